@@ -1,0 +1,42 @@
+# Every library the project builds against, found once here. Targets link the imported names
+# (Qt6::Core, PkgConfig::FFMPEG, ...) and never look a library up themselves.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Concurrent WebSockets Test)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+find_package(nlohmann_json 3.10 REQUIRED)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libavfilter libavdevice libswscale libswresample)
+pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET
+  gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0 gstreamer-rtp-1.0
+  gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
+# Debian's libyuv ships no pkg-config file.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(Halvoren::libyuv UNKNOWN IMPORTED)
+set_target_properties(Halvoren::libyuv PROPERTIES
+  IMPORTED_LOCATION ${LIBYUV_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${LIBYUV_INCLUDE_DIR})
+pkg_check_modules(ZIMG REQUIRED IMPORTED_TARGET zimg)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
+pkg_check_modules(AOM REQUIRED IMPORTED_TARGET aom)
+pkg_check_modules(DAV1D REQUIRED IMPORTED_TARGET dav1d)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(WEBRTC_AUDIO_PROCESSING REQUIRED IMPORTED_TARGET webrtc-audio-processing)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
+  xcb xcb-randr xcb-shm xcb-composite xcb-xfixes xcb-image xcb-ewmh)
+find_package(Vulkan REQUIRED)
+
+if(HALVOREN_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(HALVOREN_BUILD_BENCHMARKS AND NOT HALVOREN_SANITIZE)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, run and test.
+# Run as root (or through sudo); safe to run again: apt-get skips what is there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git glslc python3
+  # Qt 6
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-declarative-dev qt6-websockets-dev
+  qt6-multimedia-dev qt6-svg-dev qt6-shadertools-dev qt6-networkauth-dev qt6-httpserver-dev
+  qt6-5compat-dev qt6-qpa-plugins libqt6opengl6-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
+  qml6-module-qt5compat-graphicaleffects
+  # media
+  libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libavdevice-dev libswscale-dev
+  libswresample-dev ffmpeg
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
+  gstreamer1.0-tools
+  libyuv-dev libzimg-dev liblcms2-dev libopus-dev libopenh264-dev libaom-dev libdav1d-dev libvpx-dev
+  libwebrtc-audio-processing-dev libopencv-core-dev libopencv-dnn-dev
+  # GPU
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
+  # platform stand-ins
+  libsecret-1-dev libpulse-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev
+  libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev
+  # data
+  libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
+  # tests and benchmarks: real peers and servers
+  libgtest-dev libgmock-dev libbenchmark-dev
+  dbus gnome-keyring pulseaudio pulseaudio-utils xvfb xauth
+  janus lua-json lua-ansicolors iproute2 espeak-ng sox openssl
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it and runs every test; then builds the core again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests on that build.
+# HALVOREN_SANITIZERS=0 skips the second build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${HALVOREN_JOBS:-$(nproc)}
+
+"$root/scripts/install-deps.sh"
+
+"$root/scripts/build.sh" "$root/build"
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
+
+if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
+  HALVOREN_TARGET=core-tests "$root/scripts/build.sh" "$root/build-asan" \
+    -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs" -L core
+fi

@@ -1,0 +1,305 @@
+#include "log/Logger.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QMessageLogContext>
+#include <QString>
+
+#include "platform/DataLocation.h"
+
+std::map<std::string, Halvoren::Logger::Channel> loggers;
+std::mutex loggersMutex;
+
+namespace Halvoren {
+namespace {
+
+constexpr size_t kMessageBufferSize = 8192;
+constexpr double kMaxLogFileAgeDays = 10.0;
+constexpr int kMaxSameSecondRuns = 100;
+
+int SyslogPriority(int level)
+{
+    switch (level) {
+    case Logger::Error:
+    case Logger::Warning:
+        return LOG_ERR;
+    case Logger::Info:
+        return LOG_INFO;
+    default:
+        return LOG_DEBUG;
+    }
+}
+
+// syslog(3) reconnects on every call when no log daemon listens, which would make every line
+// cost a failed connect; without /dev/log the system-log channel is simply off.
+bool SystemLogAvailable()
+{
+    static const bool available = access("/dev/log", W_OK) == 0;
+    return available;
+}
+
+void OpenSystemLog()
+{
+    static std::string ident;
+    if (!ident.empty())
+        return;
+    ident = QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty()
+                ? QCoreApplication::applicationName().toStdString()
+                : std::string("halvoren");
+    openlog(ident.c_str(), LOG_PID, LOG_USER);
+}
+
+void WriteToSystemLog(const Logger::Channel* channel, int level, const char* message)
+{
+    if (!channel || !SystemLogAvailable())
+        return;
+    const int priority = SyslogPriority(level);
+    if (!(setlogmask(0) & LOG_MASK(priority)))
+        return;
+    syslog(priority, "[%s] %s", channel->category.c_str(), message);
+}
+
+} // namespace
+
+const char* Logger::LevelTag(int level)
+{
+    switch (level) {
+    case Error:
+        return " ERROR  : ";
+    case Warning:
+        return " WARNING: ";
+    case Info:
+        return " INFO   : ";
+    case Debug:
+        return " DEBUG  : ";
+    default:
+        return " VERBOSE: ";
+    }
+}
+
+void Logger::Log(Level level, const std::string& category, const char* format, va_list args)
+{
+    if (level > consoleLogLevel && level > fileLogLevel)
+        return;
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    char buffer[kMessageBufferSize];
+    vsnprintf(buffer, sizeof buffer, format, args);
+
+    const Channel* channel = GetLogger(category.empty() ? std::string("General") : category);
+    WriteToSystemLog(channel, level, buffer);
+
+    Log(LogEntry{now, level, category, buffer});
+}
+
+void Logger::Log(const LogEntry& entry)
+{
+    if (entry.level > fileLogLevel)
+        return;
+    std::string line = FormatTimestamp(entry.time, "%FT%T", true);
+    line += LevelTag(entry.level);
+    if (!entry.category.empty()) {
+        line += '[';
+        line += entry.category;
+        line += "] ";
+    }
+    line += entry.message;
+
+    FILE* file;
+    {
+        std::lock_guard lock(openFileMutex);
+        if (!fileOpened)
+            PrepareLogFileLocked();
+        file = logFile;
+    }
+    if (file) {
+        fprintf(file, "%s\n", line.c_str());
+        fflush(file);
+    }
+}
+
+std::string Logger::FormatTimestamp(TimePoint time, const char* format, bool withMicroseconds)
+{
+    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(time);
+    const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[128];
+    const size_t length = strftime(text, sizeof text, format, &local);
+    std::string result(text, length);
+    if (withMicroseconds) {
+        const auto micros = (time - seconds).count();
+        char fraction[16];
+        snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
+        result += fraction;
+    }
+    return result;
+}
+
+std::string Logger::GetLogsDir()
+{
+    const std::string dir = GetAppDataPath() + "/Logs/";
+    struct stat info {};
+    if (stat(dir.c_str(), &info) == 0)
+        return dir;
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        return {};
+    return dir;
+}
+
+void Logger::CleanUpOldLogFiles()
+{
+    const std::string dir = GetLogsDir();
+    if (dir.empty())
+        return;
+    DIR* listing = opendir(dir.c_str());
+    if (!listing)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (!strstr(name, ".txt"))
+            continue;
+        std::tm stamp{};
+        stamp.tm_isdst = 0;
+        if (!strptime(name, "%Y-%m-%d_%H-%M-%S", &stamp))
+            continue;
+        const std::time_t written = mktime(&stamp);
+        if (std::difftime(now, written) / 86400.0 >= kMaxLogFileAgeDays)
+            unlink((dir + name).c_str());
+    }
+    closedir(listing);
+}
+
+void Logger::OpenLogFile()
+{
+    const std::string dir = GetLogsDir();
+    if (dir.empty())
+        return;
+    const std::string stamp = FormatTimestamp(
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()),
+        "%Y-%m-%d_%H-%M-%S", false);
+    // A second run started within the same second gets its own numbered file instead of
+    // truncating the first run's log; names still begin with the time stamp, so clean-up sees them.
+    for (int run = 1; run <= kMaxSameSecondRuns && !logFile; ++run) {
+        std::string path = dir + stamp + (run == 1 ? "" : "-" + std::to_string(run)) + "-log.txt";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        logFile = fdopen(fd, "w");
+        if (!logFile)
+            close(fd);
+        else
+            logPath = std::move(path);
+    }
+    fileOpened = true;
+}
+
+void Logger::PrepareLogFileLocked()
+{
+    CleanUpOldLogFiles();
+    OpenLogFile();
+}
+
+bool Logger::EnsureLogFileOpened()
+{
+    std::lock_guard lock(openFileMutex);
+    if (!fileOpened)
+        PrepareLogFileLocked();
+    return fileOpened;
+}
+
+std::string Logger::GetLogFilePath()
+{
+    if (fileLogLevel == 0)
+        return {};
+    std::lock_guard lock(openFileMutex);
+    if (!fileOpened)
+        PrepareLogFileLocked();
+    return logPath;
+}
+
+void Logger::SetConsoleLogLevel(Level level)
+{
+    consoleLogLevel = level;
+}
+
+void Logger::SetFileLogLevel(Level level)
+{
+    fileLogLevel = level;
+}
+
+bool Logger::WillLogToConsole(Level level)
+{
+    return level <= consoleLogLevel;
+}
+
+const Logger::Channel* Logger::GetLogger(const std::string& category)
+{
+    std::lock_guard lock(loggersMutex);
+    auto found = loggers.find(category);
+    if (found == loggers.end()) {
+        OpenSystemLog();
+        found = loggers.emplace(category, Channel{category}).first;
+    }
+    return &found->second;
+}
+
+void Logger::LogQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    Level level;
+    switch (type) {
+    case QtWarningMsg:
+        level = Warning;
+        break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        level = Error;
+        break;
+    case QtInfoMsg:
+        level = Info;
+        break;
+    default:
+        level = Debug;
+        break;
+    }
+    std::string text;
+    if (context.file) {
+        text = context.file;
+        if (context.line >= 0)
+            text += ":" + std::to_string(context.line);
+        if (context.function)
+            text += std::string(" (") + context.function + ")";
+        text += ": ";
+    }
+    text += message.toStdString();
+    LOG(level, "Qt", "%s", text.c_str());
+}
+
+} // namespace Halvoren
+
+void LOG(Halvoren::Logger::Level level, const std::string& category, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Halvoren::Logger::Log(level, category, format, args);
+    va_end(args);
+}
+
+extern "C" void LOG_C(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Halvoren::Logger::Log(static_cast<Halvoren::Logger::Level>(level), std::string(), format, args);
+    va_end(args);
+}

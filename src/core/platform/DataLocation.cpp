@@ -1,0 +1,52 @@
+#include "platform/DataLocation.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <syslog.h>
+
+#include "platform/Platform.h"
+
+namespace Halvoren {
+
+DataLocation& DataLocation::Get()
+{
+    if (!instance)
+        instance = std::make_unique<DataLocation>();
+    return *instance;
+}
+
+DataLocation::DataLocation()
+{
+    PrepareDataLocation();
+}
+
+std::string DataLocation::GetPath() const
+{
+    return path;
+}
+
+void DataLocation::PrepareDataLocation()
+{
+    QString folder;
+    if (IsSandboxed()) {
+        // The sandbox's private data folder; a sandbox that gives none falls back to the home folder.
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty())
+            base = QDir::homePath();
+        folder = base + "/Halvoren";
+    } else {
+        folder = QDir::homePath() + "/.halvoren";
+    }
+    if (!QDir().mkpath(folder)) {
+        // The logger itself lives in this folder, so the process log gets the message directly.
+        syslog(LOG_ERR, "ERROR: Failed to create configuration directory");
+    }
+    path = folder.toStdString();
+}
+
+std::string GetAppDataPath()
+{
+    return DataLocation::Get().GetPath();
+}
+
+} // namespace Halvoren

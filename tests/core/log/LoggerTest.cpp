@@ -1,0 +1,177 @@
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QMessageLogContext>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "log/LogUtils.h"
+#include "log/Logger.h"
+#include "platform/DataLocation.h"
+#include "support/TestHome.h"
+
+namespace fs = std::filesystem;
+using Halvoren::Logger;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LastLine(const std::string& path)
+{
+    std::string text = ReadFile(path);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+void Touch(const fs::path& path)
+{
+    std::ofstream(path) << "x";
+}
+
+} // namespace
+
+TEST(DataLocation, IsDotFolderInHomeAndExists)
+{
+    const std::string expected = Halvoren::Test::TestHome() + "/.halvoren";
+    EXPECT_EQ(Halvoren::GetAppDataPath(), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+}
+
+TEST(Logger, FileLineHasTimestampTagCategoryAndMessage)
+{
+    LOG(Logger::Warning, "Configuration", "value %d of %s", 42, "x");
+    const std::string path = Logger::GetLogFilePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(Halvoren::GetAppDataPath()) / "Logs");
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?-log\.txt)")));
+    EXPECT_TRUE(std::regex_match(
+        LastLine(path), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6} WARNING: \[Configuration\] value 42 of x)")));
+
+    LOG(Logger::Error, "", "no category");
+    EXPECT_TRUE(std::regex_match(LastLine(path), std::regex(R"(\S+ ERROR  : no category)")));
+}
+
+TEST(Logger, ThresholdsDecideWhatReachesTheFile)
+{
+    const std::string path = Logger::GetLogFilePath();
+    LOG(Logger::Info, "T", "info passes");
+    EXPECT_NE(LastLine(path).find("INFO   : [T] info passes"), std::string::npos);
+    LOG(Logger::Debug, "T", "debug is dropped");
+    EXPECT_EQ(ReadFile(path).find("debug is dropped"), std::string::npos);
+    LOG(static_cast<Logger::Level>(0), "T", "level zero");
+    EXPECT_NE(LastLine(path).find(" VERBOSE: [T] level zero"), std::string::npos);
+}
+
+TEST(Logger, LevelTagsAreTenCharacters)
+{
+    const std::pair<int, const char*> table[] = {
+        {1, " ERROR  : "}, {2, " WARNING: "}, {3, " INFO   : "}, {4, " DEBUG  : "},
+        {5, " VERBOSE: "}, {0, " VERBOSE: "}, {6, " VERBOSE: "},
+    };
+    for (const auto& [level, tag] : table) {
+        EXPECT_STREQ(Logger::LevelTag(level), tag) << level;
+        EXPECT_EQ(strlen(tag), 10u);
+    }
+}
+
+TEST(Logger, LongMessageKeepsFirst8191Bytes)
+{
+    const std::string path = Logger::GetLogFilePath();
+    const std::string big(10000, 'a');
+    LOG(Logger::Error, "Long", "%s", big.c_str());
+    const std::string line = LastLine(path);
+    EXPECT_EQ(line.size() - line.find("] ") - 2, 8191u);
+}
+
+TEST(Logger, TimestampMicrosecondsArePadded)
+{
+    const auto base = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    const Logger::TimePoint time = base + std::chrono::microseconds(4215);
+    const std::string text = Logger::FormatTimestamp(time, "%FT%T", true);
+    EXPECT_EQ(text.substr(text.size() - 7), ".004215");
+    EXPECT_EQ(Logger::FormatTimestamp(time, "%S", false).size(), 2u);
+}
+
+TEST(Logger, OldLogFilesAreRemoved)
+{
+    const fs::path dir = Logger::GetLogsDir();
+    const auto exactlyTenDaysAgo = std::chrono::system_clock::now() - std::chrono::hours(24 * 10) - std::chrono::seconds(1);
+    const std::string tenDays = Logger::FormatTimestamp(
+        std::chrono::time_point_cast<std::chrono::microseconds>(exactlyTenDaysAgo), "%Y-%m-%d_%H-%M-%S", false);
+    const std::string recent = Logger::FormatTimestamp(
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() - std::chrono::hours(24)),
+        "%Y-%m-%d_%H-%M-%S", false);
+    const std::pair<std::string, bool> files[] = {
+        {"2020-01-01_00-00-00-log.txt", false},
+        {"notes.txt", true},
+        {"2020-01-01_00-00-00-log.log", true},
+        {"2020-01-01_00-00-00.txt.bak", false},
+        {tenDays + "-log.txt", false},
+        {recent + "-log.txt", true},
+    };
+    for (const auto& [name, kept] : files)
+        Touch(dir / name);
+    Logger::CleanUpOldLogFiles();
+    for (const auto& [name, kept] : files)
+        EXPECT_EQ(fs::exists(dir / name), kept) << name;
+}
+
+TEST(Logger, RunsInTheSameSecondKeepTheirOwnFiles)
+{
+    // Each child process is a fresh run with the same home; forked in quick succession they
+    // usually share the second of their file name.
+    for (int run = 0; run < 3; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LOG(Logger::Error, "Run", "run %d", run);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(Logger::GetLogsDir())) {
+        const std::string text = ReadFile(entry.path());
+        for (int run = 0; run < 3; ++run)
+            found += text.find("[Run] run " + std::to_string(run)) != std::string::npos;
+    }
+    EXPECT_EQ(found, 3);
+}
+
+TEST(Logger, QtMessagesBecomeLinesOfCategoryQt)
+{
+    const std::string path = Logger::GetLogFilePath();
+    QMessageLogContext withFile("main.qml", -1, nullptr, nullptr);
+    Logger::LogQtMessage(QtWarningMsg, withFile, QStringLiteral("broken"));
+    EXPECT_NE(LastLine(path).find("WARNING: [Qt] main.qml: broken"), std::string::npos);
+
+    QMessageLogContext full("a.cpp", 7, "void f()", nullptr);
+    Logger::LogQtMessage(QtCriticalMsg, full, QStringLiteral("bad"));
+    EXPECT_NE(LastLine(path).find("ERROR  : [Qt] a.cpp:7 (void f()): bad"), std::string::npos);
+
+    QMessageLogContext none;
+    Logger::LogQtMessage(QtInfoMsg, none, QStringLiteral("plain"));
+    EXPECT_NE(LastLine(path).find("INFO   : [Qt] plain"), std::string::npos);
+}
+
+TEST(LogUtils, FourCharacterCodes)
+{
+    const uint32_t code = ('2' << 24) | ('v' << 16) | ('u' << 8) | 'y';
+    EXPECT_EQ(Halvoren::LogUtils::FourCCBigEndianToString(code), "2vuy");
+    EXPECT_EQ(Halvoren::LogUtils::FourCCToString(code), "yuv2");
+    EXPECT_EQ(Halvoren::LogUtils::FourCCToString(0x41).size(), 4u);
+}
