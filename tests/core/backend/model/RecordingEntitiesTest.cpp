@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "ModelFixtures.h"
+#include "backend/model/RecordingEntities.h"
+
+namespace Halvoren::Backend {
+namespace {
+
+QJsonObject Fixture(const char* name)
+{
+    return Fixtures::Load("recordings.json", name);
+}
+
+TEST(RecordingEntitiesTest, Recordings)
+{
+    const auto recording = RecordingEntity::Create(Fixture("recording"));
+    ASSERT_TRUE(recording.has_value());
+    const RecordingEntity expected{"rec-1",
+                                   "janus-88",
+                                   "u-17",
+                                   "r-1",
+                                   "Session 3",
+                                   Fixtures::LocalTime("2024-06-11T14:03:07.250Z"),
+                                   {},
+                                   Fixtures::LocalTime("2024-06-11T14:03:00Z"),
+                                   {},
+                                   Fixtures::LocalTime("2024-06-11T14:03:05.100Z"),
+                                   true};
+    EXPECT_EQ(*recording, expected);
+    EXPECT_EQ(recording->startedAt.timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(recording->stoppedAt.isValid());
+    EXPECT_FALSE(recording->deletedAt.isValid());
+
+    for (const char* name : {"recording_no_id", "recording_empty_id", "empty"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(RecordingEntity::Create(Fixture(name)));
+    }
+}
+
+TEST(RecordingEntitiesTest, DevicesConfigsAndTokens)
+{
+    EXPECT_EQ(DeviceAttachEntity::Create(Fixture("device")),
+              (DeviceAttachEntity{"u-1", "u-2", "Living room", "dc-9", true}));
+    EXPECT_EQ(DeviceAttachEntity::Create(Fixture("device_partial")), (DeviceAttachEntity{"", "", "Living room", "", false}));
+    EXPECT_FALSE(DeviceAttachEntity::Create(Fixture("empty")));
+
+    EXPECT_EQ(StreamConfigEntity::Create(Fixture("stream_config")),
+              (StreamConfigEntity{"live_8c1e2f", "wss://media.example.test/janus"}));
+    EXPECT_EQ(StreamConfigEntity::Create(Fixture("stream_config_numeric_key")),
+              (StreamConfigEntity{std::nullopt, "wss://media.example.test/janus"}));
+    EXPECT_FALSE(StreamConfigEntity::Create(Fixture("stream_config_no_url")));
+
+    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(Fixture("integration_token")), IntegrationsAuthTokenEntity{"box-token"});
+    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(Fixture("integration_token_empty")), IntegrationsAuthTokenEntity{""});
+    EXPECT_FALSE(IntegrationsAuthTokenEntity::Create(Fixture("integration_token_null")));
+    EXPECT_EQ(SidecarAuthTokenEntity::Create(Fixture("sidecar_token")), SidecarAuthTokenEntity{"sc-token"});
+    EXPECT_FALSE(SidecarAuthTokenEntity::Create(Fixture("sidecar_token_number")));
+    EXPECT_FALSE(SidecarAuthTokenEntity::Create(Fixture("empty")));
+}
+
+TEST(RecordingEntitiesTest, Sidecars)
+{
+    EXPECT_EQ(SidecarEntity::Create(Fixture("sidecar")),
+              (SidecarEntity{"sc-1", "u-1", "r-1", "https://sc.example.test", "wss://sc.example.test/ws"}));
+    EXPECT_EQ(SidecarEntity::Create(Fixture("sidecar_no_ws")),
+              (SidecarEntity{"sc-1", "u-1", "r-1", "https://sc.example.test", std::nullopt}));
+    EXPECT_FALSE(SidecarEntity::Create(Fixture("sidecar_no_owner")));
+
+    struct Case {
+        const char* name;
+        std::optional<SidecarListEntity> expected;
+    };
+    const Case cases[] = {
+        {"sidecars", SidecarListEntity{2, {"a", "b", "c"}}},
+        {"sidecars_missing_list", std::nullopt},
+        {"sidecars_missing_limit", std::nullopt},
+        {"sidecars_limit_string", SidecarListEntity{0, {"a"}}},
+        {"sidecars_limits_not_object", std::nullopt},
+        {"sidecars_list_not_array", SidecarListEntity{3, {}}},
+        {"empty", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SidecarListEntity::Create(Fixture(c.name)), c.expected);
+    }
+    EXPECT_TRUE(SidecarListEntity::Create(Fixture("sidecars"))->IsLimitReached());
+    EXPECT_FALSE(SidecarListEntity::Create(Fixture("sidecars_list_not_array"))->IsLimitReached());
+}
+
+} // namespace
+} // namespace Halvoren::Backend
