@@ -13,9 +13,6 @@
 
 namespace Halvoren {
 
-// The UTF-8 text under key when it is a JSON string (an empty string counts); nothing otherwise.
-std::optional<std::string> ParseOptionalString(const QJsonObject& object, const QString& key);
-
 // The reading rules shared by every entity record: a member that is absent, null or of another JSON
 // type takes its default, and never makes a reader fail on its own.
 namespace Backend::Json {
@@ -35,9 +32,14 @@ inline QString QtString(const QJsonObject& object, const char* key)
     return Value(object, key).toString();
 }
 
+// The text when the value is a JSON string (an empty string counts); nothing otherwise.
 inline std::optional<std::string> OptionalString(const QJsonObject& object, const char* key)
 {
-    return ParseOptionalString(object, QLatin1String(key));
+    const QJsonValue value = Value(object, key);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
 }
 
 // A whole number within the signed 32-bit range; fractions, strings and larger numbers give the default.
