@@ -1,0 +1,12 @@
+#include "diagnostics/Diagnostics.h"
+
+#include "diagnostics/Report.h"
+
+namespace Halvoren::Diagnostics {
+
+std::string GetUserAgent()
+{
+    return Report::GetUserAgent();
+}
+
+} // namespace Halvoren::Diagnostics
