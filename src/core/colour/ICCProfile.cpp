@@ -1,0 +1,60 @@
+#include "colour/ICCProfile.h"
+
+#include "colour/GamutOverlap.h"
+
+#include <lcms2.h>
+
+#include <limits>
+
+namespace Halvoren {
+
+ICCProfile::ICCProfile(const void* data, size_t size)
+{
+    if (data && size > 0 && size <= std::numeric_limits<cmsUInt32Number>::max())
+        profile = cmsOpenProfileFromMem(data, static_cast<cmsUInt32Number>(size));
+    valid = true;
+    if (!CalculateRGBPrimaries()) {
+        valid = false;
+        colorGamut = {};
+    }
+}
+
+ICCProfile::~ICCProfile()
+{
+    if (profile)
+        cmsCloseProfile(profile);
+}
+
+double ICCProfile::CalculateOverlapWithColorSpace(ColorSpacePrimaries primaries) const
+{
+    return colorGamut.CalculateOverlapWithColorSpace(primaries);
+}
+
+bool ICCProfile::CalculateRGBPrimaries()
+{
+    // A profile Little CMS could not open never reaches a transform.
+    if (!profile)
+        return false;
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    if (!xyz)
+        return false;
+    cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                                 cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(xyz);
+    if (!transform)
+        return false;
+    const double rgb[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    cmsCIEXYZ result[3];
+    cmsDoTransform(transform, rgb, result, 3);
+    cmsDeleteTransform(transform);
+    Chromaticity* targets[3] = {&colorGamut.red, &colorGamut.green, &colorGamut.blue};
+    for (int i = 0; i < 3; ++i) {
+        cmsCIExyY xyY;
+        cmsXYZ2xyY(&xyY, &result[i]);
+        targets[i]->x = static_cast<float>(xyY.x);
+        targets[i]->y = static_cast<float>(xyY.y);
+    }
+    return true;
+}
+
+} // namespace Halvoren

@@ -1,0 +1,212 @@
+#include "room/stream/StreamUtils.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Halvoren {
+
+int GetSubsampledDimension(int value, int addend, int shift)
+{
+    if (value >= 0)
+        return (value + addend) >> shift;
+    return -((addend - value) >> shift);
+}
+
+namespace StreamUtils {
+
+namespace {
+
+struct ResolutionRow {
+    StreamVideoResolution resolution;
+    int width;
+    int height;
+    const char* text;
+    int bitRate;
+};
+
+constexpr ResolutionRow kResolutions[] = {
+    {k480p, 854, 480, "480p", 768 * 1024},
+    {k720p, 1280, 720, "720p", 1536 * 1024},
+    {k1080p, 1920, 1080, "1080p", 2048 * 1024},
+    {k1440p, 2560, 1440, "2K", 2560 * 1024},
+    {k2160p, 3840, 2160, "4K", 6000 * 1024},
+};
+
+const ResolutionRow* FindResolution(StreamVideoResolution resolution)
+{
+    for (const auto& row : kResolutions) {
+        if (row.resolution == resolution)
+            return &row;
+    }
+    return nullptr;
+}
+
+int64_t PixelCount(int width, int height)
+{
+    return int64_t(width) * int64_t(height);
+}
+
+} // namespace
+
+std::string VideoResolutionToString(StreamVideoResolution resolution)
+{
+    const auto* row = FindResolution(resolution);
+    return row ? row->text : "Other";
+}
+
+std::string GetStreamPixelFormatName(StreamPixelFormat format)
+{
+    switch (format) {
+    case kStreamPixelFormat8Bit420:
+        return "8-bit 4:2:0";
+    case kStreamPixelFormat8Bit422:
+        return "8-bit 4:2:2";
+    case kStreamPixelFormat8Bit444:
+        return "8-bit 4:4:4";
+    case kStreamPixelFormat10Bit420:
+        return "10-bit 4:2:0";
+    case kStreamPixelFormat10Bit422:
+        return "10-bit 4:2:2";
+    case kStreamPixelFormat10Bit444:
+        return "10-bit 4:4:4";
+    default:
+        return "Unknown";
+    }
+}
+
+int GetResolutionHeight(StreamVideoResolution resolution)
+{
+    return static_cast<int>(resolution);
+}
+
+StreamVideoResolution GetResolutionWithHeight(int height)
+{
+    return static_cast<StreamVideoResolution>(height);
+}
+
+void GetDimensionsForResolution(StreamVideoResolution resolution, int& width, int& height)
+{
+    if (const auto* row = FindResolution(resolution)) {
+        width = row->width;
+        height = row->height;
+    }
+}
+
+StreamVideoResolution GetNearestResolutionForDimensions(int width, int height)
+{
+    // By pixel count, so a portrait picture gets the resolution of its landscape twin.
+    const int64_t pixels = PixelCount(width, height);
+    for (auto it = std::rbegin(kResolutions); it != std::rend(kResolutions) - 1; ++it) {
+        if (pixels >= PixelCount(it->width, it->height))
+            return it->resolution;
+    }
+    return k480p;
+}
+
+int GetPixelFormatBitDepth(StreamPixelFormat format)
+{
+    return format >= kStreamPixelFormat10Bit420 && format <= kStreamPixelFormat10Bit444 ? 10 : 8;
+}
+
+void GetPixelFormatSubsampling(StreamPixelFormat format, int& horizontalShift, int& verticalShift)
+{
+    switch (format) {
+    case kStreamPixelFormat8Bit420:
+    case kStreamPixelFormat10Bit420:
+        horizontalShift = 1;
+        verticalShift = 1;
+        break;
+    case kStreamPixelFormat8Bit422:
+    case kStreamPixelFormat10Bit422:
+        horizontalShift = 1;
+        verticalShift = 0;
+        break;
+    case kStreamPixelFormat8Bit444:
+    case kStreamPixelFormat10Bit444:
+        horizontalShift = 0;
+        verticalShift = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+int GetDefaultBitRateForResolution(StreamVideoResolution resolution)
+{
+    const auto* row = FindResolution(resolution);
+    return row ? row->bitRate : 1536 * 1024;
+}
+
+int GetDefaultBitRateForResolution(int width, int height)
+{
+    return GetDefaultBitRateForResolution(GetNearestResolutionForDimensions(width, height));
+}
+
+int GetDefaultBitRateForFormat(StreamPixelFormat format, int height)
+{
+    const int base = height <= 480 ? 1000 : height <= 720 ? 3000 : height <= 1080 ? 6000 : 9000;
+    double factor = 1.0;
+    switch (format) {
+    case kStreamPixelFormat8Bit422:
+        factor = 1.5;
+        break;
+    case kStreamPixelFormat8Bit444:
+    case kStreamPixelFormat10Bit420:
+        factor = 2.0;
+        break;
+    case kStreamPixelFormat10Bit422:
+        factor = 3.0;
+        break;
+    case kStreamPixelFormat10Bit444:
+        factor = 4.0;
+        break;
+    default:
+        break;
+    }
+    return static_cast<int>(base * factor);
+}
+
+CameraQualityPreset GetCameraQualityPreset(StreamVideoResolution resolution)
+{
+    if (resolution == k480p)
+        return kCameraQuality480p30;
+    if (resolution == k1080p)
+        return kCameraQuality1080p60;
+    return kCameraQuality720p30;
+}
+
+void GetCameraPropertiesFromQualityPreset(CameraQualityPreset preset, StreamVideoResolution& resolution,
+                                          double& frameRate)
+{
+    switch (preset) {
+    case kCameraQuality480p30:
+        resolution = k480p;
+        frameRate = 30.0;
+        break;
+    case kCameraQuality1080p60:
+        resolution = k1080p;
+        frameRate = 60.0;
+        break;
+    default:
+        resolution = k720p;
+        frameRate = 30.0;
+        break;
+    }
+}
+
+void ScaleResolutionProportionally(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight, int& width,
+                                   int& height)
+{
+    const float sourceAspect = float(sourceWidth) / float(sourceHeight);
+    const float boxAspect = float(maxWidth) / float(maxHeight);
+    if (boxAspect > sourceAspect) {
+        height = maxHeight;
+        width = static_cast<int>(std::roundf(float(maxHeight) * sourceAspect));
+    } else {
+        width = maxWidth;
+        height = static_cast<int>(std::roundf(float(maxWidth) / sourceAspect));
+    }
+}
+
+} // namespace StreamUtils
+} // namespace Halvoren

@@ -1,0 +1,317 @@
+#include "video/VideoFrameBuffer.h"
+
+#include <libyuv/planar_functions.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Halvoren {
+
+namespace {
+
+constexpr std::align_val_t kBlockAlignment{64};
+
+template <typename T>
+T* AllocateBlock(size_t samples)
+{
+    return static_cast<T*>(::operator new[](std::max<size_t>(samples, 1) * sizeof(T), kBlockAlignment));
+}
+
+template <typename T>
+void FreeBlock(T*& block)
+{
+    if (block)
+        ::operator delete[](block, kBlockAlignment);
+    block = nullptr;
+}
+
+int RoundUp64(int value)
+{
+    return (value + 63) & ~63;
+}
+
+size_t NonNegative(int value)
+{
+    return value > 0 ? static_cast<size_t>(value) : 0;
+}
+
+} // namespace
+
+// RGB
+
+RGBFrameBuffer::RGBFrameBuffer(int width, int height) : VideoFrameBuffer(width, height)
+{
+    buffer = AllocateBlock<unsigned char>(ByteCount());
+}
+
+RGBFrameBuffer::RGBFrameBuffer(const RGBFrameBuffer& other) : VideoFrameBuffer(other.width, other.height)
+{
+    buffer = AllocateBlock<unsigned char>(ByteCount());
+    if (other.buffer && ByteCount() > 0)
+        std::memcpy(buffer, other.buffer, ByteCount());
+}
+
+RGBFrameBuffer::RGBFrameBuffer(RGBFrameBuffer&& other) noexcept : VideoFrameBuffer(other.width, other.height)
+{
+    buffer = other.buffer;
+    other.buffer = nullptr;
+    other.width = 0;
+    other.height = 0;
+}
+
+RGBFrameBuffer& RGBFrameBuffer::operator=(const RGBFrameBuffer& other)
+{
+    if (this == &other)
+        return *this;
+    FreeBlock(buffer);
+    width = other.width;
+    height = other.height;
+    buffer = AllocateBlock<unsigned char>(ByteCount());
+    if (other.buffer && ByteCount() > 0)
+        std::memcpy(buffer, other.buffer, ByteCount());
+    return *this;
+}
+
+RGBFrameBuffer& RGBFrameBuffer::operator=(RGBFrameBuffer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    FreeBlock(buffer);
+    buffer = other.buffer;
+    width = other.width;
+    height = other.height;
+    other.buffer = nullptr;
+    other.width = 0;
+    other.height = 0;
+    return *this;
+}
+
+RGBFrameBuffer::~RGBFrameBuffer()
+{
+    FreeBlock(buffer);
+}
+
+size_t RGBFrameBuffer::ByteCount() const
+{
+    return NonNegative(width) * NonNegative(height) * 4;
+}
+
+void RGBFrameBuffer::SetBlackFrame()
+{
+    if (buffer && ByteCount() > 0)
+        std::memset(buffer, 0, ByteCount());
+}
+
+void RGBFrameBuffer::CopyToBuffer(unsigned char* destination) const
+{
+    if (destination && buffer && ByteCount() > 0)
+        std::memcpy(destination, buffer, ByteCount());
+}
+
+// Planar
+
+PlanarYUVFrameBuffer::PlanarYUVFrameBuffer(int width, int height, ChromaSubsampling subsampling)
+    : VideoFrameBuffer(width, height), subsamplingMode(subsampling)
+{
+}
+
+int PlanarYUVFrameBuffer::SubsamplingIndex() const
+{
+    switch (subsamplingMode) {
+    case ChromaSubsampling::Subsampling422:
+        return 1;
+    case ChromaSubsampling::Subsampling444:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int PlanarYUVFrameBuffer::GetChromaWidth() const
+{
+    return SubsamplingIndex() == 2 ? width : (width + 1) / 2;
+}
+
+int PlanarYUVFrameBuffer::GetChromaHeight() const
+{
+    return SubsamplingIndex() == 0 ? (height + 1) / 2 : height;
+}
+
+int PlanarYUVFrameBuffer::GetStreamPixelFormat() const
+{
+    const int format = GetFormat();
+    return format >= 1 && format <= 6 ? format : 0;
+}
+
+size_t PlanarYUVFrameBuffer::SampleCountForStrides(int y, int u, int v) const
+{
+    const size_t chromaRows = NonNegative(GetChromaHeight());
+    return NonNegative(height) * NonNegative(y) + chromaRows * NonNegative(u) + chromaRows * NonNegative(v);
+}
+
+size_t PlanarYUVFrameBuffer::AllocatedSampleCount() const
+{
+    return SampleCountForStrides(strideY, strideU, strideV);
+}
+
+void PlanarYUVFrameBuffer::ComputeAlignedStrides()
+{
+    strideY = RoundUp64(std::max(width, 0));
+    strideU = strideV = RoundUp64(std::max(GetChromaWidth(), 0));
+}
+
+namespace {
+
+// Plane offsets of one block: Y, then U, then V.
+template <typename T>
+T* PlaneU(T* data, int height, int strideY)
+{
+    return data ? data + NonNegative(height) * NonNegative(strideY) : nullptr;
+}
+
+template <typename T>
+T* PlaneV(T* data, int height, int strideY, int chromaHeight, int strideU)
+{
+    return data ? PlaneU(data, height, strideY) + NonNegative(chromaHeight) * NonNegative(strideU) : nullptr;
+}
+
+bool PlanesFillable(const PlanarYUVFrameBuffer& b, const void* data)
+{
+    return data && b.height * b.strideY > 0 && b.GetChromaHeight() * b.strideU > 0
+        && b.GetChromaHeight() * b.strideV > 0;
+}
+
+} // namespace
+
+// 8-bit
+
+YUV8FrameBuffer::YUV8FrameBuffer(int width, int height, ChromaSubsampling subsampling)
+    : PlanarYUVFrameBuffer(width, height, subsampling)
+{
+}
+
+YUV8FrameBuffer::~YUV8FrameBuffer()
+{
+    FreeBlock(data);
+}
+
+PixelFormat YUV8FrameBuffer::GetFormat() const
+{
+    return static_cast<PixelFormat>(kPixelFormatYUV8_420 + SubsamplingIndex());
+}
+
+void YUV8FrameBuffer::AllocateBuffers()
+{
+    FreeBlock(data);
+    ComputeAlignedStrides();
+    data = AllocateBlock<unsigned char>(AllocatedSampleCount());
+}
+
+void YUV8FrameBuffer::SetData(const void* y, int srcStrideY, const void* u, int srcStrideU, const void* v,
+                              int srcStrideV)
+{
+    FreeBlock(data);
+    // A source stride shorter than its row would make the rows overlap in our block.
+    strideY = std::max(srcStrideY, width);
+    strideU = std::max(srcStrideU, GetChromaWidth());
+    strideV = std::max(srcStrideV, GetChromaWidth());
+    data = AllocateBlock<unsigned char>(AllocatedSampleCount());
+    libyuv::CopyPlane(static_cast<const uint8_t*>(y), srcStrideY, GetDataY(), strideY, width, height);
+    libyuv::CopyPlane(static_cast<const uint8_t*>(u), srcStrideU, GetDataU(), strideU, GetChromaWidth(),
+                      GetChromaHeight());
+    libyuv::CopyPlane(static_cast<const uint8_t*>(v), srcStrideV, GetDataV(), strideV, GetChromaWidth(),
+                      GetChromaHeight());
+}
+
+void YUV8FrameBuffer::SetBlackFrame()
+{
+    if (!PlanesFillable(*this, data))
+        return;
+    const size_t chromaRows = GetChromaHeight();
+    std::memset(GetDataY(), 0, size_t(height) * strideY);
+    std::memset(GetDataU(), 128, chromaRows * strideU);
+    std::memset(GetDataV(), 128, chromaRows * strideV);
+}
+
+unsigned char* YUV8FrameBuffer::GetDataY() const
+{
+    return data;
+}
+
+unsigned char* YUV8FrameBuffer::GetDataU() const
+{
+    return PlaneU(data, height, strideY);
+}
+
+unsigned char* YUV8FrameBuffer::GetDataV() const
+{
+    return PlaneV(data, height, strideY, GetChromaHeight(), strideU);
+}
+
+// 16-bit
+
+YUV16FrameBuffer::YUV16FrameBuffer(int width, int height, ChromaSubsampling subsampling)
+    : PlanarYUVFrameBuffer(width, height, subsampling)
+{
+}
+
+YUV16FrameBuffer::~YUV16FrameBuffer()
+{
+    FreeBlock(data);
+}
+
+PixelFormat YUV16FrameBuffer::GetFormat() const
+{
+    return static_cast<PixelFormat>(kPixelFormatYUV16_420 + SubsamplingIndex());
+}
+
+void YUV16FrameBuffer::AllocateBuffers()
+{
+    FreeBlock(data);
+    ComputeAlignedStrides();
+    data = AllocateBlock<uint16_t>(AllocatedSampleCount());
+}
+
+void YUV16FrameBuffer::SetData(const void* y, int srcStrideY, const void* u, int srcStrideU, const void* v,
+                               int srcStrideV)
+{
+    FreeBlock(data);
+    // A source stride shorter than its row would make the rows overlap in our block.
+    strideY = std::max(srcStrideY, width);
+    strideU = std::max(srcStrideU, GetChromaWidth());
+    strideV = std::max(srcStrideV, GetChromaWidth());
+    data = AllocateBlock<uint16_t>(AllocatedSampleCount());
+    libyuv::CopyPlane_16(static_cast<const uint16_t*>(y), srcStrideY, GetDataY(), strideY, width, height);
+    libyuv::CopyPlane_16(static_cast<const uint16_t*>(u), srcStrideU, GetDataU(), strideU, GetChromaWidth(),
+                         GetChromaHeight());
+    libyuv::CopyPlane_16(static_cast<const uint16_t*>(v), srcStrideV, GetDataV(), strideV, GetChromaWidth(),
+                         GetChromaHeight());
+}
+
+void YUV16FrameBuffer::SetBlackFrame()
+{
+    if (!PlanesFillable(*this, data))
+        return;
+    const size_t chromaRows = GetChromaHeight();
+    std::fill_n(GetDataY(), size_t(height) * strideY, uint16_t(0));
+    std::fill_n(GetDataU(), chromaRows * strideU, uint16_t(512));
+    std::fill_n(GetDataV(), chromaRows * strideV, uint16_t(512));
+}
+
+uint16_t* YUV16FrameBuffer::GetDataY() const
+{
+    return data;
+}
+
+uint16_t* YUV16FrameBuffer::GetDataU() const
+{
+    return PlaneU(data, height, strideY);
+}
+
+uint16_t* YUV16FrameBuffer::GetDataV() const
+{
+    return PlaneV(data, height, strideY, GetChromaHeight(), strideU);
+}
+
+} // namespace Halvoren

@@ -1,0 +1,98 @@
+#include "room/stream/StreamUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace Halvoren;
+using namespace Halvoren::StreamUtils;
+
+TEST(StreamUtilsTest, NamesOfResolutionsAndPixelFormats)
+{
+    EXPECT_EQ(VideoResolutionToString(k480p), "480p");
+    EXPECT_EQ(VideoResolutionToString(k1440p), "2K");
+    EXPECT_EQ(VideoResolutionToString(k2160p), "4K");
+    EXPECT_EQ(VideoResolutionToString(static_cast<StreamVideoResolution>(1000)), "Other");
+    EXPECT_EQ(GetStreamPixelFormatName(kStreamPixelFormat8Bit420), "8-bit 4:2:0");
+    EXPECT_EQ(GetStreamPixelFormatName(kStreamPixelFormat10Bit444), "10-bit 4:4:4");
+    EXPECT_EQ(GetStreamPixelFormatName(kStreamPixelFormatNone), "Unknown");
+    EXPECT_EQ(GetStreamPixelFormatName(static_cast<StreamPixelFormat>(7)), "Unknown");
+}
+
+TEST(StreamUtilsTest, DimensionsAndNearestResolution)
+{
+    int width = -1;
+    int height = -1;
+    GetDimensionsForResolution(k480p, width, height);
+    EXPECT_EQ(width, 854);
+    EXPECT_EQ(height, 480);
+    GetDimensionsForResolution(static_cast<StreamVideoResolution>(1000), width, height);
+    EXPECT_EQ(width, 854); // left unchanged
+
+    struct Case {
+        int width, height;
+        StreamVideoResolution expected;
+        int bitRate;
+    };
+    for (const auto& c : {Case{1280, 720, k720p, 1572864}, Case{1279, 720, k480p, 786432},
+                          Case{1920, 1080, k1080p, 2097152}, Case{1080, 1920, k1080p, 2097152},
+                          Case{3840, 2160, k2160p, 6144000}, Case{2560, 1440, k1440p, 2621440}}) {
+        EXPECT_EQ(GetNearestResolutionForDimensions(c.width, c.height), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(GetDefaultBitRateForResolution(c.width, c.height), c.bitRate);
+    }
+    EXPECT_EQ(GetDefaultBitRateForResolution(static_cast<StreamVideoResolution>(1000)), 1572864);
+}
+
+TEST(StreamUtilsTest, PixelFormatDepthSubsamplingAndBitRates)
+{
+    EXPECT_EQ(GetPixelFormatBitDepth(kStreamPixelFormat10Bit420), 10);
+    EXPECT_EQ(GetPixelFormatBitDepth(kStreamPixelFormat8Bit444), 8);
+    EXPECT_EQ(GetPixelFormatBitDepth(kStreamPixelFormatNone), 8);
+    int h = -1;
+    int v = -1;
+    GetPixelFormatSubsampling(kStreamPixelFormat10Bit422, h, v);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(v, 0);
+    h = v = -1;
+    GetPixelFormatSubsampling(kStreamPixelFormatNone, h, v);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(v, -1);
+
+    EXPECT_EQ(GetDefaultBitRateForFormat(kStreamPixelFormat8Bit422, 481), 4500);
+    EXPECT_EQ(GetDefaultBitRateForFormat(kStreamPixelFormatNone, 2160), 9000);
+    EXPECT_EQ(GetDefaultBitRateForFormat(kStreamPixelFormat10Bit444, 2160), 36000);
+    EXPECT_EQ(GetDefaultBitRateForFormat(kStreamPixelFormat10Bit420, 480), 2000);
+    EXPECT_EQ(GetDefaultBitRateForFormat(kStreamPixelFormat10Bit422, 1080), 18000);
+}
+
+TEST(StreamUtilsTest, CameraPresets)
+{
+    EXPECT_EQ(GetCameraQualityPreset(k480p), kCameraQuality480p30);
+    EXPECT_EQ(GetCameraQualityPreset(k1080p), kCameraQuality1080p60);
+    EXPECT_EQ(GetCameraQualityPreset(k1440p), kCameraQuality720p30);
+    StreamVideoResolution resolution = k480p;
+    double rate = 0;
+    GetCameraPropertiesFromQualityPreset(static_cast<CameraQualityPreset>(7), resolution, rate);
+    EXPECT_EQ(resolution, k720p);
+    EXPECT_EQ(rate, 30.0);
+    GetCameraPropertiesFromQualityPreset(kCameraQuality1080p60, resolution, rate);
+    EXPECT_EQ(resolution, k1080p);
+    EXPECT_EQ(rate, 60.0);
+}
+
+TEST(StreamUtilsTest, ProportionalFittingAndSubsampledDimensions)
+{
+    struct Case {
+        int sw, sh, mw, mh, w, h;
+    };
+    for (const auto& c : {Case{1920, 1080, 1280, 1280, 1280, 720}, Case{1080, 1920, 1280, 720, 405, 720},
+                          Case{640, 480, 1920, 1080, 1440, 1080}, Case{1920, 1080, 854, 480, 853, 480},
+                          Case{1000, 1000, 333, 333, 333, 333}, Case{2, 1, 5, 5, 5, 3}}) {
+        int w = 0;
+        int h = 0;
+        ScaleResolutionProportionally(c.sw, c.sh, c.mw, c.mh, w, h);
+        EXPECT_EQ(w, c.w) << c.sw << "x" << c.sh << " in " << c.mw << "x" << c.mh;
+        EXPECT_EQ(h, c.h) << c.sw << "x" << c.sh << " in " << c.mw << "x" << c.mh;
+    }
+    EXPECT_EQ(GetSubsampledDimension(1919, 1, 1), 960);
+    EXPECT_EQ(GetSubsampledDimension(-1919, 1, 1), -960);
+    EXPECT_EQ(GetSubsampledDimension(1920, 1, 1), 960);
+}
