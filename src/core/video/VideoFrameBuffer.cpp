@@ -1,5 +1,8 @@
 #include "video/VideoFrameBuffer.h"
 
+#include "log/Logger.h"
+#include "rtc/VideoFrame.h"
+
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
@@ -37,6 +40,62 @@ size_t NonNegative(int value)
 }
 
 } // namespace
+
+std::shared_ptr<VideoFrameBuffer> VideoFrameBuffer::FromWebRTCFrame(const RTC::VideoFrame& frame)
+{
+    const auto webrtcBuffer = frame.video_frame_buffer();
+    using Type = RTC::VideoFrameBuffer::Type;
+    const Type type = webrtcBuffer ? webrtcBuffer->type() : Type::kNative;
+    const RTC::PlanarYuv8Buffer* eight = nullptr;
+    const RTC::PlanarYuv16BBuffer* sixteen = nullptr;
+    ChromaSubsampling subsampling = ChromaSubsampling::Subsampling420;
+    switch (type) {
+    case Type::kI420:
+        eight = webrtcBuffer->GetI420();
+        break;
+    case Type::kI422:
+        eight = webrtcBuffer->GetI422();
+        subsampling = ChromaSubsampling::Subsampling422;
+        break;
+    case Type::kI444:
+        eight = webrtcBuffer->GetI444();
+        subsampling = ChromaSubsampling::Subsampling444;
+        break;
+    case Type::kI010:
+        sixteen = webrtcBuffer->GetI010();
+        break;
+    case Type::kI210:
+        sixteen = webrtcBuffer->GetI210();
+        subsampling = ChromaSubsampling::Subsampling422;
+        break;
+    case Type::kI410:
+        sixteen = webrtcBuffer->GetI410();
+        subsampling = ChromaSubsampling::Subsampling444;
+        break;
+    default:
+        LOG(Logger::Error, "VideoFrameBuffer", "Failed to parse WebRTC frame");
+        return nullptr;
+    }
+
+    std::shared_ptr<PlanarYUVFrameBuffer> buffer;
+    if (eight) {
+        auto yuv8 = std::make_shared<YUV8FrameBuffer>(frame.width(), frame.height(), subsampling);
+        yuv8->SetData(eight->DataY(), eight->StrideY(), eight->DataU(), eight->StrideU(), eight->DataV(),
+                      eight->StrideV());
+        buffer = yuv8;
+    } else if (sixteen) {
+        auto yuv16 = std::make_shared<YUV16FrameBuffer>(frame.width(), frame.height(), subsampling);
+        yuv16->SetData(sixteen->DataY(), sixteen->StrideY(), sixteen->DataU(), sixteen->StrideU(),
+                       sixteen->DataV(), sixteen->StrideV());
+        buffer = yuv16;
+    } else {
+        return nullptr;
+    }
+    buffer->timestamp = frame.timestamp_us();
+    if (frame.color_space())
+        buffer->colorCharacteristics = VideoColorCharacteristics::FromWebRTC(*frame.color_space());
+    return buffer;
+}
 
 // RGB
 

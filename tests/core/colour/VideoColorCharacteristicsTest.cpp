@@ -1,4 +1,6 @@
 #include "colour/VideoColorCharacteristics.h"
+#include "colour/VideoColorCharacteristicsWebRTC.h"
+#include "rtc/ColorSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,16 @@ VideoColorCharacteristics BT2020PQ()
     c.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
     c.videoRange = VideoRange::Limited;
     c.hdrMetadata = SampleHDR();
+    return c;
+}
+
+VideoColorCharacteristics Colour(uint8_t primaries, uint8_t transfer, uint8_t matrix, uint8_t range)
+{
+    VideoColorCharacteristics c;
+    c.colorSpacePrimaries = static_cast<ColorSpacePrimaries>(primaries);
+    c.transferCharacteristic = static_cast<TransferCharacteristic>(transfer);
+    c.lumaChromaMatrix = static_cast<LumaChromaMatrix>(matrix);
+    c.videoRange = static_cast<VideoRange>(range);
     return c;
 }
 
@@ -140,4 +152,49 @@ TEST(VideoColorCharacteristicsTest, EqualityAndValidity)
     EXPECT_TRUE(unlisted.IsValid());
     unlisted.transferCharacteristic = TransferCharacteristic::Unspecified;
     EXPECT_FALSE(unlisted.IsValid());
+}
+
+TEST(VideoColorCharacteristicsTest, WebRTCRoundTrips)
+{
+    const auto hdr = BT2020PQ();
+    const auto webrtc = hdr.ToWebRTC();
+    EXPECT_EQ(webrtc.primaries(), RTC::ColorSpace::PrimaryID::kBT2020);
+    EXPECT_EQ(webrtc.transfer(), RTC::ColorSpace::TransferID::kSMPTEST2084);
+    EXPECT_EQ(webrtc.matrix(), RTC::ColorSpace::MatrixID::kBT2020_NCL);
+    EXPECT_EQ(webrtc.range(), RTC::ColorSpace::RangeID::kLimited);
+    EXPECT_EQ(webrtc.chroma_siting_horizontal(), RTC::ColorSpace::ChromaSiting::kUnspecified);
+    ASSERT_NE(webrtc.hdr_metadata(), nullptr);
+    EXPECT_EQ(webrtc.hdr_metadata()->max_content_light_level, 1000u);
+    EXPECT_EQ(webrtc.hdr_metadata()->max_frame_average_light_level, 400u);
+    EXPECT_FLOAT_EQ(webrtc.hdr_metadata()->mastering_metadata.primary_g.y, 0.797f);
+    EXPECT_FLOAT_EQ(webrtc.hdr_metadata()->mastering_metadata.luminance_min, 0.0001f);
+    EXPECT_EQ(VideoColorCharacteristics::FromWebRTC(webrtc), hdr);
+    EXPECT_FALSE(VideoColorCharacteristics::FromWebRTC(VideoColorCharacteristics::BT709().ToWebRTC()).hdrMetadata);
+
+    auto fractional = hdr;
+    fractional.hdrMetadata->maxCLL = 1000.9f;
+    EXPECT_EQ(fractional.ToWebRTC().hdr_metadata()->max_content_light_level, 1000u);
+
+    // Gamma 2.6 travels as WebRTC's transfer 32 and comes back as 64.
+    auto gamma = VideoColorCharacteristics::BT709();
+    gamma.transferCharacteristic = TransferCharacteristic::Gamma26;
+    EXPECT_EQ(gamma.ToWebRTC().transfer(), RTC::ColorSpace::TransferID::kGAMMA26);
+    EXPECT_EQ(static_cast<int>(gamma.ToWebRTC().transfer()), 32);
+    EXPECT_EQ(VideoColorCharacteristics::FromWebRTC(gamma.ToWebRTC()), gamma);
+
+    // Values without a WebRTC twin become unspecified (range: invalid).
+    const auto unknown = Colour(3, 3, 3, 3);
+    const auto mapped = unknown.ToWebRTC();
+    EXPECT_EQ(mapped.primaries(), RTC::ColorSpace::PrimaryID::kUnspecified);
+    EXPECT_EQ(mapped.transfer(), RTC::ColorSpace::TransferID::kUnspecified);
+    EXPECT_EQ(mapped.matrix(), RTC::ColorSpace::MatrixID::kUnspecified);
+    EXPECT_EQ(mapped.range(), RTC::ColorSpace::RangeID::kInvalid);
+    EXPECT_EQ(GetWebRTCColorSpacePrimaries(static_cast<ColorSpacePrimaries>(0)),
+              RTC::ColorSpace::PrimaryID::kUnspecified);
+
+    const RTC::ColorSpace derived(RTC::ColorSpace::PrimaryID::kBT709, RTC::ColorSpace::TransferID::kBT709,
+                                  RTC::ColorSpace::MatrixID::kBT709, RTC::ColorSpace::RangeID::kDerived);
+    const auto fromDerived = VideoColorCharacteristics::FromWebRTC(derived);
+    EXPECT_EQ(fromDerived.videoRange, VideoRange::Unspecified);
+    EXPECT_FALSE(fromDerived.IsValid());
 }

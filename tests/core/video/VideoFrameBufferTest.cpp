@@ -1,5 +1,11 @@
 #include "video/VideoFrameBuffer.h"
 
+#include "rtc/I010Buffer.h"
+#include "rtc/I420ABuffer.h"
+#include "rtc/I422Buffer.h"
+#include "rtc/NV12Buffer.h"
+#include "rtc/VideoFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,4 +158,43 @@ TEST(VideoFrameBufferTest, RGBCopiesCarryPixelsButNotColour)
     out[0] = 0xEE;
     empty.CopyToBuffer(out.data());
     EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST(VideoFrameBufferTest, FromWebRTCFrames)
+{
+    auto i010 = RTC::I010Buffer::Create(6, 4);
+    ASSERT_TRUE(i010);
+    RTC::I010Buffer::SetBlack(i010.get());
+    i010->MutableDataY()[7] = 1023;
+    i010->MutableDataV()[1] = 700;
+    const auto frame = RTC::VideoFrame::Builder().set_video_frame_buffer(i010).set_timestamp_us(123456).build();
+    const auto buffer = VideoFrameBuffer::FromWebRTCFrame(frame);
+    auto* sixteen = dynamic_cast<YUV16FrameBuffer*>(buffer.get());
+    ASSERT_NE(sixteen, nullptr);
+    EXPECT_EQ(sixteen->GetFormat(), kPixelFormatYUV16_420);
+    EXPECT_EQ(sixteen->timestamp, 123456);
+    EXPECT_EQ(sixteen->colorCharacteristics, VideoColorCharacteristics::BT709());
+    EXPECT_EQ(sixteen->GetStrideY(), i010->StrideY());
+    EXPECT_EQ(sixteen->GetDataY()[7], 1023);
+    EXPECT_EQ(sixteen->GetDataV()[1], 700);
+
+    auto i422 = RTC::I422Buffer::Create(4, 2);
+    ASSERT_TRUE(i422);
+    VideoColorCharacteristics pq;
+    pq.colorSpacePrimaries = ColorSpacePrimaries::BT2020;
+    pq.transferCharacteristic = TransferCharacteristic::SMPTE_ST2084;
+    pq.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
+    const auto coloured = RTC::VideoFrame::Builder()
+                              .set_video_frame_buffer(i422)
+                              .set_color_space(pq.ToWebRTC())
+                              .build();
+    const auto eight = VideoFrameBuffer::FromWebRTCFrame(coloured);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(eight->GetFormat(), kPixelFormatYUV8_422);
+    EXPECT_EQ(eight->colorCharacteristics, pq);
+
+    // NV12 and I420A are not planar kinds the renderer takes.
+    const auto nv12 = RTC::VideoFrame::Builder().set_video_frame_buffer(RTC::NV12Buffer::Create(4, 4)).build();
+    EXPECT_EQ(VideoFrameBuffer::FromWebRTCFrame(nv12), nullptr);
+    EXPECT_EQ(VideoFrameBuffer::FromWebRTCFrame(RTC::VideoFrame()), nullptr);
 }
