@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace Halvoren {
+
+// A bounded FIFO hand-off from a producing to a consuming thread: when full, the oldest item
+// makes room for the newest. mutex guards items; an owner may lock it to call dequeue_ or clear_.
+template<typename T>
+class ThreadSafeQueue {
+public:
+    explicit ThreadSafeQueue(size_t capacity)
+        : capacity(capacity < 1 ? 1 : capacity)
+    {
+    }
+
+    bool enqueue(const T& item)
+    {
+        {
+            std::lock_guard lock(mutex);
+            while (items.size() >= capacity)
+                items.pop_front();
+            items.push_back(item);
+        }
+        condition.notify_one();
+        return true;
+    }
+
+    // Waits once, at most timeoutMs, when the queue is empty; 0 or less never waits.
+    std::optional<T> dequeue(long long timeoutMs)
+    {
+        std::unique_lock lock(mutex);
+        if (items.empty() && timeoutMs > 0)
+            condition.wait_for(lock, std::chrono::milliseconds(timeoutMs));
+        return dequeue_();
+    }
+
+    // The caller holds mutex.
+    std::optional<T> dequeue_()
+    {
+        if (items.empty())
+            return std::nullopt;
+        std::optional<T> item(std::move(items.front()));
+        items.pop_front();
+        return item;
+    }
+
+    // The caller holds mutex.
+    void clear_() { items.clear(); }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        items.clear();
+    }
+
+    size_t size()
+    {
+        std::lock_guard lock(mutex);
+        return items.size();
+    }
+
+    std::mutex mutex;
+
+private:
+    std::deque<T> items;
+    std::condition_variable condition;
+    const size_t capacity;
+};
+
+} // namespace Halvoren

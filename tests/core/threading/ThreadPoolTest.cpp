@@ -1,0 +1,74 @@
+#include <atomic>
+#include <future>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "threading/ThreadPool.h"
+
+using Halvoren::ThreadPool;
+
+TEST(ThreadPool, WithoutWorkersTasksRunAtStopOnTheCallingThread)
+{
+    ThreadPool pool(0);
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    std::vector<std::shared_ptr<ThreadPool::Task>> tasks;
+    for (int i = 0; i < 3; ++i)
+        tasks.push_back(pool.Enqueue([&, i] {
+            order.push_back(i);
+            threads.insert(std::this_thread::get_id());
+        }));
+    EXPECT_TRUE(order.empty());
+    pool.Stop();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    for (auto& task : tasks)
+        task->Wait(); // already done: returns at once
+}
+
+TEST(ThreadPool, StopRunsEveryQueuedTaskBeforeReturning)
+{
+    std::atomic<int> ran = 0;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::vector<std::shared_ptr<ThreadPool::Task>> tasks;
+    {
+        ThreadPool pool(4);
+        // The first four block the workers, so the rest stay queued until Stop.
+        for (int i = 0; i < 10; ++i)
+            tasks.push_back(pool.Enqueue([&, i] {
+                if (i < 4)
+                    open.wait();
+                ++ran;
+            }));
+        gate.set_value();
+        pool.Stop();
+        EXPECT_EQ(ran, 10);
+        for (auto& task : tasks)
+            EXPECT_TRUE(task->done);
+        // Queued after Stop: run by the destructor.
+        tasks.push_back(pool.Enqueue([&] { ++ran; }));
+    }
+    EXPECT_EQ(ran, 11);
+}
+
+TEST(ThreadPool, ManyProducersAndWaiters)
+{
+    ThreadPool pool(4);
+    std::atomic<long> sum = 0;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 500; ++i) {
+                auto task = pool.Enqueue([&, i] { sum += i; });
+                if (i % 7 == p)
+                    task->Wait();
+            }
+        });
+    }
+    for (auto& producer : producers)
+        producer.join();
+    pool.Stop();
+    EXPECT_EQ(sum, 4L * (499 * 500 / 2));
+}
