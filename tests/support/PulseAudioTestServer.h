@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Drives the private PulseAudio daemon that with-pulseaudio.sh starts for a test process.
+namespace Halvoren::Test::PulseAudio {
+
+// The sink the wrapper creates: 48 kHz stereo, also the default sink.
+inline constexpr const char* kNullSink = "halvoren_null";
+inline constexpr const char* kNullSinkDescription = "HalvorenNull";
+
+// Loads another null sink; the module index, or -1. channelMap is PulseAudio's text form or empty.
+int LoadNullSink(const std::string& name, const std::string& description, int channels,
+                 const std::string& channelMap = {});
+bool UnloadModule(int module);
+bool SetDefaultSink(const std::string& name);
+// pactl's text output, for the checks that read the server's state.
+std::string Pactl(const std::string& arguments);
+
+// Records interleaved s16 from a source (a sink's monitor is "<sink>.monitor").
+std::vector<int16_t> Record(const std::string& source, int rate, int channels, int milliseconds);
+// Plays interleaved s16 into a sink, blocking until it has been played.
+bool Play(const std::string& sink, const std::vector<int16_t>& samples, int rate, int channels);
+
+// Root mean square of one channel, in full-scale units (1.0 = 32768).
+double ChannelLevel(const std::vector<int16_t>& samples, int channels, int channel);
+// The frequency of the strongest zero-crossing period of one channel, in Hz.
+double ChannelFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate);
+
+} // namespace Halvoren::Test::PulseAudio
