@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#ifdef HALVOREN_TEST_GUI
+#include <QGuiApplication>
+#endif
 #include <gtest/gtest.h>
 
 #include "support/TestHome.h"
@@ -7,6 +10,10 @@ int main(int argc, char** argv)
 {
     Halvoren::Test::SetUpTestHome();
     testing::InitGoogleTest(&argc, argv);
+#ifdef HALVOREN_TEST_GUI
+    QGuiApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,171 @@
+#include "render/VulkanContext.h"
+
+#include <stdexcept>
+
+#include <QVersionNumber>
+#include <QVulkanFunctions>
+
+#include "log/Logger.h"
+#include "render/Device.h"
+#include "render/VulkanTools.h"
+
+namespace Halvoren::Render {
+
+std::map<int, std::shared_ptr<VulkanContext>> VulkanContext::handlers;
+
+namespace {
+
+constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
+// Queue types of the one device: graphics, compute and transfer.
+constexpr uint32_t kRequestedQueueTypes = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT;
+
+// Optional instance extensions: drivers without them still draw, in sRGB only.
+constexpr const char* kOptionalInstanceExtensions[] = {"VK_EXT_swapchain_colorspace"};
+
+const std::vector<VulkanTools::RequestedExtension>& RequestedDeviceExtensions()
+{
+    static const std::vector<VulkanTools::RequestedExtension> extensions = {
+        {"VK_KHR_maintenance2", true},
+        {"VK_EXT_hdr_metadata", false},
+        {"VK_KHR_swapchain_mutable_format", true},
+        {"VK_KHR_image_format_list", true},
+    };
+    return extensions;
+}
+
+} // namespace
+
+std::shared_ptr<VulkanContext> VulkanContext::GetContext(int id)
+{
+    auto it = handlers.find(id);
+    if (it != handlers.end())
+        return it->second;
+    std::shared_ptr<VulkanContext> context(new VulkanContext());
+    handlers.emplace(id, context);
+    return context;
+}
+
+void VulkanContext::DestroyContext(int id)
+{
+    handlers.erase(id);
+}
+
+void VulkanContext::DestroyAllContexts()
+{
+    // Move the table out first: a context's destructor must not run while the map is being changed.
+    std::map<int, std::shared_ptr<VulkanContext>> contexts = std::move(handlers);
+    handlers.clear();
+}
+
+VulkanContext::~VulkanContext()
+{
+    device.reset();
+    instance.destroy();
+}
+
+QVulkanInstance* VulkanContext::GetInstance()
+{
+    if (!instance.isValid() && !setUpFailed)
+        SetUpInstance();
+    return &instance;
+}
+
+std::shared_ptr<Device> VulkanContext::GetDevice()
+{
+    if (!instance.isValid() && !setUpFailed)
+        SetUpInstance();
+    if (!device && instance.isValid() && physicalDevice != VK_NULL_HANDLE) {
+        try {
+            auto created = std::make_shared<Device>(&instance, physicalDevice, enabledFeatures, deviceExtensions,
+                                                    deviceCreatepNextChain, true, kRequestedQueueTypes);
+            if (created->IsValid())
+                device = std::move(created);
+            else
+                LOG(Logger::Error, "Render", "Failed to create the Vulkan device on %s",
+                    created->properties.deviceName);
+        } catch (const std::exception& error) {
+            LOG(Logger::Error, "Render", "Failed to create the Vulkan device: %s", error.what());
+        }
+    }
+    return device;
+}
+
+void VulkanContext::ResetDevice()
+{
+    if (device) {
+        if (device->deviceFunctions)
+            device->deviceFunctions->vkDeviceWaitIdle(device->logicalDevice);
+        device.reset();
+    }
+    GetDevice();
+    Q_EMIT DeviceReset();
+}
+
+void VulkanContext::SetUpInstance()
+{
+    const bool debug = Logger::WillLogToConsole(Logger::Debug);
+
+    // On Linux Qt adds the window-system surface extensions itself; the macOS surface and the
+    // portability extensions are not asked for.
+    requestedInstanceExtensions = {"VK_KHR_surface", "VK_KHR_get_physical_device_properties2",
+                                   "VK_EXT_swapchain_colorspace"};
+    if (debug)
+        requestedInstanceExtensions.append("VK_EXT_debug_report");
+    requestedLayers.clear();
+    if (debug && instance.supportedLayers().contains(kValidationLayer))
+        requestedLayers.append(kValidationLayer);
+
+    static bool missingReported = false;
+    if (!missingReported) {
+        missingReported = true;
+        for (const char* name : kOptionalInstanceExtensions) {
+            if (!instance.supportedExtensions().contains(name))
+                LOG(Logger::Info, "Render", "Optional Vulkan instance extension not available: %s", name);
+        }
+    }
+
+    instance.setApiVersion(QVersionNumber(1, 2, 0));
+    instance.setExtensions(requestedInstanceExtensions);
+    instance.setLayers(requestedLayers);
+    if (!instance.create()) {
+        VulkanTools::LogVkResult(instance.errorCode(), "src/core/render/VulkanContext.cpp", __LINE__,
+                                 "SetUpInstance");
+        setUpFailed = true;
+        return;
+    }
+
+    enabledFeatures = VkPhysicalDeviceFeatures{};
+    try {
+        const VulkanTools::SuitablePhysicalDevice chosen =
+            VulkanTools::GetBestSuitableDevice(&instance, RequestedDeviceExtensions(), enabledFeatures);
+        physicalDevice = chosen.physicalDevice;
+        deviceExtensions = chosen.supportedExtensions;
+    } catch (const std::exception& error) {
+        LOG(Logger::Error, "Render", "%s", error.what());
+        setUpFailed = true;
+        return;
+    }
+    for (const VulkanTools::RequestedExtension& extension : RequestedDeviceExtensions()) {
+        bool enabled = false;
+        for (const char* name : deviceExtensions)
+            enabled = enabled || name == extension.name;
+        if (!extension.required && !enabled)
+            LOG(Logger::Info, "Render", "Optional Vulkan device extension not available: %s", extension.name);
+    }
+
+    if (!vkGetPhysicalDeviceSurfaceCapabilitiesKHR) {
+        vkGetPhysicalDeviceSurfaceCapabilitiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR>(
+            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceCapabilitiesKHR"));
+        vkGetPhysicalDeviceSurfaceFormatsKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceFormatsKHR>(
+            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceFormatsKHR"));
+        vkGetPhysicalDeviceSurfaceSupportKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceSupportKHR>(
+            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceSupportKHR"));
+        vkGetPhysicalDeviceSurfacePresentModesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfacePresentModesKHR>(
+            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfacePresentModesKHR"));
+        if (!vkGetPhysicalDeviceSurfaceCapabilitiesKHR || !vkGetPhysicalDeviceSurfaceFormatsKHR ||
+            !vkGetPhysicalDeviceSurfaceSupportKHR)
+            LOG(Logger::Warning, "Render", "vkGetDeviceProcAddr functions not available");
+    }
+}
+
+} // namespace Halvoren::Render
