@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Halvoren {
+
+namespace RTC {
+class VideoFrame;
+}
+
+// A per-frame processor of the capture base: returns a new, processed frame; the input is unchanged.
+class WebRTCVideoFrameProcessor {
+public:
+    virtual ~WebRTCVideoFrameProcessor() = default;
+    virtual RTC::VideoFrame ProcessFrame(const RTC::VideoFrame& frame) = 0;
+};
+
+} // namespace Halvoren

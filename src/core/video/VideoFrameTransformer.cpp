@@ -1,0 +1,794 @@
+#include "video/VideoFrameTransformer.h"
+
+#include "log/Logger.h"
+#include "threading/ThreadPool.h"
+
+#include <libyuv/planar_functions.h>
+#include <zimg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace Halvoren {
+
+namespace {
+
+constexpr unsigned kTileRows = 128;
+constexpr unsigned kZimgVersion = ZIMG_MAKE_API_VERSION(2, 4);
+// Transfers 17 and 64 reach zimg under this code; zimg 3.0 has no such curve, so the gamma-2.6
+// side of a conversion runs as an extra stage of our own.
+constexpr int kZimgTransferGamma26 = 19;
+constexpr float kGamma26 = 2.6f;
+constexpr std::align_val_t kAlignment{VideoFrameTransformer::instructionType};
+
+unsigned RoundUp64(unsigned value)
+{
+    return (value + 63u) & ~63u;
+}
+
+unsigned char* AllocateAligned(size_t bytes)
+{
+    return static_cast<unsigned char*>(::operator new[](std::max<size_t>(bytes, 1), kAlignment));
+}
+
+void FreeAligned(unsigned char*& block)
+{
+    if (block)
+        ::operator delete[](block, kAlignment);
+    block = nullptr;
+}
+
+unsigned SampleShift(const VFTPixelFormatDescriptor& d)
+{
+    return static_cast<unsigned>(std::clamp(d.sampleType, 0, 2));
+}
+
+unsigned CeilShift(unsigned value, int shift)
+{
+    return (value + (1u << shift) - 1u) >> shift;
+}
+
+std::string ZimgErrorText()
+{
+    char text[64] = {};
+    zimg_get_last_error(text, sizeof(text));
+    return text;
+}
+
+// One float RGB band between two zimg stages.
+void SetUpFloatRGB(zimg_image_format& format, unsigned width, unsigned height, int primaries, int transfer)
+{
+    zimg_image_format_default(&format, kZimgVersion);
+    format.width = width;
+    format.height = height;
+    format.pixel_type = ZIMG_PIXEL_FLOAT;
+    format.color_family = ZIMG_COLOR_RGB;
+    format.matrix_coefficients = ZIMG_MATRIX_RGB;
+    format.transfer_characteristics = static_cast<zimg_transfer_characteristics_e>(transfer);
+    format.color_primaries = static_cast<zimg_color_primaries_e>(primaries);
+    format.pixel_range = ZIMG_RANGE_FULL;
+    format.depth = 32;
+}
+
+// Sign-preserving power on a band of float RGB; negative values come from out-of-gamut matrices.
+void ApplyPower(const VideoFrameTransformer::AuxiliaryImageBuffer& band, unsigned rows, float exponent)
+{
+    for (int p = 0; p < 3; ++p) {
+        for (unsigned r = 0; r < rows; ++r) {
+            auto* row = reinterpret_cast<float*>(band.data[p] + size_t(r) * band.strides[p]);
+            for (unsigned x = 0; x < band.width; ++x)
+                row[x] = std::copysign(std::pow(std::fabs(row[x]), exponent), row[x]);
+        }
+    }
+}
+
+} // namespace
+
+struct VideoFrameTransformer::FrameTile {
+    zimg_image_format sourceFormat;
+    zimg_image_format targetFormat;
+    std::array<zimg_filter_graph*, 3> graphs{};
+    std::array<std::shared_ptr<unsigned char>, 3> temporary;
+    std::array<float, 2> exponents{};
+    unsigned stageCount = 1;
+    unsigned rows = 0;
+    unsigned startRow = 0;
+
+    ~FrameTile()
+    {
+        for (auto* graph : graphs) {
+            if (graph)
+                zimg_filter_graph_free(graph);
+        }
+    }
+};
+
+// What the tasks of one ProcessFrame share; lives on the caller's stack while it waits.
+struct VideoFrameTransformer::TaskContext {
+    const std::vector<std::unique_ptr<FrameTile>>* tiles = nullptr;
+    std::atomic<size_t> remaining{0};
+    Planes inputPlanes{};
+    Strides inputStrides{};
+    Planes outputPlanes{};
+    Strides outputStrides{};
+    int targetVerticalShift = 0;
+    std::vector<AuxiliaryImageBuffer>* scratch = nullptr;
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::string error; // guarded by errorMutex; the first failure only
+};
+
+std::shared_ptr<ThreadPool> VideoFrameTransformer::threadPool;
+std::mutex VideoFrameTransformer::threadPoolMutex;
+
+const std::map<VFTPixelFormat, VFTPixelFormatDescriptor> VideoFrameTransformer::pixelFormatDescriptors = {
+    {kVFTPixelFormatYUV410P8, {2, 2, 8, 3, 0, 1, false}},   {kVFTPixelFormatYUV411P8, {2, 0, 8, 3, 0, 1, false}},
+    {kVFTPixelFormatYUV420P8, {1, 1, 8, 3, 0, 1, false}},   {kVFTPixelFormatYUV422P8, {1, 0, 8, 3, 0, 1, false}},
+    {kVFTPixelFormatYUV440P8, {0, 1, 8, 3, 0, 1, false}},   {kVFTPixelFormatYUV444P8, {0, 0, 8, 3, 0, 1, false}},
+    {kVFTPixelFormatYUV420P9, {1, 1, 9, 3, 1, 1, false}},   {kVFTPixelFormatYUV422P9, {1, 0, 9, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV444P9, {0, 0, 9, 3, 1, 1, false}},   {kVFTPixelFormatYUV420P10, {1, 1, 10, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV422P10, {1, 0, 10, 3, 1, 1, false}}, {kVFTPixelFormatYUV440P10, {0, 1, 10, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV444P10, {0, 0, 10, 3, 1, 1, false}}, {kVFTPixelFormatYUV420P12, {1, 1, 12, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV422P12, {1, 0, 12, 3, 1, 1, false}}, {kVFTPixelFormatYUV440P12, {0, 1, 12, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV444P12, {0, 0, 12, 3, 1, 1, false}}, {kVFTPixelFormatYUV420P14, {1, 1, 14, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV422P14, {1, 0, 14, 3, 1, 1, false}}, {kVFTPixelFormatYUV444P14, {0, 0, 14, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV420P16, {1, 1, 16, 3, 1, 1, false}}, {kVFTPixelFormatYUV422P16, {1, 0, 16, 3, 1, 1, false}},
+    {kVFTPixelFormatYUV444P16, {0, 0, 16, 3, 1, 1, false}}, {kVFTPixelFormatRGBP8, {0, 0, 8, 3, 0, 2, false}},
+    {kVFTPixelFormatRGBP9, {0, 0, 9, 3, 1, 2, false}},      {kVFTPixelFormatRGBP10, {0, 0, 10, 3, 1, 2, false}},
+    {kVFTPixelFormatRGBP12, {0, 0, 12, 3, 1, 2, false}},    {kVFTPixelFormatRGBP14, {0, 0, 14, 3, 1, 2, false}},
+    {kVFTPixelFormatRGBP16, {0, 0, 16, 3, 1, 2, false}},    {kVFTPixelFormatRGBPF32, {0, 0, 32, 3, 2, 2, false}},
+};
+
+bool VideoFrameTransformer::Parameters::operator==(const Parameters& other) const
+{
+    return sourceWidth == other.sourceWidth && sourceHeight == other.sourceHeight && targetWidth == other.targetWidth
+        && targetHeight == other.targetHeight && sourceFormat == other.sourceFormat
+        && targetFormat == other.targetFormat && sourceColor == other.sourceColor && targetColor == other.targetColor
+        && scalingMode == other.scalingMode && allowApproximateGamma == other.allowApproximateGamma;
+}
+
+// Colour mapping
+
+int GetZimgPrimaries(ColorSpacePrimaries primaries)
+{
+    const int value = static_cast<int>(primaries);
+    if (value == 1 || (value >= 4 && value <= 12) || value == 22)
+        return value;
+    return ZIMG_PRIMARIES_UNSPECIFIED;
+}
+
+int GetZimgTransfer(TransferCharacteristic transfer)
+{
+    const int value = static_cast<int>(transfer);
+    if (value == 1 || (value >= 4 && value <= 11) || (value >= 13 && value <= 16) || value == 18)
+        return value;
+    if (value == 17 || value == 64)
+        return kZimgTransferGamma26;
+    return ZIMG_TRANSFER_UNSPECIFIED;
+}
+
+int GetZimgMatrix(LumaChromaMatrix matrix)
+{
+    const int value = static_cast<int>(matrix);
+    if (value <= 1 || (value >= 4 && value <= 10) || (value >= 12 && value <= 14))
+        return value;
+    return ZIMG_MATRIX_UNSPECIFIED;
+}
+
+int GetZimgRange(VideoRange range)
+{
+    switch (range) {
+    case VideoRange::Limited:
+        return ZIMG_RANGE_LIMITED;
+    case VideoRange::Full:
+        return ZIMG_RANGE_FULL;
+    default:
+        return ZIMG_RANGE_INTERNAL;
+    }
+}
+
+// Static helpers
+
+VFTPixelFormatDescriptor VideoFrameTransformer::GetPixelFormatDescriptor(VFTPixelFormat format)
+{
+    const auto it = pixelFormatDescriptors.find(format);
+    if (it != pixelFormatDescriptors.end())
+        return it->second;
+    return {1, 1, 8, 3, 0, 1, false};
+}
+
+VFTPixelFormat VideoFrameTransformer::GetFrameFormat(PixelFormat format)
+{
+    switch (format) {
+    case kPixelFormatYUV8_420:
+        return kVFTPixelFormatYUV420P8;
+    case kPixelFormatYUV8_422:
+        return kVFTPixelFormatYUV422P8;
+    case kPixelFormatYUV8_444:
+        return kVFTPixelFormatYUV444P8;
+    case kPixelFormatYUV16_420:
+        return kVFTPixelFormatYUV420P10;
+    case kPixelFormatYUV16_422:
+        return kVFTPixelFormatYUV422P10;
+    case kPixelFormatYUV16_444:
+        return kVFTPixelFormatYUV444P10;
+    default:
+        return kVFTPixelFormatNone;
+    }
+}
+
+int VideoFrameTransformer::GetFramePixelDepth(const VideoFrameBuffer* buffer)
+{
+    if (!buffer)
+        return 0;
+    const int format = buffer->GetFormat();
+    if (format >= 1 && format <= 3)
+        return 8;
+    if (format >= 4 && format <= 6)
+        return 10;
+    return 0;
+}
+
+void VideoFrameTransformer::GetFrameSlices(const VideoFrameBuffer* buffer, Planes& planes, Strides& strides)
+{
+    if (const auto* yuv8 = dynamic_cast<const YUV8FrameBuffer*>(buffer)) {
+        planes = {yuv8->GetDataY(), yuv8->GetDataU(), yuv8->GetDataV(), nullptr};
+        strides = {yuv8->GetStrideY(), yuv8->GetStrideU(), yuv8->GetStrideV(), 0};
+    } else if (const auto* yuv16 = dynamic_cast<const YUV16FrameBuffer*>(buffer)) {
+        planes = {reinterpret_cast<unsigned char*>(yuv16->GetDataY()),
+                  reinterpret_cast<unsigned char*>(yuv16->GetDataU()),
+                  reinterpret_cast<unsigned char*>(yuv16->GetDataV()), nullptr};
+        strides = {yuv16->GetStrideY() * 2, yuv16->GetStrideU() * 2, yuv16->GetStrideV() * 2, 0};
+    }
+}
+
+void VideoFrameTransformer::GetInternalImageDimensionsForFormat(VFTPixelFormat format, unsigned width,
+                                                                unsigned height, unsigned& internalWidth,
+                                                                unsigned& internalHeight)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    internalWidth = width % (1u << d.chromaHorizontalShift) ? width + 1 : width;
+    internalHeight = height % (1u << d.chromaVerticalShift) ? height + 1 : height;
+}
+
+void VideoFrameTransformer::GetIntermediateImageDimensions(unsigned sourceWidth, unsigned sourceHeight,
+                                                           unsigned targetWidth, unsigned targetHeight,
+                                                           ScalingMode mode, unsigned& width, unsigned& height)
+{
+    const float aspect = float(sourceWidth) / float(sourceHeight);
+    if (mode == VFTPixelFormatDescriptor::kScalingModeFit) {
+        const float h = std::min(float(targetWidth) / aspect, float(targetHeight));
+        width = static_cast<unsigned>(std::floor(aspect * h));
+        height = static_cast<unsigned>(std::round(h));
+    } else if (mode == VFTPixelFormatDescriptor::kScalingModeShrinkOnly) {
+        if (aspect < 1.0f && sourceHeight > targetHeight) {
+            width = static_cast<unsigned>(std::round(aspect * float(targetHeight)));
+            height = targetHeight;
+        } else if (sourceWidth > targetWidth && aspect >= 1.0f) {
+            width = targetWidth;
+            height = static_cast<unsigned>(std::round(float(targetWidth) / aspect));
+        } else {
+            width = sourceWidth;
+            height = sourceHeight;
+        }
+    } else {
+        width = targetWidth;
+        height = targetHeight;
+    }
+}
+
+void VideoFrameTransformer::SetUpZimgFormat(VFTPixelFormat format, const VideoColorCharacteristics& color,
+                                            zimg_image_format& z)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    z.pixel_type = d.sampleType == 0 ? ZIMG_PIXEL_BYTE : d.sampleType == 1 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_FLOAT;
+    z.color_family = d.colorFamily == 0 ? ZIMG_COLOR_GREY : d.colorFamily == 1 ? ZIMG_COLOR_YUV : ZIMG_COLOR_RGB;
+    z.subsample_w = static_cast<unsigned>(d.chromaHorizontalShift);
+    z.subsample_h = static_cast<unsigned>(d.chromaVerticalShift);
+    z.depth = static_cast<unsigned>(d.bitDepth);
+    z.alpha = d.alpha ? ZIMG_ALPHA_STRAIGHT : ZIMG_ALPHA_NONE;
+    z.matrix_coefficients = static_cast<zimg_matrix_coefficients_e>(
+        d.colorFamily == 2 ? ZIMG_MATRIX_RGB : GetZimgMatrix(color.lumaChromaMatrix));
+    z.transfer_characteristics = static_cast<zimg_transfer_characteristics_e>(
+        GetZimgTransfer(color.transferCharacteristic));
+    z.color_primaries = static_cast<zimg_color_primaries_e>(GetZimgPrimaries(color.colorSpacePrimaries));
+    z.pixel_range = static_cast<zimg_pixel_range_e>(GetZimgRange(color.videoRange));
+    z.field_parity = ZIMG_FIELD_PROGRESSIVE;
+}
+
+std::array<uint16_t, 3> VideoFrameTransformer::GetBlackSample(VFTPixelFormat format, int range)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    if (d.bitDepth < 4 || d.bitDepth > 16)
+        return {0, 0, 0};
+    const uint16_t foot = range == ZIMG_RANGE_LIMITED ? uint16_t(1u << (d.bitDepth - 4)) : uint16_t(0);
+    if (d.colorFamily == 2)
+        return {foot, foot, foot};
+    const uint16_t middle = uint16_t(1u << (d.bitDepth - 1));
+    return {foot, middle, middle};
+}
+
+void VideoFrameTransformer::SetBlackFrame(VFTPixelFormat format, int range, const AuxiliaryImageBuffer& buffer)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    if (d.bitDepth > 16)
+        return;
+    const auto black = GetBlackSample(format, range);
+    for (int p = 0; p < std::min(d.planeCount, 3); ++p) {
+        if (!buffer.data[p] || buffer.strides[p] <= 0)
+            continue;
+        size_t bytes = size_t(buffer.strides[p]) * buffer.height;
+        if (p > 0)
+            bytes >>= d.chromaVerticalShift;
+        if (d.bitDepth <= 8)
+            std::memset(buffer.data[p], black[p], bytes);
+        else
+            std::fill_n(reinterpret_cast<uint16_t*>(buffer.data[p]), bytes / 2, black[p]);
+    }
+}
+
+void VideoFrameTransformer::AllocateImageBuffer(VFTPixelFormat format, int range, AuxiliaryImageBuffer& buffer)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    const unsigned s = SampleShift(d);
+    for (int p = 0; p < std::min(d.planeCount, 4); ++p) {
+        FreeAligned(buffer.data[p]);
+        const unsigned rowBytes = p == 0 ? buffer.width << s : (buffer.width << s) >> d.chromaHorizontalShift;
+        const unsigned stride = RoundUp64(rowBytes);
+        size_t bytes = size_t(stride) * buffer.height;
+        if (p > 0)
+            bytes >>= d.chromaVerticalShift;
+        buffer.data[p] = AllocateAligned(bytes);
+        buffer.strides[p] = static_cast<int>(stride);
+    }
+    SetBlackFrame(format, range, buffer);
+}
+
+void VideoFrameTransformer::DeallocateImageBuffer(AuxiliaryImageBuffer& buffer)
+{
+    for (int p = 0; p < 4; ++p) {
+        FreeAligned(buffer.data[p]);
+        buffer.strides[p] = 0;
+    }
+}
+
+void VideoFrameTransformer::CopyPlane(const unsigned char* source, int sourceStride, unsigned char* target,
+                                      int targetStride, VFTPixelFormat format, unsigned width, unsigned height,
+                                      bool isLuma)
+{
+    const auto d = GetPixelFormatDescriptor(format);
+    const unsigned s = SampleShift(d);
+    // Rounded up: an odd-sized picture's last chroma column and row belong to the picture too.
+    const unsigned columns = isLuma ? width : CeilShift(width, d.chromaHorizontalShift);
+    const unsigned rows = isLuma ? height : CeilShift(height, d.chromaVerticalShift);
+    libyuv::CopyPlane(source, sourceStride, target, targetStride, static_cast<int>(columns << s),
+                      static_cast<int>(rows));
+}
+
+// Pool
+
+void VideoFrameTransformer::CreateThreadPool()
+{
+    std::lock_guard lock(threadPoolMutex);
+    if (!threadPool)
+        threadPool = std::make_shared<ThreadPool>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void VideoFrameTransformer::DestroyThreadPool()
+{
+    std::lock_guard lock(threadPoolMutex);
+    threadPool.reset();
+}
+
+std::shared_ptr<ThreadPool> VideoFrameTransformer::GetThreadPool()
+{
+    std::lock_guard lock(threadPoolMutex);
+    return threadPool;
+}
+
+// Instance
+
+VideoFrameTransformer::VideoFrameTransformer() = default;
+
+VideoFrameTransformer::~VideoFrameTransformer()
+{
+    std::lock_guard lock(mutex);
+    FreeTiles();
+    DeallocateImageBuffer(sourceIntermediate);
+    DeallocateImageBuffer(targetIntermediate);
+}
+
+void VideoFrameTransformer::FreeTiles()
+{
+    tiles.clear();
+    for (auto& buffer : stageScratch)
+        DeallocateImageBuffer(buffer);
+    stageScratch.clear();
+    stageCount = 1;
+}
+
+size_t VideoFrameTransformer::GetTileCount() const
+{
+    std::lock_guard lock(mutex);
+    return tiles.size();
+}
+
+size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bool& isLuma) const
+{
+    const auto d = GetPixelFormatDescriptor(parameters.targetFormat);
+    const unsigned s = SampleShift(d);
+    const unsigned dx = parameters.targetWidth > targetIntermediate.width
+        ? parameters.targetWidth - targetIntermediate.width
+        : targetIntermediate.width - parameters.targetWidth;
+    const unsigned dy = parameters.targetHeight > targetIntermediate.height
+        ? parameters.targetHeight - targetIntermediate.height
+        : targetIntermediate.height - parameters.targetHeight;
+    size_t offset = size_t((dy >> 1) >> (isLuma ? 0 : d.chromaVerticalShift)) * size_t(std::max(stride, 0));
+    if (dx >= 2)
+        offset += size_t(((dx >> 1) >> (isLuma ? 0 : d.chromaHorizontalShift)) << s);
+    return offset;
+}
+
+bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&, const Strides& sourceStrides,
+                                  Planes&, const Strides& targetStrides)
+{
+    if (ready && newParameters == parameters)
+        return true;
+    parameters = newParameters;
+    ready = false;
+    const auto& p = parameters;
+    if (p.sourceFormat == kVFTPixelFormatNone || p.targetFormat == kVFTPixelFormatNone)
+        return false;
+    // A picture without pixels has no aspect to keep and nothing for zimg to read.
+    if (p.sourceWidth == 0 || p.sourceHeight == 0)
+        return false;
+
+    zimg_graph_builder_params builder;
+    zimg_graph_builder_params_default(&builder, kZimgVersion);
+    builder.nominal_peak_luminance = 100.0;
+    builder.allow_approximate_gamma = p.allowApproximateGamma ? 1 : 0;
+    builder.cpu_type = instructionType == 64 ? ZIMG_CPU_AUTO_64B : ZIMG_CPU_AUTO;
+
+    const auto misaligned = [](const Strides& strides) {
+        return std::any_of(strides.begin(), strides.end(), [](int s) { return s % instructionType != 0; });
+    };
+
+    // Source intermediate.
+    const int sourceRange = GetZimgRange(p.sourceColor.videoRange);
+    const int targetRange = GetZimgRange(p.targetColor.videoRange);
+    DeallocateImageBuffer(sourceIntermediate);
+    GetInternalImageDimensionsForFormat(p.sourceFormat, p.sourceWidth, p.sourceHeight, sourceIntermediate.width,
+                                        sourceIntermediate.height);
+    if (misaligned(sourceStrides) || sourceIntermediate.width != p.sourceWidth
+        || sourceIntermediate.height != p.sourceHeight)
+        AllocateImageBuffer(p.sourceFormat, sourceRange, sourceIntermediate);
+
+    // Target intermediate.
+    unsigned boxWidth = 0;
+    unsigned boxHeight = 0;
+    GetIntermediateImageDimensions(p.sourceWidth, p.sourceHeight, p.targetWidth, p.targetHeight, p.scalingMode,
+                                   boxWidth, boxHeight);
+    DeallocateImageBuffer(targetIntermediate);
+    GetInternalImageDimensionsForFormat(p.targetFormat, boxWidth, boxHeight, targetIntermediate.width,
+                                        targetIntermediate.height);
+    const bool differsFromBox = targetIntermediate.width != boxWidth || targetIntermediate.height != boxHeight;
+    const bool differsFromTarget =
+        targetIntermediate.width != p.targetWidth || targetIntermediate.height != p.targetHeight;
+    if (misaligned(targetStrides) || differsFromBox
+        || (p.scalingMode != VFTPixelFormatDescriptor::kScalingModeStretch && differsFromTarget))
+        AllocateImageBuffer(p.targetFormat, targetRange, targetIntermediate);
+
+    FreeTiles();
+    const unsigned internalHeight = targetIntermediate.height;
+    const unsigned internalWidth = targetIntermediate.width;
+    if (internalHeight == 0) {
+        ready = true;
+        return true;
+    }
+
+    // Gamma 2.6 sides: linearise (or apply) the 2.6 power ourselves between zimg stages in float RGB.
+    const int sourcePrimaries = GetZimgPrimaries(p.sourceColor.colorSpacePrimaries);
+    const int targetPrimaries = GetZimgPrimaries(p.targetColor.colorSpacePrimaries);
+    bool sourceGamma = GetZimgTransfer(p.sourceColor.transferCharacteristic) == kZimgTransferGamma26;
+    bool targetGamma = GetZimgTransfer(p.targetColor.transferCharacteristic) == kZimgTransferGamma26;
+    bool sameGammaBothSides = false;
+    if (sourceGamma && targetGamma && sourcePrimaries == targetPrimaries) {
+        // Same curve and primaries on both sides: only the matrix, depth and size change.
+        sameGammaBothSides = true;
+        sourceGamma = targetGamma = false;
+    }
+    stageCount = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
+
+    const unsigned taskCount = std::max(1u, std::thread::hardware_concurrency());
+    if (stageCount > 1) {
+        stageScratch.resize(size_t(taskCount) * 2);
+        for (auto& buffer : stageScratch) {
+            buffer.width = internalWidth;
+            buffer.height = kTileRows;
+            AllocateImageBuffer(kVFTPixelFormatRGBPF32, ZIMG_RANGE_FULL, buffer);
+        }
+    }
+
+    const double ratio = double(sourceIntermediate.height) / double(internalHeight);
+    for (unsigned start = 0; start < internalHeight; start += kTileRows) {
+        auto tile = std::make_unique<FrameTile>();
+        tile->rows = std::min(kTileRows, internalHeight - start);
+        tile->startRow = start;
+        tile->stageCount = stageCount;
+
+        zimg_image_format_default(&tile->sourceFormat, kZimgVersion);
+        tile->sourceFormat.width = sourceIntermediate.width;
+        tile->sourceFormat.height = sourceIntermediate.height;
+        SetUpZimgFormat(p.sourceFormat, p.sourceColor, tile->sourceFormat);
+        tile->sourceFormat.active_region.left = 0;
+        tile->sourceFormat.active_region.top = start * ratio;
+        tile->sourceFormat.active_region.width = sourceIntermediate.width;
+        tile->sourceFormat.active_region.height = tile->rows * ratio;
+
+        zimg_image_format_default(&tile->targetFormat, kZimgVersion);
+        tile->targetFormat.width = internalWidth;
+        tile->targetFormat.height = tile->rows;
+        SetUpZimgFormat(p.targetFormat, p.targetColor, tile->targetFormat);
+
+        if (sameGammaBothSides) {
+            tile->sourceFormat.transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
+            tile->targetFormat.transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
+        }
+
+        // The chain of formats: source → [float RGB bands] → target.
+        std::vector<zimg_image_format> chain;
+        chain.push_back(tile->sourceFormat);
+        zimg_image_format band;
+        if (sourceGamma) {
+            chain.back().transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
+            SetUpFloatRGB(band, internalWidth, tile->rows, sourcePrimaries, ZIMG_TRANSFER_UNSPECIFIED);
+            chain.push_back(band);
+            tile->exponents[0] = kGamma26;
+            SetUpFloatRGB(band, internalWidth, tile->rows, sourcePrimaries, ZIMG_TRANSFER_LINEAR);
+            chain.push_back(band);
+        }
+        if (targetGamma) {
+            SetUpFloatRGB(band, internalWidth, tile->rows, targetPrimaries, ZIMG_TRANSFER_LINEAR);
+            chain.push_back(band);
+            tile->exponents[sourceGamma ? 1 : 0] = 1.0f / kGamma26;
+            SetUpFloatRGB(band, internalWidth, tile->rows, targetPrimaries, ZIMG_TRANSFER_UNSPECIFIED);
+            chain.push_back(band);
+            tile->targetFormat.transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
+        }
+        chain.push_back(tile->targetFormat);
+
+        // Pairs (0,1), (2,3), ...: each pair is one zimg graph; the power runs between pairs.
+        for (unsigned stage = 0; stage < stageCount; ++stage) {
+            const auto& from = chain[stage * 2];
+            const auto& to = chain[stage * 2 + 1];
+            zimg_filter_graph* graph = zimg_filter_graph_build(&from, &to, &builder);
+            size_t temporarySize = 0;
+            if (!graph || zimg_filter_graph_get_tmp_size(graph, &temporarySize) != ZIMG_ERROR_SUCCESS) {
+                LOG(Logger::Error, "VideoFrameTransformer", "Could not initialize frame transformer: %s",
+                    ZimgErrorText().c_str());
+                if (graph)
+                    zimg_filter_graph_free(graph);
+                FreeTiles();
+                return false;
+            }
+            tile->graphs[stage] = graph;
+            tile->temporary[stage] = std::shared_ptr<unsigned char>(
+                AllocateAligned(temporarySize), [](unsigned char* block) { FreeAligned(block); });
+        }
+        tiles.push_back(std::move(tile));
+    }
+
+    ready = true;
+    return true;
+}
+
+void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned taskIndex)
+{
+    // zimg reports errors by code; the catch keeps anything else from ending the worker thread.
+    try {
+        for (;;) {
+            size_t remaining = context.remaining.load();
+            do {
+                if (remaining == 0)
+                    return;
+            } while (!context.remaining.compare_exchange_weak(remaining, remaining - 1));
+            // Tiles run from the bottom of the picture up.
+            const FrameTile& tile = *(*context.tiles)[remaining - 1];
+
+            zimg_image_buffer_const input{};
+            input.version = kZimgVersion;
+            for (int p = 0; p < 4; ++p) {
+                input.plane[p].data = context.inputPlanes[p];
+                input.plane[p].stride = context.inputStrides[p];
+                input.plane[p].mask = ZIMG_BUFFER_MAX;
+            }
+            zimg_image_buffer output{};
+            output.version = kZimgVersion;
+
+            for (unsigned stage = 0; stage < tile.stageCount; ++stage) {
+                const bool last = stage + 1 == tile.stageCount;
+                if (last) {
+                    for (int p = 0; p < 4; ++p) {
+                        const unsigned row = p == 1 || p == 2 ? tile.startRow >> context.targetVerticalShift
+                                                              : tile.startRow;
+                        output.plane[p].data = context.outputPlanes[p]
+                            ? context.outputPlanes[p] + size_t(row) * size_t(std::max(context.outputStrides[p], 0))
+                            : nullptr;
+                        output.plane[p].stride = context.outputStrides[p];
+                        output.plane[p].mask = ZIMG_BUFFER_MAX;
+                    }
+                } else {
+                    const auto& band = (*context.scratch)[size_t(taskIndex) * 2 + (stage % 2)];
+                    for (int p = 0; p < 4; ++p) {
+                        output.plane[p].data = band.data[p];
+                        output.plane[p].stride = band.strides[p];
+                        output.plane[p].mask = ZIMG_BUFFER_MAX;
+                    }
+                }
+                if (zimg_filter_graph_process(tile.graphs[stage], &input, &output, tile.temporary[stage].get(),
+                                              nullptr, nullptr, nullptr, nullptr)
+                    != ZIMG_ERROR_SUCCESS) {
+                    std::lock_guard lock(context.errorMutex);
+                    if (!context.failed.exchange(true))
+                        context.error = ZimgErrorText();
+                    break;
+                }
+                if (!last) {
+                    const auto& band = (*context.scratch)[size_t(taskIndex) * 2 + (stage % 2)];
+                    ApplyPower(band, tile.rows, tile.exponents[stage]);
+                    for (int p = 0; p < 4; ++p) {
+                        input.plane[p].data = band.data[p];
+                        input.plane[p].stride = band.strides[p];
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        std::lock_guard lock(context.errorMutex);
+        if (!context.failed.exchange(true))
+            context.error = e.what();
+    } catch (...) {
+        std::lock_guard lock(context.errorMutex);
+        if (!context.failed.exchange(true))
+            context.error = "unknown error";
+    }
+}
+
+bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const Planes& sourcePlanes,
+                                         const Strides& sourceStrides, Planes& targetPlanes,
+                                         const Strides& targetStrides)
+{
+    const auto pool = GetThreadPool();
+    if (!pool)
+        return false;
+
+    std::lock_guard lock(mutex);
+    if (!SetUp(newParameters, sourcePlanes, sourceStrides, targetPlanes, targetStrides))
+        return false;
+
+    const auto& p = parameters;
+    const auto sourceDescriptor = GetPixelFormatDescriptor(p.sourceFormat);
+    const auto targetDescriptor = GetPixelFormatDescriptor(p.targetFormat);
+    const int sourcePlaneCount = std::min(sourceDescriptor.planeCount, 3);
+    const int targetPlaneCount = std::min(targetDescriptor.planeCount, 3);
+    for (int i = 0; i < sourcePlaneCount; ++i) {
+        if (!sourcePlanes[i])
+            return false;
+    }
+    for (int i = 0; i < targetPlaneCount; ++i) {
+        if (!targetPlanes[i])
+            return false;
+    }
+
+    if (sourceIntermediate.data[0]) {
+        for (int i = 0; i < sourcePlaneCount; ++i)
+            CopyPlane(sourcePlanes[i], sourceStrides[i], sourceIntermediate.data[i], sourceIntermediate.strides[i],
+                      p.sourceFormat, p.sourceWidth, p.sourceHeight, i == 0);
+    }
+
+    TaskContext context;
+    context.tiles = &tiles;
+    context.remaining = tiles.size();
+    context.inputPlanes = sourceIntermediate.data[0] ? sourceIntermediate.data : sourcePlanes;
+    context.inputStrides = sourceIntermediate.data[0] ? sourceIntermediate.strides : sourceStrides;
+    context.outputPlanes = targetIntermediate.data[0] ? targetIntermediate.data : targetPlanes;
+    context.outputStrides = targetIntermediate.data[0] ? targetIntermediate.strides : targetStrides;
+    context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
+    context.scratch = &stageScratch;
+
+    const unsigned taskCount =
+        static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles.size()));
+    std::array<std::shared_ptr<ThreadPool::Task>, 256> tasks;
+    const unsigned queued = std::min<unsigned>(taskCount, tasks.size());
+    for (unsigned i = 0; i < queued; ++i)
+        tasks[i] = pool->Enqueue([&context, i] { ProcessFrameTask(context, i); });
+    for (unsigned i = 0; i < queued; ++i) {
+        std::unique_lock taskLock(tasks[i]->mutex);
+        tasks[i]->condition.wait(taskLock, [&] { return tasks[i]->done; });
+    }
+    if (context.failed) {
+        LOG(Logger::Error, "VideoFrameTransformer", "Frame conversion failed: %s", context.error.c_str());
+        return false;
+    }
+
+    const unsigned internalWidth = targetIntermediate.width;
+    const unsigned internalHeight = targetIntermediate.height;
+    if (internalWidth != p.targetWidth || internalHeight != p.targetHeight) {
+        AuxiliaryImageBuffer target;
+        target.width = p.targetWidth;
+        target.height = p.targetHeight;
+        target.data = targetPlanes;
+        target.strides = targetStrides;
+        SetBlackFrame(p.targetFormat, GetZimgRange(p.targetColor.videoRange), target);
+    }
+
+    if (targetIntermediate.data[0]) {
+        const unsigned s = SampleShift(targetDescriptor);
+        const unsigned dx = std::max(p.targetWidth, internalWidth) - std::min(p.targetWidth, internalWidth);
+        const unsigned dy = std::max(p.targetHeight, internalHeight) - std::min(p.targetHeight, internalHeight);
+        for (int i = 0; i < targetPlaneCount; ++i) {
+            const bool luma = i == 0;
+            const int hs = luma ? 0 : targetDescriptor.chromaHorizontalShift;
+            const int vs = luma ? 0 : targetDescriptor.chromaVerticalShift;
+            // Clipped to the caller's plane, whose chroma sizes round up.
+            const unsigned planeWidth = CeilShift(p.targetWidth, hs);
+            const unsigned planeHeight = CeilShift(p.targetHeight, vs);
+            const unsigned offsetX = dx >= 2 ? (dx >> 1) >> hs : 0;
+            const unsigned offsetY = (dy >> 1) >> vs;
+            if (offsetX >= planeWidth || offsetY >= planeHeight)
+                continue;
+            const unsigned columns = std::min(internalWidth >> hs, planeWidth - offsetX);
+            const unsigned rows = std::min(internalHeight >> vs, planeHeight - offsetY);
+            unsigned char* destination = targetPlanes[i] + GetLetterBoxByteOffset(targetStrides[i], luma);
+            libyuv::CopyPlane(targetIntermediate.data[i], targetIntermediate.strides[i], destination,
+                              targetStrides[i], static_cast<int>(columns << s), static_cast<int>(rows));
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<VideoFrameBuffer> VideoFrameTransformer::ConvertFrame(const std::shared_ptr<VideoFrameBuffer>& source,
+                                                                      int width, int height, PixelFormat format,
+                                                                      const VideoColorCharacteristics& color)
+{
+    if (!source || format < kPixelFormatYUV8_420 || format > kPixelFormatYUV16_444 || width <= 0 || height <= 0)
+        return nullptr;
+    const int index = (format - 1) % 3;
+    const auto subsampling = static_cast<ChromaSubsampling>(index);
+    std::shared_ptr<PlanarYUVFrameBuffer> target;
+    if (format <= kPixelFormatYUV8_444)
+        target = std::make_shared<YUV8FrameBuffer>(width, height, subsampling);
+    else
+        target = std::make_shared<YUV16FrameBuffer>(width, height, subsampling);
+    target->AllocateBuffers();
+    target->colorCharacteristics = color;
+
+    Planes sourcePlanes{};
+    Strides sourceStrides{};
+    Planes targetPlanes{};
+    Strides targetStrides{};
+    GetFrameSlices(source.get(), sourcePlanes, sourceStrides);
+    GetFrameSlices(target.get(), targetPlanes, targetStrides);
+
+    Parameters conversion;
+    conversion.sourceWidth = static_cast<uint32_t>(std::max(source->width, 0));
+    conversion.sourceHeight = static_cast<uint32_t>(std::max(source->height, 0));
+    conversion.targetWidth = static_cast<uint32_t>(width);
+    conversion.targetHeight = static_cast<uint32_t>(height);
+    conversion.sourceFormat = GetFrameFormat(source->GetFormat());
+    conversion.targetFormat = GetFrameFormat(target->GetFormat());
+    conversion.sourceColor = source->colorCharacteristics;
+    conversion.targetColor = color;
+    conversion.scalingMode = VFTPixelFormatDescriptor::kScalingModeStretch;
+    conversion.allowApproximateGamma = true;
+    // A failed conversion leaves uninitialised planes: hand out no frame rather than garbage.
+    if (!ProcessFrame(conversion, sourcePlanes, sourceStrides, targetPlanes, targetStrides))
+        return nullptr;
+    return target;
+}
+
+} // namespace Halvoren

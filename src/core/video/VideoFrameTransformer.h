@@ -1,0 +1,127 @@
+#pragma once
+
+#include "colour/VideoColorCharacteristics.h"
+#include "video/VFTPixelFormat.h"
+#include "video/VideoFrameBuffer.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct zimg_image_format;
+
+namespace Halvoren {
+
+class ThreadPool;
+
+// Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
+// zimg graphs run on bands of 128 target rows on the shared pool. Callers keep one per stream or
+// device; graphs and buffers are reused while the parameters stay the same.
+// Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
+// every member; pool tasks only read the tiles and write disjoint target rows while the caller waits.
+// threadPoolMutex guards threadPool only.
+class VideoFrameTransformer {
+public:
+    using Planes = std::array<unsigned char*, 4>;
+    using Strides = std::array<int, 4>;
+    using ScalingMode = VFTPixelFormatDescriptor::ScalingMode;
+
+    struct Parameters {
+        uint32_t sourceWidth = 0;
+        uint32_t sourceHeight = 0;
+        uint32_t targetWidth = 0;
+        uint32_t targetHeight = 0;
+        VFTPixelFormat sourceFormat = kVFTPixelFormatNone;
+        VFTPixelFormat targetFormat = kVFTPixelFormatNone;
+        VideoColorCharacteristics sourceColor;
+        VideoColorCharacteristics targetColor;
+        ScalingMode scalingMode = VFTPixelFormatDescriptor::kScalingModeStretch;
+        bool allowApproximateGamma = false;
+
+        bool operator==(const Parameters& other) const;
+    };
+
+    // An intermediate image the transformer owns: 64-byte aligned planes and rows.
+    struct AuxiliaryImageBuffer {
+        unsigned width = 0;
+        unsigned height = 0;
+        Planes data{};
+        Strides strides{};
+    };
+
+    struct FrameTile;
+
+    VideoFrameTransformer();
+    ~VideoFrameTransformer();
+    VideoFrameTransformer(const VideoFrameTransformer&) = delete;
+    VideoFrameTransformer& operator=(const VideoFrameTransformer&) = delete;
+
+    // False without a pool, on bad parameters or when zimg fails; the target is then not written
+    // completely.
+    bool ProcessFrame(const Parameters& parameters, const Planes& sourcePlanes, const Strides& sourceStrides,
+                      Planes& targetPlanes, const Strides& targetStrides);
+    // Null for a target format outside 1 to 6 and whenever the conversion fails.
+    std::shared_ptr<VideoFrameBuffer> ConvertFrame(const std::shared_ptr<VideoFrameBuffer>& source, int width,
+                                                   int height, PixelFormat format,
+                                                   const VideoColorCharacteristics& color);
+
+    bool SetUp(const Parameters& parameters, const Planes& sourcePlanes, const Strides& sourceStrides,
+               Planes& targetPlanes, const Strides& targetStrides);
+    size_t GetLetterBoxByteOffset(const int& stride, const bool& isLuma) const;
+
+    // Number of tiles of the current set-up (for diagnostics and tests).
+    size_t GetTileCount() const;
+
+    static void CreateThreadPool();
+    static void DestroyThreadPool();
+    static std::shared_ptr<ThreadPool> GetThreadPool();
+
+    static VFTPixelFormat GetFrameFormat(PixelFormat format);
+    static int GetFramePixelDepth(const VideoFrameBuffer* buffer);
+    static void GetFrameSlices(const VideoFrameBuffer* buffer, Planes& planes, Strides& strides);
+    static VFTPixelFormatDescriptor GetPixelFormatDescriptor(VFTPixelFormat format);
+    static void GetInternalImageDimensionsForFormat(VFTPixelFormat format, unsigned width, unsigned height,
+                                                    unsigned& internalWidth, unsigned& internalHeight);
+    static void GetIntermediateImageDimensions(unsigned sourceWidth, unsigned sourceHeight, unsigned targetWidth,
+                                               unsigned targetHeight, ScalingMode mode, unsigned& width,
+                                               unsigned& height);
+    static void SetUpZimgFormat(VFTPixelFormat format, const VideoColorCharacteristics& color,
+                                zimg_image_format& zimgFormat);
+    // `range` is a zimg pixel range: -1 internal, 0 limited, 1 full.
+    static void AllocateImageBuffer(VFTPixelFormat format, int range, AuxiliaryImageBuffer& buffer);
+    static void DeallocateImageBuffer(AuxiliaryImageBuffer& buffer);
+    static void SetBlackFrame(VFTPixelFormat format, int range, const AuxiliaryImageBuffer& buffer);
+    static std::array<uint16_t, 3> GetBlackSample(VFTPixelFormat format, int range);
+    static void CopyPlane(const unsigned char* source, int sourceStride, unsigned char* target, int targetStride,
+                          VFTPixelFormat format, unsigned width, unsigned height, bool isLuma);
+
+    static const std::map<VFTPixelFormat, VFTPixelFormatDescriptor> pixelFormatDescriptors;
+    static constexpr int instructionType = 64;
+
+private:
+    struct TaskContext;
+    static void ProcessFrameTask(TaskContext& context, unsigned taskIndex);
+    void FreeTiles();
+
+    bool ready = false;
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<FrameTile>> tiles;
+    AuxiliaryImageBuffer sourceIntermediate;
+    AuxiliaryImageBuffer targetIntermediate;
+    Parameters parameters;
+    // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.
+    std::vector<AuxiliaryImageBuffer> stageScratch;
+    unsigned stageCount = 1;
+
+    static std::shared_ptr<ThreadPool> threadPool;
+    static std::mutex threadPoolMutex;
+};
+
+int GetZimgMatrix(LumaChromaMatrix matrix);
+int GetZimgTransfer(TransferCharacteristic transfer);
+int GetZimgPrimaries(ColorSpacePrimaries primaries);
+int GetZimgRange(VideoRange range);
+
+} // namespace Halvoren
