@@ -97,16 +97,6 @@ struct Image {
     Strides strides{};
 };
 
-VideoColorCharacteristics Colour(uint8_t primaries, uint8_t transfer, uint8_t matrix, uint8_t range)
-{
-    VideoColorCharacteristics c;
-    c.colorSpacePrimaries = static_cast<ColorSpacePrimaries>(primaries);
-    c.transferCharacteristic = static_cast<TransferCharacteristic>(transfer);
-    c.lumaChromaMatrix = static_cast<LumaChromaMatrix>(matrix);
-    c.videoRange = static_cast<VideoRange>(range);
-    return c;
-}
-
 struct Conversion {
     const char* name;
     VFTPixelFormat sourceFormat;
@@ -120,8 +110,8 @@ struct Conversion {
 
 const Conversion kConversions[] = {
     {"1080p_420_BT709_to_RGB", kVFTPixelFormatYUV420P8, 1920, 1080, VideoColorCharacteristics::BT709(),
-     kVFTPixelFormatRGBP8, 1920, 1080, Colour(1, 1, 0, 2), VFTPixelFormatDescriptor::kScalingModeStretch},
-    {"2160p_422p10_PQ_to_420_BT709", kVFTPixelFormatYUV422P10, 3840, 2160, Colour(9, 16, 9, 1),
+     kVFTPixelFormatRGBP8, 1920, 1080, {ColorSpacePrimaries::BT709, TransferCharacteristic::BT709, LumaChromaMatrix::Identity, VideoRange::Full, std::nullopt}, VFTPixelFormatDescriptor::kScalingModeStretch},
+    {"2160p_422p10_PQ_to_420_BT709", kVFTPixelFormatYUV422P10, 3840, 2160, {ColorSpacePrimaries::BT2020, TransferCharacteristic::SMPTE_ST2084, LumaChromaMatrix::BT2020_NCL, VideoRange::Limited, std::nullopt},
      kVFTPixelFormatYUV420P8, 3840, 2160, VideoColorCharacteristics::BT709(),
      VFTPixelFormatDescriptor::kScalingModeStretch},
     // DCI 4K into 1080p: 1920 × 1013 between bars.

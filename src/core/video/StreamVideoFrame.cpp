@@ -121,15 +121,6 @@ StreamVideoFrame::Ref StreamVideoFrame::FromCustomPlanar(const RTC::scoped_refpt
     return frame;
 }
 
-StreamVideoFrame::Ref StreamVideoFrame::FromWebRTCBuffer(const RTC::scoped_refptr<RTC::VideoFrameBuffer>& buffer,
-                                                         VFTPixelFormat format)
-{
-    auto frame = Create();
-    frame->format = format;
-    frame->webrtcBuffer = buffer;
-    return frame;
-}
-
 StreamVideoFrame::Ref StreamVideoFrame::FromPlanarAVFrame(const AVFrame* source, VFTPixelFormat format,
                                                           const ChannelOrder& order)
 {
@@ -245,39 +236,42 @@ void Adopt(StreamVideoFrame& frame, const RTC::scoped_refptr<Buffer>& buffer, in
 
 } // namespace
 
+template <typename Buffer, typename Convert>
+StreamVideoFrame::Ref StreamVideoFrame::Converted(VFTPixelFormat format, int width, int height, Convert convert)
+{
+    auto frame = Create();
+    frame->format = format;
+    if (auto buffer = Buffer::Create(width, std::abs(height))) {
+        convert(*buffer);
+        Adopt(*frame, buffer, sizeof(*buffer->DataY()));
+    }
+    return frame;
+}
+
 StreamVideoFrame::Ref StreamVideoFrame::FromNV12(const uint8_t* y, const uint8_t* uv, int strideY, int strideUV,
                                                  int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV420P8);
-    if (auto buffer = RTC::I420Buffer::Create(width, std::abs(height))) {
-        libyuv::NV12ToI420(y, strideY, uv, strideUV, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), width, height);
-        Adopt(*frame, buffer, 1);
-    }
-    return frame;
+    return Converted<RTC::I420Buffer>(kVFTPixelFormatYUV420P8, width, height, [&](RTC::I420Buffer& b) {
+        libyuv::NV12ToI420(y, strideY, uv, strideUV, b.MutableDataY(), b.StrideY(), b.MutableDataU(), b.StrideU(),
+                           b.MutableDataV(), b.StrideV(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromNV21(const uint8_t* y, const uint8_t* vu, int strideY, int strideVU,
                                                  int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV420P8);
-    if (auto buffer = RTC::I420Buffer::Create(width, std::abs(height))) {
-        libyuv::NV21ToI420(y, strideY, vu, strideVU, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), width, height);
-        Adopt(*frame, buffer, 1);
-    }
-    return frame;
+    return Converted<RTC::I420Buffer>(kVFTPixelFormatYUV420P8, width, height, [&](RTC::I420Buffer& b) {
+        libyuv::NV21ToI420(y, strideY, vu, strideVU, b.MutableDataY(), b.StrideY(), b.MutableDataU(), b.StrideU(),
+                           b.MutableDataV(), b.StrideV(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromYUY2(const uint8_t* pixels, int stride, int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV422P8);
-    if (auto buffer = RTC::I422Buffer::Create(width, std::abs(height))) {
-        libyuv::YUY2ToI422(pixels, stride, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), width, height);
-        Adopt(*frame, buffer, 1);
-    }
-    return frame;
+    return Converted<RTC::I422Buffer>(kVFTPixelFormatYUV422P8, width, height, [&](RTC::I422Buffer& b) {
+        libyuv::YUY2ToI422(pixels, stride, b.MutableDataY(), b.StrideY(), b.MutableDataU(), b.StrideU(),
+                           b.MutableDataV(), b.StrideV(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromYUYV(const uint8_t* pixels, int stride, int width, int height)
@@ -287,60 +281,48 @@ StreamVideoFrame::Ref StreamVideoFrame::FromYUYV(const uint8_t* pixels, int stri
 
 StreamVideoFrame::Ref StreamVideoFrame::FromYVYU(const uint8_t* pixels, int stride, int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV422P8);
-    if (auto buffer = RTC::I422Buffer::Create(width, std::abs(height))) {
-        // YUY2 with Cb and Cr swapped: exchange the targets.
-        libyuv::YUY2ToI422(pixels, stride, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataV(),
-                           buffer->StrideV(), buffer->MutableDataU(), buffer->StrideU(), width, height);
-        Adopt(*frame, buffer, 1);
-    }
-    return frame;
+    // YUY2 with Cb and Cr swapped: exchange the targets.
+    return Converted<RTC::I422Buffer>(kVFTPixelFormatYUV422P8, width, height, [&](RTC::I422Buffer& b) {
+        libyuv::YUY2ToI422(pixels, stride, b.MutableDataY(), b.StrideY(), b.MutableDataV(), b.StrideV(),
+                           b.MutableDataU(), b.StrideU(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromUYVY(const uint8_t* pixels, int stride, int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV422P8);
-    if (auto buffer = RTC::I422Buffer::Create(width, std::abs(height))) {
-        libyuv::UYVYToI422(pixels, stride, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), width, height);
-        Adopt(*frame, buffer, 1);
-    }
-    return frame;
+    return Converted<RTC::I422Buffer>(kVFTPixelFormatYUV422P8, width, height, [&](RTC::I422Buffer& b) {
+        libyuv::UYVYToI422(pixels, stride, b.MutableDataY(), b.StrideY(), b.MutableDataU(), b.StrideU(),
+                           b.MutableDataV(), b.StrideV(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromP010(const uint16_t* y, const uint16_t* uv, int strideY, int strideUV,
                                                  int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV420P10);
-    if (auto buffer = RTC::I010Buffer::Create(width, std::abs(height))) {
-        libyuv::P010ToI010(y, strideY, uv, strideUV, buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
-                           buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), width, height);
-        Adopt(*frame, buffer, 2);
-    }
-    return frame;
+    return Converted<RTC::I010Buffer>(kVFTPixelFormatYUV420P10, width, height, [&](RTC::I010Buffer& b) {
+        libyuv::P010ToI010(y, strideY, uv, strideUV, b.MutableDataY(), b.StrideY(), b.MutableDataU(), b.StrideU(),
+                           b.MutableDataV(), b.StrideV(), width, height);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromP016(const uint16_t* y, const uint16_t* uv, int strideY, int strideUV,
                                                  int width, int height)
 {
-    auto frame = FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV420P16);
     // The 10-bit buffer only serves as 16-bit storage here: the values keep all 16 bits.
-    if (auto buffer = RTC::I010Buffer::Create(width, std::abs(height))) {
-        libyuv::CopyPlane_16(y, strideY, buffer->MutableDataY(), buffer->StrideY(), width, height);
+    return Converted<RTC::I010Buffer>(kVFTPixelFormatYUV420P16, width, height, [&](RTC::I010Buffer& b) {
+        libyuv::CopyPlane_16(y, strideY, b.MutableDataY(), b.StrideY(), width, height);
         const int chromaWidth = (width + 1) / 2;
         const int chromaHeight = height >= 0 ? (height + 1) / 2 : -((1 - height) / 2);
-        libyuv::SplitUVPlane_16(uv, strideUV, buffer->MutableDataU(), buffer->StrideU(), buffer->MutableDataV(),
-                                buffer->StrideV(), chromaWidth, chromaHeight, 16);
-        Adopt(*frame, buffer, 2);
-    }
-    return frame;
+        libyuv::SplitUVPlane_16(uv, strideUV, b.MutableDataU(), b.StrideU(), b.MutableDataV(), b.StrideV(),
+                                chromaWidth, chromaHeight, 16);
+    });
 }
 
 StreamVideoFrame::Ref StreamVideoFrame::FromP216(const uint16_t* pixels, int width, int height)
 {
     auto buffer = RTC::I210Buffer::Create(width, height);
     if (!buffer)
-        return FromWebRTCBuffer(nullptr, kVFTPixelFormatYUV422P10);
+        return FromCustomPlanar(RTC::scoped_refptr<RTC::PlanarYuv16BBuffer>(), kStreamPixelFormat10Bit422);
     if (pixels && width > 0 && height > 0) {
         const int chromaWidth = (width + 1) / 2;
         for (int row = 0; row < height; ++row) {

@@ -94,7 +94,9 @@ protected:
 
 private:
     static Ref Create();
-    static Ref FromWebRTCBuffer(const RTC::scoped_refptr<RTC::VideoFrameBuffer>& buffer, VFTPixelFormat format);
+    // A new WebRTC buffer of the type filled by convert, kept by the frame.
+    template <typename Buffer, typename Convert>
+    static Ref Converted(VFTPixelFormat format, int width, int height, Convert convert);
 };
 
 } // namespace Halvoren

@@ -2,11 +2,14 @@
 #include "colour/VideoColorCharacteristicsWebRTC.h"
 #include "rtc/ColorSpace.h"
 
+#include "support/ColourValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace Halvoren;
+using Halvoren::Test::Colour;
 
 namespace {
 
@@ -29,16 +32,6 @@ VideoColorCharacteristics BT2020PQ()
     c.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
     c.videoRange = VideoRange::Limited;
     c.hdrMetadata = SampleHDR();
-    return c;
-}
-
-VideoColorCharacteristics Colour(uint8_t primaries, uint8_t transfer, uint8_t matrix, uint8_t range)
-{
-    VideoColorCharacteristics c;
-    c.colorSpacePrimaries = static_cast<ColorSpacePrimaries>(primaries);
-    c.transferCharacteristic = static_cast<TransferCharacteristic>(transfer);
-    c.lumaChromaMatrix = static_cast<LumaChromaMatrix>(matrix);
-    c.videoRange = static_cast<VideoRange>(range);
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "video/VideoFrameTransformer.h"
 
+#include "support/ColourValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <vector>
 
 using namespace Halvoren;
+using Halvoren::Test::Colour;
 
 namespace {
 
@@ -54,16 +57,6 @@ struct Image {
     VideoFrameTransformer::Planes planes{};
     VideoFrameTransformer::Strides strides{};
 };
-
-VideoColorCharacteristics Colour(uint8_t primaries, uint8_t transfer, uint8_t matrix, uint8_t range)
-{
-    VideoColorCharacteristics c;
-    c.colorSpacePrimaries = static_cast<ColorSpacePrimaries>(primaries);
-    c.transferCharacteristic = static_cast<TransferCharacteristic>(transfer);
-    c.lumaChromaMatrix = static_cast<LumaChromaMatrix>(matrix);
-    c.videoRange = static_cast<VideoRange>(range);
-    return c;
-}
 
 Parameters Make(const Image& source, const Image& target, unsigned targetWidth, unsigned targetHeight,
                 const VideoColorCharacteristics& from, const VideoColorCharacteristics& to,
