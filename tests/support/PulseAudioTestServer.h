@@ -10,6 +10,8 @@ namespace Halvoren::Test::PulseAudio {
 // The sink the wrapper creates: 48 kHz stereo, also the default sink.
 inline constexpr const char* kNullSink = "halvoren_null";
 inline constexpr const char* kNullSinkDescription = "HalvorenNull";
+// The default source: a microphone that hears the null sink's monitor.
+inline constexpr const char* kMicrophone = "halvoren_mic";
 
 // Loads another null sink; the module index, or -1. channelMap is PulseAudio's text form or empty.
 int LoadNullSink(const std::string& name, const std::string& description, int channels,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command against a private PulseAudio daemon of its own: a null sink "halvoren_null"
-# (48 kHz stereo, shown as "HalvorenNull") whose monitor is the default source. The daemon is
-# always stopped and its folder removed, whatever the command does.
+# (48 kHz stereo, shown as "HalvorenNull"), and a microphone "halvoren_mic" ("HalvorenMic") that
+# hears the sink's monitor, so whatever plays into the sink is captured. The daemon is always
+# stopped and its folder removed, whatever the command does.
 set -u
 dir=$(mktemp -d)
 pid=
@@ -21,6 +22,7 @@ HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime
   --log-target=stderr --log-level=error \
   -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
   -L "module-null-sink sink_name=halvoren_null rate=48000 channels=2 sink_properties=device.description=HalvorenNull" \
+  -L "module-remap-source master=halvoren_null.monitor source_name=halvoren_mic source_properties=device.description=HalvorenMic" \
   2>"$dir/daemon.log" &
 pid=$!
 
@@ -34,6 +36,6 @@ if ! pactl info >/dev/null 2>&1; then
   cat "$dir/daemon.log" >&2
   exit 1
 fi
-pactl set-default-source halvoren_null.monitor
+pactl set-default-source halvoren_mic
 
 "$@"

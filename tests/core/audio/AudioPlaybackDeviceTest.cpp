@@ -100,7 +100,7 @@ TEST_F(AudioPlaybackDeviceTest, ListsTheDefaultDeviceFirstAndAgainUnderItsOwnInd
     char name[128];
     EXPECT_EQ(device.PlayoutDeviceName(2, name, nullptr), -1);
     EXPECT_EQ(device.PlayoutDeviceName(0, nullptr, nullptr), -1);
-    EXPECT_EQ(device.RecordingDevices(), 0) << "monitors are no input devices";
+    EXPECT_EQ(device.RecordingDevices(), 2) << "the microphone, first as the default; monitors are no input devices";
 
     ScopedSink other("other", 2);
     ASSERT_EQ(device.PlayoutDevices(), 3);
