@@ -97,6 +97,8 @@ struct VideoFrameTransformer::FrameTile {
     unsigned stageCount = 1;
     unsigned rows = 0;
     unsigned startRow = 0;
+    // Without scaling a tile reads its own source rows as a whole picture, so zimg adds no resize.
+    bool readsOwnRows = false;
 
     ~FrameTile()
     {
@@ -116,6 +118,7 @@ struct VideoFrameTransformer::TaskContext {
     Planes outputPlanes{};
     Strides outputStrides{};
     int targetVerticalShift = 0;
+    int sourceVerticalShift = 0;
     std::vector<AuxiliaryImageBuffer>* scratch = nullptr;
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
@@ -514,6 +517,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     }
 
     const double ratio = double(sourceIntermediate.height) / double(internalHeight);
+    const bool sameSize = sourceIntermediate.width == internalWidth && sourceIntermediate.height == internalHeight;
     for (unsigned start = 0; start < internalHeight; start += kTileRows) {
         auto tile = std::make_unique<FrameTile>();
         tile->rows = std::min(kTileRows, internalHeight - start);
@@ -524,10 +528,16 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         tile->sourceFormat.width = sourceIntermediate.width;
         tile->sourceFormat.height = sourceIntermediate.height;
         SetUpZimgFormat(p.sourceFormat, p.sourceColor, tile->sourceFormat);
-        tile->sourceFormat.active_region.left = 0;
-        tile->sourceFormat.active_region.top = start * ratio;
-        tile->sourceFormat.active_region.width = sourceIntermediate.width;
-        tile->sourceFormat.active_region.height = tile->rows * ratio;
+        const unsigned sourceRowStep = 1u << GetPixelFormatDescriptor(p.sourceFormat).chromaVerticalShift;
+        if (sameSize && tile->rows % sourceRowStep == 0) {
+            tile->readsOwnRows = true;
+            tile->sourceFormat.height = tile->rows;
+        } else {
+            tile->sourceFormat.active_region.left = 0;
+            tile->sourceFormat.active_region.top = start * ratio;
+            tile->sourceFormat.active_region.width = sourceIntermediate.width;
+            tile->sourceFormat.active_region.height = tile->rows * ratio;
+        }
 
         zimg_image_format_default(&tile->targetFormat, kZimgVersion);
         tile->targetFormat.width = internalWidth;
@@ -602,7 +612,12 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
             zimg_image_buffer_const input{};
             input.version = kZimgVersion;
             for (int p = 0; p < 4; ++p) {
-                input.plane[p].data = context.inputPlanes[p];
+                const unsigned row = !tile.readsOwnRows ? 0
+                    : p == 1 || p == 2                  ? tile.startRow >> context.sourceVerticalShift
+                                                        : tile.startRow;
+                input.plane[p].data = context.inputPlanes[p]
+                    ? context.inputPlanes[p] + size_t(row) * size_t(std::max(context.inputStrides[p], 0))
+                    : nullptr;
                 input.plane[p].stride = context.inputStrides[p];
                 input.plane[p].mask = ZIMG_BUFFER_MAX;
             }
@@ -698,6 +713,7 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     context.outputPlanes = targetIntermediate.data[0] ? targetIntermediate.data : targetPlanes;
     context.outputStrides = targetIntermediate.data[0] ? targetIntermediate.strides : targetStrides;
     context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
+    context.sourceVerticalShift = sourceDescriptor.chromaVerticalShift;
     context.scratch = &stageScratch;
 
     const unsigned taskCount =
