@@ -1,0 +1,161 @@
+#include "backend/BackendAPIService.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QUrl>
+
+#include "backend/Auth0Service.h"
+#include "backend/AuthRequestAdapter.h"
+#include "backend/AuthResponseAdapter.h"
+#include "backend/AuthenticationProvider.h"
+#include "backend/transport/Client.h"
+#include "backend/transport/RefreshTokenResponseAdapter.h"
+
+namespace Halvoren::Backend {
+
+BackendAPIService::BackendAPIService()
+{
+    auto manager = std::make_shared<QNetworkAccessManager>();
+    // A redirect reaches the parsers as it is.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    httpClient = std::make_shared<HTTP::Client>(std::move(manager));
+    authProvider = std::make_shared<AuthenticationProvider>();
+    connect(authProvider.get(), &AuthenticationProvider::AccessTokenChanged, this,
+            &BackendAPIService::SetAuthToken);
+    ReloadConnectionConfig();
+}
+
+BackendAPIService::~BackendAPIService() = default;
+
+std::shared_ptr<BackendAPIService> BackendAPIService::Instance()
+{
+    static std::shared_ptr<BackendAPIService> instance;
+    if (!instance)
+        instance = std::make_shared<BackendAPIService>();
+    return instance;
+}
+
+void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
+{
+    if (token)
+        tokenOrigin = std::make_pair(connectionInfo.hostname, connectionInfo.port);
+    else
+        tokenOrigin.reset();
+    if (requestAdapter)
+        requestAdapter->SetToken(token);
+    if (!token) {
+        httpClient->SetResponseAdapter(nullptr);
+        return;
+    }
+    if (httpClient->GetResponseAdapter())
+        return;
+
+    auto responseAdapter = std::make_shared<AuthResponseAdapter>();
+    httpClient->SetResponseAdapter(responseAdapter);
+    connect(responseAdapter.get(), &AuthResponseAdapter::ForceUpdate, this, &BackendAPIService::ForceUpdate);
+    connect(responseAdapter.get(), &AuthResponseAdapter::CredentialsExpired, this, [this] {
+        authProvider->Reset();
+        Q_EMIT CredentialsExpired();
+    });
+
+    auto refresh = [this]() -> QFuture<bool> {
+        return Auth0Service::Instance()
+            ->RenewCredentials(false)
+            .then(QtFuture::Launch::Sync, [] { return true; })
+            .onFailed([this] {
+                authProvider->Reset();
+                Q_EMIT CredentialsExpired();
+                return false;
+            });
+    };
+    responseAdapter->SetRefreshTokenResponseAdapter(
+        std::make_shared<HTTP::RefreshTokenResponseAdapter>(httpClient->GetRequestAdapter(), refresh));
+}
+
+void BackendAPIService::ReloadConnectionConfig()
+{
+    if (!overriddenConnectionInfo) {
+        Configuration::ConnectionInfo loaded = Configuration::LoadConnectionInfo();
+        DropTokenOnHostSwitch(loaded);
+        connectionInfo = std::move(loaded);
+        SaveConnectionInfo(connectionInfo, temporaryConnectionInfo);
+    }
+    CreateAuthRequestAdapter();
+}
+
+void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary)
+{
+    DropTokenOnHostSwitch(info);
+    temporaryConnectionInfo = temporary;
+    connectionInfo = info;
+    if (!temporary)
+        Configuration::SaveConnectionInfo(connectionInfo);
+    Auth0Service::Instance()->SetUp(connectionInfo.hostname);
+}
+
+void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionInfo& info)
+{
+    DropTokenOnHostSwitch(info);
+    connectionInfo = info;
+    overriddenConnectionInfo = true;
+    Auth0Service::Instance()->SetUp(connectionInfo.hostname);
+    CreateAuthRequestAdapter();
+}
+
+void BackendAPIService::DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next)
+{
+    if (!tokenOrigin || *tokenOrigin == std::make_pair(next.hostname, next.port))
+        return;
+    // The user signs in again on the new host; the old token never travels there.
+    authProvider->Reset();
+    tokenOrigin.reset();
+}
+
+void BackendAPIService::CreateAuthRequestAdapter()
+{
+    auto manager = httpClient->GetNetworkManager();
+    auto* jar = new QNetworkCookieJar();
+    jar->moveToThread(manager->thread());
+    manager->setCookieJar(jar); // takes ownership and drops the old jar with every cookie in it
+    requestAdapter = std::make_shared<AuthRequestAdapter>(std::nullopt, QPointer<QNetworkCookieJar>(jar),
+                                                          connectionInfo);
+    httpClient->SetRequestAdapter(requestAdapter);
+    httpClient->SetResponseAdapter(nullptr);
+}
+
+std::string BackendAPIService::GetBaseUrl() const
+{
+    return "https://" + connectionInfo.hostname + ":" + connectionInfo.port;
+}
+
+std::string BackendAPIService::GetAuthUrl(const std::string& path) const
+{
+    return GetBaseUrl() + "/auth/" + path;
+}
+
+std::string BackendAPIService::GetAdminApiUrl(const std::string& path) const
+{
+    return GetBaseUrl() + "/admin-api/api/" + path;
+}
+
+std::string BackendAPIService::GetAdminApiAuthUrl(const std::string& path) const
+{
+    return GetBaseUrl() + "/admin-api/auth/" + path;
+}
+
+std::string BackendAPIService::GetModerationApiUrl(const std::string& path) const
+{
+    return GetBaseUrl() + "/moderation/" + path;
+}
+
+std::string BackendAPIService::GetIntegrationsApiUrl(DAMIntegrationType integration, const std::string& path) const
+{
+    return GetAdminApiUrl("integrations/" + GetIntegrationsApiName(integration) + "/" + path);
+}
+
+std::string BackendAPIService::EscapePathSegment(const std::string& segment)
+{
+    return QUrl::toPercentEncoding(QString::fromStdString(segment)).toStdString();
+}
+
+} // namespace Halvoren::Backend

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+#include "backend/AuthToken.h"
+#include "backend/DAMIntegrationType.h"
+#include "config/ConnectionInfo.h"
+
+namespace Halvoren::HTTP {
+class Client;
+}
+
+namespace Halvoren::Backend {
+
+class AuthenticationProvider;
+class AuthRequestAdapter;
+
+// The process-wide client of the service's HTTPS JSON API: owns the HTTP client, the
+// authentication provider and the connection information every address is built from.
+// Created and used on the main thread (connection changes, SetAuthToken); endpoint calls may come
+// from any thread and copy what they read. No member takes a lock.
+//
+// Every endpoint call builds its path (identifiers from outside through EscapePathSegment),
+// turns it into a URL with the builder of its family, sends it through the HTTP client and
+// continues the response future synchronously with an envelope reader (ResponseParser.h).
+class BackendAPIService : public QObject {
+    Q_OBJECT
+public:
+    BackendAPIService();
+    ~BackendAPIService() override;
+
+    static std::shared_ptr<BackendAPIService> Instance();
+
+    void SetAuthToken(const std::optional<Halvoren::Backend::AuthToken>& token);
+    void ReloadConnectionConfig();
+    Configuration::ConnectionInfo GetConnectionInfo() const { return connectionInfo; }
+    bool IsTemporaryConnectionInfo() const { return temporaryConnectionInfo; }
+    void SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary);
+    void OverrideConnectionInfo(const Configuration::ConnectionInfo& info);
+    void CreateAuthRequestAdapter();
+
+    std::string GetHostname() const { return connectionInfo.hostname; }
+    std::string GetPort() const { return connectionInfo.port; }
+    std::string GetTrackingID() const { return connectionInfo.trackingId; }
+    std::shared_ptr<AuthenticationProvider> GetAuthProvider() const { return authProvider; }
+    std::shared_ptr<HTTP::Client> GetHttpClient() const { return httpClient; }
+
+    std::string GetAuthUrl(const std::string& path) const;
+    std::string GetAdminApiUrl(const std::string& path) const;
+    std::string GetAdminApiAuthUrl(const std::string& path) const;
+    std::string GetModerationApiUrl(const std::string& path) const;
+    std::string GetIntegrationsApiUrl(DAMIntegrationType integration, const std::string& path) const;
+
+    // One path segment from outside (a room ID, a hash from a link), percent-encoded so that it
+    // cannot change which resource a path names.
+    static std::string EscapePathSegment(const std::string& segment);
+
+Q_SIGNALS:
+    void ForceUpdate();
+    void CredentialsExpired();
+
+private:
+    std::string GetBaseUrl() const;
+    // The token belongs to the host and port it was obtained for; adopting another drops it.
+    void DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next);
+
+    std::shared_ptr<AuthenticationProvider> authProvider;
+    std::shared_ptr<AuthRequestAdapter> requestAdapter;
+    std::shared_ptr<HTTP::Client> httpClient;
+    Configuration::ConnectionInfo connectionInfo;
+    bool overriddenConnectionInfo = false;
+    bool temporaryConnectionInfo = false;
+    // Host and port the current token was obtained for; empty while none is held.
+    std::optional<std::pair<std::string, std::string>> tokenOrigin;
+};
+
+} // namespace Halvoren::Backend

@@ -1,0 +1,22 @@
+#include "backend/transport/BearerAuthRequestAdapter.h"
+
+#include <QNetworkRequest>
+
+#include "backend/transport/HttpHelpers.h"
+
+namespace Halvoren::HTTP {
+
+void BearerAuthRequestAdapter::SetAccessToken(const std::string& token)
+{
+    headers.clear();
+    if (!token.empty())
+        headers["Authorization"] = "Bearer " + token;
+}
+
+void BearerAuthRequestAdapter::Adapt(QNetworkRequest& request)
+{
+    for (const auto& header : GetRawHeaders(headers))
+        request.setRawHeader(header.name, header.value);
+}
+
+} // namespace Halvoren::HTTP

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <QException>
+#include <QNetworkReply>
+
+#include "backend/transport/Response.h"
+
+namespace Halvoren::HTTP {
+
+// A failed request carried through a QFuture. The text meant for people is the description;
+// what() keeps the generic text. Every derived class overrides raise() and clone() so that a
+// failure keeps its class and fields across threads and continuation steps.
+class Exception : public QException {
+public:
+    Exception(int status, QNetworkReply::NetworkError error, const std::string& code,
+              const std::string& description);
+    Exception(const Exception&) = default;
+    ~Exception() override = default;
+
+    // The reply vanished before it could be read.
+    static Exception CancelledRequestError();
+
+    int GetHttpStatusCode() const { return status; }
+    HttpStatusCode GetParsedHttpStatusCode() const;
+    QNetworkReply::NetworkError GetError() const { return error; }
+    std::string GetCode() const { return code; }
+    std::string GetDescription() const { return description; }
+
+    void raise() const override { throw *this; }
+    Exception* clone() const override { return new Exception(*this); }
+
+private:
+    int status;
+    QNetworkReply::NetworkError error;
+    std::string code;
+    std::string description;
+};
+
+} // namespace Halvoren::HTTP

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QFutureWatcher>
+
+#include "backend/transport/ResponseAdapter.h"
+
+namespace Halvoren::HTTP {
+
+class RequestAdapter;
+
+// Renews a refused token once for every request that is refused meanwhile, then re-sends each of
+// them with the new token. Adapt runs in the thread of the replies' access manager, which must be
+// the thread that built this adapter (the watcher's); the mutex makes "is a refresh running, start
+// one, subscribe to its end" atomic and guards the watcher's future.
+class RefreshTokenResponseAdapter : public ResponseAdapter {
+public:
+    using RefreshFunction = std::function<QFuture<bool>()>;
+
+    RefreshTokenResponseAdapter(std::shared_ptr<RequestAdapter> requestAdapter, RefreshFunction refresh);
+    ~RefreshTokenResponseAdapter() override;
+
+    QFuture<QNetworkReply*> Adapt(QNetworkReply* reply) override;
+    QFuture<QNetworkReply*> Retry(QNetworkReply* reply);
+
+private:
+    bool RefreshSucceeded();
+
+    std::shared_ptr<RequestAdapter> requestAdapter;
+    QFutureWatcher<bool> refreshWatcher;
+    RefreshFunction refresh;
+    std::mutex mutex;
+};
+
+} // namespace Halvoren::HTTP

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QSslServer;
+class QSslSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace Halvoren::Test {
+
+// A certificate authority made for this test process (with openssl, in a temporary folder) and a
+// server certificate it signed for "localhost" and 127.0.0.1.
+struct TestCertificates {
+    QString caPath;
+    QString certificatePath;
+    QString keyPath;
+};
+const TestCertificates& GetTestCertificates();
+
+// Makes this process (and only it) trust the test authority, on top of the system's.
+void TrustTestCertificateAuthority();
+
+// One request as the fake service received it.
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent, percent-encoding untouched
+    QUrl url;          // parsed target, for path() and query()
+    std::map<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+
+    QByteArray Header(const QByteArray& name) const;
+    // The cookies of the "cookie" header, in the order sent.
+    QList<QNetworkCookie> Cookies() const;
+    std::optional<QByteArray> Cookie(const QByteArray& name) const;
+};
+
+struct FakeResponse {
+    int status = 200;
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    static FakeResponse Json(int status, const QJsonObject& object);
+    // The service's envelope: {"data": data} or {"errors": errors}.
+    static FakeResponse Data(const QJsonValue& data, int status = 200);
+    static FakeResponse Errors(const QJsonValue& errors, int status);
+};
+
+// A small HTTPS stand-in for the hosted service on 127.0.0.1: routes by method and path to
+// handlers, records every request, and can hold requests unanswered. Handlers returning nothing
+// stall the request until AnswerStalled. WebSocket upgrades on a registered path are handed over
+// to a QWebSocketServer, so the moderation and sidecar channels can live on the same fake.
+// Everything runs on the thread that created it; tests spin that thread's event loop.
+class FakeService : public QObject {
+public:
+    using Handler = std::function<std::optional<FakeResponse>(const ReceivedRequest&)>;
+    using WebSocketHandler = std::function<void(QWebSocket*)>;
+
+    FakeService();
+    ~FakeService() override;
+
+    quint16 Port() const;
+    std::string PortText() const { return std::to_string(Port()); }
+    // "https://127.0.0.1:<port>".
+    std::string BaseUrl(const std::string& host = "127.0.0.1") const;
+
+    // Exact path match (the decoded path, without query); an empty method matches every method.
+    void On(const QByteArray& method, const QString& path, Handler handler);
+    // Every request that no route takes; 404 with an empty body unless set.
+    void SetFallback(Handler handler);
+    void OnWebSocket(const QString& path, WebSocketHandler handler);
+
+    const std::vector<ReceivedRequest>& Requests() const { return requests; }
+    std::vector<ReceivedRequest> RequestsTo(const QString& path) const;
+    void ClearRequests() { requests.clear(); }
+
+    // Spins the event loop until `count` requests arrived in total, or the time is up.
+    bool WaitForRequests(size_t count, int timeoutMs = 5000);
+    size_t StalledCount() const;
+    void AnswerStalled(const FakeResponse& response);
+
+private:
+    struct Connection;
+    struct Route {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+
+    void OnNewConnection();
+    void OnReadyRead(QSslSocket* socket);
+    void Respond(QSslSocket* socket, const FakeResponse& response);
+
+    std::unique_ptr<QSslServer> server;
+    std::unique_ptr<QWebSocketServer> webSocketServer;
+    std::vector<Route> routes;
+    std::map<QString, WebSocketHandler> webSocketRoutes;
+    Handler fallback;
+    std::vector<ReceivedRequest> requests;
+    std::vector<QPointer<QSslSocket>> stalled;
+    std::map<QSslSocket*, QByteArray> buffers;
+};
+
+// Spins the event loop until the condition holds or the time is up; returns the condition.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+} // namespace Halvoren::Test
