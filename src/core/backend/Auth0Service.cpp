@@ -20,7 +20,8 @@ constexpr const char* kCategory = "Auth";
 
 std::string CallbackPath()
 {
-    return std::string("ios/") + kBundleIdentifier + "/callback";
+    static const std::string path = QStringLiteral("ios/%1/callback").arg(kBundleIdentifier).toStdString();
+    return path;
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix)
