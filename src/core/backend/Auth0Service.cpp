@@ -89,16 +89,20 @@ void Auth0Service::SetWebDelegate(AuthWebDelegate* newWebDelegate)
 
 QFuture<Auth0CredentialsEntity> Auth0Service::StartOrJoin(const std::function<void(Auth0Delegate&)>& start)
 {
-    if (pending)
-        return pending->future();
+    auto waiter = std::make_unique<Waiter>();
+    waiter->start();
+    auto future = waiter->future();
+    if (pending) {
+        pending->waiters.push_back(std::move(waiter));
+        return future;
+    }
     pending = std::make_unique<Request>();
-    pending->start();
-    auto future = pending->future();
+    pending->waiters.push_back(std::move(waiter));
     if (delegate) {
         start(*delegate);
     } else {
         LOG(Logger::Error, kCategory, "No sign-in delegate installed");
-        Complete([](Request& request) { request.setException(Exception("Authentication failed.", {})); });
+        Complete([](Waiter& w) { w.setException(Exception("Authentication failed.", {})); });
     }
     return future;
 }
@@ -108,7 +112,7 @@ QFuture<void> Auth0Service::LogInOrSignUp(const std::optional<std::string>& logi
     std::lock_guard guard(lock);
     // A new login ends whatever MFA step was under way: its token must not outlive it.
     mfaToken.reset();
-    // Destroying the pending request cancels it and every future built on it.
+    // Dropping the pending request cancels every future waiting on it.
     pending.reset();
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0UniversalLogin(kAPIAudience, kCommonScope, loginHint); })
         .then(QtFuture::Launch::Sync, [](const Auth0CredentialsEntity&) {});
@@ -123,8 +127,14 @@ QFuture<void> Auth0Service::RenewCredentials(bool roomMFA)
     std::lock_guard guard(lock);
     const std::string scope = roomMFA ? kCommonScope + kRoomMFAScopeSuffix : kCommonScope;
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0RenewCredentials(refreshToken, kAPIAudience, scope); })
-        .then(QtFuture::Launch::Sync, [](const Auth0CredentialsEntity&) {})
-        .onFailed([this](const MFARequiredException& demand) { mfaToken = demand.mfaToken; });
+        .then(QtFuture::Launch::Sync, [this](QFuture<Auth0CredentialsEntity> outcome) {
+            // A continuation taking the future sees failures but not cancellation, which passes on.
+            try {
+                outcome.waitForFinished();
+            } catch (const MFARequiredException& demand) {
+                mfaToken = demand.mfaToken;
+            }
+        });
 }
 
 QFuture<bool> Auth0Service::VerifyMFA(const std::string& otp)
@@ -135,13 +145,16 @@ QFuture<bool> Auth0Service::VerifyMFA(const std::string& otp)
     std::lock_guard guard(lock);
     const std::string token = *mfaToken;
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0VerifyMFA(otp, token); })
-        .then(QtFuture::Launch::Sync,
-              [this](const Auth0CredentialsEntity&) {
-                  // The token has served its one verification.
-                  mfaToken.reset();
-                  return true;
-              })
-        .onFailed([](const MFAInvalidOTPException&) { return false; });
+        .then(QtFuture::Launch::Sync, [this](QFuture<Auth0CredentialsEntity> outcome) {
+            try {
+                outcome.waitForFinished();
+            } catch (const MFAInvalidOTPException&) {
+                return false;
+            }
+            // The token has served its one verification.
+            mfaToken.reset();
+            return true;
+        });
 }
 
 QFuture<bool> Auth0Service::LoadCredentials()
@@ -171,53 +184,55 @@ void Auth0Service::LogOut()
     ClearCredentials();
 }
 
-void Auth0Service::Complete(const std::function<void(Request&)>& outcome)
+void Auth0Service::Complete(const std::function<void(Waiter&)>& outcome)
 {
     std::lock_guard guard(lock);
     if (!pending)
         return;
     // Empty the slot first, so that a continuation may start the next request.
     std::unique_ptr<Request> request = std::move(pending);
-    outcome(*request);
-    request->finish();
+    for (auto& waiter : request->waiters) {
+        outcome(*waiter);
+        waiter->finish();
+    }
 }
 
 void Auth0Service::CredentialsReceived(const Auth0CredentialsEntity& credentials)
 {
     Provider()->SetAuthTokens(credentials, true);
-    Complete([&](Request& request) { request.addResult(credentials); });
+    Complete([&](Waiter& waiter) { waiter.addResult(credentials); });
 }
 
 void Auth0Service::AuthCanceled()
 {
     LOG(Logger::Debug, kCategory, "Authentication canceled");
-    Complete([](Request& request) { request.future().cancel(); });
+    Complete([](Waiter& waiter) { waiter.future().cancel(); });
 }
 
 void Auth0Service::AuthFailed(const std::string& reason)
 {
     LOG(Logger::Error, kCategory, "Authentication failed: %s", reason.c_str());
-    Complete([](Request& request) { request.setException(Exception("Authentication failed.", {})); });
+    Complete([](Waiter& waiter) { waiter.setException(Exception("Authentication failed.", {})); });
 }
 
 void Auth0Service::CredentialsLoadFailed()
 {
-    Complete([](Request& request) { request.setException(Exception("No credentials found.", {})); });
+    Complete([](Waiter& waiter) { waiter.setException(Exception("No credentials found.", {})); });
 }
 
 void Auth0Service::MFARequested(const std::string& token)
 {
     mfaToken = token;
-    Complete([&](Request& request) { request.setException(MFARequiredException(token)); });
+    Complete([&](Waiter& waiter) { waiter.setException(MFARequiredException(token)); });
 }
 
 void Auth0Service::MFAFailed(const std::string& error)
 {
-    Complete([&](Request& request) {
+    Complete([&](Waiter& waiter) {
         if (error == MFAInvalidOTPException::kErrorCode)
-            request.setException(MFAInvalidOTPException());
+            waiter.setException(MFAInvalidOTPException());
         else
-            request.setException(Exception("MFA error.", {}));
+            waiter.setException(Exception("MFA error.", {}));
     });
 }
 

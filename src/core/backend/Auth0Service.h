@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFuture>
 #include <QObject>
@@ -66,12 +67,17 @@ public:
     std::optional<std::string> mfaToken;
 
 private:
-    using Request = QPromise<Auth0CredentialsEntity>;
+    using Waiter = QPromise<Auth0CredentialsEntity>;
+    // The one identity request in flight. A future takes a single continuation, so every caller
+    // that starts or joins the request waits on a promise of its own; all get the same outcome.
+    struct Request {
+        std::vector<std::unique_ptr<Waiter>> waiters;
+    };
 
     // Starts a request (calling the delegate through start) unless one is pending, which the
     // caller then joins. Called with the lock held.
     QFuture<Auth0CredentialsEntity> StartOrJoin(const std::function<void(Auth0Delegate&)>& start);
-    void Complete(const std::function<void(Request&)>& outcome);
+    void Complete(const std::function<void(Waiter&)>& outcome);
 
     std::shared_ptr<Auth0Delegate> delegate;
     AuthWebDelegate* webDelegate = nullptr;

@@ -59,13 +59,17 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
     });
 
     auto refresh = [this]() -> QFuture<bool> {
-        return Auth0Service::Instance()
-            ->RenewCredentials(false)
-            .then(QtFuture::Launch::Sync, [] { return true; })
-            .onFailed([this] {
-                authProvider->Reset();
-                Q_EMIT CredentialsExpired();
-                return false;
+        // A continuation taking the future sees the failure; a canceled renewal stays canceled.
+        return Auth0Service::Instance()->RenewCredentials(false).then(
+            QtFuture::Launch::Sync, [this](QFuture<void> renewal) {
+                try {
+                    renewal.waitForFinished();
+                    return true;
+                } catch (...) {
+                    authProvider->Reset();
+                    Q_EMIT CredentialsExpired();
+                    return false;
+                }
             });
     };
     responseAdapter->SetRefreshTokenResponseAdapter(
@@ -155,6 +159,9 @@ std::string BackendAPIService::GetIntegrationsApiUrl(DAMIntegrationType integrat
 
 std::string BackendAPIService::EscapePathSegment(const std::string& segment)
 {
+    // "." and ".." would be resolved away by the URL, encoded or not; no identifier is either.
+    if (segment == "." || segment == "..")
+        return {};
     return QUrl::toPercentEncoding(QString::fromStdString(segment)).toStdString();
 }
 

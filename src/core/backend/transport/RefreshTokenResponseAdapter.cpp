@@ -26,7 +26,9 @@ QFuture<QNetworkReply*> RefreshTokenResponseAdapter::Adapt(QNetworkReply* reply)
         return QtFuture::makeReadyFuture(reply);
 
     std::lock_guard lock(mutex);
-    if (!refreshWatcher.isRunning()) {
+    // A refresh counts as running until the watcher has reported its end: a refresh future built
+    // as a continuation is not even started until the renewal under it ends.
+    if (refreshWatcher.isFinished()) {
         if (!refresh)
             return QtFuture::makeReadyFuture(reply);
         // Watched anew even when the function hands back a future it gave before: the watcher

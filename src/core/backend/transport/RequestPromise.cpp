@@ -23,6 +23,14 @@ void StopTimer(const std::shared_ptr<QTimer>& timer)
         QMetaObject::invokeMethod(timer.get(), [timer] { timer->stop(); }, Qt::QueuedConnection);
 }
 
+// The adapter may be reporting from inside its own notification (a refresh ending): its last
+// owner lets go from the event loop, not from within that call.
+void ReleaseLater(std::shared_ptr<ResponseAdapter> adapter)
+{
+    if (adapter)
+        QTimer::singleShot(0, [adapter = std::move(adapter)] {});
+}
+
 } // namespace
 
 RequestPromise::RequestPromise(QObject* client, QNetworkRequest request, QByteArray verb,
@@ -76,18 +84,22 @@ void RequestPromise::Send(const std::shared_ptr<QNetworkAccessManager>& manager,
         QObject::connect(timer.get(), &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(effectiveTimeout);
 
+    // A request in flight owns its response adapter: the client may drop it meanwhile (a
+    // sign-out during a token refresh) while this request still waits on it.
     auto self = shared_from_this();
     HandleNetworkReply(reply, responseAdapter)
         .then(QtFuture::Launch::Sync,
-              [self, timer](const Response& response) {
+              [self, timer, responseAdapter](const Response& response) {
                   self->promise->addResult(response);
                   self->promise->finish();
                   StopTimer(timer);
+                  ReleaseLater(responseAdapter);
               })
-        .onFailed([self, timer](const QException& failure) {
+        .onFailed([self, timer, responseAdapter](const QException& failure) {
             self->promise->setException(failure);
             self->promise->finish();
             StopTimer(timer);
+            ReleaseLater(responseAdapter);
         });
 }
 

@@ -1,0 +1,201 @@
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "backend/AuthRequestAdapter.h"
+#include "backend/AuthResponseAdapter.h"
+#include "backend/transport/Client.h"
+#include "backend/transport/Exception.h"
+#include "backend/transport/RefreshTokenResponseAdapter.h"
+#include "support/FakeService.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Backend;
+using Halvoren::Test::FakeResponse;
+using Halvoren::Test::ReceivedRequest;
+using Halvoren::Test::WaitUntil;
+
+namespace {
+
+class AuthAdaptersTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Halvoren::Test::TrustTestCertificateAuthority(); }
+
+    void SetUp() override
+    {
+        info.hostname = "127.0.0.1";
+        info.port = service.PortText();
+        info.userAgent = "Halvoren Studio/0.1 (Linux)";
+        info.trackingId = "1b4e28ba-2d11-4b1f-8a25-7b0e5f4f9c10";
+        jar = new QNetworkCookieJar(client.GetNetworkManager().get());
+        client.GetNetworkManager()->setCookieJar(jar);
+    }
+
+    void UseRequestAdapter(std::optional<AuthToken> token, bool withTrackingId = true)
+    {
+        auto connection = info;
+        if (!withTrackingId)
+            connection.trackingId.clear();
+        requestAdapter = std::make_shared<AuthRequestAdapter>(token, QPointer<QNetworkCookieJar>(jar), connection);
+        client.SetRequestAdapter(requestAdapter);
+    }
+
+    ReceivedRequest Send(const std::string& path = "/admin-api/api/rooms")
+    {
+        const size_t before = service.Requests().size();
+        auto future = client.Get(service.BaseUrl() + path, {}, {});
+        EXPECT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        EXPECT_EQ(service.Requests().size(), before + 1);
+        return service.Requests().back();
+    }
+
+    static std::vector<QByteArray> CookieNames(const ReceivedRequest& request)
+    {
+        std::vector<QByteArray> names;
+        for (const auto& cookie : request.Cookies())
+            names.push_back(cookie.name());
+        return names;
+    }
+
+    Halvoren::Test::FakeService service;
+    HTTP::Client client;
+    QNetworkCookieJar* jar = nullptr;
+    Configuration::ConnectionInfo info;
+    std::shared_ptr<AuthRequestAdapter> requestAdapter;
+};
+
+} // namespace
+
+TEST_F(AuthAdaptersTest, FixedHeadersTrackingCookieAndToken)
+{
+    UseRequestAdapter(std::nullopt, false);
+    ReceivedRequest plain = Send();
+    EXPECT_EQ(plain.Header("accept-version"), "2");
+    EXPECT_EQ(plain.Header("content-type"), "application/json;charset=UTF-8");
+    EXPECT_EQ(plain.Header("user-agent"), "Halvoren Studio/0.1 (Linux)");
+    EXPECT_TRUE(plain.Header("cookie").isEmpty());
+    EXPECT_TRUE(plain.Header("authorization").isEmpty());
+
+    UseRequestAdapter(AuthToken{AuthTokenType::Bearer, "bearer-1"});
+    ReceivedRequest bearer = Send();
+    EXPECT_EQ(bearer.Header("authorization"), "Bearer bearer-1");
+    EXPECT_EQ(CookieNames(bearer), std::vector<QByteArray>{"trackingId"});
+    EXPECT_EQ(bearer.Cookie("trackingId"), QByteArray(info.trackingId.c_str()));
+
+    requestAdapter->SetToken(AuthToken{AuthTokenType::Cookie, "cookie-1"});
+    ReceivedRequest cookie = Send("/auth/accounts/me");
+    EXPECT_TRUE(cookie.Header("authorization").isEmpty());
+    EXPECT_EQ(cookie.Cookie("__Host-jwt"), QByteArray("cookie-1"));
+
+    // Empty token text: nothing to send.
+    requestAdapter->SetToken(AuthToken{AuthTokenType::Bearer, ""});
+    ReceivedRequest empty = Send();
+    EXPECT_TRUE(empty.Header("authorization").isEmpty());
+
+    // Adapting one request twice (first send, then retry) leaves one header with the later token.
+    QNetworkRequest request(QUrl(QString::fromStdString(service.BaseUrl() + "/x")));
+    requestAdapter->SetToken(AuthToken{AuthTokenType::Bearer, "first"});
+    requestAdapter->Adapt(request);
+    requestAdapter->SetToken(AuthToken{AuthTokenType::Bearer, "second"});
+    requestAdapter->Adapt(request);
+    EXPECT_EQ(request.rawHeader("Authorization"), "Bearer second");
+
+    // Without its jar the adapter leaves requests as they are.
+    QNetworkRequest untouched(QUrl("https://127.0.0.1/x"));
+    AuthRequestAdapter orphan(AuthToken{AuthTokenType::Bearer, "t"}, nullptr, info);
+    orphan.Adapt(untouched);
+    EXPECT_TRUE(untouched.rawHeaderList().isEmpty());
+}
+
+// A changed token used to leave the old "__Host-jwt" cookie in the jar, which kept going out.
+TEST_F(AuthAdaptersTest, SessionCookieFollowsTheToken)
+{
+    UseRequestAdapter(AuthToken{AuthTokenType::Cookie, "guest-1"});
+    EXPECT_EQ(Send("/auth/accounts/me").Cookie("__Host-jwt"), QByteArray("guest-1"));
+
+    // The service set its own copy of the session cookie meanwhile.
+    service.On("GET", "/auth/login", [](const ReceivedRequest&) {
+        return FakeResponse{200, "{}", {{"Set-Cookie", "__Host-jwt=service-set; Path=/; Secure; HttpOnly"}}};
+    });
+    Send("/auth/login");
+
+    requestAdapter->SetToken(AuthToken{AuthTokenType::Cookie, "guest-2"});
+    for (const char* path : {"/auth/accounts/me", "/admin-api/api/rooms/1/features"}) {
+        ReceivedRequest request = Send(path);
+        const auto names = CookieNames(request);
+        EXPECT_EQ(std::count(names.begin(), names.end(), QByteArray("__Host-jwt")), 1) << path;
+        EXPECT_EQ(request.Cookie("__Host-jwt"), QByteArray("guest-2")) << path;
+    }
+
+    // Signed out: no session cookie goes out any more.
+    requestAdapter->SetToken(std::nullopt);
+    ReceivedRequest signedOut = Send("/auth/accounts/me");
+    EXPECT_FALSE(signedOut.Cookie("__Host-jwt"));
+    EXPECT_TRUE(signedOut.Cookie("trackingId"));
+}
+
+TEST_F(AuthAdaptersTest, ResponseAdapterScreensRefusals)
+{
+    UseRequestAdapter(AuthToken{AuthTokenType::Bearer, "t"});
+    auto responseAdapter = std::make_shared<AuthResponseAdapter>();
+    client.SetResponseAdapter(responseAdapter);
+    QSignalSpy forceUpdate(responseAdapter.get(), &AuthResponseAdapter::ForceUpdate);
+    QSignalSpy expired(responseAdapter.get(), &AuthResponseAdapter::CredentialsExpired);
+
+    struct Case {
+        int status;
+        QByteArray body;
+        bool refreshInstalled;
+        std::string failure; // empty: the reply passes with its body
+        int forceUpdates;
+        int expiries;
+        int refreshes;
+    };
+    const std::vector<Case> cases = {
+        {403, "forbidden", true, "", 0, 0, 0},
+        {404, "missing", true, "", 0, 0, 0},
+        {500, "broken", true, "", 0, 0, 0},
+        {401, "Invalid user agent", true, "Force update required.", 1, 0, 0},
+        {401, "{\"errors\":{\"message\":\"Invalid user agent: 0.1\"}}", false, "Force update required.", 1, 0, 0},
+        {401, "invalid user agent", false, "Credentials expired.", 0, 1, 0},
+        {401, "{}", false, "Credentials expired.", 0, 1, 0},
+        {401, "{}", true, "", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        service.SetFallback([&](const ReceivedRequest&) { return FakeResponse{c.status, c.body, {}}; });
+        int refreshes = 0;
+        if (c.refreshInstalled) {
+            responseAdapter->SetRefreshTokenResponseAdapter(std::make_shared<HTTP::RefreshTokenResponseAdapter>(
+                requestAdapter, [&] {
+                    ++refreshes;
+                    return QtFuture::makeReadyFuture(false);
+                }));
+        } else {
+            responseAdapter->SetRefreshTokenResponseAdapter(nullptr);
+        }
+        forceUpdate.clear();
+        expired.clear();
+        auto future = client.Get(service.BaseUrl() + "/x", {}, {});
+        ASSERT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        const std::string label = std::to_string(c.status) + " " + c.body.toStdString();
+        if (c.failure.empty()) {
+            EXPECT_EQ(future.result().status, c.status) << label;
+            if (c.status != 401) {
+                EXPECT_EQ(future.result().body, c.body) << label;
+            }
+        } else {
+            try {
+                future.waitForFinished();
+                ADD_FAILURE() << "expected a failure: " << label;
+            } catch (const HTTP::Exception& e) {
+                EXPECT_EQ(e.GetDescription(), c.failure) << label;
+                EXPECT_EQ(e.GetCode(), "401") << label;
+                EXPECT_EQ(e.GetHttpStatusCode(), 401) << label;
+            }
+        }
+        EXPECT_EQ(forceUpdate.size(), c.forceUpdates) << label;
+        EXPECT_EQ(expired.size(), c.expiries) << label;
+        EXPECT_EQ(refreshes, c.refreshes) << label;
+    }
+}

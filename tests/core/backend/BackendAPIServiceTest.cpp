@@ -1,0 +1,294 @@
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "backend/Auth0Service.h"
+#include "backend/AuthenticationProvider.h"
+#include "backend/BackendAPIService.h"
+#include "backend/ResponseParser.h"
+#include "backend/transport/Client.h"
+#include "backend/transport/ResponseAdapter.h"
+#include "config/Configuration.h"
+#include "diagnostics/Diagnostics.h"
+#include "support/FakeService.h"
+#include "ScriptedAuth0Delegate.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Backend;
+using Halvoren::Test::FakeResponse;
+using Halvoren::Test::MakeCredentials;
+using Halvoren::Test::ReceivedRequest;
+using Halvoren::Test::WaitUntil;
+
+namespace {
+
+struct Named {
+    std::string name;
+    static std::optional<Named> Create(const QJsonObject& object)
+    {
+        if (object.isEmpty())
+            return std::nullopt;
+        return Named{object.value("name").toString().toStdString()};
+    }
+};
+
+// One process runs every case (inside its private keyring), so each starts from the configured
+// fake host, signed out, with a fresh cookie jar.
+class BackendAPIServiceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Halvoren::Test::TrustTestCertificateAuthority(); }
+
+    void SetUp() override
+    {
+        Configuration::SetPropertyString("HostServer", "127.0.0.1");
+        Configuration::SetPropertyString("HostPort", fake.PortText());
+        api = BackendAPIService::Instance();
+        api->GetAuthProvider()->Reset();
+        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+        api->ReloadConnectionConfig();
+        Auth0Service::Instance()->SetDelegate(delegate);
+        // The rooms resource accepts only the token "new".
+        fake.On("", "/admin-api/api/rooms", [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+            if (request.Header("authorization") != "Bearer " + accepted)
+                return FakeResponse{401, "{\"errors\":{\"message\":\"jwt expired\"}}", {}};
+            return FakeResponse::Data(QJsonObject{{"name", QString(request.method + " " + request.body)}});
+        });
+    }
+
+    void SignIn(const std::string& token) { api->GetAuthProvider()->SetAuthTokens(MakeCredentials(token), false); }
+
+    template <typename T>
+    bool Finish(const QFuture<T>& future, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return future.isFinished(); }, timeoutMs);
+    }
+
+    ReceivedRequest SendGet(const std::string& url)
+    {
+        const size_t before = fake.Requests().size();
+        auto future = api->GetHttpClient()->Get(url, {}, {});
+        EXPECT_TRUE(Finish(future));
+        EXPECT_EQ(fake.Requests().size(), before + 1);
+        return fake.Requests().back();
+    }
+
+    Halvoren::Test::FakeService fake;
+    std::shared_ptr<BackendAPIService> api;
+    std::shared_ptr<Halvoren::Test::ScriptedAuth0Delegate> delegate = std::make_shared<Halvoren::Test::ScriptedAuth0Delegate>();
+    QByteArray accepted = "new";
+};
+
+} // namespace
+
+TEST_F(BackendAPIServiceTest, UrlBuilders)
+{
+    BackendAPIService local;
+    auto info = local.GetConnectionInfo();
+    info.hostname = "api.example.test";
+    info.port = "443";
+    local.SaveConnectionInfo(info, true);
+    EXPECT_EQ(local.GetAuthUrl("accounts/me"), "https://api.example.test:443/auth/accounts/me");
+    EXPECT_EQ(local.GetAuthUrl("/accounts/me"), "https://api.example.test:443/auth//accounts/me");
+    EXPECT_EQ(local.GetAdminApiUrl("rooms"), "https://api.example.test:443/admin-api/api/rooms");
+    EXPECT_EQ(local.GetAdminApiAuthUrl("logout"), "https://api.example.test:443/admin-api/auth/logout");
+    EXPECT_EQ(local.GetModerationApiUrl("devices"), "https://api.example.test:443/moderation/devices");
+    EXPECT_EQ(local.GetIntegrationsApiUrl(DAMIntegrationType::FrameIO, "projects"),
+              "https://api.example.test:443/admin-api/api/integrations/frameio/projects");
+    EXPECT_EQ(local.GetIntegrationsApiUrl(DAMIntegrationType::Box, "projects"),
+              "https://api.example.test:443/admin-api/api/integrations/box/projects");
+}
+
+TEST_F(BackendAPIServiceTest, ConnectionInfoStates)
+{
+    BackendAPIService local;
+    EXPECT_EQ(local.GetHostname(), "127.0.0.1");
+    auto other = local.GetConnectionInfo();
+    other.hostname = "room.staging.halvoren.studio";
+
+    local.SaveConnectionInfo(other, true);
+    EXPECT_TRUE(local.IsTemporaryConnectionInfo());
+    EXPECT_EQ(Configuration::GetPropertyString("HostServer", ""), "127.0.0.1");
+    EXPECT_EQ(Auth0Service::Instance()->domain, "login-staging.halvoren.studio");
+
+    // A reload goes back to the configured host; the flag stays.
+    local.ReloadConnectionConfig();
+    EXPECT_EQ(local.GetHostname(), "127.0.0.1");
+    EXPECT_TRUE(local.IsTemporaryConnectionInfo());
+
+    local.SaveConnectionInfo(other, false);
+    EXPECT_FALSE(local.IsTemporaryConnectionInfo());
+    EXPECT_EQ(Configuration::GetPropertyString("HostServer", ""), "room.staging.halvoren.studio");
+
+    auto overriding = other;
+    overriding.hostname = "key.dev.halvoren.studio";
+    overriding.port = "8443";
+    local.OverrideConnectionInfo(overriding);
+    local.ReloadConnectionConfig();
+    EXPECT_EQ(local.GetHostname(), "key.dev.halvoren.studio");
+    EXPECT_EQ(local.GetPort(), "8443");
+    EXPECT_EQ(Configuration::GetPropertyString("HostServer", ""), "room.staging.halvoren.studio");
+    Configuration::SetPropertyString("HostServer", "127.0.0.1");
+}
+
+TEST_F(BackendAPIServiceTest, RequestsCarryServiceHeadersAndToken)
+{
+    ReceivedRequest first = SendGet(api->GetAdminApiUrl("features"));
+    EXPECT_EQ(first.Header("user-agent"), QByteArray::fromStdString(Diagnostics::GetUserAgent()));
+    EXPECT_EQ(first.Header("accept-version"), "2");
+    EXPECT_EQ(first.Cookie("trackingId"), QByteArray::fromStdString(api->GetTrackingID()));
+    EXPECT_TRUE(first.Header("authorization").isEmpty());
+
+    SignIn("token-a");
+    auto adapter = api->GetHttpClient()->GetResponseAdapter();
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(SendGet(api->GetAdminApiUrl("features")).Header("authorization"), "Bearer token-a");
+
+    // A second token only changes the request adapter's token.
+    SignIn("token-b");
+    EXPECT_EQ(api->GetHttpClient()->GetResponseAdapter(), adapter);
+    EXPECT_EQ(SendGet(api->GetAdminApiUrl("features")).Header("authorization"), "Bearer token-b");
+
+    // Signed out and in again: a new chain.
+    api->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
+    EXPECT_FALSE(api->GetHttpClient()->GetResponseAdapter());
+    SignIn("token-c");
+    EXPECT_NE(api->GetHttpClient()->GetResponseAdapter(), adapter);
+
+    // A fresh connection configuration forgets every cookie the service set.
+    fake.On("GET", "/auth/session", [](const ReceivedRequest&) {
+        return FakeResponse{200, "{}", {{"Set-Cookie", "session=abc; Path=/; Secure"}}};
+    });
+    SendGet(api->GetAuthUrl("session"));
+    EXPECT_EQ(SendGet(api->GetAdminApiUrl("features")).Cookie("session"), QByteArray("abc"));
+    api->ReloadConnectionConfig();
+    EXPECT_FALSE(SendGet(api->GetAdminApiUrl("features")).Cookie("session"));
+}
+
+TEST_F(BackendAPIServiceTest, ThreeRefusalsShareOneRenewal)
+{
+    SignIn("old");
+    delegate->calls.clear();
+    auto client = api->GetHttpClient();
+    const std::string url = api->GetAdminApiUrl("rooms");
+    std::vector<QFuture<Named>> calls = {
+        client->Get(url, {}, {}).then(QtFuture::Launch::Sync, Parse<Named>),
+        client->Post(url, {}, "{\"a\":1}").then(QtFuture::Launch::Sync, Parse<Named>),
+        client->Patch(url, {}, "{\"b\":2}").then(QtFuture::Launch::Sync, Parse<Named>),
+    };
+    ASSERT_TRUE(fake.WaitForRequests(3));
+    QTest::qWait(300); // let all three refusals reach the waiting renewal
+    ASSERT_EQ(delegate->calls, std::vector<std::string>{
+        "renew refresh-token halvoren-apis openid profile email offline_access"});
+    Auth0Service::Instance()->CredentialsReceived(MakeCredentials("new"));
+
+    const std::vector<std::string> expected = {"GET ", "POST {\"a\":1}", "PATCH {\"b\":2}"};
+    for (size_t i = 0; i < calls.size(); ++i) {
+        ASSERT_TRUE(Finish(calls[i]));
+        EXPECT_EQ(calls[i].result().name, expected[i]);
+    }
+    EXPECT_EQ(delegate->calls.size(), 1u);
+    ASSERT_EQ(fake.Requests().size(), 6u);
+    for (size_t i = 3; i < 6; ++i)
+        EXPECT_EQ(fake.Requests()[i].Header("authorization"), "Bearer new");
+}
+
+TEST_F(BackendAPIServiceTest, FailedRenewalExpiresCredentialsOnce)
+{
+    SignIn("old");
+    QSignalSpy expired(api.get(), &BackendAPIService::CredentialsExpired);
+    delegate->script = [](const std::string& call) {
+        if (call.rfind("renew", 0) == 0)
+            QTimer::singleShot(300, [] { Auth0Service::Instance()->AuthFailed("refresh token revoked"); });
+    };
+    auto client = api->GetHttpClient();
+    std::vector<QFuture<HTTP::Response>> calls;
+    for (int i = 0; i < 3; ++i)
+        calls.push_back(client->Get(api->GetAdminApiUrl("rooms"), {}, {}));
+    for (auto& call : calls) {
+        ASSERT_TRUE(Finish(call));
+        EXPECT_EQ(call.result().status, 401);
+    }
+    EXPECT_EQ(expired.size(), 1);
+    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+    EXPECT_EQ(fake.Requests().size(), 3u);
+    delegate->script = nullptr;
+
+    // Without a refresh token the renewal fails at once, with the same outcome.
+    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("old", "id", std::nullopt), false);
+    expired.clear();
+    auto refused = client->Get(api->GetAdminApiUrl("rooms"), {}, {});
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused.result().status, 401);
+    EXPECT_EQ(expired.size(), 1);
+}
+
+TEST_F(BackendAPIServiceTest, RefusedUserAgentForcesUpdate)
+{
+    SignIn("old");
+    QSignalSpy forceUpdate(api.get(), &BackendAPIService::ForceUpdate);
+    fake.On("GET", "/auth/accounts/me", [](const ReceivedRequest&) {
+        return FakeResponse::Errors(QJsonObject{{"message", "Invalid user agent"}}, 401);
+    });
+    auto call = api->GetHttpClient()->Get(api->GetAuthUrl("accounts/me"), {}, {});
+    ASSERT_TRUE(Finish(call));
+    try {
+        call.waitForFinished();
+        FAIL() << "expected a forced update";
+    } catch (const HTTP::Exception& e) {
+        EXPECT_EQ(e.GetDescription(), "Force update required.");
+    }
+    EXPECT_EQ(forceUpdate.size(), 1);
+    EXPECT_TRUE(api->GetAuthProvider()->IsLoggedIn());
+    EXPECT_TRUE(delegate->calls.empty());
+}
+
+// A host switch from a link used to keep the token, which then went with every call to that host.
+TEST_F(BackendAPIServiceTest, HostSwitchDropsTheToken)
+{
+    SignIn("new");
+    auto same = api->GetConnectionInfo();
+    api->SaveConnectionInfo(same, true);
+    EXPECT_EQ(SendGet(api->GetAdminApiUrl("features")).Header("authorization"), "Bearer new");
+
+    auto other = same;
+    other.hostname = "localhost"; // the same fake, reached as another host
+    api->SaveConnectionInfo(other, true);
+    ReceivedRequest elsewhere = SendGet(api->GetAdminApiUrl("features"));
+    EXPECT_EQ(elsewhere.Header("host").left(9), "localhost");
+    EXPECT_TRUE(elsewhere.Header("authorization").isEmpty());
+    EXPECT_FALSE(elsewhere.Cookie("__Host-jwt"));
+    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+
+    // A token obtained there stays there: a reload back to the configured host drops it too.
+    SignIn("local-token");
+    api->ReloadConnectionConfig();
+    EXPECT_EQ(api->GetHostname(), "127.0.0.1");
+    SignIn("x");
+    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("cookie-token", ""), false);
+    auto third = api->GetConnectionInfo();
+    third.hostname = "localhost";
+    api->OverrideConnectionInfo(third);
+    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+    ReceivedRequest overridden = SendGet(api->GetAdminApiUrl("features"));
+    EXPECT_FALSE(overridden.Cookie("__Host-jwt"));
+    EXPECT_TRUE(overridden.Header("authorization").isEmpty());
+}
+
+// Identifiers from links used to go into paths as they were, so "../" or "?" changed the resource.
+TEST_F(BackendAPIServiceTest, PathSegmentsFromOutsideAreEscaped)
+{
+    const std::vector<std::pair<std::string, QByteArray>> cases = {
+        {"abc-123", "/admin-api/api/rooms/abc-123/features"},
+        {"../accounts/me?x=1#f", "/admin-api/api/rooms/..%2Faccounts%2Fme%3Fx%3D1%23f/features"},
+        {"a b/ü", "/admin-api/api/rooms/a%20b%2F%C3%BC/features"},
+        {"..", "/admin-api/api/rooms//features"},
+        {".", "/admin-api/api/rooms//features"},
+        {"...", "/admin-api/api/rooms/.../features"},
+    };
+    for (const auto& [id, target] : cases) {
+        const std::string url = api->GetAdminApiUrl("rooms/" + BackendAPIService::EscapePathSegment(id) + "/features");
+        EXPECT_EQ(SendGet(url).target, target) << id;
+    }
+}
