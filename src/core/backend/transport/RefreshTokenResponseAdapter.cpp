@@ -11,10 +11,12 @@ namespace Halvoren::HTTP {
 
 RefreshTokenResponseAdapter::RefreshTokenResponseAdapter(std::shared_ptr<RequestAdapter> requestAdapter,
                                                          RefreshFunction refresh)
-    : requestAdapter(std::move(requestAdapter)), refresh(std::move(refresh))
+    : requestAdapter(std::move(requestAdapter)),
+      refreshWatcher(new QFutureWatcher<bool>()),
+      refresh(std::move(refresh))
 {
     // A default future is canceled and finished: no refresh counts as running.
-    refreshWatcher.setFuture(QFuture<bool>());
+    refreshWatcher->setFuture(QFuture<bool>());
 }
 
 RefreshTokenResponseAdapter::~RefreshTokenResponseAdapter() = default;
@@ -28,16 +30,16 @@ QFuture<QNetworkReply*> RefreshTokenResponseAdapter::Adapt(QNetworkReply* reply)
     std::lock_guard lock(mutex);
     // A refresh counts as running until the watcher has reported its end: a refresh future built
     // as a continuation is not even started until the renewal under it ends.
-    if (refreshWatcher.isFinished()) {
+    if (refreshWatcher->isFinished()) {
         if (!refresh)
             return QtFuture::makeReadyFuture(reply);
         // Watched anew even when the function hands back a future it gave before: the watcher
         // then reports its end again and the waiters below are released.
-        refreshWatcher.setFuture(refresh());
+        refreshWatcher->setFuture(refresh());
     }
 
     // Canceled when the watcher (and so this adapter) goes away first.
-    QFuture<void> refreshed = QtFuture::connect(&refreshWatcher, &QFutureWatcherBase::finished);
+    QFuture<void> refreshed = QtFuture::connect(refreshWatcher.get(), &QFutureWatcherBase::finished);
     return refreshed
         .then(QtFuture::Launch::Sync,
               [this, reply]() -> QFuture<QNetworkReply*> {
@@ -53,7 +55,7 @@ bool RefreshTokenResponseAdapter::RefreshSucceeded()
     QFuture<bool> renewal;
     {
         std::lock_guard lock(mutex);
-        renewal = refreshWatcher.future();
+        renewal = refreshWatcher->future();
     }
     // A failed renewal rethrows here; one canceled without a value counts as failed.
     renewal.waitForFinished();

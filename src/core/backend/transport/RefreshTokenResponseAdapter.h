@@ -29,8 +29,14 @@ public:
 private:
     bool RefreshSucceeded();
 
+    // Deleted through the event loop: the adapter's last owner may let go from inside the
+    // watcher's own notification (a request ending as the refresh ends).
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
     std::shared_ptr<RequestAdapter> requestAdapter;
-    QFutureWatcher<bool> refreshWatcher;
+    std::unique_ptr<QFutureWatcher<bool>, DeleteLater> refreshWatcher;
     RefreshFunction refresh;
     std::mutex mutex;
 };

@@ -23,14 +23,6 @@ void StopTimer(const std::shared_ptr<QTimer>& timer)
         QMetaObject::invokeMethod(timer.get(), [timer] { timer->stop(); }, Qt::QueuedConnection);
 }
 
-// The adapter may be reporting from inside its own notification (a refresh ending): its last
-// owner lets go from the event loop, not from within that call.
-void ReleaseLater(std::shared_ptr<ResponseAdapter> adapter)
-{
-    if (adapter)
-        QTimer::singleShot(0, [adapter = std::move(adapter)] {});
-}
-
 } // namespace
 
 RequestPromise::RequestPromise(QObject* client, QNetworkRequest request, QByteArray verb,
@@ -93,13 +85,11 @@ void RequestPromise::Send(const std::shared_ptr<QNetworkAccessManager>& manager,
                   self->promise->addResult(response);
                   self->promise->finish();
                   StopTimer(timer);
-                  ReleaseLater(responseAdapter);
               })
         .onFailed([self, timer, responseAdapter](const QException& failure) {
             self->promise->setException(failure);
             self->promise->finish();
             StopTimer(timer);
-            ReleaseLater(responseAdapter);
         });
 }
 
