@@ -1,5 +1,7 @@
 #include "display/EDID.h"
 
+#include "colour/VideoColorCharacteristics.h"
+
 namespace Halvoren {
 
 namespace {
@@ -59,6 +61,18 @@ bool EDID::GetColorGamut(std::array<float, 8>& coordinates) const
         const unsigned value = (unsigned(data[kHighBytes + i]) << 2) | ((lowByte >> shift) & 0x03);
         coordinates[i] = static_cast<float>(double(value) / 1024.0);
     }
+    return true;
+}
+
+bool EDID::GetColorGamut(ColorSpaceChromaticities& gamut) const
+{
+    std::array<float, 8> c{};
+    if (!GetColorGamut(c))
+        return false;
+    gamut.red = {c[0], c[1]};
+    gamut.green = {c[2], c[3]};
+    gamut.blue = {c[4], c[5]};
+    gamut.white = {c[6], c[7]};
     return true;
 }
 

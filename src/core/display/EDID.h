@@ -6,6 +6,8 @@
 
 namespace Halvoren {
 
+struct ColorSpaceChromaticities;
+
 // The raw Extended Display Identification Data of one display and the three things read from its
 // base block: version, digital colour depth and the gamut. Read-only after construction; any thread.
 class EDID {
@@ -24,6 +26,7 @@ public:
     uint8_t GetBitDepth() const;
     // Red, green, blue and white, x then y; false (and nothing written) without a full base block.
     bool GetColorGamut(std::array<float, 8>& coordinates) const;
+    bool GetColorGamut(ColorSpaceChromaticities& gamut) const;
 
     const std::vector<unsigned char>& GetData() const { return data; }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/VideoColorCharacteristics.h"
 #include "display/EDID.h"
 
 using Halvoren::EDID;
@@ -48,6 +49,10 @@ TEST(EDID, ShortDataIsInvalidAndLeavesTheGamutAlone)
     gamut.fill(0.5f);
     EXPECT_FALSE(edid.GetColorGamut(gamut));
     EXPECT_EQ(gamut[0], 0.5f);
+    Halvoren::ColorSpaceChromaticities chromaticities;
+    chromaticities.red = {0.25f, 0.5f};
+    EXPECT_FALSE(edid.GetColorGamut(chromaticities));
+    EXPECT_EQ(chromaticities.red.x, 0.25f);
     EXPECT_FALSE(EDID(nullptr, 0).IsValid());
 }
 
@@ -82,6 +87,13 @@ TEST(EDID, GamutIsTenBitFractionsOf1024)
     const unsigned values[8] = {655, 338, 307, 614, 154, 61, 320, 337};
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ(gamut[i], values[i] / 1024.0f) << i;
+    Halvoren::ColorSpaceChromaticities chromaticities;
+    ASSERT_TRUE(Make(Block(1, 3, 0x80)).GetColorGamut(chromaticities));
+    EXPECT_FLOAT_EQ(chromaticities.red.x, 655 / 1024.0f);
+    EXPECT_FLOAT_EQ(chromaticities.blue.y, 61 / 1024.0f);
+    EXPECT_FLOAT_EQ(chromaticities.white.x, 320 / 1024.0f);
+    // An sRGB panel covers nearly all of BT.709.
+    EXPECT_GT(chromaticities.CalculateOverlapWithColorSpace(Halvoren::ColorSpacePrimaries::BT709), 0.99);
 
     std::vector<unsigned char> ones = Block(0, 0, 0);
     std::fill(ones.begin() + 25, ones.begin() + 35, 0xFF);

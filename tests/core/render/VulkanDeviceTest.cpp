@@ -263,6 +263,14 @@ TEST_F(VulkanDevice, ShaderModulesLoadFromResourcesAndMissingOnesAreReported)
     EXPECT_EQ(VulkanTools::LoadShaderModule(device.get(), ":/halvoren/none/Missing.frag.spv"), VK_NULL_HANDLE);
     EXPECT_NE(ReadLog().find("Failed to read shader: :/halvoren/none/Missing.frag.spv"), std::string::npos);
     EXPECT_EQ(VulkanTools::LoadShaderModule(nullptr, ":/halvoren/none/Missing.frag.spv"), VK_NULL_HANDLE);
+
+    for (const char* name : {"VideoFrame.vert", "VideoFrameRGB8.frag", "VideoFrameYUV8.frag", "VideoFrameYUV16.frag",
+                             "GuiRender.frag"}) {
+        const std::string path = std::string(":/halvoren/gui/resources/shaders/") + name + ".spv";
+        VkShaderModule module = VulkanTools::LoadShaderModule(device.get(), path);
+        EXPECT_NE(module, VK_NULL_HANDLE) << path;
+        device->deviceFunctions->vkDestroyShaderModule(device->logicalDevice, module, nullptr);
+    }
 }
 
 TEST_F(VulkanDevice, ContextTableAndDeviceReset)

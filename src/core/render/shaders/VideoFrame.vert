@@ -1,0 +1,11 @@
+#version 450
+
+// The quad every renderer draws: four corners in triangle-strip order.
+layout(location = 0) in vec2 position;
+layout(location = 0) out vec2 texCoord;
+
+void main()
+{
+    texCoord = position * 0.5 + 0.5;
+    gl_Position = vec4(position, 0.0, 1.0);
+}
