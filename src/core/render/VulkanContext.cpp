@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QVersionNumber>
 #include <QVulkanFunctions>
 
@@ -40,6 +42,13 @@ std::shared_ptr<VulkanContext> VulkanContext::GetContext(int id)
     auto it = handlers.find(id);
     if (it != handlers.end())
         return it->second;
+    // The instance must go before the application object it was made with, also when the
+    // application forgets to destroy the contexts itself.
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(&VulkanContext::DestroyAllContexts);
+        cleanupRegistered = true;
+    }
     std::shared_ptr<VulkanContext> context(new VulkanContext());
     handlers.emplace(id, context);
     return context;
@@ -103,6 +112,12 @@ void VulkanContext::ResetDevice()
 
 void VulkanContext::SetUpInstance()
 {
+    // Qt makes the instance through the window-system platform, which only a GUI application has.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        LOG(Logger::Error, "Render", "No Vulkan instance without a GUI application");
+        setUpFailed = true;
+        return;
+    }
     const bool debug = Logger::WillLogToConsole(Logger::Debug);
 
     // On Linux Qt adds the window-system surface extensions itself; the macOS surface and the

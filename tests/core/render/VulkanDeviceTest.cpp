@@ -1,5 +1,6 @@
 // Runs on a real Vulkan device (lavapipe in CI) under Xvfb, with the validation layer on: every
 // validation error fails the test that caused it.
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "log/Logger.h"
 #include "render/Buffer.h"
 #include "render/Device.h"
+#include "render/RenderUtils.h"
 #include "render/Texture.h"
 #include "render/VulkanContext.h"
 #include "render/VulkanTools.h"
@@ -297,6 +299,281 @@ TEST_F(VulkanDevice, ContextTableAndDeviceReset)
     VulkanContext::DestroyAllContexts();
     EXPECT_NE(VulkanContext::GetContext(0), context);
     VulkanContext::DestroyAllContexts();
+}
+
+namespace {
+
+// Draws the plane quad with the 8-bit Y'CbCr shader into a 4 x 2 RGBA image and reads it back.
+// The frame's left half is BT.709 red, its right half white, in limited range.
+class ShaderRenderer {
+public:
+    ShaderRenderer(std::shared_ptr<Device> device, VkQueue queue) : device(device), queue(queue), f(device->deviceFunctions)
+    {
+    }
+
+    std::vector<uint8_t> Draw(const RenderSettingsYUV8& settings)
+    {
+        const VkDevice d = device->logicalDevice;
+        const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        const uint8_t y[8] = {63, 63, 235, 235, 63, 63, 235, 235};
+        const uint8_t u[2] = {102, 128};
+        const uint8_t v[2] = {240, 128};
+        Buffer staging[3];
+        staging[0].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(y), y);
+        staging[1].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(u), u);
+        staging[2].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(v), v);
+        Texture planes[3];
+        bool recreated = false;
+        planes[0].SetUpForBuffer(staging[0].buffer, 4, 4, 2, 8, VK_FORMAT_R8_UNORM, device, recreated);
+        planes[1].SetUpForBuffer(staging[1].buffer, 2, 2, 1, 8, VK_FORMAT_R8_UNORM, device, recreated);
+        planes[2].SetUpForBuffer(staging[2].buffer, 2, 2, 1, 8, VK_FORMAT_R8_UNORM, device, recreated);
+
+        Buffer settingsBuffer;
+        EXPECT_TRUE(RenderUtils::CreateSettingsBuffer(device, settingsBuffer, kRenderSettingsYUV8));
+        EXPECT_EQ(settingsBuffer.Map(), VK_SUCCESS);
+        std::memcpy(settingsBuffer.mapped, &settings, sizeof(settings));
+        settingsBuffer.UnMap();
+        Buffer vertices;
+        vertices.Create(device, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, host, sizeof(RenderUtils::PLANE_VERTICES),
+                        RenderUtils::PLANE_VERTICES);
+        Texture target;
+        target.CreateOrUpdateEmpty(4, 2, device, VK_FORMAT_R8G8B8A8_UNORM,
+                                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, recreated);
+        Buffer readback;
+        readback.Create(device, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host, 4 * 2 * 4);
+
+        VkAttachmentDescription attachment{};
+        attachment.format = VK_FORMAT_R8G8B8A8_UNORM;
+        attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        attachment.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+        VkSubpassDescription subpass{};
+        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+        subpass.colorAttachmentCount = 1;
+        subpass.pColorAttachments = &colorRef;
+        VkSubpassDependency dependency{};
+        dependency.srcSubpass = 0;
+        dependency.dstSubpass = VK_SUBPASS_EXTERNAL;
+        dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        dependency.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        dependency.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+        dependency.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        VkRenderPassCreateInfo passInfo{};
+        passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+        passInfo.attachmentCount = 1;
+        passInfo.pAttachments = &attachment;
+        passInfo.subpassCount = 1;
+        passInfo.pSubpasses = &subpass;
+        passInfo.dependencyCount = 1;
+        passInfo.pDependencies = &dependency;
+        VkRenderPass renderPass = VK_NULL_HANDLE;
+        EXPECT_EQ(f->vkCreateRenderPass(d, &passInfo, nullptr, &renderPass), VK_SUCCESS);
+
+        VkImageView view = target.GetImageView();
+        VkFramebufferCreateInfo framebufferInfo{};
+        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebufferInfo.renderPass = renderPass;
+        framebufferInfo.attachmentCount = 1;
+        framebufferInfo.pAttachments = &view;
+        framebufferInfo.width = 4;
+        framebufferInfo.height = 2;
+        framebufferInfo.layers = 1;
+        VkFramebuffer framebuffer = VK_NULL_HANDLE;
+        EXPECT_EQ(f->vkCreateFramebuffer(d, &framebufferInfo, nullptr, &framebuffer), VK_SUCCESS);
+
+        VkDescriptorSetLayoutBinding uniform{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+        VkDescriptorSetLayoutBinding samplers[3];
+        for (uint32_t i = 0; i < 3; ++i)
+            samplers[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+        VkDescriptorSetLayout setLayouts[2];
+        VkDescriptorSetLayoutCreateInfo layoutInfo{};
+        layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+        layoutInfo.bindingCount = 1;
+        layoutInfo.pBindings = &uniform;
+        EXPECT_EQ(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &setLayouts[0]), VK_SUCCESS);
+        layoutInfo.bindingCount = 3;
+        layoutInfo.pBindings = samplers;
+        EXPECT_EQ(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &setLayouts[1]), VK_SUCCESS);
+        VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
+        pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+        pipelineLayoutInfo.setLayoutCount = 2;
+        pipelineLayoutInfo.pSetLayouts = setLayouts;
+        VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+        EXPECT_EQ(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &pipelineLayout), VK_SUCCESS);
+
+        const std::string shaders = ":/halvoren/gui/resources/shaders/";
+        VkShaderModule vertex = VulkanTools::LoadShaderModule(device.get(), shaders + "VideoFrame.vert.spv");
+        VkShaderModule fragment = VulkanTools::LoadShaderModule(device.get(), shaders + "VideoFrameYUV8.frag.spv");
+        VkPipelineShaderStageCreateInfo stages[2]{};
+        stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vertex,
+                     "main", nullptr};
+        stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
+                     fragment, "main", nullptr};
+        VkVertexInputBindingDescription binding{0, 8, VK_VERTEX_INPUT_RATE_VERTEX};
+        VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32_SFLOAT, 0};
+        VkPipelineVertexInputStateCreateInfo vertexInput{};
+        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+        vertexInput.vertexBindingDescriptionCount = 1;
+        vertexInput.pVertexBindingDescriptions = &binding;
+        vertexInput.vertexAttributeDescriptionCount = 1;
+        vertexInput.pVertexAttributeDescriptions = &attribute;
+        VkPipelineInputAssemblyStateCreateInfo assembly{};
+        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        VkViewport viewport{0, 0, 4, 2, 0, 1};
+        VkRect2D scissor{{0, 0}, {4, 2}};
+        VkPipelineViewportStateCreateInfo viewportState{};
+        viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+        viewportState.viewportCount = 1;
+        viewportState.pViewports = &viewport;
+        viewportState.scissorCount = 1;
+        viewportState.pScissors = &scissor;
+        VkPipelineRasterizationStateCreateInfo raster{};
+        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+        raster.polygonMode = VK_POLYGON_MODE_FILL;
+        raster.cullMode = VK_CULL_MODE_NONE;
+        raster.lineWidth = 1.0f;
+        VkPipelineMultisampleStateCreateInfo multisample{};
+        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+        VkPipelineColorBlendAttachmentState blendAttachment{};
+        blendAttachment.colorWriteMask = 0xF;
+        VkPipelineColorBlendStateCreateInfo blend{};
+        blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+        blend.attachmentCount = 1;
+        blend.pAttachments = &blendAttachment;
+        VkGraphicsPipelineCreateInfo pipelineInfo{};
+        pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+        pipelineInfo.stageCount = 2;
+        pipelineInfo.pStages = stages;
+        pipelineInfo.pVertexInputState = &vertexInput;
+        pipelineInfo.pInputAssemblyState = &assembly;
+        pipelineInfo.pViewportState = &viewportState;
+        pipelineInfo.pRasterizationState = &raster;
+        pipelineInfo.pMultisampleState = &multisample;
+        pipelineInfo.pColorBlendState = &blend;
+        pipelineInfo.layout = pipelineLayout;
+        pipelineInfo.renderPass = renderPass;
+        VkPipeline pipeline = VK_NULL_HANDLE;
+        EXPECT_EQ(f->vkCreateGraphicsPipelines(d, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
+
+        VkDescriptorPoolSize poolSizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
+                                             {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 3}};
+        VkDescriptorPoolCreateInfo poolInfo{};
+        poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+        poolInfo.maxSets = 2;
+        poolInfo.poolSizeCount = 2;
+        poolInfo.pPoolSizes = poolSizes;
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        EXPECT_EQ(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &pool), VK_SUCCESS);
+        VkDescriptorSetAllocateInfo allocation{};
+        allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        allocation.descriptorPool = pool;
+        allocation.descriptorSetCount = 2;
+        allocation.pSetLayouts = setLayouts;
+        VkDescriptorSet sets[2];
+        EXPECT_EQ(f->vkAllocateDescriptorSets(d, &allocation, sets), VK_SUCCESS);
+
+        VkCommandBuffer commandBuffer = device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
+        for (Texture& plane : planes)
+            plane.RecordCopyFromBuffer(commandBuffer);
+        VkDescriptorImageInfo images[3];
+        for (int i = 0; i < 3; ++i)
+            images[i] = planes[i].GetDescriptor();
+        VkWriteDescriptorSet writes[2]{};
+        writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        writes[0].dstSet = sets[0];
+        writes[0].descriptorCount = 1;
+        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        writes[0].pBufferInfo = &settingsBuffer.descriptor;
+        writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        writes[1].dstSet = sets[1];
+        writes[1].descriptorCount = 3;
+        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        writes[1].pImageInfo = images;
+        f->vkUpdateDescriptorSets(d, 2, writes, 0, nullptr);
+
+        VkClearValue clear{};
+        clear.color = {{0.5f, 0.5f, 0.5f, 0.5f}};
+        VkRenderPassBeginInfo begin{};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = renderPass;
+        begin.framebuffer = framebuffer;
+        begin.renderArea = scissor;
+        begin.clearValueCount = 1;
+        begin.pClearValues = &clear;
+        f->vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        f->vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        f->vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, 2, sets, 0, nullptr);
+        VkDeviceSize offset = 0;
+        f->vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertices.buffer, &offset);
+        f->vkCmdDraw(commandBuffer, 4, 1, 0, 0);
+        f->vkCmdEndRenderPass(commandBuffer);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {4, 2, 1};
+        f->vkCmdCopyImageToBuffer(commandBuffer, target.GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                  readback.buffer, 1, &region);
+        EXPECT_EQ(device->FlushCommandBuffer(commandBuffer, queue, true), VK_SUCCESS);
+
+        std::vector<uint8_t> pixels(4 * 2 * 4);
+        EXPECT_EQ(readback.Map(), VK_SUCCESS);
+        std::memcpy(pixels.data(), readback.mapped, pixels.size());
+        readback.UnMap();
+
+        f->vkDestroyDescriptorPool(d, pool, nullptr);
+        f->vkDestroyPipeline(d, pipeline, nullptr);
+        f->vkDestroyShaderModule(d, vertex, nullptr);
+        f->vkDestroyShaderModule(d, fragment, nullptr);
+        f->vkDestroyPipelineLayout(d, pipelineLayout, nullptr);
+        f->vkDestroyDescriptorSetLayout(d, setLayouts[0], nullptr);
+        f->vkDestroyDescriptorSetLayout(d, setLayouts[1], nullptr);
+        f->vkDestroyFramebuffer(d, framebuffer, nullptr);
+        f->vkDestroyRenderPass(d, renderPass, nullptr);
+        return pixels;
+    }
+
+private:
+    std::shared_ptr<Device> device;
+    VkQueue queue;
+    QVulkanDeviceFunctions* f;
+};
+
+void ExpectPixel(const std::vector<uint8_t>& pixels, int x, int y, std::array<int, 4> expected)
+{
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(pixels[(y * 4 + x) * 4 + c], expected[c], 3) << "pixel " << x << "," << y << " channel " << c;
+}
+
+} // namespace
+
+TEST_F(VulkanDevice, YUV8ShaderDrawsWhatItsSettingsRecordSays)
+{
+    VideoColorCharacteristics frame; // BT.709, limited range
+    VideoColorCharacteristics window;
+    window.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
+    RenderSettingsYUV8 settings{};
+    bool changed = false;
+    RenderUtils::UpdateRenderSettings(settings, changed, true, false, frame, window, false, 100.0f, 1.0f);
+
+    ShaderRenderer renderer(device, queue);
+    std::vector<uint8_t> pixels = renderer.Draw(settings);
+    for (int y = 0; y < 2; ++y) {
+        ExpectPixel(pixels, 0, y, {255, 0, 0, 255});
+        ExpectPixel(pixels, 3, y, {255, 255, 255, 255});
+    }
+
+    RenderUtils::UpdateRenderSettings(settings, changed, false, true, frame, window, false, 100.0f, 1.0f);
+    pixels = renderer.Draw(settings);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            ExpectPixel(pixels, x, y, {0, 0, 0, 255});
+    }
 }
 
 TEST(VulkanContextExtensions, BelowDebugLevelNoValidationLayer)

@@ -114,22 +114,19 @@ mat3 XYZToTarget(uint target)
     }
 }
 
-bool TargetIsHDR(uint target)
-{
-    return target == 4u || target == 5u || target == 6u;
-}
-
-// Compresses highlights from the source's peak into what the display can show now.
+// Compresses highlights above a knee so that the source's peak lands on what the display can
+// show now; everything below the knee, SDR white included, stays as it is.
 vec3 ToneMap(vec3 linear, ToneMappingParameters toneMapping)
 {
     float peak = max(toneMapping.masteringMaxLuminance / max(toneMapping.sdrLuminanceNits, 1.0), 1.0);
     float limit = max(toneMapping.edrMaximum, 1.0);
+    float knee = 0.75 * limit;
     float level = max(max(linear.r, linear.g), linear.b);
-    if (peak <= limit || level <= 0.0)
+    if (peak <= limit || level <= knee)
         return linear;
-    float x = level / limit;
-    float p = peak / limit;
-    float mapped = limit * x * (1.0 + x / (p * p)) / (1.0 + x);
+    float t = (level - knee) / (limit - knee);
+    float tp = (peak - knee) / (limit - knee);
+    float mapped = knee + (limit - knee) * t * (1.0 + t / (tp * tp)) / (1.0 + t);
     return linear * (min(mapped, level) / level);
 }
 
@@ -151,7 +148,7 @@ vec3 ConvertColor(vec3 encoded, ColorSpaceTransform transform, ToneMappingParame
 {
     vec3 linear = SourceToLinear(encoded, transform.sourceColorSpace, max(toneMapping.sdrLuminanceNits, 1.0));
     linear = XYZToTarget(transform.targetColorSpace) * (SourceToXYZ(transform.sourceColorSpace) * linear);
-    if (toneMapping.enabled != 0u || !TargetIsHDR(transform.targetColorSpace))
+    if (toneMapping.enabled != 0u)
         linear = ToneMap(linear, toneMapping);
     return LinearToTarget(linear, transform.targetColorSpace, toneMapping);
 }
