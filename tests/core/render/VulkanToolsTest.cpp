@@ -4,6 +4,8 @@
 
 #include "render/Device.h"
 #include "render/Texture.h"
+#include "render/VulkanContext.h"
+#include "support/LogTail.h"
 #include "render/VulkanTools.h"
 
 using namespace Halvoren::Render;
@@ -262,4 +264,14 @@ TEST(VulkanTexture, CopyRowLengthCountsTexels)
     EXPECT_EQ(Texture::GetCopyRowLength(1920, 8, VK_FORMAT_R8G8B8A8_UNORM), 1920u);
     // A 16-bit plane that carries 8-bit samples still has two bytes per texel.
     EXPECT_EQ(Texture::GetCopyRowLength(3840, 8, VK_FORMAT_R16_UNORM), 1920u);
+}
+
+TEST(VulkanContextWithoutGui, ReportsThatThereIsNoDevice)
+{
+    Halvoren::Test::LogTail log;
+    std::shared_ptr<VulkanContext> context = VulkanContext::GetContext(0);
+    EXPECT_FALSE(context->GetDevice());
+    EXPECT_FALSE(context->GetInstance()->isValid());
+    EXPECT_TRUE(log.Contains("No Vulkan instance without a GUI application"));
+    VulkanContext::DestroyAllContexts();
 }
