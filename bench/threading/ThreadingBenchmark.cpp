@@ -11,27 +11,27 @@
 
 namespace {
 
-// Items per second handed from a producer thread to this thread, capacity as the argument.
+// Items per second streamed from a producer thread to this thread, with room for all of them so
+// none is dropped: the cost of the queue's locking and wake-ups under contention.
 void BM_QueueHandOff(benchmark::State& state)
 {
-    Halvoren::ThreadSafeQueue<std::shared_ptr<int>> queue(static_cast<size_t>(state.range(0)));
-    std::atomic<bool> running = true;
+    const auto count = static_cast<size_t>(state.max_iterations);
+    Halvoren::ThreadSafeQueue<std::shared_ptr<int>> queue(count);
     std::thread producer([&] {
         auto item = std::make_shared<int>(1);
-        while (running.load(std::memory_order_relaxed))
+        for (size_t i = 0; i < count; ++i)
             queue.enqueue(item);
     });
-    int64_t received = 0;
     for (auto _ : state) {
-        auto item = queue.dequeue(100);
+        std::optional<std::shared_ptr<int>> item;
+        while (!item)
+            item = queue.dequeue(100);
         benchmark::DoNotOptimize(item);
-        received += item.has_value();
     }
-    running = false;
     producer.join();
-    state.SetItemsProcessed(received);
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QueueHandOff)->Arg(3)->Arg(100)->UseRealTime();
+BENCHMARK(BM_QueueHandOff)->UseRealTime();
 
 // One item at a time: the consumer waits for each, so this measures the wake-up latency.
 void BM_QueuePingPong(benchmark::State& state)

@@ -67,6 +67,29 @@ void WriteToSystemLog(const Logger::Channel* channel, int level, const char* mes
     syslog(priority, "[%s] %s", channel->category.c_str(), message);
 }
 
+// The file line's time stamp, as FormatTimestamp(time, "%FT%T", true) gives it; the date and time
+// of day are formatted once per second and thread, since the file sink runs for every line.
+void AppendFileTimestamp(std::string& line, Logger::TimePoint time)
+{
+    thread_local std::chrono::seconds cachedSecond{-1};
+    thread_local char cachedText[64];
+    thread_local size_t cachedLength = 0;
+    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(time);
+    if (cachedLength == 0 || seconds.time_since_epoch() != cachedSecond) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+        std::tm local{};
+        localtime_r(&t, &local);
+        cachedLength = strftime(cachedText, sizeof cachedText, "%FT%T", &local);
+        cachedSecond = seconds.time_since_epoch();
+    }
+    line.append(cachedText, cachedLength);
+    char fraction[7] = {'.'};
+    long long micros = (time - seconds).count();
+    for (int i = 6; i >= 1; --i, micros /= 10)
+        fraction[i] = static_cast<char>('0' + micros % 10);
+    line.append(fraction, sizeof fraction);
+}
+
 } // namespace
 
 const char* Logger::LevelTag(int level)
@@ -93,8 +116,8 @@ void Logger::Log(Level level, const std::string& category, const char* format, v
     char buffer[kMessageBufferSize];
     vsnprintf(buffer, sizeof buffer, format, args);
 
-    const Channel* channel = GetLogger(category.empty() ? std::string("General") : category);
-    WriteToSystemLog(channel, level, buffer);
+    if (SystemLogAvailable())
+        WriteToSystemLog(GetLogger(category.empty() ? std::string("General") : category), level, buffer);
 
     Log(LogEntry{now, level, category, buffer});
 }
@@ -103,7 +126,9 @@ void Logger::Log(const LogEntry& entry)
 {
     if (entry.level > fileLogLevel)
         return;
-    std::string line = FormatTimestamp(entry.time, "%FT%T", true);
+    std::string line;
+    line.reserve(48 + entry.category.size() + entry.message.size());
+    AppendFileTimestamp(line, entry.time);
     line += LevelTag(entry.level);
     if (!entry.category.empty()) {
         line += '[';

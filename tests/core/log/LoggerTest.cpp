@@ -103,6 +103,14 @@ TEST(Logger, TimestampMicrosecondsArePadded)
     const std::string text = Logger::FormatTimestamp(time, "%FT%T", true);
     EXPECT_EQ(text.substr(text.size() - 7), ".004215");
     EXPECT_EQ(Logger::FormatTimestamp(time, "%S", false).size(), 2u);
+
+    // The file sink's own time stamps read the same, also for a second it has seen before.
+    const std::string path = Logger::GetLogFilePath();
+    for (const auto micros : {4215, 999999, 0, 17}) {
+        const Logger::TimePoint at = base + std::chrono::microseconds(micros);
+        Logger::Log(Logger::LogEntry{at, Logger::Error, "T", "stamped"});
+        EXPECT_EQ(LastLine(path), Logger::FormatTimestamp(at, "%FT%T", true) + " ERROR  : [T] stamped");
+    }
 }
 
 TEST(Logger, OldLogFilesAreRemoved)
