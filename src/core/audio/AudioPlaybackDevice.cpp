@@ -101,30 +101,36 @@ AudioPlaybackDevice::~AudioPlaybackDevice()
         LOG(Logger::Error, kCategory, "semaphore_destroy() error: %d", errno);
 }
 
-int32_t AudioPlaybackDevice::Init()
+int32_t AudioPlaybackDevice::ActiveAudioLayer(RTC::AudioDeviceModule::AudioLayer& audioLayer) const
+{
+    audioLayer = RTC::AudioDeviceModule::kPlatformDefaultAudio;
+    return 0;
+}
+
+RTC::AudioDeviceGeneric::InitStatus AudioPlaybackDevice::Init()
 {
     std::lock_guard lock(deviceMutex_);
     if (initialized_)
-        return 0;
+        return InitStatus::OK;
     shutDown_ = false;
     if (!semaphoreCreated_) {
         if (sem_init(&wakeup_, 0, 0) != 0) {
             LOG(Logger::Error, kCategory, "semaphore_create() error: %d", errno);
-            return 3;
+            return InitStatus::OTHER_ERROR;
         }
         semaphoreCreated_ = true;
     }
     std::string error;
     if (!connection_.Connect("Halvoren", error)) {
         LOG(Logger::Error, kCategory, "Failed to connect to the sound server: %s", error.c_str());
-        return 3;
+        return InitStatus::OTHER_ERROR;
     }
     if (!connection_.SetEventHandler(
             [this](int facility, int type, uint32_t index) { OnServerEvent(facility, type, index); }))
         LogStatus(kCategory, "Failed to add property listener for kAudioHardwarePropertyDevices",
                   pa_context_errno(connection_.Context()));
     initialized_ = true;
-    return 0;
+    return InitStatus::OK;
 }
 
 int32_t AudioPlaybackDevice::Terminate()
@@ -298,6 +304,44 @@ int32_t AudioPlaybackDevice::RecordingIsAvailable(bool& available)
     available = false;
     return 0;
 }
+
+// Playout only: the recording side and the Windows device kinds are refused.
+int32_t AudioPlaybackDevice::SetPlayoutDevice(RTC::AudioDeviceModule::WindowsDeviceType) { return -1; }
+int32_t AudioPlaybackDevice::SetRecordingDevice(uint16_t) { return -1; }
+int32_t AudioPlaybackDevice::SetRecordingDevice(RTC::AudioDeviceModule::WindowsDeviceType) { return -1; }
+int32_t AudioPlaybackDevice::InitRecording() { return -1; }
+bool AudioPlaybackDevice::RecordingIsInitialized() const { return false; }
+int32_t AudioPlaybackDevice::StartRecording() { return -1; }
+int32_t AudioPlaybackDevice::StopRecording() { return -1; }
+bool AudioPlaybackDevice::Recording() const { return false; }
+int32_t AudioPlaybackDevice::InitMicrophone() { return -1; }
+bool AudioPlaybackDevice::MicrophoneIsInitialized() const { return false; }
+int32_t AudioPlaybackDevice::MicrophoneVolumeIsAvailable(bool& available)
+{
+    available = false;
+    return -1;
+}
+int32_t AudioPlaybackDevice::SetMicrophoneVolume(uint32_t) { return -1; }
+int32_t AudioPlaybackDevice::MicrophoneVolume(uint32_t&) const { return -1; }
+int32_t AudioPlaybackDevice::MaxMicrophoneVolume(uint32_t&) const { return -1; }
+int32_t AudioPlaybackDevice::MinMicrophoneVolume(uint32_t&) const { return -1; }
+int32_t AudioPlaybackDevice::MicrophoneMuteIsAvailable(bool& available)
+{
+    available = false;
+    return -1;
+}
+int32_t AudioPlaybackDevice::SetMicrophoneMute(bool) { return -1; }
+int32_t AudioPlaybackDevice::MicrophoneMute(bool&) const { return -1; }
+int32_t AudioPlaybackDevice::StereoRecordingIsAvailable(bool& available)
+{
+    available = false;
+    return -1;
+}
+int32_t AudioPlaybackDevice::SetStereoRecording(bool) { return -1; }
+int32_t AudioPlaybackDevice::StereoRecording(bool&) const { return -1; }
+
+// The engine's own buffer type is not used: the module attaches ours.
+void AudioPlaybackDevice::AttachAudioBuffer(RTC::AudioDeviceBuffer*) {}
 
 int AudioPlaybackDevice::OpenSelectedDeviceLocked()
 {

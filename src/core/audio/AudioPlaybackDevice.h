@@ -33,7 +33,8 @@ public:
     AudioPlaybackDevice();
     ~AudioPlaybackDevice() override;
 
-    int32_t Init() override;
+    int32_t ActiveAudioLayer(RTC::AudioDeviceModule::AudioLayer& audioLayer) const override;
+    InitStatus Init() override;
     int32_t Terminate() override;
     bool Initialized() const override;
     int16_t PlayoutDevices() override;
@@ -41,6 +42,28 @@ public:
     int32_t PlayoutDeviceName(uint16_t index, char* name, char* guid) override;
     int32_t RecordingDeviceName(uint16_t index, char* name, char* guid) override;
     int32_t SetPlayoutDevice(uint16_t index) override;
+    int32_t SetPlayoutDevice(RTC::AudioDeviceModule::WindowsDeviceType device) override;
+    int32_t SetRecordingDevice(uint16_t index) override;
+    int32_t SetRecordingDevice(RTC::AudioDeviceModule::WindowsDeviceType device) override;
+    int32_t InitRecording() override;
+    bool RecordingIsInitialized() const override;
+    int32_t StartRecording() override;
+    int32_t StopRecording() override;
+    bool Recording() const override;
+    int32_t InitMicrophone() override;
+    bool MicrophoneIsInitialized() const override;
+    int32_t MicrophoneVolumeIsAvailable(bool& available) override;
+    int32_t SetMicrophoneVolume(uint32_t volume) override;
+    int32_t MicrophoneVolume(uint32_t& volume) const override;
+    int32_t MaxMicrophoneVolume(uint32_t& maxVolume) const override;
+    int32_t MinMicrophoneVolume(uint32_t& minVolume) const override;
+    int32_t MicrophoneMuteIsAvailable(bool& available) override;
+    int32_t SetMicrophoneMute(bool enable) override;
+    int32_t MicrophoneMute(bool& enabled) const override;
+    int32_t StereoRecordingIsAvailable(bool& available) override;
+    int32_t SetStereoRecording(bool enable) override;
+    int32_t StereoRecording(bool& enabled) const override;
+    void AttachAudioBuffer(RTC::AudioDeviceBuffer* audioBuffer) override;
     int32_t PlayoutIsAvailable(bool& available) override;
     int32_t RecordingIsAvailable(bool& available) override;
     int32_t InitPlayout() override;

@@ -78,7 +78,7 @@ protected:
     {
         Logger::SetFileLogLevel(Logger::Debug);
         LOG(Logger::Info, "Test", "start");
-        ASSERT_EQ(device.Init(), 0);
+        ASSERT_EQ(device.Init(), RTC::AudioDeviceGeneric::InitStatus::OK);
     }
 
     AudioPlaybackDevice device;
@@ -187,7 +187,7 @@ TEST_F(AudioPlaybackDeviceTest, StartsAndStopsWithTheHandshake)
 {
     EXPECT_EQ(device.InitPlayout(), -1) << "no device selected";
     ASSERT_EQ(device.SetPlayoutDevice(0), 0);
-    auto buffer = std::make_shared<AudioDeviceBuffer>();
+    auto buffer = std::make_shared<AudioDeviceBuffer>(nullptr);
     device.AttachAudioBuffer(buffer);
     EXPECT_EQ(buffer->PlayoutSampleRate(), 48000u);
     EXPECT_EQ(buffer->PlayoutChannels(), 2u);
@@ -238,7 +238,7 @@ TEST_F(AudioPlaybackDeviceTest, RemovedDeviceStopsTheWorkerAndStopsWithoutWaitin
 {
     ScopedSink doomed("doomed", 2);
     ASSERT_EQ(device.SetPlayoutDevice(2), 0);
-    device.AttachAudioBuffer(std::make_shared<AudioDeviceBuffer>());
+    device.AttachAudioBuffer(std::make_shared<AudioDeviceBuffer>(nullptr));
     ASSERT_EQ(device.InitPlayout(), 0);
     device.preventPlaybackStart = false;
     ASSERT_EQ(device.StartPlayout(), 0);
@@ -273,9 +273,9 @@ TEST_F(AudioPlaybackDeviceTest, SurroundSinkGetsItsChannelMap)
 TEST_F(AudioPlaybackDeviceTest, DestroyingAPlayingDeviceStopsItFirst)
 {
     auto playing = std::make_unique<AudioPlaybackDevice>();
-    ASSERT_EQ(playing->Init(), 0);
+    ASSERT_EQ(playing->Init(), RTC::AudioDeviceGeneric::InitStatus::OK);
     ASSERT_EQ(playing->SetPlayoutDevice(0), 0);
-    playing->AttachAudioBuffer(std::make_shared<AudioDeviceBuffer>());
+    playing->AttachAudioBuffer(std::make_shared<AudioDeviceBuffer>(nullptr));
     ASSERT_EQ(playing->InitPlayout(), 0);
     playing->preventPlaybackStart = false;
     playing->preventPlaybackStop = true;
