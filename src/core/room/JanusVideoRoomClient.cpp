@@ -1,0 +1,473 @@
+#include "room/JanusVideoRoomClient.h"
+
+#include <ctime>
+#include <random>
+
+#include <QMetaObject>
+#include <QNetworkRequest>
+#include <QTimerEvent>
+#include <QUrl>
+#include <QWebSocketHandshakeOptions>
+
+#include "log/Logger.h"
+#include "room/JanusJson.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren {
+
+using namespace JanusJson;
+
+namespace {
+
+const char* kCategory = "Signaling";
+constexpr int kKeepAlivePeriodMs = 3000;
+constexpr int kParticipantCheckPeriodMs = 10000;
+constexpr int64_t kPongTimeoutMs = 10000;
+constexpr int64_t kSilenceLimitMs = 20000;
+constexpr int kJanusErrorNoSuchSession = 458;
+
+std::mutex generatorMutex;
+std::mt19937 generator;
+bool generatorSeeded = false;
+
+} // namespace
+
+std::string GenerateTransactionID()
+{
+    std::lock_guard lock(generatorMutex);
+    if (!generatorSeeded) {
+        LOG(Logger::Debug, kCategory, "Initializing transaction ID generator");
+        generator.seed(static_cast<uint32_t>(std::time(nullptr)));
+        generatorSeeded = true;
+    }
+    std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t i = 0; i + 1 < alphabet.size(); ++i) {
+        std::uniform_int_distribution<size_t> draw(0, alphabet.size() - i - 1);
+        const size_t j = draw(generator);
+        if (j != 0)
+            std::swap(alphabet[i], alphabet[i + j]);
+    }
+    return alphabet.substr(0, 15);
+}
+
+std::string RedactSignalingText(const nlohmann::json& message)
+{
+    if (!message.is_object() || !message.contains("token"))
+        return Dump(message);
+    nlohmann::json copy = message;
+    copy["token"] = "***";
+    return Dump(copy);
+}
+
+std::string RedactSignalingURL(const std::string& url)
+{
+    // A stream key travels as the "token" query item; it is a credential.
+    const std::string key = "token=";
+    std::string result = url;
+    for (size_t at = result.find(key); at != std::string::npos; at = result.find(key, at + key.size())) {
+        if (at != 0 && result[at - 1] != '?' && result[at - 1] != '&')
+            continue;
+        const size_t end = result.find('&', at);
+        result.replace(at + key.size(), (end == std::string::npos ? result.size() : end) - at - key.size(), "***");
+    }
+    return result;
+}
+
+JanusVideoRoomClient::JanusVideoRoomClient(std::weak_ptr<VideoRoomConnection> owner, bool publishPrimaryStream,
+                                           bool subscriptionsEnabled)
+    : owner(std::move(owner)),
+      subscriptionsEnabled(subscriptionsEnabled),
+      publishPrimaryStream(publishPrimaryStream),
+      webSocket(QString(), QWebSocketProtocol::Version13)
+{
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    connect(&webSocket, &QWebSocket::connected, this, &JanusVideoRoomClient::OnWebSocketConnected);
+    connect(&webSocket, &QWebSocket::textMessageReceived, this, &JanusVideoRoomClient::OnTextMessageReceived);
+    connect(&webSocket, &QWebSocket::disconnected, this, &JanusVideoRoomClient::OnWebSocketClosed);
+    connect(&webSocket, &QWebSocket::pong, this, &JanusVideoRoomClient::OnPong);
+    connect(&webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &JanusVideoRoomClient::OnWebSocketError,
+            Qt::QueuedConnection);
+}
+
+JanusVideoRoomClient::~JanusVideoRoomClient()
+{
+    StopClient();
+    webSocket.disconnect(this);
+    liveSessionIDs.erase(sessionId);
+}
+
+std::string JanusVideoRoomClient::GetResponseHandlerName(ResponseHandler handler)
+{
+    switch (handler) {
+    case NoHandler: return "NoHandler";
+    case CreateSession: return "CreateSession";
+    case PrimaryPluginAttach: return "PrimaryPluginAttach";
+    case RoomExistence: return "RoomExistence";
+    case CreateRoom: return "CreateRoom";
+    case ParticipantList: return "ParticipantList";
+    case PrimaryJoinRoom: return "PrimaryJoinRoom";
+    case ParticipantListRefresh: return "ParticipantListRefresh";
+    case SubscriptionPluginAttach: return "SubscriptionPluginAttach";
+    case SubscriptionSDP: return "SubscriptionSDP";
+    case OutgoingStreamPluginAttach: return "OutgoingStreamPluginAttach";
+    case OutgoingStreamJoinRoom: return "OutgoingStreamJoinRoom";
+    case OutgoingStreamPublish: return "OutgoingStreamPublish";
+    case OutgoingStreamConfigurationUpdate: return "OutgoingStreamConfigurationUpdate";
+    case StreamConfigure: return "StreamConfigure";
+    }
+    return "Unknown";
+}
+
+bool JanusVideoRoomClient::StartConnection()
+{
+    auto connection = owner.lock();
+    if (!connection)
+        return false;
+    LOG(Logger::Debug, kCategory, "Opening Janus signaling channel");
+    StopClient();
+    connectionKind = connection->GetConnectionKind();
+    serverKind = connection->GetServerParameters().serverKind;
+    roomId = connection->GetRoomID();
+    if (serverKind == 2 || serverKind == 3) {
+        const char* begin = roomId.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long number = std::strtoull(begin, &end, 10);
+        if (end == begin || errno == ERANGE) {
+            const char* reason = end == begin ? "no number" : "out of range";
+            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s): %s", roomId.c_str(), reason);
+            return false;
+        }
+        if (*end != '\0') {
+            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s)", roomId.c_str());
+            return false;
+        }
+        roomNumber = number;
+    }
+    userId = connection->GetUserID();
+    primaryStreamId = connection->GetPrimaryOutgoingStreamID();
+    primaryStreamName = connection->GetPrimaryOutgoingStreamName();
+    const std::string url = connection->GetSignalingURL();
+    LOG(Logger::Debug, kCategory, "Connecting to Janus signaling URL: %s", RedactSignalingURL(url).c_str());
+    if (serverKind == 2 || serverKind == 3) {
+        const auto& generic = connection->GetGenericParameters();
+        if (generic.apiToken.empty())
+            LOG(Logger::Warning, kCategory, "Janus API token not available");
+        if (generic.pin.empty())
+            LOG(Logger::Warning, kCategory, "Room PIN not available");
+    }
+    QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+    if (serverKind == 0 && connectionKind == 0) {
+        const auto& token = connection->GetAccessToken();
+        if (!token) {
+            LOG(Logger::Error, kCategory, "Janus API token not available");
+            return false;
+        }
+        token->SetRequestAuthHeader(request);
+    }
+    request.setRawHeader("User-Agent", QByteArray::fromStdString(RoomEnvironment::UserAgent()));
+    QWebSocketHandshakeOptions options;
+    options.setSubprotocols({QStringLiteral("janus-protocol")});
+    webSocket.open(request, options);
+    return true;
+}
+
+void JanusVideoRoomClient::OnWebSocketConnected()
+{
+    LOG(Logger::Debug, kCategory, "Room WebSocket connected");
+    roomConnectionReported = false;
+    primaryStreamSetupStarted = false;
+    joinSequenceComplete = false;
+    participantCheckEnabled = false;
+    {
+        std::lock_guard lock(participantsMutex);
+        remoteParticipants.clear();
+    }
+    StartSession();
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeMessage(const json& request)
+{
+    Message message;
+    message.transaction = GenerateTransactionID();
+    message.json = request;
+    message.json["transaction"] = message.transaction;
+    if (serverKind == 2) {
+        if (auto connection = owner.lock()) {
+            const std::string& token = connection->GetGenericParameters().apiToken;
+            if (!token.empty())
+                message.json["token"] = token;
+        }
+    }
+    return message;
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginMessage(uint64_t handleId, json body)
+{
+    if (serverKind == 0)
+        body["client_version"] = "1.0";
+    return ComposeMessage(
+        json{{"janus", "message"}, {"session_id", sessionId}, {"handle_id", handleId}, {"body", std::move(body)}});
+}
+
+bool JanusVideoRoomClient::Send(const Message& message, ResponseHandler handler)
+{
+    const std::string text = Dump(message.json);
+    if (webSocket.sendTextMessage(QString::fromStdString(text)) == 0) {
+        LOG(Logger::Error, kCategory, "Failed to send WebSocket message");
+        return false;
+    }
+    transactions.emplace(message.transaction, handler);
+    LOG(Logger::Debug, kCategory, "Sent WebSocket message (response handler %s): %s",
+        GetResponseHandlerName(handler).c_str(), RedactSignalingText(message.json).c_str());
+    return true;
+}
+
+bool JanusVideoRoomClient::SendWithFailCallback(const Message& message, ResponseHandler handler)
+{
+    const bool sent = Send(message, handler);
+    if (!sent)
+        ReportConnectionFailure();
+    return sent;
+}
+
+void JanusVideoRoomClient::ReportConnectionFailure()
+{
+    if (auto connection = owner.lock())
+        connection->OnConnectionFailed();
+}
+
+void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
+{
+    LogSubscriptionCountIfChanged();
+    lastMessageTime = std::chrono::system_clock::now();
+    const json message = json::parse(text.toStdString(), nullptr, false);
+    if (message.is_discarded()) {
+        LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s", text.left(512).toUtf8().constData());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Received WebSocket message: %s", Dump(message).c_str());
+    const json& kind = Member(message, "janus");
+    if (!kind.is_string()) {
+        LOG(Logger::Debug, kCategory, "Ignoring non-Janus message");
+        return;
+    }
+    const std::string& janus = kind.get_ref<const std::string&>();
+    if (janus == "error") {
+        LOG(Logger::Error, kCategory, "Received error message: %s", Dump(message).c_str());
+        const json& error = Member(message, "error");
+        if (error.is_object() && error.contains("code")) {
+            const int code = static_cast<int>(I64(error.at("code")));
+            LOG(Logger::Error, kCategory, "Janus error: %d %s", code, String(error, "reason").c_str());
+            if (code == kJanusErrorNoSuchSession)
+                return;
+        }
+        if (!roomConnectionReported)
+            ReportConnectionFailure();
+        return;
+    }
+    if (janus == "webrtcup" && message.contains("sender")) {
+        const uint64_t handle = U64(message.at("sender"));
+        const std::string participantId = GetRemoteParticipantIDForHandleID(handle);
+        if (participantId.empty()) {
+            LOG(Logger::Debug, kCategory, "No remote participant ID found for handle ID %llu",
+                static_cast<unsigned long long>(handle));
+            SubscribeToIncomingStreamsIfNeeded();
+            return;
+        }
+        LOG(Logger::Debug, kCategory, "Correctly subscribed to publisher with handle ID %llu",
+            static_cast<unsigned long long>(handle));
+        bool allComplete = false;
+        {
+            std::lock_guard lock(participantsMutex);
+            RemovePendingSubscription(participantId, &allComplete);
+            if (auto it = remoteParticipants.find(participantId); it != remoteParticipants.end())
+                it->second->subscribed = true;
+        }
+        if (allComplete) {
+            LOG(Logger::Debug, kCategory, "All subscriptions complete");
+            StartPrimaryOutgoingStreamIfNeeded();
+        } else {
+            SubscribeToIncomingStreamsIfNeeded();
+        }
+        return;
+    }
+    if (janus == "slowlink")
+        LOG(Logger::Warning, kCategory, "Janus reported connection trouble: %s", Dump(message).c_str());
+    if (janus == "event") {
+        const json& pluginData = Member(message, "plugindata");
+        if (pluginData.is_object() && pluginData.contains("data")) {
+            if (Has(pluginData.at("data"), "error_code")) {
+                HandlePluginError(message);
+                return;
+            }
+            if (HandlePluginEvent(message))
+                return;
+        }
+    }
+    if (janus == "ack")
+        return;
+    const json& transaction = Member(message, "transaction");
+    if (!transaction.is_string())
+        return;
+    const auto entry = transactions.find(transaction.get<std::string>());
+    if (entry == transactions.end()) {
+        LOG(Logger::Error, kCategory, "Transaction not found: %s %s", transaction.get<std::string>().c_str(),
+            Dump(message).c_str());
+        return;
+    }
+    const ResponseHandler handler = entry->second;
+    LOG(Logger::Debug, kCategory, "Response handler: %s", GetResponseHandlerName(handler).c_str());
+    if (handler == NoHandler)
+        return;
+    if (!HandleResponse(handler, message))
+        LOG(Logger::Warning, kCategory, "Failed to handle incoming message: %s", Dump(message).c_str());
+}
+
+bool JanusVideoRoomClient::HandleResponse(ResponseHandler handler, const json& message)
+{
+    switch (handler) {
+    case CreateSession: return HandleCreateSessionResponse(message);
+    case PrimaryPluginAttach: return HandlePrimaryPluginAttachResponse(message);
+    case RoomExistence: return HandleRoomExistenceResponse(message);
+    case CreateRoom: return HandleCreateRoomResponse(message);
+    case ParticipantList: return HandleParticipantListResponse(message);
+    case PrimaryJoinRoom: return HandlePrimaryJoinRoomResponse(message);
+    case ParticipantListRefresh: return HandleParticipantListRefreshResponse(message);
+    case SubscriptionPluginAttach: return HandleSubscriptionPluginAttachResponse(message);
+    case SubscriptionSDP: return HandleSubscriptionSDPResponse(message);
+    case OutgoingStreamPluginAttach: return HandleOutgoingStreamPluginAttachResponse(message);
+    case OutgoingStreamJoinRoom: return HandleOutgoingStreamJoinRoomResponse(message);
+    case OutgoingStreamPublish: return HandleOutgoingStreamPublishResponse(message);
+    case OutgoingStreamConfigurationUpdate: return HandleOutgoingStreamConfigurationUpdateResponse(message);
+    case StreamConfigure: return HandleStreamConfigureResponse(message);
+    case NoHandler: break;
+    }
+    return true;
+}
+
+// Keep-alive, closing and failures.
+
+void JanusVideoRoomClient::StartKeepAlive()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        LOG(Logger::Debug, kCategory, "Starting Janus keep-alive");
+        pongReceived = true;
+        keepAliveTimerId = startTimer(kKeepAlivePeriodMs, Qt::CoarseTimer);
+    });
+}
+
+void JanusVideoRoomClient::StartParticipantCheck()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        LOG(Logger::Debug, kCategory, "Starting periodic participant check");
+        participantCheckTimerId = startTimer(kParticipantCheckPeriodMs, Qt::CoarseTimer);
+    });
+}
+
+void JanusVideoRoomClient::StopClient()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (keepAliveTimerId > 0) {
+            killTimer(keepAliveTimerId);
+            keepAliveTimerId = -1;
+        }
+        if (participantCheckTimerId > 0) {
+            killTimer(participantCheckTimerId);
+            participantCheckTimerId = -1;
+        }
+    });
+    webSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+}
+
+void JanusVideoRoomClient::timerEvent(QTimerEvent* event)
+{
+    QObject::timerEvent(event);
+    if (webSocket.state() != QAbstractSocket::ConnectedState)
+        return;
+    if (event->timerId() == keepAliveTimerId) {
+        const auto now = std::chrono::system_clock::now();
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
+        if (pongReceived) {
+            pongReceived = false;
+            lastPingTime = now;
+            webSocket.ping();
+        } else if (duration_cast<milliseconds>(now - lastPingTime).count() > kPongTimeoutMs) {
+            LOG(Logger::Warning, kCategory, "WebSocket timed out: state=%s %s",
+                std::to_string(static_cast<int>(webSocket.state())).c_str(),
+                webSocket.errorString().toUtf8().constData());
+            ReportConnectionFailure();
+        }
+        if (duration_cast<milliseconds>(now - lastMessageTime).count() > kSilenceLimitMs)
+            RoomEnvironment::ReportRoomEntryFailure();
+        Send(ComposeMessage(json{{"janus", "keepalive"}, {"session_id", sessionId}}), NoHandler);
+    } else if (event->timerId() == participantCheckTimerId && participantCheckEnabled) {
+        Send(ComposeListParticipantsMessage(), ParticipantListRefresh);
+    }
+}
+
+void JanusVideoRoomClient::OnPong(quint64, const QByteArray&)
+{
+    pongReceived = true;
+}
+
+void JanusVideoRoomClient::CloseConnection()
+{
+    if (webSocket.state() != QAbstractSocket::ConnectedState)
+        return;
+    LOG(Logger::Debug, kCategory, "Closing Janus signaling channel");
+    DestroySession(sessionId);
+    webSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+}
+
+void JanusVideoRoomClient::AbortConnection()
+{
+    LOG(Logger::Debug, kCategory, "Aborting Janus signaling channel connection");
+    DestroySession(sessionId);
+    webSocket.abort();
+}
+
+bool JanusVideoRoomClient::DestroySession(uint64_t id)
+{
+    if (id == sessionId) {
+        std::vector<std::string> ended;
+        {
+            std::lock_guard lock(outgoingStreamsMutex);
+            for (const auto& [streamId, stream] : outgoingStreams)
+                if (stream->connected && !stream->failed)
+                    ended.push_back(streamId);
+            outgoingStreams.clear();
+        }
+        // Sent after the walk: sending takes no lock of its own, but the map must not be held
+        // across a socket write.
+        for (const auto& streamId : ended)
+            SendStreamMetadataEndMessage(streamId);
+    }
+    LOG(Logger::Debug, kCategory, "Destroying Janus API session: %llu", static_cast<unsigned long long>(id));
+    const bool sent = Send(ComposeMessage(json{{"janus", "destroy"}, {"session_id", id}}), NoHandler);
+    if (!sent)
+        ReportConnectionFailure();
+    return sent;
+}
+
+void JanusVideoRoomClient::OnWebSocketClosed()
+{
+    if (webSocket.closeCode() == QWebSocketProtocol::CloseCodeNormal) {
+        if (auto connection = owner.lock())
+            connection->OnWebSocketClosed();
+        return;
+    }
+    LOG(Logger::Warning, kCategory, "WebSocket closed abnormally: code=%d, %s", static_cast<int>(webSocket.closeCode()),
+        webSocket.closeReason().toUtf8().constData());
+    OnWebSocketError(webSocket.error());
+}
+
+void JanusVideoRoomClient::OnWebSocketError(QAbstractSocket::SocketError error)
+{
+    LOG(Logger::Warning, kCategory, "WebSocket failed: error=%s %s", std::to_string(static_cast<int>(error)).c_str(),
+        webSocket.errorString().toUtf8().constData());
+    ReportConnectionFailure();
+}
+
+} // namespace Halvoren

@@ -1,0 +1,299 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QWebSocket>
+#include <nlohmann/json.hpp>
+
+#include "room/ConnectionParameters.h"
+#include "room/StreamSettings.h"
+
+namespace Halvoren {
+
+class VideoRoomConnection;
+struct ICECandidate;
+
+// The signalling client of one room connection: the JSON protocol of a Janus video room over one
+// WebSocket ("janus-protocol"), one compact JSON object per text frame, members in byte order.
+//
+// Sends: "create" (session), "attach" (a plug-in handle per stream), "message" with the plug-in
+// requests "exists", "create", "listparticipants", "join" (publisher or subscriber), "publish",
+// "configure", "start", and on the own servers "recording_start", "recording_stop", "kick", "mute",
+// "start_native_desktop_stream", "end_native_desktop_stream"; "trickle", "detach", "keepalive",
+// "destroy".
+// Receives: "success"/"error" answers by transaction, "ack", "event" (plug-in answers and events:
+// "joining", "leaving", "unpublished", "publishers", "attendees", "recording_started",
+// "recording_stopped", "kick", "mute", "room_reallocated"; plug-in errors 423, 426, 428),
+// "webrtcup", "slowlink".
+//
+// Threads: a QObject of the Qt main thread; the socket, timers, dispatcher and handlers run there.
+// participantsMutex (recursive) guards remoteParticipants, pendingSubscriptions and
+// pendingSubscriptionTimes; outgoingStreamsMutex guards outgoingStreams and
+// startedOutgoingStreamIds. The lookups taking them may be called from any thread.
+class JanusVideoRoomClient : public QObject {
+    Q_OBJECT
+public:
+    using json = nlohmann::json;
+
+    struct Message {
+        nlohmann::json json;
+        std::string transaction;
+    };
+
+    enum ResponseHandler : int32_t {
+        NoHandler = 0,
+        CreateSession = 1,
+        PrimaryPluginAttach = 2,
+        RoomExistence = 3,
+        CreateRoom = 4,
+        ParticipantList = 5,
+        PrimaryJoinRoom = 6,
+        ParticipantListRefresh = 7,
+        SubscriptionPluginAttach = 8,
+        SubscriptionSDP = 9,
+        OutgoingStreamPluginAttach = 10,
+        OutgoingStreamJoinRoom = 11,
+        OutgoingStreamPublish = 12,
+        OutgoingStreamConfigurationUpdate = 13,
+        StreamConfigure = 14,
+    };
+
+    enum class StreamComponentType : int32_t { Unspecified = 0, Video = 1, Audio = 2, Data = 3 };
+
+    struct StreamComponent {
+        StreamComponent() = default;
+        explicit StreamComponent(const json& value);
+        StreamComponentType type = StreamComponentType::Unspecified;
+        uint64_t mindex = 0;
+        std::string mid;
+        std::string codec;
+        bool operator==(const StreamComponent&) const = default;
+    };
+
+    struct Participant {
+        Participant() = default;
+        Participant(const json& value, bool isPublisher);
+        bool isPublisher = false;
+        uint64_t numericId = 0;
+        std::string id;
+        std::string streamId;
+        std::string display;
+        std::vector<StreamComponent> streams;
+        bool operator==(const Participant&) const = default;
+    };
+
+    struct RemoteParticipant : Participant {
+        explicit RemoteParticipant(const Participant& participant)
+            : Participant(participant), subscriptionTime(std::chrono::steady_clock::now())
+        {
+        }
+        uint64_t subscriptionHandleId = 0;
+        bool subscriptionRequested = false;
+        bool subscribed = false;
+        std::chrono::steady_clock::time_point subscriptionTime;
+    };
+
+    struct OutgoingStream {
+        std::string streamId;
+        StreamType streamType = StreamType::Participant;
+        float frameRate = 0;
+        StreamVideoResolution resolution = static_cast<StreamVideoResolution>(0);
+        VideoColorCharacteristics colorCharacteristics;
+        int32_t bitrate = 0;
+        uint64_t handleId = 0;
+        uint64_t privateId = 0;
+        std::string transaction;
+        bool connected = false;
+        bool failed = false;
+        std::vector<StreamComponent> components;
+    };
+
+    JanusVideoRoomClient(std::weak_ptr<VideoRoomConnection> owner, bool publishPrimaryStream,
+                         bool subscriptionsEnabled);
+    ~JanusVideoRoomClient() override;
+
+    static std::string GetResponseHandlerName(ResponseHandler handler);
+
+    // Signalling channel.
+    bool StartConnection();
+    void StopClient();
+    void CloseConnection();
+    void AbortConnection();
+    bool DestroySession(uint64_t id);
+    void StartKeepAlive();
+    void StartParticipantCheck();
+
+    // Envelope and sending.
+    Message ComposeMessage(const json& request);
+    Message ComposePluginMessage(uint64_t handleId, json body);
+    bool Send(const Message& message, ResponseHandler handler);
+    bool SendWithFailCallback(const Message& message, ResponseHandler handler);
+
+    // Join sequence.
+    void StartSession();
+    Message ComposeListParticipantsMessage();
+    Message ComposeJoinAsPublisherMessage(uint64_t handleId, const std::string& streamId,
+                                          const std::string& displayName);
+    void StartPrimaryOutgoingStreamIfNeeded();
+
+    // Stream plug-in messages.
+    Message ComposePluginAttachMessage(const std::string& opaqueId);
+    Message ComposeStreamConfigureMessage(uint64_t handleId, const std::vector<StreamComponent>& components,
+                                          const StreamComponentConfiguration& configuration, bool restart);
+    void SendICETrickleMessage(const ICECandidate& candidate);
+    void SendICECompleteMessage(const std::string& streamId, bool outgoing);
+    void SendStreamMetadataStartMessage(const std::shared_ptr<OutgoingStream>& stream);
+    void SendStreamMetadataEndMessage(const std::string& streamId);
+
+    // Subscriptions.
+    bool SubscribeToIncomingStreamsIfNeeded();
+    void RemoveTimedOutSubscriptions();
+    bool SubscriptionsComplete();
+    void RemovePendingSubscription(const std::string& participantId, bool* allComplete);
+    void LogSubscriptionCountIfChanged();
+    bool ShouldIgnoreIncomingStream(const std::string& streamId);
+    void SendSDPAnswerMessage(const std::string& sdp, const std::string& streamId);
+    void SendIncomingStreamConfigureMessage(const std::string& streamId,
+                                            const StreamComponentConfiguration& configuration, bool restart);
+    uint64_t GetHandleIDForIncomingStreamID(const std::string& streamId);
+    std::vector<StreamComponent> GetComponentsForIncomingStreamID(const std::string& streamId);
+
+    // Publishing.
+    void StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings);
+    void SendOutgoingStreamPublishMessage(const std::string& streamId, const std::string& sdp);
+    void SendOutgoingStreamConfigureSDPMessage(const std::string& streamId, const std::string& sdp);
+    void SendOutgoingStreamConfigureBitrateMessage(const std::string& streamId, int32_t bitrate);
+    void SendOutgoingStreamConfigureMessage(const std::string& streamId,
+                                            const StreamComponentConfiguration& configuration);
+    void SendOutgoingStreamDetachMessage(const std::string& streamId);
+    std::shared_ptr<OutgoingStream> GetOutgoingStreamInfo(const std::string& streamId);
+    std::shared_ptr<OutgoingStream> GetOutgoingStreamInfoForTransaction(const std::string& transaction);
+    uint64_t GetHandleIDForOutgoingStreamID(const std::string& streamId);
+    std::string GetOutgoingStreamIDForHandleID(uint64_t handleId);
+    std::vector<StreamComponent> GetComponentsForOutgoingStreamID(const std::string& streamId);
+    bool IsOutgoingStream(const std::string& streamId);
+    bool WasOutgoingStream(const std::string& streamId);
+    bool IsOutgoingStreamConnected(const std::string& streamId);
+
+    // Participants.
+    bool AddOrUpdateParticipant(const Participant& participant);
+    void RemoveParticipant(const std::string& participantId);
+    void NotifyParticipantListChange();
+    void UpdateParticipants(const json& data);
+    std::string GetRemoteParticipantIDForHandleID(uint64_t handleId);
+    std::string GetIncomingStreamIDForParticipantID(const std::string& participantId);
+    std::string GetIncomingStreamIDForHandleID(uint64_t handleId);
+    bool IsPublisherStream(const std::string& streamId);
+    std::string GetIncomingStreamDisplayName(const std::string& streamId);
+
+    // Room events and moderation.
+    bool HandlePluginEvent(const json& message);
+    void HandlePluginError(const json& message);
+    void StartRecording();
+    void StopRecording();
+    void KickFromRoom(const std::string& participant);
+    void MuteParticipant(const std::string& participant);
+    void MuteAll();
+
+    std::string GetRecordingID() const { return recordingId; }
+    uint64_t GetSessionID() const { return sessionId; }
+    uint64_t GetPrimaryHandleID() const { return primaryHandleId; }
+
+public Q_SLOTS:
+    void OnWebSocketConnected();
+    void OnWebSocketClosed();
+    void OnWebSocketError(QAbstractSocket::SocketError error);
+    void OnTextMessageReceived(const QString& message);
+    void OnPong(quint64 elapsedTime, const QByteArray& payload);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool HandleResponse(ResponseHandler handler, const json& message);
+    bool HandleCreateSessionResponse(const json& message);
+    bool HandlePrimaryPluginAttachResponse(const json& message);
+    bool HandleRoomExistenceResponse(const json& message);
+    bool HandleCreateRoomResponse(const json& message);
+    bool HandleParticipantListResponse(const json& message);
+    bool HandlePrimaryJoinRoomResponse(const json& message);
+    bool HandleParticipantListRefreshResponse(const json& message);
+    bool HandleSubscriptionPluginAttachResponse(const json& message);
+    bool HandleSubscriptionSDPResponse(const json& message);
+    bool HandleOutgoingStreamPluginAttachResponse(const json& message);
+    bool HandleOutgoingStreamJoinRoomResponse(const json& message);
+    bool HandleOutgoingStreamPublishResponse(const json& message);
+    bool HandleOutgoingStreamConfigurationUpdateResponse(const json& message);
+    bool HandleStreamConfigureResponse(const json& message);
+    void HandleRecordingEvent(const json& data);
+    void HandleKickEvent(const json& data);
+    void HandleMuteEvent(const json& data);
+    void HandleRoomReallocatedEvent(const json& data);
+    void HandlePublisherLeftRoom(const json& data);
+    void HandlePublisherStoppedPublishing(const json& data);
+    void HandleParticipantDeparture(const json& data, const char* key, const char* logLine);
+    void CompleteJoinSequence(bool joined);
+    void SendModerationRequest(json body);
+    json RoomMember() const;
+    std::string JoinDisplayName(const std::string& streamId, StreamType type);
+    void ReportConnectionFailure();
+
+    std::weak_ptr<VideoRoomConnection> owner;
+    bool subscriptionsEnabled;
+    bool publishPrimaryStream;
+    QWebSocket webSocket;
+    int32_t connectionKind = 0;
+    int32_t serverKind = 0;
+    std::string roomId;
+    uint64_t roomNumber = 0;
+    std::string userId;
+    std::string primaryStreamId;
+    std::string primaryStreamName;
+    uint64_t sessionId = 0;
+    uint64_t primaryHandleId = 0;
+    uint64_t privateId = 0;
+    std::map<std::string, ResponseHandler> transactions;
+    bool roomConnectionReported = false;
+    bool primaryStreamSetupStarted = false;
+    bool joinSequenceComplete = false;
+    int keepAliveTimerId = -1;
+    std::chrono::system_clock::time_point lastMessageTime;
+    std::chrono::system_clock::time_point lastPingTime;
+    bool pongReceived = true;
+    int participantCheckTimerId = -1;
+    bool participantCheckEnabled = false;
+    std::recursive_mutex participantsMutex;
+    std::map<std::string, std::shared_ptr<RemoteParticipant>> remoteParticipants;
+    std::set<std::string> pendingSubscriptions;
+    std::map<std::string, std::chrono::steady_clock::time_point> pendingSubscriptionTimes;
+    std::mutex outgoingStreamsMutex;
+    std::map<std::string, std::shared_ptr<OutgoingStream>> outgoingStreams;
+    std::set<std::string> startedOutgoingStreamIds;
+    std::string recordingId;
+    bool recordingAgentPresent = false;
+    size_t loggedSubscribedCount = 0;
+    size_t loggedAttendeeCount = 0;
+    size_t loggedParticipantCount = 0;
+
+    static inline std::set<uint64_t> pastSessionIDs;
+    // Sessions in use by a client that still exists; never destroyed on another client's behalf.
+    static inline std::set<uint64_t> liveSessionIDs;
+};
+
+// A fresh 15-character transaction ID of distinct letters and digits.
+std::string GenerateTransactionID();
+
+// The text of a signalling message as it may be logged: API tokens and stream keys masked.
+std::string RedactSignalingText(const nlohmann::json& message);
+std::string RedactSignalingURL(const std::string& url);
+
+} // namespace Halvoren

@@ -1,0 +1,406 @@
+// The room join sequence and the stream plug-in messages of the signalling client.
+#include <cstdio>
+
+#include "log/Logger.h"
+#include "room/ICECandidate.h"
+#include "room/JanusJson.h"
+#include "room/JanusVideoRoomClient.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren {
+
+using namespace JanusJson;
+
+namespace {
+const char* kCategory = "Signaling";
+
+bool UnexpectedContent(const char* handler)
+{
+    LOG(Logger::Warning, kCategory, "%s: unexpected message content", handler);
+    return false;
+}
+
+bool IsSuccessWithNumericId(const nlohmann::json& message)
+{
+    return IsString(message, "janus", "success") && Member(message, "data").is_object() &&
+           Member(message.at("data"), "id").is_number();
+}
+
+const nlohmann::json& PluginData(const nlohmann::json& message)
+{
+    return Member(Member(message, "plugindata"), "data");
+}
+} // namespace
+
+nlohmann::json JanusVideoRoomClient::RoomMember() const
+{
+    if (serverKind == 0)
+        return roomId;
+    if (serverKind == 2 || serverKind == 3)
+        return roomNumber;
+    return nullptr;
+}
+
+void JanusVideoRoomClient::StartSession()
+{
+    LOG(Logger::Debug, kCategory, "Creating Janus API session");
+    if (!Send(ComposeMessage(json{{"janus", "create"}}), CreateSession))
+        ReportConnectionFailure();
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginAttachMessage(const std::string& opaqueId)
+{
+    json attach{{"janus", "attach"}, {"session_id", sessionId}};
+    if (!opaqueId.empty())
+        attach["opaque_id"] = opaqueId;
+    if (serverKind == 2 || serverKind == 3) {
+        attach["plugin"] = "janus.plugin.videoroom";
+    } else if (serverKind == 0) {
+        attach["plugin"] = "janus.plugin.lua";
+        if (connectionKind == 1)
+            attach["halvoren_params"] = json{{"id_override", opaqueId}};
+    }
+    return ComposeMessage(attach);
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeListParticipantsMessage()
+{
+    json body{{"request", "listparticipants"}};
+    if (const json room = RoomMember(); !room.is_null())
+        body["room"] = room;
+    return ComposePluginMessage(primaryHandleId, std::move(body));
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeJoinAsPublisherMessage(uint64_t handleId,
+                                                                                  const std::string& streamId,
+                                                                                  const std::string& displayName)
+{
+    json body{{"request", "join"}, {"ptype", "publisher"}, {"display", displayName}};
+    if (const json room = RoomMember(); !room.is_null())
+        body["room"] = room;
+    if (serverKind == 0)
+        body["id"] = streamId;
+    if (serverKind == 2 || serverKind == 3) {
+        body["metadata"] = json{{"stream_id", streamId}};
+        if (auto connection = owner.lock(); connection && !connection->GetGenericParameters().pin.empty())
+            body["pin"] = connection->GetGenericParameters().pin;
+    }
+    Message message = ComposePluginMessage(handleId, std::move(body));
+    if (serverKind == 0 && connectionKind == 1)
+        message.json["halvoren_params"] = json{{"id_override", streamId}, {"display_override", displayName}};
+    return message;
+}
+
+bool JanusVideoRoomClient::HandleCreateSessionResponse(const json& message)
+{
+    if (!IsSuccessWithNumericId(message))
+        return UnexpectedContent("HandleCreateSessionResponse");
+    LOG(Logger::Debug, kCategory, "Janus session created");
+    // Sessions left behind by earlier connections are ended here; a session another live client
+    // of this process still uses is left alone (and ended once that client is gone).
+    std::set<uint64_t> kept;
+    for (const uint64_t id : std::set<uint64_t>(pastSessionIDs)) {
+        if (id != sessionId && liveSessionIDs.count(id))
+            kept.insert(id);
+        else
+            DestroySession(id);
+    }
+    pastSessionIDs = std::move(kept);
+    liveSessionIDs.erase(sessionId);
+    sessionId = U64(message.at("data").at("id"));
+    pastSessionIDs.insert(sessionId);
+    liveSessionIDs.insert(sessionId);
+    StartKeepAlive();
+    StartParticipantCheck();
+    LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for primary interaction");
+    if (!Send(ComposePluginAttachMessage(primaryStreamId), PrimaryPluginAttach))
+        ReportConnectionFailure();
+    return true;
+}
+
+bool JanusVideoRoomClient::HandlePrimaryPluginAttachResponse(const json& message)
+{
+    if (!IsSuccessWithNumericId(message))
+        return UnexpectedContent("HandlePrimaryPluginAttachResponse");
+    primaryHandleId = U64(message.at("data").at("id"));
+    LOG(Logger::Debug, kCategory, "Attached to plugin, primary handle %llu",
+        static_cast<unsigned long long>(primaryHandleId));
+    LOG(Logger::Debug, kCategory, "Checking whether room exists: %s", roomId.c_str());
+    json body{{"request", "exists"}};
+    if (const json room = RoomMember(); !room.is_null())
+        body["room"] = room;
+    if (!Send(ComposePluginMessage(primaryHandleId, std::move(body)), RoomExistence))
+        ReportConnectionFailure();
+    return true;
+}
+
+bool JanusVideoRoomClient::HandleRoomExistenceResponse(const json& message)
+{
+    const json& data = PluginData(message);
+    if (!IsString(message, "janus", "success") || !Member(message, "plugindata").is_object() ||
+        !Member(data, "exists").is_boolean())
+        return UnexpectedContent("HandleRoomExistenceResponse");
+    if (data.at("exists").get<bool>()) {
+        LOG(Logger::Debug, kCategory, "Room exists");
+        if (subscriptionsEnabled || publishPrimaryStream) {
+            LOG(Logger::Debug, kCategory, "Listing participants");
+            SendWithFailCallback(ComposeListParticipantsMessage(), ParticipantList);
+        } else {
+            CompleteJoinSequence(false);
+        }
+    } else if (serverKind == 2) {
+        LOG(Logger::Error, kCategory, "Room does not exist");
+        if (auto connection = owner.lock())
+            connection->OnRoomDoesNotExist();
+    } else {
+        LOG(Logger::Debug, kCategory, "Room does not exist, creating");
+        json body{{"request", "create"},
+                  {"publishers", 10},
+                  {"require_pvtid", true},
+                  {"notify_joining", true},
+                  {"audiocodec", "multiopus,opus,l16,l16-48"},
+                  {"videocodec", "vp8,vp9,av1,h265,h264"},
+                  {"fir_freq", 10}};
+        if (const json room = RoomMember(); !room.is_null())
+            body["room"] = room;
+        SendWithFailCallback(ComposePluginMessage(primaryHandleId, std::move(body)), CreateRoom);
+    }
+    return true;
+}
+
+bool JanusVideoRoomClient::HandleCreateRoomResponse(const json& message)
+{
+    if (!IsString(message, "janus", "success") || !IsString(PluginData(message), "videoroom", "created"))
+        return UnexpectedContent("HandleCreateRoomResponse");
+    LOG(Logger::Debug, kCategory, "Room successfully created");
+    if (subscriptionsEnabled || publishPrimaryStream) {
+        LOG(Logger::Debug, kCategory, "Listing participants");
+        if (!Send(ComposeListParticipantsMessage(), ParticipantList))
+            ReportConnectionFailure();
+    } else {
+        CompleteJoinSequence(false);
+    }
+    return true;
+}
+
+std::string JanusVideoRoomClient::JoinDisplayName(const std::string& streamId, StreamType type)
+{
+    std::string name = primaryStreamName;
+    if (connectionKind == 0 || connectionKind == 2)
+        name = StreamUtils::GetOutgoingStreamDisplayName(StreamIdentifier(streamId, true), primaryStreamName);
+    else if (connectionKind == 1 && name.empty())
+        name = StreamUtils::GetStreamKeyDisplayNameForStreamType(type);
+    return name;
+}
+
+bool JanusVideoRoomClient::HandleParticipantListResponse(const json& message)
+{
+    const json& data = PluginData(message);
+    if (!IsString(message, "janus", "success") || !Member(data, "participants").is_array())
+        return UnexpectedContent("HandleParticipantListResponse");
+    LOG(Logger::Debug, kCategory, "Received participant list");
+    std::set<std::string> publisherIds;
+    for (const json& element : data.at("participants")) {
+        Participant participant(element, true);
+        publisherIds.insert(participant.id);
+        AddOrUpdateParticipant(participant);
+    }
+    if (Member(data, "attendees").is_array()) {
+        for (const json& element : data.at("attendees")) {
+            Participant participant(element, false);
+            if (!publisherIds.count(participant.id))
+                AddOrUpdateParticipant(participant);
+        }
+    }
+    const std::string displayName =
+        JoinDisplayName(primaryStreamId, StreamIdentifier(primaryStreamId, true).type);
+    LOG(Logger::Debug, kCategory, "Joining room as publisher for primary outgoing stream");
+    if (!Send(ComposeJoinAsPublisherMessage(primaryHandleId, primaryStreamId, displayName), PrimaryJoinRoom))
+        ReportConnectionFailure();
+    return true;
+}
+
+bool JanusVideoRoomClient::HandlePrimaryJoinRoomResponse(const json& message)
+{
+    const json& data = PluginData(message);
+    if (!IsString(message, "janus", "event") || !Has(data, "id") || data.at("id").is_null() ||
+        !Member(data, "private_id").is_number())
+        return UnexpectedContent("HandlePrimaryJoinRoomResponse");
+    privateId = U64(data.at("private_id"));
+    LOG(Logger::Debug, kCategory, "Joined room, primary private ID %llu", static_cast<unsigned long long>(privateId));
+    bool empty;
+    {
+        std::lock_guard lock(participantsMutex);
+        empty = remoteParticipants.empty();
+    }
+    if (subscriptionsEnabled && !empty) {
+        SubscribeToIncomingStreamsIfNeeded();
+    } else if (subscriptionsEnabled) {
+        LOG(Logger::Debug, kCategory, "No streams found to subscribe to");
+        StartPrimaryOutgoingStreamIfNeeded();
+    } else {
+        LOG(Logger::Debug, kCategory, "Skipping subscriptions as disabled");
+        StartPrimaryOutgoingStreamIfNeeded();
+    }
+    return true;
+}
+
+void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
+{
+    auto connection = owner.lock();
+    if (!connection || primaryStreamSetupStarted)
+        return;
+    primaryStreamSetupStarted = true;
+    participantCheckEnabled = true;
+    if (joinSequenceComplete)
+        return;
+    if (auto record = GetOutgoingStreamInfo(primaryStreamId))
+        record->handleId = primaryHandleId;
+    if (publishPrimaryStream) {
+        LOG(Logger::Debug, kCategory, "Starting primary outgoing stream");
+        const BasicStreamSettings settings = connection->ApplyPrimaryOutgoingStreamSettings();
+        {
+            std::lock_guard lock(outgoingStreamsMutex);
+            auto record = std::make_shared<OutgoingStream>();
+            record->streamId = primaryStreamId;
+            record->streamType = settings.streamType;
+            record->frameRate = static_cast<float>(settings.frameRate);
+            record->resolution = settings.resolution;
+            record->colorCharacteristics = settings.colorCharacteristics;
+            record->bitrate = settings.bitrate;
+            record->handleId = primaryHandleId;
+            record->connected = true;
+            outgoingStreams[primaryStreamId] = record;
+            startedOutgoingStreamIds.insert(primaryStreamId);
+        }
+        connection->PublishOutgoingStream(primaryStreamId);
+    } else {
+        LOG(Logger::Debug, kCategory, "Skipping primary outgoing stream setup");
+        connection->AddOutgoingStream(primaryStreamId);
+        CompleteJoinSequence(true);
+    }
+}
+
+void JanusVideoRoomClient::CompleteJoinSequence(bool joined)
+{
+    LOG(Logger::Debug, kCategory,
+        joined ? "Room join sequence complete" : "Room join sequence complete (not subscribing or publishing)");
+    joinSequenceComplete = true;
+    roomConnectionReported = true;
+    if (auto connection = owner.lock())
+        connection->OnRoomConnectionComplete();
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeStreamConfigureMessage(
+    uint64_t handleId, const std::vector<StreamComponent>& components,
+    const StreamComponentConfiguration& configuration, bool restart)
+{
+    json body{{"request", "configure"}};
+    if (serverKind == 2 || serverKind == 3) {
+        json streams = json::array();
+        for (const auto& component : components) {
+            std::optional<bool> send;
+            switch (component.type) {
+            case StreamComponentType::Video: send = configuration.video; break;
+            case StreamComponentType::Audio: send = configuration.audio; break;
+            case StreamComponentType::Data: send = true; break;
+            case StreamComponentType::Unspecified: send = false; break;
+            }
+            if (send)
+                streams.push_back(json{{"mid", component.mid}, {"send", *send}});
+        }
+        body["streams"] = std::move(streams);
+    } else if (serverKind == 0) {
+        if (configuration.video)
+            body["video"] = *configuration.video;
+        if (configuration.audio)
+            body["audio"] = *configuration.audio;
+        body["data"] = true;
+    }
+    if (restart)
+        body["restart"] = true;
+    return ComposePluginMessage(handleId, std::move(body));
+}
+
+bool JanusVideoRoomClient::HandleStreamConfigureResponse(const json& message)
+{
+    const json& data = PluginData(message);
+    if (!IsString(message, "janus", "event") || !Has(message, "transaction") || !data.is_object() ||
+        !Member(data, "configured").is_string())
+        return UnexpectedContent("HandleStreamConfigureResponse");
+    if (data.at("configured").get<std::string>() != "ok")
+        LOG(Logger::Error, kCategory, "Failed to configure stream");
+    return true;
+}
+
+void JanusVideoRoomClient::SendICETrickleMessage(const ICECandidate& candidate)
+{
+    const uint64_t handle = candidate.outgoing ? GetHandleIDForOutgoingStreamID(candidate.streamId)
+                                               : GetHandleIDForIncomingStreamID(candidate.streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for stream ID: %s", candidate.streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending ICE trickle message for stream ID: %s", candidate.streamId.c_str());
+    Send(ComposeMessage(json{{"janus", "trickle"},
+                             {"session_id", sessionId},
+                             {"handle_id", handle},
+                             {"candidate",
+                              {{"candidate", candidate.candidate},
+                               {"sdpMid", candidate.sdpMid},
+                               {"sdpMLineIndex", candidate.sdpMLineIndex}}}}),
+         NoHandler);
+}
+
+void JanusVideoRoomClient::SendICECompleteMessage(const std::string& streamId, bool outgoing)
+{
+    const uint64_t handle =
+        outgoing ? GetHandleIDForOutgoingStreamID(streamId) : GetHandleIDForIncomingStreamID(streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for stream ID: %s", streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending ICE complete message for stream ID: %s", streamId.c_str());
+    Send(ComposeMessage(json{{"janus", "trickle"},
+                             {"session_id", sessionId},
+                             {"handle_id", handle},
+                             {"candidate", {{"completed", true}}}}),
+         NoHandler);
+}
+
+void JanusVideoRoomClient::SendStreamMetadataStartMessage(const std::shared_ptr<OutgoingStream>& stream)
+{
+    if (serverKind != 0 || !stream)
+        return;
+    std::string typeText = StreamUtils::GetStreamTypeName(stream->streamType);
+    if (connectionKind == 1) {
+        if (auto connection = owner.lock()) {
+            const StreamKeyConnectionParameters parameters = connection->GetStreamKeyParameters();
+            if (!parameters.typeSuffixTrigger.empty())
+                typeText += ": " + (parameters.typeSuffix.empty() ? std::string("Unknown") : parameters.typeSuffix);
+        }
+    }
+    char frameRate[64];
+    std::snprintf(frameRate, sizeof frameRate, "%f", static_cast<double>(stream->frameRate));
+    json body{{"request", "start_native_desktop_stream"},
+              {"streamId", stream->streamId},
+              {"streamType", typeText},
+              {"resolution", StreamUtils::VideoResolutionToString(stream->resolution)},
+              {"framerate", frameRate},
+              {"colorSpace", stream->colorCharacteristics.ToJSONString()},
+              {"userId", userId},
+              {"roomId", roomId},
+              {"platform", RoomEnvironment::AppPlatformAndVersion()},
+              {"os", RoomEnvironment::OperatingSystemAndVersion()}};
+    Send(ComposePluginMessage(primaryHandleId, std::move(body)), NoHandler);
+}
+
+void JanusVideoRoomClient::SendStreamMetadataEndMessage(const std::string& streamId)
+{
+    if (serverKind != 0)
+        return;
+    Send(ComposePluginMessage(primaryHandleId, json{{"request", "end_native_desktop_stream"}, {"streamId", streamId}}),
+         NoHandler);
+}
+
+} // namespace Halvoren

@@ -1,0 +1,502 @@
+// Participants and subscriptions of the signalling client.
+#include "log/Logger.h"
+#include "room/JanusJson.h"
+#include "room/JanusVideoRoomClient.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren {
+
+using namespace JanusJson;
+
+namespace {
+const char* kCategory = "Signaling";
+constexpr auto kSubscriptionTimeout = std::chrono::nanoseconds(15'000'000'000);
+constexpr size_t kMaxPendingSubscriptions = 5;
+} // namespace
+
+JanusVideoRoomClient::StreamComponent::StreamComponent(const json& value)
+{
+    if (!value.is_object())
+        return;
+    const std::string kind = String(value, "type");
+    if (kind == "video")
+        type = StreamComponentType::Video;
+    else if (kind == "audio")
+        type = StreamComponentType::Audio;
+    else if (kind == "data")
+        type = StreamComponentType::Data;
+    if (value.contains("mindex"))
+        mindex = U64(value.at("mindex"));
+    mid = String(value, "mid");
+    codec = String(value, "codec");
+}
+
+JanusVideoRoomClient::Participant::Participant(const json& value, bool isPublisher) : isPublisher(isPublisher)
+{
+    if (value.is_object()) {
+        const json& idValue = Member(value, "id");
+        if (idValue.is_number_unsigned()) {
+            numericId = idValue.get<uint64_t>();
+            id = std::to_string(numericId);
+        } else if (idValue.is_number_integer() && idValue.get<int64_t>() >= 0) {
+            numericId = static_cast<uint64_t>(idValue.get<int64_t>());
+            id = std::to_string(numericId);
+        } else if (idValue.is_string()) {
+            id = idValue.get<std::string>();
+        }
+        display = String(value, "display");
+        streamId = String(Member(value, "metadata"), "stream_id");
+    }
+    if (streamId.empty())
+        streamId = id;
+    if (Member(value, "streams").is_array())
+        for (const json& element : value.at("streams"))
+            streams.emplace_back(element);
+}
+
+bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant)
+{
+    if (!recordingAgentPresent && StreamIdentifier(participant.streamId, true).type == StreamType::RecordingAgent) {
+        recordingAgentPresent = true;
+        if (auto connection = owner.lock())
+            connection->RecordingAgentPresenceChanged(true);
+    }
+    if (ShouldIgnoreIncomingStream(participant.streamId)) {
+        LOG(Logger::Debug, kCategory, "Ignoring incoming stream: %s (%s)", participant.id.c_str(),
+            participant.streamId.c_str());
+        return false;
+    }
+    bool added = false;
+    {
+        std::lock_guard lock(participantsMutex);
+        auto it = remoteParticipants.find(participant.id);
+        if (it == remoteParticipants.end()) {
+            LOG(Logger::Debug, kCategory, "Adding remote participant: %s (%s)", participant.id.c_str(),
+                participant.streamId.c_str());
+            remoteParticipants.emplace(participant.id, std::make_shared<RemoteParticipant>(participant));
+            added = true;
+        } else {
+            LOG(Logger::Debug, kCategory, "Updating remote participant: %s (%s)", participant.id.c_str(),
+                participant.streamId.c_str());
+            Participant& stored = *it->second;
+            if (stored == participant)
+                return false;
+            stored = participant;
+        }
+    }
+    if (subscriptionsEnabled)
+        if (auto connection = owner.lock())
+            connection->AddIncomingStream(participant.streamId);
+    NotifyParticipantListChange();
+    return added;
+}
+
+void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
+{
+    const std::string streamId = GetIncomingStreamIDForParticipantID(participantId);
+    {
+        std::lock_guard lock(participantsMutex);
+        RemovePendingSubscription(participantId, nullptr);
+        remoteParticipants.erase(participantId);
+    }
+    if (!streamId.empty())
+        if (auto connection = owner.lock())
+            connection->RemoveStream(streamId);
+    NotifyParticipantListChange();
+}
+
+void JanusVideoRoomClient::NotifyParticipantListChange()
+{
+    std::lock_guard lock(participantsMutex);
+    std::vector<std::string> streamIds;
+    for (const auto& [id, participant] : remoteParticipants) {
+        if (participant->streamId.empty()) {
+            LOG(Logger::Warning, kCategory, "No stream ID for participant %s", id.c_str());
+            continue;
+        }
+        streamIds.push_back(participant->streamId);
+    }
+    if (auto connection = owner.lock())
+        connection->OnParticipantListUpdated(streamIds);
+}
+
+void JanusVideoRoomClient::UpdateParticipants(const json& data)
+{
+    std::set<std::string> seen;
+    if (Member(data, "publishers").is_array()) {
+        bool anyAdded = false;
+        for (const json& element : data.at("publishers")) {
+            Participant participant(element, true);
+            seen.insert(participant.id);
+            if (AddOrUpdateParticipant(participant)) {
+                anyAdded = true;
+                LOG(Logger::Debug, kCategory, "Participant joined room: %s (%s)", participant.id.c_str(),
+                    participant.streamId.c_str());
+            }
+        }
+        if (anyAdded)
+            SubscribeToIncomingStreamsIfNeeded();
+    }
+    if (Member(data, "attendees").is_array()) {
+        for (const json& element : data.at("attendees")) {
+            Participant participant(element, false);
+            if (seen.count(participant.id))
+                continue;
+            if (AddOrUpdateParticipant(participant))
+                LOG(Logger::Debug, kCategory, "Participant joined room: %s (%s)", participant.id.c_str(),
+                    participant.streamId.c_str());
+        }
+    }
+}
+
+bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& message)
+{
+    const json& data = Member(Member(message, "plugindata"), "data");
+    if (!IsString(message, "janus", "success") || !Member(data, "participants").is_array())
+        return (LOG(Logger::Warning, kCategory, "%s: unexpected message content", "HandleParticipantListRefreshResponse"),
+                false);
+    LOG(Logger::Debug, kCategory, "Received participant list (refresh)");
+    std::map<std::string, Participant> fresh;
+    for (const json& element : data.at("participants")) {
+        Participant participant(element, true);
+        if (!IsOutgoingStream(participant.streamId))
+            fresh[participant.id] = participant;
+    }
+    if (Member(data, "attendees").is_array()) {
+        for (const json& element : data.at("attendees")) {
+            Participant participant(element, false);
+            if (!fresh.count(participant.id) && !IsOutgoingStream(participant.streamId))
+                fresh[participant.id] = participant;
+        }
+    }
+    bool agentPresent = false;
+    for (const auto& [id, participant] : fresh) {
+        if (StreamIdentifier(participant.streamId, true).type == StreamType::RecordingAgent) {
+            agentPresent = true;
+            break;
+        }
+    }
+    if (agentPresent != recordingAgentPresent) {
+        recordingAgentPresent = agentPresent;
+        if (auto connection = owner.lock())
+            connection->RecordingAgentPresenceChanged(agentPresent);
+    }
+    std::vector<std::string> departed;
+    {
+        std::lock_guard lock(participantsMutex);
+        for (const auto& [id, participant] : remoteParticipants) {
+            if (!fresh.count(id)) {
+                LOG(Logger::Debug, kCategory, "Participant left room: %s (%s)", id.c_str(),
+                    participant->streamId.c_str());
+                departed.push_back(id);
+            }
+        }
+    }
+    for (const auto& id : departed)
+        RemoveParticipant(id);
+    for (const auto& [id, participant] : fresh)
+        if (AddOrUpdateParticipant(participant))
+            LOG(Logger::Debug, kCategory, "Participant joined room: %s (%s)", id.c_str(), participant.streamId.c_str());
+    SubscribeToIncomingStreamsIfNeeded();
+    return true;
+}
+
+void JanusVideoRoomClient::HandleParticipantDeparture(const json& data, const char* key, const char* logLine)
+{
+    if (!Has(data, key))
+        return;
+    const json& value = data.at(key);
+    std::string participantId;
+    if (value.is_string())
+        participantId = value.get<std::string>();
+    else if (value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0))
+        participantId = std::to_string(U64(value));
+    if (participantId.empty())
+        return;
+    LOG(Logger::Debug, kCategory, logLine, participantId.c_str());
+    RemoveParticipant(participantId);
+    SubscribeToIncomingStreamsIfNeeded();
+}
+
+void JanusVideoRoomClient::HandlePublisherLeftRoom(const json& data)
+{
+    HandleParticipantDeparture(data, "leaving", "Publisher left room: %s");
+}
+
+void JanusVideoRoomClient::HandlePublisherStoppedPublishing(const json& data)
+{
+    HandleParticipantDeparture(data, "unpublished", "Publisher stopped publishing: %s");
+}
+
+std::string JanusVideoRoomClient::GetRemoteParticipantIDForHandleID(uint64_t handleId)
+{
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->subscriptionHandleId == handleId)
+            return participant->id;
+    return {};
+}
+
+std::string JanusVideoRoomClient::GetIncomingStreamIDForParticipantID(const std::string& participantId)
+{
+    std::lock_guard lock(participantsMutex);
+    const auto it = remoteParticipants.find(participantId);
+    return it == remoteParticipants.end() ? std::string() : it->second->streamId;
+}
+
+std::string JanusVideoRoomClient::GetIncomingStreamIDForHandleID(uint64_t handleId)
+{
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->subscriptionHandleId == handleId)
+            return participant->streamId;
+    return {};
+}
+
+bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
+{
+    {
+        std::lock_guard lock(outgoingStreamsMutex);
+        if (startedOutgoingStreamIds.count(streamId))
+            return true;
+    }
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->streamId == streamId)
+            return participant->isPublisher;
+    return false;
+}
+
+std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string& streamId)
+{
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->streamId == streamId)
+            return participant->display;
+    return {};
+}
+
+// Subscriptions.
+
+bool JanusVideoRoomClient::ShouldIgnoreIncomingStream(const std::string& streamId)
+{
+    if (IsOutgoingStream(streamId))
+        return true;
+    const StreamType type = StreamIdentifier(streamId, true).type;
+    return type == StreamType::Dummy || type == StreamType::RecordingAgent;
+}
+
+bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
+{
+    if (!subscriptionsEnabled) {
+        LOG(Logger::Debug, kCategory, "Skipping stream subscriptions as disabled");
+        return true;
+    }
+    std::lock_guard lock(participantsMutex);
+    RemoveTimedOutSubscriptions();
+    if (SubscriptionsComplete()) {
+        LOG(Logger::Debug, kCategory, "All subscriptions complete");
+        StartPrimaryOutgoingStreamIfNeeded();
+        return true;
+    }
+    LOG(Logger::Debug, kCategory, "Subscribing to any new incoming streams");
+    for (auto& [id, participant] : remoteParticipants) {
+        if (!participant->isPublisher || participant->subscriptionRequested)
+            continue;
+        if (pendingSubscriptionTimes.size() >= kMaxPendingSubscriptions)
+            break;
+        LOG(Logger::Debug, kCategory, "Subscribing to incoming stream: %s (%s)", id.c_str(),
+            participant->streamId.c_str());
+        pendingSubscriptions.insert(id);
+        const auto now = std::chrono::steady_clock::now();
+        participant->subscriptionRequested = true;
+        participant->subscriptionTime = now;
+        participant->subscriptionHandleId = 0;
+        LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for incoming stream: %s", id.c_str());
+        if (Send(ComposePluginAttachMessage(primaryStreamId), SubscriptionPluginAttach))
+            pendingSubscriptionTimes.emplace(id, now);
+    }
+    return true;
+}
+
+void JanusVideoRoomClient::RemoveTimedOutSubscriptions()
+{
+    std::lock_guard lock(participantsMutex);
+    auto remaining = pendingSubscriptionTimes;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, time] : pendingSubscriptionTimes) {
+        if (now - time >= kSubscriptionTimeout) {
+            LOG(Logger::Warning, kCategory, "Subscription timed out: %s", id.c_str());
+            remaining.erase(id);
+        }
+    }
+    pendingSubscriptionTimes = std::move(remaining);
+}
+
+bool JanusVideoRoomClient::SubscriptionsComplete()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants) {
+        if (!participant->isPublisher)
+            continue;
+        if (!participant->subscriptionRequested)
+            return false;
+        if (!participant->subscribed && now - participant->subscriptionTime < kSubscriptionTimeout)
+            return false;
+    }
+    return true;
+}
+
+void JanusVideoRoomClient::RemovePendingSubscription(const std::string& participantId, bool* allComplete)
+{
+    std::lock_guard lock(participantsMutex);
+    pendingSubscriptions.erase(participantId);
+    pendingSubscriptionTimes.erase(participantId);
+    if (allComplete)
+        *allComplete = SubscriptionsComplete();
+}
+
+void JanusVideoRoomClient::LogSubscriptionCountIfChanged()
+{
+    std::lock_guard lock(participantsMutex);
+    size_t subscribed = 0;
+    size_t attendees = 0;
+    for (const auto& [id, participant] : remoteParticipants) {
+        subscribed += participant->subscribed ? 1 : 0;
+        attendees += participant->isPublisher ? 0 : 1;
+    }
+    const size_t total = remoteParticipants.size();
+    if (subscribed == loggedSubscribedCount && attendees == loggedAttendeeCount && total == loggedParticipantCount)
+        return;
+    LOG(Logger::Debug, kCategory, "Subscribed to %zu publisher(s), %zu attendee(s) of %zu participant(s)", subscribed,
+        attendees, total);
+    loggedSubscribedCount = subscribed;
+    loggedAttendeeCount = attendees;
+    loggedParticipantCount = total;
+}
+
+bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& message)
+{
+    if (!IsString(message, "janus", "success") || !Member(message, "data").is_object() ||
+        !Member(message.at("data"), "id").is_number()) {
+        LOG(Logger::Warning, kCategory, "%s: unexpected message content", "HandleSubscriptionPluginAttachResponse");
+        return false;
+    }
+    const uint64_t handle = U64(message.at("data").at("id"));
+    LOG(Logger::Debug, kCategory, "Attached to plugin for subscription, handle ID %llu",
+        static_cast<unsigned long long>(handle));
+    std::string participantId;
+    uint64_t numericId = 0;
+    {
+        std::lock_guard lock(participantsMutex);
+        for (const auto& id : pendingSubscriptions) {
+            auto it = remoteParticipants.find(id);
+            if (it == remoteParticipants.end() || it->second->subscriptionHandleId != 0)
+                continue;
+            it->second->subscriptionHandleId = handle;
+            participantId = id;
+            numericId = it->second->numericId;
+            break;
+        }
+    }
+    if (participantId.empty())
+        return false;
+    LOG(Logger::Debug, kCategory, "Joining room for subscription: %s", participantId.c_str());
+    json body{{"request", "join"}, {"ptype", "subscriber"}, {"private_id", privateId}};
+    if (serverKind == 2 || serverKind == 3) {
+        if (auto connection = owner.lock(); connection && !connection->GetGenericParameters().pin.empty())
+            body["pin"] = connection->GetGenericParameters().pin;
+        body["room"] = roomNumber;
+        body["streams"] = json::array({json{{"feed", numericId}}});
+    } else if (serverKind == 0) {
+        body["room"] = roomId;
+        body["feed"] = participantId;
+    }
+    Message join = ComposePluginMessage(handle, std::move(body));
+    if (serverKind == 0 && connectionKind == 1)
+        join.json["halvoren_params"] = json{{"id_override", primaryStreamId}};
+    if (!Send(join, SubscriptionSDP))
+        ReportConnectionFailure();
+    return true;
+}
+
+bool JanusVideoRoomClient::HandleSubscriptionSDPResponse(const json& message)
+{
+    const json& jsep = Member(message, "jsep");
+    const json& sender = Member(message, "sender");
+    if (!IsString(message, "janus", "event") || !sender.is_number() || !Member(jsep, "sdp").is_string() ||
+        !IsString(jsep, "type", "offer")) {
+        LOG(Logger::Warning, kCategory, "%s: unexpected message content", "HandleSubscriptionSDPResponse");
+        return false;
+    }
+    const std::string sdp = jsep.at("sdp").get<std::string>();
+    const uint64_t handle = U64(sender);
+    LOG(Logger::Debug, kCategory, "Received SDP offer for handle ID %llu", static_cast<unsigned long long>(handle));
+    const std::string participantId = GetRemoteParticipantIDForHandleID(handle);
+    if (participantId.empty()) {
+        LOG(Logger::Warning, kCategory, "No remote participant ID found for handle ID %llu",
+            static_cast<unsigned long long>(handle));
+        return false;
+    }
+    const std::string streamId = GetIncomingStreamIDForHandleID(handle);
+    if (streamId.empty())
+        LOG(Logger::Error, kCategory, "No stream ID found for handle ID %llu, participant ID %s",
+            static_cast<unsigned long long>(handle), participantId.c_str());
+    if (auto connection = owner.lock())
+        connection->SDPOfferReceived(sdp, streamId);
+    else
+        LOG(Logger::Error, kCategory, "Failed to handle SDP offer");
+    return true;
+}
+
+void JanusVideoRoomClient::SendSDPAnswerMessage(const std::string& sdp, const std::string& streamId)
+{
+    const uint64_t handle = GetHandleIDForIncomingStreamID(streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for incoming stream ID: %s", streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending SDP answer for stream ID: %s", streamId.c_str());
+    Message message = ComposePluginMessage(handle, json{{"request", "start"}});
+    message.json["jsep"] = json{{"type", "answer"}, {"sdp", sdp}};
+    if (!Send(message, NoHandler))
+        ReportConnectionFailure();
+}
+
+void JanusVideoRoomClient::SendIncomingStreamConfigureMessage(const std::string& streamId,
+                                                              const StreamComponentConfiguration& configuration,
+                                                              bool restart)
+{
+    const uint64_t handle = GetHandleIDForIncomingStreamID(streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for incoming stream ID: %s", streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending configure message for incoming stream ID: %s", streamId.c_str());
+    const Message message =
+        ComposeStreamConfigureMessage(handle, GetComponentsForIncomingStreamID(streamId), configuration, restart);
+    if (!Send(message, restart ? SubscriptionSDP : StreamConfigure))
+        ReportConnectionFailure();
+}
+
+uint64_t JanusVideoRoomClient::GetHandleIDForIncomingStreamID(const std::string& streamId)
+{
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->streamId == streamId)
+            return participant->subscriptionHandleId;
+    return 0;
+}
+
+std::vector<JanusVideoRoomClient::StreamComponent>
+JanusVideoRoomClient::GetComponentsForIncomingStreamID(const std::string& streamId)
+{
+    std::lock_guard lock(participantsMutex);
+    for (const auto& [id, participant] : remoteParticipants)
+        if (participant->streamId == streamId)
+            return participant->streams;
+    return {};
+}
+
+} // namespace Halvoren

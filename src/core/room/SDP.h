@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+#include "room/StreamSettings.h"
+
+namespace Halvoren {
+
+enum class VideoCodec : int32_t { None = 0, VP8 = 1, VP9 = 2, AV1 = 3, H264 = 4, H265 = 5 };
+enum class AudioCodec : int32_t { None = 0, Opus = 1, LPCM = 2 };
+
+const char* GetVideoCodecName(VideoCodec codec);
+const char* GetAudioCodecName(AudioCodec codec);
+
+// Text changes of session descriptions before they are applied or sent, and the codecs of a
+// received offer. Pure functions: a function that changes nothing leaves the text as it was.
+namespace SDP {
+
+int FindLine(const QStringList& lines, const QString& prefix, const QString& contains);
+QString ParsePayloadType(const QString& line);
+QString ParseCodec(const QString& line);
+
+void CorrectBundleGroup(std::string& sdp);
+void CorrectAudioPayloadType(std::string& sdp);
+void ReplaceTrackIDs(std::string& sdp, const std::string& streamId);
+void MungeForStereoAudio(std::string& sdp);
+
+void MungeOutgoingOffer(std::string& sdp, StreamAudioChannelLayout layout);
+void MungeIncomingOffer(std::string& sdp, const std::string& streamId);
+void MungeOutgoingAnswer(std::string& answer, const std::string& offer);
+
+VideoCodec FindVideoCodec(const std::string& sdp);
+AudioCodec FindAudioCodec(const std::string& sdp);
+
+} // namespace SDP
+} // namespace Halvoren

@@ -1,0 +1,257 @@
+#include "room/VideoRoom.h"
+
+#include "log/Logger.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren {
+
+std::shared_ptr<VideoRoom> VideoRoom::Instance()
+{
+    static const std::shared_ptr<VideoRoom> instance = std::make_shared<VideoRoom>();
+    return instance;
+}
+
+VideoRoom::VideoRoom()
+    : incomingStreamManager(std::make_shared<IncomingStreamManager>()),
+      outgoingStreamManager(std::make_shared<OutgoingStreamManager>())
+{
+}
+
+VideoRoom::~VideoRoom() = default;
+
+void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
+{
+    LOG(Logger::Debug, "VideoRoom", "Initializing");
+    outgoingStreamManager->Init(delegate);
+    incomingStreamManager->Init(delegate);
+}
+
+void VideoRoom::Terminate()
+{
+    LOG(Logger::Debug, "VideoRoom", "Terminating");
+    CloseConnection();
+    outgoingStreamManager->Deinit();
+    incomingStreamManager->ShutDown();
+}
+
+void VideoRoom::CloseConnection()
+{
+    std::lock_guard lock(mutex);
+    if (!connection)
+        return;
+    connection->Disconnect();
+    connection->Terminate();
+    connection.reset();
+}
+
+int VideoRoom::RetryConnection(const std::function<std::shared_ptr<VideoRoomConnection>()>& factory)
+{
+    std::lock_guard lock(mutex);
+    auto first = factory();
+    first->Init();
+    if (first->Connect()) {
+        connection = std::move(first);
+        return 0;
+    }
+    auto second = factory();
+    first.reset();
+    second->Init();
+    if (second->Connect()) {
+        connection = std::move(second);
+        return 0;
+    }
+    second->Disconnect();
+    return -1;
+}
+
+int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const ServerConnectionParameters& server,
+                               const TokenConnectionParameters& parameters, bool publishPrimaryStream,
+                               const SubscriptionOptions& options)
+{
+    return RetryConnection([&] {
+        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+    });
+}
+
+int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const ServerConnectionParameters& server,
+                               const StreamKeyConnectionParameters& parameters, bool publishPrimaryStream,
+                               const SubscriptionOptions& options)
+{
+    return RetryConnection([&] {
+        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+    });
+}
+
+int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const ServerConnectionParameters& server,
+                               const GenericJanusVideoRoomParameters& parameters, bool publishPrimaryStream,
+                               const SubscriptionOptions& options)
+{
+    return RetryConnection([&] {
+        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+    });
+}
+
+bool VideoRoom::StartOutgoingStream(const StreamSettings& settings, std::string streamId)
+{
+    if (streamId.empty()) {
+        std::string owner;
+        {
+            std::lock_guard lock(mutex);
+            if (connection)
+                owner = connection->GetUserID();
+        }
+        streamId = settings.GenerateStreamID(owner).ToString(true);
+    }
+    outgoingStreamManager->ApplyStreamSettings(streamId, settings);
+    std::lock_guard lock(mutex);
+    if (!connection)
+        return false;
+    auto record = outgoingStreamManager->GetStream(streamId);
+    if (record && record->capture && connection->IsOutgoingStreamConnected(streamId))
+        RenegotiateOutboundPeerConnection(streamId, false);
+    else
+        connection->StartOutgoingStream(streamId, settings.GetBasicSettings());
+    return true;
+}
+
+void VideoRoom::StopAllStreamsOfType(StreamType type)
+{
+    for (const auto& record : outgoingStreamManager->GetStreamsWithTypes({type})) {
+        std::lock_guard lock(mutex);
+        if (connection)
+            connection->StopOutgoingStream(record->streamId);
+    }
+}
+
+std::shared_ptr<VideoRoomConnection> VideoRoom::GetConnection()
+{
+    std::lock_guard lock(mutex);
+    return connection;
+}
+
+// Forwarded operations: without a connection each does nothing and returns its neutral value.
+#define HALVOREN_FORWARD(neutral, call)  \
+    std::lock_guard lock(mutex);         \
+    if (!connection)                     \
+        return neutral;                  \
+    return connection->call;
+
+void VideoRoom::RestartInboundPeerConnection(const std::string& streamId,
+                                             const StreamComponentConfiguration& configuration)
+{
+    HALVOREN_FORWARD(, RestartInboundPeerConnection(streamId, configuration))
+}
+
+void VideoRoom::ConfigureIncomingStream(const std::string& streamId, const StreamComponentConfiguration& configuration)
+{
+    HALVOREN_FORWARD(, ConfigureIncomingStream(streamId, configuration))
+}
+
+void VideoRoom::ConfigureOutgoingStream(const std::string& streamId, const StreamComponentConfiguration& configuration)
+{
+    HALVOREN_FORWARD(, ConfigureOutgoingStream(streamId, configuration))
+}
+
+void VideoRoom::ConfigureOutgoingStreamBitrateCap(const std::string& streamId, int bitrate)
+{
+    HALVOREN_FORWARD(, ConfigureOutgoingStreamBitrateCap(streamId, bitrate))
+}
+
+void VideoRoom::RenegotiateOutboundPeerConnection(const std::string& streamId, bool reconfigure)
+{
+    HALVOREN_FORWARD(, RenegotiateSDP(streamId, reconfigure))
+}
+
+std::string VideoRoom::GetUserID()
+{
+    HALVOREN_FORWARD(std::string(), GetUserID())
+}
+
+void VideoRoom::StopOutgoingStream(const std::string& streamId)
+{
+    HALVOREN_FORWARD(, StopOutgoingStream(streamId))
+}
+
+bool VideoRoom::SendDataChannelMessage(const std::string& text)
+{
+    HALVOREN_FORWARD(false, SendDataChannelMessage(text))
+}
+
+void VideoRoom::AddRoomStatusListener(RoomStatusListener* listener)
+{
+    HALVOREN_FORWARD(, AddRoomStatusListener(listener))
+}
+
+void VideoRoom::RemoveRoomStatusListener(RoomStatusListener* listener)
+{
+    HALVOREN_FORWARD(, RemoveRoomStatusListener(listener))
+}
+
+void VideoRoom::StartRecording()
+{
+    HALVOREN_FORWARD(, StartRecording())
+}
+
+void VideoRoom::StopRecording()
+{
+    HALVOREN_FORWARD(, StopRecording())
+}
+
+bool VideoRoom::IsPublisherStream(const std::string& streamId)
+{
+    HALVOREN_FORWARD(false, IsPublisherStream(streamId))
+}
+
+std::string VideoRoom::GetIncomingStreamDisplayName(const std::string& streamId)
+{
+    std::string name;
+    {
+        std::lock_guard lock(mutex);
+        if (!connection)
+            return "Unknown";
+        name = connection->GetIncomingStreamDisplayName(streamId);
+    }
+    StreamUtils::CorrectIncomingStreamDisplayName(name);
+    return name.empty() ? "Unknown" : name;
+}
+
+std::string VideoRoom::GetRecordingID()
+{
+    HALVOREN_FORWARD(std::string(), GetRecordingID())
+}
+
+std::string VideoRoom::GetRoomID()
+{
+    HALVOREN_FORWARD(std::string(), GetRoomID())
+}
+
+std::string VideoRoom::GetPrimaryOutgoingStreamID()
+{
+    HALVOREN_FORWARD(std::string(), GetPrimaryOutgoingStreamID())
+}
+
+bool VideoRoom::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)
+{
+    HALVOREN_FORWARD(false, GetActiveSpeaker(speaker, excluded))
+}
+
+void VideoRoom::KickFromRoom(const std::string& participant)
+{
+    HALVOREN_FORWARD(, KickFromRoom(participant))
+}
+
+void VideoRoom::MuteParticipant(const std::string& participant)
+{
+    HALVOREN_FORWARD(, MuteParticipant(participant))
+}
+
+void VideoRoom::MuteAll()
+{
+    HALVOREN_FORWARD(, MuteAll())
+}
+
+#undef HALVOREN_FORWARD
+
+} // namespace Halvoren

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "room/StreamSettings.h"
+
+namespace Halvoren {
+
+class StreamCapture;
+class VideoFrameBuffer;
+struct VideoSourceInfo;
+struct DataChannelMessage;
+enum class DAMIntegrationType : int32_t;
+namespace Backend {
+struct ConnectivityStats;
+}
+
+// The room's callback interface, implemented by the GUI's room model. The core holds it by weak
+// reference and skips a call when it is gone. Room-level calls arrive on the Qt main thread.
+class VideoRoomDelegate : public QObject {
+    Q_OBJECT
+public:
+    using VideoFrameCallback = std::function<void(std::shared_ptr<VideoFrameBuffer>)>;
+    using AudioSampleCallback = std::function<void(const void*, int, int, size_t, size_t, int64_t)>;
+    using AudioLevelsCallback = std::function<void(const std::vector<double>&, double, double)>;
+
+    virtual std::string GetRoomID() const = 0;
+    virtual std::string GetUserID() const = 0;
+    virtual void RoomConnectionComplete() = 0;
+    virtual void RoomDoesNotExist() = 0;
+    virtual void ParticipantListUpdated(const std::vector<std::string>& streamIds) { (void)streamIds; }
+    virtual void AddOutgoingStream(std::shared_ptr<StreamCapture> capture, const std::string& streamId,
+                                   const std::string& name) = 0;
+    virtual void AddIncomingStream(const std::string& streamId) = 0;
+    virtual void OnIncomingStreamAdded(const std::string& streamId) = 0;
+    virtual void AddDummyStream(const std::string& streamId, const std::string& name) = 0;
+    virtual void RemoveStream(const std::string& streamId) = 0;
+    virtual void StartOutgoingStreams() = 0;
+    virtual std::string GetPrimaryOutgoingStreamID() const = 0;
+    virtual std::string GetPrimaryOutgoingStreamName() const = 0;
+    virtual bool IsPrimaryOutgoingStreamUserCamera() const = 0;
+    virtual BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() = 0;
+    virtual void BroadcastLocalStreamState() = 0;
+    virtual void OnStreamStopped(const std::string& streamId) = 0;
+    virtual bool HasStream(const std::string& streamId) = 0;
+    virtual bool HasDAMStream(const std::string& streamId, DAMIntegrationType type) = 0;
+    virtual bool IsStreamOwnedByUser(const StreamIdentifier& identifier) = 0;
+    virtual std::string GetDisplayNameOfStreamOwner(const std::string& streamId) = 0;
+    virtual bool IsRoomAudioDisabled() const = 0;
+    virtual bool IsRoomAudioPlaybackMuted() const = 0;
+    virtual float GetRoomParticipantAudioPlaybackVolume() const = 0;
+    virtual float GetRoomStreamAudioPlaybackVolume() const = 0;
+    virtual bool IsRoomVideoDisabled() const = 0;
+    virtual void ProcessVideoSourceInfo(const VideoSourceInfo& info) = 0;
+    virtual VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) = 0;
+    virtual AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) = 0;
+    virtual AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) = 0;
+    virtual void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) = 0;
+    virtual void OnDataChannelOpened(const std::string& streamId, bool open) = 0;
+    virtual void OnDataChannelMessage(const DataChannelMessage& message) = 0;
+    virtual void OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats) = 0;
+    virtual void RecordingStateChanged(bool recording, int64_t startTime) = 0;
+    virtual void RecordingAgentPresenceChanged(bool present) = 0;
+
+Q_SIGNALS:
+    void IsRoomAudioDisabledChanged();
+    void IsRoomAudioPlaybackMutedChanged();
+    void RoomParticipantAudioPlaybackVolumeChanged();
+    void RoomStreamAudioPlaybackVolumeChanged();
+    void IsRoomVideoDisabledChanged();
+};
+
+} // namespace Halvoren

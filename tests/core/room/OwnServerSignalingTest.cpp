@@ -1,0 +1,214 @@
+// Signalling against the service's own media-server dialect (server kind 0): Janus's Lua plug-in
+// running our test script over Debian's stock Lua video room.
+#include <gtest/gtest.h>
+
+#include "core/room/FakeRoomDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/JanusVideoRoomClient.h"
+#include "room/VideoRoom.h"
+#include "room/VideoRoomConnection.h"
+#include "support/JanusServer.h"
+
+namespace Halvoren::Test {
+namespace {
+
+using json = nlohmann::json;
+
+class OwnServerSignalingTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        JanusServer::Options options;
+        options.videoRoom = false;
+        options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        server = new JanusServer(options);
+        ASSERT_TRUE(server->Start()) << "Janus did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    static std::string StreamIdOf(const std::string& user) { return "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|" + user; }
+
+    std::shared_ptr<FakeRoomDelegate> MakeDelegate(const std::string& room, const std::string& user)
+    {
+        return std::make_shared<FakeRoomDelegate>(room, user, StreamIdOf(user));
+    }
+
+    std::shared_ptr<VideoRoomConnection> Join(const std::shared_ptr<FakeRoomDelegate>& delegate,
+                                              std::optional<Backend::AuthToken> token = Backend::AuthToken{
+                                                  Backend::AuthTokenType::Bearer, "user-access-token"})
+    {
+        TokenConnectionParameters parameters;
+        parameters.authToken = token;
+        auto connection =
+            std::make_shared<VideoRoomConnection>(delegate, Server(), parameters, false, SubscriptionOptions());
+        connection->Init();
+        EXPECT_TRUE(connection->Connect());
+        return connection;
+    }
+
+    static ServerConnectionParameters Server()
+    {
+        ServerConnectionParameters parameters;
+        parameters.signalingUrl = server->Url();
+        parameters.serverKind = 0;
+        return parameters;
+    }
+
+    // Has the server push an event to everyone in the room, through a client's primary handle.
+    static void Announce(VideoRoomConnection& through, const std::string& room, const json& event)
+    {
+        JanusVideoRoomClient* client = through.GetSignalingClient();
+        ASSERT_TRUE(client->Send(client->ComposePluginMessage(client->GetPrimaryHandleID(),
+                                                              json{{"request", "test_announce"}, {"room", room}, {"event", event}}),
+                                 JanusVideoRoomClient::NoHandler));
+    }
+
+    static void End(const std::shared_ptr<VideoRoomConnection>& connection)
+    {
+        connection->Disconnect();
+        connection->Terminate();
+    }
+
+    static inline JanusServer* server = nullptr;
+};
+
+TEST_F(OwnServerSignalingTest, ModerationAndRecordingEventsReachTheRightParticipant)
+{
+    DebugLog log;
+    auto alice = MakeDelegate("room-alpha", "alice");
+    auto bob = MakeDelegate("room-alpha", "bob");
+    auto aliceConnection = Join(alice);
+    ASSERT_TRUE(WaitFor([&] { return alice->Count("RoomConnectionComplete") == 1; })) << log.Text();
+    auto bobConnection = Join(bob);
+    ASSERT_TRUE(WaitFor([&] { return bob->Count("RoomConnectionComplete") == 1; })) << log.Text();
+    EXPECT_TRUE(log.Contains("\"opaque_id\":\"" + alice->primaryStreamId + "\",\"plugin\":\"janus.plugin.lua\""));
+    EXPECT_TRUE(log.Contains("\"body\":{\"client_version\":\"1.0\",\"display\":\"Tester\",\"id\":\"" +
+                             alice->primaryStreamId + "\",\"ptype\":\"publisher\",\"request\":\"join\",\"room\":\"room-alpha\"}"));
+
+    CountingStatusListener aliceListener;
+    CountingStatusListener bobListener;
+    aliceConnection->AddRoomStatusListener(&aliceListener);
+    bobConnection->AddRoomStatusListener(&bobListener);
+
+    aliceConnection->KickFromRoom(bob->primaryStreamId);
+    aliceConnection->MuteParticipant(bob->primaryStreamId);
+    aliceConnection->MuteAll();
+    ASSERT_TRUE(WaitFor([&] { return bobListener.kicked == 1 && bobListener.muted == 1; })) << log.Text();
+    QTest::qWait(200);
+    EXPECT_EQ(aliceListener.kicked + aliceListener.muted, 0);
+    EXPECT_EQ(bobListener.muted, 1);
+    EXPECT_TRUE(log.Contains("\"body\":{\"client_version\":\"1.0\",\"participant\":\"" + bob->primaryStreamId +
+                             "\",\"request\":\"kick\",\"room\":\"room-alpha\"}"));
+
+    aliceConnection->StartRecording();
+    ASSERT_TRUE(WaitFor([&] { return bob->Count("RecordingStateChanged:true:1700000000001") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return alice->Count("RecordingStateChanged:true:1700000000001") == 1; }));
+    EXPECT_EQ(aliceConnection->GetRecordingID(), "recording-1");
+    aliceConnection->StopRecording();
+    ASSERT_TRUE(WaitFor([&] { return alice->Count("RecordingStateChanged:false:0") == 1; }));
+    EXPECT_TRUE(log.Contains("\"recording_id\":\"recording-1\",\"request\":\"recording_stop\""));
+
+    aliceConnection->RemoveRoomStatusListener(&aliceListener);
+    bobConnection->RemoveRoomStatusListener(&bobListener);
+    End(bobConnection);
+    End(aliceConnection);
+}
+
+TEST_F(OwnServerSignalingTest, AnnouncedPublishersAreSubscribedWithinLimitsAndRemovedWhenTheyLeave)
+{
+    DebugLog log;
+    auto carol = MakeDelegate("room-beta", "carol");
+    VideoRoom::Instance()->Init(carol);
+    auto connection = Join(carol);
+    ASSERT_TRUE(WaitFor([&] { return carol->Count("RoomConnectionComplete") == 1; })) << log.Text();
+
+    // Seven publishers at once: five subscriptions under way at most. The server knows none of
+    // them, so each subscriber join fails with error 428 and frees its slot for the next.
+    json publishers = json::array();
+    for (int i = 1; i <= 7; ++i)
+        publishers.push_back({{"id", "ghost" + std::to_string(i)},
+                              {"display", "Ghost"},
+                              {"metadata", {{"stream_id", StreamIdOf("ghost" + std::to_string(i))}}}});
+    publishers.push_back({{"id", "agent"}, {"metadata", {{"stream_id", "RecordingAgent|core|agent"}}}});
+    Announce(*connection, "room-beta", {{"videoroom", "event"}, {"publishers", publishers}});
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Failed to subscribe to publisher: ghost") == 7; })) << log.Text();
+    EXPECT_EQ(log.CountOf("\"ptype\":\"subscriber\""), 7u);
+    EXPECT_EQ(carol->LastParticipantList().size(), 7u);
+    EXPECT_EQ(carol->Count("RecordingAgentPresenceChanged:true"), 1);
+    EXPECT_TRUE(WaitFor([&] { return carol->Count("AddIncomingStream:" + StreamIdOf("ghost7")) == 1; }));
+    EXPECT_TRUE(log.Contains("\"body\":{\"client_version\":\"1.0\",\"feed\":\"ghost1\",\"private_id\":"));
+    // The attaches were sent five first, the rest only after failures freed their slots.
+    const std::string text = log.Text();
+    size_t sixthAttach = 0;
+    for (int n = 0; n < 6; ++n)
+        sixthAttach = text.find("(response handler SubscriptionPluginAttach)", sixthAttach + 1);
+    ASSERT_NE(sixthAttach, std::string::npos);
+    EXPECT_LT(text.find("Failed to subscribe to publisher: ghost"), sixthAttach);
+
+    Announce(*connection, "room-beta", {{"videoroom", "event"}, {"leaving", "ghost3"}});
+    ASSERT_TRUE(WaitFor([&] { return carol->Count("RemoveStream:" + StreamIdOf("ghost3")) == 1; })) << log.Text();
+    EXPECT_EQ(carol->LastParticipantList().size(), 6u);
+    EXPECT_EQ(VideoRoom::Instance()->IsPublisherStream(StreamIdOf("ghost4")), false); // no room connection there
+    EXPECT_TRUE(connection->IsPublisherStream(StreamIdOf("ghost4")));
+    EXPECT_EQ(connection->GetIncomingStreamDisplayName(StreamIdOf("ghost4")), "Ghost");
+    End(connection);
+    VideoRoom::Instance()->Terminate();
+}
+
+TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)
+{
+    DebugLog log;
+    auto dave = MakeDelegate("room-gamma", "dave");
+    auto connection = Join(dave);
+    ASSERT_TRUE(WaitFor([&] { return dave->Count("RoomConnectionComplete") == 1; }));
+    const uint64_t oldSession = connection->GetSignalingClient()->GetSessionID();
+    JanusVideoRoomClient* client = connection->GetSignalingClient();
+    client->Send(client->ComposePluginMessage(client->GetPrimaryHandleID(),
+                                              json{{"request", "test_reallocate"}, {"room", "room-gamma"}}),
+                 JanusVideoRoomClient::NoHandler);
+    ASSERT_TRUE(WaitFor([&] { return dave->Count("RoomConnectionComplete") == 2; })) << log.Text();
+    EXPECT_TRUE(log.Contains("Room has been reallocated"));
+    EXPECT_TRUE(log.Contains("Destroying Janus API session: " + std::to_string(oldSession)));
+    EXPECT_NE(connection->GetSignalingClient()->GetSessionID(), oldSession);
+    End(connection);
+}
+
+TEST_F(OwnServerSignalingTest, StreamKeyConnectionHidesItsKeyAndOverridesItsIdentity)
+{
+    DebugLog log;
+    auto erin = std::make_shared<FakeRoomDelegate>("room-delta", "erin", "screenshare|core-1|erin");
+    erin->primaryStreamName = "";
+    StreamKeyConnectionParameters parameters;
+    parameters.streamKey = "sk-very-secret-key";
+    parameters.deviceId = "device-9";
+    auto connection = std::make_shared<VideoRoomConnection>(erin, Server(), parameters, false, SubscriptionOptions());
+    connection->Init();
+    ASSERT_TRUE(connection->Connect());
+    ASSERT_TRUE(WaitFor([&] { return erin->Count("RoomConnectionComplete") == 1; })) << log.Text();
+    EXPECT_EQ(connection->GetSignalingURL(), server->Url() + "/?roomId=room-delta&token=sk-very-secret-key&deviceId=device-9");
+    EXPECT_FALSE(log.Contains("sk-very-secret-key"));
+    EXPECT_TRUE(log.Contains("/?roomId=room-delta&token=***&deviceId=device-9"));
+    EXPECT_TRUE(log.Contains("\"halvoren_params\":{\"id_override\":\"screenshare|core-1|erin\"}"));
+    EXPECT_TRUE(log.Contains("\"halvoren_params\":{\"display_override\":\"Remote Screenshare\","
+                             "\"id_override\":\"screenshare|core-1|erin\"}"));
+    End(connection);
+}
+
+TEST_F(OwnServerSignalingTest, TokenConnectionWithoutTokenOpensNothing)
+{
+    DebugLog log;
+    auto frank = MakeDelegate("room-epsilon", "frank");
+    auto connection = Join(frank, std::nullopt);
+    QTest::qWait(300);
+    EXPECT_TRUE(log.Contains("ERROR  : [Signaling] Janus API token not available"));
+    EXPECT_FALSE(log.Contains("\"janus\":\"create\""));
+    EXPECT_EQ(frank->Count("RoomConnectionComplete"), 0);
+    connection->Terminate();
+}
+
+} // namespace
+} // namespace Halvoren::Test

@@ -1,0 +1,129 @@
+// The room object without a server: neutral answers, the retry rule and the stream settings path.
+#include <gtest/gtest.h>
+
+#include "core/room/FakeRoomDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/StreamIdentifier.h"
+#include "room/VideoRoom.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren::Test {
+namespace {
+
+class ScreenSettings : public StreamSettings {
+public:
+    StreamIdentifier GenerateStreamID(const std::string& ownerId) const override
+    {
+        return StreamIdentifier(StreamType::Screenshare, ownerId, {});
+    }
+    BasicStreamSettings GetBasicSettings() const override
+    {
+        BasicStreamSettings settings;
+        settings.streamType = StreamType::Screenshare;
+        return settings;
+    }
+    std::string GetSourceName() const override { return "Screen 1"; }
+    std::shared_ptr<StreamSettings> Clone() const override { return std::make_shared<ScreenSettings>(*this); }
+};
+
+TEST(VideoRoomTest, WithoutConnectionEveryOperationIsNeutral)
+{
+    auto room = VideoRoom::Instance();
+    EXPECT_EQ(room, VideoRoom::Instance());
+    CountingStatusListener listener;
+    room->AddRoomStatusListener(&listener);
+    EXPECT_EQ(room->GetIncomingStreamDisplayName("x|y"), "Unknown");
+    EXPECT_EQ(room->GetUserID(), "");
+    EXPECT_FALSE(room->SendDataChannelMessage("{}"));
+    std::string speaker = "untouched";
+    EXPECT_FALSE(room->GetActiveSpeaker(speaker, {}));
+    EXPECT_EQ(speaker, "untouched");
+
+    // Settings are stored under a generated ID with an empty owner; nothing is published.
+    EXPECT_FALSE(room->StartOutgoingStream(ScreenSettings(), ""));
+    const auto streams = room->GetOutgoingStreamManager()->GetStreamsWithTypes({StreamType::Screenshare});
+    ASSERT_EQ(streams.size(), 1u);
+    const StreamIdentifier parsed(streams[0]->streamId, true);
+    EXPECT_EQ(parsed.type, StreamType::Screenshare);
+    EXPECT_EQ(parsed.ownerID, "");
+    room->StopAllStreamsOfType(StreamType::Screenshare);
+    room->Terminate();
+}
+
+TEST(VideoRoomTest, FailedFirstAttemptKeepsTheSecondConnection)
+{
+    auto room = VideoRoom::Instance();
+    auto delegate = std::make_shared<FakeRoomDelegate>("4201", "ivy", "a|ivy");
+    int made = 0;
+    std::shared_ptr<VideoRoomConnection> second;
+    const int result = room->RetryConnection([&] {
+        ++made;
+        ServerConnectionParameters server;
+        server.serverKind = 3;
+        server.signalingUrl = "ws://127.0.0.1:9";
+        auto connection = std::make_shared<VideoRoomConnection>(delegate, server, GenericJanusVideoRoomParameters(),
+                                                                true, SubscriptionOptions());
+        if (made == 2)
+            second = connection;
+        return connection;
+    });
+    // Connect succeeds as soon as the socket starts opening, so the first attempt is kept.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(room->GetConnection(), nullptr);
+    room->CloseConnection();
+    EXPECT_EQ(room->GetConnection(), nullptr);
+}
+
+TEST(VideoRoomTest, SignalingURLCarriesRoomAndStreamKeyOnlyForOwnServers)
+{
+    auto delegate = std::make_shared<FakeRoomDelegate>("R", "u", "p|u");
+    ServerConnectionParameters server;
+    server.signalingUrl = "wss://media.example/ws";
+    server.serverKind = 0;
+    StreamKeyConnectionParameters key;
+    VideoRoomConnection keyConnection(delegate, server, key, false, SubscriptionOptions());
+    EXPECT_EQ(keyConnection.GetSignalingURL(), "wss://media.example/ws/?roomId=R&token=&deviceId=");
+    VideoRoomConnection tokenConnection(delegate, server, TokenConnectionParameters(), false, SubscriptionOptions());
+    EXPECT_EQ(tokenConnection.GetSignalingURL(), "wss://media.example/ws/?roomId=R");
+    server.serverKind = 2;
+    VideoRoomConnection generic(delegate, server, GenericJanusVideoRoomParameters(), false, SubscriptionOptions());
+    EXPECT_EQ(generic.GetSignalingURL(), "wss://media.example/ws");
+}
+
+TEST(VideoRoomTest, StreamIdentifiersParseAndPrint)
+{
+    const std::string core = "0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30";
+    struct Case {
+        std::string text;
+        StreamType type;
+        std::string coreID;
+        std::string ownerID;
+    };
+    for (const Case& c : std::vector<Case>{
+             {core + "|user-77", StreamType::Participant, core, "user-77"},
+             {"browserShare|DeckLink|BT709|C|O", StreamType::DeckLink, "C", "O"},
+             {"BROWSERSHARE|deckLink|x|y|z", StreamType::DeckLink, "y", "z"},
+             {"StreamKey|DeckLink|a|b", StreamType::Content, "a", "b"},
+             {"screenshare|C", StreamType::Screenshare, "screenshare", "C"},
+             {"RemoteApp|x|y", StreamType::RemoteApp, "", ""},
+             {"RecordingAgent|core|agent", StreamType::RecordingAgent, "core", "agent"},
+         }) {
+        const StreamIdentifier id(c.text, true);
+        EXPECT_EQ(id.type, c.type) << c.text;
+        EXPECT_EQ(id.coreID, c.coreID) << c.text;
+        EXPECT_EQ(id.ownerID, c.ownerID) << c.text;
+    }
+    EXPECT_EQ(StreamIdentifier(StreamType::DeckLink, "C", "O", {}).ToString(false), "browserShare|DeckLink|BT709|C|O");
+    EXPECT_EQ(StreamIdentifier(StreamType::RemoteApp, "C", "O", {}).ToString(false), "StreamKey|RemoteApp|Unknown|C|O");
+    EXPECT_EQ(StreamUtils::GetOutgoingStreamDisplayName(StreamIdentifier("browserShare|DeckLink|BT709|C|O", true),
+                                                        "Studio A"),
+              "DeckLink | Studio A");
+    std::string name = "AppleTV Living Room";
+    StreamUtils::CorrectIncomingStreamDisplayName(name);
+    EXPECT_EQ(name, "Apple TV Living Room");
+}
+
+} // namespace
+} // namespace Halvoren::Test

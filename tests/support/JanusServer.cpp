@@ -1,0 +1,173 @@
+#include "support/JanusServer.h"
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace Halvoren::Test {
+
+namespace {
+
+const char* kJanusLibraries = "/usr/lib/x86_64-linux-gnu/janus";
+
+uint16_t FreePort(const QString& address)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(address), 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+} // namespace
+
+JanusServer::JanusServer(Options options) : options(std::move(options)) {}
+
+JanusServer::JanusServer() : JanusServer(Options()) {}
+
+JanusServer::~JanusServer()
+{
+    Stop();
+}
+
+std::string JanusServer::ScriptFolder()
+{
+    return HALVOREN_TEST_SUPPORT_DIR "/janus";
+}
+
+bool JanusServer::WriteConfiguration()
+{
+    const QString root = folder.path();
+    QDir dir(root);
+    for (const char* sub : {"plugins", "transports", "empty"})
+        if (!dir.mkpath(sub))
+            return false;
+    // Only what the tests need is loaded: symbolic links in folders of our own.
+    QFile::link(QString("%1/transports/libjanus_websockets.so").arg(kJanusLibraries), root + "/transports/libjanus_websockets.so");
+    if (options.videoRoom)
+        QFile::link(QString("%1/plugins/libjanus_videoroom.so").arg(kJanusLibraries), root + "/plugins/libjanus_videoroom.so");
+    if (!options.luaScript.empty())
+        QFile::link(QString("%1/plugins/libjanus_lua.so").arg(kJanusLibraries), root + "/plugins/libjanus_lua.so");
+
+    const QString general = QString("general: {\n configs_folder = \"%1\"\n plugins_folder = \"%1/plugins\"\n"
+                                    " transports_folder = \"%1/transports\"\n events_folder = \"%1/empty\"\n"
+                                    " loggers_folder = \"%1/empty\"\n debug_level = 4\n protected_folders = []\n")
+                                .arg(root) +
+                            (options.tokenAuthSecret.empty()
+                                 ? QString()
+                                 : QString(" token_auth = true\n token_auth_secret = \"%1\"\n")
+                                       .arg(QString::fromStdString(options.tokenAuthSecret))) +
+                            "}\nnat: { ice_ignore_list = \"vmnet\" }\nplugins: {}\ntransports: {}\n";
+    const QString websockets = QString("general: { json = \"plain\" ws = true ws_port = %1 ws_ip = \"%2\" wss = false }\n"
+                                       "admin: { admin_ws = false }\n")
+                                   .arg(port)
+                                   .arg(QString::fromStdString(options.bindAddress));
+    const QString lua = QString("general: { path = \"/usr/share/janus/lua\" script = \"%1\" }\n")
+                            .arg(QString::fromStdString(options.luaScript));
+    return WriteFile(root + "/janus.jcfg", general) &&
+           WriteFile(root + "/janus.transport.websockets.jcfg", websockets) &&
+           WriteFile(root + "/janus.plugin.videoroom.jcfg", "general: {}\n") &&
+           WriteFile(root + "/janus.plugin.lua.jcfg", lua);
+}
+
+bool JanusServer::Start()
+{
+    if (pid > 0)
+        return true;
+    if (!folder.isValid())
+        return false;
+    const QString address = QString::fromStdString(options.bindAddress);
+    if (port == 0)
+        port = FreePort(address);
+    if (port == 0 || !WriteConfiguration())
+        return false;
+    const QString root = folder.path();
+    process = std::make_unique<QProcess>();
+    process->setProgram("/usr/bin/janus");
+    process->setArguments({"-C", root + "/janus.jcfg", "-F", root, "-o", "-L", root + "/janus.log", "-N"});
+    process->setWorkingDirectory(root);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // Janus must not outlive a test that crashes.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process->start();
+    if (!process->waitForStarted(5000))
+        return false;
+    pid = process->processId();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        QTcpSocket probe;
+        probe.connectToHost(address, port);
+        if (probe.waitForConnected(200))
+            return true;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0)
+            break;
+        QThread::msleep(50);
+    }
+    Stop();
+    return false;
+}
+
+void JanusServer::Stop()
+{
+    if (pid <= 0)
+        return;
+    const auto target = static_cast<pid_t>(pid);
+    pid = -1;
+    ::kill(target, SIGTERM);
+    if (!process->waitForFinished(5000)) {
+        ::kill(target, SIGKILL);
+        process->waitForFinished(5000);
+    }
+    process.reset();
+}
+
+void JanusServer::Kill()
+{
+    if (pid <= 0)
+        return;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    pid = -1;
+    process->waitForFinished(5000);
+    process.reset();
+}
+
+std::string JanusServer::Url() const
+{
+    return "ws://" + options.bindAddress + ":" + std::to_string(port);
+}
+
+std::string JanusServer::LogText() const
+{
+    QFile file(folder.path() + "/janus.log");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+std::string JanusServer::MakeSignedToken(const std::vector<std::string>& plugins) const
+{
+    QString data = QString::number(QDateTime::currentSecsSinceEpoch() + 3600) + ",janus";
+    for (const auto& plugin : plugins)
+        data += "," + QString::fromStdString(plugin);
+    const QByteArray signature = QMessageAuthenticationCode::hash(
+        data.toUtf8(), QByteArray::fromStdString(options.tokenAuthSecret), QCryptographicHash::Sha1);
+    return (data + ":" + signature.toBase64()).toStdString();
+}
+
+} // namespace Halvoren::Test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+class QProcess;
+
+namespace Halvoren::Test {
+
+// A Janus media server of the tests' own: WebSockets transport only, on a free loopback port, with
+// the video-room plug-in and optionally the Lua plug-in running a script of ours. Started and
+// stopped by the test itself; stopped by its PID, never by name.
+class JanusServer {
+public:
+    struct Options {
+        bool videoRoom = true;
+        std::string luaScript;        // empty: no Lua plug-in
+        std::string tokenAuthSecret;  // non-empty: signed API tokens are required
+        std::string bindAddress = "127.0.0.1";
+    };
+
+    explicit JanusServer(Options options);
+    JanusServer();
+    ~JanusServer();
+
+    // Starts Janus and waits until its WebSocket port accepts connections; false on failure.
+    bool Start();
+    void Stop();
+    // Ends Janus at once, as a crash would; Start brings it back on the same port.
+    void Kill();
+    bool IsRunning() const { return pid > 0; }
+
+    uint16_t Port() const { return port; }
+    std::string Url() const;
+    std::string LogText() const;
+
+    // A token that Janus accepts for the given plug-ins when started with a token secret.
+    std::string MakeSignedToken(const std::vector<std::string>& plugins) const;
+
+    // The folder of the test server scripts shipped with the tests.
+    static std::string ScriptFolder();
+
+private:
+    bool WriteConfiguration();
+
+    Options options;
+    QTemporaryDir folder;
+    uint16_t port = 0;
+    int64_t pid = -1;
+    std::unique_ptr<QProcess> process;
+};
+
+} // namespace Halvoren::Test
