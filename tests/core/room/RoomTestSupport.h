@@ -1,26 +1,18 @@
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <QTest>
 
 #include "log/Logger.h"
+#include "support/LogTail.h"
 
 namespace Halvoren::Test {
 
-// What the logger writes to this run's file from the moment it is made, at debug level.
-class DebugLog {
+// The log from the moment it is made, with debug lines (the signalling log is at debug level).
+class DebugLog : public LogTail {
 public:
-    DebugLog()
-    {
-        Logger::SetFileLogLevel(Logger::Debug);
-        path = Logger::GetLogFilePath();
-        start = Read().size();
-    }
-    std::string Text() const { return Read().substr(start); }
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    DebugLog() : LogTail(EnableDebug()) {}
     size_t CountOf(const std::string& text) const
     {
         const std::string all = Text();
@@ -31,15 +23,11 @@ public:
     }
 
 private:
-    std::string Read() const
+    static LogTail EnableDebug()
     {
-        std::ifstream file(path);
-        std::stringstream buffer;
-        buffer << file.rdbuf();
-        return buffer.str();
+        Logger::SetFileLogLevel(Logger::Debug);
+        return LogTail();
     }
-    std::string path;
-    size_t start = 0;
 };
 
 // Runs the event loop until the predicate holds or the time is up.
