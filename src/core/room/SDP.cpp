@@ -177,7 +177,7 @@ void MungeOutgoingOffer(std::string& sdp, StreamAudioChannelLayout layout)
 {
     CorrectBundleGroup(sdp);
     CorrectAudioPayloadType(sdp);
-    if (layout == kStreamAudioChannelLayoutStereo) {
+    if (layout == StreamAudioChannelLayoutStereo) {
         LOG(Logger::Debug, kCategory, "Munging SDP for stereo audio");
         MungeForStereoAudio(sdp);
     }

@@ -4,18 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "audio/AudioTypes.h"
 #include "room/RoomDependencies.h"
 #include "room/StreamIdentifier.h"
 
 namespace Halvoren {
-
-enum StreamAudioChannelLayout : int32_t {
-    kStreamAudioChannelLayoutNone = 0,
-    kStreamAudioChannelLayoutMono = 1,
-    kStreamAudioChannelLayoutStereo = 2,
-    kStreamAudioChannelLayout51 = 6,
-    kStreamAudioChannelLayout71 = 8,
-};
 
 // The source-independent settings of a published stream.
 struct BasicStreamSettings {
@@ -23,7 +16,7 @@ struct BasicStreamSettings {
     StreamVideoResolution resolution = k720p;
     double frameRate = 30.0;
     VideoColorCharacteristics colorCharacteristics = VideoColorCharacteristics::BT709();
-    StreamAudioChannelLayout audioChannelLayout = kStreamAudioChannelLayoutStereo;
+    StreamAudioChannelLayout audioChannelLayout = StreamAudioChannelLayoutStereo;
     int32_t minBitrate = 0;
     int32_t bitrate = 3000000;
 };

@@ -84,7 +84,7 @@ const std::string kAnswer = Lines({
 TEST(SDPTest, OutgoingOfferGetsBundleOpusTypeAndStereo)
 {
     std::string sdp = kLocalOffer;
-    SDP::MungeOutgoingOffer(sdp, kStreamAudioChannelLayoutStereo);
+    SDP::MungeOutgoingOffer(sdp, StreamAudioChannelLayoutStereo);
     EXPECT_NE(sdp.find("\r\na=group:BUNDLE 0 1 2\r\n"), std::string::npos) << sdp;
     EXPECT_NE(sdp.find("\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 9 0\r\n"), std::string::npos);
     EXPECT_NE(sdp.find("\r\na=rtpmap:111 opus/48000/2\r\n"), std::string::npos);
@@ -94,7 +94,7 @@ TEST(SDPTest, OutgoingOfferGetsBundleOpusTypeAndStereo)
     EXPECT_EQ(sdp.substr(sdp.size() - 2), "\r\n");
 
     std::string mono = kLocalOffer;
-    SDP::MungeOutgoingOffer(mono, kStreamAudioChannelLayoutMono);
+    SDP::MungeOutgoingOffer(mono, StreamAudioChannelLayoutMono);
     EXPECT_EQ(mono.find("stereo=1"), std::string::npos);
 }
 
