@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <string>
+
+namespace Halvoren::RTC::Gst {
+
+// gst_init once per process; false when GStreamer or webrtcbin is unusable.
+bool EnsureInitialized();
+
+// Owning handle of a GObject reference.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* p) : p_(p) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    Ref& operator=(Ref&& o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~Ref()
+    {
+        if (p_)
+            gst_object_unref(p_);
+    }
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+std::string ToStdString(gchar* owned);
+
+// A field of a statistics structure as a number, whatever integer or floating type it has.
+bool StructureNumber(const GstStructure* s, const char* field, double* out);
+std::string StructureString(const GstStructure* s, const char* field);
+
+} // namespace Halvoren::RTC::Gst

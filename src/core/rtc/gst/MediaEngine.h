@@ -1,0 +1,54 @@
+#pragma once
+
+#include "rtc/AudioDecoderFactory.h"
+#include "rtc/AudioDeviceModule.h"
+#include "rtc/AudioEncoderFactory.h"
+#include "rtc/AudioTransport.h"
+#include "rtc/VideoDecoderFactory.h"
+#include "rtc/VideoEncoderFactory.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Halvoren::RTC::Gst {
+
+class AudioReceiveStream;
+
+// The received audio for the device module: each remote audio stream leaves 10 ms blocks in its FIFO;
+// the device pull mixes the enabled ones with their volumes. Thread: NeedMorePlayData on the device
+// thread, streams added and removed on the signalling thread, blocks pushed on streaming threads; mutex_
+// guards streams_.
+class AudioState : public AudioTransport {
+public:
+    void AddStream(AudioReceiveStream* stream);
+    void RemoveStream(AudioReceiveStream* stream);
+
+    int32_t RecordedDataIsAvailable(const void*, size_t, size_t, size_t, uint32_t, uint32_t, int32_t, uint32_t, bool,
+                                    uint32_t&) override
+    {
+        return 0;
+    }
+    int32_t NeedMorePlayData(size_t nSamples, size_t nBytesPerSample, size_t nChannels, uint32_t samplesPerSec,
+                             void* audioSamples, size_t& nSamplesOut, int64_t* elapsed_time_ms,
+                             int64_t* ntp_time_ms) override;
+    void PullRenderData(int bits_per_sample, int sample_rate, size_t number_of_channels, size_t number_of_frames,
+                        void* audio_data, int64_t* elapsed_time_ms, int64_t* ntp_time_ms) override;
+
+private:
+    std::mutex mutex_;
+    std::vector<AudioReceiveStream*> streams_;
+};
+
+// The codec factories and audio device shared by the peer connections of one factory.
+struct MediaEngine {
+    scoped_refptr<AudioEncoderFactory> audioEncoderFactory;
+    scoped_refptr<AudioDecoderFactory> audioDecoderFactory;
+    std::unique_ptr<VideoEncoderFactory> videoEncoderFactory;
+    std::unique_ptr<VideoDecoderFactory> videoDecoderFactory;
+    scoped_refptr<AudioDeviceModule> audioDeviceModule;
+    AudioState audioState;
+};
+
+} // namespace Halvoren::RTC::Gst

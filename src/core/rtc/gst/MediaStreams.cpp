@@ -1,0 +1,457 @@
+#include "rtc/gst/MediaStreams.h"
+
+#include "rtc/gst/MediaEngine.h"
+
+#include "log/Logger.h"
+#include "rtc/AudioDecoderFactory.h"
+#include "rtc/AudioEncoderFactory.h"
+#include "rtc/CodecSpecificInfo.h"
+#include "rtc/EncodedImage.h"
+#include "rtc/TimeUtils.h"
+#include "rtc/VideoCodec.h"
+#include "rtc/VideoDecoderFactory.h"
+#include "rtc/VideoEncoderFactory.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <cmath>
+
+namespace Halvoren::RTC::Gst {
+
+namespace {
+constexpr const char* kCategory = "WebRTC";
+constexpr int64_t kKeyFrameRequestIntervalUs = 500000;
+}
+
+// ---- VideoSendStream
+
+VideoSendStream::VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format)
+    : appsrc_(GST_ELEMENT(gst_object_ref(appsrc))), factory_(factory), format_(std::move(format))
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+VideoSendStream::~VideoSendStream()
+{
+    Stop();
+    gst_object_unref(appsrc_);
+}
+
+void VideoSendStream::Stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void VideoSendStream::OnFrame(const VideoFrame& frame)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!active_ || stopping_)
+            return;
+        pending_ = frame;
+    }
+    wake_.notify_one();
+}
+
+void VideoSendStream::RequestKeyFrame()
+{
+    std::lock_guard lock(mutex_);
+    keyFrameRequested_ = true;
+    ++counters_.keyFrameRequests;
+}
+
+void VideoSendStream::SetTargetBitrate(int bps)
+{
+    std::lock_guard lock(mutex_);
+    if (bps != targetBps_) {
+        targetBps_ = bps;
+        ratesChanged_ = true;
+    }
+}
+
+void VideoSendStream::SetActive(bool active)
+{
+    std::lock_guard lock(mutex_);
+    if (active && !active_)
+        keyFrameRequested_ = true;
+    active_ = active;
+}
+
+VideoSendCounters VideoSendStream::counters() const
+{
+    std::lock_guard lock(mutex_);
+    auto counters = counters_;
+    counters.targetBps = targetBps_;
+    return counters;
+}
+
+void VideoSendStream::Run()
+{
+    for (;;) {
+        VideoFrame frame;
+        bool key;
+        std::optional<int> rate;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || pending_.has_value(); });
+            if (stopping_)
+                break;
+            frame = std::move(*pending_);
+            pending_.reset();
+            key = keyFrameRequested_;
+            keyFrameRequested_ = false;
+            if (ratesChanged_)
+                rate = targetBps_;
+            ratesChanged_ = false;
+        }
+        if (!frame.video_frame_buffer())
+            continue;
+        if (!encoder_ || frame.width() != encoderWidth_ || frame.height() != encoderHeight_) {
+            if (encoder_)
+                encoder_->Release();
+            encoder_ = factory_ ? factory_->CreateVideoEncoder(format_) : nullptr;
+            if (!encoder_) {
+                LOG(Halvoren::Logger::Error, kCategory, "No encoder for %s", format_.ToString().c_str());
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+                break;
+            }
+            VideoCodec codec;
+            codec.codecType = PayloadStringToCodecType(format_.name.c_str());
+            codec.width = uint16_t(frame.width());
+            codec.height = uint16_t(frame.height());
+            codec.maxFramerate = 60;
+            codec.startBitrate = unsigned(targetBps_ / 1000);
+            codec.maxBitrate = codec.startBitrate * 4;
+            codec.minBitrate = 30;
+            codec.numberOfSimulcastStreams = 1;
+            const VideoEncoder::Settings settings(VideoEncoder::Capabilities(false), 2, 1200);
+            if (encoder_->InitEncode(&codec, settings) != WEBRTC_VIDEO_CODEC_OK) {
+                LOG(Halvoren::Logger::Error, kCategory, "Encoder initialisation failed for %dx%d", frame.width(),
+                    frame.height());
+                encoder_.reset();
+                continue;
+            }
+            encoder_->RegisterEncodeCompleteCallback(this);
+            encoderWidth_ = frame.width();
+            encoderHeight_ = frame.height();
+            key = true;
+            std::lock_guard lock(mutex_);
+            rate = targetBps_;
+        }
+        if (rate) {
+            VideoBitrateAllocation allocation;
+            allocation.SetBitrate(0, 0, uint32_t(*rate));
+            encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, 30.0));
+        }
+        const std::vector<VideoFrameType> types {key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
+        if (encoder_->Encode(frame, &types) != WEBRTC_VIDEO_CODEC_OK) {
+            std::lock_guard lock(mutex_);
+            keyFrameRequested_ = true;
+        }
+    }
+    if (encoder_) {
+        encoder_->Release();
+        encoder_.reset();
+    }
+}
+
+EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*)
+{
+    if (!image.data() || image.size() == 0)
+        return Result(Result::OK);
+    GstBuffer* buffer = gst_buffer_new_memdup(image.data(), image.size());
+    if (!image.IsKey())
+        GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer);
+    std::lock_guard lock(mutex_);
+    const int64_t now = TimeMicros();
+    if (counters_.framesEncoded == 0)
+        firstFrameUs_ = now;
+    ++counters_.framesEncoded;
+    if (image.IsKey())
+        ++counters_.keyFramesEncoded;
+    counters_.width = image._encodedWidth;
+    counters_.height = image._encodedHeight;
+    if (now > firstFrameUs_)
+        counters_.framesPerSecond = (counters_.framesEncoded - 1) * 1e6 / double(now - firstFrameUs_);
+    return Result(Result::OK);
+}
+
+// ---- VideoReceiveStream
+
+VideoReceiveStream::VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format,
+                                       scoped_refptr<AdaptedVideoTrackSource> source,
+                                       std::function<void()> requestKeyFrame)
+    : factory_(factory), format_(std::move(format)), source_(std::move(source)), requestKeyFrame_(std::move(requestKeyFrame))
+{
+}
+
+VideoReceiveStream::~VideoReceiveStream()
+{
+    if (decoder_)
+        decoder_->Release();
+}
+
+void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    EncodedImage image;
+    image.SetEncodedData(EncodedImageBuffer::Create(map.data, map.size));
+    gst_buffer_unmap(buffer, &map);
+    const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    image.SetFrameType(key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta);
+    if (GST_BUFFER_PTS_IS_VALID(buffer))
+        image.SetRtpTimestamp(uint32_t(GST_BUFFER_PTS(buffer) * 90 / 1000000));
+    {
+        std::lock_guard lock(mutex_);
+        ++counters_.framesReceived;
+    }
+    if (!decoder_) {
+        // The media server's offers carry no fmtp: pick the decoder by codec.
+        VideoDecoder::Settings settings;
+        settings.set_codec_type(PayloadStringToCodecType(format_.name.c_str()));
+        settings.set_number_of_cores(2);
+        const auto formats = factory_ ? factory_->GetSupportedFormats() : std::vector<SdpVideoFormat>();
+        const SdpVideoFormat* match = FuzzyMatchSdpVideoFormat(formats, format_);
+        decoder_ = factory_ ? factory_->CreateVideoDecoder(match ? *match : format_) : nullptr;
+        if (!decoder_ || !decoder_->Configure(settings)) {
+            LOG(Halvoren::Logger::Error, kCategory, "No decoder for %s", format_.ToString().c_str());
+            decoder_.reset();
+            std::lock_guard lock(mutex_);
+            ++counters_.framesDropped;
+            return;
+        }
+        decoder_->RegisterDecodeCompleteCallback(this);
+    }
+    const int64_t now = TimeMicros();
+    const bool canRequest = now - lastKeyRequestUs_ > kKeyFrameRequestIntervalUs;
+    if (waitingForKeyFrame_ && !key) {
+        std::lock_guard lock(mutex_);
+        ++counters_.framesDropped;
+        if (canRequest) {
+            lastKeyRequestUs_ = now;
+            ++counters_.keyFrameRequests;
+            requestKeyFrame_();
+        }
+        return;
+    }
+    if (decoder_->Decode(image, false, 0) != WEBRTC_VIDEO_CODEC_OK) {
+        waitingForKeyFrame_ = true;
+        std::lock_guard lock(mutex_);
+        ++counters_.framesDropped;
+        if (canRequest) {
+            lastKeyRequestUs_ = now;
+            ++counters_.keyFrameRequests;
+            requestKeyFrame_();
+        }
+        return;
+    }
+    waitingForKeyFrame_ = false;
+    if (key) {
+        std::lock_guard lock(mutex_);
+        ++counters_.keyFramesDecoded;
+    }
+}
+
+int32_t VideoReceiveStream::Decoded(VideoFrame& frame)
+{
+    const int64_t now = TimeMicros();
+    {
+        std::lock_guard lock(mutex_);
+        if (counters_.framesDecoded == 0)
+            firstFrameUs_ = now;
+        ++counters_.framesDecoded;
+        counters_.width = uint32_t(frame.width());
+        counters_.height = uint32_t(frame.height());
+        if (now > firstFrameUs_)
+            counters_.framesPerSecond = (counters_.framesDecoded - 1) * 1e6 / double(now - firstFrameUs_);
+        // A freeze: a gap of three average intervals and at least 150 ms more than the average.
+        if (lastFrameUs_) {
+            const double interval = double(now - lastFrameUs_);
+            if (averageIntervalUs_ > 0 && interval >= std::max(3 * averageIntervalUs_, averageIntervalUs_ + 150000))
+                ++counters_.freezeCount;
+            averageIntervalUs_ = averageIntervalUs_ > 0 ? 0.9 * averageIntervalUs_ + 0.1 * interval : interval;
+        }
+        lastFrameUs_ = now;
+    }
+    frame.set_timestamp_us(now);
+    source_->OnFrame(frame);
+    return 0;
+}
+
+VideoReceiveCounters VideoReceiveStream::counters() const
+{
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+// ---- AudioSendStream
+
+AudioSendStream::AudioSendStream(GstElement* appsrc, scoped_refptr<AudioEncoderFactory> factory, SdpAudioFormat format,
+                                 int payloadType)
+    : appsrc_(GST_ELEMENT(gst_object_ref(appsrc)))
+{
+    if (factory)
+        encoder_ = factory->MakeAudioEncoder(payloadType, format, std::nullopt);
+    if (!encoder_)
+        LOG(Halvoren::Logger::Error, kCategory, "No audio encoder for %s", format.ToString().c_str());
+}
+
+AudioSendStream::~AudioSendStream()
+{
+    gst_object_unref(appsrc_);
+}
+
+void AudioSendStream::OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                             size_t number_of_frames)
+{
+    std::lock_guard lock(mutex_);
+    if (!encoder_ || !audio_data || bits_per_sample != 16)
+        return;
+    if (sample_rate != encoder_->SampleRateHz() || number_of_channels != encoder_->NumChannels()
+        || number_of_frames != size_t(sample_rate / 100)) {
+        if (!warnedFormat_)
+            LOG(Halvoren::Logger::Warning, kCategory, "Dropping audio blocks of %d Hz, %d channels, %d frames",
+                sample_rate, int(number_of_channels), int(number_of_frames));
+        warnedFormat_ = true;
+        return;
+    }
+    std::vector<int16_t> silence;
+    const int16_t* samples = static_cast<const int16_t*>(audio_data);
+    if (!active_) {
+        silence.assign(number_of_frames * number_of_channels, 0);
+        samples = silence.data();
+    }
+    encoded_.Clear();
+    const auto info = encoder_->Encode(rtpTimestamp_, ArrayView<const int16_t>(samples, number_of_frames * number_of_channels),
+                                       &encoded_);
+    rtpTimestamp_ += uint32_t(number_of_frames);
+    if (info.encoded_bytes == 0)
+        return;
+    gst_app_src_push_buffer(GST_APP_SRC(appsrc_), gst_buffer_new_memdup(encoded_.data(), info.encoded_bytes));
+}
+
+// ---- AudioReceiveStream
+
+AudioReceiveStream::AudioReceiveStream(scoped_refptr<AudioDecoderFactory> factory, SdpAudioFormat format,
+                                       scoped_refptr<AudioSource> source, scoped_refptr<AudioTrack> track)
+    : source_(std::move(source)), track_(std::move(track))
+{
+    if (factory)
+        decoder_ = factory->MakeAudioDecoder(format, std::nullopt);
+    if (!decoder_)
+        LOG(Halvoren::Logger::Error, kCategory, "No audio decoder for %s", format.ToString().c_str());
+}
+
+AudioReceiveStream::~AudioReceiveStream() = default;
+
+void AudioReceiveStream::OnPayload(GstBuffer* buffer)
+{
+    if (!decoder_)
+        return;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const int rate = decoder_->SampleRateHz();
+    const size_t channels = decoder_->Channels();
+    pcm_.resize(size_t(rate) * channels * 120 / 1000); // the longest Opus packet
+    AudioDecoder::SpeechType type;
+    const int samples = decoder_->Decode(map.data, map.size, rate, pcm_.size() * sizeof(int16_t), pcm_.data(), &type);
+    gst_buffer_unmap(buffer, &map);
+    if (samples <= 0 || channels == 0)
+        return;
+    const size_t blockSamples = size_t(rate / 100) * channels;
+    double energy = 0;
+    int peak = 0;
+    for (int i = 0; i < samples; ++i) {
+        peak = std::max(peak, std::abs(int(pcm_[size_t(i)])));
+        const double s = pcm_[size_t(i)] / 32768.0;
+        energy += s * s;
+    }
+    audioLevel_ = std::min(1.0, peak / 32767.0);
+    totalEnergy_ = totalEnergy_ + energy / double(channels) / rate;
+    totalSamples_ += uint64_t(samples) / channels;
+    for (size_t offset = 0; offset + blockSamples <= size_t(samples); offset += blockSamples)
+        source_->OnData(pcm_.data() + offset, 16, rate, channels, blockSamples / channels);
+    std::lock_guard lock(mutex_);
+    fifo_.insert(fifo_.end(), pcm_.begin(), pcm_.begin() + samples);
+    // Keep at most 200 ms: a device that stopped pulling must not grow the buffer.
+    const size_t limit = blockSamples * 20;
+    if (fifo_.size() > limit)
+        fifo_.erase(fifo_.begin(), fifo_.begin() + long(fifo_.size() - limit));
+}
+
+bool AudioReceiveStream::MixInto(int32_t* mix, size_t frames, size_t outChannels, int sampleRate)
+{
+    if (!decoder_ || sampleRate != decoder_->SampleRateHz() || !track_->enabled())
+        return false;
+    const size_t channels = decoder_->Channels();
+    const double volume = source_->volume();
+    std::lock_guard lock(mutex_);
+    if (fifo_.size() < frames * channels)
+        return false;
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < outChannels; ++c)
+            mix[f * outChannels + c] += int32_t(fifo_[f * channels + std::min(c, channels - 1)] * volume);
+    fifo_.erase(fifo_.begin(), fifo_.begin() + long(frames * channels));
+    return true;
+}
+
+// ---- AudioState
+
+void AudioState::AddStream(AudioReceiveStream* stream)
+{
+    std::lock_guard lock(mutex_);
+    streams_.push_back(stream);
+}
+
+void AudioState::RemoveStream(AudioReceiveStream* stream)
+{
+    std::lock_guard lock(mutex_);
+    std::erase(streams_, stream);
+}
+
+int32_t AudioState::NeedMorePlayData(size_t nSamples, size_t nBytesPerSample, size_t nChannels, uint32_t samplesPerSec,
+                                     void* audioSamples, size_t& nSamplesOut, int64_t* elapsed_time_ms,
+                                     int64_t* ntp_time_ms)
+{
+    nSamplesOut = 0;
+    if (!audioSamples || nChannels == 0 || nBytesPerSample != 2 * nChannels)
+        return -1;
+    PullRenderData(16, int(samplesPerSec), nChannels, nSamples, audioSamples, elapsed_time_ms, ntp_time_ms);
+    nSamplesOut = nSamples;
+    return 0;
+}
+
+void AudioState::PullRenderData(int bits_per_sample, int sample_rate, size_t number_of_channels,
+                                size_t number_of_frames, void* audio_data, int64_t* elapsed_time_ms,
+                                int64_t* ntp_time_ms)
+{
+    if (elapsed_time_ms)
+        *elapsed_time_ms = -1;
+    if (ntp_time_ms)
+        *ntp_time_ms = -1;
+    if (bits_per_sample != 16 || !audio_data)
+        return;
+    std::vector<int32_t> mix(number_of_frames * number_of_channels, 0);
+    {
+        std::lock_guard lock(mutex_);
+        for (auto* stream : streams_)
+            stream->MixInto(mix.data(), number_of_frames, number_of_channels, sample_rate);
+    }
+    auto* out = static_cast<int16_t*>(audio_data);
+    for (size_t i = 0; i < mix.size(); ++i)
+        out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+}
+
+} // namespace Halvoren::RTC::Gst

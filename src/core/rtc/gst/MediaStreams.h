@@ -1,0 +1,173 @@
+#pragma once
+
+#include "rtc/AudioDecoder.h"
+#include "rtc/AudioEncoder.h"
+#include "rtc/DecodedImageCallback.h"
+#include "rtc/EncodedImageCallback.h"
+#include "rtc/MediaTracks.h"
+#include "rtc/SdpAudioFormat.h"
+#include "rtc/SdpVideoFormat.h"
+#include "rtc/VideoDecoder.h"
+#include "rtc/VideoEncoder.h"
+#include "rtc/VideoFrame.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBuffer GstBuffer;
+
+namespace Halvoren::RTC {
+class VideoEncoderFactory;
+class VideoDecoderFactory;
+class AudioEncoderFactory;
+class AudioDecoderFactory;
+}
+
+namespace Halvoren::RTC::Gst {
+
+struct VideoSendCounters {
+    uint32_t framesEncoded = 0;
+    uint32_t keyFramesEncoded = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    double framesPerSecond = 0;
+    uint32_t keyFrameRequests = 0;
+    int targetBps = 0;
+};
+
+// Frames of the sending track → our encoder → encoded access units into the sender's appsrc.
+// Thread: OnFrame on the capture thread, the encoder on its own thread (newest frame wins while an
+// encode runs), rates and key-frame requests from any thread; mutex_ guards pending_, the settings and
+// the counters.
+class VideoSendStream : public VideoSinkInterface<VideoFrame>, private EncodedImageCallback {
+public:
+    VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format);
+    ~VideoSendStream() override;
+
+    void OnFrame(const VideoFrame& frame) override;
+    void RequestKeyFrame();
+    void SetTargetBitrate(int bps);
+    void SetActive(bool active);
+    VideoSendCounters counters() const;
+    void Stop();
+
+private:
+    void Run();
+    Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo* info) override;
+
+    GstElement* const appsrc_;
+    VideoEncoderFactory* const factory_;
+    const SdpVideoFormat format_;
+    std::unique_ptr<VideoEncoder> encoder_;
+    int encoderWidth_ = 0;
+    int encoderHeight_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<VideoFrame> pending_;
+    bool stopping_ = false;
+    bool active_ = true;
+    bool keyFrameRequested_ = true;
+    int targetBps_ = 300000;
+    bool ratesChanged_ = true;
+    VideoSendCounters counters_;
+    int64_t firstFrameUs_ = 0;
+    std::thread thread_;
+};
+
+struct VideoReceiveCounters {
+    uint32_t framesReceived = 0;
+    uint32_t framesDecoded = 0;
+    uint32_t keyFramesDecoded = 0;
+    uint32_t framesDropped = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    double framesPerSecond = 0;
+    uint32_t freezeCount = 0;
+    uint32_t keyFrameRequests = 0;
+};
+
+// Access units from the receiver's appsink → our decoder → the remote track's source. Decode errors ask
+// the sender for a key frame. Thread: the appsink streaming thread; mutex_ guards the counters.
+class VideoReceiveStream : private DecodedImageCallback {
+public:
+    VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format, scoped_refptr<AdaptedVideoTrackSource> source,
+                       std::function<void()> requestKeyFrame);
+    ~VideoReceiveStream() override;
+
+    void OnAccessUnit(GstBuffer* buffer);
+    VideoReceiveCounters counters() const;
+
+private:
+    int32_t Decoded(VideoFrame& frame) override;
+
+    VideoDecoderFactory* const factory_;
+    const SdpVideoFormat format_;
+    const scoped_refptr<AdaptedVideoTrackSource> source_;
+    const std::function<void()> requestKeyFrame_;
+    std::unique_ptr<VideoDecoder> decoder_;
+    bool waitingForKeyFrame_ = true;
+    int64_t lastKeyRequestUs_ = 0;
+    int64_t lastFrameUs_ = 0;
+    double averageIntervalUs_ = 0;
+    int64_t firstFrameUs_ = 0;
+    mutable std::mutex mutex_;
+    VideoReceiveCounters counters_;
+};
+
+// 10 ms blocks of the sending audio track → our encoder → payloads into the sender's appsrc.
+// Thread: OnData on the source's audio thread; mutex_ guards the encoder.
+class AudioSendStream : public AudioTrackSinkInterface {
+public:
+    AudioSendStream(GstElement* appsrc, scoped_refptr<AudioEncoderFactory> factory, SdpAudioFormat format, int payloadType);
+    ~AudioSendStream() override;
+    void OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                size_t number_of_frames) override;
+    void SetActive(bool active) { active_ = active; }
+
+private:
+    GstElement* const appsrc_;
+    std::mutex mutex_;
+    std::unique_ptr<AudioEncoder> encoder_;
+    std::atomic<bool> active_ {true};
+    uint32_t rtpTimestamp_ = 0;
+    Buffer encoded_;
+    bool warnedFormat_ = false;
+};
+
+// Payloads from the receiver's appsink → our decoder → 10 ms blocks for the remote track's sinks and
+// the device mix. Thread: decoding on the streaming thread, PullBlock on the device thread; mutex_
+// guards fifo_.
+class AudioReceiveStream {
+public:
+    AudioReceiveStream(scoped_refptr<AudioDecoderFactory> factory, SdpAudioFormat format,
+                       scoped_refptr<AudioSource> source, scoped_refptr<AudioTrack> track);
+    ~AudioReceiveStream();
+
+    void OnPayload(GstBuffer* buffer);
+    // Adds the next 10 ms (at the decoder's rate, channels mapped to outChannels) times the volume into
+    // mix; false when nothing was buffered.
+    bool MixInto(int32_t* mix, size_t frames, size_t outChannels, int sampleRate);
+    double audioLevel() const { return audioLevel_; }
+    uint64_t totalSamples() const { return totalSamples_; }
+    double totalEnergy() const { return totalEnergy_; }
+
+private:
+    std::unique_ptr<AudioDecoder> decoder_;
+    const scoped_refptr<AudioSource> source_;
+    const scoped_refptr<AudioTrack> track_;
+    std::mutex mutex_;
+    std::deque<int16_t> fifo_;
+    std::vector<int16_t> pcm_;
+    std::atomic<double> audioLevel_ {0};
+    std::atomic<uint64_t> totalSamples_ {0};
+    std::atomic<double> totalEnergy_ {0};
+};
+
+} // namespace Halvoren::RTC::Gst

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "rtc/PeerConnectionInterface.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstWebRTCDataChannel GstWebRTCDataChannel;
+
+namespace Halvoren::RTC {
+class Thread;
+}
+
+namespace Halvoren::RTC::Gst {
+
+class MediaEngine;
+class Transceiver;
+class DataChannel;
+
+// A peer connection on one GstPipeline with webrtcbin. Thread: the API from any thread; webrtcbin's
+// signals arrive on its streaming threads and only post to the signalling thread; observer calls run on
+// the signalling thread and stop once closed_ is set. mutex_ guards transceivers_, channels_, the
+// descriptions and the cached states.
+class PeerConnection : public PeerConnectionInterface {
+public:
+    static scoped_refptr<PeerConnection> Create(const RTCConfiguration& configuration, PeerConnectionObserver* observer,
+                                                Thread* signalingThread, std::shared_ptr<MediaEngine> engine,
+                                                RTCError* error);
+
+    RTCErrorOr<scoped_refptr<RtpSenderInterface>> AddTrack(scoped_refptr<MediaStreamTrackInterface> track,
+                                                           const std::vector<std::string>& stream_ids) override;
+    RTCErrorOr<scoped_refptr<RtpTransceiverInterface>> AddTransceiver(scoped_refptr<MediaStreamTrackInterface> track,
+                                                                      const RtpTransceiverInit& init) override;
+    RTCErrorOr<scoped_refptr<RtpTransceiverInterface>> AddTransceiver(MediaType media_type,
+                                                                      const RtpTransceiverInit& init) override;
+    RTCError RemoveTrackOrError(scoped_refptr<RtpSenderInterface> sender) override;
+    std::vector<scoped_refptr<RtpSenderInterface>> GetSenders() const override;
+    std::vector<scoped_refptr<RtpReceiverInterface>> GetReceivers() const override;
+    std::vector<scoped_refptr<RtpTransceiverInterface>> GetTransceivers() const override;
+    RTCErrorOr<scoped_refptr<DataChannelInterface>> CreateDataChannelOrError(const std::string& label,
+                                                                             const DataChannelInit* config) override;
+    void CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options) override;
+    void CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options) override;
+    void SetLocalDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc) override;
+    void SetRemoteDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc) override;
+    bool AddIceCandidate(const IceCandidateInterface* candidate) override;
+    const SessionDescriptionInterface* local_description() const override;
+    const SessionDescriptionInterface* remote_description() const override;
+    const SessionDescriptionInterface* pending_remote_description() const override;
+    const SessionDescriptionInterface* current_remote_description() const override;
+    void GetStats(RTCStatsCollectorCallback* callback) override;
+    SignalingState signaling_state() override;
+    IceConnectionState ice_connection_state() override;
+    PeerConnectionState peer_connection_state() override;
+    IceGatheringState ice_gathering_state() override;
+    RTCConfiguration GetConfiguration() override;
+    RTCError SetConfiguration(const RTCConfiguration& config) override;
+    void RestartIce() override;
+    void Close() override;
+
+    // For webrtcbin's signal handlers (static trampolines in the implementation).
+    void HandleIceCandidate(unsigned mline, const char* candidate);
+    void HandleNegotiationNeeded();
+    void HandlePadAdded(GstPad* pad);
+    void HandleDataChannel(GstWebRTCDataChannel* channel);
+    void HandleStateNotify(const char* property);
+    void HandleKeyFrameRequest(GstPad* pad);
+
+    // Runs task on the signalling thread unless the connection is closed by then.
+    void Post(std::function<void()> task);
+    PeerConnectionObserver* observer() const { return observer_; }
+
+protected:
+    PeerConnection(const RTCConfiguration& configuration, PeerConnectionObserver* observer, Thread* signalingThread,
+                   std::shared_ptr<MediaEngine> engine);
+    ~PeerConnection() override;
+
+private:
+    bool Build(RTCError* error);
+    void CreateDescription(bool offer, CreateSessionDescriptionObserver* observer);
+    void SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc);
+    void OnRemoteDescriptionApplied();
+    scoped_refptr<Transceiver> FindTransceiverByMid(const std::string& mid) const;
+
+    struct Impl;
+    RTCConfiguration configuration_;
+    PeerConnectionObserver* const observer_;
+    Thread* const signalingThread_;
+    const std::shared_ptr<MediaEngine> engine_;
+    std::unique_ptr<Impl> impl_;
+
+    mutable std::mutex mutex_;
+    std::atomic<bool> closed_ {false};
+    std::vector<scoped_refptr<Transceiver>> transceivers_;
+    std::vector<scoped_refptr<DataChannel>> channels_;
+    std::unique_ptr<SessionDescriptionInterface> localDescription_;
+    std::unique_ptr<SessionDescriptionInterface> remoteDescription_;
+    bool remoteIsPending_ = false;
+    SignalingState signalingState_ = kStable;
+    IceConnectionState iceConnectionState_ = kIceConnectionNew;
+    PeerConnectionState connectionState_ = PeerConnectionState::kNew;
+    IceGatheringState gatheringState_ = kIceGatheringNew;
+    std::map<std::string, scoped_refptr<MediaStreamInterface>> remoteStreams_;
+};
+
+} // namespace Halvoren::RTC::Gst

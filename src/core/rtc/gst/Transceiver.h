@@ -1,0 +1,129 @@
+#pragma once
+
+#include "rtc/MediaTracks.h"
+#include "rtc/RtpTransceiverInterface.h"
+#include "rtc/SendRateController.h"
+#include "rtc/gst/MediaStreams.h"
+
+#include <memory>
+#include <mutex>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
+
+namespace Halvoren::RTC::Gst {
+
+class Transceiver;
+
+// Thread: any; mutex_ guards the track, the parameters and the stream pointer.
+class Sender : public RtpSenderInterface {
+public:
+    Sender(MediaType kind, std::string id, std::vector<std::string> streamIds);
+    bool SetTrack(MediaStreamTrackInterface* track) override;
+    scoped_refptr<MediaStreamTrackInterface> track() const override;
+    uint32_t ssrc() const override { return ssrc_; }
+    MediaType media_type() const override { return kind_; }
+    std::string id() const override { return id_; }
+    std::vector<std::string> stream_ids() const override;
+    void SetStreams(const std::vector<std::string>& stream_ids) override;
+    RtpParameters GetParameters() const override;
+    RTCError SetParameters(const RtpParameters& parameters) override;
+
+    // Attaches the send stream to the track (and detaches it from the previous one).
+    void AttachVideo(std::shared_ptr<VideoSendStream> stream);
+    void AttachAudio(std::shared_ptr<AudioSendStream> stream);
+    void Detach();
+    std::shared_ptr<VideoSendStream> videoStream() const;
+    void set_ssrc(uint32_t ssrc) { ssrc_ = ssrc; }
+    void set_mid(const std::string& mid);
+    SendRateController& rateController() { return rateController_; }
+
+private:
+    void Rewire(MediaStreamTrackInterface* oldTrack);
+
+    const MediaType kind_;
+    const std::string id_;
+    std::atomic<uint32_t> ssrc_ {0};
+    mutable std::mutex mutex_;
+    scoped_refptr<MediaStreamTrackInterface> track_;
+    std::vector<std::string> streamIds_;
+    RtpParameters parameters_;
+    std::shared_ptr<VideoSendStream> videoStream_;
+    std::shared_ptr<AudioSendStream> audioStream_;
+    SendRateController rateController_ {std::nullopt, std::nullopt};
+};
+
+class Receiver : public RtpReceiverInterface {
+public:
+    Receiver(MediaType kind, std::string id, scoped_refptr<MediaStreamTrackInterface> track,
+             scoped_refptr<AdaptedVideoTrackSource> videoSource, scoped_refptr<AudioSource> audioSource);
+    scoped_refptr<MediaStreamTrackInterface> track() const override { return track_; }
+    std::vector<std::string> stream_ids() const override;
+    std::vector<scoped_refptr<MediaStreamInterface>> streams() const override;
+    MediaType media_type() const override { return kind_; }
+    std::string id() const override { return id_; }
+    RtpParameters GetParameters() const override;
+
+    void SetStreams(std::vector<scoped_refptr<MediaStreamInterface>> streams);
+    const scoped_refptr<AdaptedVideoTrackSource>& videoSource() const { return videoSource_; }
+    const scoped_refptr<AudioSource>& audioSource() const { return audioSource_; }
+
+    // Bound on pad-added; read by statistics.
+    std::mutex streamMutex;
+    std::shared_ptr<VideoReceiveStream> videoStream;
+    std::shared_ptr<AudioReceiveStream> audioStream;
+    std::string codecName;
+    uint32_t ssrc = 0;
+
+private:
+    const MediaType kind_;
+    const std::string id_;
+    const scoped_refptr<MediaStreamTrackInterface> track_;
+    const scoped_refptr<AdaptedVideoTrackSource> videoSource_;
+    const scoped_refptr<AudioSource> audioSource_;
+    mutable std::mutex mutex_;
+    std::vector<scoped_refptr<MediaStreamInterface>> streams_;
+};
+
+class Transceiver : public RtpTransceiverInterface {
+public:
+    Transceiver(MediaType kind, scoped_refptr<Sender> sender, scoped_refptr<Receiver> receiver,
+                RtpTransceiverDirection direction, GstWebRTCRTPTransceiver* gstTransceiver);
+    ~Transceiver() override;
+
+    MediaType media_type() const override { return kind_; }
+    std::optional<std::string> mid() const override;
+    scoped_refptr<RtpSenderInterface> sender() const override { return sender_; }
+    scoped_refptr<RtpReceiverInterface> receiver() const override;
+    bool stopped() const override { return direction() == RtpTransceiverDirection::kStopped; }
+    RtpTransceiverDirection direction() const override;
+    RTCError SetDirectionWithError(RtpTransceiverDirection direction) override;
+    std::optional<RtpTransceiverDirection> current_direction() const override;
+    RTCError StopStandard() override;
+    RTCError SetCodecPreferences(const std::vector<RtpCodecCapability>& codecs) override;
+    std::vector<RtpCodecCapability> codec_preferences() const override;
+
+    const scoped_refptr<Sender>& senderImpl() const { return sender_; }
+    scoped_refptr<Receiver> receiverImpl() const;
+    void set_receiver(scoped_refptr<Receiver> receiver);
+    GstWebRTCRTPTransceiver* gstTransceiver() const { return gstTransceiver_; }
+    void set_mid(const std::string& mid);
+
+    // Sending chain elements (owned by the pipeline).
+    GstElement* appsrc = nullptr;
+    GstPad* sinkPad = nullptr;
+    int payloadType = 0;
+
+private:
+    const MediaType kind_;
+    const scoped_refptr<Sender> sender_;
+    GstWebRTCRTPTransceiver* const gstTransceiver_;
+    mutable std::mutex mutex_;
+    RtpTransceiverDirection direction_;
+    std::optional<std::string> mid_;
+    std::vector<RtpCodecCapability> preferences_;
+    scoped_refptr<Receiver> receiver_;
+};
+
+} // namespace Halvoren::RTC::Gst

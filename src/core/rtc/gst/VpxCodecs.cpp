@@ -1,0 +1,311 @@
+#include "rtc/VpxCodecs.h"
+
+#include "log/Logger.h"
+#include "rtc/CodecSpecificInfo.h"
+#include "rtc/DecodedImageCallback.h"
+#include "rtc/EncodedImage.h"
+#include "rtc/EncodedImageCallback.h"
+#include "rtc/I010Buffer.h"
+#include "rtc/I420Buffer.h"
+#include "rtc/I444Buffer.h"
+#include "rtc/VideoCodec.h"
+#include "rtc/VideoDecoder.h"
+#include "rtc/VideoEncoder.h"
+#include "rtc/VideoFrame.h"
+#include "rtc/gst/GstUtils.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
+
+#include <libyuv/planar_functions.h>
+
+namespace Halvoren::RTC {
+
+namespace {
+
+constexpr const char* kCategory = "Codec";
+constexpr GstClockTime kPullTimeout = 2 * GST_SECOND;
+
+// appsrc → element → appsink, driven synchronously: one buffer in, its output out.
+class Chain {
+public:
+    bool Build(const char* element, GstCaps* inputCaps, GstCaps* outputCaps)
+    {
+        if (!Gst::EnsureInitialized())
+            return false;
+        pipeline_ = gst_pipeline_new(nullptr);
+        gst_object_ref_sink(pipeline_);
+        appsrc_ = gst_element_factory_make("appsrc", nullptr);
+        codec_ = gst_element_factory_make(element, nullptr);
+        appsink_ = gst_element_factory_make("appsink", nullptr);
+        if (!appsrc_ || !codec_ || !appsink_)
+            return false;
+        g_object_set(appsrc_, "caps", inputCaps, "format", GST_FORMAT_TIME, "block", FALSE, nullptr);
+        g_object_set(appsink_, "sync", FALSE, "max-buffers", 8u, nullptr);
+        if (outputCaps)
+            g_object_set(appsink_, "caps", outputCaps, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline_), appsrc_, codec_, appsink_, nullptr);
+        if (!gst_element_link_many(appsrc_, codec_, appsink_, nullptr))
+            return false;
+        return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+    ~Chain()
+    {
+        if (pipeline_) {
+            gst_element_set_state(pipeline_, GST_STATE_NULL);
+            gst_object_unref(pipeline_);
+        }
+    }
+    GstElement* codec() const { return codec_; }
+    GstElement* appsrc() const { return appsrc_; }
+    bool Push(GstBuffer* buffer) { return gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer) == GST_FLOW_OK; }
+    GstSample* Pull(GstClockTime timeout) { return gst_app_sink_try_pull_sample(GST_APP_SINK(appsink_), timeout); }
+
+private:
+    GstElement* pipeline_ = nullptr;
+    GstElement* appsrc_ = nullptr;
+    GstElement* codec_ = nullptr;
+    GstElement* appsink_ = nullptr;
+};
+
+class VpxEncoder final : public VideoEncoder {
+public:
+    explicit VpxEncoder(bool vp9) : vp9_(vp9) {}
+
+    int InitEncode(const VideoCodec* codec, const Settings& settings) override
+    {
+        if (!codec || codec->width == 0 || codec->height == 0)
+            return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+        codec_ = *codec;
+        chain_ = std::make_unique<Chain>();
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+                                            int(codec->width), "height", G_TYPE_INT, int(codec->height), "framerate",
+                                            GST_TYPE_FRACTION, 0, 1, nullptr);
+        const bool ok = chain_->Build(vp9_ ? "vp9enc" : "vp8enc", caps, nullptr);
+        gst_caps_unref(caps);
+        if (!ok) {
+            chain_.reset();
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        }
+        g_object_set(chain_->codec(), "deadline", gint64(1), "lag-in-frames", 0, "error-resilient", 1,
+                     "keyframe-max-dist", 3000, "threads", std::max(1, settings.number_of_cores), "cpu-used",
+                     vp9_ ? 8 : 10, "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
+        gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
+        if (vp9_)
+            g_object_set(chain_->codec(), "row-mt", TRUE, nullptr);
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override
+    {
+        callback_ = callback;
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    int32_t Release() override
+    {
+        chain_.reset();
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    int32_t Encode(const VideoFrame& frame, const std::vector<VideoFrameType>* frame_types) override
+    {
+        if (!chain_ || !callback_)
+            return WEBRTC_VIDEO_CODEC_UNINITIALIZED;
+        auto i420 = frame.video_frame_buffer() ? frame.video_frame_buffer()->ToI420() : nullptr;
+        if (!i420 || i420->width() != codec_.width || i420->height() != codec_.height)
+            return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+        const bool key = frame_types && !frame_types->empty() && (*frame_types)[0] == VideoFrameType::kVideoFrameKey;
+        if (key) {
+            GstPad* pad = gst_element_get_static_pad(chain_->codec(), "sink");
+            gst_pad_send_event(pad, gst_video_event_new_downstream_force_key_unit(GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE,
+                                                                                    GST_CLOCK_TIME_NONE, TRUE, 0));
+            gst_object_unref(pad);
+        }
+        const int w = i420->width(), h = i420->height();
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        // GStreamer's I420 layout: strides rounded to 4.
+        const int sy = (w + 3) & ~3, sc = (cw + 3) & ~3;
+        const size_t size = size_t(sy) * h + 2 * size_t(sc) * ch;
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+        libyuv::I420Copy(i420->DataY(), i420->StrideY(), i420->DataU(), i420->StrideU(), i420->DataV(), i420->StrideV(),
+                         map.data, sy, map.data + size_t(sy) * h, sc, map.data + size_t(sy) * h + size_t(sc) * ch, sc, w, h);
+        gst_buffer_unmap(buffer, &map);
+        GST_BUFFER_PTS(buffer) = GstClockTime(frameCount_++) * GST_SECOND / 30;
+        GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
+        if (!chain_->Push(buffer))
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        GstSample* sample = chain_->Pull(kPullTimeout);
+        if (!sample)
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        GstBuffer* out = gst_sample_get_buffer(sample);
+        GstMapInfo outMap;
+        if (!out || !gst_buffer_map(out, &outMap, GST_MAP_READ)) {
+            gst_sample_unref(sample);
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        }
+        EncodedImage image;
+        image.SetEncodedData(EncodedImageBuffer::Create(outMap.data, outMap.size));
+        gst_buffer_unmap(out, &outMap);
+        image._encodedWidth = uint32_t(w);
+        image._encodedHeight = uint32_t(h);
+        image.SetFrameType(GST_BUFFER_FLAG_IS_SET(out, GST_BUFFER_FLAG_DELTA_UNIT) ? VideoFrameType::kVideoFrameDelta
+                                                                                   : VideoFrameType::kVideoFrameKey);
+        image.SetRtpTimestamp(frame.rtp_timestamp());
+        image.capture_time_ms_ = frame.render_time_ms();
+        image.rotation_ = frame.rotation();
+        image.SetColorSpace(frame.color_space());
+        gst_sample_unref(sample);
+        CodecSpecificInfo info;
+        info.codecType = vp9_ ? kVideoCodecVP9 : kVideoCodecVP8;
+        callback_->OnEncodedImage(image, &info);
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    void SetRates(const RateControlParameters& parameters) override
+    {
+        if (chain_ && parameters.bitrate.get_sum_bps() > 0)
+            g_object_set(chain_->codec(), "target-bitrate", int(parameters.bitrate.get_sum_bps()), nullptr);
+    }
+
+    EncoderInfo GetEncoderInfo() const override
+    {
+        EncoderInfo info;
+        info.implementation_name = vp9_ ? "gst-vp9enc" : "gst-vp8enc";
+        info.has_trusted_rate_controller = true;
+        info.preferred_pixel_formats = {VideoFrameBuffer::Type::kI420};
+        return info;
+    }
+
+private:
+    const bool vp9_;
+    VideoCodec codec_;
+    std::unique_ptr<Chain> chain_;
+    EncodedImageCallback* callback_ = nullptr;
+    uint64_t frameCount_ = 0;
+};
+
+std::optional<ColorSpace> ColourFromCaps(const GstVideoInfo& info)
+{
+    const auto& c = info.colorimetry;
+    ColorSpace colour;
+    bool any = false;
+    any |= colour.set_primaries_from_uint8(uint8_t(gst_video_color_primaries_to_iso(c.primaries)));
+    any |= colour.set_transfer_from_uint8(uint8_t(gst_video_transfer_function_to_iso(c.transfer)));
+    any |= colour.set_matrix_from_uint8(uint8_t(gst_video_color_matrix_to_iso(c.matrix)));
+    if (c.range == GST_VIDEO_COLOR_RANGE_0_255)
+        colour.set_range_from_uint8(2);
+    else if (c.range == GST_VIDEO_COLOR_RANGE_16_235)
+        colour.set_range_from_uint8(1);
+    return any ? std::optional<ColorSpace>(colour) : std::nullopt;
+}
+
+class VpxDecoder final : public VideoDecoder {
+public:
+    explicit VpxDecoder(bool vp9) : vp9_(vp9) {}
+
+    bool Configure(const Settings&) override
+    {
+        chain_ = std::make_unique<Chain>();
+        GstCaps* caps = gst_caps_new_empty_simple(vp9_ ? "video/x-vp9" : "video/x-vp8");
+        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", caps, nullptr);
+        gst_caps_unref(caps);
+        if (!ok)
+            chain_.reset();
+        return ok;
+    }
+
+    int32_t Decode(const EncodedImage& image, int64_t) override
+    {
+        if (!chain_ || !callback_)
+            return WEBRTC_VIDEO_CODEC_UNINITIALIZED;
+        if (!image.data() || image.size() == 0)
+            return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+        GstBuffer* buffer = gst_buffer_new_memdup(image.data(), image.size());
+        GST_BUFFER_PTS(buffer) = GstClockTime(count_++) * GST_SECOND / 30;
+        if (!image.IsKey())
+            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+        if (!chain_->Push(buffer))
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        GstSample* sample = chain_->Pull(kPullTimeout);
+        if (!sample)
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        GstVideoInfo info;
+        GstBuffer* out = gst_sample_get_buffer(sample);
+        GstVideoFrame videoFrame;
+        if (!out || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+            || !gst_video_frame_map(&videoFrame, &info, out, GST_MAP_READ)) {
+            gst_sample_unref(sample);
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        }
+        scoped_refptr<VideoFrameBuffer> result;
+        const int w = GST_VIDEO_INFO_WIDTH(&info), h = GST_VIDEO_INFO_HEIGHT(&info);
+        auto plane = [&](int i) { return static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&videoFrame, i)); };
+        auto stride = [&](int i) { return GST_VIDEO_FRAME_PLANE_STRIDE(&videoFrame, i); };
+        switch (GST_VIDEO_INFO_FORMAT(&info)) {
+        case GST_VIDEO_FORMAT_I420:
+            result = I420Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            break;
+        case GST_VIDEO_FORMAT_Y444:
+            result = I444Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            break;
+        case GST_VIDEO_FORMAT_I420_10LE:
+            result = I010Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            break;
+        default:
+            LOG(Halvoren::Logger::Error, kCategory, "Unsupported decoded format %s",
+                gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
+            break;
+        }
+        gst_video_frame_unmap(&videoFrame);
+        gst_sample_unref(sample);
+        if (!result)
+            return WEBRTC_VIDEO_CODEC_ERROR;
+        auto colour = image.ColorSpace() ? image.ColorSpace() : ColourFromCaps(info);
+        VideoFrame frame = VideoFrame::Builder()
+                               .set_video_frame_buffer(result)
+                               .set_rtp_timestamp(image.RtpTimestamp())
+                               .set_color_space(colour)
+                               .set_rotation(image.rotation_)
+                               .build();
+        callback_->Decoded(frame);
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    int32_t RegisterDecodeCompleteCallback(DecodedImageCallback* callback) override
+    {
+        callback_ = callback;
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+    int32_t Release() override
+    {
+        chain_.reset();
+        return WEBRTC_VIDEO_CODEC_OK;
+    }
+    DecoderInfo GetDecoderInfo() const override { return {vp9_ ? "gst-vp9dec" : "gst-vp8dec", false}; }
+
+private:
+    const bool vp9_;
+    std::unique_ptr<Chain> chain_;
+    DecodedImageCallback* callback_ = nullptr;
+    uint64_t count_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9)
+{
+    return std::make_unique<VpxEncoder>(vp9);
+}
+
+std::unique_ptr<VideoDecoder> CreateVpxDecoder(bool vp9)
+{
+    return std::make_unique<VpxDecoder>(vp9);
+}
+
+} // namespace Halvoren::RTC

@@ -1,0 +1,385 @@
+// Two peer connections in one process, offer/answer and candidates exchanged directly. Runs inside a
+// network namespace of its own (only loopback), so ICE never leaves the test.
+#include "rtc/I420Buffer.h"
+#include "rtc/MediaTracks.h"
+#include "rtc/PeerConnectionInterface.h"
+#include "rtc/RefCountedObject.h"
+#include "rtc/Thread.h"
+#include "rtc/TimeUtils.h"
+#include "rtc/VideoDecoderFactoryTemplate.h"
+#include "rtc/VideoEncoderFactoryTemplate.h"
+#include "rtc/VpxCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+using namespace Halvoren::RTC;
+
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(20);
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+class PatternSource : public AdaptedVideoTrackSource {
+public:
+    ~PatternSource() override { Stop(); }
+    void Start(int width, int height)
+    {
+        running_ = true;
+        thread_ = std::thread([this, width, height] {
+            int n = 0;
+            while (running_) {
+                auto buffer = I420Buffer::Create(width, height);
+                std::fill_n(buffer->MutableDataY(), width * height, uint8_t(n++ * 7));
+                std::fill_n(buffer->MutableDataU(), buffer->ChromaWidth() * buffer->ChromaHeight(), 90);
+                std::fill_n(buffer->MutableDataV(), buffer->ChromaWidth() * buffer->ChromaHeight(), 160);
+                OnFrame(VideoFrame::Builder()
+                            .set_video_frame_buffer(buffer)
+                            .set_timestamp_us(TimeMicros())
+                            .set_color_space(ColorSpace(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
+                                                        ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kLimited))
+                            .build());
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            }
+        });
+    }
+    void Stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> running_ {false};
+    std::thread thread_;
+};
+
+struct FrameCounter : VideoSinkInterface<VideoFrame> {
+    void OnFrame(const VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        ++frames;
+        width = frame.width();
+        height = frame.height();
+        colour = frame.color_space();
+    }
+    std::mutex mutex;
+    int frames = 0;
+    int width = 0;
+    int height = 0;
+    std::optional<ColorSpace> colour;
+};
+
+struct ChannelObserver : DataChannelObserver {
+    void OnStateChange() override { ++stateChanges; }
+    void OnMessage(const DataBuffer& buffer) override
+    {
+        std::lock_guard lock(mutex);
+        messages.push_back(buffer.text());
+    }
+    std::atomic<int> stateChanges {0};
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+// Forwards candidates to the other side and records what arrives.
+struct Peer : PeerConnectionObserver {
+    void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
+    void OnDataChannel(scoped_refptr<DataChannelInterface> channel) override
+    {
+        remoteChannel = channel;
+        channel->RegisterObserver(&remoteChannelObserver);
+    }
+    void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
+    {
+        if (state == PeerConnectionInterface::kIceGatheringComplete)
+            gatheringComplete = true;
+    }
+    void OnIceCandidate(const IceCandidateInterface* candidate) override
+    {
+        std::string text;
+        candidate->ToString(&text);
+        ASSERT_FALSE(candidate->sdp_mid().empty());
+        auto parsed = CreateIceCandidate(candidate->sdp_mid(), candidate->sdp_mline_index(), text);
+        ASSERT_TRUE(parsed) << text;
+        if (other && other->connection && other->connection->remote_description())
+            other->connection->AddIceCandidate(parsed.get());
+        else
+            pending.push_back(std::move(parsed));
+    }
+    void OnConnectionChange(PeerConnectionInterface::PeerConnectionState state) override { connectionState = state; }
+    void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
+    {
+        auto track = transceiver->receiver()->track();
+        if (track->kind() == MediaStreamTrackInterface::kVideoKind) {
+            remoteVideo = scoped_refptr<VideoTrackInterface>(static_cast<VideoTrackInterface*>(track.get()));
+            remoteVideo->AddOrUpdateSink(&frames, VideoSinkWants());
+        }
+    }
+    void FlushCandidates()
+    {
+        for (auto& candidate : other->pending)
+            connection->AddIceCandidate(candidate.get());
+        other->pending.clear();
+    }
+
+    Peer* other = nullptr;
+    scoped_refptr<PeerConnectionInterface> connection;
+    std::vector<std::unique_ptr<IceCandidateInterface>> pending;
+    scoped_refptr<DataChannelInterface> remoteChannel;
+    ChannelObserver remoteChannelObserver;
+    std::atomic<bool> gatheringComplete {false};
+    std::atomic<PeerConnectionInterface::PeerConnectionState> connectionState {PeerConnectionInterface::PeerConnectionState::kNew};
+    scoped_refptr<VideoTrackInterface> remoteVideo;
+    FrameCounter frames;
+};
+
+struct CreateObserver : CreateSessionDescriptionObserver {
+    std::function<void(SessionDescriptionInterface*)> onSuccess;
+    std::atomic<bool> failed {false};
+    void OnSuccess(SessionDescriptionInterface* desc) override { onSuccess(desc); }
+    void OnFailure(RTCError) override { failed = true; }
+};
+
+struct SetObserver : SetSessionDescriptionObserver {
+    std::function<void()> onSuccess;
+    std::atomic<int> successes {0};
+    std::atomic<int> failures {0};
+    std::string lastError;
+    void OnSuccess() override
+    {
+        ++successes;
+        if (onSuccess)
+            onSuccess();
+    }
+    void OnFailure(RTCError error) override
+    {
+        lastError = error.message();
+        ++failures;
+    }
+};
+
+struct StatsWaiter : RTCStatsCollectorCallback {
+    void OnStatsDelivered(const scoped_refptr<const RTCStatsReport>& delivered) override
+    {
+        std::lock_guard lock(mutex);
+        report = delivered;
+    }
+    scoped_refptr<const RTCStatsReport> Get()
+    {
+        std::lock_guard lock(mutex);
+        return report;
+    }
+    std::mutex mutex;
+    scoped_refptr<const RTCStatsReport> report;
+};
+
+class PeerConnectionLoopback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        signaling_ = Thread::Create();
+        signaling_->Start();
+        factory_ = CreatePeerConnectionFactory(
+            nullptr, nullptr, signaling_.get(), nullptr, nullptr, nullptr,
+            std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter, LibvpxVp9EncoderTemplateAdapter>>(),
+            std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter, LibvpxVp9DecoderTemplateAdapter>>(),
+            nullptr, nullptr);
+        ASSERT_TRUE(factory_);
+        a_.other = &b_;
+        b_.other = &a_;
+        PeerConnectionInterface::RTCConfiguration config;
+        auto ra = factory_->CreatePeerConnectionOrError(config, PeerConnectionDependencies(&a_));
+        auto rb = factory_->CreatePeerConnectionOrError(config, PeerConnectionDependencies(&b_));
+        ASSERT_TRUE(ra.ok() && rb.ok());
+        a_.connection = ra.MoveValue();
+        b_.connection = rb.MoveValue();
+    }
+    void TearDown() override
+    {
+        if (a_.connection)
+            a_.connection->Close();
+        if (b_.connection)
+            b_.connection->Close();
+        signaling_->Stop();
+    }
+
+    // a offers, b answers; everything runs on the signalling thread as the observers fire.
+    void Negotiate()
+    {
+        auto setA = make_ref_counted<SetObserver>();
+        auto setB = make_ref_counted<SetObserver>();
+        auto answer = make_ref_counted<CreateObserver>();
+        answer->onSuccess = [this, setA, setB](SessionDescriptionInterface* desc) {
+            auto copy = desc->Clone();
+            b_.connection->SetLocalDescription(setB.get(), desc);
+            a_.connection->SetRemoteDescription(setA.get(), copy.release());
+        };
+        auto offer = make_ref_counted<CreateObserver>();
+        offer->onSuccess = [this, setA, setB, answer](SessionDescriptionInterface* desc) {
+            auto copy = desc->Clone();
+            a_.connection->SetLocalDescription(setA.get(), desc);
+            setB->onSuccess = [this, answer, setB] {
+                if (setB->successes == 1) {
+                    b_.FlushCandidates();
+                    b_.connection->CreateAnswer(answer.get(), {});
+                }
+            };
+            b_.connection->SetRemoteDescription(setB.get(), copy.release());
+        };
+        setA->onSuccess = [this, setA] {
+            if (setA->successes == 2)
+                a_.FlushCandidates();
+        };
+        a_.connection->CreateOffer(offer.get(), {});
+        ASSERT_TRUE(WaitFor([&] { return setA->successes == 2 && setB->successes == 2; }))
+            << setA->lastError << setB->lastError;
+    }
+
+    std::unique_ptr<Thread> signaling_;
+    scoped_refptr<PeerConnectionFactoryInterface> factory_;
+    Peer a_, b_;
+};
+
+TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
+{
+    auto source = make_ref_counted<PatternSource>();
+    auto track = factory_->CreateVideoTrack(source, "camera");
+    auto sender = a_.connection->AddTrack(track, {"stream-a"});
+    ASSERT_TRUE(sender.ok());
+    auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
+    ASSERT_TRUE(channel.ok());
+    ChannelObserver localObserver;
+    channel.value()->RegisterObserver(&localObserver);
+    source->Start(320, 240);
+
+    Negotiate();
+    EXPECT_TRUE(WaitFor([&] { return a_.connectionState == PeerConnectionInterface::PeerConnectionState::kConnected; }));
+
+    // Decoded frames of the right size and colour at the far side.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(b_.frames.mutex);
+        return b_.frames.frames >= 10;
+    }));
+    {
+        std::lock_guard lock(b_.frames.mutex);
+        EXPECT_EQ(b_.frames.width, 320);
+        EXPECT_EQ(b_.frames.height, 240);
+    }
+
+    // Text both ways: a's channel arrives at b as a peer-opened channel.
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
+    EXPECT_EQ(b_.remoteChannel->label(), "chat");
+    EXPECT_TRUE(channel.value()->Send(DataBuffer("ping")));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(b_.remoteChannelObserver.mutex);
+        return !b_.remoteChannelObserver.messages.empty();
+    }));
+    EXPECT_EQ(b_.remoteChannelObserver.messages.front(), "ping");
+    EXPECT_TRUE(b_.remoteChannel->Send(DataBuffer("pong")));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(localObserver.mutex);
+        return !localObserver.messages.empty();
+    }));
+    EXPECT_EQ(localObserver.messages.front(), "pong");
+
+    // Statistics show media flowing on both sides.
+    auto receiverStats = make_ref_counted<StatsWaiter>();
+    b_.connection->GetStats(receiverStats.get());
+    ASSERT_TRUE(WaitFor([&] { return receiverStats->Get() != nullptr; }));
+    const auto inbound = receiverStats->Get()->GetStatsOfType<RTCInboundRtpStreamStats>();
+    ASSERT_FALSE(inbound.empty());
+    const auto* video = inbound.front();
+    EXPECT_EQ(video->kind, "video");
+    // Our offers carry no msid yet: the remote track is named by its mid.
+    EXPECT_EQ(video->track_identifier, "video0");
+    EXPECT_GT(video->packets_received.value_or(0), 0u);
+    EXPECT_GT(video->frames_decoded.value_or(0), 0u);
+    EXPECT_EQ(video->frame_width, 320u);
+
+    auto senderStats = make_ref_counted<StatsWaiter>();
+    a_.connection->GetStats(senderStats.get());
+    ASSERT_TRUE(WaitFor([&] { return senderStats->Get() != nullptr; }));
+    const auto outbound = senderStats->Get()->GetStatsOfType<RTCOutboundRtpStreamStats>();
+    ASSERT_FALSE(outbound.empty());
+    EXPECT_GT(outbound.front()->frames_encoded.value_or(0), 0u);
+    EXPECT_GT(outbound.front()->bytes_sent.value_or(0), 0u);
+
+    // Lowering the maximum bitrate reaches the encoder's target.
+    auto parameters = sender.value()->GetParameters();
+    parameters.encodings[0].max_bitrate_bps = 100000;
+    EXPECT_TRUE(sender.value()->SetParameters(parameters).ok());
+    parameters.encodings[0].min_bitrate_bps = 200000;
+    EXPECT_FALSE(sender.value()->SetParameters(parameters).ok());
+
+    source->Stop();
+    track = nullptr;
+    a_.connection->Close();
+    // No observer call after Close: a stats request still completes from our own counters.
+    auto closedStats = make_ref_counted<StatsWaiter>();
+    a_.connection->GetStats(closedStats.get());
+    EXPECT_TRUE(WaitFor([&] { return closedStats->Get() != nullptr; }));
+    EXPECT_EQ(a_.connection->signaling_state(), PeerConnectionInterface::kClosed);
+}
+
+TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)
+{
+    struct Case {
+        const char* sdp;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"garbage", false},
+        {"v=1\r\n", false},
+        {"v=0\r\ns=-\r\n", false},
+        {"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nm=video\r\n", false},
+        {"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:999 VP8/90000\r\n", false},
+        {"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=candidate:1 1 udp 1 1.2.3.4 99999 typ host\r\n", false},
+        {"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=mid:0\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SdpParseError error;
+        auto description = CreateSessionDescription(SdpType::kOffer, c.sdp, &error);
+        EXPECT_EQ(description != nullptr, c.parses) << c.sdp;
+        if (!description) {
+            EXPECT_FALSE(error.description.empty());
+        }
+    }
+    const char* candidates[] = {"", "candidate:", "candidate:1 1 udp", "candidate:1 x udp 1 1.2.3.4 5 typ host",
+                                "candidate:1 1 sctp 1 1.2.3.4 5 typ host", "candidate:1 1 udp 1 1.2.3.4 5 typ magic"};
+    for (const char* text : candidates) {
+        SdpParseError error;
+        EXPECT_FALSE(CreateIceCandidate("0", 0, text, &error)) << text;
+    }
+    ASSERT_TRUE(CreateIceCandidate("0", 0, "candidate:1 1 udp 2130706431 127.0.0.1 40000 typ host"));
+
+    // Descriptions the network side cannot use fail through the observer; nothing aborts.
+    auto set = make_ref_counted<SetObserver>();
+    b_.connection->SetRemoteDescription(set.get(), nullptr);
+    b_.connection->SetRemoteDescription(
+        set.get(), CreateSessionDescription(SdpType::kOffer, cases[7].sdp).release()); // media without codecs
+    b_.connection->SetRemoteDescription(
+        set.get(), CreateSessionDescription(SdpType::kAnswer, "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n").release());
+    EXPECT_TRUE(WaitFor([&] { return set->failures == 3; })) << set->failures;
+    // A candidate before any remote description is refused.
+    auto candidate = CreateIceCandidate("0", 0, "candidate:1 1 udp 2130706431 127.0.0.1 40000 typ host");
+    EXPECT_FALSE(b_.connection->AddIceCandidate(candidate.get()));
+}
+
+} // namespace

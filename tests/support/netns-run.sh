@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# netns-run.sh command...: runs the command inside a fresh network namespace that has only its own
+# loopback (and, with HALVOREN_NETNS_VETH=1, a veth pair with private addresses between two ends both
+# inside it), so no packet of the test can leave the machine. The namespace is always deleted.
+set -euo pipefail
+name="halvoren-test-$$-$RANDOM"
+cleanup() { ip netns delete "$name" 2>/dev/null || true; }
+trap cleanup EXIT INT TERM
+ip netns add "$name"
+ip -n "$name" link set lo up
+if [ "${HALVOREN_NETNS_VETH:-0}" = 1 ]; then
+  # Both ends stay in the namespace: peers and servers talk over it with non-loopback addresses.
+  # Not named veth*: libnice skips such interfaces when it gathers candidates.
+  ip -n "$name" link add hvn-a type veth peer name hvn-b
+  ip -n "$name" addr add 10.213.0.1/24 dev hvn-a
+  ip -n "$name" addr add 10.213.0.2/24 dev hvn-b
+  ip -n "$name" link set hvn-a up
+  ip -n "$name" link set hvn-b up
+fi
+ip netns exec "$name" "$@"
