@@ -1,0 +1,153 @@
+// The sign-in, room-MFA, account and alert endpoints of the backend service.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "backend/BackendAPIService.h"
+#include "backend/FailureHandlers.h"
+#include "backend/ResponseParser.h"
+#include "backend/model/AccountEntities.h"
+#include "backend/model/RoomEntities.h"
+#include "backend/transport/Client.h"
+
+namespace Halvoren::Backend {
+
+namespace {
+
+constexpr auto kSync = QtFuture::Launch::Sync;
+
+// A JSON object of string members, serialised compactly.
+QByteArray JsonBody(std::initializer_list<std::pair<const char*, std::string>> members)
+{
+    QJsonObject object;
+    for (const auto& [key, value] : members) {
+        object.insert(QLatin1String(key), QString::fromStdString(value));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// What a request without payload sends: zero bytes.
+QByteArray EmptyBody()
+{
+    return QJsonDocument().toJson(QJsonDocument::Compact);
+}
+
+void ValidateReply(const HTTP::Response& response)
+{
+    Validate<ErrorEntity>(response);
+}
+
+} // namespace
+
+QFuture<bool> BackendAPIService::IsLegacySSOAccount(const std::string& email) const
+{
+    auto isLegacy =
+        httpClient->Post(GetAuthUrl("should-use-legacy-sso"), {}, JsonBody({{"email", email}}))
+            .then(kSync, [](const HTTP::Response& response) { return ParseValue<SSOLegacyCheckEntity>(response); })
+            .then(kSync, [](const SSOLegacyCheckEntity& check) { return check.isLegacySSOAccount; });
+    // Any failure reads as "no"; a canceled request stays canceled.
+    return OnAnyFailure(std::move(isLegacy), []() { return false; });
+}
+
+QFuture<std::string> BackendAPIService::GuestLogin(const std::string& email, const std::string& displayName) const
+{
+    return httpClient->Post(GetAuthUrl("accounts/guest"), {}, JsonBody({{"displayName", displayName}, {"email", email}}))
+        .then(kSync, [](const HTTP::Response& response) { return LoginEntity::Parse(response); });
+}
+
+QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const std::string& email,
+                                                                       const std::string& secret) const
+{
+    return httpClient->Post(GetAdminApiAuthUrl("login/") + EscapePathSegment(email), {}, JsonBody({{"secret", secret}}))
+        .then(kSync, [](const HTTP::Response& response) {
+            auto answer = SSOAuthEntity::Parse(response);
+            if (!answer) {
+                throw Exception::UnknownContentError(response);
+            }
+            return std::move(*answer);
+        });
+}
+
+QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transactionId,
+                                                      const std::string& secretText) const
+{
+    return httpClient
+        ->Post(GetAdminApiAuthUrl("login/device/" + EscapePathSegment(transactionId)), {},
+               JsonBody({{"secretText", secretText}, {"trackingId", GetTrackingID()}}))
+        .then(kSync, [](const HTTP::Response& response) { return SSOLoginEntity::Parse(response); })
+        .then(kSync, [](const SSOLoginEntity& login) { return login.token; });
+}
+
+QFuture<VerifiedRoomMFAEntity> BackendAPIService::VerifyRoomMFA(const std::string& roomId, const std::string& code)
+{
+    return httpClient
+        ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/verifyMFA"), {},
+               JsonBody({{"mfa_code", code}, {"tracking_id", GetTrackingID()}}))
+        .then(kSync, [](const HTTP::Response& response) { return Parse<VerifiedRoomMFAEntity>(response); });
+}
+
+QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const std::string& roomId,
+                                                                       const std::string& code,
+                                                                       const std::string& mfaToken)
+{
+    return httpClient
+        ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/mfaStepUp"), {},
+               JsonBody({{"mfa_code", code}, {"mfa_token", mfaToken}}))
+        .then(kSync, [](const HTTP::Response& response) { return Parse<Auth0CredentialsEntity>(response); });
+}
+
+QFuture<AccountInfoEntity> BackendAPIService::GetAccountInfo()
+{
+    return httpClient->Get(GetAuthUrl("accounts/me"), {}, {}).then(kSync, [](const HTTP::Response& response) {
+        return Parse<AccountInfoEntity>(response);
+    });
+}
+
+QFuture<std::vector<CreditEntity>> BackendAPIService::GetUnusedCredits()
+{
+    return httpClient->Get(GetAdminApiUrl("accounts/me/credits"), {}, {})
+        .then(kSync, [](const HTTP::Response& response) { return ParseArray<CreditEntity>(response); });
+}
+
+QFuture<void> BackendAPIService::EditAccountName(const std::string& name)
+{
+    return httpClient->Patch(GetAuthUrl("accounts/me"), {}, JsonBody({{"displayName", name}})).then(kSync, ValidateReply);
+}
+
+QFuture<void> BackendAPIService::DeleteAccount()
+{
+    return httpClient->Delete(GetAuthUrl("accounts/me"), {}, {}, std::nullopt).then(kSync, ValidateReply);
+}
+
+QFuture<void> BackendAPIService::LogOut()
+{
+    return httpClient->Get(GetAdminApiAuthUrl("logout"), {}, {}).then(kSync, ValidateReply);
+}
+
+QFuture<void> BackendAPIService::RequestPasswordReset()
+{
+    return httpClient->Post(GetAuthUrl("accounts/request-password-reset"), {}, EmptyBody()).then(kSync, ValidateReply);
+}
+
+QFuture<void> BackendAPIService::RequestMFAActivation()
+{
+    return httpClient->Post(GetAuthUrl("mfa/request-activation"), {}, EmptyBody()).then(kSync, ValidateReply);
+}
+
+QFuture<void> BackendAPIService::RequestMFADeactivation()
+{
+    return httpClient->Post(GetAuthUrl("mfa/request-deactivation"), {}, EmptyBody()).then(kSync, ValidateReply);
+}
+
+QFuture<std::vector<AlertEntity>> BackendAPIService::GetActiveAlerts()
+{
+    return httpClient->Get(GetAdminApiUrl("alerts/actives"), {}, {})
+        .then(kSync, [](const HTTP::Response& response) { return ParseArray<AlertEntity>(response); });
+}
+
+QFuture<void> BackendAPIService::DismissAlert(const std::string& alertId)
+{
+    return httpClient->Post(GetAdminApiUrl("alerts/" + EscapePathSegment(alertId) + "/dismiss"), {}, EmptyBody())
+        .then(kSync, ValidateReply);
+}
+
+} // namespace Halvoren::Backend
