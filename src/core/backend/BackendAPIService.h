@@ -4,10 +4,14 @@
 #include <optional>
 #include <string>
 
+#include <QFuture>
 #include <QObject>
 
 #include "backend/AuthToken.h"
 #include "backend/DAMIntegrationType.h"
+#include "backend/Auth0CredentialsEntity.h"
+#include "backend/model/RoomEntities.h"
+#include "backend/model/AccountEntities.h"
 #include "config/ConnectionInfo.h"
 
 namespace Halvoren::HTTP {
@@ -58,6 +62,27 @@ public:
     // One path segment from outside (a room ID, a hash from a link), percent-encoded so that it
     // cannot change which resource a path names.
     static std::string EscapePathSegment(const std::string& segment);
+
+    // Sign-in and room MFA.
+    QFuture<bool> IsLegacySSOAccount(const std::string& email) const;
+    QFuture<std::string> GuestLogin(const std::string& email, const std::string& displayName) const;
+    QFuture<SSOAuthEntity> LegacySSOAuthorizationRequest(const std::string& email, const std::string& secret) const;
+    QFuture<std::string> LegacySSOLogin(const std::string& transactionId, const std::string& secretText) const;
+    QFuture<VerifiedRoomMFAEntity> VerifyRoomMFA(const std::string& roomId, const std::string& code);
+    QFuture<Auth0CredentialsEntity> StepUpAuthForRoomMFA(const std::string& roomId, const std::string& code,
+                                                         const std::string& mfaToken);
+
+    // The signed-in account and the service's alerts.
+    QFuture<AccountInfoEntity> GetAccountInfo();
+    QFuture<std::vector<CreditEntity>> GetUnusedCredits();
+    QFuture<void> EditAccountName(const std::string& name);
+    QFuture<void> DeleteAccount();
+    QFuture<void> LogOut();
+    QFuture<void> RequestPasswordReset();
+    QFuture<void> RequestMFAActivation();
+    QFuture<void> RequestMFADeactivation();
+    QFuture<std::vector<AlertEntity>> GetActiveAlerts();
+    QFuture<void> DismissAlert(const std::string& alertId);
 
 Q_SIGNALS:
     void ForceUpdate();
