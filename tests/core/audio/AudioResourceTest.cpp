@@ -54,7 +54,12 @@ TEST(AudioResource, PlaysOnTheChosenOutputOnly)
                                     samples.begin() + static_cast<long>(start) + 48000);
     EXPECT_NEAR(Pulse::ChannelFrequency(tone, 2, 0, 48000), 440.0, 5.0);
 
-    // Once loaded, the player knows the length; playing again restarts from the beginning.
-    PumpEvents(200);
-    EXPECT_NEAR(sound.Play(Pulse::kNullSink), 1500, 50);
+    // Once loaded, the player knows the length; playing again restarts from the beginning. A
+    // loaded machine may take a while to report it.
+    int length = 0;
+    for (int tries = 0; tries < 50 && length == 0; ++tries) {
+        PumpEvents(100);
+        length = sound.Play(Pulse::kNullSink);
+    }
+    EXPECT_NEAR(length, 1500, 50);
 }
