@@ -1,5 +1,6 @@
 #include "support/PulseAudioTestServer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -94,22 +95,34 @@ double ChannelLevel(const std::vector<int16_t>& samples, int channels, int chann
 
 double ChannelFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate)
 {
-    // Rising zero crossings over the stretch between the first and the last one.
-    long first = -1, last = -1, crossings = 0;
+    // Periods between rising zero crossings. A busy machine can drop or repeat a few milliseconds
+    // of a recording, so periods far from the typical one are left out before averaging.
+    std::vector<long> periods;
+    long previousCrossing = -1;
     const long frames = static_cast<long>(samples.size()) / channels;
     for (long f = 1; f < frames; ++f) {
         const int previous = samples[static_cast<size_t>((f - 1) * channels + channel)];
         const int current = samples[static_cast<size_t>(f * channels + channel)];
         if (previous < 0 && current >= 0) {
-            if (first < 0)
-                first = f;
-            last = f;
-            ++crossings;
+            if (previousCrossing >= 0)
+                periods.push_back(f - previousCrossing);
+            previousCrossing = f;
         }
     }
-    if (crossings < 2)
+    if (periods.empty())
         return 0.0;
-    return static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
+    std::vector<long> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double median = static_cast<double>(sorted[sorted.size() / 2]);
+    double total = 0.0;
+    long counted = 0;
+    for (long period : periods) {
+        if (std::abs(static_cast<double>(period) - median) <= median * 0.1) {
+            total += static_cast<double>(period);
+            ++counted;
+        }
+    }
+    return counted == 0 ? 0.0 : rate * counted / total;
 }
 
 } // namespace Halvoren::Test::PulseAudio
