@@ -94,11 +94,8 @@ Entity Parse(const HTTP::Response& response)
 template <typename Entity, typename Meta, typename Error>
 std::pair<Entity, Meta> Parse(const HTTP::Response& response)
 {
-    if (response.status == HTTP::InternalServerError) {
-        Error error;
-        error.internalCode = Exception::kUnauthorizedInternalError;
-        throw Exception(response, error);
-    }
+    // A server error is a server error: reading it as "authorisation lost" would make callers
+    // treat a passing outage as a revoked integration.
     const QJsonObject root = ParseEnvelope(response);
     if (response.status != HTTP::OK)
         ThrowResponseError<Error>(response, root);
