@@ -278,5 +278,10 @@ void CorrectIncomingStreamDisplayName(std::string& name)
         name.replace(0, 7, "Apple TV");
 }
 
+std::string GetStreamIDForVideoView(int index, StreamType type)
+{
+    return StreamIdentifier(type, std::to_string(index), "VideoView", {}).ToString(true);
+}
+
 } // namespace StreamUtils
 } // namespace Halvoren

@@ -68,6 +68,8 @@ std::string GetStreamTypeName(StreamType type);
 std::string GetOutgoingStreamDisplayName(const StreamIdentifier& identifier, const std::string& name);
 std::string GetStreamKeyDisplayNameForStreamType(StreamType type);
 void CorrectIncomingStreamDisplayName(std::string& name);
+// The stream ID of a local source preview, e.g. browserShare|Device|BT709|2|VideoView.
+std::string GetStreamIDForVideoView(int index, StreamType type);
 
 } // namespace StreamUtils
 } // namespace Halvoren

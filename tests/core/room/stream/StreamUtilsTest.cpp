@@ -1,3 +1,4 @@
+#include "room/StreamIdentifier.h"
 #include "room/stream/StreamUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,47 @@ TEST(StreamUtilsTest, NamesOfResolutionsAndPixelFormats)
     EXPECT_EQ(GetStreamPixelFormatName(kStreamPixelFormat10Bit444), "10-bit 4:4:4");
     EXPECT_EQ(GetStreamPixelFormatName(kStreamPixelFormatNone), "Unknown");
     EXPECT_EQ(GetStreamPixelFormatName(static_cast<StreamPixelFormat>(7)), "Unknown");
+}
+
+// These texts leave the process: publisher names in the signalling and the native-stream announcement.
+TEST(StreamUtilsTest, StreamNamesSentToTheServer)
+{
+    EXPECT_EQ(GetStreamTypeName(StreamType::AppleTV), "Apple TV");
+    EXPECT_EQ(GetStreamTypeName(StreamType::RecordingAgent), "Recording Agent");
+    EXPECT_EQ(GetStreamTypeName(static_cast<StreamType>(16)), "Other");
+
+    const auto ovl = [](std::optional<int32_t> kind) {
+        return StreamIdentifier(StreamType::OVL, "c", "o", {.ovlSourceType = kind, .damIntegrationType = {}, .remoteAppID = {}});
+    };
+    const StreamIdentifier deckLink(StreamType::DeckLink, "c", "o", {});
+    EXPECT_EQ(GetOutgoingStreamDisplayName(deckLink, "Studio A"), "DeckLink | Studio A");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(deckLink, ""), "DeckLink | ");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(StreamIdentifier(StreamType::Dummy, "c", "o", {}), "Ann"), "Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(StreamIdentifier(StreamType::Participant, "c", "o", {}), "Ann"), "Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(StreamIdentifier(StreamType::RemoteApp, "c", "o", {}), "Ann"),
+              "Viz Avuze | Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(ovl(2), "Ann"), "Premiere Pro (OVL) | Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(ovl(1), "Ann"), "Avid (OVL) | Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(ovl(0), "Ann"), "OVL | Ann");
+    EXPECT_EQ(GetOutgoingStreamDisplayName(ovl(std::nullopt), "Ann"), "OVL | Ann");
+
+    EXPECT_EQ(GetStreamKeyDisplayNameForStreamType(StreamType::Device), "Remote Device");
+    EXPECT_EQ(GetStreamKeyDisplayNameForStreamType(StreamType::Dummy), "Dummy");
+    EXPECT_EQ(GetStreamKeyDisplayNameForStreamType(StreamType::KLT), "Unknown (Remote)");
+    EXPECT_EQ(GetStreamKeyDisplayNameForStreamType(static_cast<StreamType>(99)), "Unknown (Remote)");
+
+    EXPECT_EQ(GetStreamIDForVideoView(2, StreamType::Device), "browserShare|Device|BT709|2|VideoView");
+
+    const std::vector<std::pair<std::string, std::string>> corrections = {
+        {"AppleTV Living Room", "Apple TV Living Room"},
+        {"AppleTV", "Apple TV"},
+        {"AppleT", "AppleT"},
+        {"My AppleTV", "My AppleTV"},
+    };
+    for (auto [name, expected] : corrections) {
+        CorrectIncomingStreamDisplayName(name);
+        EXPECT_EQ(name, expected);
+    }
 }
 
 TEST(StreamUtilsTest, DimensionsAndNearestResolution)
