@@ -1,5 +1,7 @@
 #include "threading/ThreadPool.h"
 
+#include <algorithm>
+
 namespace Halvoren {
 
 void ThreadPool::Task::Wait()
@@ -29,11 +31,41 @@ std::shared_ptr<ThreadPool::Task> ThreadPool::Enqueue(const std::function<void()
 {
     auto task = std::make_shared<Task>();
     task->function = function;
+    Enqueue(task);
+    return task;
+}
+
+void ThreadPool::Enqueue(const std::shared_ptr<Task>& task)
+{
+    {
+        std::lock_guard taskLock(task->mutex);
+        task->done = false;
+    }
     {
         std::lock_guard lock(mutex);
-        tasks.push_back(task);
+        Push(task);
     }
     condition.notify_one();
+}
+
+void ThreadPool::Push(std::shared_ptr<Task> task)
+{
+    if (queued == ring.size()) {
+        std::vector<std::shared_ptr<Task>> grown(std::max<size_t>(16, ring.size() * 2));
+        for (size_t i = 0; i < queued; ++i)
+            grown[i] = std::move(ring[(head + i) % ring.size()]);
+        ring.swap(grown);
+        head = 0;
+    }
+    ring[(head + queued) % ring.size()] = std::move(task);
+    ++queued;
+}
+
+std::shared_ptr<ThreadPool::Task> ThreadPool::Pop()
+{
+    std::shared_ptr<Task> task = std::move(ring[head]);
+    head = (head + 1) % ring.size();
+    --queued;
     return task;
 }
 
@@ -48,10 +80,11 @@ void ThreadPool::Stop()
         worker.join();
     workers.clear();
 
-    std::deque<std::shared_ptr<Task>> left;
+    std::vector<std::shared_ptr<Task>> left;
     {
         std::lock_guard lock(mutex);
-        left.swap(tasks);
+        while (queued > 0)
+            left.push_back(Pop());
     }
     for (const auto& task : left)
         Run(*task);
@@ -63,11 +96,10 @@ void ThreadPool::ThreadLoop()
         std::shared_ptr<Task> task;
         {
             std::unique_lock lock(mutex);
-            condition.wait(lock, [this] { return stop || !tasks.empty(); });
+            condition.wait(lock, [this] { return stop || queued > 0; });
             if (stop)
                 return;
-            task = std::move(tasks.front());
-            tasks.pop_front();
+            task = Pop();
         }
         Run(*task);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,7 +10,7 @@
 namespace Halvoren {
 
 // A fixed set of workers that run queued functions in arrival order. Any thread may Enqueue and
-// wait on a task; mutex guards stop and tasks; each task's mutex guards its done flag. No lock is
+// wait on a task; mutex guards stop and the ring; each task's mutex guards its done flag. No lock is
 // held while a function runs.
 class ThreadPool {
 public:
@@ -33,18 +32,26 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     std::shared_ptr<Task> Enqueue(const std::function<void()>& function);
+    // Queues a task record again once its last run is done, so a caller that runs the same work
+    // every frame allocates nothing.
+    void Enqueue(const std::shared_ptr<Task>& task);
     // Joins the workers, then runs every task still queued on the calling thread.
     void Stop();
 
 private:
     void ThreadLoop();
     static void Run(Task& task);
+    // Both with mutex held. A ring rather than a deque: steady use reuses its slots.
+    void Push(std::shared_ptr<Task> task);
+    std::shared_ptr<Task> Pop();
 
     bool stop = false;
     std::mutex mutex;
     std::condition_variable condition;
     std::vector<std::thread> workers;
-    std::deque<std::shared_ptr<Task>> tasks;
+    std::vector<std::shared_ptr<Task>> ring;
+    size_t head = 0;
+    size_t queued = 0;
 };
 
 } // namespace Halvoren

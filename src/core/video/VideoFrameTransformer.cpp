@@ -125,6 +125,10 @@ struct VideoFrameTransformer::TaskContext {
     std::string error; // guarded by errorMutex; the first failure only
 };
 
+struct VideoFrameTransformer::TaskRecords {
+    std::vector<std::shared_ptr<ThreadPool::Task>> records;
+};
+
 std::shared_ptr<ThreadPool> VideoFrameTransformer::threadPool;
 std::mutex VideoFrameTransformer::threadPoolMutex;
 
@@ -718,14 +722,18 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
 
     const unsigned taskCount =
         static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles.size()));
-    std::array<std::shared_ptr<ThreadPool::Task>, 256> tasks;
-    const unsigned queued = std::min<unsigned>(taskCount, tasks.size());
-    for (unsigned i = 0; i < queued; ++i)
-        tasks[i] = pool->Enqueue([&context, i] { ProcessFrameTask(context, i); });
-    for (unsigned i = 0; i < queued; ++i) {
-        std::unique_lock taskLock(tasks[i]->mutex);
-        tasks[i]->condition.wait(taskLock, [&] { return tasks[i]->done; });
+    if (!taskRecords)
+        taskRecords = std::make_unique<TaskRecords>();
+    auto& records = taskRecords->records;
+    while (records.size() < taskCount)
+        records.push_back(std::make_shared<ThreadPool::Task>());
+    for (unsigned i = 0; i < taskCount; ++i) {
+        // The capture fits std::function's inline storage: assigning it allocates nothing.
+        records[i]->function = [&context, i] { ProcessFrameTask(context, i); };
+        pool->Enqueue(records[i]);
     }
+    for (unsigned i = 0; i < taskCount; ++i)
+        records[i]->Wait();
     if (context.failed) {
         LOG(Logger::Error, "VideoFrameTransformer", "Frame conversion failed: %s", context.error.c_str());
         return false;

@@ -114,6 +114,9 @@ private:
     // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.
     std::vector<AuxiliaryImageBuffer> stageScratch;
     unsigned stageCount = 1;
+    // Pool task records reused every frame (the pool would otherwise allocate one per task).
+    struct TaskRecords;
+    std::unique_ptr<TaskRecords> taskRecords;
 
     static std::shared_ptr<ThreadPool> threadPool;
     static std::mutex threadPoolMutex;
