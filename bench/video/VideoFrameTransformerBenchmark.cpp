@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ctime>
 #include <new>
 #include <string>
 #include <thread>
@@ -135,9 +136,20 @@ VideoFrameTransformer::Parameters ParametersOf(const Conversion& c)
     return p;
 }
 
-void Report(benchmark::State& state, uint64_t allocationsBefore)
+// CPU time of every thread of the process: on a busy machine the wall-clock ratio says little, while
+// the CPU spent per frame shows what tiling costs over one zimg graph.
+double ProcessCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void Report(benchmark::State& state, uint64_t allocationsBefore, double cpuBefore)
 {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms/frame"] =
+        (ProcessCpuMilliseconds() - cpuBefore) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["allocs/frame"] =
         double(allocationCount.load() - allocationsBefore) / double(std::max<int64_t>(state.iterations(), 1));
 }
@@ -161,11 +173,12 @@ void Transformer(benchmark::State& state, const Conversion& c)
         return;
     }
     const uint64_t before = allocationCount.load();
+    const double cpuBefore = ProcessCpuMilliseconds();
     for (auto _ : state) {
         transformer.ProcessFrame(parameters, source.planes, source.strides, target.planes, target.strides);
         benchmark::DoNotOptimize(target.planes[0][0]);
     }
-    Report(state, before);
+    Report(state, before, cpuBefore);
     VideoFrameTransformer::DestroyThreadPool();
 }
 
@@ -217,6 +230,7 @@ void Zimg(benchmark::State& state, const Conversion& c)
     const bool letterbox = internalWidth != c.targetWidth || internalHeight != c.targetHeight;
     const unsigned offsetY = (c.targetHeight - internalHeight) / 2;
     const uint64_t before = allocationCount.load();
+    const double cpuBefore = ProcessCpuMilliseconds();
     for (auto _ : state) {
         zimg_filter_graph_process(graph, &input, &output, Image::Align(temporary.data()), nullptr, nullptr, nullptr,
                                   nullptr);
@@ -231,7 +245,7 @@ void Zimg(benchmark::State& state, const Conversion& c)
         }
         benchmark::DoNotOptimize(picture.planes[0][0]);
     }
-    Report(state, before);
+    Report(state, before, cpuBefore);
     zimg_filter_graph_free(graph);
 }
 
@@ -246,6 +260,7 @@ void Libyuv(benchmark::State& state, const Conversion& c)
     const unsigned pictureHeight = (c.targetWidth * c.sourceHeight / c.sourceWidth) & ~1u;
     const unsigned offsetY = ((c.targetHeight - pictureHeight) / 2) & ~1u;
     const uint64_t before = allocationCount.load();
+    const double cpuBefore = ProcessCpuMilliseconds();
     for (auto _ : state) {
         if (c.targetFormat == kVFTPixelFormatRGBP8) {
             libyuv::I420ToABGR(source.planes[0], source.strides[0], source.planes[1], source.strides[1],
@@ -268,7 +283,7 @@ void Libyuv(benchmark::State& state, const Conversion& c)
         benchmark::DoNotOptimize(target.planes[0][0]);
         benchmark::DoNotOptimize(rgba[0]);
     }
-    Report(state, before);
+    Report(state, before, cpuBefore);
 }
 
 // Collects frames per second by name so the speed-ups can be printed after the run.
@@ -280,11 +295,15 @@ public:
             const auto it = run.counters.find("fps");
             if (!run.error_occurred && it != run.counters.end())
                 fps[run.benchmark_name()] = it->second.value;
+            const auto cpu = run.counters.find("cpu_ms/frame");
+            if (!run.error_occurred && cpu != run.counters.end())
+                cpuPerFrame[run.benchmark_name()] = cpu->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> fps;
+    std::map<std::string, double> cpuPerFrame;
 };
 
 } // namespace
@@ -311,15 +330,20 @@ int main(int argc, char** argv)
     std::printf("\nTiled transformer against single-threaded zimg (%u hardware threads, target >= %.1fx):\n", cores,
                 0.8 * cores);
     for (const auto& c : kConversions) {
-        const auto find = [&](const char* kind) {
-            const auto it = reporter.fps.find(std::string(kind) + c.name + "/real_time");
-            return it == reporter.fps.end() ? 0.0 : it->second;
+        const auto find = [&](const std::map<std::string, double>& figures, const char* kind) {
+            const auto it = figures.find(std::string(kind) + c.name + "/real_time");
+            return it == figures.end() ? 0.0 : it->second;
         };
-        const double tiled = find("Transformer/");
-        const double zimg = find("ZimgSingleThread/");
-        const double yuv = find("Libyuv/");
-        std::printf("  %-30s transformer %7.1f fps  zimg %7.1f fps  libyuv %7.1f fps  ratio %5.2fx\n", c.name, tiled,
-                    zimg, yuv, zimg > 0 ? tiled / zimg : 0.0);
+        const double tiled = find(reporter.fps, "Transformer/");
+        const double zimg = find(reporter.fps, "ZimgSingleThread/");
+        const double yuv = find(reporter.fps, "Libyuv/");
+        // With every core free, the speed-up approaches cores x (zimg CPU / transformer CPU).
+        const double tiledCpu = find(reporter.cpuPerFrame, "Transformer/");
+        const double zimgCpu = find(reporter.cpuPerFrame, "ZimgSingleThread/");
+        const double efficiency = tiledCpu > 0 ? zimgCpu / tiledCpu : 0.0;
+        std::printf("  %-30s transformer %7.1f fps  zimg %7.1f fps  libyuv %7.1f fps  ratio %5.2fx  "
+                    "CPU/frame %.2f vs %.2f ms (idle-machine ratio ~%.1fx)\n",
+                    c.name, tiled, zimg, yuv, zimg > 0 ? tiled / zimg : 0.0, tiledCpu, zimgCpu, cores * efficiency);
     }
     return 0;
 }
