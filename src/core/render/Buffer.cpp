@@ -105,15 +105,21 @@ void Buffer::UnMap()
     mapped = nullptr;
 }
 
-VkResult Buffer::Flush(VkDeviceSize flushSize, VkDeviceSize offset) const
+VkMappedMemoryRange Buffer::MappedRange(VkDeviceSize rangeSize, VkDeviceSize offset) const
 {
-    if (!HasDevice())
-        return VK_ERROR_UNKNOWN;
     VkMappedMemoryRange range{};
     range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
     range.memory = memory;
     range.offset = offset;
-    range.size = flushSize;
+    range.size = rangeSize;
+    return range;
+}
+
+VkResult Buffer::Flush(VkDeviceSize flushSize, VkDeviceSize offset) const
+{
+    if (!HasDevice())
+        return VK_ERROR_UNKNOWN;
+    const VkMappedMemoryRange range = MappedRange(flushSize, offset);
     return device->deviceFunctions->vkFlushMappedMemoryRanges(device->logicalDevice, 1, &range);
 }
 
@@ -121,11 +127,7 @@ VkResult Buffer::Invalidate(VkDeviceSize invalidateSize, VkDeviceSize offset) co
 {
     if (!HasDevice())
         return VK_ERROR_UNKNOWN;
-    VkMappedMemoryRange range{};
-    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
-    range.memory = memory;
-    range.offset = offset;
-    range.size = invalidateSize;
+    const VkMappedMemoryRange range = MappedRange(invalidateSize, offset);
     return device->deviceFunctions->vkInvalidateMappedMemoryRanges(device->logicalDevice, 1, &range);
 }
 

@@ -44,6 +44,7 @@ public:
 
 private:
     bool HasDevice() const;
+    VkMappedMemoryRange MappedRange(VkDeviceSize rangeSize, VkDeviceSize offset) const;
 };
 
 } // namespace Halvoren::Render

@@ -474,21 +474,9 @@ void SetImageLayout(Device* device, VkCommandBuffer commandBuffer, VkImage image
                     VkImageLayout newLayout, VkImageSubresourceRange range, VkPipelineStageFlags sourceStages,
                     VkPipelineStageFlags destinationStages)
 {
-    if (!CanRecord(device, commandBuffer))
-        return;
     const AccessMasks masks = GetLayoutTransitionAccessMasks(oldLayout, newLayout);
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = masks.source;
-    barrier.dstAccessMask = masks.destination;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = range;
-    device->deviceFunctions->vkCmdPipelineBarrier(commandBuffer, sourceStages, destinationStages, 0, 0, nullptr, 0,
-                                                  nullptr, 1, &barrier);
+    InsertImageMemoryBarrier(device, commandBuffer, image, masks.source, masks.destination, oldLayout, newLayout,
+                             sourceStages, destinationStages, range);
 }
 
 void SetImageLayout(Device* device, VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspectMask,
