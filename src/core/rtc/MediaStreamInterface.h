@@ -97,6 +97,8 @@ public:
     virtual bool is_screencast() const = 0;
     virtual std::optional<bool> needs_denoising() const = 0;
     virtual bool GetStats(VideoTrackSourceStats* stats) = 0;
+    // For a remote source: asks the sending peer for a key frame.
+    virtual void GenerateKeyFrame() {}
 
 protected:
     ~VideoTrackSourceInterface() override = default;

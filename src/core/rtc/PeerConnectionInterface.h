@@ -129,8 +129,7 @@ public:
 
     virtual RTCConfiguration GetConfiguration() = 0;
     virtual RTCError SetConfiguration(const RTCConfiguration& config) = 0;
-    // Not available on our network side: reported through the observer as renegotiation needed after a
-    // rebuild is impossible, so callers re-publish on a fresh connection.
+    // The next offer carries fresh ICE credentials; announced as renegotiation needed.
     virtual void RestartIce() = 0;
     // No observer call is made after Close returns.
     virtual void Close() = 0;

@@ -37,10 +37,12 @@ bool WaitFor(Predicate predicate)
 class PatternSource : public AdaptedVideoTrackSource {
 public:
     ~PatternSource() override { Stop(); }
-    void Start(int width, int height)
+    void Start(int width, int height,
+               ColorSpace colour = ColorSpace(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
+                                              ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kLimited))
     {
         running_ = true;
-        thread_ = std::thread([this, width, height] {
+        thread_ = std::thread([this, width, height, colour] {
             int n = 0;
             while (running_) {
                 auto buffer = I420Buffer::Create(width, height);
@@ -50,8 +52,7 @@ public:
                 OnFrame(VideoFrame::Builder()
                             .set_video_frame_buffer(buffer)
                             .set_timestamp_us(TimeMicros())
-                            .set_color_space(ColorSpace(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
-                                                        ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kLimited))
+                            .set_color_space(colour)
                             .build());
                 std::this_thread::sleep_for(std::chrono::milliseconds(33));
             }
@@ -122,14 +123,34 @@ struct Peer : PeerConnectionObserver {
         else
             pending.push_back(std::move(parsed));
     }
-    void OnConnectionChange(PeerConnectionInterface::PeerConnectionState state) override { connectionState = state; }
+    void OnConnectionChange(PeerConnectionInterface::PeerConnectionState state) override
+    {
+        connectionState = state;
+        if (state == PeerConnectionInterface::PeerConnectionState::kFailed)
+            connectionFailed = true;
+    }
+    void OnIceConnectionChange(PeerConnectionInterface::IceConnectionState state) override
+    {
+        if (state == PeerConnectionInterface::kIceConnectionFailed)
+            iceFailed = true;
+    }
+    void OnRenegotiationNeeded() override { ++renegotiationsNeeded; }
     void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
     {
         auto track = transceiver->receiver()->track();
-        if (track->kind() == MediaStreamTrackInterface::kVideoKind) {
-            remoteVideo = scoped_refptr<VideoTrackInterface>(static_cast<VideoTrackInterface*>(track.get()));
-            remoteVideo->AddOrUpdateSink(&frames, VideoSinkWants());
-        }
+        if (track->kind() != MediaStreamTrackInterface::kVideoKind)
+            return;
+        std::lock_guard lock(tracksMutex);
+        auto video = scoped_refptr<VideoTrackInterface>(static_cast<VideoTrackInterface*>(track.get()));
+        video->AddOrUpdateSink(remoteVideos.empty() ? &frames : &laterFrames, VideoSinkWants());
+        remoteVideos.push_back(video);
+        const auto ids = transceiver->receiver()->stream_ids();
+        remoteStreamIds.push_back(ids.empty() ? "" : ids.front());
+    }
+    scoped_refptr<VideoTrackInterface> RemoteVideo(size_t index)
+    {
+        std::lock_guard lock(tracksMutex);
+        return index < remoteVideos.size() ? remoteVideos[index] : nullptr;
     }
     void FlushCandidates()
     {
@@ -144,9 +165,16 @@ struct Peer : PeerConnectionObserver {
     scoped_refptr<DataChannelInterface> remoteChannel;
     ChannelObserver remoteChannelObserver;
     std::atomic<bool> gatheringComplete {false};
+    std::atomic<bool> connectionFailed {false};
+    std::atomic<bool> iceFailed {false};
     std::atomic<PeerConnectionInterface::PeerConnectionState> connectionState {PeerConnectionInterface::PeerConnectionState::kNew};
-    scoped_refptr<VideoTrackInterface> remoteVideo;
+    std::atomic<int> renegotiationsNeeded {0};
+    std::mutex tracksMutex;
+    std::vector<scoped_refptr<VideoTrackInterface>> remoteVideos;
+    std::vector<std::string> remoteStreamIds;
+    // The first remote video track, and any added by a later negotiation.
     FrameCounter frames;
+    FrameCounter laterFrames;
 };
 
 struct CreateObserver : CreateSessionDescriptionObserver {
@@ -203,12 +231,23 @@ protected:
         ASSERT_TRUE(factory_);
         a_.other = &b_;
         b_.other = &a_;
-        PeerConnectionInterface::RTCConfiguration config;
-        auto ra = factory_->CreatePeerConnectionOrError(config, PeerConnectionDependencies(&a_));
-        auto rb = factory_->CreatePeerConnectionOrError(config, PeerConnectionDependencies(&b_));
-        ASSERT_TRUE(ra.ok() && rb.ok());
-        a_.connection = ra.MoveValue();
-        b_.connection = rb.MoveValue();
+        Fresh();
+    }
+
+    // New connections for both peers (the old ones closed).
+    void Fresh()
+    {
+        for (Peer* peer : {&a_, &b_}) {
+            if (peer->connection)
+                peer->connection->Close();
+            peer->pending.clear();
+            peer->connectionFailed = false;
+            peer->iceFailed = false;
+            peer->connectionState = PeerConnectionInterface::PeerConnectionState::kNew;
+            auto result = factory_->CreatePeerConnectionOrError({}, PeerConnectionDependencies(peer));
+            ASSERT_TRUE(result.ok());
+            peer->connection = result.MoveValue();
+        }
     }
     void TearDown() override
     {
@@ -219,19 +258,25 @@ protected:
         signaling_->Stop();
     }
 
-    // a offers, b answers; everything runs on the signalling thread as the observers fire.
-    void Negotiate()
+    // a offers, b answers; everything runs on the signalling thread as the observers fire. mangleAnswer
+    // changes b's answer before a applies it. Returns a's offer.
+    std::string Negotiate(std::function<void(std::string&)> mangleAnswer = {})
     {
+        auto offerText = std::make_shared<std::string>();
         auto setA = make_ref_counted<SetObserver>();
         auto setB = make_ref_counted<SetObserver>();
         auto answer = make_ref_counted<CreateObserver>();
-        answer->onSuccess = [this, setA, setB](SessionDescriptionInterface* desc) {
-            auto copy = desc->Clone();
+        answer->onSuccess = [this, setA, setB, mangleAnswer](SessionDescriptionInterface* desc) {
+            std::string text;
+            desc->ToString(&text);
+            if (mangleAnswer)
+                mangleAnswer(text);
             b_.connection->SetLocalDescription(setB.get(), desc);
-            a_.connection->SetRemoteDescription(setA.get(), copy.release());
+            a_.connection->SetRemoteDescription(setA.get(), CreateSessionDescription(SdpType::kAnswer, text).release());
         };
         auto offer = make_ref_counted<CreateObserver>();
-        offer->onSuccess = [this, setA, setB, answer](SessionDescriptionInterface* desc) {
+        offer->onSuccess = [this, setA, setB, answer, offerText](SessionDescriptionInterface* desc) {
+            desc->ToString(offerText.get());
             auto copy = desc->Clone();
             a_.connection->SetLocalDescription(setA.get(), desc);
             setB->onSuccess = [this, answer, setB] {
@@ -247,8 +292,28 @@ protected:
                 a_.FlushCandidates();
         };
         a_.connection->CreateOffer(offer.get(), {});
-        ASSERT_TRUE(WaitFor([&] { return setA->successes == 2 && setB->successes == 2; }))
+        EXPECT_TRUE(WaitFor([&] { return setA->successes == 2 && setB->successes == 2; }))
             << setA->lastError << setB->lastError;
+        return *offerText;
+    }
+
+    scoped_refptr<const RTCStatsReport> Stats(Peer& peer)
+    {
+        auto waiter = make_ref_counted<StatsWaiter>();
+        peer.connection->GetStats(waiter.get());
+        EXPECT_TRUE(WaitFor([&] { return waiter->Get() != nullptr; }));
+        return waiter->Get();
+    }
+
+    static int Frames(FrameCounter& counter)
+    {
+        std::lock_guard lock(counter.mutex);
+        return counter.frames;
+    }
+
+    bool Connected(Peer& peer)
+    {
+        return WaitFor([&] { return peer.connectionState == PeerConnectionInterface::PeerConnectionState::kConnected; });
     }
 
     std::unique_ptr<Thread> signaling_;
@@ -266,7 +331,10 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     ASSERT_TRUE(channel.ok());
     ChannelObserver localObserver;
     channel.value()->RegisterObserver(&localObserver);
-    source->Start(320, 240);
+    // Not what a decoder assumes on its own: the colour has to come over the network.
+    const ColorSpace fullRange709(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
+                                  ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kFull);
+    source->Start(320, 240, fullRange709);
 
     Negotiate();
     EXPECT_TRUE(WaitFor([&] { return a_.connectionState == PeerConnectionInterface::PeerConnectionState::kConnected; }));
@@ -280,6 +348,8 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
         std::lock_guard lock(b_.frames.mutex);
         EXPECT_EQ(b_.frames.width, 320);
         EXPECT_EQ(b_.frames.height, 240);
+        ASSERT_TRUE(b_.frames.colour);
+        EXPECT_EQ(*b_.frames.colour, fullRange709);
     }
 
     // Text both ways: a's channel arrives at b as a peer-opened channel.
@@ -306,8 +376,13 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     ASSERT_FALSE(inbound.empty());
     const auto* video = inbound.front();
     EXPECT_EQ(video->kind, "video");
-    // Our offers carry no msid yet: the remote track is named by its mid.
-    EXPECT_EQ(video->track_identifier, "video0");
+    // The far side names the track and stream as we did: our offers carry msid.
+    EXPECT_EQ(video->track_identifier, "camera");
+    {
+        std::lock_guard lock(b_.tracksMutex);
+        ASSERT_EQ(b_.remoteStreamIds.size(), 1u);
+        EXPECT_EQ(b_.remoteStreamIds.front(), "stream-a");
+    }
     EXPECT_GT(video->packets_received.value_or(0), 0u);
     EXPECT_GT(video->frames_decoded.value_or(0), 0u);
     EXPECT_EQ(video->frame_width, 320u);
@@ -319,6 +394,14 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     ASSERT_FALSE(outbound.empty());
     EXPECT_GT(outbound.front()->frames_encoded.value_or(0), 0u);
     EXPECT_GT(outbound.front()->bytes_sent.value_or(0), 0u);
+
+    // A key-frame request of the receiving side reaches our encoder through RTCP.
+    const auto keyFramesBefore = outbound.front()->key_frames_encoded.value_or(0);
+    b_.RemoteVideo(0)->GetSource()->GenerateKeyFrame();
+    EXPECT_TRUE(WaitFor([&] {
+        const auto now = Stats(a_)->GetStatsOfType<RTCOutboundRtpStreamStats>();
+        return !now.empty() && now.front()->key_frames_encoded.value_or(0) > keyFramesBefore;
+    }));
 
     // Lowering the maximum bitrate reaches the encoder's target.
     auto parameters = sender.value()->GetParameters();
@@ -335,6 +418,111 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     a_.connection->GetStats(closedStats.get());
     EXPECT_TRUE(WaitFor([&] { return closedStats->Get() != nullptr; }));
     EXPECT_EQ(a_.connection->signaling_state(), PeerConnectionInterface::kClosed);
+}
+
+// Replaces the value of every attribute line starting with prefix.
+void ReplaceAttribute(std::string& sdp, const std::string& prefix, const std::string& value)
+{
+    for (size_t at = sdp.find(prefix); at != std::string::npos; at = sdp.find(prefix, at + 1)) {
+        const size_t end = sdp.find("\r\n", at);
+        sdp.replace(at + prefix.size(), end - at - prefix.size(), value);
+    }
+}
+
+std::string AttributeValue(const std::string& sdp, const std::string& prefix)
+{
+    const size_t at = sdp.find(prefix);
+    return at == std::string::npos ? "" : sdp.substr(at + prefix.size(), sdp.find("\r\n", at) - at - prefix.size());
+}
+
+TEST_F(PeerConnectionLoopback, TransportFailuresReachTheObserver)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> mangle;
+        bool iceFails;
+    };
+    const Case cases[] = {
+        // The certificate b presents no longer matches: the DTLS handshake fails at a.
+        {"DTLS", [](std::string& sdp) {
+             ReplaceAttribute(sdp, "a=fingerprint:sha-256 ",
+                              "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
+         }, false},
+        // Credentials b never gave: every connectivity check of a is refused.
+        {"ICE", [](std::string& sdp) {
+             ReplaceAttribute(sdp, "a=ice-ufrag:", "wrongufrag");
+             ReplaceAttribute(sdp, "a=ice-pwd:", "wrongpasswordwrongpassword");
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
+        ASSERT_TRUE(channel.ok());
+        Negotiate(c.mangle);
+        EXPECT_TRUE(WaitFor([&] { return a_.connectionFailed.load(); }));
+        EXPECT_EQ(a_.iceFailed, c.iceFails);
+        EXPECT_EQ(a_.connection->peer_connection_state(), PeerConnectionInterface::PeerConnectionState::kFailed);
+        EXPECT_NE(channel.value()->state(), DataChannelInterface::kOpen);
+    }
+}
+
+TEST_F(PeerConnectionLoopback, ClosedDataChannelReachesThePeer)
+{
+    auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
+    ASSERT_TRUE(channel.ok());
+    Negotiate();
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
+    ASSERT_TRUE(WaitFor([&] { return b_.remoteChannel->state() == DataChannelInterface::kOpen; }));
+    const int changesBefore = b_.remoteChannelObserver.stateChanges;
+    channel.value()->Close();
+    EXPECT_TRUE(WaitFor([&] {
+        return b_.remoteChannel->state() == DataChannelInterface::kClosed && b_.remoteChannelObserver.stateChanges > changesBefore;
+    }));
+    EXPECT_FALSE(b_.remoteChannel->Send(DataBuffer("late")));
+    EXPECT_FALSE(channel.value()->Send(DataBuffer("late")));
+}
+
+// A track added after the first exchange flows after a new offer and answer; an ICE restart offers new
+// credentials and keeps media flowing.
+TEST_F(PeerConnectionLoopback, RenegotiationAndIceRestart)
+{
+    auto first = make_ref_counted<PatternSource>();
+    ASSERT_TRUE(a_.connection->AddTrack(factory_->CreateVideoTrack(first, "camera"), {"stream-a"}).ok());
+    first->Start(160, 120);
+    const std::string firstOffer = Negotiate();
+    ASSERT_TRUE(Connected(a_));
+    ASSERT_TRUE(WaitFor([&] { return Frames(b_.frames) >= 5; }));
+
+    auto second = make_ref_counted<PatternSource>();
+    ASSERT_TRUE(a_.connection->AddTrack(factory_->CreateVideoTrack(second, "screen"), {"stream-b"}).ok());
+    second->Start(320, 180);
+    Negotiate();
+    ASSERT_TRUE(WaitFor([&] { return Frames(b_.laterFrames) >= 5; }));
+    {
+        std::lock_guard lock(b_.laterFrames.mutex);
+        EXPECT_EQ(b_.laterFrames.width, 320);
+    }
+    {
+        std::lock_guard lock(b_.tracksMutex);
+        ASSERT_EQ(b_.remoteVideos.size(), 2u);
+        EXPECT_EQ(b_.remoteVideos[1]->id(), "screen");
+        EXPECT_EQ(b_.remoteStreamIds[1], "stream-b");
+    }
+
+    const int needed = a_.renegotiationsNeeded;
+    a_.connection->RestartIce();
+    EXPECT_TRUE(WaitFor([&] { return a_.renegotiationsNeeded > needed; }));
+    const std::string restartOffer = Negotiate();
+    EXPECT_NE(AttributeValue(restartOffer, "a=ice-ufrag:"), AttributeValue(firstOffer, "a=ice-ufrag:"));
+    EXPECT_NE(AttributeValue(restartOffer, "a=ice-pwd:"), AttributeValue(firstOffer, "a=ice-pwd:"));
+    EXPECT_FALSE(AttributeValue(restartOffer, "a=ice-ufrag:").empty());
+    const int framesAfterRestart = Frames(b_.frames);
+    EXPECT_TRUE(WaitFor([&] { return Frames(b_.frames) >= framesAfterRestart + 10; }));
+    EXPECT_EQ(a_.connectionState, PeerConnectionInterface::PeerConnectionState::kConnected);
+
+    first->Stop();
+    second->Stop();
 }
 
 TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)

@@ -36,3 +36,75 @@ TEST(SendRateController, LossTableRembCapAndBounds)
 }
 
 } // namespace
+
+// The RTCP parse that feeds the controller: report blocks of SR/RR and REMB, refusing what is not RTCP.
+#include "rtc/gst/RtcpFeedback.h"
+
+#include <vector>
+
+namespace {
+
+using Halvoren::RTC::Gst::ParseRtcpFeedback;
+
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+// RR from 0x11111111 with one block about ssrc (fraction lost 64/256), then a REMB of
+// mantissa × 2^exponent for the SSRCs given.
+std::vector<uint8_t> Compound(uint32_t ssrc, uint32_t mantissa, unsigned exponent, const std::vector<uint32_t>& rembSsrcs)
+{
+    std::vector<uint8_t> out {0x81, 201, 0, 7};
+    Put32(out, 0x11111111);
+    Put32(out, ssrc);
+    Put32(out, (64u << 24) | 12);
+    for (int i = 0; i < 4; ++i)
+        Put32(out, 0);
+    out.insert(out.end(), {0x8f, 206, 0, uint8_t(4 + rembSsrcs.size())});
+    Put32(out, 0x11111111);
+    Put32(out, 0);
+    out.insert(out.end(), {'R', 'E', 'M', 'B', uint8_t(rembSsrcs.size())});
+    out.push_back(uint8_t((exponent << 2) | ((mantissa >> 16) & 3)));
+    out.push_back(uint8_t(mantissa >> 8));
+    out.push_back(uint8_t(mantissa));
+    for (uint32_t s : rembSsrcs)
+        Put32(out, s);
+    return out;
+}
+
+TEST(RtcpFeedback, ReportBlocksAndRembAreReadBrokenPacketsRefused)
+{
+    const auto packet = Compound(0xCAFEBABE, 150000, 3, {0xCAFEBABE, 7});
+    const auto feedback = ParseRtcpFeedback(packet.data(), packet.size());
+    ASSERT_TRUE(feedback);
+    ASSERT_EQ(feedback->reports.size(), 1u);
+    EXPECT_EQ(feedback->reports[0].ssrc, 0xCAFEBABEu);
+    EXPECT_DOUBLE_EQ(feedback->reports[0].fractionLost, 0.25);
+    ASSERT_TRUE(feedback->rembBps);
+    EXPECT_EQ(*feedback->rembBps, 1200000);
+    EXPECT_EQ(feedback->rembSsrcs, (std::vector<uint32_t> {0xCAFEBABE, 7}));
+
+    struct Broken {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto truncated = packet;
+    truncated.resize(packet.size() - 6);
+    auto wrongVersion = packet;
+    wrongVersion[0] = 0x41;
+    const Broken broken[] = {{"empty", {}}, {"truncated", truncated}, {"version", wrongVersion}, {"noise", {1, 2, 3, 4, 5, 6, 7, 8}}};
+    for (const auto& b : broken)
+        EXPECT_FALSE(ParseRtcpFeedback(b.bytes.data(), b.bytes.size())) << b.name;
+
+    // A REMB that claims more SSRCs than it holds is ignored, the rest of the packet still counts.
+    auto lying = Compound(1, 1000, 0, {});
+    lying[lying.size() - 4] = 5;
+    const auto partial = ParseRtcpFeedback(lying.data(), lying.size());
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->rembBps);
+    EXPECT_EQ(partial->reports.size(), 1u);
+}
+
+} // namespace

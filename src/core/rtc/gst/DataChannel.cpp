@@ -91,8 +91,17 @@ int DataChannel::id() const
     return id;
 }
 
+void DataChannel::MarkClosed()
+{
+    Disconnect();
+    transportLost_ = true;
+    OnStateChanged();
+}
+
 DataChannelInterface::DataState DataChannel::state() const
 {
+    if (transportLost_)
+        return kClosed;
     GstWebRTCDataChannelState state;
     g_object_get(channel_, "ready-state", &state, nullptr);
     switch (state) {

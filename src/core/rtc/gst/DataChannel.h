@@ -36,6 +36,9 @@ public:
 
     // Stops the signal handlers; called by the peer connection when it closes.
     void Disconnect();
+    // The transport under the channel was given up: the channel reads as closed and its observer hears
+    // of it.
+    void MarkClosed();
 
 private:
     void OnStateChanged();
@@ -49,6 +52,7 @@ private:
     GstWebRTCDataChannel* const channel_;
     PeerConnection* connection_;
     std::atomic<bool> closedByUs_ {false};
+    std::atomic<bool> transportLost_ {false};
     std::atomic<DataState> reportedState_ {kConnecting};
     std::mutex mutex_;
     DataChannelObserver* observer_ = nullptr;

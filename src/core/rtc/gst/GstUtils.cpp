@@ -53,4 +53,30 @@ std::string StructureString(const GstStructure* s, const char* field)
     return value ? value : "";
 }
 
+std::string ColorimetryString(const ColorSpace& colour)
+{
+    GstVideoColorimetry colorimetry {};
+    colorimetry.range = colour.range() == ColorSpace::RangeID::kFull      ? GST_VIDEO_COLOR_RANGE_0_255
+        : colour.range() == ColorSpace::RangeID::kLimited                 ? GST_VIDEO_COLOR_RANGE_16_235
+                                                                          : GST_VIDEO_COLOR_RANGE_UNKNOWN;
+    colorimetry.matrix = gst_video_color_matrix_from_iso(guint(colour.matrix()));
+    colorimetry.transfer = gst_video_transfer_function_from_iso(guint(colour.transfer()));
+    colorimetry.primaries = gst_video_color_primaries_from_iso(guint(colour.primaries()));
+    return ToStdString(gst_video_colorimetry_to_string(&colorimetry));
+}
+
+std::optional<ColorSpace> ColourFromColorimetry(const GstVideoColorimetry& c)
+{
+    ColorSpace colour;
+    bool any = false;
+    any |= colour.set_primaries_from_uint8(uint8_t(gst_video_color_primaries_to_iso(c.primaries)));
+    any |= colour.set_transfer_from_uint8(uint8_t(gst_video_transfer_function_to_iso(c.transfer)));
+    any |= colour.set_matrix_from_uint8(uint8_t(gst_video_color_matrix_to_iso(c.matrix)));
+    if (c.range == GST_VIDEO_COLOR_RANGE_0_255)
+        colour.set_range_from_uint8(2);
+    else if (c.range == GST_VIDEO_COLOR_RANGE_16_235)
+        colour.set_range_from_uint8(1);
+    return any ? std::optional<ColorSpace>(colour) : std::nullopt;
+}
+
 } // namespace Halvoren::RTC::Gst

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <gst/gst.h>
+#include "rtc/ColorSpace.h"
 
+#include <gst/gst.h>
+#include <gst/video/video-color.h>
+
+#include <optional>
 #include <string>
 
 namespace Halvoren::RTC::Gst {
@@ -40,5 +44,9 @@ std::string ToStdString(gchar* owned);
 // A field of a statistics structure as a number, whatever integer or floating type it has.
 bool StructureNumber(const GstStructure* s, const char* field, double* out);
 std::string StructureString(const GstStructure* s, const char* field);
+
+// Our colour space as caps colorimetry and back; the range and H.273 code points carry over as they are.
+std::string ColorimetryString(const ColorSpace& colour);
+std::optional<ColorSpace> ColourFromColorimetry(const GstVideoColorimetry& colorimetry);
 
 } // namespace Halvoren::RTC::Gst

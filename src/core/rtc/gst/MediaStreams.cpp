@@ -1,5 +1,6 @@
 #include "rtc/gst/MediaStreams.h"
 
+#include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
 
 #include "log/Logger.h"
@@ -167,6 +168,17 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
 {
     if (!image.data() || image.size() == 0)
         return Result(Result::OK);
+    if (image.ColorSpace() && image.ColorSpace() != sentColour_) {
+        // Colorimetry in the caps: the payloader's colour-space header extension sends it on.
+        sentColour_ = image.ColorSpace();
+        GstCaps* caps = gst_app_src_get_caps(GST_APP_SRC(appsrc_));
+        if (caps) {
+            caps = gst_caps_make_writable(caps);
+            gst_caps_set_simple(caps, "colorimetry", G_TYPE_STRING, ColorimetryString(*sentColour_).c_str(), nullptr);
+            gst_app_src_set_caps(GST_APP_SRC(appsrc_), caps);
+            gst_caps_unref(caps);
+        }
+    }
     GstBuffer* buffer = gst_buffer_new_memdup(image.data(), image.size());
     if (!image.IsKey())
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
@@ -200,7 +212,7 @@ VideoReceiveStream::~VideoReceiveStream()
         decoder_->Release();
 }
 
-void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer)
+void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
 {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
@@ -208,6 +220,12 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer)
     EncodedImage image;
     image.SetEncodedData(EncodedImageBuffer::Create(map.data, map.size));
     gst_buffer_unmap(buffer, &map);
+    // The depayloader's colour-space header extension puts the sender's colorimetry into the caps.
+    const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    const char* colorimetryText = structure ? gst_structure_get_string(structure, "colorimetry") : nullptr;
+    GstVideoColorimetry colorimetry;
+    if (colorimetryText && gst_video_colorimetry_from_string(&colorimetry, colorimetryText))
+        image.SetColorSpace(ColourFromColorimetry(colorimetry));
     const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     image.SetFrameType(key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta);
     if (GST_BUFFER_PTS_IS_VALID(buffer))

@@ -21,6 +21,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBuffer GstBuffer;
+typedef struct _GstCaps GstCaps;
 
 namespace Halvoren::RTC {
 class VideoEncoderFactory;
@@ -77,6 +78,8 @@ private:
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
     VideoSendCounters counters_;
+    // Only on the encoder thread.
+    std::optional<ColorSpace> sentColour_;
     int64_t firstFrameUs_ = 0;
     std::thread thread_;
 };
@@ -101,7 +104,7 @@ public:
                        std::function<void()> requestKeyFrame);
     ~VideoReceiveStream() override;
 
-    void OnAccessUnit(GstBuffer* buffer);
+    void OnAccessUnit(GstBuffer* buffer, GstCaps* caps);
     VideoReceiveCounters counters() const;
 
 private:

@@ -7,17 +7,20 @@
 #include "rtc/gst/DataChannel.h"
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/RtcpFeedback.h"
 #include "rtc/gst/Transceiver.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/rtp/rtp.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -27,6 +30,9 @@ namespace {
 
 constexpr const char* kCategory = "WebRTC";
 constexpr int kStatsTimeoutMs = 2000;
+constexpr const char* kColourSpaceUri = "http://www.webrtc.org/experiments/rtp-hdrext/color-space";
+// The id our offers give the colour-space extension; received streams use the id the far side chose.
+constexpr guint kColourSpaceExtensionId = 7;
 
 struct CodecInfo {
     const char* name;
@@ -146,6 +152,7 @@ struct MediaSection {
     std::map<int, int> clockRates;
     std::map<int, int> channels;
     std::map<int, std::string> fmtp;
+    std::map<std::string, int> extensions; // URI → id
 };
 
 std::vector<MediaSection> ParseSections(const std::string& sdp)
@@ -188,6 +195,13 @@ std::vector<MediaSection> ParseSections(const std::string& sdp)
                     section.channels[pt] = second == std::string::npos ? 1 : std::atoi(rest.c_str() + second + 1);
                 }
             }
+        } else if (line.rfind("a=extmap:", 0) == 0) {
+            std::istringstream words(line.substr(9));
+            std::string id, uri;
+            words >> id >> uri;
+            const int value = std::atoi(id.c_str()); // "7/sendonly" reads as 7
+            if (value >= 1 && value <= 255 && !uri.empty())
+                section.extensions[uri] = value;
         } else if (line.rfind("a=fmtp:", 0) == 0) {
             std::istringstream words(line.substr(7));
             int pt = -1;
@@ -217,11 +231,137 @@ CodecParameterMap ParseFmtp(const std::string& fmtp)
     return params;
 }
 
+// webrtcbin writes no media-level msid: add one line per stream to each sending section that lacks
+// one, so that the far side names our tracks and streams.
+std::string AddMsidLines(const std::string& sdp, const std::map<int, SenderIds>& senders)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(sdp);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::string out;
+    size_t i = 0;
+    while (i < lines.size()) {
+        out += lines[i] + "\r\n";
+        if (lines[i].rfind("m=", 0) != 0) {
+            ++i;
+            continue;
+        }
+        const SenderIds* ids = nullptr;
+        std::istringstream words(lines[i]);
+        std::string word;
+        for (int n = 0; words >> word; ++n)
+            if (n >= 3 && !ids && senders.count(std::atoi(word.c_str())) && word.find_first_not_of("0123456789") == std::string::npos)
+                ids = &senders.at(std::atoi(word.c_str()));
+        size_t end = i + 1;
+        bool hasMsid = false;
+        for (; end < lines.size() && lines[end].rfind("m=", 0) != 0; ++end)
+            hasMsid = hasMsid || lines[end].rfind("a=msid:", 0) == 0;
+        for (size_t j = i + 1; j < end; ++j) {
+            out += lines[j] + "\r\n";
+            if (ids && !hasMsid && lines[j].rfind("a=mid:", 0) == 0) {
+                if (ids->streamIds.empty())
+                    out += "a=msid:- " + ids->trackId + "\r\n";
+                for (const auto& streamId : ids->streamIds)
+                    out += "a=msid:" + streamId + " " + ids->trackId + "\r\n";
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+// webrtcbin keeps the bundle's credentials of its last offer and cannot restart ICE itself: a restart
+// offer gets fresh ones, which webrtcbin hands to the ICE agent when the description is applied.
+std::string WithFreshIceCredentials(const std::string& sdp)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::random_device random;
+    auto make = [&](size_t length) {
+        std::string value;
+        for (size_t i = 0; i < length; ++i)
+            value += kAlphabet[random() % 64];
+        return value;
+    };
+    const std::string ufrag = make(16);
+    const std::string pwd = make(32);
+    std::istringstream stream(sdp);
+    std::string line, out;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("a=ice-ufrag:", 0) == 0)
+            line = "a=ice-ufrag:" + ufrag;
+        else if (line.rfind("a=ice-pwd:", 0) == 0)
+            line = "a=ice-pwd:" + pwd;
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+// The a=fingerprint lines of a description: hash function → fingerprint, both lower case.
+std::vector<std::pair<std::string, std::string>> Fingerprints(const std::string& sdp)
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    std::istringstream stream(sdp);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (line.rfind("a=fingerprint:", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(14));
+        std::string hash, value;
+        words >> hash >> value;
+        for (auto* text : {&hash, &value})
+            for (auto& c : *text)
+                c = char(g_ascii_tolower(c));
+        result.emplace_back(hash, value);
+    }
+    return result;
+}
+
+// webrtcbin does not compare the peer's DTLS certificate with the fingerprint the peer signalled; without
+// that check anyone on the path could take the connection over. True when the PEM certificate matches one
+// of the description's fingerprints.
+bool CertificateMatchesFingerprint(const std::string& pem, const std::string& sdp)
+{
+    const std::string begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
+    const auto from = pem.find(begin);
+    const auto to = pem.find(end);
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return false;
+    const std::string body = pem.substr(from + begin.size(), to - from - begin.size());
+    gsize derSize = 0;
+    guchar* der = g_base64_decode(body.c_str(), &derSize);
+    bool matches = false;
+    for (const auto& [hash, value] : Fingerprints(sdp)) {
+        const GChecksumType type = hash == "sha-1" ? G_CHECKSUM_SHA1
+            : hash == "sha-256"                    ? G_CHECKSUM_SHA256
+            : hash == "sha-384"                    ? G_CHECKSUM_SHA384
+            : hash == "sha-512"                    ? G_CHECKSUM_SHA512
+                                                   : GChecksumType(-1);
+        if (type == GChecksumType(-1) || !der || derSize == 0)
+            continue;
+        const std::string digest = ToStdString(g_compute_checksum_for_data(type, der, derSize));
+        std::string expected;
+        for (size_t i = 0; i < digest.size(); i += 2)
+            expected += (i ? ":" : "") + digest.substr(i, 2);
+        matches = matches || expected == value;
+    }
+    g_free(der);
+    return matches;
+}
+
 } // namespace
 
 struct PeerConnection::Impl {
     GstElement* pipeline = nullptr;
     GstElement* webrtc = nullptr;
+    // rtpbin's session of the bundle, once negotiation made it.
+    GObject* rtpSession = nullptr;
     int nextPayloadType = 96;
     int nextSenderId = 0;
 };
@@ -482,6 +622,17 @@ std::vector<scoped_refptr<RtpTransceiverInterface>> PeerConnection::GetTransceiv
     return {transceivers_.begin(), transceivers_.end()};
 }
 
+std::map<int, SenderIds> PeerConnection::SendingTrackIds() const
+{
+    std::map<int, SenderIds> ids;
+    std::lock_guard lock(mutex_);
+    for (const auto& transceiver : transceivers_)
+        if (transceiver->appsrc)
+            if (auto track = transceiver->senderImpl()->track())
+                ids[transceiver->payloadType] = {transceiver->senderImpl()->stream_ids(), track->id()};
+    return ids;
+}
+
 scoped_refptr<Transceiver> PeerConnection::FindTransceiverByMid(const std::string& mid) const
 {
     for (const auto& transceiver : transceivers_)
@@ -541,11 +692,20 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
     g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE,
                  "max-bytes", guint64(8 * 1024 * 1024), nullptr);
     gst_caps_unref(caps);
-    g_object_set(payloader, "pt", guint(pt), "mtu", guint(1200), nullptr);
+    // Our own SSRC, so that RTCP feedback finds its sender.
+    const uint32_t ssrc = uint32_t(g_random_int_range(1, G_MAXINT32));
+    g_object_set(payloader, "pt", guint(pt), "mtu", guint(1200), "ssrc", guint(ssrc), nullptr);
+    transceiver.senderImpl()->set_ssrc(ssrc);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "config-interval"))
         g_object_set(payloader, "config-interval", -1, nullptr);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "aggregate-mode"))
         gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
+    GstRTPHeaderExtension* colourExtension =
+        kind == MediaType::VIDEO ? gst_rtp_header_extension_create_from_uri(kColourSpaceUri) : nullptr;
+    if (colourExtension) {
+        gst_rtp_header_extension_set_id(colourExtension, kColourSpaceExtensionId);
+        g_signal_emit_by_name(payloader, "add-extension", colourExtension);
+    }
     gst_bin_add_many(GST_BIN(pipeline), appsrc, payloader, nullptr);
     gst_element_link(appsrc, payloader);
     GstPad* src = gst_element_get_static_pad(payloader, "src");
@@ -560,15 +720,34 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
         else
             rtpCaps += ",encoding-params=(string)" + std::to_string(audioFormat.num_channels);
         GstCaps* preferred = gst_caps_from_string(rtpCaps.c_str());
+        if (colourExtension)
+            gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kColourSpaceExtensionId)).c_str(), G_TYPE_STRING,
+                                kColourSpaceUri, nullptr);
         g_object_set(transceiver.gstTransceiver(), "codec-preferences", preferred, nullptr);
         gst_caps_unref(preferred);
     }
+    if (colourExtension)
+        gst_object_unref(colourExtension);
     gst_element_sync_state_with_parent(payloader);
     gst_element_sync_state_with_parent(appsrc);
     transceiver.appsrc = appsrc;
     transceiver.payloadType = pt;
     if (kind == MediaType::VIDEO) {
         auto stream = std::make_shared<VideoSendStream>(appsrc, engine.videoEncoderFactory.get(), videoFormat);
+        // A PLI or FIR from the far side arrives as an upstream force-key-unit event from rtpbin.
+        GstPad* srcPad = gst_element_get_static_pad(appsrc, "src");
+        gst_pad_add_probe(
+            srcPad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+            [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                if (event && gst_video_event_is_force_key_unit(event))
+                    if (auto stream = static_cast<std::weak_ptr<VideoSendStream>*>(data)->lock())
+                        stream->RequestKeyFrame();
+                return GST_PAD_PROBE_OK;
+            },
+            new std::weak_ptr<VideoSendStream>(stream),
+            [](gpointer data) { delete static_cast<std::weak_ptr<VideoSendStream>*>(data); });
+        gst_object_unref(srcPad);
         transceiver.senderImpl()->AttachVideo(stream);
     } else {
         auto stream = std::make_shared<AudioSendStream>(appsrc, engine.audioEncoderFactory, audioFormat, pt);
@@ -624,14 +803,13 @@ void PeerConnection::HandleDataChannel(GstWebRTCDataChannel* channel)
 
 void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
 {
-    if (options.ice_restart)
-        LOG(Halvoren::Logger::Warning, kCategory, "%s", "ICE restart is not available; offering without it");
-    CreateDescription(true, observer);
+    const bool restart = restartIce_.exchange(false) || options.ice_restart;
+    CreateDescription(true, observer, restart);
 }
 
 void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions&)
 {
-    CreateDescription(false, observer);
+    CreateDescription(false, observer, false);
 }
 
 namespace {
@@ -639,6 +817,7 @@ struct DescriptionRequest {
     scoped_refptr<PeerConnection> connection;
     scoped_refptr<CreateSessionDescriptionObserver> observer;
     bool offer;
+    bool iceRestart;
 };
 struct SetRequest {
     scoped_refptr<PeerConnection> connection;
@@ -647,7 +826,7 @@ struct SetRequest {
 };
 } // namespace
 
-void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObserver* observer)
+void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart)
 {
     scoped_refptr<CreateSessionDescriptionObserver> keep(observer);
     if (closed_) {
@@ -662,7 +841,7 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
         for (const auto& transceiver : transceivers_)
             EnsureSendChain(impl_->pipeline, *transceiver, *engine_, impl_->nextPayloadType);
     }
-    auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(this), keep, offer};
+    auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(this), keep, offer, iceRestart};
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
             std::unique_ptr<DescriptionRequest> request(static_cast<DescriptionRequest*>(data));
@@ -685,7 +864,8 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
             auto connection = request->connection;
             auto observer = request->observer;
             const bool offer = request->offer;
-            connection->Post([observer, error, text, offer] {
+            const bool iceRestart = request->iceRestart;
+            connection->Post([connection, observer, error, text = std::move(text), offer, iceRestart] {
                 if (!observer)
                     return;
                 if (!error.empty()) {
@@ -693,7 +873,10 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                     return;
                 }
                 SdpParseError parseError;
-                auto description = CreateSessionDescription(offer ? SdpType::kOffer : SdpType::kAnswer, text, &parseError);
+                std::string sdp = AddMsidLines(text, connection->SendingTrackIds());
+                if (iceRestart)
+                    sdp = WithFreshIceCredentials(sdp);
+                auto description = CreateSessionDescription(offer ? SdpType::kOffer : SdpType::kAnswer, sdp, &parseError);
                 if (!description)
                     observer->OnFailure(RTCError(RTCErrorType::INTERNAL_ERROR, parseError.description));
                 else
@@ -774,6 +957,7 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
                                         // webrtcbin assigns mids and m-line indexes only once both
                                         // descriptions exist, so look again after each one.
                                         self->OnRemoteDescriptionApplied();
+                                        self->WatchRtcp();
                                     }};
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
@@ -847,7 +1031,7 @@ void PeerConnection::OnRemoteDescriptionApplied()
             const std::string trackId = section->trackId.empty() ? midText : section->trackId;
             scoped_refptr<Receiver> receiver;
             if (kind == MediaType::VIDEO) {
-                auto source = make_ref_counted<RemoteVideoTrackSource>();
+                auto source = make_ref_counted<ReceiverVideoSource>();
                 auto track = VideoTrack::Create(trackId, source);
                 receiver = make_ref_counted<Receiver>(kind, "receiver-" + midText, track, source, nullptr);
             } else {
@@ -933,6 +1117,8 @@ void PeerConnection::HandleStateNotify(const char* property)
 {
     const std::string name = property ? property : "";
     Post([this, name] {
+        if (transportGivenUp_)
+            return;
         if (name == "signaling-state") {
             GstWebRTCSignalingState state;
             g_object_get(impl_->webrtc, "signaling-state", &state, nullptr);
@@ -956,21 +1142,19 @@ void PeerConnection::HandleStateNotify(const char* property)
             }
             observer_->OnIceGatheringChange(converted);
         } else if (name == "ice-connection-state") {
-            GstWebRTCICEConnectionState state;
-            g_object_get(impl_->webrtc, "ice-connection-state", &state, nullptr);
-            const auto converted = ToIce(state);
-            {
-                std::lock_guard lock(mutex_);
-                if (iceConnectionState_ == converted)
-                    return;
-                iceConnectionState_ = converted;
-            }
-            observer_->OnIceConnectionChange(converted);
-            observer_->OnStandardizedIceConnectionChange(converted);
+            ReportIceConnectionState();
         } else if (name == "connection-state") {
+            // webrtcbin leaves its aggregate ICE state at "new" when the checks fail: look again.
+            ReportIceConnectionState();
             GstWebRTCPeerConnectionState state;
             g_object_get(impl_->webrtc, "connection-state", &state, nullptr);
-            const auto converted = ToConnection(state);
+            auto converted = ToConnection(state);
+            if (converted == PeerConnectionState::kConnected && !RemoteCertificateVerified()) {
+                LOG(Halvoren::Logger::Error, kCategory, "%s",
+                    "The peer's DTLS certificate does not match its fingerprint; the connection failed");
+                GiveUpTransport();
+                converted = PeerConnectionState::kFailed;
+            }
             {
                 std::lock_guard lock(mutex_);
                 if (connectionState_ == converted)
@@ -978,6 +1162,165 @@ void PeerConnection::HandleStateNotify(const char* property)
                 connectionState_ = converted;
             }
             observer_->OnConnectionChange(converted);
+        }
+    });
+}
+
+// The bundle's DTLS transport (a new reference), or null before negotiation made one.
+static GstWebRTCDTLSTransport* BundleTransport(GstElement* webrtc)
+{
+    GstWebRTCDTLSTransport* transport = nullptr;
+    GArray* gstTransceivers = nullptr;
+    g_signal_emit_by_name(webrtc, "get-transceivers", &gstTransceivers);
+    for (guint i = 0; gstTransceivers && i < gstTransceivers->len && !transport; ++i) {
+        auto* gstTransceiver = g_array_index(gstTransceivers, GstWebRTCRTPTransceiver*, i);
+        GstWebRTCRTPSender* sender = nullptr;
+        g_object_get(gstTransceiver, "sender", &sender, nullptr);
+        if (sender) {
+            g_object_get(sender, "transport", &transport, nullptr);
+            gst_object_unref(sender);
+        }
+    }
+    if (gstTransceivers)
+        g_array_unref(gstTransceivers);
+    if (!transport) {
+        GstWebRTCSCTPTransport* sctp = nullptr;
+        g_object_get(webrtc, "sctp-transport", &sctp, nullptr);
+        if (sctp) {
+            g_object_get(sctp, "transport", &transport, nullptr);
+            gst_object_unref(sctp);
+        }
+    }
+    return transport;
+}
+
+void PeerConnection::ReportIceConnectionState()
+{
+    GstWebRTCICEConnectionState state;
+    g_object_get(impl_->webrtc, "ice-connection-state", &state, nullptr);
+    // The bundle transport's own state is the reliable one.
+    if (GstWebRTCDTLSTransport* dtls = BundleTransport(impl_->webrtc)) {
+        GstWebRTCICETransport* ice = nullptr;
+        g_object_get(dtls, "transport", &ice, nullptr);
+        if (ice) {
+            g_object_get(ice, "state", &state, nullptr);
+            gst_object_unref(ice);
+        }
+        gst_object_unref(dtls);
+    }
+    const auto converted = ToIce(state);
+    {
+        std::lock_guard lock(mutex_);
+        if (iceConnectionState_ == converted)
+            return;
+        iceConnectionState_ = converted;
+    }
+    observer_->OnIceConnectionChange(converted);
+    observer_->OnStandardizedIceConnectionChange(converted);
+}
+
+bool PeerConnection::RemoteCertificateVerified()
+{
+    std::string remote;
+    {
+        std::lock_guard lock(mutex_);
+        if (remoteDescription_)
+            remoteDescription_->ToString(&remote);
+    }
+    GstWebRTCDTLSTransport* transport = BundleTransport(impl_->webrtc);
+    if (!transport)
+        return false;
+    gchar* pem = nullptr;
+    g_object_get(transport, "remote-certificate", &pem, nullptr);
+    gst_object_unref(transport);
+    return CertificateMatchesFingerprint(ToStdString(pem), remote);
+}
+
+// Stops all media and data of a connection whose transport cannot be trusted; the observer hears the
+// data channels close and the connection fail.
+void PeerConnection::GiveUpTransport()
+{
+    transportGivenUp_ = true;
+    std::vector<scoped_refptr<Transceiver>> transceivers;
+    std::vector<scoped_refptr<DataChannel>> channels;
+    {
+        std::lock_guard lock(mutex_);
+        transceivers = transceivers_;
+        channels = channels_;
+    }
+    for (const auto& transceiver : transceivers)
+        transceiver->senderImpl()->Detach();
+    gst_element_set_state(impl_->pipeline, GST_STATE_NULL);
+    for (const auto& channel : channels)
+        channel->MarkClosed();
+}
+
+// ---------------------------------------------------------------- RTCP feedback
+
+static void OnReceivingRtcpSignal(GObject*, GstBuffer* buffer, gpointer self)
+{
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    auto feedback = ParseRtcpFeedback(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    if (!feedback) {
+        LOG(Halvoren::Logger::Warning, kCategory, "%s", "Dropped an RTCP packet that does not parse");
+        return;
+    }
+    if (feedback->rembBps || !feedback->reports.empty())
+        static_cast<PeerConnection*>(self)->HandleRtcpFeedback(std::move(*feedback));
+}
+
+// webrtcbin has no bandwidth estimator: the bitrate of our video senders follows the REMB cap and the
+// loss of the receiver reports (SendRateController), read from the bundle's RTP session.
+void PeerConnection::WatchRtcp()
+{
+    if (impl_->rtpSession || closed_)
+        return;
+    GstElement* rtpbin = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(impl_->webrtc));
+    GValue item = G_VALUE_INIT;
+    while (!rtpbin && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpbin") == 0)
+            rtpbin = GST_ELEMENT(gst_object_ref(element));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (!rtpbin)
+        return;
+    GObject* session = nullptr;
+    g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
+    gst_object_unref(rtpbin);
+    if (!session)
+        return;
+    impl_->rtpSession = session;
+    g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(OnReceivingRtcpSignal), this);
+}
+
+void PeerConnection::HandleRtcpFeedback(RtcpFeedback feedback)
+{
+    Post([this, feedback = std::move(feedback)] {
+        std::vector<scoped_refptr<Transceiver>> transceivers;
+        {
+            std::lock_guard lock(mutex_);
+            transceivers = transceivers_;
+        }
+        for (const auto& transceiver : transceivers) {
+            auto sender = transceiver->senderImpl();
+            if (sender->media_type() != MediaType::VIDEO || !sender->videoStream())
+                continue;
+            const uint32_t ssrc = sender->ssrc();
+            // A REMB without SSRCs caps the whole connection.
+            if (feedback.rembBps
+                && (feedback.rembSsrcs.empty() || std::find(feedback.rembSsrcs.begin(), feedback.rembSsrcs.end(), ssrc) != feedback.rembSsrcs.end()))
+                sender->OnRemb(*feedback.rembBps);
+            for (const auto& report : feedback.reports)
+                if (report.ssrc == ssrc)
+                    sender->OnReceiverReport(report.fractionLost);
         }
     });
 }
@@ -998,7 +1341,7 @@ GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
         return GST_FLOW_EOS;
     if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
         if (context->video)
-            context->video->OnAccessUnit(buffer);
+            context->video->OnAccessUnit(buffer, gst_sample_get_caps(sample));
         if (context->audio)
             context->audio->OnPayload(buffer);
     }
@@ -1065,19 +1408,31 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     auto* context = new SinkContext();
     if (codec->kind == MediaType::VIDEO) {
         SdpVideoFormat format(codec->name);
-        for (const auto& section : ParseSections(remoteText))
-            if (section.mid == midText && section.fmtp.count(payload))
+        for (const auto& section : ParseSections(remoteText)) {
+            if (section.mid != midText)
+                continue;
+            if (section.fmtp.count(payload))
                 format.parameters = ParseFmtp(section.fmtp.at(payload));
+            const auto colour = section.extensions.find(kColourSpaceUri);
+            if (colour == section.extensions.end())
+                continue;
+            if (GstRTPHeaderExtension* extension = gst_rtp_header_extension_create_from_uri(kColourSpaceUri)) {
+                gst_rtp_header_extension_set_id(extension, guint(colour->second));
+                g_signal_emit_by_name(depayloader, "add-extension", extension);
+                gst_object_unref(extension);
+            }
+        }
         GstElement* sinkElement = appsink;
         gst_object_ref(sinkElement);
         auto requestKeyFrame = [sinkElement] {
             // Upstream through the depayloader to webrtcbin, which sends a PLI.
             GstPad* sinkPad = gst_element_get_static_pad(sinkElement, "sink");
-            gst_pad_send_event(sinkPad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+            gst_pad_push_event(sinkPad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
             gst_object_unref(sinkPad);
         };
         context->video = std::make_shared<VideoReceiveStream>(engine_->videoDecoderFactory.get(), format,
                                                               receiver->videoSource(), requestKeyFrame);
+        static_cast<ReceiverVideoSource*>(receiver->videoSource().get())->SetKeyFrameRequester(requestKeyFrame);
         g_object_set_data_full(G_OBJECT(appsink), "halvoren-sink-ref", sinkElement,
                                [](gpointer p) { gst_object_unref(p); });
         std::lock_guard lock(receiver->streamMutex);
@@ -1113,10 +1468,6 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
         LOG(Halvoren::Logger::Error, kCategory, "Could not link the receiver of mid %s", midText.c_str());
     gst_object_unref(sinkPad);
-}
-
-void PeerConnection::HandleKeyFrameRequest(GstPad*)
-{
 }
 
 // ---------------------------------------------------------------- statistics
@@ -1403,7 +1754,10 @@ RTCError PeerConnection::SetConfiguration(const RTCConfiguration& config)
 
 void PeerConnection::RestartIce()
 {
-    LOG(Halvoren::Logger::Warning, kCategory, "%s", "ICE restart is not available; the connection must be rebuilt");
+    if (closed_)
+        return;
+    restartIce_ = true;
+    Post([this] { observer_->OnRenegotiationNeeded(); });
 }
 
 void PeerConnection::Close()
@@ -1436,6 +1790,11 @@ void PeerConnection::Close()
     }
     if (impl_->webrtc)
         g_signal_handlers_disconnect_by_data(impl_->webrtc, this);
+    if (impl_->rtpSession) {
+        g_signal_handlers_disconnect_by_data(impl_->rtpSession, this);
+        g_object_unref(impl_->rtpSession);
+        impl_->rtpSession = nullptr;
+    }
     if (impl_->pipeline)
         gst_element_set_state(impl_->pipeline, GST_STATE_NULL);
     for (const auto& transceiver : transceivers)

@@ -20,6 +20,13 @@ namespace Halvoren::RTC::Gst {
 class MediaEngine;
 class Transceiver;
 class DataChannel;
+struct RtcpFeedback;
+
+// The streams and track of a sender, written into the descriptions we create.
+struct SenderIds {
+    std::vector<std::string> streamIds;
+    std::string trackId;
+};
 
 // A peer connection on one GstPipeline with webrtcbin. Thread: the API from any thread; webrtcbin's
 // signals arrive on its streaming threads and only post to the signalling thread; observer calls run on
@@ -68,11 +75,13 @@ public:
     void HandlePadAdded(GstPad* pad);
     void HandleDataChannel(GstWebRTCDataChannel* channel);
     void HandleStateNotify(const char* property);
-    void HandleKeyFrameRequest(GstPad* pad);
+    void HandleRtcpFeedback(RtcpFeedback feedback);
 
     // Runs task on the signalling thread unless the connection is closed by then.
     void Post(std::function<void()> task);
     PeerConnectionObserver* observer() const { return observer_; }
+    // Payload type of each send chain → its sender's stream IDs and track ID.
+    std::map<int, SenderIds> SendingTrackIds() const;
 
 protected:
     PeerConnection(const RTCConfiguration& configuration, PeerConnectionObserver* observer, Thread* signalingThread,
@@ -81,9 +90,13 @@ protected:
 
 private:
     bool Build(RTCError* error);
-    void CreateDescription(bool offer, CreateSessionDescriptionObserver* observer);
+    void CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart);
     void SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc);
     void OnRemoteDescriptionApplied();
+    void WatchRtcp();
+    bool RemoteCertificateVerified();
+    void ReportIceConnectionState();
+    void GiveUpTransport();
     scoped_refptr<Transceiver> FindTransceiverByMid(const std::string& mid) const;
 
     struct Impl;
@@ -95,6 +108,10 @@ private:
 
     mutable std::mutex mutex_;
     std::atomic<bool> closed_ {false};
+    // The next offer restarts ICE.
+    std::atomic<bool> restartIce_ {false};
+    // Set on the signalling thread when the peer's certificate failed verification.
+    std::atomic<bool> transportGivenUp_ {false};
     std::vector<scoped_refptr<Transceiver>> transceivers_;
     std::vector<scoped_refptr<DataChannel>> channels_;
     std::unique_ptr<SessionDescriptionInterface> localDescription_;

@@ -1,11 +1,32 @@
 #include "rtc/gst/Transceiver.h"
 
+#include "rtc/TimeUtils.h"
+
 #include <gst/gst.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
 namespace Halvoren::RTC::Gst {
+
+// ---- ReceiverVideoSource
+
+void ReceiverVideoSource::GenerateKeyFrame()
+{
+    std::function<void()> request;
+    {
+        std::lock_guard lock(mutex_);
+        request = requestKeyFrame_;
+    }
+    if (request)
+        request();
+}
+
+void ReceiverVideoSource::SetKeyFrameRequester(std::function<void()> request)
+{
+    std::lock_guard lock(mutex_);
+    requestKeyFrame_ = std::move(request);
+}
 
 // ---- Sender
 
@@ -66,21 +87,51 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         return RTCError(RTCErrorType::INVALID_RANGE, "Negative bitrate");
     std::shared_ptr<VideoSendStream> video;
     std::shared_ptr<AudioSendStream> audio;
+    int target = 0;
     {
         std::lock_guard lock(mutex_);
         parameters_.encodings = parameters.encodings;
         parameters_.degradation_preference = parameters.degradation_preference;
         rateController_.SetBounds(encoding.min_bitrate_bps, encoding.max_bitrate_bps);
+        target = rateController_.TargetBps();
         video = videoStream_;
         audio = audioStream_;
     }
     if (video) {
         video->SetActive(encoding.active);
-        video->SetTargetBitrate(rateController_.TargetBps());
+        video->SetTargetBitrate(target);
     }
     if (audio)
         audio->SetActive(encoding.active);
     return RTCError::OK();
+}
+
+void Sender::OnRemb(int64_t bps)
+{
+    std::unique_lock lock(mutex_);
+    rateController_.OnRemb(bps);
+    ApplyTargetLocked(lock);
+}
+
+void Sender::OnReceiverReport(double fractionLost)
+{
+    std::unique_lock lock(mutex_);
+    // The controller's steps are per second; RTCP may come more often.
+    const int64_t now = TimeMillis();
+    if (lastReportMs_ && now - lastReportMs_ < 900)
+        return;
+    lastReportMs_ = now;
+    rateController_.OnReceiverReport(fractionLost);
+    ApplyTargetLocked(lock);
+}
+
+void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
+{
+    auto video = videoStream_;
+    const int target = rateController_.TargetBps();
+    lock.unlock();
+    if (video)
+        video->SetTargetBitrate(target);
 }
 
 void Sender::set_mid(const std::string& mid)

@@ -16,7 +16,19 @@ namespace Halvoren::RTC::Gst {
 
 class Transceiver;
 
-// Thread: any; mutex_ guards the track, the parameters and the stream pointer.
+// The source of a remote video track; a key-frame request goes to the receiving chain bound to it.
+// Thread: any; mutex_ guards requestKeyFrame_.
+class ReceiverVideoSource : public RemoteVideoTrackSource {
+public:
+    void GenerateKeyFrame() override;
+    void SetKeyFrameRequester(std::function<void()> request);
+
+private:
+    std::mutex mutex_;
+    std::function<void()> requestKeyFrame_;
+};
+
+// Thread: any; mutex_ guards the track, the parameters, the stream pointers and the rate controller.
 class Sender : public RtpSenderInterface {
 public:
     Sender(MediaType kind, std::string id, std::vector<std::string> streamIds);
@@ -37,10 +49,13 @@ public:
     std::shared_ptr<VideoSendStream> videoStream() const;
     void set_ssrc(uint32_t ssrc) { ssrc_ = ssrc; }
     void set_mid(const std::string& mid);
-    SendRateController& rateController() { return rateController_; }
+    // RTCP from the far side: its bitrate cap, and the loss of a receiver report (used once a second).
+    void OnRemb(int64_t bps);
+    void OnReceiverReport(double fractionLost);
 
 private:
     void Rewire(MediaStreamTrackInterface* oldTrack);
+    void ApplyTargetLocked(std::unique_lock<std::mutex>& lock);
 
     const MediaType kind_;
     const std::string id_;
@@ -52,6 +67,7 @@ private:
     std::shared_ptr<VideoSendStream> videoStream_;
     std::shared_ptr<AudioSendStream> audioStream_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
+    int64_t lastReportMs_ = 0;
 };
 
 class Receiver : public RtpReceiverInterface {

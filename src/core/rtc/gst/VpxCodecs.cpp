@@ -188,21 +188,6 @@ private:
     uint64_t frameCount_ = 0;
 };
 
-std::optional<ColorSpace> ColourFromCaps(const GstVideoInfo& info)
-{
-    const auto& c = info.colorimetry;
-    ColorSpace colour;
-    bool any = false;
-    any |= colour.set_primaries_from_uint8(uint8_t(gst_video_color_primaries_to_iso(c.primaries)));
-    any |= colour.set_transfer_from_uint8(uint8_t(gst_video_transfer_function_to_iso(c.transfer)));
-    any |= colour.set_matrix_from_uint8(uint8_t(gst_video_color_matrix_to_iso(c.matrix)));
-    if (c.range == GST_VIDEO_COLOR_RANGE_0_255)
-        colour.set_range_from_uint8(2);
-    else if (c.range == GST_VIDEO_COLOR_RANGE_16_235)
-        colour.set_range_from_uint8(1);
-    return any ? std::optional<ColorSpace>(colour) : std::nullopt;
-}
-
 class VpxDecoder final : public VideoDecoder {
 public:
     explicit VpxDecoder(bool vp9) : vp9_(vp9) {}
@@ -266,7 +251,7 @@ public:
         gst_sample_unref(sample);
         if (!result)
             return WEBRTC_VIDEO_CODEC_ERROR;
-        auto colour = image.ColorSpace() ? image.ColorSpace() : ColourFromCaps(info);
+        auto colour = image.ColorSpace() ? image.ColorSpace() : Gst::ColourFromColorimetry(info.colorimetry);
         VideoFrame frame = VideoFrame::Builder()
                                .set_video_frame_buffer(result)
                                .set_rtp_timestamp(image.RtpTimestamp())

@@ -1,0 +1,72 @@
+#include "rtc/gst/RtcpFeedback.h"
+
+#include "rtc/gst/GstUtils.h"
+
+#include <gst/rtp/gstrtcpbuffer.h>
+
+#include <cstring>
+
+namespace Halvoren::RTC::Gst {
+
+namespace {
+
+// REMB: "REMB", number of SSRCs (8 bits), exponent (6 bits) and mantissa (18 bits), then the SSRCs.
+void ReadRemb(GstRTCPPacket* packet, RtcpFeedback& feedback)
+{
+    const guint words = gst_rtcp_packet_fb_get_fci_length(packet);
+    const guint8* fci = gst_rtcp_packet_fb_get_fci(packet);
+    if (!fci || words < 2 || std::memcmp(fci, "REMB", 4) != 0)
+        return;
+    const unsigned count = fci[4];
+    const unsigned exponent = fci[5] >> 2;
+    const uint64_t mantissa = (uint64_t(fci[5] & 0x3) << 16) | (uint64_t(fci[6]) << 8) | fci[7];
+    if (words < 2 + count || exponent > 40)
+        return;
+    feedback.rembBps = int64_t(mantissa << exponent);
+    for (unsigned i = 0; i < count; ++i) {
+        const guint8* p = fci + 8 + 4 * i;
+        feedback.rembSsrcs.push_back((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+    }
+}
+
+void ReadReportBlocks(GstRTCPPacket* packet, RtcpFeedback& feedback)
+{
+    const guint count = gst_rtcp_packet_get_rb_count(packet);
+    for (guint i = 0; i < count; ++i) {
+        guint32 ssrc = 0, highest = 0, jitter = 0, lsr = 0, dlsr = 0;
+        guint8 fraction = 0;
+        gint32 lost = 0;
+        gst_rtcp_packet_get_rb(packet, i, &ssrc, &fraction, &lost, &highest, &jitter, &lsr, &dlsr);
+        feedback.reports.push_back({ssrc, fraction / 256.0});
+    }
+}
+
+} // namespace
+
+std::optional<RtcpFeedback> ParseRtcpFeedback(const uint8_t* data, size_t size)
+{
+    if (!EnsureInitialized() || !data || size == 0 || !gst_rtcp_buffer_validate_data_reduced(const_cast<guint8*>(data), guint(size)))
+        return std::nullopt;
+    GstBuffer* buffer = gst_buffer_new_memdup(data, size);
+    GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
+    RtcpFeedback feedback;
+    if (gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp)) {
+        GstRTCPPacket packet;
+        for (bool more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more; more = gst_rtcp_packet_move_to_next(&packet)) {
+            switch (gst_rtcp_packet_get_type(&packet)) {
+            case GST_RTCP_TYPE_SR:
+            case GST_RTCP_TYPE_RR: ReadReportBlocks(&packet, feedback); break;
+            case GST_RTCP_TYPE_PSFB:
+                if (gst_rtcp_packet_fb_get_type(&packet) == GST_RTCP_PSFB_TYPE_AFB)
+                    ReadRemb(&packet, feedback);
+                break;
+            default: break;
+            }
+        }
+        gst_rtcp_buffer_unmap(&rtcp);
+    }
+    gst_buffer_unref(buffer);
+    return feedback;
+}
+
+} // namespace Halvoren::RTC::Gst
