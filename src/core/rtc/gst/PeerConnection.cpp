@@ -723,6 +723,8 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
         if (colourExtension)
             gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kColourSpaceExtensionId)).c_str(), G_TYPE_STRING,
                                 kColourSpaceUri, nullptr);
+        // The offer names our SSRC even before the first frame: the media server drops unknown SSRCs.
+        gst_caps_set_simple(preferred, "ssrc", G_TYPE_UINT, guint(ssrc), nullptr);
         g_object_set(transceiver.gstTransceiver(), "codec-preferences", preferred, nullptr);
         gst_caps_unref(preferred);
     }
