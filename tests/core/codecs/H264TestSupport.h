@@ -1,0 +1,101 @@
+#pragma once
+
+#include "rtc/CodecSpecificInfo.h"
+#include "rtc/DecodedImageCallback.h"
+#include "rtc/EncodedImage.h"
+#include "rtc/EncodedImageCallback.h"
+#include "rtc/I420Buffer.h"
+#include "rtc/VideoFrame.h"
+
+#include <libyuv/compare.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Halvoren::Test {
+
+// Camera-like content: a lit gradient drifting right, a textured square moving diagonally, fine detail
+// that changes a little each frame. Deterministic for a frame index.
+inline RTC::scoped_refptr<RTC::I420Buffer> MovingPattern(int width, int height, int frame)
+{
+    auto buffer = RTC::I420Buffer::Create(width, height);
+    const int boxX = (frame * 7) % std::max(1, width - width / 4);
+    const int boxY = (frame * 3) % std::max(1, height - height / 4);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = buffer->MutableDataY() + size_t(y) * buffer->StrideY();
+        for (int x = 0; x < width; ++x) {
+            int value = 40 + ((x + frame * 4) * 160 / std::max(1, width) + y * 40 / std::max(1, height));
+            if (x >= boxX && x < boxX + width / 4 && y >= boxY && y < boxY + height / 4)
+                value = ((x - boxX) / 8 + (y - boxY) / 8) % 2 ? 210 : 60;
+            value += ((x * 13 + y * 7 + frame) % 5) - 2;
+            row[x] = uint8_t(std::clamp(value, 16, 235));
+        }
+    }
+    for (int y = 0; y < buffer->ChromaHeight(); ++y) {
+        uint8_t* u = buffer->MutableDataU() + size_t(y) * buffer->StrideU();
+        uint8_t* v = buffer->MutableDataV() + size_t(y) * buffer->StrideV();
+        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+            u[x] = uint8_t(128 + 40 * std::sin((x + frame) * 0.05));
+            v[x] = uint8_t(128 + 40 * std::cos((y + frame) * 0.04));
+        }
+    }
+    return buffer;
+}
+
+inline RTC::VideoFrame MakeFrame(const RTC::scoped_refptr<RTC::VideoFrameBuffer>& buffer, uint32_t rtpTimestamp)
+{
+    return RTC::VideoFrame::Builder()
+        .set_video_frame_buffer(buffer)
+        .set_rtp_timestamp(rtpTimestamp)
+        .set_timestamp_us(int64_t(rtpTimestamp) * 1000 / 90 + 1000)
+        .build();
+}
+
+inline double Psnr(const RTC::I420BufferInterface& a, const RTC::I420BufferInterface& b)
+{
+    return libyuv::I420Psnr(a.DataY(), a.StrideY(), a.DataU(), a.StrideU(), a.DataV(), a.StrideV(), b.DataY(),
+                            b.StrideY(), b.DataU(), b.StrideU(), b.DataV(), b.StrideV(), a.width(), a.height());
+}
+
+struct EncodedCollector : RTC::EncodedImageCallback {
+    struct Output {
+        RTC::EncodedImage image;
+        RTC::CodecSpecificInfo info;
+    };
+    Result OnEncodedImage(const RTC::EncodedImage& image, const RTC::CodecSpecificInfo* info) override
+    {
+        outputs.push_back({image, info ? *info : RTC::CodecSpecificInfo()});
+        return Result(Result::OK);
+    }
+    std::vector<Output> outputs;
+};
+
+struct DecodedCollector : RTC::DecodedImageCallback {
+    int32_t Decoded(RTC::VideoFrame& frame) override
+    {
+        frames.push_back(frame);
+        return 0;
+    }
+    void Decoded(RTC::VideoFrame& frame, std::optional<int32_t>, std::optional<uint8_t> qp) override
+    {
+        frames.push_back(frame);
+        qps.push_back(qp);
+    }
+    std::vector<RTC::VideoFrame> frames;
+    std::vector<std::optional<uint8_t>> qps;
+};
+
+// NAL unit types of an Annex B access unit, in order.
+inline std::vector<int> NalTypes(const uint8_t* data, size_t size)
+{
+    std::vector<int> types;
+    for (size_t i = 0; i + 3 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            types.push_back(data[i + 3] & 0x1f);
+            i += 2;
+        }
+    return types;
+}
+
+} // namespace Halvoren::Test
