@@ -16,6 +16,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 }
 
 using namespace Halvoren;
@@ -65,6 +66,34 @@ std::vector<std::vector<uint8_t>> AccessUnits(const std::vector<uint8_t>& stream
     av_parser_close(parser);
     avcodec_free_context(&context);
     return units;
+}
+
+// What FFmpeg decodes from the units with its own frame allocator, planes packed one after another.
+std::vector<uint8_t> ReferenceDecode(const std::vector<std::vector<uint8_t>>& units)
+{
+    std::vector<uint8_t> packed;
+    AVCodecContext* context = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+    avcodec_open2(context, context->codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    for (const auto& unit : units) {
+        av_new_packet(packet, int(unit.size()));
+        std::copy(unit.begin(), unit.end(), packet->data);
+        avcodec_send_packet(context, packet);
+        av_packet_unref(packet);
+        while (avcodec_receive_frame(context, frame) == 0) {
+            const auto format = AVPixelFormat(frame->format);
+            const int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+            const size_t at = packed.size();
+            packed.resize(at + size_t(size));
+            av_image_copy_to_buffer(packed.data() + at, size, frame->data, frame->linesize, format, frame->width,
+                                    frame->height, 1);
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return packed;
 }
 
 RTC::EncodedImage Image(const std::vector<uint8_t>& bytes, uint32_t timestamp = 0)
@@ -146,8 +175,9 @@ TEST(FFmpegAVCDecoder, RefusesWorkUntilConfiguredWithACallback)
     EXPECT_STREQ("FFmpeg", decoder.ImplementationName());
 }
 
-// Clips made by ffmpeg in each layout we take, at an odd visible size: the pictures come out in the
-// matching buffer kind, sample for sample what ffmpeg itself decodes, with the stream's colour.
+// Clips made by ffmpeg in each layout we take, at a visible size smaller than the coded one: the
+// pictures come out in the matching buffer kind, sample for sample what FFmpeg decodes into buffers of
+// its own, with the stream's colour.
 TEST(FFmpegAVCDecoder, DecodesFFmpegClipsWithTheirColour)
 {
     QTemporaryDir dir;
@@ -184,14 +214,12 @@ TEST(FFmpegAVCDecoder, DecodesFFmpegClipsWithTheirColour)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pixelFormat);
         const QString clip = dir.filePath(QString(c.pixelFormat) + ".h264");
-        const QString raw = dir.filePath(QString(c.pixelFormat) + ".yuv");
         ASSERT_TRUE(RunFFmpeg(QStringList {"-f", "lavfi", "-i", "testsrc2=size=318x178:rate=30", "-frames:v", "4",
                                            "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency",
                                            "-pix_fmt", c.pixelFormat}
                               + c.colour + QStringList {clip}));
-        ASSERT_TRUE(RunFFmpeg({"-i", clip, "-f", "rawvideo", "-pix_fmt", c.pixelFormat, raw}));
         const auto units = AccessUnits(ReadFile(clip));
-        const auto reference = ReadFile(raw);
+        const auto reference = ReferenceDecode(units);
         ASSERT_EQ(4u, units.size());
 
         ConfiguredDecoder decoding;
@@ -210,7 +238,7 @@ TEST(FFmpegAVCDecoder, DecodesFFmpegClipsWithTheirColour)
             const auto packed = PackedPlanes(*frame.video_frame_buffer());
             decoded.insert(decoded.end(), packed.begin(), packed.end());
         }
-        EXPECT_TRUE(decoded == reference) << "decoded pictures differ from ffmpeg's own";
+        EXPECT_TRUE(decoded == reference) << "decoded pictures differ from what FFmpeg decodes into its own buffers";
         // Every kind still converts for consumers that need 8-bit 4:2:0.
         const auto i420 = decoding.collector.frames[0].video_frame_buffer()->ToI420();
         ASSERT_TRUE(i420);
