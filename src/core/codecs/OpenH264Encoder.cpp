@@ -206,7 +206,10 @@ int OpenH264Encoder::InitEncode(const RTC::VideoCodec* codec_settings, const Set
     number_of_cores_ = settings.number_of_cores;
     encoder_thread_limit_ = settings.encoder_thread_limit;
     codec_ = *codec_settings;
-    if (codec_.numberOfSimulcastStreams == 0) {
+    // One stream without a size of its own is the codec's picture, as when no stream is declared.
+    if (codec_.numberOfSimulcastStreams == 0
+        || (codec_.numberOfSimulcastStreams == 1
+            && (codec_.simulcastStream[0].width == 0 || codec_.simulcastStream[0].height == 0))) {
         codec_.simulcastStream[0].width = codec_.width;
         codec_.simulcastStream[0].height = codec_.height;
     }
@@ -512,6 +515,9 @@ int32_t OpenH264Encoder::Encode(const RTC::VideoFrame& input_frame,
             codec_specific.codecSpecific.H264.temporal_idx = tid;
             codec_specific.codecSpecific.H264.base_layer_sync = tid > 0 && tid < layer.tl0sync_limit;
             if (layer.svc_controller) {
+                // openh264's own periodic IDR restarts the structure as a requested key frame does.
+                if (info.eFrameType == videoFrameTypeIDR)
+                    expected_temporal_id = layer.svc_controller->NextFrame(true);
                 if (tid != expected_temporal_id) {
                     LOG(Halvoren::Logger::Warning, kCategory, "Encoder produced a frame with temporal ID %d, expected %d",
                         int(tid), expected_temporal_id);

@@ -122,6 +122,7 @@ TEST(OpenH264Encoder, EncodesWhatTheDecoderGivesBack)
 {
     OpenH264Encoder encoder({});
     auto codec = H264Codec(1280, 720, 2000);
+    codec.numberOfSimulcastStreams = 1; // its size left to the codec's, as our send stream does
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
     TS::EncodedCollector collector;
     encoder.RegisterEncodeCompleteCallback(&collector);
@@ -257,6 +258,21 @@ TEST(OpenH264Encoder, TemporalLayersCarryTheirIndexAndSyncFlags)
     EXPECT_EQ(0, collector.outputs[1].info.codecSpecific.H264.temporal_idx);
     EXPECT_TRUE(collector.outputs[1].image.IsKey());
     EXPECT_EQ(2, collector.outputs[2].info.codecSpecific.H264.temporal_idx);
+
+    // openh264's own periodic key frames restart the structure too, and nothing is dropped.
+    codec.H264()->keyFrameInterval = 6;
+    ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
+    collector.outputs.clear();
+    for (int i = 0; i < 20; ++i)
+        encoder.Encode(TS::MakeFrame(TS::MovingPattern(320, 240, i), uint32_t(i)), nullptr);
+    ASSERT_EQ(20u, collector.outputs.size());
+    int keys = 0;
+    for (const auto& out : collector.outputs)
+        if (out.image.IsKey()) {
+            ++keys;
+            EXPECT_EQ(0, out.info.codecSpecific.H264.temporal_idx);
+        }
+    EXPECT_GE(keys, 2);
 }
 
 // Single NAL unit mode: every NAL unit fits the payload size, so each travels in one RTP packet.
