@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "H264TestSupport.h"
-#include "LogTail.h"
+#include "support/LogTail.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
 #include "rtc/VideoCodec.h"
