@@ -1,14 +1,14 @@
 // Two peer connections in one process, offer/answer and candidates exchanged directly. Runs inside a
 // network namespace of its own (only loopback), so ICE never leaves the test.
+#include "codecs/VideoCodecFactories.h"
 #include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
 #include "rtc/TimeUtils.h"
-#include "rtc/VideoDecoderFactoryTemplate.h"
-#include "rtc/VideoEncoderFactoryTemplate.h"
-#include "rtc/VpxCodecs.h"
+#include "rtc/VideoDecoderFactory.h"
+#include "rtc/VideoEncoderFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -225,9 +225,7 @@ protected:
         signaling_->Start();
         factory_ = CreatePeerConnectionFactory(
             nullptr, nullptr, signaling_.get(), nullptr, nullptr, nullptr,
-            std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter, LibvpxVp9EncoderTemplateAdapter>>(),
-            std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter, LibvpxVp9DecoderTemplateAdapter>>(),
-            nullptr, nullptr);
+            Halvoren::CreateVideoEncoderFactory(), Halvoren::CreateVideoDecoderFactory(), nullptr, nullptr);
         ASSERT_TRUE(factory_);
         a_.other = &b_;
         b_.other = &a_;
@@ -523,6 +521,46 @@ TEST_F(PeerConnectionLoopback, RenegotiationAndIceRestart)
 
     first->Stop();
     second->Stop();
+}
+
+// H.264 from our encoder through rtph264pay and rtph264depay to our decoder, in either packetization
+// mode, with the mode in the offer.
+TEST_F(PeerConnectionLoopback, H264FlowsInBothPacketizationModes)
+{
+    for (const std::string mode : {"0", "1"}) {
+        SCOPED_TRACE("packetization-mode " + mode);
+        Fresh();
+        auto source = make_ref_counted<PatternSource>();
+        auto sender = a_.connection->AddTrack(factory_->CreateVideoTrack(source, "camera"), {"stream-a"});
+        ASSERT_TRUE(sender.ok());
+        std::optional<RtpCodecCapability> h264;
+        for (const auto& codec : factory_->GetRtpSenderCapabilities(MediaType::VIDEO).codecs)
+            if (codec.name == "H264" && codec.parameters.count("packetization-mode")
+                && codec.parameters.at("packetization-mode") == mode && codec.parameters.at("profile-level-id") == "42e01f")
+                h264 = codec;
+        ASSERT_TRUE(h264);
+        for (const auto& transceiver : a_.connection->GetTransceivers()) {
+            if (transceiver->sender() == sender.value()) {
+                ASSERT_TRUE(transceiver->SetCodecPreferences({*h264}).ok());
+            }
+        }
+        source->Start(640, 360);
+        // The first remote video track of b feeds frames, any later one laterFrames.
+        FrameCounter& counter = mode == "0" ? b_.frames : b_.laterFrames;
+        const int before = Frames(counter);
+        const std::string offer = Negotiate();
+        EXPECT_NE(offer.find("H264/90000"), std::string::npos) << offer;
+        // No mode in the fmtp is single NAL unit mode.
+        EXPECT_EQ(mode == "1", offer.find("packetization-mode=1") != std::string::npos) << offer;
+        ASSERT_TRUE(Connected(a_));
+        ASSERT_TRUE(WaitFor([&] { return Frames(counter) >= before + 10; }));
+        {
+            std::lock_guard lock(counter.mutex);
+            EXPECT_EQ(counter.width, 640);
+            EXPECT_EQ(counter.height, 360);
+        }
+        source->Stop();
+    }
 }
 
 TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)

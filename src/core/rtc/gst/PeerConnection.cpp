@@ -698,8 +698,11 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
     transceiver.senderImpl()->set_ssrc(ssrc);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "config-interval"))
         g_object_set(payloader, "config-interval", -1, nullptr);
+    // H.264's single NAL unit mode allows no aggregation packets.
+    const bool singleNalUnit = kind == MediaType::VIDEO && g_ascii_strcasecmp(codec->name, "H264") == 0
+        && videoFormat.parameters.count("packetization-mode") && videoFormat.parameters.at("packetization-mode") == "0";
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "aggregate-mode"))
-        gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
+        gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", singleNalUnit ? "none" : "zero-latency");
     GstRTPHeaderExtension* colourExtension =
         kind == MediaType::VIDEO ? gst_rtp_header_extension_create_from_uri(kColourSpaceUri) : nullptr;
     if (colourExtension) {
@@ -717,7 +720,15 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
             + ",payload=" + std::to_string(pt);
         if (kind == MediaType::VIDEO)
             rtpCaps += ",rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true,rtcp-fb-goog-remb=true";
-        else
+        // Non-interleaved mode is announced; single NAL unit mode is what an absent mode means (rtph264pay
+        // refuses caps that say 0). Not the profile-level-id: rtph264pay would then refuse access units
+        // whose caps name no profile and level.
+        if (kind == MediaType::VIDEO && g_ascii_strcasecmp(codec->name, "H264") == 0) {
+            rtpCaps += ",level-asymmetry-allowed=(string)1";
+            if (!singleNalUnit)
+                rtpCaps += ",packetization-mode=(string)1";
+        }
+        if (kind == MediaType::AUDIO)
             rtpCaps += ",encoding-params=(string)" + std::to_string(audioFormat.num_channels);
         GstCaps* preferred = gst_caps_from_string(rtpCaps.c_str());
         if (colourExtension)
@@ -1407,6 +1418,12 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
         return;
     }
     g_object_set(appsink, "sync", FALSE, "async", FALSE, "max-buffers", guint(200), "drop", FALSE, nullptr);
+    // Unconstrained, rtph264depay picks the length-prefixed form; our decoder takes Annex B access units.
+    if (g_ascii_strcasecmp(codec->name, "H264") == 0) {
+        GstCaps* accessUnits = gst_caps_from_string(codec->elementaryCaps);
+        g_object_set(appsink, "caps", accessUnits, nullptr);
+        gst_caps_unref(accessUnits);
+    }
     auto* context = new SinkContext();
     if (codec->kind == MediaType::VIDEO) {
         SdpVideoFormat format(codec->name);
