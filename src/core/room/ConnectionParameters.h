@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "room/RoomDependencies.h"
+#include "backend/AuthToken.h"
 
 namespace Halvoren {
 

@@ -1,7 +1,10 @@
 #include "room/IncomingStreamManager.h"
 
 #include "room/DataChannelMessage.h"
+#include "log/Logger.h"
+#include "room/SDP.h"
 #include "room/VideoRoomDelegate.h"
+#include "rtc/MediaStreamInterface.h"
 
 namespace Halvoren {
 
@@ -13,8 +16,10 @@ void IncomingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
 
 void IncomingStreamManager::ShutDown()
 {
+    std::map<std::string, RTC::scoped_refptr<RTC::MediaStreamInterface>> released;
     std::lock_guard lock(mutex);
     delegate.reset();
+    released.swap(remoteStreams);
 }
 
 std::shared_ptr<VideoRoomDelegate> IncomingStreamManager::Delegate()
@@ -29,8 +34,37 @@ void IncomingStreamManager::AddIncomingStream(const std::string& streamId)
         roomDelegate->AddIncomingStream(streamId);
 }
 
+void IncomingStreamManager::AddIncomingStream(const std::string& streamId,
+                                              RTC::scoped_refptr<RTC::MediaStreamInterface> stream,
+                                              VideoCodec videoCodec, AudioCodec audioCodec)
+{
+    LOG(Logger::Debug, "IncomingStreamManager", "Media of stream %s arrived (%s, %s)", streamId.c_str(),
+        GetVideoCodecName(videoCodec), GetAudioCodecName(audioCodec));
+    {
+        std::lock_guard lock(mutex);
+        remoteStreams[streamId] = std::move(stream);
+    }
+    if (auto roomDelegate = Delegate())
+        roomDelegate->OnIncomingStreamAdded(streamId);
+}
+
+RTC::scoped_refptr<RTC::MediaStreamInterface> IncomingStreamManager::GetIncomingMediaStream(const std::string& streamId)
+{
+    std::lock_guard lock(mutex);
+    const auto it = remoteStreams.find(streamId);
+    return it == remoteStreams.end() ? nullptr : it->second;
+}
+
 void IncomingStreamManager::RemoveStream(const std::string& streamId)
 {
+    RTC::scoped_refptr<RTC::MediaStreamInterface> released;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = remoteStreams.find(streamId); it != remoteStreams.end()) {
+            released = std::move(it->second);
+            remoteStreams.erase(it);
+        }
+    }
     if (auto roomDelegate = Delegate())
         roomDelegate->RemoveStream(streamId);
 }

@@ -58,6 +58,9 @@ inline int64_t I64(const json& value)
     return 0;
 }
 
+// Logs that a handler found a message it cannot use; false, to be returned by the handler.
+bool UnexpectedContent(const char* handler);
+
 inline std::string Dump(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -11,9 +11,16 @@
 
 #include "log/Logger.h"
 #include "room/JanusJson.h"
+#include "room/RoomEnvironment.h"
 #include "room/VideoRoomConnection.h"
 
 namespace Halvoren {
+
+bool JanusJson::UnexpectedContent(const char* handler)
+{
+    LOG(Logger::Warning, "Signaling", "%s: unexpected message content", handler);
+    return false;
+}
 
 using namespace JanusJson;
 
@@ -50,12 +57,18 @@ std::string GenerateTransactionID()
     return alphabet.substr(0, 15);
 }
 
+// The API token, and the room's pin and secret inside a plug-in body, are credentials.
 std::string RedactSignalingText(const nlohmann::json& message)
 {
-    if (!message.is_object() || !message.contains("token"))
+    if (!message.is_object())
         return Dump(message);
     nlohmann::json copy = message;
-    copy["token"] = "***";
+    if (copy.contains("token"))
+        copy["token"] = "***";
+    if (copy.contains("body") && copy["body"].is_object())
+        for (const char* key : {"pin", "secret"})
+            if (copy["body"].contains(key))
+                copy["body"][key] = "***";
     return Dump(copy);
 }
 

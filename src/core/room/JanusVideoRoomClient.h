@@ -261,6 +261,8 @@ private:
     uint64_t sessionId = 0;
     uint64_t primaryHandleId = 0;
     uint64_t privateId = 0;
+    // Our own publisher's ID in the room: a generic server lists it among the participants.
+    std::string ownPublisherId;
     std::map<std::string, ResponseHandler> transactions;
     bool roomConnectionReported = false;
     bool primaryStreamSetupStarted = false;

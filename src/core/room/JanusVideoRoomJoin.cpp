@@ -5,6 +5,8 @@
 #include "room/ICECandidate.h"
 #include "room/JanusJson.h"
 #include "room/JanusVideoRoomClient.h"
+#include "room/RoomEnvironment.h"
+#include "room/stream/StreamUtils.h"
 #include "room/VideoRoomConnection.h"
 
 namespace Halvoren {
@@ -13,12 +15,6 @@ using namespace JanusJson;
 
 namespace {
 const char* kCategory = "Signaling";
-
-bool UnexpectedContent(const char* handler)
-{
-    LOG(Logger::Warning, kCategory, "%s: unexpected message content", handler);
-    return false;
-}
 
 bool IsSuccessWithNumericId(const nlohmann::json& message)
 {
@@ -227,6 +223,7 @@ bool JanusVideoRoomClient::HandlePrimaryJoinRoomResponse(const json& message)
         !Member(data, "private_id").is_number())
         return UnexpectedContent("HandlePrimaryJoinRoomResponse");
     privateId = U64(data.at("private_id"));
+    ownPublisherId = data.at("id").is_string() ? data.at("id").get<std::string>() : std::to_string(U64(data.at("id")));
     LOG(Logger::Debug, kCategory, "Joined room, primary private ID %llu", static_cast<unsigned long long>(privateId));
     bool empty;
     {

@@ -61,7 +61,7 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
         if (auto connection = owner.lock())
             connection->RecordingAgentPresenceChanged(true);
     }
-    if (ShouldIgnoreIncomingStream(participant.streamId)) {
+    if (ShouldIgnoreIncomingStream(participant.streamId) || (!ownPublisherId.empty() && participant.id == ownPublisherId)) {
         LOG(Logger::Debug, kCategory, "Ignoring incoming stream: %s (%s)", participant.id.c_str(),
             participant.streamId.c_str());
         return false;

@@ -10,12 +10,6 @@ using namespace JanusJson;
 
 namespace {
 const char* kCategory = "Signaling";
-
-bool UnexpectedContent(const char* handler)
-{
-    LOG(Logger::Warning, kCategory, "%s: unexpected message content", handler);
-    return false;
-}
 } // namespace
 
 void JanusVideoRoomClient::StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings)

@@ -4,8 +4,35 @@
 
 #include "log/Logger.h"
 #include "room/VideoRoomDelegate.h"
+#include "rtc/PeerConnectionInterface.h"
 
 namespace Halvoren {
+
+namespace {
+const char* kCategory = "OutgoingStreamManager";
+
+// The stream's transceiver of a kind on the peer connection: the one whose sender carries the stream.
+RTC::scoped_refptr<RTC::RtpSenderInterface> FindSender(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
+                                                       const std::string& streamId, RTC::MediaType kind)
+{
+    for (const auto& sender : peerConnection->GetSenders()) {
+        const auto ids = sender->stream_ids();
+        if (sender->media_type() == kind && std::find(ids.begin(), ids.end(), streamId) != ids.end())
+            return sender;
+    }
+    return nullptr;
+}
+
+// Adds the track, or puts it on the stream's existing sender on a renegotiation. The sender's codec is
+// the first the factory can encode and the network side can carry.
+bool AttachTrack(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection, const std::string& streamId,
+                 RTC::MediaType kind, RTC::scoped_refptr<RTC::MediaStreamTrackInterface> track)
+{
+    if (auto sender = FindSender(peerConnection, streamId, kind))
+        return sender->SetTrack(track.get());
+    return peerConnection->AddTrack(track, {streamId}).ok();
+}
+} // namespace
 
 void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
 {
@@ -15,8 +42,15 @@ void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
 
 void OutgoingStreamManager::Deinit()
 {
+    std::map<std::string, std::shared_ptr<OutgoingStream>> released;
     std::lock_guard lock(mutex);
-    streams.clear();
+    released.swap(streams);
+}
+
+void OutgoingStreamManager::SetCaptureFactory(CaptureFactory factory)
+{
+    std::lock_guard lock(mutex);
+    captureFactory = std::move(factory);
 }
 
 void OutgoingStreamManager::ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings)
@@ -35,6 +69,13 @@ std::shared_ptr<OutgoingStreamManager::OutgoingStream> OutgoingStreamManager::Ge
     std::lock_guard lock(mutex);
     const auto it = streams.find(streamId);
     return it == streams.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<StreamCapture> OutgoingStreamManager::GetCapture(const std::string& streamId)
+{
+    std::lock_guard lock(mutex);
+    const auto it = streams.find(streamId);
+    return it == streams.end() ? nullptr : it->second->capture;
 }
 
 std::shared_ptr<StreamSettings> OutgoingStreamManager::GetStreamSettings(const std::string& streamId)
@@ -56,23 +97,60 @@ OutgoingStreamManager::GetStreamsWithTypes(const std::vector<StreamType>& types)
     return result;
 }
 
-bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool)
+bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reinitialise)
 {
-    // Captures are created by the capture pipeline; without one a stream cannot start.
-    LOG(Logger::Error, "OutgoingStreamManager", "No capture available for stream: %s", streamId.c_str());
-    return false;
+    CaptureFactory factory;
+    std::shared_ptr<StreamSettings> settings;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = streams.find(streamId);
+        if (it == streams.end() || !it->second->settings) {
+            LOG(Logger::Error, kCategory, "No settings for stream: %s", streamId.c_str());
+            return false;
+        }
+        if (it->second->capture && !reinitialise)
+            return true;
+        factory = captureFactory;
+        settings = it->second->settings;
+    }
+    if (!factory) {
+        LOG(Logger::Error, kCategory, "No capture available for stream: %s", streamId.c_str());
+        return false;
+    }
+    auto sources = factory(streamId, *settings);
+    if (!sources || !sources->capture) {
+        LOG(Logger::Error, kCategory, "Capture did not start for stream: %s", streamId.c_str());
+        return false;
+    }
+    std::lock_guard lock(mutex);
+    auto& stream = streams[streamId];
+    if (!stream) {
+        stream = std::make_shared<OutgoingStream>();
+        stream->streamId = streamId;
+        stream->settings = settings;
+    }
+    stream->capture = std::move(sources->capture);
+    stream->videoSource = std::move(sources->videoSource);
+    stream->audioSource = std::move(sources->audioSource);
+    return true;
 }
 
 void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeStream)
 {
     std::shared_ptr<VideoRoomDelegate> roomDelegate;
+    std::shared_ptr<StreamCapture> capture;
     {
         std::lock_guard lock(mutex);
-        if (!streams.count(streamId))
+        const auto it = streams.find(streamId);
+        if (it == streams.end())
             return;
-        streams[streamId]->capture.reset();
+        capture = std::move(it->second->capture);
+        it->second->videoSource = nullptr;
+        it->second->audioSource = nullptr;
         roomDelegate = delegate.lock();
     }
+    // The capture stops when its last owner lets go, outside the lock.
+    capture.reset();
     if (roomDelegate) {
         roomDelegate->OnStreamStopped(streamId);
         if (removeStream)
@@ -91,11 +169,43 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
             capture = it->second->capture;
     }
     if (!capture) {
-        LOG(Logger::Error, "OutgoingStreamManager", "Failed to add publisher stream: no capture");
+        LOG(Logger::Error, kCategory, "Failed to add publisher stream: no capture");
         return;
     }
     if (roomDelegate)
         roomDelegate->AddOutgoingStream(capture, streamId, roomDelegate->GetDisplayNameOfStreamOwner(streamId));
+}
+
+bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
+{
+    RTC::scoped_refptr<RTC::AudioSourceInterface> source;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = streams.find(streamId); it != streams.end())
+            source = it->second->audioSource;
+    }
+    if (!source || !factory || !peerConnection)
+        return false;
+    return AttachTrack(peerConnection, streamId, RTC::MediaType::AUDIO,
+                       factory->CreateAudioTrack(streamId + "|audio", source.get()));
+}
+
+bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
+{
+    RTC::scoped_refptr<RTC::VideoTrackSourceInterface> source;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = streams.find(streamId); it != streams.end())
+            source = it->second->videoSource;
+    }
+    if (!source || !factory || !peerConnection)
+        return false;
+    return AttachTrack(peerConnection, streamId, RTC::MediaType::VIDEO,
+                       factory->CreateVideoTrack(source, streamId + "|video"));
 }
 
 } // namespace Halvoren

@@ -1,41 +1,71 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "room/StreamSettings.h"
+#include "rtc/ScopedRefptr.h"
 
 namespace Halvoren {
+
+namespace RTC {
+class AudioSourceInterface;
+class PeerConnectionFactoryInterface;
+class PeerConnectionInterface;
+class VideoTrackSourceInterface;
+} // namespace RTC
 
 class StreamCapture;
 class VideoRoomDelegate;
 
-// The room's local streams: their settings and captures. Any thread; mutex guards streams and
-// delegate.
+// The room's local streams: their settings and captures. Any thread; mutex guards streams, delegate
+// and captureFactory.
 class OutgoingStreamManager {
 public:
+    // A running capture and the sources its tracks are made from.
+    struct CaptureSources {
+        std::shared_ptr<StreamCapture> capture;
+        RTC::scoped_refptr<RTC::VideoTrackSourceInterface> videoSource;
+        RTC::scoped_refptr<RTC::AudioSourceInterface> audioSource;
+    };
+    // Makes and starts the capture of a stream from its settings; no value when it cannot run. The
+    // capture classes register here, so that this manager does not depend on each of them.
+    using CaptureFactory = std::function<std::optional<CaptureSources>(const std::string& streamId,
+                                                                       const StreamSettings& settings)>;
+
     struct OutgoingStream {
         std::string streamId;
         std::shared_ptr<StreamSettings> settings;
         std::shared_ptr<StreamCapture> capture;
+        RTC::scoped_refptr<RTC::VideoTrackSourceInterface> videoSource;
+        RTC::scoped_refptr<RTC::AudioSourceInterface> audioSource;
     };
 
     void Init(std::weak_ptr<VideoRoomDelegate> delegate);
     void Deinit();
+    void SetCaptureFactory(CaptureFactory factory);
     void ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings);
     std::shared_ptr<OutgoingStream> GetStream(const std::string& streamId);
+    std::shared_ptr<StreamCapture> GetCapture(const std::string& streamId);
     std::shared_ptr<StreamSettings> GetStreamSettings(const std::string& streamId);
     std::vector<std::shared_ptr<OutgoingStream>> GetStreamsWithTypes(const std::vector<StreamType>& types);
     bool StartCapture(const std::string& streamId, bool reinitialise);
     void EndCapture(const std::string& streamId, bool removeStream);
     void AddOutgoingStream(const std::string& streamId);
+    bool CreateAudioTrack(const std::string& streamId, const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                          const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection);
+    bool CreateVideoTrack(const std::string& streamId, const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                          const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection);
 
 private:
     std::mutex mutex;
     std::weak_ptr<VideoRoomDelegate> delegate;
+    CaptureFactory captureFactory;
     std::map<std::string, std::shared_ptr<OutgoingStream>> streams;
 };
 

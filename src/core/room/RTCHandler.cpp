@@ -1,24 +1,352 @@
 #include "room/RTCHandler.h"
 
+#include <chrono>
+#include <cmath>
+
+#include <QMetaObject>
+
+#include "codecs/LPCM16.h"
+#include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
+#include "room/ConnectivityStats.h"
+#include "room/DataChannelMessage.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/PlaybackDeviceSeam.h"
+#include "room/SDP.h"
+#include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
+#include "rtc/AudioDecoderFactoryTemplate.h"
+#include "rtc/AudioEncoderFactoryTemplate.h"
+#include "rtc/RefCountedObject.h"
+#include "rtc/Thread.h"
+#include "rtc/VideoDecoderFactoryTemplate.h"
+#include "rtc/VideoEncoderFactoryTemplate.h"
+#include "rtc/VpxCodecs.h"
+#include "capture/StreamCapture.h"
 
 namespace Halvoren {
 
 namespace {
+
 const char* kCategory = "WebRTC";
+const char* kStunServer = "stun:stun.l.google.com:19302";
+const char* kOutgoingDataChannelLabel = "StreamDataChannel";
+const char* kIncomingDataChannelLabel = "JanusDataChannel";
+
+std::string ForLog(std::string sdp)
+{
+    for (size_t at = sdp.find("\r\n"); at != std::string::npos; at = sdp.find("\r\n", at))
+        sdp.replace(at, 2, "\n");
+    return sdp;
+}
+
+// Posts a call to the room's incoming stream manager on its thread; the call owns copies of its values.
+template <typename Function>
+void PostToIncomingStreamManager(Function function)
+{
+    auto manager = VideoRoom::Instance()->GetIncomingStreamManager();
+    if (!manager)
+        return;
+    QMetaObject::invokeMethod(
+        manager.get(), [manager, function = std::move(function)] { function(*manager); }, Qt::QueuedConnection);
+}
+
+const char* ConnectionStateName(RTC::PeerConnectionInterface::PeerConnectionState state)
+{
+    using State = RTC::PeerConnectionInterface::PeerConnectionState;
+    switch (state) {
+    case State::kNew: return "New";
+    case State::kConnecting: return "Connecting";
+    case State::kConnected: return "Connected";
+    case State::kDisconnected: return "Disconnected";
+    case State::kFailed: return "Failed";
+    case State::kClosed: return "Closed";
+    }
+    return "Unknown";
+}
+
+const char* MediaTypeName(RTC::MediaType type)
+{
+    switch (type) {
+    case RTC::MediaType::AUDIO: return "audio";
+    case RTC::MediaType::VIDEO: return "video";
+    case RTC::MediaType::DATA: return "data";
+    default: return "unsupported";
+    }
+}
+
+// The codecs a published stream may use and a subscribed one may receive.
+RTC::scoped_refptr<RTC::AudioEncoderFactory> CreateAudioEncoderFactory()
+{
+    return RTC::CreateAudioEncoderFactory<LPCM16AudioEncoderTemplateAdapter>();
+}
+
+RTC::scoped_refptr<RTC::AudioDecoderFactory> CreateAudioDecoderFactory()
+{
+    return RTC::CreateAudioDecoderFactory<LPCM16AudioDecoderTemplateAdapter>();
+}
+
+std::unique_ptr<RTC::VideoEncoderFactory> CreateVideoEncoderFactory()
+{
+    return std::make_unique<
+        RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter, RTC::LibvpxVp9EncoderTemplateAdapter>>();
+}
+
+std::unique_ptr<RTC::VideoDecoderFactory> CreateVideoDecoderFactory()
+{
+    return std::make_unique<
+        RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter, RTC::LibvpxVp9DecoderTemplateAdapter>>();
+}
+
+} // namespace
+
+// ---- Observers -----------------------------------------------------------------------------------
+
+class RTCHandler::PeerConnectionObserver : public RTC::PeerConnectionObserver {
+public:
+    PeerConnectionObserver(RTCHandler* handler, std::string streamId, int32_t incoming)
+        : handler(handler), streamId(std::move(streamId)), incoming(incoming)
+    {
+    }
+
+    void OnSignalingChange(RTC::PeerConnectionInterface::SignalingState) override {}
+
+    void OnAddStream(RTC::scoped_refptr<RTC::MediaStreamInterface> stream) override
+    {
+        LOG(Logger::Debug, kCategory, "Stream added: %s", stream ? stream->id().c_str() : "");
+        if (!incoming || !stream)
+            return;
+        const VideoCodec video = videoCodec;
+        const AudioCodec audio = audioCodec;
+        LOG(Logger::Debug, kCategory, "Video codec is %s, audio codec is %s", GetVideoCodecName(video),
+            GetAudioCodecName(audio));
+        PostToIncomingStreamManager([id = streamId, stream, video, audio](IncomingStreamManager& manager) {
+            manager.AddIncomingStream(id, stream, video, audio);
+        });
+    }
+
+    void OnRemoveStream(RTC::scoped_refptr<RTC::MediaStreamInterface>) override
+    {
+        LOG(Logger::Debug, kCategory, "Stream removed");
+    }
+
+    // The media server forwards a publisher's messages on a channel it opens towards the subscriber;
+    // those are the room's messages from that publisher, so they are observed like our own channels.
+    void OnDataChannel(RTC::scoped_refptr<RTC::DataChannelInterface> channel) override
+    {
+        if (!incoming || !channel)
+            return;
+        handler->AddPeerOpenedDataChannel(streamId, std::move(channel));
+    }
+
+    void OnConnectionChange(RTC::PeerConnectionInterface::PeerConnectionState state) override
+    {
+        using State = RTC::PeerConnectionInterface::PeerConnectionState;
+        LOG(Logger::Debug, kCategory, "Peer connection state for stream %s changed to %s", streamId.c_str(),
+            ConnectionStateName(state));
+        if (state != State::kConnected && state != State::kDisconnected && state != State::kFailed)
+            return;
+        const bool issues = state != State::kConnected;
+        PostToIncomingStreamManager([id = streamId, issues](IncomingStreamManager& manager) {
+            manager.OnConnectionStatusUpdate(id, issues);
+        });
+    }
+
+    void OnIceGatheringChange(RTC::PeerConnectionInterface::IceGatheringState state) override
+    {
+        if (state != RTC::PeerConnectionInterface::kIceGatheringComplete)
+            return;
+        LOG(Logger::Debug, kCategory, "ICE gathering complete");
+        handler->CallICECompleteCallback(streamId, incoming == 0);
+    }
+
+    void OnIceCandidate(const RTC::IceCandidateInterface* candidate) override
+    {
+        if (!candidate)
+            return;
+        ICECandidate local;
+        candidate->ToString(&local.candidate);
+        local.sdpMid = candidate->sdp_mid();
+        local.sdpMLineIndex = candidate->sdp_mline_index();
+        local.streamId = streamId;
+        local.outgoing = incoming == 0;
+        handler->CallICECandidateCallback(local);
+    }
+
+    void OnTrack(RTC::scoped_refptr<RTC::RtpTransceiverInterface> transceiver) override
+    {
+        if (!transceiver)
+            return;
+        auto receiver = transceiver->receiver();
+        const auto track = receiver ? receiver->track() : nullptr;
+        const auto streamIds = receiver ? receiver->stream_ids() : std::vector<std::string>();
+        LOG(Logger::Debug, kCategory, "Track: type=%s id=%s stream=%s", MediaTypeName(transceiver->media_type()),
+            track ? track->id().c_str() : "", streamIds.empty() ? "" : streamIds.front().c_str());
+    }
+
+    RTCHandler* const handler;
+    const std::string streamId;
+    const int32_t incoming;
+    // Written on the Qt main thread before the description is applied, read on the signalling thread.
+    std::atomic<VideoCodec> videoCodec {VideoCodec::None};
+    std::atomic<AudioCodec> audioCodec {AudioCodec::None};
+};
+
+class RTCHandler::CreateSessionDescriptionObserver : public RTC::CreateSessionDescriptionObserver {
+public:
+    CreateSessionDescriptionObserver(RTCHandler* handler, std::string streamId)
+        : handler(handler), streamId(std::move(streamId))
+    {
+    }
+
+    void OnSuccess(RTC::SessionDescriptionInterface* description) override
+    {
+        std::unique_ptr<RTC::SessionDescriptionInterface> owned(description);
+        auto record = handler->GetPeerConnection(streamId);
+        if (!record) {
+            LOG(Logger::Warning, kCategory, "Unable to create SDP (no peer connection), stream ID %s", streamId.c_str());
+            return;
+        }
+        if (record->incoming == 0 && record->tracksAdded)
+            handler->SendSDPOffer(streamId, std::move(owned));
+        else
+            handler->SendSDPAnswer(streamId, std::move(owned));
+    }
+
+    void OnFailure(RTC::RTCError error) override
+    {
+        LOG(Logger::Error, kCategory, "Session description creation failed: %s", error.message());
+    }
+
+private:
+    RTCHandler* const handler;
+    const std::string streamId;
+};
+
+class RTCHandler::SetSessionDescriptionObserver : public RTC::SetSessionDescriptionObserver {
+public:
+    void OnSuccess() override { LOG(Logger::Debug, kCategory, "Session description set successfully"); }
+    void OnFailure(RTC::RTCError error) override
+    {
+        LOG(Logger::Error, kCategory, "Session description could not be set: %s", error.message());
+    }
+};
+
+class RTCHandler::DataChannelObserver : public RTC::DataChannelObserver {
+public:
+    DataChannelObserver(std::string streamId, RTC::scoped_refptr<RTC::DataChannelInterface> channel)
+        : streamId(std::move(streamId)), channel(std::move(channel))
+    {
+    }
+    ~DataChannelObserver() override = default;
+
+    void OnStateChange() override
+    {
+        if (!channel)
+            return;
+        const auto state = channel->state();
+        if (state != RTC::DataChannelInterface::kOpen && state != RTC::DataChannelInterface::kClosed)
+            return;
+        const bool open = state == RTC::DataChannelInterface::kOpen;
+        LOG(Logger::Debug, kCategory, open ? "Data channel with ID %s opened" : "Data channel with ID %s closed",
+            streamId.c_str());
+        PostToIncomingStreamManager(
+            [id = streamId, open](IncomingStreamManager& manager) { manager.OnDataChannelOpened(id, open); });
+    }
+
+    // The stream ID is the stream whose connection the message really came in on, whatever sender the
+    // text itself claims.
+    void OnMessage(const RTC::DataBuffer& buffer) override
+    {
+        if (buffer.size() == 0)
+            return;
+        DataChannelMessage message {streamId, buffer.text()};
+        PostToIncomingStreamManager(
+            [message = std::move(message)](IncomingStreamManager& manager) { manager.OnDataChannelMessage(message); });
+    }
+
+    const std::string streamId;
+    const RTC::scoped_refptr<RTC::DataChannelInterface> channel;
+};
+
+RTCHandler::PeerConnectionResources::PeerConnectionResources() = default;
+RTCHandler::PeerConnectionResources::~PeerConnectionResources() = default;
+
+// ---- Lifecycle -----------------------------------------------------------------------------------
+
+RTCHandler::RTCHandler() = default;
+
+RTCHandler::~RTCHandler()
+{
+    StopStatsThread();
 }
 
 bool RTCHandler::Init()
 {
+    configuration.sdp_semantics = RTC::PeerConnectionInterface::SdpSemantics::kUnifiedPlan;
+    configuration.servers.clear();
+    RTC::PeerConnectionInterface::IceServer stun;
+    stun.urls.push_back(kStunServer);
+    configuration.servers.push_back(stun);
+
+    networkThread = RTC::Thread::CreateWithSocketServer();
+    networkThread->SetName("rtc-network");
+    networkThread->Start();
+    PlaybackDeviceSeam::Init();
+    workerThread = PlaybackDeviceSeam::DeviceThread();
+    signalingThread = RTC::Thread::Create();
+    signalingThread->SetName("rtc-signaling");
+    signalingThread->Start();
+    streamResources = std::make_shared<StreamResources>();
+    streamResources->setObserver = RTC::make_ref_counted<SetSessionDescriptionObserver>();
+
+    StartStatsThread();
+
+    factory = RTC::CreatePeerConnectionFactory(networkThread.get(), workerThread.get(), signalingThread.get(),
+                                               PlaybackDeviceSeam::AudioDeviceModule(), CreateAudioEncoderFactory(),
+                                               CreateAudioDecoderFactory(), CreateVideoEncoderFactory(),
+                                               CreateVideoDecoderFactory(), nullptr,
+                                               PlaybackDeviceSeam::AudioProcessor());
+    if (!factory) {
+        LOG(Logger::Error, kCategory, "Failed to create peer connection factory");
+        Terminate();
+        return false;
+    }
+    initialised = true;
     return true;
 }
 
 void RTCHandler::Terminate()
 {
     LOG(Logger::Debug, kCategory, "Quitting");
+    StopStatsThread();
+    statsCollector.Clear();
+    if (initialised) {
+        LOG(Logger::Debug, kCategory, "Ending captures");
+        std::vector<std::string> streamIds;
+        {
+            std::lock_guard lock(peerConnectionMutex);
+            for (const auto& [id, record] : peerConnections)
+                streamIds.push_back(id);
+        }
+        // Ended outside the lock: the capture's end reaches the delegate, which may call back in.
+        for (const auto& id : streamIds)
+            VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(id, true);
+        ClosePeerConnections();
+        factory = nullptr;
+        networkThread->Stop();
+        signalingThread->Stop();
+        initialised = false;
+    } else if (signalingThread) {
+        // A failed Init still started the threads it made.
+        networkThread->Stop();
+        signalingThread->Stop();
+    }
+    networkThread.reset();
+    workerThread.reset();
+    signalingThread.reset();
+    parsedCandidates.clear();
     std::lock_guard lock(callbacksMutex);
     iceCandidateCallback = nullptr;
     iceCompleteCallback = nullptr;
@@ -29,7 +357,29 @@ void RTCHandler::Terminate()
 void RTCHandler::ClosePeerConnections()
 {
     LOG(Logger::Debug, kCategory, "Closing all peer connections");
+    std::map<std::string, std::shared_ptr<PeerConnectionResources>> closed;
+    {
+        std::lock_guard lock(peerConnectionMutex);
+        for (const auto& [id, record] : peerConnections)
+            if (record->peerConnection)
+                record->peerConnection->Close();
+        closed.swap(peerConnections);
+    }
+    std::lock_guard lock(dataChannelMutex);
+    if (outgoingDataChannel) {
+        RemoveDataChannel(*outgoingDataChannel);
+        outgoingDataChannel.reset();
+    }
+    for (auto& [id, resources] : incomingDataChannels)
+        RemoveDataChannel(resources);
+    incomingDataChannels.clear();
+    for (auto& [id, channels] : peerOpenedDataChannels)
+        for (auto& resources : channels)
+            RemoveDataChannel(resources);
+    peerOpenedDataChannels.clear();
 }
+
+// ---- Callbacks and records -----------------------------------------------------------------------
 
 void RTCHandler::SetICECandidateCallback(ICECandidateCallback callback)
 {
@@ -53,6 +403,19 @@ void RTCHandler::SetSDPAnswerCallback(SDPCallback callback, const std::string& s
 {
     std::lock_guard lock(callbacksMutex);
     answerCallbacks[streamId] = std::move(callback);
+}
+
+std::shared_ptr<RTCHandler::PeerConnectionResources> RTCHandler::GetPeerConnection(const std::string& streamId)
+{
+    std::lock_guard lock(peerConnectionMutex);
+    const auto it = peerConnections.find(streamId);
+    return it == peerConnections.end() ? nullptr : it->second;
+}
+
+void RTCHandler::SetPeerConnection(std::shared_ptr<PeerConnectionResources> resources)
+{
+    std::lock_guard lock(peerConnectionMutex);
+    peerConnections[resources->streamId] = std::move(resources);
 }
 
 bool RTCHandler::CallOfferCallback(const std::string& streamId, const std::string& sdp)
@@ -117,36 +480,301 @@ void RTCHandler::CallICECompleteCallback(const std::string& streamId, bool outgo
     callback(streamId, outgoing);
 }
 
-// Until the peer-connection layer is part of the build, no stream can be negotiated: publishing
-// fails for the one stream and received offers fail the connection, as a factory failure would.
+// ---- Offer, answer and ICE -----------------------------------------------------------------------
 
-bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool, bool* fatal)
+bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, bool* fatal)
 {
+    const auto setFatal = [fatal](bool value) {
+        if (fatal)
+            *fatal = value;
+    };
     LOG(Logger::Debug, kCategory, "Creating SDP offer for stream: %s", streamId.c_str());
-    LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer-connection factory");
-    if (fatal)
-        *fatal = false;
-    return false;
+    auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    if (!outgoing->GetStreamSettings(streamId)) {
+        LOG(Logger::Debug, kCategory, "Failed to create SDP offer: no settings for stream: %s", streamId.c_str());
+        setFatal(true);
+        return false;
+    }
+    auto record = GetPeerConnection(streamId);
+    if (!record) {
+        if (!factory) {
+            LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer connection factory");
+            setFatal(true);
+            return false;
+        }
+        record = std::make_shared<PeerConnectionResources>();
+        record->streamId = streamId;
+        record->incoming = 0;
+        record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 0);
+        auto created = factory->CreatePeerConnectionOrError(configuration,
+                                                            RTC::PeerConnectionDependencies(record->observer.get()));
+        if (!created.ok()) {
+            LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", created.error().message());
+            setFatal(true);
+            return false;
+        }
+        record->peerConnection = created.MoveValue();
+        SetPeerConnection(record);
+    }
+    {
+        std::lock_guard lock(dataChannelMutex);
+        if (!outgoingDataChannel)
+            outgoingDataChannel = CreateDataChannel(record->peerConnection, streamId, kOutgoingDataChannelLabel);
+    }
+    if (!outgoing->StartCapture(streamId, reconfigure)) {
+        LOG(Logger::Error, kCategory, "Failed to start capture for stream: %s", streamId.c_str());
+        setFatal(false);
+        return false;
+    }
+    outgoing->AddOutgoingStream(streamId);
+    if (!outgoing->CreateAudioTrack(streamId, factory, record->peerConnection)) {
+        LOG(Logger::Error, kCategory, "Failed to add audio track for outgoing stream: %s", streamId.c_str());
+        setFatal(false);
+        return false;
+    }
+    if (!outgoing->CreateVideoTrack(streamId, factory, record->peerConnection)) {
+        LOG(Logger::Error, kCategory, "Failed to add video track for outgoing stream: %s", streamId.c_str());
+        setFatal(false);
+        return false;
+    }
+    record->tracksAdded = true;
+    record->descriptionObserver = RTC::make_ref_counted<CreateSessionDescriptionObserver>(this, streamId);
+    RTC::PeerConnectionInterface::RTCOfferAnswerOptions options;
+    options.ice_restart = record->peerConnection->peer_connection_state() ==
+                          RTC::PeerConnectionInterface::PeerConnectionState::kFailed;
+    record->peerConnection->CreateOffer(record->descriptionObserver.get(), options);
+    setFatal(false);
+    return true;
 }
 
-bool RTCHandler::HandleSDPAnswer(const std::string& streamId, const std::string&)
+void RTCHandler::SendSDPOffer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> offer)
 {
-    LOG(Logger::Error, kCategory, "No peer connection for stream: %s", streamId.c_str());
-    return false;
+    auto record = GetPeerConnection(streamId);
+    if (!record || !record->peerConnection)
+        return;
+    LOG(Logger::Debug, kCategory, "Setting local description for outbound peer connection");
+    std::string text;
+    offer->ToString(&text);
+    LOG(Logger::Debug, kCategory, "Generated SDP offer:\n%s", ForLog(text).c_str());
+    const StreamType type = StreamIdentifier(streamId, false).type;
+    if (type != StreamType::Participant && type != StreamType::AppleTV && type != StreamType::Dummy &&
+        type != StreamType::RecordingAgent) {
+        if (auto capture = VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(streamId)) {
+            SDP::MungeOutgoingOffer(text, capture->GetAudioChannelLayout());
+            LOG(Logger::Debug, kCategory, "Munged SDP offer:\n%s", ForLog(text).c_str());
+        }
+    }
+    auto parsed = RTC::CreateSessionDescription(RTC::SdpType::kOffer, text);
+    record->peerConnection->SetLocalDescription(streamResources->setObserver.get(), parsed.release());
+    CallOfferCallback(streamId, text);
 }
 
-bool RTCHandler::CreateAnswerSDP(const std::string&, const std::string& streamId)
+bool RTCHandler::HandleSDPAnswer(const std::string& streamId, const std::string& sdp)
 {
+    LOG(Logger::Debug, kCategory, "Received SDP answer:\n%s", ForLog(sdp).c_str());
+    LOG(Logger::Debug, kCategory, "Handling SDP answer for stream: %s", streamId.c_str());
+    auto record = GetPeerConnection(streamId);
+    if (!record || !record->peerConnection) {
+        LOG(Logger::Error, kCategory, "No peer connection for stream: %s", streamId.c_str());
+        return false;
+    }
+    RTC::SdpParseError error;
+    auto answer = RTC::CreateSessionDescription(RTC::SdpType::kAnswer, sdp, &error);
+    if (!answer) {
+        LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
+        return false;
+    }
+    record->peerConnection->SetRemoteDescription(streamResources->setObserver.get(), answer.release());
+    return true;
+}
+
+bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& streamId)
+{
+    LOG(Logger::Debug, kCategory, "Received SDP offer:\n%s", ForLog(sdp).c_str());
     LOG(Logger::Debug, kCategory, "Creating SDP answer for stream: %s", streamId.c_str());
-    LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer-connection factory");
-    return false;
+    auto record = GetPeerConnection(streamId);
+    if (!record) {
+        if (!factory) {
+            LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer connection factory");
+            return false;
+        }
+        record = std::make_shared<PeerConnectionResources>();
+        record->streamId = streamId;
+        record->incoming = 1;
+        record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 1);
+        auto created = factory->CreatePeerConnectionOrError(configuration,
+                                                            RTC::PeerConnectionDependencies(record->observer.get()));
+        if (!created.ok()) {
+            LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", created.error().message());
+            return false;
+        }
+        record->peerConnection = created.MoveValue();
+        SetPeerConnection(record);
+        statsCollector.ClearStatsForStream(streamId);
+        std::lock_guard lock(dataChannelMutex);
+        if (auto it = incomingDataChannels.find(streamId); it != incomingDataChannels.end()) {
+            RemoveDataChannel(it->second);
+            incomingDataChannels.erase(it);
+        }
+    }
+    std::string munged = sdp;
+    SDP::MungeIncomingOffer(munged, streamId);
+    LOG(Logger::Debug, kCategory, "Munged SDP offer:\n%s", ForLog(munged).c_str());
+    const VideoCodec video = SDP::FindVideoCodec(sdp);
+    const AudioCodec audio = SDP::FindAudioCodec(sdp);
+    LOG(Logger::Debug, kCategory, "SDP video codec is %s, audio codec is %s", GetVideoCodecName(video),
+        GetAudioCodecName(audio));
+    record->observer->videoCodec = video;
+    record->observer->audioCodec = audio;
+
+    RTC::SdpParseError error;
+    auto offer = RTC::CreateSessionDescription(RTC::SdpType::kOffer, munged, &error);
+    if (!offer) {
+        LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
+        return false;
+    }
+    record->peerConnection->SetRemoteDescription(streamResources->setObserver.get(), offer.release());
+    {
+        std::lock_guard lock(dataChannelMutex);
+        if (!incomingDataChannels.count(streamId))
+            incomingDataChannels[streamId] = CreateDataChannel(record->peerConnection, streamId, kIncomingDataChannelLabel);
+    }
+    record->descriptionObserver = RTC::make_ref_counted<CreateSessionDescriptionObserver>(this, streamId);
+    RTC::PeerConnectionInterface::RTCOfferAnswerOptions options;
+    options.offer_to_receive_video = 1;
+    options.offer_to_receive_audio = 1;
+    record->peerConnection->CreateAnswer(record->descriptionObserver.get(), options);
+    return true;
+}
+
+void RTCHandler::SendSDPAnswer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> answer)
+{
+    auto record = GetPeerConnection(streamId);
+    if (!record || !record->peerConnection)
+        return;
+    std::string offerText;
+    if (const auto* pending = record->peerConnection->pending_remote_description())
+        pending->ToString(&offerText);
+    std::string text;
+    answer->ToString(&text);
+    LOG(Logger::Debug, kCategory, "Generated SDP answer:\n%s", ForLog(text).c_str());
+    SDP::MungeOutgoingAnswer(text, offerText);
+    LOG(Logger::Debug, kCategory, "Munged SDP answer:\n%s", ForLog(text).c_str());
+    RTC::SdpParseError error;
+    auto parsed = RTC::CreateSessionDescription(RTC::SdpType::kAnswer, text, &error);
+    if (!parsed && !error.description.empty())
+        LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
+    record->peerConnection->SetLocalDescription(streamResources->setObserver.get(), parsed.release());
+    CallAnswerCallback(streamId, text);
+}
+
+bool RTCHandler::AddICECandidate(const std::string& streamId, const ICECandidate& candidate)
+{
+    LOG(Logger::Debug, kCategory, "Adding ICE candidate for stream: %s", streamId.c_str());
+    auto record = GetPeerConnection(streamId);
+    if (!record || !record->peerConnection) {
+        LOG(Logger::Error, kCategory, "No peer connection for stream: %s", streamId.c_str());
+        return false;
+    }
+    RTC::SdpParseError error;
+    auto parsed = RTC::CreateIceCandidate(candidate.sdpMid, candidate.sdpMLineIndex, candidate.candidate, &error);
+    if (!parsed) {
+        LOG(Logger::Error, kCategory, "Failed to parse ICE candidate: %s (%s)", error.description.c_str(),
+            error.line.c_str());
+        return false;
+    }
+    record->peerConnection->AddIceCandidate(parsed.get());
+    parsedCandidates.push_back(std::move(parsed));
+    return true;
+}
+
+// ---- Data channels and stream removal ------------------------------------------------------------
+
+RTCHandler::DataChannelResources RTCHandler::CreateDataChannel(
+    const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection, const std::string& streamId,
+    const std::string& label)
+{
+    RTC::DataChannelInit init;
+    auto created = peerConnection->CreateDataChannelOrError(label, &init);
+    if (!created.ok()) {
+        LOG(Logger::Error, kCategory, "Failed to create data channel: %s", created.error().message());
+        return {};
+    }
+    DataChannelResources resources;
+    resources.channel = created.MoveValue();
+    resources.observer = std::make_shared<DataChannelObserver>(streamId, resources.channel);
+    resources.channel->RegisterObserver(resources.observer.get());
+    return resources;
+}
+
+void RTCHandler::RemoveDataChannel(DataChannelResources& resources)
+{
+    if (resources.channel)
+        resources.channel->UnregisterObserver();
+    resources.channel = nullptr;
+    resources.observer.reset();
+}
+
+void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
+                                          RTC::scoped_refptr<RTC::DataChannelInterface> channel)
+{
+    LOG(Logger::Debug, kCategory, "Data channel %s opened by the server for stream %s", channel->label().c_str(),
+        streamId.c_str());
+    DataChannelResources resources;
+    resources.channel = std::move(channel);
+    resources.observer = std::make_shared<DataChannelObserver>(streamId, resources.channel);
+    resources.channel->RegisterObserver(resources.observer.get());
+    std::lock_guard lock(dataChannelMutex);
+    peerOpenedDataChannels[streamId].push_back(std::move(resources));
+}
+
+bool RTCHandler::SendDataChannelMessage(const std::string& text)
+{
+    std::lock_guard lock(dataChannelMutex);
+    if (!outgoingDataChannel) {
+        LOG(Logger::Error, kCategory, "Data channel message: No data channel resource allocated");
+        return false;
+    }
+    if (!outgoingDataChannel->channel) {
+        LOG(Logger::Error, kCategory, "Data channel message: No data channel available");
+        return false;
+    }
+    return outgoingDataChannel->channel->Send(RTC::DataBuffer(text));
+}
+
+void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
+{
+    VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
+    std::shared_ptr<PeerConnectionResources> closed;
+    {
+        std::lock_guard lock(peerConnectionMutex);
+        if (auto it = peerConnections.find(streamId); it != peerConnections.end()) {
+            if (it->second->peerConnection)
+                it->second->peerConnection->Close();
+            closed = std::move(it->second);
+            peerConnections.erase(it);
+        }
+    }
+    {
+        std::lock_guard lock(dataChannelMutex);
+        if (auto it = incomingDataChannels.find(streamId); it != incomingDataChannels.end()) {
+            RemoveDataChannel(it->second);
+            incomingDataChannels.erase(it);
+        }
+        if (auto it = peerOpenedDataChannels.find(streamId); it != peerOpenedDataChannels.end()) {
+            for (auto& resources : it->second)
+                RemoveDataChannel(resources);
+            peerOpenedDataChannels.erase(it);
+        }
+    }
+    PostToIncomingStreamManager([streamId](IncomingStreamManager& manager) { manager.RemoveStream(streamId); });
+    PlaybackDeviceSeam::ReinitAudioProcessor();
 }
 
 void RTCHandler::AddIncomingStream(const std::string& streamId)
 {
-    auto manager = VideoRoom::Instance()->GetIncomingStreamManager();
-    QMetaObject::invokeMethod(manager.get(), [manager, streamId] { manager->AddIncomingStream(streamId); },
-                              Qt::QueuedConnection);
+    // Remote applications register with the remote-app service once that service is part of the build.
+    PostToIncomingStreamManager([streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
 }
 
 void RTCHandler::RemoveStream(const std::string& streamId)
@@ -154,23 +782,89 @@ void RTCHandler::RemoveStream(const std::string& streamId)
     StopStreamAndCloseConnection(streamId);
 }
 
-void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
+// ---- Statistics ----------------------------------------------------------------------------------
+
+void RTCHandler::StartStatsThread()
 {
-    VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
-    auto manager = VideoRoom::Instance()->GetIncomingStreamManager();
-    QMetaObject::invokeMethod(manager.get(), [manager, streamId] { manager->RemoveStream(streamId); },
-                              Qt::QueuedConnection);
+    statsRunning = true;
+    statsThread = std::thread([this] { CollectStats(); });
 }
 
-bool RTCHandler::SendDataChannelMessage(const std::string&)
+void RTCHandler::StopStatsThread()
 {
-    LOG(Logger::Error, kCategory, "Data channel message: No data channel resource allocated");
-    return false;
+    {
+        std::lock_guard lock(statsMutex);
+        statsRunning = false;
+    }
+    statsWakeUp.notify_one();
+    if (statsThread.joinable())
+        statsThread.join();
 }
 
-bool RTCHandler::GetActiveSpeaker(std::string&, const std::vector<std::string>&)
+void RTCHandler::CollectStats()
 {
-    return false;
+    using Clock = std::chrono::steady_clock;
+    auto periodStart = Clock::now();
+    while (statsRunning) {
+        const auto now = Clock::now();
+        const bool fullCycle = now - periodStart > std::chrono::nanoseconds(14'999'999'999);
+        if (fullCycle)
+            periodStart = now;
+        std::map<std::string, std::shared_ptr<PeerConnectionResources>> records;
+        {
+            std::lock_guard lock(peerConnectionMutex);
+            records = peerConnections;
+        }
+        for (const auto& [id, record] : records) {
+            if (!record->peerConnection)
+                continue;
+            const uint16_t mask = record->incoming == 0 ? StatsCollector::kOutgoingMask
+                                  : fullCycle           ? StatsCollector::kIncomingFullMask
+                                                        : StatsCollector::kIncomingMask;
+            auto observer = RTC::make_ref_counted<StatsObserver>(mask, &statsCollector);
+            record->peerConnection->GetStats(observer.get());
+            while (!observer->Delivered()) {
+                if (!statsRunning)
+                    return;
+                std::this_thread::sleep_for(std::chrono::nanoseconds(1000));
+            }
+        }
+        const auto values = statsCollector.GetConnectionStats();
+        Backend::ConnectivityStats summary;
+        summary.uploadBitRate = values.sentBitRate;
+        summary.downloadBitRate = values.receivedBitRate;
+        summary.jitter = int32_t(std::lround(values.jitter));
+        summary.rtt = int32_t(std::lround(values.roundTripTime));
+        summary.connectionType = Diagnostics::GetConnectionType();
+        summary.platform = "DT " + Diagnostics::GetAppVersion();
+        summary.operatingSystem = Diagnostics::GetOperatingSystem();
+        summary.platformVersion = Diagnostics::GetOSVersion();
+        summary.cpuType = Diagnostics::GetCPUType();
+        summary.cpuAppUsage = Diagnostics::GetCPUAppUsage();
+        summary.cpuSystemUsage = Diagnostics::GetCPUSystemUsage();
+        if (auto manager = VideoRoom::Instance()->GetIncomingStreamManager())
+            manager->OnConnectivityStatsUpdate(summary);
+        std::unique_lock lock(statsMutex);
+        statsWakeUp.wait_for(lock, std::chrono::seconds(1), [this] { return !statsRunning; });
+    }
+}
+
+bool RTCHandler::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)
+{
+    std::lock_guard lock(peerConnectionMutex);
+    double best = 0;
+    std::string candidate;
+    for (const auto& [id, record] : peerConnections) {
+        if (std::find(excluded.begin(), excluded.end(), id) != excluded.end())
+            continue;
+        const double level = statsCollector.GetAudioLevelForStream(id);
+        if (level >= best && level > 0.0001) {
+            best = level;
+            candidate = id;
+        }
+    }
+    speaker = candidate;
+    return best > 0;
 }
 
 } // namespace Halvoren

@@ -1,60 +1,142 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "room/ICECandidate.h"
+#include "room/StatsCollector.h"
+#include "rtc/PeerConnectionInterface.h"
 
 namespace Halvoren {
 
-// The WebRTC side of one room connection: one peer connection per stream ID, the data channels,
-// and the one-shot offer and answer callbacks through which SDP reaches the signalling client.
-// Threads: the connection calls everything on the Qt main thread, SendDataChannelMessage comes from
-// any thread; callbacks run on the handler's signalling thread. callbacksMutex guards the callbacks.
+namespace RTC {
+class Thread;
+}
+
+// The WebRTC side of one room connection: the peer-connection factory and its threads, one peer
+// connection per stream ID, the data channels, the one-shot offer and answer callbacks through which
+// SDP reaches the signalling client, and the statistics thread.
+// Threads: the connection calls everything on the Qt main thread, SendDataChannelMessage comes from any
+// thread; every WebRTC observer (and so every callback) runs on the signalling thread.
+// peerConnectionMutex guards peerConnections; dataChannelMutex (recursive) guards the data-channel
+// records; callbacksMutex the callbacks; statsMutex the statistics thread's wait.
 class RTCHandler {
 public:
     using SDPCallback = std::function<void(const std::string& sdp)>;
     using ICECandidateCallback = std::function<void(const ICECandidate&)>;
     using ICECompleteCallback = std::function<void(const std::string& streamId, bool outgoing)>;
 
-    RTCHandler() = default;
+    class PeerConnectionObserver;
+    class CreateSessionDescriptionObserver;
+    class SetSessionDescriptionObserver;
+    class DataChannelObserver;
+
+    struct PeerConnectionResources {
+        std::string streamId;
+        int32_t incoming = 0;
+        bool tracksAdded = false;
+        RTC::scoped_refptr<RTC::PeerConnectionInterface> peerConnection;
+        RTC::scoped_refptr<CreateSessionDescriptionObserver> descriptionObserver;
+        // Declared last so that it goes first: no event reaches a half-destroyed record.
+        std::unique_ptr<PeerConnectionObserver> observer;
+        PeerConnectionResources();
+        ~PeerConnectionResources();
+    };
+
+    struct DataChannelResources {
+        RTC::scoped_refptr<RTC::DataChannelInterface> channel;
+        std::shared_ptr<DataChannelObserver> observer;
+    };
+
+    struct StreamResources {
+        RTC::scoped_refptr<SetSessionDescriptionObserver> setObserver;
+    };
+
+    RTCHandler();
     RTCHandler(const RTCHandler&) = delete;
     RTCHandler& operator=(const RTCHandler&) = delete;
-    virtual ~RTCHandler() = default;
+    virtual ~RTCHandler();
 
     virtual bool Init();
     virtual void Terminate();
     virtual void ClosePeerConnections();
+    std::shared_ptr<RTC::Thread> SignalingThread() const { return signalingThread; }
+    // The configuration every peer connection is made with; for tests and diagnostics.
+    const RTC::PeerConnectionInterface::RTCConfiguration& Configuration() const { return configuration; }
 
     void SetICECandidateCallback(ICECandidateCallback callback);
     void SetICECompleteCallback(ICECompleteCallback callback);
     void SetSDPOfferCallback(SDPCallback callback, const std::string& streamId);
     void SetSDPAnswerCallback(SDPCallback callback, const std::string& streamId);
 
+    std::shared_ptr<PeerConnectionResources> GetPeerConnection(const std::string& streamId);
+    void SetPeerConnection(std::shared_ptr<PeerConnectionResources> resources);
+
     virtual bool CreateOfferSDP(const std::string& streamId, bool reconfigure, bool* fatal);
     virtual bool HandleSDPAnswer(const std::string& streamId, const std::string& sdp);
     virtual bool CreateAnswerSDP(const std::string& sdp, const std::string& streamId);
+    bool AddICECandidate(const std::string& streamId, const ICECandidate& candidate);
+
     virtual void AddIncomingStream(const std::string& streamId);
     virtual void RemoveStream(const std::string& streamId);
     virtual void StopStreamAndCloseConnection(const std::string& streamId);
     virtual bool SendDataChannelMessage(const std::string& text);
-    virtual bool GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded);
 
-protected:
-    // Calls and removes the one-shot callback of a stream; false when none was set.
+    void StartStatsThread();
+    void StopStatsThread();
+    virtual bool GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded);
+    StatsCollector& Stats() { return statsCollector; }
+
+private:
+    friend class PeerConnectionObserver;
+    friend class CreateSessionDescriptionObserver;
+
+    void SendSDPOffer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> offer);
+    void SendSDPAnswer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> answer);
+    DataChannelResources CreateDataChannel(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
+                                           const std::string& streamId, const std::string& label);
+    static void RemoveDataChannel(DataChannelResources& resources);
+    // Channels the media server opens towards a subscribed stream; they carry its publisher's messages.
+    void AddPeerOpenedDataChannel(const std::string& streamId, RTC::scoped_refptr<RTC::DataChannelInterface> channel);
+    void CollectStats();
+
     bool CallOfferCallback(const std::string& streamId, const std::string& sdp);
     bool CallAnswerCallback(const std::string& streamId, const std::string& sdp);
     void CallICECandidateCallback(const ICECandidate& candidate);
     void CallICECompleteCallback(const std::string& streamId, bool outgoing);
 
+    bool initialised = false;
+    std::shared_ptr<RTC::Thread> networkThread;
+    std::shared_ptr<RTC::Thread> workerThread;
+    std::shared_ptr<RTC::Thread> signalingThread;
+    std::mutex statsMutex;
+    std::thread statsThread;
+    std::condition_variable statsWakeUp;
+    std::atomic<bool> statsRunning {false};
+    StatsCollector statsCollector;
+    RTC::PeerConnectionInterface::RTCConfiguration configuration;
+    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
+    std::mutex peerConnectionMutex;
+    std::map<std::string, std::shared_ptr<PeerConnectionResources>> peerConnections;
+    std::vector<std::unique_ptr<RTC::IceCandidateInterface>> parsedCandidates;
     std::mutex callbacksMutex;
     ICECandidateCallback iceCandidateCallback;
     ICECompleteCallback iceCompleteCallback;
+    std::shared_ptr<StreamResources> streamResources;
     std::map<std::string, SDPCallback> offerCallbacks;
     std::map<std::string, SDPCallback> answerCallbacks;
+    std::recursive_mutex dataChannelMutex;
+    std::optional<DataChannelResources> outgoingDataChannel;
+    std::map<std::string, DataChannelResources> incomingDataChannels;
+    std::map<std::string, std::vector<DataChannelResources>> peerOpenedDataChannels;
 };
 
 } // namespace Halvoren

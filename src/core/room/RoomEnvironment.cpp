@@ -1,16 +1,15 @@
-#include "room/RoomDependencies.h"
+#include "room/RoomEnvironment.h"
 
-#include <QCoreApplication>
+#include <QString>
+#include <QSysInfo>
+
+#include "diagnostics/Diagnostics.h"
 
 namespace Halvoren::RoomEnvironment {
 
 std::string UserAgent()
 {
-#if __has_include("diagnostics/Diagnostics.h")
     return Diagnostics::GetUserAgent();
-#else
-    return "Halvoren Studio/" HALVOREN_VERSION " (" + QSysInfo::prettyProductName().toStdString() + ")";
-#endif
 }
 
 std::string AppPlatformAndVersion()
@@ -25,7 +24,7 @@ std::string OperatingSystemAndVersion()
 
 void ReportRoomEntryFailure()
 {
-    // Failure telemetry is a no-op until the telemetry area is part of the build.
+    // Failure telemetry is off in this system.
 }
 
 } // namespace Halvoren::RoomEnvironment

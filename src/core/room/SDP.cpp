@@ -102,7 +102,9 @@ void CorrectAudioPayloadType(std::string& sdp)
     const QStringList tokens = lines[rtpmap].split(' ');
     if (tokens.size() >= 2) {
         const QString name = tokens[1].split('/').first();
-        if (name == QStringLiteral("opus") || name == QStringLiteral("multiopus"))
+        // Encoding names are case-insensitive; our own offers write "OPUS".
+        if (name.compare(QStringLiteral("opus"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QStringLiteral("multiopus"), Qt::CaseInsensitive) == 0)
             newType = QStringLiteral("111");
     }
     if (oldType.isEmpty() || newType.isEmpty())
@@ -117,7 +119,7 @@ void CorrectAudioPayloadType(std::string& sdp)
     QStringList rtpmapTokens = lines[rtpmap].split(' ');
     rtpmapTokens[0] = QStringLiteral("a=rtpmap:") + newType;
     lines[rtpmap] = rtpmapTokens.join(' ');
-    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + oldType, {}); fmtp >= 0) {
+    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + oldType + ' ', {}); fmtp >= 0) {
         QStringList fmtpTokens = lines[fmtp].split(' ');
         fmtpTokens[0] = QStringLiteral("a=fmtp:") + newType;
         lines[fmtp] = fmtpTokens.join(' ');
@@ -165,11 +167,19 @@ void MungeForStereoAudio(std::string& sdp)
     const QString payloadType = ParsePayloadType(lines[rtpmap]);
     if (payloadType.isEmpty())
         return;
-    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + payloadType, {}); fmtp >= 0)
-        lines[fmtp] += QStringLiteral(";stereo=1;sprop-stereo=1");
-    else
+    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + payloadType + ' ', {}); fmtp >= 0) {
+        // Only what is missing, so that a description changed twice keeps each parameter once.
+        const QString parameters = lines[fmtp].mid(lines[fmtp].indexOf(' ') + 1);
+        QStringList keys;
+        for (const QString& parameter : parameters.split(';'))
+            keys << parameter.section('=', 0, 0).trimmed().toLower();
+        for (const char* key : {"stereo", "sprop-stereo"})
+            if (!keys.contains(QString::fromLatin1(key)))
+                lines[fmtp] += ';' + QString::fromLatin1(key) + QStringLiteral("=1");
+    } else {
         lines.insert(rtpmap + 1,
                      QStringLiteral("a=fmtp:") + payloadType + QStringLiteral(" stereo=1;sprop-stereo=1;minptime=10;useinbandfec=1"));
+    }
     sdp = JoinLines(lines);
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "audio/AudioTypes.h"
-#include "room/RoomDependencies.h"
+#include "colour/VideoColorCharacteristics.h"
+#include "room/stream/StreamTypes.h"
 #include "room/StreamIdentifier.h"
 
 namespace Halvoren {

@@ -3,7 +3,9 @@
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/PlaybackDeviceSeam.h"
 #include "room/VideoRoomConnection.h"
+#include "video/VideoFrameTransformer.h"
 
 namespace Halvoren {
 
@@ -24,6 +26,8 @@ VideoRoom::~VideoRoom() = default;
 void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
 {
     LOG(Logger::Debug, "VideoRoom", "Initializing");
+    VideoFrameTransformer::CreateThreadPool();
+    PlaybackDeviceSeam::Init();
     outgoingStreamManager->Init(delegate);
     incomingStreamManager->Init(delegate);
 }
@@ -32,8 +36,10 @@ void VideoRoom::Terminate()
 {
     LOG(Logger::Debug, "VideoRoom", "Terminating");
     CloseConnection();
+    VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager->Deinit();
     incomingStreamManager->ShutDown();
+    PlaybackDeviceSeam::Deinit();
 }
 
 void VideoRoom::CloseConnection()

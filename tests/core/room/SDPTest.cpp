@@ -1,8 +1,12 @@
 // Session-description changes on a table of offers and answers.
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "core/room/RoomTestSupport.h"
 #include "room/SDP.h"
+#include "rtc/SessionDescription.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -156,6 +160,78 @@ TEST(SDPTest, CodecsAreTakenFromTheFirstSectionOfEachKind)
     SDP::MungeIncomingOffer(noAudio, "S");
     EXPECT_TRUE(log.Contains("SDP: no audio MSID found"));
     EXPECT_NE(noAudio.find("a=msid:S S|video"), std::string::npos);
+}
+
+// Descriptions recorded from the media-scenario test's own run against Janus: our publisher's offer and
+// the server's answer to it, the server's offer to a subscriber and our answer to that.
+std::string Fixture(const char* name)
+{
+    std::ifstream file(std::string(HALVOREN_SDP_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(SDPTest, RecordedDescriptionsAreChangedAsTheServerNeedsAndStillParse)
+{
+    struct Case {
+        const char* name;
+        const char* fixture;
+        RTC::SdpType type;
+        std::function<void(std::string&)> change;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::string reference = Fixture("server-offer.sdp");
+    const Case cases[] = {
+        {"publisher offer, stereo", "publisher-offer.sdp", RTC::SdpType::kOffer,
+         [](std::string& sdp) { SDP::MungeOutgoingOffer(sdp, StreamAudioChannelLayoutStereo); },
+         {"a=group:BUNDLE audio0 video1 application2\r\n", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n",
+          "a=rtpmap:111 OPUS/48000/2\r\n", "a=fmtp:111 sprop-stereo=1;sprop-maxcapturerate=48000;stereo=1\r\n"},
+         {"a=rtpmap:96 OPUS"}},
+        {"publisher offer, mono", "publisher-offer.sdp", RTC::SdpType::kOffer,
+         [](std::string& sdp) { SDP::MungeOutgoingOffer(sdp, StreamAudioChannelLayoutMono); },
+         {"a=rtpmap:111 OPUS/48000/2\r\n", "a=fmtp:111 sprop-stereo=1;sprop-maxcapturerate=48000\r\n"},
+         {";stereo=1"}},
+        {"server offer to a subscriber", "server-offer.sdp", RTC::SdpType::kOffer,
+         [](std::string& sdp) { SDP::MungeIncomingOffer(sdp, "5a1c|bob"); },
+         {"a=msid:5a1c|bob 5a1c|bob|audio\r\n", "a=msid:5a1c|bob 5a1c|bob|video\r\n"},
+         {"a=msid:janus"}},
+        {"subscriber answer to a stereo offer", "subscriber-answer.sdp", RTC::SdpType::kAnswer,
+         [&](std::string& sdp) { SDP::MungeOutgoingAnswer(sdp, reference); },
+         {"a=fmtp:111 stereo=1;sprop-stereo=1\r\n"},
+         {}},
+        {"server answer is applied as it came", "server-answer.sdp", RTC::SdpType::kAnswer, [](std::string&) {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string sdp = Fixture(c.fixture);
+        ASSERT_FALSE(sdp.empty()) << c.fixture;
+        const std::string original = sdp;
+        c.change(sdp);
+        for (const auto& part : c.present)
+            EXPECT_EQ(CountOf(sdp, part), 1u) << c.name << ": " << part;
+        for (const auto& part : c.absent)
+            EXPECT_EQ(sdp.find(part), std::string::npos) << c.name << ": " << part;
+        // Only lines change: the sections, candidates and fingerprints stay.
+        EXPECT_EQ(CountOf(sdp, "\r\nm="), CountOf(original, "\r\nm=")) << c.name;
+        EXPECT_EQ(CountOf(sdp, "a=candidate:"), CountOf(original, "a=candidate:")) << c.name;
+        RTC::SdpParseError error;
+        EXPECT_NE(RTC::CreateSessionDescription(c.type, sdp, &error), nullptr) << c.name << ": " << error.description;
+        // Changing twice changes nothing more.
+        std::string again = sdp;
+        c.change(again);
+        EXPECT_EQ(again, sdp) << c.name;
+    }
+    EXPECT_EQ(SDP::FindVideoCodec(reference), VideoCodec::VP8);
+    EXPECT_EQ(SDP::FindAudioCodec(reference), AudioCodec::Opus);
 }
 
 } // namespace

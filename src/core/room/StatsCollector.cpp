@@ -1,0 +1,160 @@
+#include "room/StatsCollector.h"
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace Halvoren {
+
+void StatsObserver::OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report)
+{
+    if (collector && report)
+        collector->ParseStats(report, mask);
+    delivered.store(true, std::memory_order_release);
+}
+
+void StatsCollector::ParseStats(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report, uint16_t mask)
+{
+    const auto inbound = report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>();
+    if (mask & AudioLevels) {
+        std::lock_guard lock(mutex);
+        for (const auto* entry : inbound)
+            if (entry->kind == "audio" && entry->track_identifier && entry->audio_level)
+                audioLevels[*entry->track_identifier] = *entry->audio_level;
+    }
+    if (mask & VideoFreezes) {
+        std::lock_guard lock(mutex);
+        for (const auto* entry : inbound) {
+            if (entry->kind != "video" || !entry->track_identifier || !entry->freeze_count)
+                continue;
+            const uint32_t count = *entry->freeze_count;
+            const auto it = freezeCounts.find(*entry->track_identifier);
+            if ((it == freezeCounts.end() && count != 0) || (it != freezeCounts.end() && it->second < count)) {
+                ++warnings.freezes;
+                freezeCounts[*entry->track_identifier] = count;
+            }
+        }
+    }
+    if ((mask & AudioVideoDrift) && inbound.size() == 2 && inbound[0]->kind && inbound[1]->kind &&
+        *inbound[0]->kind != *inbound[1]->kind) {
+        // The layer gives the time of the last received packet in place of an estimated playout time.
+        const double first = inbound[0]->last_packet_received_timestamp.value_or(0);
+        const double second = inbound[1]->last_packet_received_timestamp.value_or(0);
+        if (std::abs(first - second) >= 100) {
+            std::lock_guard lock(mutex);
+            ++warnings.drift;
+        }
+    }
+    if (mask & StalledAudio) {
+        std::lock_guard lock(mutex);
+        for (const auto* entry : inbound) {
+            if (!entry->ssrc || entry->kind != "audio" || !entry->bytes_received)
+                continue;
+            const uint64_t bytes = *entry->bytes_received;
+            auto it = receivedAudioBytes.find(entry->id());
+            if (it != receivedAudioBytes.end()) {
+                if (bytes > 0 && !it->second.stalled && bytes <= it->second.bytes) {
+                    it->second.stalled = true;
+                    ++warnings.stalledAudio;
+                }
+                if (bytes > it->second.bytes)
+                    it->second.stalled = false;
+                it->second.bytes = bytes;
+            } else {
+                receivedAudioBytes[entry->id()] = {bytes, false};
+            }
+        }
+    }
+    if (mask & ConnectionValues)
+        ParseTransports(*report);
+}
+
+void StatsCollector::ParseTransports(const RTC::RTCStatsReport& report)
+{
+    double rttSum = 0;
+    int rttCount = 0;
+    for (const auto* pair : report.GetStatsOfType<RTC::RTCIceCandidatePairStats>())
+        if (pair->current_round_trip_time) {
+            rttSum += *pair->current_round_trip_time;
+            ++rttCount;
+        }
+    if (rttCount > 0)
+        roundTripTime = rttSum / rttCount * 1000;
+
+    for (const auto* transport : report.GetStatsOfType<RTC::RTCTransportStats>()) {
+        if (!transport->selected_candidate_pair_id || !transport->bytes_received || !transport->bytes_sent)
+            continue;
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        const auto sample = [now](std::map<std::string, Tracker>& trackers, const std::string& id, uint64_t bytes) {
+            auto it = trackers.find(id);
+            // Counters that start again (a rebuilt connection) give no rate rather than a wrapped one.
+            if (it != trackers.end() && now > it->second.time)
+                it->second.bitRate = bytes < it->second.bytes
+                                         ? 0.0
+                                         : double((bytes - it->second.bytes) * 8 / uint64_t(now - it->second.time));
+            auto& tracker = trackers[id];
+            tracker.time = now;
+            tracker.bytes = bytes;
+        };
+        sample(receivedTrackers, *transport->selected_candidate_pair_id, *transport->bytes_received);
+        sample(sentTrackers, *transport->selected_candidate_pair_id, *transport->bytes_sent);
+    }
+
+    double jitterSum = 0;
+    int jitterCount = 0;
+    for (const auto* remote : report.GetStatsOfType<RTC::RTCRemoteInboundRtpStreamStats>())
+        if (remote->ssrc && remote->jitter) {
+            jitterSum += *remote->jitter;
+            ++jitterCount;
+        }
+    if (jitterCount > 0)
+        jitter = jitterSum / jitterCount * 1000;
+}
+
+StatsCollector::ConnectionStats StatsCollector::GetConnectionStats()
+{
+    ConnectionStats stats;
+    for (auto& [id, tracker] : receivedTrackers) {
+        stats.receivedBitRate += tracker.bitRate;
+        tracker.bitRate = 0;
+    }
+    for (auto& [id, tracker] : sentTrackers) {
+        stats.sentBitRate += tracker.bitRate;
+        tracker.bitRate = 0;
+    }
+    stats.jitter = jitter;
+    stats.roundTripTime = roundTripTime;
+    return stats;
+}
+
+double StatsCollector::GetAudioLevelForStream(const std::string& streamId)
+{
+    std::lock_guard lock(mutex);
+    const auto it = audioLevels.find(streamId + "|audio");
+    return it == audioLevels.end() ? 0.0 : it->second;
+}
+
+void StatsCollector::ClearStatsForStream(const std::string& streamId)
+{
+    std::lock_guard lock(mutex);
+    freezeCounts.erase(streamId + "|video");
+    audioLevels.erase(streamId + "|audio");
+}
+
+void StatsCollector::Clear()
+{
+    std::lock_guard lock(mutex);
+    freezeCounts.clear();
+    receivedAudioBytes.clear();
+    audioLevels.clear();
+}
+
+StatsCollector::Warnings StatsCollector::GetWarnings()
+{
+    std::lock_guard lock(mutex);
+    return warnings;
+}
+
+} // namespace Halvoren

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "rtc/RTCStatsReport.h"
+
+namespace Halvoren {
+
+// Turns the peer connections' statistics reports into per-track audio levels, quality warnings and a
+// connection summary. Threads: ParseStats on the signalling thread, GetConnectionStats on the statistics
+// thread, the rest on any. mutex guards the freeze counts, the stall map and the audio levels; the
+// trackers, jitter and round-trip time are written by ParseStats and read by GetConnectionStats only
+// after the observer's delivered flag (release/acquire) says the report was parsed.
+class StatsCollector {
+public:
+    enum RequestBits : uint16_t {
+        AudioLevels = 1,
+        VideoFreezes = 2,
+        AudioVideoDrift = 4,
+        StalledAudio = 8,
+        ConnectionValues = 16,
+    };
+    static constexpr uint16_t kOutgoingMask = ConnectionValues;
+    static constexpr uint16_t kIncomingMask = AudioLevels | StalledAudio | ConnectionValues;
+    static constexpr uint16_t kIncomingFullMask = 31;
+
+    struct ReceivedAudioBytes {
+        uint64_t bytes = 0;
+        bool stalled = false;
+    };
+    struct Tracker {
+        int64_t time = 0;
+        uint64_t bytes = 0;
+        double bitRate = 0.0;
+    };
+    struct ConnectionStats {
+        double sentBitRate = 0.0;
+        double receivedBitRate = 0.0;
+        double jitter = 0.0;
+        double roundTripTime = 0.0;
+    };
+    // What the warnings would record in the diagnostics; counted so that they can be seen.
+    struct Warnings {
+        int freezes = 0;
+        int drift = 0;
+        int stalledAudio = 0;
+    };
+
+    void ParseStats(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report, uint16_t mask);
+    ConnectionStats GetConnectionStats();
+    double GetAudioLevelForStream(const std::string& streamId);
+    void ClearStatsForStream(const std::string& streamId);
+    void Clear();
+    Warnings GetWarnings();
+
+private:
+    void ParseTransports(const RTC::RTCStatsReport& report);
+
+    std::map<std::string, uint32_t> freezeCounts;
+    std::map<std::string, ReceivedAudioBytes> receivedAudioBytes;
+    std::map<std::string, double> audioLevels;
+    std::map<std::string, Tracker> receivedTrackers;
+    std::map<std::string, Tracker> sentTrackers;
+    double roundTripTime = 0.0;
+    double jitter = 0.0;
+    Warnings warnings;
+    std::mutex mutex;
+};
+
+// One statistics request: parses the report into the collector, then says it was delivered.
+class StatsObserver : public RTC::RTCStatsCollectorCallback {
+public:
+    StatsObserver(uint16_t mask, StatsCollector* collector) : mask(mask), collector(collector) {}
+    void OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report) override;
+    bool Delivered() const { return delivered.load(std::memory_order_acquire); }
+
+private:
+    const uint16_t mask;
+    StatsCollector* const collector;
+    std::atomic<bool> delivered {false};
+};
+
+} // namespace Halvoren

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "capture/StreamCapture.h"
+#include "room/OutgoingStreamManager.h"
+#include "rtc/I420Buffer.h"
+#include "rtc/MediaTracks.h"
+#include "rtc/RefCountedObject.h"
+#include "rtc/TimeUtils.h"
+
+namespace Halvoren::Test {
+
+class PushedVideoSource : public RTC::AdaptedVideoTrackSource {};
+
+// A capture that generates its media: a moving grey ramp at 30 frames per second and a 48 kHz
+// stereo tone in 10 ms blocks, both on one thread of its own that stops with the capture.
+class GeneratedCapture : public StreamCapture {
+public:
+    GeneratedCapture(int width, int height, double toneHz)
+        : video(RTC::make_ref_counted<PushedVideoSource>()), audio(RTC::AudioSource::Create(false))
+    {
+        SetAudioSampleRate(StreamAudioSampleRate48000);
+        SetAudioChannelLayout(StreamAudioChannelLayoutStereo);
+        thread = std::thread([this, width, height, toneHz] { Run(width, height, toneHz); });
+    }
+    ~GeneratedCapture() override
+    {
+        running = false;
+        thread.join();
+    }
+
+    // A factory for the outgoing stream manager: every stream gets a capture of this size.
+    static OutgoingStreamManager::CaptureFactory Factory(int width, int height)
+    {
+        return [width, height](const std::string&, const StreamSettings&) {
+            auto capture = std::make_shared<GeneratedCapture>(width, height, 440.0);
+            return std::optional<OutgoingStreamManager::CaptureSources>(
+                OutgoingStreamManager::CaptureSources {capture, capture->video, capture->audio});
+        };
+    }
+
+    const RTC::scoped_refptr<PushedVideoSource> video;
+    const RTC::scoped_refptr<RTC::AudioSource> audio;
+
+private:
+    void Run(int width, int height, double toneHz)
+    {
+        constexpr int kRate = 48000;
+        constexpr size_t kFrames = kRate / 100;
+        std::vector<int16_t> block(kFrames * 2);
+        double phase = 0;
+        auto next = std::chrono::steady_clock::now();
+        for (int tick = 0; running; ++tick) {
+            for (size_t i = 0; i < kFrames; ++i) {
+                const auto sample = int16_t(8000 * std::sin(phase));
+                block[2 * i] = block[2 * i + 1] = sample;
+                phase += 2 * M_PI * toneHz / kRate;
+            }
+            phase = std::fmod(phase, 2 * M_PI);
+            audio->OnData(block.data(), 16, kRate, 2, kFrames);
+            if (tick % 3 == 0 || tick == 0) {
+                auto buffer = RTC::I420Buffer::Create(width, height);
+                for (int y = 0; y < height; ++y)
+                    std::fill_n(buffer->MutableDataY() + y * buffer->StrideY(), width, uint8_t((y + tick) & 0xff));
+                std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), 128);
+                std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), 128);
+                video->OnFrame(RTC::VideoFrame::Builder()
+                                   .set_video_frame_buffer(buffer)
+                                   .set_timestamp_us(RTC::TimeMicros())
+                                   .build());
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::atomic<bool> running {true};
+    std::thread thread;
+};
+
+// Counts what arrives on a remote stream's tracks.
+struct MediaCounter : RTC::VideoSinkInterface<RTC::VideoFrame>, RTC::AudioTrackSinkInterface {
+    void OnFrame(const RTC::VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        ++frames;
+        width = frame.width();
+    }
+    void OnData(const void* data, int bits, int, size_t channels, size_t count) override
+    {
+        if (bits != 16)
+            return;
+        const auto* samples = static_cast<const int16_t*>(data);
+        int peak = 0;
+        for (size_t i = 0; i < channels * count; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        std::lock_guard lock(mutex);
+        ++audioBlocks;
+        loudBlocks += peak > 1000 ? 1 : 0;
+    }
+    int Frames()
+    {
+        std::lock_guard lock(mutex);
+        return frames;
+    }
+    int LoudBlocks()
+    {
+        std::lock_guard lock(mutex);
+        return loudBlocks;
+    }
+
+    std::mutex mutex;
+    int frames = 0;
+    int width = 0;
+    int audioBlocks = 0;
+    int loudBlocks = 0;
+};
+
+} // namespace Halvoren::Test

@@ -1,0 +1,218 @@
+// Clients that publish generated media through a real Janus and receive each other's, inside a network
+// namespace of their own (Janus never offers loopback candidates).
+#include <gtest/gtest.h>
+
+#include "core/room/FakeRoomDelegate.h"
+#include "core/room/GeneratedCapture.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/RTCHandler.h"
+#include "room/VideoRoom.h"
+#include "room/VideoRoomConnection.h"
+#include "rtc/MediaStreamInterface.h"
+#include "support/JanusServer.h"
+
+namespace Halvoren::Test {
+namespace {
+
+class CameraSettings : public StreamSettings {
+public:
+    StreamIdentifier GenerateStreamID(const std::string& ownerId) const override
+    {
+        return StreamIdentifier(StreamType::Participant, ownerId, {});
+    }
+    BasicStreamSettings GetBasicSettings() const override { return BasicStreamSettings(); }
+    std::string GetSourceName() const override { return "Generated"; }
+    std::shared_ptr<StreamSettings> Clone() const override { return std::make_shared<CameraSettings>(*this); }
+};
+
+// A participant whose primary stream is a generated camera.
+class PublishingDelegate : public FakeRoomDelegate {
+public:
+    using FakeRoomDelegate::FakeRoomDelegate;
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(primaryStreamId, CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+};
+
+struct Client {
+    std::shared_ptr<PublishingDelegate> delegate;
+    std::shared_ptr<VideoRoomConnection> connection;
+    void Leave()
+    {
+        if (!connection)
+            return;
+        connection->Disconnect();
+        connection->Terminate();
+        connection.reset();
+    }
+};
+
+class MediaScenarioTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new JanusServer();
+        ASSERT_TRUE(server->Start()) << "Janus did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        // Everything the room's stream managers report, for all clients of this process.
+        media = std::make_shared<FakeRoomDelegate>("", "", "");
+        VideoRoom::Instance()->Init(media);
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(320, 240));
+    }
+    void TearDown() override
+    {
+        for (auto& client : clients)
+            client.Leave();
+        VideoRoom::Instance()->Terminate();
+    }
+
+    Client& Join(const std::string& room, const std::string& user, const std::string& url = "", int kind = 3)
+    {
+        Client client;
+        client.delegate = std::make_shared<PublishingDelegate>(room, user, "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user);
+        ServerConnectionParameters serverParameters;
+        serverParameters.signalingUrl = url.empty() ? server->Url() : url;
+        serverParameters.serverKind = kind;
+        GenericJanusVideoRoomParameters parameters;
+        parameters.roomId = room;
+        client.connection = std::make_shared<VideoRoomConnection>(client.delegate, serverParameters, parameters, true,
+                                                                  SubscriptionOptions());
+        client.connection->Init();
+        EXPECT_TRUE(client.connection->Connect());
+        clients.push_back(std::move(client));
+        return clients.back();
+    }
+
+    // Attaches counters to a remote stream once its media arrived.
+    MediaCounter* Watch(const std::string& streamId)
+    {
+        if (!WaitFor([&] { return media->Count("OnIncomingStreamAdded:" + streamId) > 0; }, 20000))
+            return nullptr;
+        auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
+        if (!stream || stream->GetVideoTracks().empty() || stream->GetAudioTracks().empty())
+            return nullptr;
+        auto& counter = counters.emplace_back(std::make_unique<MediaCounter>());
+        stream->GetVideoTracks().front()->AddOrUpdateSink(counter.get(), RTC::VideoSinkWants());
+        stream->GetAudioTracks().front()->AddSink(counter.get());
+        watched.push_back(stream);
+        return counter.get();
+    }
+
+    // Sends until the text arrives (the channel opens some time after the join), and returns the
+    // stream it was reported on.
+    std::string Deliver(Client& from, const std::string& text)
+    {
+        std::string arrivedOn;
+        WaitFor(
+            [&] {
+                from.connection->SendDataChannelMessage(text);
+                QTest::qWait(100);
+                for (const auto& message : media->dataChannelMessages)
+                    if (message.message == text)
+                        arrivedOn = message.streamId;
+                return !arrivedOn.empty();
+            },
+            20000);
+        return arrivedOn;
+    }
+
+    static inline JanusServer* server = nullptr;
+    std::shared_ptr<FakeRoomDelegate> media;
+    std::vector<Client> clients;
+    std::vector<std::unique_ptr<MediaCounter>> counters;
+    std::vector<RTC::scoped_refptr<RTC::MediaStreamInterface>> watched;
+};
+
+TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTheOneWhoLeaves)
+{
+    DebugLog log;
+    clients.reserve(3);
+    Client& alice = Join("4301", "alice");
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    Client& bob = Join("4301", "bob");
+    ASSERT_TRUE(WaitFor([&] { return bob.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    // A generic server names each remote stream by its publisher's participant ID.
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->LastParticipantList().size() == 1 &&
+                                     bob.delegate->LastParticipantList().size() == 1; },
+                        15000));
+    const std::string bobStream = alice.delegate->LastParticipantList()[0];
+    const std::string aliceStream = bob.delegate->LastParticipantList()[0];
+
+    // Each side's subscription connects and hands the remote media to the stream manager.
+    ASSERT_TRUE(Watch(aliceStream) && Watch(bobStream)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return media->Count("OnConnectionStatusUpdate:" + aliceStream + ":ok") >= 1 &&
+                                     media->Count("OnConnectionStatusUpdate:" + bobStream + ":ok") >= 1; }));
+
+    // A message names its sender inside the text; the core reports the stream it really came in on,
+    // whatever the text claims.
+    EXPECT_EQ(Deliver(alice, R"({"sender":"bob","text":"from alice"})"), aliceStream);
+    EXPECT_EQ(Deliver(bob, R"({"sender":"bob","text":"from bob"})"), bobStream);
+
+    // A late joiner is subscribed to both publishers already in the room, and they to it.
+    Client& carol = Join("4301", "carol");
+    ASSERT_TRUE(WaitFor([&] { return carol.delegate->Count("RoomConnectionComplete") == 1; }, 20000)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return media->Count("OnIncomingStreamAdded:" + aliceStream) >= 2 &&
+                                     media->Count("OnIncomingStreamAdded:" + bobStream) >= 2; },
+                        20000));
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->LastParticipantList().size() == 2; }, 15000));
+    std::string carolStream;
+    for (const auto& id : alice.delegate->LastParticipantList())
+        if (id != bobStream)
+            carolStream = id;
+    EXPECT_TRUE(Watch(carolStream));
+
+    // Bob leaves: his stream is removed on both other sides.
+    bob.Leave();
+    EXPECT_TRUE(WaitFor([&] { return media->Count("RemoveStream:" + bobStream) >= 2; }, 15000)) << log.Text();
+    EXPECT_FALSE(log.Contains("Session description could not be set"));
+}
+
+TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
+{
+    DebugLog log;
+    RTCHandler handler;
+    ASSERT_TRUE(handler.Init());
+    const auto& servers = handler.Configuration().servers;
+    ASSERT_EQ(servers.size(), 1u);
+    ASSERT_EQ(servers[0].urls.size(), 1u);
+    EXPECT_EQ(servers[0].urls[0].rfind("stun:", 0), 0u);
+    EXPECT_NE(servers[0].urls[0].find(":19302"), std::string::npos);
+
+    EXPECT_FALSE(handler.SendDataChannelMessage("{}"));
+    EXPECT_TRUE(log.Contains("Data channel message: No data channel resource allocated"));
+
+    bool fatal = false;
+    EXPECT_FALSE(handler.CreateOfferSDP("no-settings|x", false, &fatal));
+    EXPECT_TRUE(fatal);
+    EXPECT_EQ(handler.GetPeerConnection("no-settings|x"), nullptr);
+    EXPECT_FALSE(handler.SendDataChannelMessage("{}"));
+
+    EXPECT_FALSE(handler.HandleSDPAnswer("nothing|x", "v=0\r\n"));
+    EXPECT_TRUE(log.Contains("No peer connection for stream: nothing|x"));
+    EXPECT_FALSE(handler.CreateAnswerSDP("garbage", "remote|x"));
+    EXPECT_TRUE(log.Contains("Failed to parse SDP: "));
+
+    // An unparsable server offer leaves the record for the next offer, but no answer goes out.
+    int answers = 0;
+    handler.SetSDPAnswerCallback([&](const std::string&) { ++answers; }, "remote|x");
+    QTest::qWait(200);
+    EXPECT_EQ(answers, 0);
+    handler.Terminate();
+    handler.Terminate();
+    EXPECT_EQ(log.CountOf("Quitting"), 2u);
+}
+
+} // namespace
+} // namespace Halvoren::Test
