@@ -357,14 +357,15 @@ void RTCHandler::Terminate()
 void RTCHandler::ClosePeerConnections()
 {
     LOG(Logger::Debug, kCategory, "Closing all peer connections");
+    // Closed outside the lock: Close waits for the signalling thread, whose observers take the lock.
     std::map<std::string, std::shared_ptr<PeerConnectionResources>> closed;
     {
         std::lock_guard lock(peerConnectionMutex);
-        for (const auto& [id, record] : peerConnections)
-            if (record->peerConnection)
-                record->peerConnection->Close();
         closed.swap(peerConnections);
     }
+    for (const auto& [id, record] : closed)
+        if (record->peerConnection)
+            record->peerConnection->Close();
     std::lock_guard lock(dataChannelMutex);
     if (outgoingDataChannel) {
         RemoveDataChannel(*outgoingDataChannel);
@@ -749,12 +750,12 @@ void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
     {
         std::lock_guard lock(peerConnectionMutex);
         if (auto it = peerConnections.find(streamId); it != peerConnections.end()) {
-            if (it->second->peerConnection)
-                it->second->peerConnection->Close();
             closed = std::move(it->second);
             peerConnections.erase(it);
         }
     }
+    if (closed && closed->peerConnection)
+        closed->peerConnection->Close();
     {
         std::lock_guard lock(dataChannelMutex);
         if (auto it = incomingDataChannels.find(streamId); it != incomingDataChannels.end()) {

@@ -150,10 +150,15 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     const std::string bobStream = alice.delegate->LastParticipantList()[0];
     const std::string aliceStream = bob.delegate->LastParticipantList()[0];
 
-    // Each side's subscription connects and hands the remote media to the stream manager.
-    ASSERT_TRUE(Watch(aliceStream) && Watch(bobStream)) << log.Text();
+    // Each side's subscription connects and the other's frames arrive, decoded at their size.
+    MediaCounter* atBob = Watch(aliceStream);
+    MediaCounter* atAlice = Watch(bobStream);
+    ASSERT_TRUE(atBob && atAlice) << log.Text();
     EXPECT_TRUE(WaitFor([&] { return media->Count("OnConnectionStatusUpdate:" + aliceStream + ":ok") >= 1 &&
                                      media->Count("OnConnectionStatusUpdate:" + bobStream + ":ok") >= 1; }));
+    EXPECT_TRUE(WaitFor([&] { return atBob->Frames() >= 10 && atAlice->Frames() >= 10; }, 20000))
+        << atBob->Frames() << " " << atAlice->Frames();
+    EXPECT_EQ(atBob->width, 320);
 
     // A message names its sender inside the text; the core reports the stream it really came in on,
     // whatever the text claims.
@@ -171,7 +176,9 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     for (const auto& id : alice.delegate->LastParticipantList())
         if (id != bobStream)
             carolStream = id;
-    EXPECT_TRUE(Watch(carolStream));
+    MediaCounter* carolAtOthers = Watch(carolStream);
+    ASSERT_TRUE(carolAtOthers);
+    EXPECT_TRUE(WaitFor([&] { return carolAtOthers->Frames() >= 10; }, 20000));
 
     // Bob leaves: his stream is removed on both other sides.
     bob.Leave();
