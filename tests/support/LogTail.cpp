@@ -1,7 +1,9 @@
 #include "support/LogTail.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "log/Logger.h"
 
@@ -22,6 +24,27 @@ LogTail::LogTail()
     : path(Logger::GetLogFilePath())
     , start(ReadAll(path).size())
 {
+}
+
+int CountLogLines(const std::string& text)
+{
+    std::ifstream in(Logger::GetLogFilePath());
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line))
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+bool WaitForLogLines(const std::string& text, int atLeast, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (CountLogLines(text) < atLeast) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::string LogTail::Text() const

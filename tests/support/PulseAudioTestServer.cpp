@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <pulse/channelmap.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -47,16 +48,20 @@ bool SetDefaultSink(const std::string& name)
     return Pactl("set-default-sink " + name).empty();
 }
 
-std::vector<int16_t> Record(const std::string& source, int rate, int channels, int milliseconds)
+std::vector<int16_t> Record(const std::string& source, int rate, int channels, int milliseconds,
+                            const std::string& channelMap)
 {
     const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
+    pa_channel_map map{};
+    if (!channelMap.empty() && !pa_channel_map_parse(&map, channelMap.c_str()))
+        return {};
     int error = 0;
     // Small fragments, so that the recording starts at once instead of after the default latency.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(rate / 100 * channels * 2);
     pa_simple* simple = pa_simple_new(nullptr, "HalvorenTest", PA_STREAM_RECORD, source.c_str(), "record", &spec,
-                                      nullptr, &attributes, &error);
+                                      channelMap.empty() ? nullptr : &map, &attributes, &error);
     std::vector<int16_t> samples;
     if (!simple)
         return samples;

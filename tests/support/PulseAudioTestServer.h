@@ -21,8 +21,10 @@ bool SetDefaultSink(const std::string& name);
 // pactl's text output, for the checks that read the server's state.
 std::string Pactl(const std::string& arguments);
 
-// Records interleaved s16 from a source (a sink's monitor is "<sink>.monitor").
-std::vector<int16_t> Record(const std::string& source, int rate, int channels, int milliseconds);
+// Records interleaved s16 from a source (a sink's monitor is "<sink>.monitor"); channelMap is
+// PulseAudio's text form, or empty for the server's default map of that many channels.
+std::vector<int16_t> Record(const std::string& source, int rate, int channels, int milliseconds,
+                            const std::string& channelMap = {});
 // Plays interleaved s16 into a sink, blocking until it has been played.
 bool Play(const std::string& sink, const std::vector<int16_t>& samples, int rate, int channels);
 

@@ -82,7 +82,6 @@ bool HasSideChannels(const std::vector<int>& positions)
 
 AudioPlaybackDevice::AudioPlaybackDevice()
 {
-    channelMap_.fill(-1);
     LOG(Logger::Debug, kCategory, "Creating AudioPlaybackDevice");
 }
 
@@ -96,9 +95,7 @@ AudioPlaybackDevice::~AudioPlaybackDevice()
     }
     if (!shutDown_)
         Terminate();
-    FreeRenderBuffers();
-    if (semaphoreCreated_ && sem_destroy(&wakeup_) != 0)
-        LOG(Logger::Error, kCategory, "semaphore_destroy() error: %d", errno);
+    renderPath_.Free();
 }
 
 int32_t AudioPlaybackDevice::ActiveAudioLayer(RTC::AudioDeviceModule::AudioLayer& audioLayer) const
@@ -113,13 +110,8 @@ RTC::AudioDeviceGeneric::InitStatus AudioPlaybackDevice::Init()
     if (initialized_)
         return InitStatus::OK;
     shutDown_ = false;
-    if (!semaphoreCreated_) {
-        if (sem_init(&wakeup_, 0, 0) != 0) {
-            LOG(Logger::Error, kCategory, "semaphore_create() error: %d", errno);
-            return InitStatus::OTHER_ERROR;
-        }
-        semaphoreCreated_ = true;
-    }
+    if (!renderPath_.Initialize())
+        return InitStatus::OTHER_ERROR;
     std::string error;
     if (!connection_.Connect("Halvoren", error)) {
         LOG(Logger::Error, kCategory, "Failed to connect to the sound server: %s", error.c_str());
@@ -577,20 +569,13 @@ int32_t AudioPlaybackDevice::DefaultPlayoutDeviceName(char* name, char* guid)
 void AudioPlaybackDevice::AttachAudioBuffer(std::shared_ptr<AudioDeviceBuffer> audioBuffer)
 {
     std::lock_guard lock(deviceMutex_);
-    {
-        std::lock_guard render(renderMutex_);
-        audioBuffer_ = std::move(audioBuffer);
-    }
-    if (audioBuffer_) {
-        audioBuffer_->SetPlayoutSampleRate(playoutSampleRate_);
-        audioBuffer_->SetPlayoutChannels(playoutChannels_);
-    }
+    renderPath_.AttachBuffer(std::move(audioBuffer));
+    renderPath_.SetBufferFormat(playoutSampleRate_, playoutChannels_);
 }
 
 AudioOutputLayout::ChannelMapping AudioPlaybackDevice::CurrentChannelMapping()
 {
-    std::lock_guard render(renderMutex_);
-    return {channelMap_, useChannelMap_};
+    return renderPath_.Mapping();
 }
 
 // ---- Output configuration ----
@@ -606,7 +591,6 @@ int32_t AudioPlaybackDevice::InitPlayout()
     if (InitSpeakerLocked() != 0)
         LOG(Logger::Warning, kCategory, "InitSpeaker() failed");
 
-    bufferDelayOffset_ = 0;
     renderLatencyUs_ = 0;
     renderDelayUs_ = 0;
     renderDeviceAlive_ = 1;
@@ -660,18 +644,11 @@ bool AudioPlaybackDevice::PlayoutIsInitialized() const
     return playoutInitialized_;
 }
 
-// With the loop lock held; takes renderMutex_ for the render state it rebuilds.
+// With the loop lock held; the render path's lock keeps the copy worker and the callback off the
+// buffers while they are rebuilt.
 int AudioPlaybackDevice::ConfigureOutputLocked(const PulseDeviceInfo& device)
 {
     const uint8_t channels = playoutChannels_;
-    {
-        std::lock_guard render(renderMutex_);
-        if (audioBuffer_) {
-            audioBuffer_->SetPlayoutSampleRate(playoutSampleRate_);
-            audioBuffer_->SetPlayoutChannels(channels);
-        }
-    }
-
     pa_sample_spec playout{PA_SAMPLE_S16NE, playoutSampleRate_, channels};
     if (!pa_sample_spec_valid(&playout)) {
         LogStatus(kCategory, "Failed to create audio converter", PA_ERR_INVALID);
@@ -691,60 +668,37 @@ int AudioPlaybackDevice::ConfigureOutputLocked(const PulseDeviceInfo& device)
     LOG(Logger::Debug, kCategory, "Set device output buffer size to %u frames (%u samples)", deviceBufferFrames_,
         deviceBufferFrames_ * deviceChannels);
 
-    std::lock_guard render(renderMutex_);
-    if (!convertBuffer_.empty()) {
-        LOG(Logger::Warning, kCategory, "Audio converter data buffer already exists");
-        convertBuffer_.clear();
-    }
-    LOG(Logger::Debug, kCategory, "Initializing convert buffer for %d samples",
-        static_cast<int>(sizes.convertBufferSamples));
-    convertBuffer_.assign(sizes.convertBufferSamples, 0);
-    if (ring_) {
-        LOG(Logger::Warning, kCategory, "Transport buffer already exists");
-        ring_.reset();
-    }
-    ring_ = std::make_unique<AudioRingBuffer>();
-    LOG(Logger::Debug, kCategory, "Initializing transport buffer for %d samples", static_cast<int>(sizes.ringSamples));
-    if (!ring_->Initialize(sizes.ringSamples)) {
-        LOG(Logger::Error, kCategory, "PaUtil_InitializeRingBuffer() error");
+    const auto mapping = ComputeChannelLayout(device, channels);
+    if (!renderPath_.Configure(playoutSampleRate_, channels, sizes, mapping))
         return -1;
-    }
-    ring_->Flush();
-    bufferDelayOffset_ = sizes.bufferDelayOffset;
+    renderChannels_ = channels;
     renderLatencyUs_ = static_cast<int>(device.latencyUsec);
-    if (ConfigureChannelLayoutLocked(device) != 0)
-        return -1;
     LOG(Logger::Debug, kCategory,
         "Configured output: device buffer size = %u frames, convert buffer size = %u samples, transport buffer size "
         "= %u samples, buffer delay = %d samples, playback delay = %d us, playback latency = %u us",
-        deviceBufferFrames_, sizes.convertBufferSamples, sizes.ringSamples, bufferDelayOffset_,
+        deviceBufferFrames_, sizes.convertBufferSamples, sizes.ringSamples, sizes.bufferDelayOffset,
         renderDelayUs_.load(), static_cast<unsigned>(renderLatencyUs_));
     return 0;
 }
 
-// With renderMutex_ held.
-int AudioPlaybackDevice::ConfigureChannelLayoutLocked(const PulseDeviceInfo& device)
+AudioOutputLayout::ChannelMapping AudioPlaybackDevice::ComputeChannelLayout(const PulseDeviceInfo& device,
+                                                                           uint8_t channels)
 {
     std::vector<uint32_t> labels;
     const bool sides = HasSideChannels(device.positions);
     for (int position : device.positions)
         labels.push_back(AudioOutputLayout::LabelForPulsePosition(position, sides));
-    const auto mapping = AudioOutputLayout::ComputeChannelMap(labels, playoutChannels_);
-    channelMap_ = mapping.map;
-    useChannelMap_ = mapping.useMap;
+    const auto mapping = AudioOutputLayout::ComputeChannelMap(labels, channels);
 
-    std::vector<int> labelNumbers(labels.begin(), labels.begin() + std::min<size_t>(labels.size(), 16));
-    for (int& label : labelNumbers)
-        label = static_cast<int>(static_cast<uint32_t>(label)); // unknown stays all bits set
     std::string labelText;
-    for (size_t i = 0; i < labelNumbers.size(); ++i)
+    for (size_t i = 0; i < std::min<size_t>(labels.size(), AudioOutputLayout::kMaxChannels); ++i)
         labelText += std::to_string(labels[i]) + " ";
     LOG(Logger::Info, kCategory, "Output channel layout: %s", labelText.c_str());
-    if (useChannelMap_) {
-        const std::string mapText = AudioOutputLayout::JoinNumbers(channelMap_.data(), playoutChannels_);
+    if (mapping.useMap) {
+        const std::string mapText = AudioOutputLayout::JoinNumbers(mapping.map.data(), channels);
         LOG(Logger::Info, kCategory, "Output channel map: %s", mapText.c_str());
     }
-    return 0;
+    return mapping;
 }
 
 // ---- The stream (the real-time callback's owner) ----
@@ -823,14 +777,6 @@ void AudioPlaybackDevice::StateCallback(pa_stream*, void* self)
     static_cast<AudioPlaybackDevice*>(self)->connection_.Signal();
 }
 
-void AudioPlaybackDevice::FreeRenderBuffers()
-{
-    std::lock_guard render(renderMutex_);
-    ring_.reset();
-    convertBuffer_.clear();
-    convertBuffer_.shrink_to_fit();
-}
-
 // ---- Render path ----
 
 int32_t AudioPlaybackDevice::StartPlayout()
@@ -867,7 +813,7 @@ int32_t AudioPlaybackDevice::StartPlayout()
     statsStartUs_ = NowMicros();
     statsCallbacks_ = 0;
     statsFramesRequested_ = 0;
-    statsDeliveries_ = 0;
+    renderPath_.TakeDeliveries();
     playing_ = true;
     return 0;
 }
@@ -890,60 +836,8 @@ void AudioPlaybackDevice::WorkerLoop()
     param.sched_priority = 10;
     // Real-time priority only where the system grants it; otherwise the normal one.
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    while (CopyStep()) {
+    while (renderPath_.CopyStep(renderDeviceAlive_)) {
     }
-}
-
-bool AudioPlaybackDevice::CopyStep()
-{
-    std::unique_lock render(renderMutex_);
-    for (;;) {
-        const size_t block = static_cast<size_t>(playoutChannels_) * kFramesPer10Ms;
-        if (ring_ && ring_->WriteAvailable() >= block + static_cast<size_t>(std::max(bufferDelayOffset_, 0)))
-            break;
-        render.unlock();
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_nsec += kWorkerWaitMs * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-        if (sem_clockwait(&wakeup_, CLOCK_MONOTONIC, &deadline) != 0) {
-            if (errno == ETIMEDOUT) {
-                if (renderDeviceAlive_.load() == 0) {
-                    LOG(Logger::Error, kCategory, "Device no longer alive, stopping transport copy worker");
-                    return false;
-                }
-            } else if (errno != EINTR) {
-                LOG(Logger::Error, kCategory, "semaphore_timedwait() error: %d", errno);
-            }
-        }
-        render.lock();
-    }
-    if (!audioBuffer_) {
-        LOG(Logger::Error, kCategory, "No audio buffer");
-        return false;
-    }
-
-    const size_t channels = playoutChannels_;
-    int16_t block[kFramesPer10Ms * AudioOutputLayout::kMaxChannels];
-    int32_t frames;
-    if (audioBuffer_->RequestPlayoutData(kFramesPer10Ms) <= 0) {
-        // Nothing new from the room: play silence rather than repeating the last block.
-        std::fill(block, block + kFramesPer10Ms * channels, int16_t{0});
-        frames = kFramesPer10Ms;
-    } else if (useChannelMap_) {
-        frames = audioBuffer_->GetPlayoutDataMapped(block, channelMap_.data());
-    } else {
-        frames = audioBuffer_->GetPlayoutData(block);
-    }
-    if (frames != static_cast<int32_t>(kFramesPer10Ms))
-        LOG(Logger::Error, kCategory, "Invalid number of transport samples: %u", static_cast<unsigned>(frames));
-    frames = std::clamp<int32_t>(frames, 0, kFramesPer10Ms);
-    ring_->Write(block, static_cast<size_t>(frames) * channels);
-    ++statsDeliveries_;
-    return true;
 }
 
 void AudioPlaybackDevice::WriteCallback(pa_stream* stream, size_t bytes, void* self)
@@ -972,10 +866,18 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
         SignalStopEvent();
         return;
     }
-    std::lock_guard render(renderMutex_);
-    const size_t channels = playoutChannels_;
+    // The stream's format is the render path's, which the loop lock keeps stable here.
+    const size_t channels = renderChannels_;
     const size_t frameBytes = channels * 2;
-    if (!playing_ || !ring_ || convertBuffer_.empty()) {
+    struct Target {
+        pa_stream* stream;
+        size_t frameBytes;
+    } target{stream, frameBytes};
+    const auto write = [](const int16_t* data, size_t frames, void* context) {
+        const auto* into = static_cast<Target*>(context);
+        return pa_stream_write(into->stream, data, frames * into->frameBytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+    };
+    if (!playing_ || channels == 0) {
         // Not started yet: the server still gets the silence a device would play.
         std::vector<int16_t> silence(bytes / 2, 0);
         pa_stream_write(stream, silence.data(), silence.size() * 2, nullptr, 0, PA_SEEK_RELATIVE);
@@ -987,7 +889,7 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
     const int64_t now = NowMicros();
     const auto elapsed = static_cast<uint64_t>(now - statsStartUs_);
     if (elapsed > 5000000) {
-        const uint64_t deliveries = statsDeliveries_.load();
+        const uint64_t deliveries = renderPath_.TakeDeliveries();
         LOG(Logger::Debug, kCategory,
             "Playback stats:\n%llu us device callback interval, %llu frames requested per callback\n%llu us per "
             "transport segment delivery",
@@ -997,24 +899,16 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
         statsStartUs_ = now;
         statsCallbacks_ = 0;
         statsFramesRequested_ = 0;
-        statsDeliveries_ = 0;
     }
 
-    size_t packets = bytes / frameBytes;
-    const size_t chunkFrames = convertBuffer_.size() / channels;
-    while (packets > 0) {
-        const size_t frames = std::min(packets, chunkFrames);
-        if (FillConvertBuffer(frames) != 0)
-            return;
-        if (pa_stream_write(stream, convertBuffer_.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            LogStatus(kCategory, "Error in AudioConverterFillComplexBuffer()", pa_context_errno(connection_.Context()));
-            return;
-        }
-        packets -= frames;
+    size_t readable = 0;
+    if (!renderPath_.Render(bytes / frameBytes, write, &target, readable)) {
+        LogStatus(kCategory, "Error in AudioConverterFillComplexBuffer()", pa_context_errno(connection_.Context()));
+        return;
     }
 
     // What is queued ahead of the speaker: our ring plus what the server holds of the stream.
-    double delayUs = static_cast<double>(ring_->ReadAvailable()) / static_cast<double>(channels * 48000) * 1e6;
+    double delayUs = static_cast<double>(readable) / static_cast<double>(channels * 48000) * 1e6;
     if (const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
         const int64_t queued = timing->write_index - timing->read_index;
@@ -1024,23 +918,6 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
         }
     }
     renderDelayUs_ = static_cast<int32_t>(delayUs + 0.5);
-}
-
-// The converter's input: the ring into the convert buffer, silence where it runs short.
-size_t AudioPlaybackDevice::FillConvertBuffer(size_t frames)
-{
-    const size_t channels = playoutChannels_;
-    std::fill(convertBuffer_.begin(), convertBuffer_.end(), int16_t{0});
-    const size_t read = ring_->Read(convertBuffer_.data(), frames * channels) / channels;
-    if (read < frames)
-        LOG(Logger::Warning, kCategory, "Buffer underrun starving output converter: %u/%u frames read/expected",
-            static_cast<unsigned>(read), static_cast<unsigned>(frames));
-    int waiting = 0;
-    if (sem_getvalue(&wakeup_, &waiting) == 0 && waiting <= 0 && sem_post(&wakeup_) != 0) {
-        LOG(Logger::Error, kCategory, "semaphore_signal_all() error: %d", errno);
-        return 1;
-    }
-    return 0;
 }
 
 int32_t AudioPlaybackDevice::StopPlayout()
@@ -1095,7 +972,7 @@ int32_t AudioPlaybackDevice::StopPlayout()
         PulseAudioConnection::Locker loop(connection_);
         playing_ = false;
     }
-    FreeRenderBuffers();
+    renderPath_.Free();
     playoutInitialized_ = false;
     return 0;
 }
@@ -1191,7 +1068,7 @@ void AudioPlaybackDevice::OnStreamFormatChange(const PulseDeviceInfo& device)
         LOG(Logger::Warning, kCategory, "Defaulting to mono playback");
         playoutChannels_ = 1;
     }
-    // The render path keeps running: the worker is held off by renderMutex_, the stream callback by
+    // The render path keeps running: the worker is held off by the render path's lock, the stream callback by
     // the loop lock this runs under.
     const bool wasConnected = streamConnected_;
     if (ConfigureOutputLocked(device) != 0)

@@ -7,11 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include <semaphore.h>
-
 #include "audio/AudioDeviceGenericSurround.h"
 #include "audio/AudioOutputLayout.h"
-#include "audio/AudioRingBuffer.h"
+#include "audio/AudioRenderPath.h"
 #include "audio/PulseAudioConnection.h"
 
 struct pa_stream;
@@ -25,9 +23,9 @@ namespace Halvoren::Stream {
 // the sound server's main loop thread runs the stream callbacks (the "IOProc") and the device
 // notifications, always with the loop lock held. deviceMutex_ guards selection, opening, volume,
 // mute and playout set-up; the loop lock guards stream_, openDeviceName_, deviceStreamFormat_ and
-// the writes of playing_ and stopRequested_; renderMutex_ (taken inside the loop lock) guards the
-// ring, the convert buffer, the channel map and audioBuffer_ against the copy worker. Lock order:
-// deviceMutex_, loop lock, renderMutex_; callbacks never take deviceMutex_.
+// the writes of playing_ and stopRequested_; the render path's own lock (taken inside the loop
+// lock) guards the ring, the convert buffer, the channel map and the device buffer against the copy
+// worker. Lock order: deviceMutex_, loop lock, render path; callbacks never take deviceMutex_.
 class AudioPlaybackDevice final : public AudioDeviceGenericSurround {
 public:
     AudioPlaybackDevice();
@@ -115,16 +113,13 @@ private:
     int OpenSelectedDeviceLocked();
     int InitSpeakerLocked();
     int ConfigureOutputLocked(const PulseDeviceInfo& device);
-    int ConfigureChannelLayoutLocked(const PulseDeviceInfo& device);
+    AudioOutputLayout::ChannelMapping ComputeChannelLayout(const PulseDeviceInfo& device, uint8_t channels);
     bool CreateStreamLocked();
     bool ConnectStreamLocked(bool wait);
     void DestroyStreamLocked();
-    void FreeRenderBuffers();
 
-    bool CopyStep();
     void WorkerLoop();
     void Render(pa_stream* stream, size_t bytes);
-    size_t FillConvertBuffer(size_t frames);
     void OnServerEvent(int facility, int type, uint32_t index);
     void OnDeviceChecked(const PulseDeviceInfo* device, bool gone);
     void OnStreamFormatChange(const PulseDeviceInfo& device);
@@ -134,8 +129,7 @@ private:
 
     PulseAudioConnection connection_;
     std::mutex deviceMutex_;
-    std::mutex renderMutex_;
-    std::shared_ptr<AudioDeviceBuffer> audioBuffer_;
+    AudioRenderPath renderPath_;
     std::thread worker_;
 
     bool outputDeviceSpecified_ = false;
@@ -160,24 +154,16 @@ private:
     StreamFormat deviceStreamFormat_;
     uint16_t deviceOutputChannels_ = 0;
     std::atomic<uint8_t> playoutChannels_{2};
-    AudioOutputLayout::ChannelMap channelMap_{};
-    bool useChannelMap_ = false;
-
-    std::vector<int16_t> convertBuffer_;
-    std::unique_ptr<AudioRingBuffer> ring_;
+    uint8_t renderChannels_ = 0; // the channels the render path is configured for (loop lock)
     uint32_t deviceBufferFrames_ = 0;
-    sem_t wakeup_{};
-    bool semaphoreCreated_ = false;
 
-    int bufferDelayOffset_ = 0;
     int renderLatencyUs_ = 0;
     std::atomic<int32_t> renderDelayUs_{0};
 
-    // Render statistics: written on the loop thread, deliveries counted by the copy worker.
+    // Render statistics, on the loop thread (deliveries are counted by the render path).
     int64_t statsStartUs_ = 0;
     uint64_t statsCallbacks_ = 0;
     uint64_t statsFramesRequested_ = 0;
-    std::atomic<uint64_t> statsDeliveries_{0};
 };
 
 } // namespace Halvoren::Stream

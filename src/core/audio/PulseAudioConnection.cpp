@@ -39,17 +39,71 @@ PulseDeviceInfo FromSource(const pa_source_info* info)
     return device;
 }
 
+// One list query (sinks, sources, or one sink by name): the converter turns each entry into our
+// record; a failed query (eol < 0) is told apart from an empty list.
+template <typename Info>
 struct ListResult {
     PulseAudioConnection* connection;
+    PulseDeviceInfo (*convert)(const Info*);
     std::vector<PulseDeviceInfo> devices;
     bool failed = false;
 };
+
+template <typename Info>
+void ListCallback(pa_context*, const Info* info, int eol, void* data)
+{
+    auto* list = static_cast<ListResult<Info>*>(data);
+    if (eol < 0)
+        list->failed = true;
+    else if (!eol && info)
+        list->devices.push_back(list->convert(info));
+    if (eol)
+        list->connection->Signal();
+}
+
+// start(callback, data) issues the query; empty when the connection or the query fails.
+template <typename Info, typename Start>
+std::optional<std::vector<PulseDeviceInfo>> ListDevices(PulseAudioConnection& connection,
+                                                        PulseDeviceInfo (*convert)(const Info*), Start start)
+{
+    if (!connection.Connected())
+        return std::nullopt;
+    ListResult<Info> result{&connection, convert, {}};
+    PulseAudioConnection::Locker lock(connection);
+    const bool done = connection.Wait(start(&ListCallback<Info>, &result));
+    if (!done || result.failed)
+        return std::nullopt;
+    return std::move(result.devices);
+}
 
 struct NameResult {
     PulseAudioConnection* connection;
     std::string sink;
     std::string source;
 };
+
+// The server's default sink and source names in one query.
+std::optional<NameResult> ServerDefaults(PulseAudioConnection& connection)
+{
+    if (!connection.Connected())
+        return std::nullopt;
+    NameResult result{&connection, {}, {}};
+    PulseAudioConnection::Locker lock(connection);
+    const bool done = connection.Wait(pa_context_get_server_info(
+        connection.Context(),
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* names = static_cast<NameResult*>(data);
+            if (info) {
+                names->sink = info->default_sink_name ? info->default_sink_name : "";
+                names->source = info->default_source_name ? info->default_source_name : "";
+            }
+            names->connection->Signal();
+        },
+        &result));
+    if (!done)
+        return std::nullopt;
+    return result;
+}
 
 struct SuccessResult {
     PulseAudioConnection* connection;
@@ -200,111 +254,39 @@ bool PulseAudioConnection::SetEventHandler(std::function<void(int, int, uint32_t
 
 std::optional<std::string> PulseAudioConnection::DefaultSinkName()
 {
-    if (!context_)
-        return std::nullopt;
-    NameResult result{this, {}, {}};
-    Locker lock(*this);
-    const bool done = Wait(pa_context_get_server_info(
-        context_,
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* names = static_cast<NameResult*>(data);
-            if (info) {
-                names->sink = info->default_sink_name ? info->default_sink_name : "";
-                names->source = info->default_source_name ? info->default_source_name : "";
-            }
-            names->connection->Signal();
-        },
-        &result));
-    if (!done)
-        return std::nullopt;
-    return result.sink;
+    const auto defaults = ServerDefaults(*this);
+    return defaults ? std::optional(defaults->sink) : std::nullopt;
 }
 
 std::optional<std::string> PulseAudioConnection::DefaultSourceName()
 {
-    if (!context_)
-        return std::nullopt;
-    NameResult result{this, {}, {}};
-    Locker lock(*this);
-    const bool done = Wait(pa_context_get_server_info(
-        context_,
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* names = static_cast<NameResult*>(data);
-            if (info)
-                names->source = info->default_source_name ? info->default_source_name : "";
-            names->connection->Signal();
-        },
-        &result));
-    if (!done)
-        return std::nullopt;
-    return result.source;
+    const auto defaults = ServerDefaults(*this);
+    return defaults ? std::optional(defaults->source) : std::nullopt;
 }
 
 std::optional<std::vector<PulseDeviceInfo>> PulseAudioConnection::Sinks()
 {
-    if (!context_)
-        return std::nullopt;
-    ListResult result{this, {}};
-    Locker lock(*this);
-    const bool done = Wait(pa_context_get_sink_info_list(
-        context_,
-        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* list = static_cast<ListResult*>(data);
-            if (eol < 0)
-                list->failed = true;
-            else if (!eol && info)
-                list->devices.push_back(FromSink(info));
-            if (eol)
-                list->connection->Signal();
-        },
-        &result));
-    if (!done || result.failed)
-        return std::nullopt;
-    return result.devices;
+    return ListDevices(*this, &FromSink, [this](pa_sink_info_cb_t callback, void* data) {
+        return pa_context_get_sink_info_list(context_, callback, data);
+    });
 }
 
 std::optional<std::vector<PulseDeviceInfo>> PulseAudioConnection::Sources()
 {
-    if (!context_)
-        return std::nullopt;
-    ListResult result{this, {}};
-    Locker lock(*this);
-    const bool done = Wait(pa_context_get_source_info_list(
-        context_,
-        [](pa_context*, const pa_source_info* info, int eol, void* data) {
-            auto* list = static_cast<ListResult*>(data);
-            if (eol < 0)
-                list->failed = true;
-            else if (!eol && info)
-                list->devices.push_back(FromSource(info));
-            if (eol)
-                list->connection->Signal();
-        },
-        &result));
-    if (!done || result.failed)
-        return std::nullopt;
-    return result.devices;
+    return ListDevices(*this, &FromSource, [this](pa_source_info_cb_t callback, void* data) {
+        return pa_context_get_source_info_list(context_, callback, data);
+    });
 }
 
 std::optional<PulseDeviceInfo> PulseAudioConnection::SinkByName(const std::string& name)
 {
-    if (!context_)
+    // A sink that is gone ends the query with an error: both mean "no such sink" here.
+    const auto found = ListDevices(*this, &FromSink, [this, &name](pa_sink_info_cb_t callback, void* data) {
+        return pa_context_get_sink_info_by_name(context_, name.c_str(), callback, data);
+    });
+    if (!found || found->empty())
         return std::nullopt;
-    ListResult result{this, {}};
-    Locker lock(*this);
-    const bool done = Wait(pa_context_get_sink_info_by_name(
-        context_, name.c_str(),
-        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* list = static_cast<ListResult*>(data);
-            if (!eol && info)
-                list->devices.push_back(FromSink(info));
-            if (eol)
-                list->connection->Signal();
-        },
-        &result));
-    if (!done || result.devices.empty())
-        return std::nullopt;
-    return result.devices.front();
+    return found->front();
 }
 
 bool PulseAudioConnection::SetSinkVolume(const std::string& name, const std::vector<uint32_t>& volumes)

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +11,10 @@ extern "C" {
 
 #include "audio/AudioConverter.h"
 #include "log/Logger.h"
+#include "support/LogTail.h"
 
 using namespace Halvoren;
+using Halvoren::Test::CountLogLines;
 
 namespace {
 
@@ -42,16 +42,6 @@ FramePtr MakeFrame(AVSampleFormat format, int rate, int samples, float left, flo
         }
     }
     return frame;
-}
-
-int CountLogLines(const std::string& needle)
-{
-    std::ifstream in(Logger::GetLogFilePath());
-    std::string line;
-    int count = 0;
-    while (std::getline(in, line))
-        count += line.find(needle) != std::string::npos;
-    return count;
 }
 
 const AVChannelLayout kStereo = AV_CHANNEL_LAYOUT_STEREO;

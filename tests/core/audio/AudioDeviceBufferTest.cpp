@@ -1,14 +1,14 @@
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "audio/AudioDeviceBuffer.h"
 #include "log/Logger.h"
+#include "support/LogTail.h"
 #include "rtc/AudioFrame.h"
 #include "rtc/AudioTransport.h"
 #include "rtc/RefCountedObject.h"
 
 using namespace Halvoren;
+using Halvoren::Test::CountLogLines;
 using namespace Halvoren::Stream;
 
 namespace {
@@ -79,16 +79,6 @@ public:
     StreamConfig config;
 };
 
-int CountLog(const std::string& needle)
-{
-    std::ifstream in(Logger::GetLogFilePath());
-    std::string line;
-    int count = 0;
-    while (std::getline(in, line))
-        count += line.find(needle) != std::string::npos;
-    return count;
-}
-
 std::vector<int16_t> Pull(AudioDeviceBuffer& buffer, int32_t* frames = nullptr)
 {
     const int32_t got = buffer.RequestPlayoutData(480);
@@ -118,7 +108,7 @@ TEST_F(AudioDeviceBufferTest, WithoutTransportNothingNewAndSilence)
     const auto samples = Pull(buffer, &frames);
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), 960);
-    EXPECT_EQ(CountLog("Invalid audio transport"), 1);
+    EXPECT_EQ(CountLogLines("Invalid audio transport"), 1);
 }
 
 TEST_F(AudioDeviceBufferTest, MixingRules)
@@ -166,10 +156,10 @@ TEST_F(AudioDeviceBufferTest, SourceListAndTransportRules)
     buffer.AddSource(&source);
     buffer.AddSource(&source);
     EXPECT_EQ(buffer.SourceCount(), 1u);
-    EXPECT_EQ(CountLog("Source already added to mixer"), 1);
+    EXPECT_EQ(CountLogLines("Source already added to mixer"), 1);
     ConstantSource stranger(1, 2);
     buffer.RemoveSource(&stranger);
-    EXPECT_EQ(CountLog("Source not present in mixer"), 1);
+    EXPECT_EQ(CountLogLines("Source not present in mixer"), 1);
     EXPECT_EQ(buffer.SourceCount(), 1u);
 
     ConstantTransport transport(5);

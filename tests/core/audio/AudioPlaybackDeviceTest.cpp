@@ -1,5 +1,4 @@
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -7,33 +6,16 @@
 #include "audio/AudioDeviceBuffer.h"
 #include "audio/AudioPlaybackDevice.h"
 #include "log/Logger.h"
+#include "support/LogTail.h"
 #include "support/PulseAudioTestServer.h"
 
 using namespace Halvoren;
+using Halvoren::Test::CountLogLines;
+using Halvoren::Test::WaitForLogLines;
 using namespace Halvoren::Stream;
 namespace Pulse = Halvoren::Test::PulseAudio;
 
 namespace {
-
-int CountLog(const std::string& needle)
-{
-    std::ifstream in(Logger::GetLogFilePath());
-    std::string line;
-    int count = 0;
-    while (std::getline(in, line))
-        count += line.find(needle) != std::string::npos;
-    return count;
-}
-
-bool WaitForLog(const std::string& needle, int atLeast, int milliseconds = 3000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 20) {
-        if (CountLog(needle) >= atLeast)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 struct Names {
     char name[128];
@@ -114,7 +96,7 @@ TEST_F(AudioPlaybackDeviceTest, ListsTheDefaultDeviceFirstAndAgainUnderItsOwnInd
 TEST_F(AudioPlaybackDeviceTest, SelectsOpensAndAnswersChannelQueries)
 {
     EXPECT_EQ(device.SetPlayoutDevice(2), -1);
-    EXPECT_EQ(CountLog("Device index is out of range [0,1]"), 1);
+    EXPECT_EQ(CountLogLines("Device index is out of range [0,1]"), 1);
     EXPECT_FALSE(device.SpeakerIsInitialized());
 
     bool available = true;
@@ -128,7 +110,7 @@ TEST_F(AudioPlaybackDeviceTest, SelectsOpensAndAnswersChannelQueries)
     EXPECT_TRUE(device.SpeakerIsInitialized());
     EXPECT_EQ(device.SurroundSoundPlayoutIsAvailable(6, available), 0);
     EXPECT_FALSE(available);
-    EXPECT_EQ(CountLog("Output device:  | HalvorenNull"), 1);
+    EXPECT_EQ(CountLogLines("Output device:  | HalvorenNull"), 1);
 
     ScopedSink wide("wide", 12);
     ASSERT_EQ(device.SetPlayoutDevice(2), 0);
@@ -197,7 +179,7 @@ TEST_F(AudioPlaybackDeviceTest, StartsAndStopsWithTheHandshake)
     EXPECT_EQ(device.SetPlayoutDevice(1), -1) << "refused while playout is initialised";
 
     EXPECT_EQ(device.StartPlayout(), -1);
-    EXPECT_EQ(CountLog("Playback cannot be started"), 1);
+    EXPECT_EQ(CountLogLines("Playback cannot be started"), 1);
     EXPECT_FALSE(device.Playing());
 
     device.preventPlaybackStart = false;
@@ -210,21 +192,21 @@ TEST_F(AudioPlaybackDeviceTest, StartsAndStopsWithTheHandshake)
     const auto recorded = Pulse::Record("halvoren_null.monitor", 48000, 2, 300);
     ASSERT_FALSE(recorded.empty());
     EXPECT_LT(Pulse::ChannelLevel(recorded, 2, 0), 1e-4);
-    EXPECT_TRUE(WaitForLog("Invalid audio transport", 1));
+    EXPECT_TRUE(WaitForLogLines("Invalid audio transport", 1));
 
     device.preventPlaybackStop = true;
     EXPECT_EQ(device.StopPlayout(), -1);
-    EXPECT_EQ(CountLog("Playback cannot be stopped"), 1);
+    EXPECT_EQ(CountLogLines("Playback cannot be stopped"), 1);
     device.preventPlaybackStop = false;
 
-    const int stoppedBefore = CountLog("Playback stopped");
+    const int stoppedBefore = CountLogLines("Playback stopped");
     ASSERT_EQ(device.StopPlayout(), 0);
-    EXPECT_EQ(CountLog("Playback stopped"), stoppedBefore + 2) << "the callback stopped itself, then StopPlayout";
-    EXPECT_EQ(CountLog("Timed out stopping render IOProc"), 0);
+    EXPECT_EQ(CountLogLines("Playback stopped"), stoppedBefore + 2) << "the callback stopped itself, then StopPlayout";
+    EXPECT_EQ(CountLogLines("Timed out stopping render IOProc"), 0);
     EXPECT_FALSE(device.Playing());
     EXPECT_FALSE(device.PlayoutIsInitialized());
     EXPECT_EQ(device.StartPlayout(), -1);
-    EXPECT_EQ(CountLog("Playback isn't initialized"), 1);
+    EXPECT_EQ(CountLogLines("Playback isn't initialized"), 1);
 
     // And again, as every start follows a fresh initialisation.
     ASSERT_EQ(device.InitPlayout(), 0);
@@ -245,11 +227,11 @@ TEST_F(AudioPlaybackDeviceTest, RemovedDeviceStopsTheWorkerAndStopsWithoutWaitin
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     doomed.Unload();
-    EXPECT_TRUE(WaitForLog("Render device is not alive (probably removed)", 1));
-    EXPECT_TRUE(WaitForLog("Device no longer alive, stopping transport copy worker", 1));
+    EXPECT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", 1));
+    EXPECT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", 1));
     ASSERT_EQ(device.StopPlayout(), 0);
-    EXPECT_EQ(CountLog("Playback uninitialized (output device)"), 1);
-    EXPECT_EQ(CountLog("Timed out stopping render IOProc"), 0);
+    EXPECT_EQ(CountLogLines("Playback uninitialized (output device)"), 1);
+    EXPECT_EQ(CountLogLines("Timed out stopping render IOProc"), 0);
     EXPECT_FALSE(device.Playing());
 }
 
@@ -266,8 +248,8 @@ TEST_F(AudioPlaybackDeviceTest, SurroundSinkGetsItsChannelMap)
     EXPECT_TRUE(mapping.useMap);
     EXPECT_EQ(std::vector<int>(mapping.map.begin(), mapping.map.begin() + 8),
               (std::vector<int>{0, 1, 4, 5, 2, 3, 6, 7}));
-    EXPECT_EQ(CountLog("Output channel map: 0 1 4 5 2 3 6 7 "), 1);
-    EXPECT_EQ(CountLog("Output channel layout: 1 2 33 34 3 4 5 6 "), 1);
+    EXPECT_EQ(CountLogLines("Output channel map: 0 1 4 5 2 3 6 7 "), 1);
+    EXPECT_EQ(CountLogLines("Output channel layout: 1 2 33 34 3 4 5 6 "), 1);
 }
 
 TEST_F(AudioPlaybackDeviceTest, DestroyingAPlayingDeviceStopsItFirst)

@@ -11,9 +11,11 @@
 #include "audio/FFmpegNoiseSuppressor.h"
 #include "audio/NoiseSuppressionModels.h"
 #include "log/Logger.h"
+#include "support/LogTail.h"
 #include "support/TestHome.h"
 
 using namespace Halvoren;
+using Halvoren::Test::CountLogLines;
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,16 +132,6 @@ double MeasureGain(int rate, int channels, double snrDB, bool pink)
     return after - before;
 }
 
-int CountLog(const std::string& needle)
-{
-    std::ifstream in(Logger::GetLogFilePath());
-    std::string line;
-    int count = 0;
-    while (std::getline(in, line))
-        count += line.find(needle) != std::string::npos;
-    return count;
-}
-
 } // namespace
 
 class FFmpegNoiseSuppressorTest : public testing::Test {
@@ -210,7 +202,7 @@ TEST_F(FFmpegNoiseSuppressorTest, RefusesAPlantedLinkAndAnUnwritableFolder)
         EXPECT_EQ(block[100], 1234) << "passed through unchanged";
     }
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing written through the link";
-    EXPECT_EQ(CountLog("Failed to write model file to " + FFmpegNoiseSuppressor::ModelFilePath()), 3);
+    EXPECT_EQ(CountLogLines("Failed to write model file to " + FFmpegNoiseSuppressor::ModelFilePath()), 3);
 
     const std::string file = temp + "/plain-file";
     std::ofstream(file) << "x";
