@@ -672,7 +672,9 @@ int AudioPlaybackDevice::ConfigureOutputLocked(const PulseDeviceInfo& device)
     if (!renderPath_.Configure(playoutSampleRate_, channels, sizes, mapping))
         return -1;
     renderChannels_ = channels;
-    renderLatencyUs_ = static_cast<int>(device.latencyUsec);
+    // The sink's own latency is part of the stream latency each callback measures (a sink's
+    // latency read before our stream runs on it says nothing about playout), so none is fixed here.
+    renderLatencyUs_ = 0;
     LOG(Logger::Debug, kCategory,
         "Configured output: device buffer size = %u frames, convert buffer size = %u samples, transport buffer size "
         "= %u samples, buffer delay = %d samples, playback delay = %d us, playback latency = %u us",
@@ -907,16 +909,14 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
         return;
     }
 
-    // What is queued ahead of the speaker: our ring plus what the server holds of the stream.
+    // What is queued ahead of the speaker: our ring plus the stream's latency as the server
+    // interpolates it (its buffer and the sink's own latency). The timing record's read index is
+    // only as fresh as the last timing update (up to a second old), so it cannot be used here.
     double delayUs = static_cast<double>(readable) / static_cast<double>(channels * 48000) * 1e6;
-    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-        timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
-        const int64_t queued = timing->write_index - timing->read_index;
-        if (queued > 0) {
-            const pa_sample_spec spec{PA_SAMPLE_S16NE, playoutSampleRate_, static_cast<uint8_t>(channels)};
-            delayUs += static_cast<double>(pa_bytes_to_usec(static_cast<uint64_t>(queued), &spec));
-        }
-    }
+    pa_usec_t streamLatency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &streamLatency, &negative) == 0 && !negative)
+        delayUs += static_cast<double>(streamLatency);
     renderDelayUs_ = static_cast<int32_t>(delayUs + 0.5);
 }
 

@@ -1,9 +1,8 @@
 #include "audio/AudioPlaybackDeviceManager.h"
 
-#include <QCoreApplication>
-#include <QMediaDevices>
 #include <QThread>
 
+#include "audio/AudioOutputWatcher.h"
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "audio/AudioProcessingWebRtc.h"
 #include "log/Logger.h"
@@ -46,12 +45,7 @@ AudioPlaybackDeviceManager::AudioPlaybackDeviceManager() = default;
 
 AudioPlaybackDeviceManager::~AudioPlaybackDeviceManager()
 {
-    // At process exit the application (and the multimedia backend behind the watcher) may be gone
-    // already: then the watcher is left to the process's end.
-    if (mediaDevices_ && QCoreApplication::instance())
-        delete mediaDevices_.data();
-    else if (mediaDevices_)
-        mediaDevices_->setParent(nullptr);
+    delete mediaDevices_.data();
     std::shared_ptr<RTC::Thread> thread;
     {
         std::lock_guard lock(threadMutex_);
@@ -413,10 +407,10 @@ void AudioPlaybackDeviceManager::InvokeOnDeviceThread(std::function<void()> func
 
 void AudioPlaybackDeviceManager::WatchAudioOutputs()
 {
-    if (mediaDevices_)
-        delete mediaDevices_.data();
-    mediaDevices_ = new QMediaDevices(this);
-    connect(mediaDevices_.data(), &QMediaDevices::audioOutputsChanged, this,
+    delete mediaDevices_.data();
+    mediaDevices_ = new AudioOutputWatcher(this);
+    mediaDevices_->Start();
+    connect(mediaDevices_.data(), &AudioOutputWatcher::audioOutputsChanged, this,
             &AudioPlaybackDeviceManager::OnAudioOutputsChanged, Qt::AutoConnection);
 }
 

@@ -15,8 +15,6 @@
 #include "rtc/AudioProcessing.h"
 #include "rtc/ScopedRefptr.h"
 
-class QMediaDevices;
-
 namespace Halvoren::RTC {
 class Thread;
 }
@@ -42,6 +40,7 @@ struct AudioPlaybackDeviceInfo {
 
 namespace Stream {
 
+class AudioOutputWatcher;
 class AudioPlaybackDeviceModule;
 
 // The process-wide owner of audio playout: the playout device module and the audio processing
@@ -109,7 +108,7 @@ private:
     RTC::scoped_refptr<AudioPlaybackDeviceModule> deviceModule_;
     RTC::scoped_refptr<RTC::AudioProcessing> audioProcessor_;
 
-    QPointer<QMediaDevices> mediaDevices_;
+    QPointer<AudioOutputWatcher> mediaDevices_;
     std::atomic<bool> started_{false};
 
     std::mutex settingsMutex_;

@@ -266,16 +266,19 @@ TEST_F(AudioPlaybackDeviceManagerTest, SurroundNegotiationFollowsTheDeviceChanne
         ASSERT_TRUE(manager.SelectDevice({static_cast<int>(manager.GetDevices().size()) - 1, c.surround}, true));
         EXPECT_TRUE(manager.AudioDeviceModule()->Playing());
         EXPECT_EQ(PlayoutChannels(), c.playoutChannels);
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_TRUE(log.Contains(c.chosen));
-        if (!c.surround)
-            EXPECT_FALSE(log.Contains("7.1 playback is available") || log.Contains("5.1 is playback available"))
-                << "no surround probe at all";
-        if (c.playoutChannels == 12)
-            EXPECT_FALSE(log.Contains("7.1 playback is available")) << "7.1.4 wins before 7.1 is tried";
-        if (!c.chosen)
+        } else {
             EXPECT_TRUE(log.Contains(c.sinkChannels > 1 ? "Stereo playback is available"
                                                         : "Stereo playback is not available"));
+        }
+        if (!c.surround) {
+            EXPECT_FALSE(log.Contains("7.1 playback is available") || log.Contains("5.1 is playback available"))
+                << "no surround probe at all";
+        }
+        if (c.playoutChannels == 12) {
+            EXPECT_FALSE(log.Contains("7.1 playback is available")) << "7.1.4 wins before 7.1 is tried";
+        }
         manager.SelectDevice({-1, true}, false);
     }
 }
@@ -289,6 +292,16 @@ TEST_F(AudioPlaybackDeviceManagerTest, PlaysTheRoomThroughTheChosenSpeakerAndFol
     ASSERT_TRUE(manager.SelectDevice({0, true}, false));
     manager.Start();
     ExpectTones(RecordSound("halvoren_null.monitor", 2), 2, {0, 1});
+
+    // The delay handed to echo cancellation is what is queued ahead of the speaker: the ring (at
+    // most the largest device buffer, 85 ms) and the stream's short buffer, never a stale
+    // figure that grows between the server's timing updates.
+    for (int reading = 0; reading < 15; ++reading) {
+        const int delay = manager.GetOutputDelayMillis();
+        EXPECT_GT(delay, 0);
+        EXPECT_LT(delay, 300);
+        QTest::qWait(100);
+    }
 
     // Switch while playing: the tone moves to the new sink and leaves the old one.
     auto second = std::make_unique<ScopedSink>("second", 2);
