@@ -90,18 +90,27 @@ private:
     int module_;
 };
 
-// Records until every channel carries sound (the stream may take a moment to reach the sink on a
-// busy machine); the last recording when it never does.
+bool AllChannelsSound(const std::vector<int16_t>& recording, int channels)
+{
+    bool sounding = !recording.empty();
+    for (int c = 0; c < channels && sounding; ++c)
+        sounding = Pulse::ChannelLevel(recording, channels, c) > 0.1;
+    return sounding;
+}
+
+// Waits until every channel carries sound (a stream may take a moment to reach a sink that was
+// idle), then returns the next whole recording, so the sound's onset is never measured; the last
+// recording when the sound never settles.
 std::vector<int16_t> RecordSound(const std::string& source, int channels, const std::string& map = {})
 {
     std::vector<int16_t> recording;
+    bool heard = false;
     for (int attempt = 0; attempt < 25; ++attempt) {
         recording = Pulse::Record(source, 48000, channels, 300, map);
-        bool allSounding = !recording.empty();
-        for (int c = 0; c < channels && allSounding; ++c)
-            allSounding = Pulse::ChannelLevel(recording, channels, c) > 0.1;
-        if (allSounding)
+        const bool sounding = AllChannelsSound(recording, channels);
+        if (sounding && heard)
             return recording;
+        heard = sounding;
     }
     return recording;
 }
