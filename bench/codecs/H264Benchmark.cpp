@@ -1,7 +1,8 @@
 // Our openh264 encoder on camera-like 1080p30 and 2160p30 content (generated moving pattern, the
 // encoder's own thread rule), against GStreamer's openh264enc (the same library) at the same bitrate on
 // the same frames and against libx264 (veryfast, zerolatency) through FFmpeg; then our FFmpeg decoder
-// on the streams our encoder made. Frames per second in items_per_second.
+// on the streams our encoder made. Frames per second of wall time in items_per_second (the GStreamer
+// element encodes on its own streaming thread, so the calling thread's CPU time says nothing there).
 #include "H264TestSupport.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
@@ -15,6 +16,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -51,14 +53,10 @@ const std::vector<RTC::scoped_refptr<RTC::I420Buffer>>& Clip(const Format& forma
     return frames;
 }
 
+// Held to its bitrate: the maximum is the start rate.
 RTC::VideoCodec Codec(const Format& format)
 {
-    RTC::VideoCodec codec;
-    codec.codecType = RTC::kVideoCodecH264;
-    codec.width = uint16_t(format.width);
-    codec.height = uint16_t(format.height);
-    codec.maxFramerate = 30;
-    codec.startBitrate = format.kbps;
+    auto codec = Test::H264Codec(format.width, format.height, format.kbps);
     codec.maxBitrate = format.kbps;
     return codec;
 }
@@ -246,10 +244,17 @@ void OurFFmpegAVCDecoder(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(OurOpenH264Encoder)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(GStreamerOpenH264Enc)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(OurOpenH264Encoder)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(GStreamerOpenH264Enc)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(FFmpegLibx264)->ArgNames({"height", "threads"})->Args({1080, 1})->Args({1080, 0})->Args({2160, 1})->Args({2160, 0})
     ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK(OurFFmpegAVCDecoder)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(OurFFmpegAVCDecoder)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

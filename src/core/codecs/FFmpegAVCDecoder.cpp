@@ -97,16 +97,20 @@ RTC::scoped_refptr<RTC::VideoFrameBuffer> WrapPlanes(const AVFrame* frame, int s
                                           frame->linesize[2] / sample_bytes, pooled);
 }
 
-// Planes of a pool buffer, as FFmpeg's data pointers and byte line sizes.
+// Points FFmpeg's data pointers and byte line sizes at a pool buffer's planes; null when the pool gave none.
 template <class Buffer>
-void PointAt(AVFrame* frame, Buffer& buffer, int sample_bytes)
+RTC::scoped_refptr<RTC::VideoFrameBuffer> PointAt(AVFrame* frame, const RTC::scoped_refptr<Buffer>& buffer,
+                                                  int sample_bytes)
 {
-    frame->data[0] = reinterpret_cast<uint8_t*>(buffer.MutableDataY());
-    frame->data[1] = reinterpret_cast<uint8_t*>(buffer.MutableDataU());
-    frame->data[2] = reinterpret_cast<uint8_t*>(buffer.MutableDataV());
-    frame->linesize[0] = buffer.StrideY() * sample_bytes;
-    frame->linesize[1] = buffer.StrideU() * sample_bytes;
-    frame->linesize[2] = buffer.StrideV() * sample_bytes;
+    if (!buffer)
+        return nullptr;
+    frame->data[0] = reinterpret_cast<uint8_t*>(buffer->MutableDataY());
+    frame->data[1] = reinterpret_cast<uint8_t*>(buffer->MutableDataU());
+    frame->data[2] = reinterpret_cast<uint8_t*>(buffer->MutableDataV());
+    frame->linesize[0] = buffer->StrideY() * sample_bytes;
+    frame->linesize[1] = buffer->StrideU() * sample_bytes;
+    frame->linesize[2] = buffer->StrideV() * sample_bytes;
+    return buffer;
 }
 
 } // namespace
@@ -150,44 +154,14 @@ int FFmpegAVCDecoder::AVGetBuffer2(AVCodecContext* context, AVFrame* av_frame, i
     RTC::scoped_refptr<RTC::VideoFrameBuffer> buffer;
     switch (context->pix_fmt) {
     case AV_PIX_FMT_YUV420P:
-    case AV_PIX_FMT_YUVJ420P:
-        if (auto b = pool.CreateI420Buffer(width, height)) {
-            PointAt(av_frame, *b, 1);
-            buffer = b;
-        }
-        break;
+    case AV_PIX_FMT_YUVJ420P: buffer = PointAt(av_frame, pool.CreateI420Buffer(width, height), 1); break;
     case AV_PIX_FMT_YUV422P:
-    case AV_PIX_FMT_YUVJ422P:
-        if (auto b = pool.CreateI422Buffer(width, height)) {
-            PointAt(av_frame, *b, 1);
-            buffer = b;
-        }
-        break;
+    case AV_PIX_FMT_YUVJ422P: buffer = PointAt(av_frame, pool.CreateI422Buffer(width, height), 1); break;
     case AV_PIX_FMT_YUV444P:
-    case AV_PIX_FMT_YUVJ444P:
-        if (auto b = pool.CreateI444Buffer(width, height)) {
-            PointAt(av_frame, *b, 1);
-            buffer = b;
-        }
-        break;
-    case AV_PIX_FMT_YUV420P10LE:
-        if (auto b = pool.CreateI010Buffer(width, height)) {
-            PointAt(av_frame, *b, 2);
-            buffer = b;
-        }
-        break;
-    case AV_PIX_FMT_YUV422P10LE:
-        if (auto b = pool.CreateI210Buffer(width, height)) {
-            PointAt(av_frame, *b, 2);
-            buffer = b;
-        }
-        break;
-    default:
-        if (auto b = pool.CreateI410Buffer(width, height)) {
-            PointAt(av_frame, *b, 2);
-            buffer = b;
-        }
-        break;
+    case AV_PIX_FMT_YUVJ444P: buffer = PointAt(av_frame, pool.CreateI444Buffer(width, height), 1); break;
+    case AV_PIX_FMT_YUV420P10LE: buffer = PointAt(av_frame, pool.CreateI010Buffer(width, height), 2); break;
+    case AV_PIX_FMT_YUV422P10LE: buffer = PointAt(av_frame, pool.CreateI210Buffer(width, height), 2); break;
+    default: buffer = PointAt(av_frame, pool.CreateI410Buffer(width, height), 2); break;
     }
     if (!buffer)
         return -1;

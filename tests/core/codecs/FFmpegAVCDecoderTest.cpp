@@ -344,13 +344,7 @@ std::vector<uint8_t> CraftedIdr(uint32_t widthMbs, uint32_t heightMbs, uint32_t 
 std::vector<std::vector<uint8_t>> EncodedClip(int frames)
 {
     OpenH264Encoder encoder({});
-    RTC::VideoCodec codec;
-    codec.codecType = RTC::kVideoCodecH264;
-    codec.width = 160;
-    codec.height = 120;
-    codec.maxFramerate = 30;
-    codec.startBitrate = 300;
-    codec.maxBitrate = 600;
+    const auto codec = TS::H264Codec(160, 120, 300);
     EXPECT_EQ(0, encoder.InitEncode(&codec, RTC::VideoEncoder::Settings(RTC::VideoEncoder::Capabilities(false), 1, 1200)));
     TS::EncodedCollector collector;
     encoder.RegisterEncodeCompleteCallback(&collector);

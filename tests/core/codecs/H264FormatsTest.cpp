@@ -146,13 +146,7 @@ TEST(H264Formats, NegotiatedModeAndProfileReachTheEncoder)
         const RTC::SdpVideoFormat format("H264", c.parameters);
         SCOPED_TRACE(format.ToString());
         auto encoder = AVCEncoderTemplateAdapter::CreateEncoder(format);
-        RTC::VideoCodec codec;
-        codec.codecType = RTC::kVideoCodecH264;
-        codec.width = 320;
-        codec.height = 240;
-        codec.maxFramerate = 30;
-        codec.startBitrate = 500;
-        codec.maxBitrate = 1000;
+        const auto codec = TS::H264Codec(320, 240, 500);
         ASSERT_EQ(0, encoder->InitEncode(&codec, RTC::VideoEncoder::Settings(RTC::VideoEncoder::Capabilities(false), 1, 1200)));
         TS::EncodedCollector collector;
         encoder->RegisterEncodeCompleteCallback(&collector);

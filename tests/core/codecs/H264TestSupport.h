@@ -5,6 +5,7 @@
 #include "rtc/EncodedImage.h"
 #include "rtc/EncodedImageCallback.h"
 #include "rtc/I420Buffer.h"
+#include "rtc/VideoCodec.h"
 #include "rtc/VideoFrame.h"
 
 #include <libyuv/compare.h>
@@ -41,6 +42,19 @@ inline RTC::scoped_refptr<RTC::I420Buffer> MovingPattern(int width, int height, 
         }
     }
     return buffer;
+}
+
+// One H.264 stream at 30 fps, allowed up to twice its start rate.
+inline RTC::VideoCodec H264Codec(int width, int height, unsigned startKbps)
+{
+    RTC::VideoCodec codec;
+    codec.codecType = RTC::kVideoCodecH264;
+    codec.width = uint16_t(width);
+    codec.height = uint16_t(height);
+    codec.maxFramerate = 30;
+    codec.startBitrate = startKbps;
+    codec.maxBitrate = startKbps * 2;
+    return codec;
 }
 
 inline RTC::VideoFrame MakeFrame(const RTC::scoped_refptr<RTC::VideoFrameBuffer>& buffer, uint32_t rtpTimestamp)

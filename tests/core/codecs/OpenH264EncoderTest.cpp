@@ -11,22 +11,10 @@ namespace TS = Halvoren::Test;
 
 namespace {
 
-RTC::VideoCodec H264Codec(int width, int height, unsigned startKbps)
-{
-    RTC::VideoCodec codec;
-    codec.codecType = RTC::kVideoCodecH264;
-    codec.width = uint16_t(width);
-    codec.height = uint16_t(height);
-    codec.maxFramerate = 30;
-    codec.startBitrate = startKbps;
-    codec.maxBitrate = startKbps * 2;
-    return codec;
-}
-
 // Three simulcast streams, lowest first, each half the size of the next.
 RTC::VideoCodec SimulcastCodec(int width, int height)
 {
-    auto codec = H264Codec(width, height, 1500);
+    auto codec = TS::H264Codec(width, height, 1500);
     codec.numberOfSimulcastStreams = 3;
     for (int s = 0; s < 3; ++s) {
         auto& stream = codec.simulcastStream[s];
@@ -77,16 +65,16 @@ TEST(OpenH264Encoder, RefusesBadSettingsAndFramesBeforeItIsReady)
     const auto frame = TS::MakeFrame(TS::MovingPattern(64, 64, 0), 0);
     EXPECT_EQ(RTC::WEBRTC_VIDEO_CODEC_UNINITIALIZED, encoder.Encode(frame, nullptr));
 
-    auto vp8 = H264Codec(64, 64, 300);
+    auto vp8 = TS::H264Codec(64, 64, 300);
     vp8.codecType = RTC::kVideoCodecVP8;
-    auto noHeight = H264Codec(64, 0, 300);
-    auto noRate = H264Codec(64, 64, 300);
+    auto noHeight = TS::H264Codec(64, 0, 300);
+    auto noRate = TS::H264Codec(64, 64, 300);
     noRate.maxFramerate = 0;
     for (const auto* codec : {&vp8, &noHeight, &noRate})
         EXPECT_EQ(RTC::WEBRTC_VIDEO_CODEC_ERR_PARAMETER, encoder.InitEncode(codec, EncoderSettings()));
     EXPECT_EQ(RTC::WEBRTC_VIDEO_CODEC_ERR_PARAMETER, encoder.InitEncode(nullptr, EncoderSettings()));
 
-    auto codec = H264Codec(64, 64, 300);
+    auto codec = TS::H264Codec(64, 64, 300);
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
     TS::LogTail log;
     EXPECT_EQ(RTC::WEBRTC_VIDEO_CODEC_UNINITIALIZED, encoder.Encode(frame, nullptr));
@@ -121,7 +109,7 @@ TEST(OpenH264Encoder, ThreadCountBySizeCoresAndLimit)
 TEST(OpenH264Encoder, EncodesWhatTheDecoderGivesBack)
 {
     OpenH264Encoder encoder({});
-    auto codec = H264Codec(1280, 720, 2000);
+    auto codec = TS::H264Codec(1280, 720, 2000);
     codec.numberOfSimulcastStreams = 1; // its size left to the codec's, as our send stream does
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
     TS::EncodedCollector collector;
@@ -231,7 +219,7 @@ TEST(OpenH264Encoder, SimulcastLayersKeyFramesAndFrameTypes)
 TEST(OpenH264Encoder, TemporalLayersCarryTheirIndexAndSyncFlags)
 {
     OpenH264Encoder encoder({});
-    auto codec = H264Codec(320, 240, 600);
+    auto codec = TS::H264Codec(320, 240, 600);
     codec.H264()->numberOfTemporalLayers = 3;
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
     TS::EncodedCollector collector;
@@ -281,7 +269,7 @@ TEST(OpenH264Encoder, SingleNalUnitModeKeepsUnitsWithinThePayloadSize)
     H264EncoderSettings settings;
     settings.packetization_mode = RTC::H264PacketizationMode::SingleNalUnit;
     OpenH264Encoder encoder(settings);
-    auto codec = H264Codec(1280, 720, 3000);
+    auto codec = TS::H264Codec(1280, 720, 3000);
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings(1200)));
     TS::EncodedCollector collector;
     encoder.RegisterEncodeCompleteCallback(&collector);
