@@ -1,17 +1,19 @@
 #include "codecs/VideoCodecFactories.h"
 
 #include "codecs/AVCTemplateAdapters.h"
+#include "codecs/Av1Codecs.h"
 #include "rtc/VideoDecoderFactoryTemplate.h"
 #include "rtc/VideoEncoderFactoryTemplate.h"
 #include "rtc/VpxCodecs.h"
 
 namespace Halvoren {
 
-// VP8, VP9, AV1 (its adapters go between VP9 and H.264), H.264.
+// VP8, VP9, AV1, H.264.
 std::unique_ptr<RTC::VideoEncoderFactory> CreateVideoEncoderFactory()
 {
     return std::make_unique<RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter,
                                                              RTC::LibvpxVp9EncoderTemplateAdapter,
+                                                             RTC::LibaomAv1EncoderTemplateAdapter,
                                                              AVCEncoderTemplateAdapter>>();
 }
 
@@ -19,6 +21,7 @@ std::unique_ptr<RTC::VideoDecoderFactory> CreateVideoDecoderFactory()
 {
     return std::make_unique<RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter,
                                                              RTC::LibvpxVp9DecoderTemplateAdapter,
+                                                             RTC::Dav1dDecoderTemplateAdapter,
                                                              AVCDecoderTemplateAdapter>>();
 }
 

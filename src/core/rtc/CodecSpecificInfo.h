@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtc/GenericFrameInfo.h"
 #include "rtc/ScalabilityMode.h"
 #include "rtc/VideoBitrateAllocation.h"
 #include "rtc/VideoCodec.h"
@@ -56,6 +57,9 @@ struct CodecSpecificInfo {
     CodecSpecificInfoVP8VP9H264 codecSpecific;
     bool end_of_picture = true;
     std::optional<ScalabilityMode> scalability_mode;
+    std::optional<GenericFrameInfo> generic_frame_info;
+    // On key frames of a layer structure: the structure the frames' templates refer to.
+    std::optional<FrameDependencyStructure> template_structure;
 };
 
 } // namespace Halvoren::RTC

@@ -608,4 +608,36 @@ TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)
     EXPECT_FALSE(b_.connection->AddIceCandidate(candidate.get()));
 }
 
+// AV1 has no GStreamer RTP elements: our own payloader and depayloader carry it.
+TEST_F(PeerConnectionLoopback, Av1VideoArrives)
+{
+    auto source = make_ref_counted<PatternSource>();
+    auto sender = a_.connection->AddTrack(factory_->CreateVideoTrack(source, "screen"), {"stream-a"});
+    ASSERT_TRUE(sender.ok());
+    std::vector<RtpCodecCapability> av1;
+    for (const auto& codec : factory_->GetRtpSenderCapabilities(MediaType::VIDEO).codecs)
+        if (codec.name == "AV1")
+            av1.push_back(codec);
+    ASSERT_EQ(av1.size(), 3u);
+    ASSERT_TRUE(a_.connection->GetTransceivers().front()->SetCodecPreferences(av1).ok());
+    source->Start(320, 240);
+
+    Negotiate();
+    std::string offer;
+    a_.connection->local_description()->ToString(&offer);
+    EXPECT_NE(offer.find(" AV1/90000"), std::string::npos) << offer;
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(b_.frames.mutex);
+        return b_.frames.frames >= 10;
+    }));
+    std::lock_guard lock(b_.frames.mutex);
+    EXPECT_EQ(b_.frames.width, 320);
+    EXPECT_EQ(b_.frames.height, 240);
+    // The colour came with the stream.
+    ASSERT_TRUE(b_.frames.colour);
+    EXPECT_EQ(b_.frames.colour->matrix(), ColorSpace::MatrixID::kBT709);
+    EXPECT_EQ(b_.frames.colour->range(), ColorSpace::RangeID::kLimited);
+    source->Stop();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "rtc/gst/GstUtils.h"
 
 #include "log/Logger.h"
+#include "rtc/gst/Av1RtpElements.h"
 
 #include <mutex>
 
@@ -21,6 +22,7 @@ bool EnsureInitialized()
             return false;
         }
         gst_object_unref(factory);
+        RegisterAv1RtpElements();
         return true;
     }();
     return ok;

@@ -46,6 +46,7 @@ struct CodecInfo {
 const CodecInfo kCodecs[] = {
     {"VP8", MediaType::VIDEO, 90000, "rtpvp8pay", "rtpvp8depay", "video/x-vp8"},
     {"VP9", MediaType::VIDEO, 90000, "rtpvp9pay", "rtpvp9depay", "video/x-vp9"},
+    {"AV1", MediaType::VIDEO, 90000, "halvorenav1pay", "halvorenav1depay", "video/x-av1,stream-format=obu-stream,alignment=tu"},
     {"H264", MediaType::VIDEO, 90000, "rtph264pay", "rtph264depay", "video/x-h264,stream-format=byte-stream,alignment=au"},
     {"OPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", "audio/x-opus,channel-mapping-family=0"},
     {"L16", MediaType::AUDIO, 48000, "rtpL16pay", "rtpL16depay", nullptr},

@@ -50,11 +50,10 @@ const char* DataChannelInterface::DataStateString(DataState state)
 
 namespace {
 
-// The codecs the network side can carry (payloaders exist); AV1 and others come with their own
-// packetisers later.
+// The codecs the network side can carry (payloaders exist).
 bool Carried(const std::string& name)
 {
-    for (const char* known : {"VP8", "VP9", "H264", "opus", "L16"})
+    for (const char* known : {"VP8", "VP9", "AV1", "H264", "opus", "L16"})
         if (strcasecmp(known, name.c_str()) == 0)
             return true;
     return false;
