@@ -129,7 +129,7 @@ int Av1Encoder::InitEncode(const VideoCodec* codec, const Settings& settings)
     temporalLayers_ = controller_->StreamConfig().num_temporal_layers;
     VideoBitrateAllocation start;
     start.SetBitrate(0, 0, std::max(1u, codec->startBitrate) * 1000);
-    allocation_ = start;
+    SetAllocation(start);
     framerate_ = codec->maxFramerate;
     initialized_ = true;
     return CreateContext(8, std::nullopt) ? WEBRTC_VIDEO_CODEC_OK : WEBRTC_VIDEO_CODEC_ERROR;
@@ -202,19 +202,6 @@ bool Av1Encoder::CreateContext(int bitDepth, const std::optional<ColorSpace>& co
         ok &= aom_codec_control(c, AV1E_SET_COLOR_RANGE, colour->range() == ColorSpace::RangeID::kFull ? 1 : 0)
             == AOM_CODEC_OK;
     }
-    if (temporalLayers_ > 1) {
-        aom_svc_params_t svc {};
-        svc.number_spatial_layers = 1;
-        svc.number_temporal_layers = temporalLayers_;
-        svc.scaling_factor_num[0] = 1;
-        svc.scaling_factor_den[0] = 1;
-        for (int t = 0; t < temporalLayers_; ++t) {
-            svc.max_quantizers[t] = int(cfg.rc_max_quantizer);
-            svc.min_quantizers[t] = int(cfg.rc_min_quantizer);
-            svc.framerate_factor[t] = 1 << (temporalLayers_ - 1 - t);
-        }
-        ok &= aom_codec_control(c, AV1E_SET_SVC_PARAMS, &svc) == AOM_CODEC_OK;
-    }
     if (!ok) {
         LOG(Halvoren::Logger::Error, kCategory, "libaom refused an AV1 encoder control: %s",
             aom_codec_error_detail(c) ? aom_codec_error_detail(c) : "");
@@ -252,7 +239,13 @@ void Av1Encoder::SetRates(const RateControlParameters& parameters)
         return;
     }
     framerate_ = parameters.framerate_fps;
-    allocation_ = parameters.bitrate;
+    SetAllocation(parameters.bitrate);
+    ApplyRates();
+}
+
+void Av1Encoder::SetAllocation(const VideoBitrateAllocation& allocation)
+{
+    allocation_ = allocation;
     // A sender that gives the stream one rate: split it over our temporal layers.
     if (temporalLayers_ > 1 && !allocation_.HasBitrate(0, 1)) {
         const uint32_t total = allocation_.GetSpatialLayerSum(0);
@@ -262,7 +255,6 @@ void Av1Encoder::SetRates(const RateControlParameters& parameters)
             allocation_.SetBitrate(0, t, layers[t]);
     }
     paused_ = allocation_.get_sum_bps() == 0;
-    ApplyRates();
 }
 
 void Av1Encoder::ApplyRates()
@@ -270,13 +262,14 @@ void Av1Encoder::ApplyRates()
     if (!context_ || !controller_)
         return;
     controller_->OnRatesUpdated(allocation_);
-    if (paused_)
-        return;
     auto& cfg = context_->config;
-    cfg.rc_target_bitrate = std::max(1u, allocation_.get_sum_kbps());
-    if (aom_codec_enc_config_set(&context_->codec, &cfg) != AOM_CODEC_OK)
-        LOG(Halvoren::Logger::Warning, kCategory, "libaom refused the AV1 rate %s kbit/s",
-            std::to_string(cfg.rc_target_bitrate).c_str());
+    if (!paused_) {
+        cfg.rc_target_bitrate = std::max(1u, allocation_.get_sum_kbps());
+        if (aom_codec_enc_config_set(&context_->codec, &cfg) != AOM_CODEC_OK)
+            LOG(Halvoren::Logger::Warning, kCategory, "libaom refused the AV1 rate %s kbit/s",
+                std::to_string(cfg.rc_target_bitrate).c_str());
+    }
+    // The layer settings go in before the first frame and again with every rate.
     if (temporalLayers_ > 1) {
         aom_svc_params_t svc {};
         svc.number_spatial_layers = 1;
@@ -290,7 +283,8 @@ void Av1Encoder::ApplyRates()
             // libaom takes each layer's rate with the layers below it, in kbit/s.
             svc.layer_target_bitrate[t] = int(allocation_.GetTemporalLayerSum(0, size_t(t)) / 1000);
         }
-        aom_codec_control(&context_->codec, AV1E_SET_SVC_PARAMS, &svc);
+        if (aom_codec_control(&context_->codec, AV1E_SET_SVC_PARAMS, &svc) != AOM_CODEC_OK)
+            LOG(Halvoren::Logger::Warning, kCategory, "%s", "libaom refused the AV1 layer rates");
     }
 }
 

@@ -37,6 +37,7 @@ private:
     struct Context;
 
     bool CreateContext(int bitDepth, const std::optional<ColorSpace>& colour);
+    void SetAllocation(const VideoBitrateAllocation& allocation);
     void ApplyRates();
     bool FillImage(const scoped_refptr<VideoFrameBuffer>& buffer);
 

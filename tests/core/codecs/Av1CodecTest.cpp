@@ -122,7 +122,8 @@ struct Session {
     Collector collector;
     std::unique_ptr<VideoEncoder> encoder;
 
-    explicit Session(int profile, std::optional<ScalabilityMode> mode = std::nullopt, unsigned kbps = 1500)
+    // Without setRates the encoder runs on the codec's start rate alone.
+    explicit Session(int profile, std::optional<ScalabilityMode> mode = std::nullopt, unsigned kbps = 1500, bool setRates = true)
     {
         encoder = CreateAv1Encoder(SdpVideoFormat("AV1", {{"profile", std::to_string(profile)}}));
         VideoCodec codec;
@@ -137,6 +138,8 @@ struct Session {
         EXPECT_EQ(encoder->InitEncode(&codec, VideoEncoder::Settings(VideoEncoder::Capabilities(false), 2, 1200)),
                   WEBRTC_VIDEO_CODEC_OK);
         encoder->RegisterEncodeCompleteCallback(&collector);
+        if (!setRates)
+            return;
         VideoBitrateAllocation allocation;
         allocation.SetBitrate(0, 0, kbps * 1000);
         encoder->SetRates(VideoEncoder::RateControlParameters(allocation, 30));
@@ -209,7 +212,7 @@ TEST(Av1Codec, RoundTripQualityPerProfile)
 
 TEST(Av1Codec, KeyFramesOnRequestAndBaseLayerAlone)
 {
-    Session session(0, ScalabilityMode::kL1T3, 1200);
+    Session session(0, ScalabilityMode::kL1T3, 1200, false);
     for (int n = 0; n < 13; ++n)
         session.Encode(VideoFrameBuffer::Type::kI420, n, n == 9);
     const auto& images = session.collector.images;
