@@ -5,30 +5,13 @@
 
 namespace Halvoren::RTC {
 
-// 10-bit 4:2:2 in 16-bit samples planes in one aligned allocation. Create returns null for sizes that cannot be a picture.
-class I210Buffer : public PlanarYuvStorage<I210BufferInterface, uint16_t> {
+// 10-bit 4:2:2 in 16-bit samples. Create, Copy, SetBlack and the scaling come from PlanarYuvStorage.
+class I210Buffer : public PlanarYuvStorage<I210Buffer, I210BufferInterface, PlanarYuvLayout<uint16_t, 10, 1, 0>> {
 public:
-    static scoped_refptr<I210Buffer> Create(int width, int height);
-    static scoped_refptr<I210Buffer> Create(int width, int height, int stride_y, int stride_u, int stride_v);
-    static scoped_refptr<I210Buffer> Copy(const I210BufferInterface& source);
-    static scoped_refptr<I210Buffer> Copy(int width, int height, const uint16_t* data_y, int stride_y,
-                                     const uint16_t* data_u, int stride_u, const uint16_t* data_v, int stride_v);
-
-    scoped_refptr<I420BufferInterface> ToI420() override;
-
-    // Fills with black in limited range.
-    static void SetBlack(I210Buffer* buffer);
-    // Zeroes the padding too, so encoders reading whole strides see no uninitialised memory.
-    void InitializeData();
-
-    void CropAndScaleFrom(const I210BufferInterface& source, int offset_x, int offset_y, int crop_width,
-                          int crop_height);
-    void ScaleFrom(const I210BufferInterface& source);
-    scoped_refptr<VideoFrameBuffer> CropAndScale(int offset_x, int offset_y, int crop_width, int crop_height,
-                                                 int scaled_width, int scaled_height) override;
+    scoped_refptr<I420BufferInterface> ToI420() override { return CopyToI420(); }
 
 protected:
-    I210Buffer(int width, int height, int stride_y, int stride_u, int stride_v);
+    using PlanarYuvStorage::PlanarYuvStorage;
     ~I210Buffer() override = default;
 };
 

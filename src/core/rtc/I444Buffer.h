@@ -5,30 +5,13 @@
 
 namespace Halvoren::RTC {
 
-// 8-bit 4:4:4 planes in one aligned allocation. Create returns null for sizes that cannot be a picture.
-class I444Buffer : public PlanarYuvStorage<I444BufferInterface, uint8_t> {
+// 8-bit 4:4:4. Create, Copy, SetBlack and the scaling come from PlanarYuvStorage.
+class I444Buffer : public PlanarYuvStorage<I444Buffer, I444BufferInterface, PlanarYuvLayout<uint8_t, 8, 0, 0>> {
 public:
-    static scoped_refptr<I444Buffer> Create(int width, int height);
-    static scoped_refptr<I444Buffer> Create(int width, int height, int stride_y, int stride_u, int stride_v);
-    static scoped_refptr<I444Buffer> Copy(const I444BufferInterface& source);
-    static scoped_refptr<I444Buffer> Copy(int width, int height, const uint8_t* data_y, int stride_y,
-                                     const uint8_t* data_u, int stride_u, const uint8_t* data_v, int stride_v);
-
-    scoped_refptr<I420BufferInterface> ToI420() override;
-
-    // Fills with black in limited range.
-    static void SetBlack(I444Buffer* buffer);
-    // Zeroes the padding too, so encoders reading whole strides see no uninitialised memory.
-    void InitializeData();
-
-    void CropAndScaleFrom(const I444BufferInterface& source, int offset_x, int offset_y, int crop_width,
-                          int crop_height);
-    void ScaleFrom(const I444BufferInterface& source);
-    scoped_refptr<VideoFrameBuffer> CropAndScale(int offset_x, int offset_y, int crop_width, int crop_height,
-                                                 int scaled_width, int scaled_height) override;
+    scoped_refptr<I420BufferInterface> ToI420() override { return CopyToI420(); }
 
 protected:
-    I444Buffer(int width, int height, int stride_y, int stride_u, int stride_v);
+    using PlanarYuvStorage::PlanarYuvStorage;
     ~I444Buffer() override = default;
 };
 

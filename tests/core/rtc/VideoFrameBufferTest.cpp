@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <type_traits>
 
 using namespace Halvoren::RTC;
 
@@ -154,6 +156,50 @@ TEST_P(BufferKinds, TypedViewsMatchTheKindOnly)
 
 INSTANTIATE_TEST_SUITE_P(All, BufferKinds, testing::ValuesIn(AllKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The kinds share one implementation parameterised by sample type, bit depth and subsampling: padded
+// strides, black at the kind's depth and whole-block zeroing are where a wrong parameter shows.
+template <typename Buffer>
+class PlanarLayouts : public testing::Test {};
+using PlanarBuffers = testing::Types<I420Buffer, I422Buffer, I444Buffer, I010Buffer, I210Buffer, I410Buffer>;
+TYPED_TEST_SUITE(PlanarLayouts, PlanarBuffers);
+
+TYPED_TEST(PlanarLayouts, PaddedStridesBlackAndZeroingCoverTheWholeBlock)
+{
+    using Pixel = std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<TypeParam>().DataY())>>;
+    constexpr int w = 7, h = 5, pad = 9;
+    const int chromaWidth = TypeParam::Create(w, h)->ChromaWidth();
+    auto buffer = TypeParam::Create(w, h, w + pad, chromaWidth + pad, chromaWidth + pad + 3);
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->StrideV(), chromaWidth + pad + 3);
+    const size_t samples = size_t(buffer->StrideY()) * h
+        + size_t(buffer->StrideU() + buffer->StrideV()) * buffer->ChromaHeight();
+    EXPECT_EQ(buffer->DataV() + size_t(buffer->StrideV()) * buffer->ChromaHeight(), buffer->DataY() + samples);
+
+    std::fill_n(buffer->MutableDataY(), samples, Pixel(0x5a));
+    buffer->InitializeData();
+    EXPECT_EQ(std::count(buffer->DataY(), buffer->DataY() + samples, Pixel(0)), std::ptrdiff_t(samples));
+
+    TypeParam::SetBlack(buffer.get());
+    const int scale = sizeof(Pixel) == 1 ? 1 : 4;
+    EXPECT_EQ(buffer->DataY()[(h - 1) * buffer->StrideY() + w - 1], 16 * scale);
+    EXPECT_EQ(buffer->DataV()[(buffer->ChromaHeight() - 1) * buffer->StrideV() + chromaWidth - 1], 128 * scale);
+    EXPECT_EQ(buffer->DataY()[w], 0); // padding left alone
+
+    // A padded source copies into a packed buffer and converts to the same black.
+    auto copy = TypeParam::Copy(*buffer);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->StrideY(), w);
+    auto i420 = copy->ToI420();
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            ASSERT_EQ(i420->DataY()[row * i420->StrideY() + col], 16) << row << "," << col;
+    for (int row = 0; row < i420->ChromaHeight(); ++row)
+        for (int col = 0; col < i420->ChromaWidth(); ++col) {
+            ASSERT_EQ(i420->DataU()[row * i420->StrideU() + col], 128) << row << "," << col;
+            ASSERT_EQ(i420->DataV()[row * i420->StrideV() + col], 128) << row << "," << col;
+        }
+}
 
 TEST(VideoFrameBuffer, ImpossibleSizesAndCropsAreRefusedOrClamped)
 {
