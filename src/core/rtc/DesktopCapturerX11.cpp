@@ -167,9 +167,17 @@ protected:
         frame->set_dpi({display_->dpiX(), display_->dpiY()});
         frame->set_capturer_id(DesktopCapturerId::kX11CapturerLinux);
         if (detectUpdatedRegion_) {
-            *frame->mutable_updated_region() =
-                previous_ ? DifferingBlocks(*previous_, *frame) : DesktopRegion(DesktopRect::MakeSize(frame->size()));
-            previous_ = BasicDesktopFrame::CopyOf(*frame);
+            const DesktopRect whole = DesktopRect::MakeSize(frame->size());
+            // The copy of the last frame is kept and overwritten: a fresh allocation per frame costs
+            // more in page faults than the comparison itself.
+            if (previous_ && previous_->size().equals(frame->size())) {
+                *frame->mutable_updated_region() = DifferingBlocks(*previous_, *frame);
+            } else {
+                previous_ = BasicDesktopFrame::Create(frame->size());
+                frame->mutable_updated_region()->SetRect(whole);
+            }
+            if (previous_)
+                previous_->CopyPixelsFrom(*frame, {}, whole);
         } else {
             frame->mutable_updated_region()->SetRect(DesktopRect::MakeSize(frame->size()));
         }
