@@ -6,8 +6,9 @@
 
 namespace Halvoren::RTC {
 
-// A sequence that runs posted tasks one after another, delayed ones when due. Post* from any thread;
-// Delete from any thread but the queue's own: it returns once no task runs and none will start.
+// A sequence that runs posted tasks one after another, delayed ones when due. Post* and Delete from any
+// thread. Delete from another thread returns once no task runs and none will start; from one of the
+// queue's own tasks, nothing queued runs after that task.
 class TaskQueueBase {
 public:
     virtual void Delete() = 0;
