@@ -57,31 +57,6 @@ int FrameLengthFromPtime(const RTC::CodecParameterMap& parameters)
     return std::clamp(ptime / 10 * 10, kDefaultFrameLengthMs, kMaxFrameLengthMs);
 }
 
-// Cuts a payload the way the whole-millisecond splitter does, but in whole sampling instants, so
-// that rates such as 44100 Hz get exact timestamps too.
-std::vector<RTC::AudioDecoder::ParseResult> SplitBySamplingInstants(RTC::AudioDecoder* decoder, RTC::Buffer&& payload,
-                                                                    uint32_t timestamp, size_t instantBytes,
-                                                                    size_t bytesPer20Ms)
-{
-    std::vector<RTC::AudioDecoder::ParseResult> results;
-    if (payload.size() <= bytesPer20Ms) {
-        results.emplace_back(timestamp, 0, std::make_unique<RTC::LegacyEncodedAudioFrame>(decoder, std::move(payload)));
-        return results;
-    }
-    size_t chunk = payload.size();
-    while (chunk >= 2 * bytesPer20Ms)
-        chunk /= 2;
-    chunk = std::max(instantBytes, chunk / instantBytes * instantBytes);
-    const uint32_t ticksPerChunk = uint32_t(chunk / instantBytes);
-    for (size_t offset = 0, k = 0; offset < payload.size(); offset += chunk, ++k) {
-        const size_t size = std::min(chunk, payload.size() - offset);
-        results.emplace_back(timestamp + uint32_t(k) * ticksPerChunk, 0,
-                             std::make_unique<RTC::LegacyEncodedAudioFrame>(decoder,
-                                                                            RTC::Buffer(payload.data() + offset, size)));
-    }
-    return results;
-}
-
 } // namespace
 
 void EncodeLPCM(const int16_t* samples, size_t count, uint8_t* bytes)
@@ -172,14 +147,7 @@ LPCM16AudioDecoder::LPCM16AudioDecoder(int sampleRate, size_t channels) : sample
 
 std::vector<RTC::AudioDecoder::ParseResult> LPCM16AudioDecoder::ParsePayload(RTC::Buffer&& payload, uint32_t timestamp)
 {
-    const size_t instantBytes = 2 * channels;
-    if (sampleRate % 1000 == 0) {
-        const size_t bytesPerMs = size_t(sampleRate / 1000) * instantBytes;
-        return RTC::LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), timestamp, bytesPerMs,
-                                                            uint32_t(sampleRate / 1000));
-    }
-    return SplitBySamplingInstants(this, std::move(payload), timestamp, instantBytes,
-                                   size_t(sampleRate) * 20 / 1000 * instantBytes);
+    return RTC::LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), timestamp, 2 * channels, sampleRate);
 }
 
 void LPCM16AudioDecoder::Reset() {}

@@ -75,24 +75,27 @@ std::optional<AudioDecoder::EncodedAudioFrame::DecodeResult> LegacyEncodedAudioF
 std::vector<AudioDecoder::ParseResult> LegacyEncodedAudioFrame::SplitBySamples(AudioDecoder* decoder,
                                                                                Buffer&& payload,
                                                                                uint32_t timestamp,
-                                                                               size_t bytes_per_ms,
-                                                                               uint32_t timestamps_per_ms)
+                                                                               size_t bytes_per_instant,
+                                                                               int sample_rate_hz)
 {
     std::vector<AudioDecoder::ParseResult> results;
-    const size_t minChunk = bytes_per_ms * 20;
-    if (bytes_per_ms == 0 || payload.size() <= minChunk) {
+    const size_t instants = bytes_per_instant ? payload.size() / bytes_per_instant : 0;
+    const size_t instantsPer20Ms = sample_rate_hz > 0 ? size_t(sample_rate_hz) / 50 : 0;
+    if (instantsPer20Ms == 0 || instants <= instantsPer20Ms) {
         results.emplace_back(timestamp, 0, std::make_unique<LegacyEncodedAudioFrame>(decoder, std::move(payload)));
         return results;
     }
-    // Chunks of 20 up to 40 ms.
-    size_t chunk = payload.size();
-    while (chunk >= 2 * minChunk)
+    // Chunks of 20 up to 40 ms; bytes that do not fill an instant stay with the last one.
+    size_t chunk = instants;
+    while (chunk >= 2 * instantsPer20Ms)
         chunk /= 2;
-    const uint32_t timestampsPerChunk = uint32_t(chunk * timestamps_per_ms / bytes_per_ms);
-    for (size_t offset = 0, k = 0; offset < payload.size(); offset += chunk, ++k) {
-        const size_t size = std::min(chunk, payload.size() - offset);
-        results.emplace_back(timestamp + uint32_t(k) * timestampsPerChunk, 0,
+    const size_t chunkBytes = chunk * bytes_per_instant;
+    for (size_t offset = 0, k = 0; offset < payload.size(); offset += chunkBytes, ++k) {
+        const size_t size = payload.size() - offset < chunkBytes + bytes_per_instant ? payload.size() - offset : chunkBytes;
+        results.emplace_back(timestamp + uint32_t(k * chunk), 0,
                              std::make_unique<LegacyEncodedAudioFrame>(decoder, Buffer(payload.data() + offset, size)));
+        if (size != chunkBytes)
+            break;
     }
     return results;
 }

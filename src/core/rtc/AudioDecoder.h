@@ -81,9 +81,12 @@ public:
     LegacyEncodedAudioFrame(AudioDecoder* decoder, Buffer&& payload);
     ~LegacyEncodedAudioFrame() override;
 
+    // Cuts a payload longer than 20 ms into frames of 20 up to 40 ms, in whole sampling instants
+    // (bytes_per_instant: one sample of every channel), so any rate (44.1 kHz too) gets exact
+    // timestamps; the RTP clock runs at the sample rate.
     static std::vector<AudioDecoder::ParseResult> SplitBySamples(AudioDecoder* decoder, Buffer&& payload,
-                                                                 uint32_t timestamp, size_t bytes_per_ms,
-                                                                 uint32_t timestamps_per_ms);
+                                                                 uint32_t timestamp, size_t bytes_per_instant,
+                                                                 int sample_rate_hz);
 
     size_t Duration() const override;
     std::optional<DecodeResult> Decode(ArrayView<int16_t> decoded) const override;

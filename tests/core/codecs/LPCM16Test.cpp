@@ -142,6 +142,8 @@ TEST(LPCM16, PayloadsAreSplitIntoChunksOf20To40Ms)
         {48000, 3840, 1, 0}, {48000, 15360, 4, 960}, {48000, 11520, 2, 1440}, {48000, 5760, 1, 0},
         // Not a whole number of samples per millisecond: cut in sampling instants, exact timestamps.
         {44100, 3528, 1, 0}, {44100, 14112, 4, 882},
+        // An odd number of instants: no chunk boundary falls inside an instant, none is lost.
+        {48000, 11524, 3, 1440},
     };
     for (const auto& c : cases) {
         LPCM16AudioDecoder decoder(c.rate, 2);

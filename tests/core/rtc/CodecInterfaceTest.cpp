@@ -206,7 +206,7 @@ struct BytesDecoder : AudioDecoder {
     int PacketDuration(const uint8_t*, size_t len) const override { return int(len / 4); }
     std::vector<ParseResult> ParsePayload(Buffer&& payload, uint32_t ts) override
     {
-        return LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), ts, 48 * 2 * 2, 48);
+        return LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), ts, 2 * 2, 48000);
     }
     int DecodeInternal(const uint8_t*, size_t len, int, int16_t* decoded, SpeechType* type) override
     {

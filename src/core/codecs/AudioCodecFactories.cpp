@@ -1,0 +1,22 @@
+#include "codecs/AudioCodecFactories.h"
+
+#include "codecs/LPCM16.h"
+#include "codecs/OpusTemplateAdapters.h"
+#include "rtc/AudioDecoderFactoryTemplate.h"
+#include "rtc/AudioEncoderFactoryTemplate.h"
+
+namespace Halvoren {
+
+RTC::scoped_refptr<RTC::AudioEncoderFactory> CreateAudioEncoderFactory()
+{
+    return RTC::CreateAudioEncoderFactory<OpusAudioEncoderTemplateAdapter, MultiopusAudioEncoderTemplateAdapter,
+                                          LPCM16AudioEncoderTemplateAdapter>();
+}
+
+RTC::scoped_refptr<RTC::AudioDecoderFactory> CreateAudioDecoderFactory()
+{
+    return RTC::CreateAudioDecoderFactory<OpusAudioDecoderTemplateAdapter, MultiopusAudioDecoderTemplateAdapter,
+                                          LPCM16AudioDecoderTemplateAdapter>();
+}
+
+} // namespace Halvoren
