@@ -1,5 +1,8 @@
 // Two peer connections in one process, offer/answer and candidates exchanged directly. Runs inside a
 // network namespace of its own (only loopback), so ICE never leaves the test.
+#include "audio/AudioDeviceBuffer.h"
+#include "audio/AudioPlaybackDeviceModule.h"
+#include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
 #include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
@@ -13,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <numbers>
+#include <optional>
 #include <thread>
 
 using namespace Halvoren::RTC;
@@ -138,8 +144,11 @@ struct Peer : PeerConnectionObserver {
     void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
     {
         auto track = transceiver->receiver()->track();
-        if (track->kind() != MediaStreamTrackInterface::kVideoKind)
+        if (track->kind() != MediaStreamTrackInterface::kVideoKind) {
+            std::lock_guard lock(tracksMutex);
+            remoteAudio = scoped_refptr<AudioTrackInterface>(static_cast<AudioTrackInterface*>(track.get()));
             return;
+        }
         std::lock_guard lock(tracksMutex);
         auto video = scoped_refptr<VideoTrackInterface>(static_cast<VideoTrackInterface*>(track.get()));
         video->AddOrUpdateSink(remoteVideos.empty() ? &frames : &laterFrames, VideoSinkWants());
@@ -175,6 +184,7 @@ struct Peer : PeerConnectionObserver {
     // The first remote video track, and any added by a later negotiation.
     FrameCounter frames;
     FrameCounter laterFrames;
+    scoped_refptr<AudioTrackInterface> remoteAudio;
 };
 
 struct CreateObserver : CreateSessionDescriptionObserver {
@@ -223,9 +233,13 @@ protected:
     {
         signaling_ = Thread::Create();
         signaling_->Start();
+        // The playout module's dummy device: the test pulls the mix through its device buffer.
+        playout_ = Halvoren::Stream::AudioPlaybackDeviceModule::CreateForTest(AudioDeviceModule::kDummyAudio, nullptr);
+        ASSERT_TRUE(playout_);
         factory_ = CreatePeerConnectionFactory(
-            nullptr, nullptr, signaling_.get(), nullptr, nullptr, nullptr,
-            Halvoren::CreateVideoEncoderFactory(), Halvoren::CreateVideoDecoderFactory(), nullptr, nullptr);
+            nullptr, nullptr, signaling_.get(), playout_, Halvoren::CreateAudioEncoderFactory(),
+            Halvoren::CreateAudioDecoderFactory(), Halvoren::CreateVideoEncoderFactory(),
+            Halvoren::CreateVideoDecoderFactory(), nullptr, nullptr);
         ASSERT_TRUE(factory_);
         a_.other = &b_;
         b_.other = &a_;
@@ -315,6 +329,7 @@ protected:
     }
 
     std::unique_ptr<Thread> signaling_;
+    scoped_refptr<Halvoren::Stream::AudioPlaybackDeviceModule> playout_;
     scoped_refptr<PeerConnectionFactoryInterface> factory_;
     Peer a_, b_;
 };
@@ -640,4 +655,100 @@ TEST_F(PeerConnectionLoopback, Av1VideoArrives)
     source->Stop();
 }
 
+// Zero crossings over the blocks that carry sound (a busy machine may leave some silent), per channel.
+struct ToneMeasure {
+    double frequency;
+    double rms;
+};
+
+ToneMeasure MeasureTone(const std::vector<int16_t>& samples, size_t channels, size_t channel, size_t blockFrames)
+{
+    size_t crossings = 0, intervals = 0, frames = 0;
+    double energy = 0;
+    std::optional<int16_t> previous; // the last sample, when its block sounded too
+    for (size_t block = 0; (block + 1) * blockFrames * channels <= samples.size(); ++block) {
+        const int16_t* data = samples.data() + block * blockFrames * channels;
+        int peak = 0;
+        for (size_t f = 0; f < blockFrames; ++f)
+            peak = std::max(peak, std::abs(int(data[f * channels + channel])));
+        if (peak < 500) {
+            previous.reset();
+            continue;
+        }
+        for (size_t f = 0; f < blockFrames; ++f) {
+            const int16_t value = data[f * channels + channel];
+            energy += double(value) * value;
+            if (previous) {
+                crossings += (*previous < 0) != (value < 0);
+                ++intervals;
+            }
+            previous = value;
+        }
+        frames += blockFrames;
+    }
+    if (intervals == 0)
+        return {0, 0};
+    return {double(crossings) / 2 / (double(intervals) / 48000), std::sqrt(energy / double(frames))};
+}
+
 } // namespace
+
+// A tone sent with Opus arrives through the remote stream, the mixer and the playout module's device
+// buffer at the right pitch and level, and follows the remote source's volume.
+TEST_F(PeerConnectionLoopback, OpusToneReachesThePlayoutDevice)
+{
+    auto source = AudioSource::Create(false);
+    ASSERT_TRUE(a_.connection->AddTrack(factory_->CreateAudioTrack("microphone", source.get()), {"stream-a"}).ok());
+    std::atomic<bool> sending {true};
+    std::thread sender([&] {
+        std::vector<int16_t> block(480);
+        for (size_t n = 0; sending; ++n) {
+            for (size_t f = 0; f < 480; ++f)
+                block[f] = int16_t(8000 * std::sin(2 * std::numbers::pi * 1000 * double(n * 480 + f) / 48000));
+            source->OnData(block.data(), 16, 48000, 1, 480);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    Negotiate();
+    std::string offer;
+    a_.connection->local_description()->ToString(&offer);
+    EXPECT_NE(offer.find(" opus/48000/2"), std::string::npos) << offer;
+    EXPECT_EQ(offer.find("OPUS"), std::string::npos) << offer;
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(b_.tracksMutex);
+        return b_.remoteAudio != nullptr;
+    }));
+
+    // The device pulls 10 ms of stereo at 48 kHz every 10 ms, as the sound server would.
+    auto buffer = playout_->Buffer();
+    buffer->SetPlayoutSampleRate(48000);
+    buffer->SetPlayoutChannels(2);
+    auto pull = [&](int blocks) {
+        std::vector<int16_t> out;
+        std::vector<int16_t> block(960);
+        for (int i = 0; i < blocks; ++i) {
+            if (buffer->RequestPlayoutData(480) == 480 && buffer->GetPlayoutData(block.data()) == 480)
+                out.insert(out.end(), block.begin(), block.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return MeasureTone(pull(10), 2, 0, 480).rms > 0; }));
+    const auto played = pull(150);
+    for (size_t channel = 0; channel < 2; ++channel) {
+        const auto tone = MeasureTone(played, 2, channel, 480);
+        EXPECT_NEAR(tone.frequency, 1000, 30) << channel;
+        EXPECT_NEAR(tone.rms, 8000 / std::sqrt(2.0), 800) << channel;
+    }
+
+    {
+        std::lock_guard lock(b_.tracksMutex);
+        b_.remoteAudio->GetSource()->SetVolume(0.5);
+    }
+    pull(10);
+    EXPECT_NEAR(MeasureTone(pull(100), 2, 0, 480).rms, 4000 / std::sqrt(2.0), 500);
+
+    sending = false;
+    sender.join();
+}

@@ -3,25 +3,35 @@
 #include "rtc/AudioDecoderFactory.h"
 #include "rtc/AudioDeviceModule.h"
 #include "rtc/AudioEncoderFactory.h"
+#include "rtc/AudioMixer.h"
 #include "rtc/AudioTransport.h"
+#include "rtc/PushResampler.h"
 #include "rtc/VideoDecoderFactory.h"
 #include "rtc/VideoEncoderFactory.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace Halvoren::RTC {
+class AudioFrame;
+}
 
 namespace Halvoren::RTC::Gst {
 
 class AudioReceiveStream;
 
-// The received audio for the device module: each remote audio stream leaves 10 ms blocks in its FIFO;
-// the device pull mixes the enabled ones with their volumes. Thread: NeedMorePlayData on the device
-// thread, streams added and removed on the signalling thread, blocks pushed on streaming threads; mutex_
-// guards streams_.
+// The received audio for the device module: each remote audio stream is a source of the mixer; the
+// device pull mixes them in 10 ms blocks and resamples the mix to the device's rate. Thread:
+// NeedMorePlayData and PullRenderData on the device thread (pullMutex_ guards the mix frame and the
+// resampler), streams added and removed on the signalling thread (the mixer locks its sources), the
+// mixer set once before the first connection.
 class AudioState : public AudioTransport {
 public:
+    AudioState();
+    ~AudioState() override;
+
+    void SetMixer(scoped_refptr<AudioMixer> mixer);
     void AddStream(AudioReceiveStream* stream);
     void RemoveStream(AudioReceiveStream* stream);
 
@@ -37,8 +47,10 @@ public:
                         void* audio_data, int64_t* elapsed_time_ms, int64_t* ntp_time_ms) override;
 
 private:
-    std::mutex mutex_;
-    std::vector<AudioReceiveStream*> streams_;
+    scoped_refptr<AudioMixer> mixer_;
+    std::mutex pullMutex_;
+    std::unique_ptr<AudioFrame> mixFrame_;
+    PushResampler resampler_;
 };
 
 // The codec factories and audio device shared by the peer connections of one factory.

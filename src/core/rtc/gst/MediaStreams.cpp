@@ -6,8 +6,11 @@
 #include "log/Logger.h"
 #include "rtc/AudioDecoderFactory.h"
 #include "rtc/AudioEncoderFactory.h"
+#include "rtc/AudioFrame.h"
+#include "rtc/AudioMixerImpl.h"
 #include "rtc/CodecSpecificInfo.h"
 #include "rtc/EncodedImage.h"
+#include "rtc/FrameCombiner.h"
 #include "rtc/TimeUtils.h"
 #include "rtc/VideoCodec.h"
 #include "rtc/VideoDecoderFactory.h"
@@ -334,9 +337,9 @@ void AudioSendStream::OnData(const void* audio_data, int bits_per_sample, int sa
                              size_t number_of_frames)
 {
     std::lock_guard lock(mutex_);
-    if (!encoder_ || !audio_data || bits_per_sample != 16)
+    if (!encoder_ || !audio_data)
         return;
-    if (sample_rate != encoder_->SampleRateHz() || number_of_channels != encoder_->NumChannels()
+    if (bits_per_sample != 16 || sample_rate < 100 || number_of_channels == 0
         || number_of_frames != size_t(sample_rate / 100)) {
         if (!warnedFormat_)
             LOG(Halvoren::Logger::Warning, kCategory, "Dropping audio blocks of %d Hz, %d channels, %d frames",
@@ -344,16 +347,33 @@ void AudioSendStream::OnData(const void* audio_data, int bits_per_sample, int sa
         warnedFormat_ = true;
         return;
     }
-    std::vector<int16_t> silence;
+    // The encoder's format decides: remix the channels, then resample the block.
+    const int rate = encoder_->SampleRateHz();
+    const size_t channels = encoder_->NumChannels();
     const int16_t* samples = static_cast<const int16_t*>(audio_data);
+    if (number_of_channels != channels) {
+        remixed_.resize(number_of_frames * channels);
+        for (size_t f = 0; f < number_of_frames; ++f)
+            for (size_t c = 0; c < channels; ++c)
+                remixed_[f * channels + c] =
+                    int16_t(std::clamp(RemixedSample(samples, number_of_channels, f, c, channels), -32768, 32767));
+        samples = remixed_.data();
+    }
+    if (sample_rate != rate) {
+        resampled_.resize(size_t(rate / 100) * channels);
+        if (resampler_.InitializeIfNeeded(sample_rate, rate, channels) != 0
+            || resampler_.Resample(ArrayView<const int16_t>(samples, number_of_frames * channels), resampled_) < 0)
+            return;
+        samples = resampled_.data();
+    }
+    const size_t blockSamples = size_t(rate / 100) * channels;
     if (!active_) {
-        silence.assign(number_of_frames * number_of_channels, 0);
-        samples = silence.data();
+        silence_.assign(blockSamples, 0);
+        samples = silence_.data();
     }
     encoded_.Clear();
-    const auto info = encoder_->Encode(rtpTimestamp_, ArrayView<const int16_t>(samples, number_of_frames * number_of_channels),
-                                       &encoded_);
-    rtpTimestamp_ += uint32_t(number_of_frames);
+    const auto info = encoder_->Encode(rtpTimestamp_, ArrayView<const int16_t>(samples, blockSamples), &encoded_);
+    rtpTimestamp_ += uint32_t(encoder_->RtpTimestampRateHz() / 100);
     if (info.encoded_bytes == 0)
         return;
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_), gst_buffer_new_memdup(encoded_.data(), info.encoded_bytes));
@@ -361,9 +381,15 @@ void AudioSendStream::OnData(const void* audio_data, int bits_per_sample, int sa
 
 // ---- AudioReceiveStream
 
+namespace {
+std::atomic<int> nextReceiveSsrc {1};
+// A device that stopped pulling must not grow the buffer.
+constexpr size_t kMaxBufferedMs = 200;
+}
+
 AudioReceiveStream::AudioReceiveStream(scoped_refptr<AudioDecoderFactory> factory, SdpAudioFormat format,
                                        scoped_refptr<AudioSource> source, scoped_refptr<AudioTrack> track)
-    : source_(std::move(source)), track_(std::move(track))
+    : source_(std::move(source)), track_(std::move(track)), ssrc_(nextReceiveSsrc++)
 {
     if (factory)
         decoder_ = factory->MakeAudioDecoder(format, std::nullopt);
@@ -375,68 +401,112 @@ AudioReceiveStream::~AudioReceiveStream() = default;
 
 void AudioReceiveStream::OnPayload(GstBuffer* buffer)
 {
-    if (!decoder_)
+    if (!decoder_ || decoder_->Channels() == 0)
         return;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;
+    Buffer payload(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    // The decoder cuts long payloads (L16) into frames it can decode one by one.
+    for (auto& result : decoder_->ParsePayload(std::move(payload), 0)) {
+        if (result.priority != 0 || !result.frame)
+            continue;
+        // Room for the longest Opus packet when the frame cannot tell its length.
+        const size_t duration = result.frame->Duration();
+        pcm_.resize((duration ? duration : size_t(decoder_->SampleRateHz()) * 120 / 1000) * decoder_->Channels());
+        const auto decoded = result.frame->Decode(pcm_);
+        if (!decoded || decoded->num_decoded_samples == 0) {
+            LOG(Halvoren::Logger::Verbose, kCategory, "%s", "Dropping an undecodable audio frame");
+            continue;
+        }
+        Deliver(pcm_.data(), decoded->num_decoded_samples);
+    }
+}
+
+void AudioReceiveStream::Deliver(const int16_t* samples, size_t count)
+{
     const int rate = decoder_->SampleRateHz();
     const size_t channels = decoder_->Channels();
-    pcm_.resize(size_t(rate) * channels * 120 / 1000); // the longest Opus packet
-    AudioDecoder::SpeechType type;
-    const int samples = decoder_->Decode(map.data, map.size, rate, pcm_.size() * sizeof(int16_t), pcm_.data(), &type);
-    gst_buffer_unmap(buffer, &map);
-    if (samples <= 0 || channels == 0)
-        return;
     const size_t blockSamples = size_t(rate / 100) * channels;
     double energy = 0;
     int peak = 0;
-    for (int i = 0; i < samples; ++i) {
-        peak = std::max(peak, std::abs(int(pcm_[size_t(i)])));
-        const double s = pcm_[size_t(i)] / 32768.0;
+    for (size_t i = 0; i < count; ++i) {
+        peak = std::max(peak, std::abs(int(samples[i])));
+        const double s = samples[i] / 32768.0;
         energy += s * s;
     }
     audioLevel_ = std::min(1.0, peak / 32767.0);
     totalEnergy_ = totalEnergy_ + energy / double(channels) / rate;
-    totalSamples_ += uint64_t(samples) / channels;
-    for (size_t offset = 0; offset + blockSamples <= size_t(samples); offset += blockSamples)
-        source_->OnData(pcm_.data() + offset, 16, rate, channels, blockSamples / channels);
+    totalSamples_ += uint64_t(count) / channels;
+    for (size_t offset = 0; blockSamples > 0 && offset + blockSamples <= count; offset += blockSamples)
+        source_->OnData(samples + offset, 16, rate, channels, blockSamples / channels);
     std::lock_guard lock(mutex_);
-    fifo_.insert(fifo_.end(), pcm_.begin(), pcm_.begin() + samples);
-    // Keep at most 200 ms: a device that stopped pulling must not grow the buffer.
-    const size_t limit = blockSamples * 20;
+    fifo_.insert(fifo_.end(), samples, samples + count);
+    const size_t limit = blockSamples * kMaxBufferedMs / 10;
     if (fifo_.size() > limit)
         fifo_.erase(fifo_.begin(), fifo_.begin() + long(fifo_.size() - limit));
 }
 
-bool AudioReceiveStream::MixInto(int32_t* mix, size_t frames, size_t outChannels, int sampleRate)
+int AudioReceiveStream::PreferredSampleRate() const
 {
-    if (!decoder_ || sampleRate != decoder_->SampleRateHz() || !track_->enabled())
-        return false;
+    return decoder_ ? decoder_->SampleRateHz() : 48000;
+}
+
+AudioMixer::Source::AudioFrameInfo AudioReceiveStream::GetAudioFrameWithInfo(int sample_rate_hz, AudioFrame* audio_frame)
+{
+    if (!decoder_)
+        return AudioFrameInfo::kError;
+    const int rate = decoder_->SampleRateHz();
     const size_t channels = decoder_->Channels();
+    const size_t samples = size_t(rate / 100) * channels;
+    block_.resize(samples);
+    {
+        std::lock_guard lock(mutex_);
+        if (fifo_.size() < samples)
+            return AudioFrameInfo::kMuted;
+        std::copy_n(fifo_.begin(), samples, block_.begin());
+        fifo_.erase(fifo_.begin(), fifo_.begin() + long(samples));
+    }
+    // A disabled track still drains, so it comes back without stale audio.
+    if (!track_->enabled())
+        return AudioFrameInfo::kMuted;
     const double volume = source_->volume();
-    std::lock_guard lock(mutex_);
-    if (fifo_.size() < frames * channels)
-        return false;
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < outChannels; ++c)
-            mix[f * outChannels + c] += int32_t(fifo_[f * channels + std::min(c, channels - 1)] * volume);
-    fifo_.erase(fifo_.begin(), fifo_.begin() + long(frames * channels));
-    return true;
+    if (volume != 1.0)
+        for (auto& sample : block_)
+            sample = int16_t(std::clamp(std::lround(sample * volume), -32768L, 32767L));
+    if (resampler_.InitializeIfNeeded(rate, sample_rate_hz, channels) != 0)
+        return AudioFrameInfo::kError;
+    const size_t outSamples = size_t(sample_rate_hz / 100) * channels;
+    if (outSamples > AudioFrame::kMaxDataSizeSamples)
+        return AudioFrameInfo::kError;
+    audio_frame->UpdateFrame(0, nullptr, size_t(sample_rate_hz / 100), sample_rate_hz, AudioFrame::kNormalSpeech,
+                             AudioFrame::kVadUnknown, channels);
+    if (resampler_.Resample(block_, ArrayView<int16_t>(audio_frame->mutable_data(), outSamples)) < 0)
+        return AudioFrameInfo::kError;
+    return AudioFrameInfo::kNormal;
 }
 
 // ---- AudioState
 
+AudioState::AudioState() : mixer_(AudioMixerImpl::Create()), mixFrame_(std::make_unique<AudioFrame>()) {}
+
+AudioState::~AudioState() = default;
+
+void AudioState::SetMixer(scoped_refptr<AudioMixer> mixer)
+{
+    if (mixer)
+        mixer_ = std::move(mixer);
+}
+
 void AudioState::AddStream(AudioReceiveStream* stream)
 {
-    std::lock_guard lock(mutex_);
-    streams_.push_back(stream);
+    mixer_->AddSource(stream);
 }
 
 void AudioState::RemoveStream(AudioReceiveStream* stream)
 {
-    std::lock_guard lock(mutex_);
-    std::erase(streams_, stream);
+    mixer_->RemoveSource(stream);
 }
 
 int32_t AudioState::NeedMorePlayData(size_t nSamples, size_t nBytesPerSample, size_t nChannels, uint32_t samplesPerSec,
@@ -459,17 +529,25 @@ void AudioState::PullRenderData(int bits_per_sample, int sample_rate, size_t num
         *elapsed_time_ms = -1;
     if (ntp_time_ms)
         *ntp_time_ms = -1;
-    if (bits_per_sample != 16 || !audio_data)
+    if (bits_per_sample != 16 || !audio_data || number_of_channels == 0)
         return;
-    std::vector<int32_t> mix(number_of_frames * number_of_channels, 0);
-    {
-        std::lock_guard lock(mutex_);
-        for (auto* stream : streams_)
-            stream->MixInto(mix.data(), number_of_frames, number_of_channels, sample_rate);
-    }
     auto* out = static_cast<int16_t*>(audio_data);
-    for (size_t i = 0; i < mix.size(); ++i)
-        out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+    std::fill_n(out, number_of_frames * number_of_channels, int16_t(0));
+    const size_t blockFrames = size_t(sample_rate / 100);
+    if (blockFrames == 0 || blockFrames * number_of_channels > AudioFrame::kMaxDataSizeSamples)
+        return;
+    std::lock_guard lock(pullMutex_);
+    // The mix comes in 10 ms blocks at the mixer's rate and is resampled to the device's.
+    for (size_t done = 0; done + blockFrames <= number_of_frames; done += blockFrames) {
+        mixer_->Mix(number_of_channels, mixFrame_.get());
+        if (mixFrame_->muted() || mixFrame_->num_channels() != number_of_channels)
+            continue;
+        const size_t mixSamples = mixFrame_->samples_per_channel() * number_of_channels;
+        if (resampler_.InitializeIfNeeded(mixFrame_->sample_rate_hz(), sample_rate, number_of_channels) != 0)
+            return;
+        resampler_.Resample(ArrayView<const int16_t>(mixFrame_->data(), mixSamples),
+                            ArrayView<int16_t>(out + done * number_of_channels, blockFrames * number_of_channels));
+    }
 }
 
 } // namespace Halvoren::RTC::Gst

@@ -2,9 +2,11 @@
 
 #include "rtc/AudioDecoder.h"
 #include "rtc/AudioEncoder.h"
+#include "rtc/AudioMixer.h"
 #include "rtc/DecodedImageCallback.h"
 #include "rtc/EncodedImageCallback.h"
 #include "rtc/MediaTracks.h"
+#include "rtc/PushResampler.h"
 #include "rtc/SdpAudioFormat.h"
 #include "rtc/SdpVideoFormat.h"
 #include "rtc/VideoDecoder.h"
@@ -124,8 +126,9 @@ private:
     VideoReceiveCounters counters_;
 };
 
-// 10 ms blocks of the sending audio track → our encoder → payloads into the sender's appsrc.
-// Thread: OnData on the source's audio thread; mutex_ guards the encoder.
+// 10 ms blocks of the sending audio track → remixed and resampled to the encoder's format → our
+// encoder → payloads into the sender's appsrc. Thread: OnData on the source's audio thread; mutex_
+// guards the encoder and the conversion state.
 class AudioSendStream : public AudioTrackSinkInterface {
 public:
     AudioSendStream(GstElement* appsrc, scoped_refptr<AudioEncoderFactory> factory, SdpAudioFormat format, int payloadType);
@@ -141,33 +144,43 @@ private:
     std::atomic<bool> active_ {true};
     uint32_t rtpTimestamp_ = 0;
     Buffer encoded_;
+    std::vector<int16_t> remixed_;
+    std::vector<int16_t> resampled_;
+    std::vector<int16_t> silence_;
+    PushResampler resampler_;
     bool warnedFormat_ = false;
 };
 
-// Payloads from the receiver's appsink → our decoder → 10 ms blocks for the remote track's sinks and
-// the device mix. Thread: decoding on the streaming thread, PullBlock on the device thread; mutex_
-// guards fifo_.
-class AudioReceiveStream {
+// Payloads from the receiver's appsink → our decoder → 10 ms blocks for the remote track's sinks and,
+// as a mixer source, for the device mix (resampled to the mix rate, scaled by the source's volume).
+// Thread: decoding on the streaming thread, GetAudioFrameWithInfo on the device thread; mutex_
+// guards fifo_, resampler_ is the device thread's.
+class AudioReceiveStream : public AudioMixer::Source {
 public:
     AudioReceiveStream(scoped_refptr<AudioDecoderFactory> factory, SdpAudioFormat format,
                        scoped_refptr<AudioSource> source, scoped_refptr<AudioTrack> track);
-    ~AudioReceiveStream();
+    ~AudioReceiveStream() override;
 
     void OnPayload(GstBuffer* buffer);
-    // Adds the next 10 ms (at the decoder's rate, channels mapped to outChannels) times the volume into
-    // mix; false when nothing was buffered.
-    bool MixInto(int32_t* mix, size_t frames, size_t outChannels, int sampleRate);
+    AudioFrameInfo GetAudioFrameWithInfo(int sample_rate_hz, AudioFrame* audio_frame) override;
+    int Ssrc() const override { return ssrc_; }
+    int PreferredSampleRate() const override;
     double audioLevel() const { return audioLevel_; }
     uint64_t totalSamples() const { return totalSamples_; }
     double totalEnergy() const { return totalEnergy_; }
 
 private:
+    void Deliver(const int16_t* samples, size_t count);
+
     std::unique_ptr<AudioDecoder> decoder_;
     const scoped_refptr<AudioSource> source_;
     const scoped_refptr<AudioTrack> track_;
+    const int ssrc_;
     std::mutex mutex_;
     std::deque<int16_t> fifo_;
     std::vector<int16_t> pcm_;
+    std::vector<int16_t> block_;
+    PushResampler resampler_;
     std::atomic<double> audioLevel_ {0};
     std::atomic<uint64_t> totalSamples_ {0};
     std::atomic<double> totalEnergy_ {0};

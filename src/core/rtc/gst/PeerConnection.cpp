@@ -4,6 +4,7 @@
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
 #include "rtc/TimeUtils.h"
+#include "rtc/gst/AudioCodecCaps.h"
 #include "rtc/gst/DataChannel.h"
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
@@ -48,7 +49,9 @@ const CodecInfo kCodecs[] = {
     {"VP9", MediaType::VIDEO, 90000, "rtpvp9pay", "rtpvp9depay", "video/x-vp9"},
     {"AV1", MediaType::VIDEO, 90000, "halvorenav1pay", "halvorenav1depay", "video/x-av1,stream-format=obu-stream,alignment=tu"},
     {"H264", MediaType::VIDEO, 90000, "rtph264pay", "rtph264depay", "video/x-h264,stream-format=byte-stream,alignment=au"},
-    {"OPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", "audio/x-opus,channel-mapping-family=0"},
+    // Audio caps depend on the format: AudioElementaryCaps.
+    {"OPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", nullptr},
+    {"MULTIOPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", nullptr},
     {"L16", MediaType::AUDIO, 48000, "rtpL16pay", "rtpL16depay", nullptr},
 };
 
@@ -665,17 +668,25 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
                 break;
             }
     } else {
+        std::vector<SdpAudioFormat> candidates;
         for (const auto& preference : preferences)
-            if ((codec = FindCodec(preference.name))) {
-                audioFormat = SdpAudioFormat(preference.name, preference.clock_rate.value_or(48000),
-                                             size_t(preference.num_channels.value_or(2)),
-                                             CodecParameterMap(preference.parameters.begin(), preference.parameters.end()));
+            candidates.emplace_back(preference.name, preference.clock_rate.value_or(48000),
+                                    size_t(preference.num_channels.value_or(2)),
+                                    CodecParameterMap(preference.parameters.begin(), preference.parameters.end()));
+        if (candidates.empty() && engine.audioEncoderFactory)
+            for (const auto& spec : engine.audioEncoderFactory->GetSupportedEncoders())
+                candidates.push_back(spec.format);
+        for (const auto& candidate : candidates)
+            if (FindCodec(candidate.name) && AudioElementaryCaps(candidate)) {
+                codec = FindCodec(candidate.name);
+                audioFormat = candidate;
                 break;
             }
         if (!codec)
-            codec = FindCodec("OPUS");
+            codec = FindCodec(audioFormat.name);
     }
-    if (!codec || !codec->elementaryCaps) {
+    const auto audioCaps = kind == MediaType::AUDIO ? AudioElementaryCaps(audioFormat) : std::nullopt;
+    if (!codec || (kind == MediaType::VIDEO ? !codec->elementaryCaps : !audioCaps)) {
         LOG(Halvoren::Logger::Error, kCategory, "%s", "No codec the network side can carry for this sender");
         return;
     }
@@ -686,9 +697,7 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
         LOG(Halvoren::Logger::Error, kCategory, "Missing GStreamer element %s", codec->payloader);
         return;
     }
-    std::string elementary = codec->elementaryCaps;
-    if (kind == MediaType::AUDIO)
-        elementary += ",rate=48000,channels=" + std::to_string(audioFormat.num_channels);
+    const std::string elementary = kind == MediaType::AUDIO ? *audioCaps : std::string(codec->elementaryCaps);
     GstCaps* caps = gst_caps_from_string(elementary.c_str());
     g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE,
                  "max-bytes", guint64(8 * 1024 * 1024), nullptr);
@@ -716,11 +725,11 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
     gst_pad_link(src, transceiver.sinkPad);
     gst_object_unref(src);
     if (transceiver.gstTransceiver()) {
-        std::string rtpCaps = std::string("application/x-rtp,media=") + (kind == MediaType::VIDEO ? "video" : "audio")
-            + ",encoding-name=" + codec->name + ",clock-rate=" + std::to_string(codec->clockRate)
-            + ",payload=" + std::to_string(pt);
-        if (kind == MediaType::VIDEO)
-            rtpCaps += ",rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true,rtcp-fb-goog-remb=true";
+        std::string rtpCaps = kind == MediaType::AUDIO
+            ? AudioRtpCaps(audioFormat, pt)
+            : std::string("application/x-rtp,media=video,encoding-name=") + codec->name
+                + ",clock-rate=" + std::to_string(codec->clockRate) + ",payload=" + std::to_string(pt)
+                + ",rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true,rtcp-fb-goog-remb=true";
         // Non-interleaved mode is announced; single NAL unit mode is what an absent mode means (rtph264pay
         // refuses caps that say 0). Not the profile-level-id: rtph264pay would then refuse access units
         // whose caps name no profile and level.
@@ -729,8 +738,6 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
             if (!singleNalUnit)
                 rtpCaps += ",packetization-mode=(string)1";
         }
-        if (kind == MediaType::AUDIO)
-            rtpCaps += ",encoding-params=(string)" + std::to_string(audioFormat.num_channels);
         GstCaps* preferred = gst_caps_from_string(rtpCaps.c_str());
         if (colourExtension)
             gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kColourSpaceExtensionId)).c_str(), G_TYPE_STRING,
@@ -868,7 +875,7 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                 gst_structure_get(reply, request->offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
                                   &description, nullptr);
                 if (description) {
-                    text = ToStdString(gst_sdp_message_as_text(description->sdp));
+                    text = NormaliseCodecNames(ToStdString(gst_sdp_message_as_text(description->sdp)));
                     gst_webrtc_session_description_free(description);
                 } else {
                     error = "no description";

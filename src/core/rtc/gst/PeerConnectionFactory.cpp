@@ -53,7 +53,7 @@ namespace {
 // The codecs the network side can carry (payloaders exist).
 bool Carried(const std::string& name)
 {
-    for (const char* known : {"VP8", "VP9", "AV1", "H264", "opus", "L16"})
+    for (const char* known : {"VP8", "VP9", "AV1", "H264", "opus", "multiopus", "L16"})
         if (strcasecmp(known, name.c_str()) == 0)
             return true;
     return false;
@@ -171,7 +171,7 @@ scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     Thread*, Thread*, Thread* signaling_thread, scoped_refptr<AudioDeviceModule> default_adm,
     scoped_refptr<AudioEncoderFactory> audio_encoder_factory, scoped_refptr<AudioDecoderFactory> audio_decoder_factory,
     std::unique_ptr<VideoEncoderFactory> video_encoder_factory, std::unique_ptr<VideoDecoderFactory> video_decoder_factory,
-    scoped_refptr<AudioMixer>, scoped_refptr<AudioProcessing>)
+    scoped_refptr<AudioMixer> audio_mixer, scoped_refptr<AudioProcessing>)
 {
     if (!Gst::EnsureInitialized())
         return nullptr;
@@ -181,6 +181,7 @@ scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     engine->videoEncoderFactory = std::move(video_encoder_factory);
     engine->videoDecoderFactory = std::move(video_decoder_factory);
     engine->audioDeviceModule = std::move(default_adm);
+    engine->audioState.SetMixer(std::move(audio_mixer));
     return make_ref_counted<PeerConnectionFactory>(signaling_thread, std::move(engine));
 }
 
