@@ -135,10 +135,28 @@ void AppendMultiopus(std::vector<RTC::AudioCodecSpec>* specs)
     }
 }
 
-RTC::AudioEncoderOpusConfig::ApplicationMode ApplicationFor(size_t channels)
+// What both encoder adapters read alike from the fmtp.
+template <typename Config>
+void ReadEncoderParameters(const RTC::SdpAudioFormat& format, size_t channels, Config& config)
 {
-    return channels == 1 ? RTC::AudioEncoderOpusConfig::ApplicationMode::kVoip
-                         : RTC::AudioEncoderOpusConfig::ApplicationMode::kAudio;
+    config.num_channels = channels;
+    config.frame_size_ms = FrameLengthFromPtime(format);
+    config.max_playback_rate_hz = MaxPlaybackRate(format);
+    config.fec_enabled = IsOne(format, "useinbandfec");
+    config.dtx_enabled = IsOne(format, "usedtx");
+    config.cbr_enabled = IsOne(format, "cbr");
+    config.bitrate_bps = CalculateBitrate(config.max_playback_rate_hz, channels, Text(format, "maxaveragebitrate"));
+    config.application = channels == 1 ? RTC::AudioEncoderOpusConfig::ApplicationMode::kVoip
+                                       : RTC::AudioEncoderOpusConfig::ApplicationMode::kAudio;
+}
+
+RTC::AudioCodecInfo EncoderInfo(size_t channels, int bitrate, bool adaptation)
+{
+    RTC::AudioCodecInfo info(kRate, channels, bitrate, RTC::AudioEncoderOpusConfig::kMinBitrateBps,
+                             RTC::AudioEncoderOpusConfig::kMaxBitrateBps);
+    info.allow_comfort_noise = false;
+    info.supports_network_adaption = adaptation;
+    return info;
 }
 
 } // namespace
@@ -191,11 +209,7 @@ std::optional<OpusAudioDecoderTemplateAdapter::Config> OpusAudioDecoderTemplateA
 
 void OpusAudioDecoderTemplateAdapter::AppendSupportedDecoders(std::vector<RTC::AudioCodecSpec>* specs)
 {
-    RTC::AudioCodecInfo info(kRate, 1, 64000, RTC::AudioEncoderOpusConfig::kMinBitrateBps,
-                             RTC::AudioEncoderOpusConfig::kMaxBitrateBps);
-    info.allow_comfort_noise = false;
-    info.supports_network_adaption = true;
-    specs->push_back({RTC::SdpAudioFormat("opus", kRate, 2, OpusParameters()), info});
+    specs->push_back({RTC::SdpAudioFormat("opus", kRate, 2, OpusParameters()), EncoderInfo(1, 64000, true)});
 }
 
 std::unique_ptr<RTC::AudioDecoder> OpusAudioDecoderTemplateAdapter::MakeAudioDecoder(
@@ -216,14 +230,7 @@ std::optional<OpusAudioEncoderTemplateAdapter::Config> OpusAudioEncoderTemplateA
     if (!NameIs(format, "opus") || format.clockrate_hz != kRate || format.num_channels != 2)
         return std::nullopt;
     Config config;
-    config.num_channels = IsOne(format, "stereo") ? 2 : 1;
-    config.frame_size_ms = FrameLengthFromPtime(format);
-    config.max_playback_rate_hz = MaxPlaybackRate(format);
-    config.fec_enabled = IsOne(format, "useinbandfec");
-    config.dtx_enabled = IsOne(format, "usedtx");
-    config.cbr_enabled = IsOne(format, "cbr");
-    config.bitrate_bps = CalculateBitrate(config.max_playback_rate_hz, config.num_channels, Text(format, "maxaveragebitrate"));
-    config.application = ApplicationFor(config.num_channels);
+    ReadEncoderParameters(format, IsOne(format, "stereo") ? 2 : 1, config);
     config.supported_frame_lengths_ms = FindSupportedFrameLengths(Integer(format, "minptime").value_or(kDefaultMinPtimeMs),
                                                                   Integer(format, "maxptime").value_or(kDefaultMaxPtimeMs));
     if (!config.IsOk())
@@ -239,11 +246,7 @@ void OpusAudioEncoderTemplateAdapter::AppendSupportedEncoders(std::vector<RTC::A
 
 RTC::AudioCodecInfo OpusAudioEncoderTemplateAdapter::QueryAudioEncoder(const Config& config)
 {
-    RTC::AudioCodecInfo info(config.sample_rate_hz, config.num_channels, config.bitrate_bps.value_or(0),
-                             RTC::AudioEncoderOpusConfig::kMinBitrateBps, RTC::AudioEncoderOpusConfig::kMaxBitrateBps);
-    info.allow_comfort_noise = false;
-    info.supports_network_adaption = true;
-    return info;
+    return EncoderInfo(config.num_channels, config.bitrate_bps.value_or(0), true);
 }
 
 std::unique_ptr<RTC::AudioEncoder> OpusAudioEncoderTemplateAdapter::MakeAudioEncoder(
@@ -296,14 +299,7 @@ std::optional<MultiopusAudioEncoderTemplateAdapter::Config> MultiopusAudioEncode
     if (!layout)
         return std::nullopt;
     Config config;
-    config.num_channels = format.num_channels;
-    config.frame_size_ms = FrameLengthFromPtime(format);
-    config.max_playback_rate_hz = MaxPlaybackRate(format);
-    config.fec_enabled = IsOne(format, "useinbandfec");
-    config.dtx_enabled = IsOne(format, "usedtx");
-    config.cbr_enabled = IsOne(format, "cbr");
-    config.bitrate_bps = CalculateBitrate(config.max_playback_rate_hz, config.num_channels, Text(format, "maxaveragebitrate"));
-    config.application = ApplicationFor(config.num_channels);
+    ReadEncoderParameters(format, format.num_channels, config);
     config.supported_frame_lengths_ms.assign(kOpusSupportedFrameLengths.begin(), kOpusSupportedFrameLengths.end());
     config.num_streams = layout->streams;
     config.coupled_streams = layout->coupled;
@@ -320,11 +316,7 @@ void MultiopusAudioEncoderTemplateAdapter::AppendSupportedEncoders(std::vector<R
 
 RTC::AudioCodecInfo MultiopusAudioEncoderTemplateAdapter::QueryAudioEncoder(const Config& config)
 {
-    RTC::AudioCodecInfo info(kRate, config.num_channels, config.bitrate_bps, RTC::AudioEncoderOpusConfig::kMinBitrateBps,
-                             RTC::AudioEncoderOpusConfig::kMaxBitrateBps);
-    info.allow_comfort_noise = false;
-    info.supports_network_adaption = false;
-    return info;
+    return EncoderInfo(config.num_channels, config.bitrate_bps, false);
 }
 
 std::unique_ptr<RTC::AudioEncoder> MultiopusAudioEncoderTemplateAdapter::MakeAudioEncoder(

@@ -91,9 +91,7 @@ bool AudioDecoderMultiChannelOpusConfig::IsOk() const
     return LayoutOk(num_channels, num_streams, coupled_streams, channel_mapping);
 }
 
-namespace {
-
-struct EncoderSetup {
+struct OpusEncoderSetup {
     size_t channels;
     int streams;
     int coupled;
@@ -109,9 +107,7 @@ struct EncoderSetup {
     std::vector<int> frameLengths;
 };
 
-} // namespace
-
-static std::unique_ptr<OpusEncoderState> CreateEncoder(const EncoderSetup& setup)
+static std::unique_ptr<OpusEncoderState> CreateEncoder(const OpusEncoderSetup& setup)
 {
     int error = OPUS_OK;
     const int application =
@@ -139,18 +135,10 @@ std::unique_ptr<AudioEncoderOpusImpl> AudioEncoderOpusImpl::MakeAudioEncoder(con
     // Our RTP clock and capture path run at 48 kHz only.
     if (!config.IsOk() || config.sample_rate_hz != kRateHz)
         return nullptr;
-    const EncoderSetup setup {config.num_channels, 1, config.num_channels == 2 ? 1 : 0, PlainMapping(config.num_channels),
-                              config.application, config.frame_size_ms, *config.bitrate_bps, config.fec_enabled,
-                              config.cbr_enabled, config.dtx_enabled, config.max_playback_rate_hz, config.complexity,
-                              config.supported_frame_lengths_ms};
-    auto state = CreateEncoder(setup);
-    if (!state)
-        return nullptr;
-    std::unique_ptr<AudioEncoderOpusImpl> encoder(new AudioEncoderOpusImpl(
-        std::move(state), config.num_channels, config.frame_size_ms, payload_type, config.supported_frame_lengths_ms));
-    encoder->bitrate_ = *config.bitrate_bps;
-    encoder->dtx_ = config.dtx_enabled;
-    return encoder;
+    return Make({config.num_channels, 1, config.num_channels == 2 ? 1 : 0, PlainMapping(config.num_channels),
+                 config.application, config.frame_size_ms, *config.bitrate_bps, config.fec_enabled, config.cbr_enabled,
+                 config.dtx_enabled, config.max_playback_rate_hz, config.complexity, config.supported_frame_lengths_ms},
+                payload_type);
 }
 
 std::unique_ptr<AudioEncoderOpusImpl> AudioEncoderOpusImpl::MakeAudioEncoder(
@@ -158,17 +146,21 @@ std::unique_ptr<AudioEncoderOpusImpl> AudioEncoderOpusImpl::MakeAudioEncoder(
 {
     if (!config.IsOk())
         return nullptr;
-    const EncoderSetup setup {config.num_channels, config.num_streams, config.coupled_streams, config.channel_mapping,
-                              config.application, config.frame_size_ms, config.bitrate_bps, config.fec_enabled,
-                              config.cbr_enabled, config.dtx_enabled, config.max_playback_rate_hz, config.complexity,
-                              config.supported_frame_lengths_ms};
+    return Make({config.num_channels, config.num_streams, config.coupled_streams, config.channel_mapping,
+                 config.application, config.frame_size_ms, config.bitrate_bps, config.fec_enabled, config.cbr_enabled,
+                 config.dtx_enabled, config.max_playback_rate_hz, config.complexity, config.supported_frame_lengths_ms},
+                payload_type);
+}
+
+std::unique_ptr<AudioEncoderOpusImpl> AudioEncoderOpusImpl::Make(const OpusEncoderSetup& setup, int payload_type)
+{
     auto state = CreateEncoder(setup);
     if (!state)
         return nullptr;
-    std::unique_ptr<AudioEncoderOpusImpl> encoder(new AudioEncoderOpusImpl(
-        std::move(state), config.num_channels, config.frame_size_ms, payload_type, config.supported_frame_lengths_ms));
-    encoder->bitrate_ = config.bitrate_bps;
-    encoder->dtx_ = config.dtx_enabled;
+    std::unique_ptr<AudioEncoderOpusImpl> encoder(
+        new AudioEncoderOpusImpl(std::move(state), setup.channels, setup.frameSizeMs, payload_type, setup.frameLengths));
+    encoder->bitrate_ = setup.bitrate;
+    encoder->dtx_ = setup.dtx;
     return encoder;
 }
 

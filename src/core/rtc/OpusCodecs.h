@@ -71,6 +71,7 @@ struct AudioDecoderMultiChannelOpusConfig {
 
 struct OpusEncoderState;
 struct OpusDecoderState;
+struct OpusEncoderSetup;
 
 // Gathers 10 ms blocks until a frame is full, then encodes it as one packet.
 class AudioEncoderOpusImpl final : public AudioEncoder {
@@ -103,6 +104,7 @@ protected:
 private:
     AudioEncoderOpusImpl(std::unique_ptr<OpusEncoderState> state, size_t channels, int frameSizeMs, int payloadType,
                          std::vector<int> frameLengths);
+    static std::unique_ptr<AudioEncoderOpusImpl> Make(const OpusEncoderSetup& setup, int payload_type);
     bool Apply(int request, int value);
 
     std::unique_ptr<OpusEncoderState> state_;

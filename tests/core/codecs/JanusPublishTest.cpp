@@ -52,7 +52,7 @@ const PublishCase kCases[] = {
     {"Opus", MediaType::AUDIO, "opus", 48000, 2, "opus/48000/2"},
     {"MultiOpus51", MediaType::AUDIO, "multiopus", 48000, 6, "multiopus/48000/6"},
     {"L16Mono48k", MediaType::AUDIO, "L16", 48000, 1, "L16/48000"},
-    // Video rows join once Janus takes our video senders' SSRCs (it drops them as unknown today).
+    {"VP8", MediaType::VIDEO, "VP8", 90000, std::nullopt, "VP8/90000"},
 };
 
 // A minimal Janus client over its WebSocket API: requests with transactions, events in a queue.

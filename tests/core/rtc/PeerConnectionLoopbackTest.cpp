@@ -19,7 +19,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <numbers>
-#include <optional>
 #include <thread>
 
 using namespace Halvoren::RTC;
@@ -665,24 +664,26 @@ ToneMeasure MeasureTone(const std::vector<int16_t>& samples, size_t channels, si
 {
     size_t crossings = 0, intervals = 0, frames = 0;
     double energy = 0;
-    std::optional<int16_t> previous; // the last sample, when its block sounded too
+    int previous = 0;
+    bool continuous = false; // the previous block sounded too
     for (size_t block = 0; (block + 1) * blockFrames * channels <= samples.size(); ++block) {
         const int16_t* data = samples.data() + block * blockFrames * channels;
         int peak = 0;
         for (size_t f = 0; f < blockFrames; ++f)
             peak = std::max(peak, std::abs(int(data[f * channels + channel])));
         if (peak < 500) {
-            previous.reset();
+            continuous = false;
             continue;
         }
         for (size_t f = 0; f < blockFrames; ++f) {
             const int16_t value = data[f * channels + channel];
             energy += double(value) * value;
-            if (previous) {
-                crossings += (*previous < 0) != (value < 0);
+            if (continuous) {
+                crossings += (previous < 0) != (value < 0);
                 ++intervals;
             }
             previous = value;
+            continuous = true;
         }
         frames += blockFrames;
     }
