@@ -19,15 +19,15 @@
 #include <thread>
 
 #include "codecs/AudioCodecFactories.h"
+#include "codecs/VideoCodecFactories.h"
 #include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
 #include "rtc/TimeUtils.h"
-#include "rtc/VideoDecoderFactoryTemplate.h"
-#include "rtc/VideoEncoderFactoryTemplate.h"
-#include "rtc/VpxCodecs.h"
+#include "rtc/VideoDecoderFactory.h"
+#include "rtc/VideoEncoderFactory.h"
 #include "support/JanusServer.h"
 
 using namespace Halvoren;
@@ -278,9 +278,7 @@ protected:
         signaling->Start();
         factory = CreatePeerConnectionFactory(
             nullptr, nullptr, signaling.get(), nullptr, CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
-            std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter, LibvpxVp9EncoderTemplateAdapter>>(),
-            std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter, LibvpxVp9DecoderTemplateAdapter>>(),
-            nullptr, nullptr);
+            CreateVideoEncoderFactory(), CreateVideoDecoderFactory(), nullptr, nullptr);
         ASSERT_TRUE(factory);
     }
     void TearDown() override
