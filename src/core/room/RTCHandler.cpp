@@ -5,7 +5,7 @@
 
 #include <QMetaObject>
 
-#include "codecs/LPCM16.h"
+#include "codecs/AudioCodecFactories.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
 #include "room/ConnectivityStats.h"
@@ -16,8 +16,8 @@
 #include "room/SDP.h"
 #include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
-#include "rtc/AudioDecoderFactoryTemplate.h"
-#include "rtc/AudioEncoderFactoryTemplate.h"
+#include "rtc/AudioDecoderFactory.h"
+#include "rtc/AudioEncoderFactory.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
 #include "rtc/VideoDecoderFactoryTemplate.h"
@@ -76,17 +76,7 @@ const char* MediaTypeName(RTC::MediaType type)
     }
 }
 
-// The codecs a published stream may use and a subscribed one may receive.
-RTC::scoped_refptr<RTC::AudioEncoderFactory> CreateAudioEncoderFactory()
-{
-    return RTC::CreateAudioEncoderFactory<LPCM16AudioEncoderTemplateAdapter>();
-}
-
-RTC::scoped_refptr<RTC::AudioDecoderFactory> CreateAudioDecoderFactory()
-{
-    return RTC::CreateAudioDecoderFactory<LPCM16AudioDecoderTemplateAdapter>();
-}
-
+// The video codecs a published stream may use and a subscribed one may receive.
 std::unique_ptr<RTC::VideoEncoderFactory> CreateVideoEncoderFactory()
 {
     return std::make_unique<
