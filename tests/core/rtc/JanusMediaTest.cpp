@@ -1,6 +1,9 @@
 // Our peer connections against a real Janus video room: a publisher sends generated video, audio and
 // data-channel text, a subscriber receives them through the server. Runs inside a network namespace
 // of its own with a veth pair, since Janus never offers loopback candidates.
+#include "audio/AudioDeviceBuffer.h"
+#include "audio/AudioPlaybackDeviceModule.h"
+#include "codecs/AudioCodecFactories.h"
 #include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
@@ -10,6 +13,7 @@
 #include "rtc/VideoDecoderFactoryTemplate.h"
 #include "rtc/VideoEncoderFactoryTemplate.h"
 #include "rtc/VpxCodecs.h"
+#include "support/AudioTone.h"
 #include "support/JanusServer.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +26,13 @@
 #include <QWebSocketHandshakeOptions>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 using namespace Halvoren::RTC;
 using json = nlohmann::json;
+using Halvoren::Test::MeasureTone;
 
 namespace {
 
@@ -231,8 +237,12 @@ protected:
         ASSERT_TRUE(janus_->Start());
         signaling_ = Thread::Create();
         signaling_->Start();
+        // The subscriber's received audio is pulled through this dummy device's buffer.
+        playout_ = Halvoren::Stream::AudioPlaybackDeviceModule::CreateForTest(AudioDeviceModule::kDummyAudio, nullptr);
+        ASSERT_TRUE(playout_);
         factory_ = CreatePeerConnectionFactory(
-            nullptr, nullptr, signaling_.get(), nullptr, nullptr, nullptr,
+            nullptr, nullptr, signaling_.get(), playout_, Halvoren::CreateAudioEncoderFactory(),
+            Halvoren::CreateAudioDecoderFactory(),
             std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter>>(),
             std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter>>(), nullptr, nullptr);
         ASSERT_TRUE(factory_);
@@ -305,6 +315,7 @@ protected:
 
     std::unique_ptr<Halvoren::Test::JanusServer> janus_;
     std::unique_ptr<Thread> signaling_;
+    scoped_refptr<Halvoren::Stream::AudioPlaybackDeviceModule> playout_;
     scoped_refptr<PeerConnectionFactoryInterface> factory_;
     Signalling signalling_;
     uint64_t session_ = 0;
@@ -315,6 +326,8 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
 {
     constexpr int kRoom = 4242;
     constexpr int kRoomBitrate = 150000;
+    constexpr double kToneHz = 440;
+    constexpr double kToneAmplitude = 8000;
     const uint64_t publisherHandle = Attach();
     ASSERT_NE(publisherHandle, 0u);
     // The room's bitrate cap reaches publishers as REMB.
@@ -330,6 +343,9 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     auto source = make_ref_counted<Pattern>();
     auto sender = publisher_.pc->AddTrack(factory_->CreateVideoTrack(source, "camera"), {"janus-stream"});
     ASSERT_TRUE(sender.ok());
+    auto microphone = AudioSource::Create(false);
+    auto audioSender = publisher_.pc->AddTrack(factory_->CreateAudioTrack("microphone", microphone.get()), {"janus-stream"});
+    ASSERT_TRUE(audioSender.ok());
     auto channel = publisher_.pc->CreateDataChannelOrError("StreamDataChannel", nullptr);
     ASSERT_TRUE(channel.ok());
 
@@ -337,13 +353,16 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     ASSERT_FALSE(offer.empty());
     // Janus drops media of SSRCs the offer did not name, even when it was made before the first frame.
     EXPECT_NE(offer.find("a=ssrc:" + std::to_string(sender.value()->ssrc())), std::string::npos) << offer;
+    EXPECT_NE(offer.find("a=ssrc:" + std::to_string(audioSender.value()->ssrc())), std::string::npos) << offer;
     EXPECT_NE(offer.find("a=msid:janus-stream camera"), std::string::npos) << offer;
+    EXPECT_NE(offer.find(" opus/48000/2"), std::string::npos) << offer;
     auto published = signalling_.PluginMessage(session_, publisherHandle,
                                                {{"request", "publish"}, {"audio", true}, {"video", true}, {"data", true}},
                                                json {{"type", "offer"}, {"sdp", offer}});
     ASSERT_TRUE(published.contains("jsep")) << published.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
     source->Start();
+    Halvoren::Test::ToneSender tone(microphone, kToneHz, kToneAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
@@ -365,6 +384,45 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= 10; }, kTimeoutMs)) << janus_->LogText();
     EXPECT_EQ(subscriber_.frames.width, 320);
+
+    // The tone arrives decoded: the device pulls 10 ms of 48 kHz stereo every 10 ms from the mix.
+    EXPECT_EQ(subscriber_.audioTracks, 1);
+    auto buffer = playout_->Buffer();
+    buffer->SetPlayoutSampleRate(48000);
+    buffer->SetPlayoutChannels(2);
+    auto pull = [&](int blocks) { return Halvoren::Test::PullPlayout(*buffer, blocks); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MeasureTone(pull(10), 2, 0, 480).rms > 0; }, kTimeoutMs))
+        << janus_->LogText();
+    const auto played = pull(150);
+    for (size_t channel = 0; channel < 2; ++channel) {
+        const auto measured = MeasureTone(played, 2, channel, 480);
+        EXPECT_NEAR(measured.frequency, kToneHz, 20) << channel;
+        EXPECT_NEAR(measured.rms, kToneAmplitude / std::sqrt(2.0), 1000) << channel;
+    }
+    // The subscriber's statistics count the audio packets and the decoded level.
+    struct Inbound : RTCStatsCollectorCallback {
+        void OnStatsDelivered(const scoped_refptr<const RTCStatsReport>& report) override
+        {
+            for (const auto* inbound : report->GetStatsOfType<RTCInboundRtpStreamStats>())
+                if (inbound->kind == "audio") {
+                    packets = inbound->packets_received.value_or(0);
+                    samples = inbound->total_samples_received.value_or(0);
+                    level = inbound->audio_level.value_or(0);
+                }
+            delivered = true;
+        }
+        std::atomic<bool> delivered {false};
+        std::atomic<uint64_t> packets {0};
+        std::atomic<uint64_t> samples {0};
+        std::atomic<double> level {0};
+    };
+    auto inbound = make_ref_counted<Inbound>();
+    subscriber_.pc->GetStats(inbound.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound->delivered.load(); }, kTimeoutMs));
+    // More than half a second of it, in 20 ms packets.
+    EXPECT_GT(inbound->packets, 25u);
+    EXPECT_GT(inbound->samples, 24000u);
+    EXPECT_GT(inbound->level, 0.05);
 
     // Text of the publisher's channel arrives on the channel Janus opened towards the subscriber.
     ASSERT_TRUE(QTest::qWaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen; }, kTimeoutMs));

@@ -12,16 +12,17 @@
 #include "rtc/TimeUtils.h"
 #include "rtc/VideoDecoderFactory.h"
 #include "rtc/VideoEncoderFactory.h"
+#include "support/AudioTone.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <numbers>
 #include <thread>
 
 using namespace Halvoren::RTC;
+using Halvoren::Test::MeasureTone;
 
 namespace {
 
@@ -654,44 +655,6 @@ TEST_F(PeerConnectionLoopback, Av1VideoArrives)
     source->Stop();
 }
 
-// Zero crossings over the blocks that carry sound (a busy machine may leave some silent), per channel.
-struct ToneMeasure {
-    double frequency;
-    double rms;
-};
-
-ToneMeasure MeasureTone(const std::vector<int16_t>& samples, size_t channels, size_t channel, size_t blockFrames)
-{
-    size_t crossings = 0, intervals = 0, frames = 0;
-    double energy = 0;
-    int previous = 0;
-    bool continuous = false; // the previous block sounded too
-    for (size_t block = 0; (block + 1) * blockFrames * channels <= samples.size(); ++block) {
-        const int16_t* data = samples.data() + block * blockFrames * channels;
-        int peak = 0;
-        for (size_t f = 0; f < blockFrames; ++f)
-            peak = std::max(peak, std::abs(int(data[f * channels + channel])));
-        if (peak < 500) {
-            continuous = false;
-            continue;
-        }
-        for (size_t f = 0; f < blockFrames; ++f) {
-            const int16_t value = data[f * channels + channel];
-            energy += double(value) * value;
-            if (continuous) {
-                crossings += (previous < 0) != (value < 0);
-                ++intervals;
-            }
-            previous = value;
-            continuous = true;
-        }
-        frames += blockFrames;
-    }
-    if (intervals == 0)
-        return {0, 0};
-    return {double(crossings) / 2 / (double(intervals) / 48000), std::sqrt(energy / double(frames))};
-}
-
 } // namespace
 
 // A tone sent with Opus arrives through the remote stream, the mixer and the playout module's device
@@ -700,16 +663,7 @@ TEST_F(PeerConnectionLoopback, OpusToneReachesThePlayoutDevice)
 {
     auto source = AudioSource::Create(false);
     ASSERT_TRUE(a_.connection->AddTrack(factory_->CreateAudioTrack("microphone", source.get()), {"stream-a"}).ok());
-    std::atomic<bool> sending {true};
-    std::thread sender([&] {
-        std::vector<int16_t> block(480);
-        for (size_t n = 0; sending; ++n) {
-            for (size_t f = 0; f < 480; ++f)
-                block[f] = int16_t(8000 * std::sin(2 * std::numbers::pi * 1000 * double(n * 480 + f) / 48000));
-            source->OnData(block.data(), 16, 48000, 1, 480);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    Halvoren::Test::ToneSender sender(source, 1000, 8000);
 
     Negotiate();
     std::string offer;
@@ -725,16 +679,7 @@ TEST_F(PeerConnectionLoopback, OpusToneReachesThePlayoutDevice)
     auto buffer = playout_->Buffer();
     buffer->SetPlayoutSampleRate(48000);
     buffer->SetPlayoutChannels(2);
-    auto pull = [&](int blocks) {
-        std::vector<int16_t> out;
-        std::vector<int16_t> block(960);
-        for (int i = 0; i < blocks; ++i) {
-            if (buffer->RequestPlayoutData(480) == 480 && buffer->GetPlayoutData(block.data()) == 480)
-                out.insert(out.end(), block.begin(), block.end());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return out;
-    };
+    auto pull = [&](int blocks) { return Halvoren::Test::PullPlayout(*buffer, blocks); };
     ASSERT_TRUE(WaitFor([&] { return MeasureTone(pull(10), 2, 0, 480).rms > 0; }));
     const auto played = pull(150);
     for (size_t channel = 0; channel < 2; ++channel) {
@@ -749,7 +694,4 @@ TEST_F(PeerConnectionLoopback, OpusToneReachesThePlayoutDevice)
     }
     pull(10);
     EXPECT_NEAR(MeasureTone(pull(100), 2, 0, 480).rms, 4000 / std::sqrt(2.0), 500);
-
-    sending = false;
-    sender.join();
 }
