@@ -1,7 +1,8 @@
 // The room on a local Janus, medians of 20 runs: the join (socket open to room joined and primary
 // stream published), the time to the first decoded remote frame, and the CPU that receiving one 720p30
-// stream costs in a room of ten publishers. Janus never offers loopback candidates, so the program runs
-// itself inside a network namespace of its own (tests/support/netns-run.sh).
+// stream costs in a room of ten publishers (who run in a second copy of this program). Janus never
+// offers loopback candidates, so the program runs itself inside a network namespace of its own
+// (tests/support/netns-run.sh).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,9 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -57,13 +65,14 @@ struct Client {
     std::shared_ptr<VideoRoomConnection> connection;
 };
 
-Client Join(const Test::JanusServer& server, const std::string& room, const std::string& user, bool publish,
-            bool subscribe = true)
+// A client ready to connect; Connect opens its signalling socket.
+Client Prepare(const std::string& url, const std::string& room, const std::string& user, bool publish,
+               bool subscribe = true)
 {
     Client client;
     client.delegate = std::make_shared<Participant>(room, user, "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user);
     ServerConnectionParameters serverParameters;
-    serverParameters.signalingUrl = server.Url();
+    serverParameters.signalingUrl = url;
     serverParameters.serverKind = 3;
     GenericJanusVideoRoomParameters parameters;
     parameters.roomId = room;
@@ -72,6 +81,13 @@ Client Join(const Test::JanusServer& server, const std::string& room, const std:
     client.connection = std::make_shared<VideoRoomConnection>(client.delegate, serverParameters, parameters, publish,
                                                               options);
     client.connection->Init();
+    return client;
+}
+
+Client Join(const std::string& url, const std::string& room, const std::string& user, bool publish,
+            bool subscribe = true)
+{
+    Client client = Prepare(url, room, user, publish, subscribe);
     client.connection->Connect();
     return client;
 }
@@ -89,16 +105,108 @@ double Median(std::vector<double> samples)
     return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
-// Attaches a counter to a remote stream once its media arrived; null when it never did.
-Test::MediaCounter* Watch(Test::FakeRoomDelegate& media, const std::string& streamId, Test::MediaCounter& counter)
+// The IDs under which a subscriber receives the room's other publishers, once it knows all of them. A
+// generic Janus room names each remote stream by its publisher's participant ID, which only the
+// subscriber learns.
+std::vector<std::string> RemoteStreams(const Participant& subscriber, size_t publishers)
 {
-    if (!Test::WaitFor([&] { return media.Count("OnIncomingStreamAdded:" + streamId) > 0; }, 20000))
-        return nullptr;
-    auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
-    if (!stream || stream->GetVideoTracks().empty())
-        return nullptr;
-    stream->GetVideoTracks().front()->AddOrUpdateSink(&counter, RTC::VideoSinkWants());
-    return &counter;
+    if (!Test::WaitFor([&] { return subscriber.LastParticipantList().size() == publishers; }, 20000))
+        return {};
+    return subscriber.LastParticipantList();
+}
+
+// Notes when a remote video track's frames come, from the first one on.
+class FrameClock : public RTC::VideoSinkInterface<RTC::VideoFrame> {
+public:
+    void OnFrame(const RTC::VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        if (frames++ == 0)
+            first = Clock::now();
+        width = frame.width();
+        height = frame.height();
+    }
+    int Frames() const
+    {
+        std::lock_guard lock(mutex);
+        return frames;
+    }
+    std::optional<Clock::time_point> First() const
+    {
+        std::lock_guard lock(mutex);
+        return frames > 0 ? std::optional(first) : std::nullopt;
+    }
+    std::pair<int, int> Size() const
+    {
+        std::lock_guard lock(mutex);
+        return {width, height};
+    }
+
+private:
+    mutable std::mutex mutex;
+    int frames = 0;
+    Clock::time_point first;
+    int width = 0;
+    int height = 0;
+};
+
+// The room's media side: watches every remote stream's video from the moment the stream is handed
+// over, as a user interface would, so that no early frame goes unseen.
+class RoomMedia : public Test::FakeRoomDelegate {
+public:
+    RoomMedia() : FakeRoomDelegate("", "", "") {}
+    ~RoomMedia() override { StopWatching(); }
+
+    void OnIncomingStreamAdded(const std::string& streamId) override
+    {
+        FakeRoomDelegate::OnIncomingStreamAdded(streamId);
+        auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
+        if (!stream || stream->GetVideoTracks().empty())
+            return;
+        std::lock_guard lock(mutex);
+        Watched& watched = streams[streamId];
+        if (watched.track)
+            watched.track->RemoveSink(watched.clock.get());
+        watched.track = stream->GetVideoTracks().front();
+        watched.clock = std::make_shared<FrameClock>();
+        watched.track->AddOrUpdateSink(watched.clock.get(), RTC::VideoSinkWants());
+    }
+
+    // The clock of a remote stream's video, once the stream arrived; null if it did not in time.
+    std::shared_ptr<const FrameClock> ClockOf(const std::string& streamId)
+    {
+        std::shared_ptr<const FrameClock> clock;
+        Test::WaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                if (auto it = streams.find(streamId); it != streams.end())
+                    clock = it->second.clock;
+                return clock != nullptr;
+            },
+            20000);
+        return clock;
+    }
+
+    void StopWatching()
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [id, watched] : streams)
+            watched.track->RemoveSink(watched.clock.get());
+        streams.clear();
+    }
+
+private:
+    struct Watched {
+        RTC::scoped_refptr<RTC::VideoTrackInterface> track;
+        std::shared_ptr<FrameClock> clock;
+    };
+    std::mutex mutex;
+    std::map<std::string, Watched> streams;
+};
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 void JoinAndFirstRemoteFrame(benchmark::State& state)
@@ -108,7 +216,7 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
         state.SkipWithError("Janus did not start");
         return;
     }
-    auto media = std::make_shared<Test::FakeRoomDelegate>("", "", "");
+    auto media = std::make_shared<RoomMedia>();
     VideoRoom::Instance()->Init(media);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(640, 360));
     std::vector<double> joins, firstFrames;
@@ -116,35 +224,36 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
         for (int run = 0; run < 20; ++run) {
             const std::string room = std::to_string(5100 + run);
             // Someone already publishes in the room; the newcomer joins, publishes and receives.
-            Client host = Join(server, room, "host" + std::to_string(run), true);
+            Client host = Join(server.Url(), room, "host" + std::to_string(run), true);
             if (!Test::WaitFor([&] { return host.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
                 state.SkipWithError("host did not join");
                 return;
             }
-            const std::string user = "guest" + std::to_string(run);
+            Client guest = Prepare(server.Url(), room, "guest" + std::to_string(run), true);
             const auto start = Clock::now();
-            Client guest = Join(server, room, user, true);
+            guest.connection->Connect();
             if (!Test::WaitFor([&] { return guest.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
                 state.SkipWithError("join did not complete");
                 return;
             }
-            joins.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            Test::MediaCounter counter;
-            auto stream = VideoRoom::Instance()->GetIncomingStreamManager();
-            if (!Watch(*media, host.delegate->primaryStreamId, counter) ||
-                !Test::WaitFor([&] { return counter.Frames() > 0; }, 15000)) {
+            joins.push_back(Milliseconds(Clock::now() - start));
+            const auto remote = RemoteStreams(*guest.delegate, 1);
+            const auto clock = remote.empty() ? nullptr : media->ClockOf(remote.front());
+            if (!clock || !Test::WaitFor([&] { return clock->First().has_value(); }, 15000)) {
                 state.SkipWithError("no remote frame");
                 return;
             }
-            firstFrames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            if (auto remote = stream->GetIncomingMediaStream(host.delegate->primaryStreamId))
-                remote->GetVideoTracks().front()->RemoveSink(&counter);
+            firstFrames.push_back(Milliseconds(*clock->First() - start));
+            media->StopWatching();
             Leave(guest);
             Leave(host);
         }
     }
     state.counters["join_median_ms"] = Median(joins);
     state.counters["first_frame_median_ms"] = Median(firstFrames);
+    state.counters["join_max_ms"] = joins.empty() ? 0 : *std::max_element(joins.begin(), joins.end());
+    state.counters["first_frame_max_ms"] =
+        firstFrames.empty() ? 0 : *std::max_element(firstFrames.begin(), firstFrames.end());
     VideoRoom::Instance()->Terminate();
 }
 BENCHMARK(JoinAndFirstRemoteFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -165,61 +274,128 @@ double CpuShare(std::chrono::seconds period)
     return (ProcessCpuSeconds() - cpuStart) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Ten 720p30 publishers run in this process; the difference the receiving client makes, divided by the
-// streams it receives, is the cost of one received stream.
+int TotalFrames(const std::vector<std::shared_ptr<const FrameClock>>& clocks)
+{
+    int sum = 0;
+    for (const auto& clock : clocks)
+        sum += clock->Frames();
+    return sum;
+}
+
+constexpr const char* kPublishersFlag = "--publishers-only";
+constexpr int kPublishers = 10;
+
+// This program again, as the room's ten 720p30 publishers: they encode in a process of their own, so
+// that this one's CPU time is the receiver's alone. Says "ready" once all of them are in the room, and
+// leaves when its input closes.
+class PublisherProcess {
+public:
+    bool Start(const std::string& url, const std::string& room)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {kPublishersFlag, QString::fromStdString(url), QString::fromStdString(room)});
+        if (!process.waitForStarted(10000))
+            return false;
+        bool ready = false;
+        Test::WaitFor(
+            [&] {
+                ready = ready || process.readAll().contains("ready");
+                return ready || process.state() == QProcess::NotRunning;
+            },
+            60000);
+        return ready;
+    }
+    ~PublisherProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess process;
+};
+
+int RunPublishers(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    QCoreApplication app(argc, argv);
+    auto media = std::make_shared<Test::FakeRoomDelegate>("", "", "");
+    VideoRoom::Instance()->Init(media);
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(1280, 720));
+    std::vector<Client> publishers;
+    for (int i = 0; i < kPublishers; ++i) {
+        // Publishers do not subscribe to each other: only the receiver decodes.
+        publishers.push_back(Join(argv[2], argv[3], "pub" + std::to_string(i), true, false));
+        if (!Test::WaitFor([&] { return publishers.back().delegate->Count("RoomConnectionComplete") == 1; }, 20000)) {
+            std::fprintf(stderr, "publisher %d did not join\n", i);
+            return 1;
+        }
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    app.exec();
+    for (auto& publisher : publishers)
+        Leave(publisher);
+    VideoRoom::Instance()->Terminate();
+    return 0;
+}
+
+// Ten 720p30 publishers in another process; this one receives all ten. The CPU this process spends
+// beyond its idle share, divided by the streams, is the cost of one received stream; scaled to 30
+// received frames per second, it does not depend on how fast the publishers manage to encode.
 void TenPublishersReceiveCost(benchmark::State& state)
 {
+    constexpr auto kPeriod = std::chrono::seconds(5);
     Test::JanusServer server;
     if (!server.Start()) {
         state.SkipWithError("Janus did not start");
         return;
     }
-    auto media = std::make_shared<Test::FakeRoomDelegate>("", "", "");
+    auto media = std::make_shared<RoomMedia>();
     VideoRoom::Instance()->Init(media);
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(1280, 720));
     for (auto _ : state) {
-        std::vector<Client> publishers;
-        for (int i = 0; i < 10; ++i) {
-            publishers.push_back(Join(server, "5200", "pub" + std::to_string(i), true, false));
-            // Publishers do not subscribe to each other: the receiver alone decodes.
-            if (!Test::WaitFor([&] { return publishers.back().delegate->Count("RoomConnectionComplete") == 1; }, 20000)) {
-                state.SkipWithError("publisher did not join");
-                return;
-            }
+        PublisherProcess publishing;
+        if (!publishing.Start(server.Url(), "5200")) {
+            state.SkipWithError("the publishers did not join");
+            return;
+        }
+        const double idle = CpuShare(kPeriod);
+        Client receiver = Join(server.Url(), "5200", "viewer", false);
+        std::vector<std::shared_ptr<const FrameClock>> clocks;
+        for (const auto& streamId : RemoteStreams(*receiver.delegate, kPublishers))
+            if (auto clock = media->ClockOf(streamId))
+                clocks.push_back(std::move(clock));
+        if (clocks.size() != kPublishers) {
+            state.SkipWithError("a stream was not received");
+            return;
         }
         QTest::qWait(3000);
-        const double publishing = CpuShare(std::chrono::seconds(5));
-        Client receiver = Join(server, "5200", "viewer", false);
-        std::vector<std::unique_ptr<Test::MediaCounter>> counters;
-        for (const auto& publisher : publishers) {
-            counters.push_back(std::make_unique<Test::MediaCounter>());
-            if (!Watch(*media, publisher.delegate->primaryStreamId, *counters.back())) {
-                state.SkipWithError("a stream was not received");
-                return;
-            }
-        }
-        QTest::qWait(3000);
-        const int framesBefore = [&] {
-            int sum = 0;
-            for (auto& counter : counters)
-                sum += counter->Frames();
-            return sum;
-        }();
-        const double receiving = CpuShare(std::chrono::seconds(5));
-        int frames = -framesBefore;
-        for (auto& counter : counters)
-            frames += counter->Frames();
-        state.counters["publishers_cpu_percent"] = publishing * 100;
-        state.counters["cpu_percent_per_received_stream"] = (receiving - publishing) * 100 / 10;
-        state.counters["received_fps_per_stream"] = frames / 5.0 / 10;
-        for (auto& counter : counters)
-            for (const auto& publisher : publishers)
-                if (auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(
-                        publisher.delegate->primaryStreamId))
-                    stream->GetVideoTracks().front()->RemoveSink(counter.get());
+        const int framesBefore = TotalFrames(clocks);
+        const double receiving = CpuShare(kPeriod);
+        const double fps = (TotalFrames(clocks) - framesBefore) / double(kPeriod.count()) / kPublishers;
+        const double perStream = (receiving - idle) * 100 / kPublishers;
+        state.counters["idle_cpu_percent"] = idle * 100;
+        state.counters["receiving_cpu_percent"] = receiving * 100;
+        state.counters["cpu_percent_per_received_stream"] = perStream;
+        state.counters["received_fps_per_stream"] = fps;
+        state.counters["cpu_percent_per_received_stream_at_30fps"] = fps > 0 ? perStream * 30 / fps : 0;
+        state.counters["received_width"] = clocks.front()->Size().first;
+        state.counters["received_height"] = clocks.front()->Size().second;
+        media->StopWatching();
         Leave(receiver);
-        for (auto& publisher : publishers)
-            Leave(publisher);
     }
     VideoRoom::Instance()->Terminate();
 }
@@ -242,8 +418,10 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
     Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Error);
+    if (argc > 1 && std::string(argv[1]) == kPublishersFlag)
+        return RunPublishers(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
