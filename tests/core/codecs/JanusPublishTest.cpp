@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 #include <strings.h>
 #include <thread>
 
@@ -46,6 +50,7 @@ struct PublishCase {
     int clockRate;
     std::optional<int> channels;
     const char* answerRtpmap; // as it must appear in Janus's answer
+    const char* fmtp = nullptr; // picks one of several formats of the same name
 };
 
 const PublishCase kCases[] = {
@@ -53,7 +58,54 @@ const PublishCase kCases[] = {
     {"MultiOpus51", MediaType::AUDIO, "multiopus", 48000, 6, "multiopus/48000/6"},
     {"L16Mono48k", MediaType::AUDIO, "L16", 48000, 1, "L16/48000"},
     {"VP8", MediaType::VIDEO, "VP8", 90000, std::nullopt, "VP8/90000"},
+    {"VP9", MediaType::VIDEO, "VP9", 90000, std::nullopt, "VP9/90000", "profile-id=0"},
+    {"H264ConstrainedBaseline", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=42e01f;level-asymmetry-allowed=1;packetization-mode=1"},
+    {"H264Baseline", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=42001f;level-asymmetry-allowed=1;packetization-mode=1"},
+    {"H264Main", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=4d001f;level-asymmetry-allowed=1;packetization-mode=1"},
+    {"H264ConstrainedBaselineMode0", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=42e01f;level-asymmetry-allowed=1;packetization-mode=0"},
+    {"H264BaselineMode0", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=42001f;level-asymmetry-allowed=1;packetization-mode=0"},
+    {"H264MainMode0", MediaType::VIDEO, "H264", 90000, std::nullopt, "H264/90000",
+     "profile-level-id=4d001f;level-asymmetry-allowed=1;packetization-mode=0"},
+    {"AV1", MediaType::VIDEO, "AV1", 90000, std::nullopt, "AV1/90000", "level-idx=5;profile=0;tier=0"},
 };
+
+std::map<std::string, std::string> ParseParameters(const std::string& text)
+{
+    std::map<std::string, std::string> parameters;
+    std::istringstream items(text);
+    for (std::string item; std::getline(items >> std::ws, item, ';');)
+        if (const auto eq = item.find('='); eq != std::string::npos)
+            parameters[item.substr(0, eq)] = item.substr(eq + 1);
+    return parameters;
+}
+
+// The fmtp parameters of the first payload type the description maps to the codec name.
+std::optional<std::map<std::string, std::string>> CodecParameters(const std::string& sdp, const char* name)
+{
+    std::istringstream lines(sdp);
+    std::string payloadType;
+    std::map<std::string, std::string> parameters;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string key, value;
+        words >> key >> value;
+        if (payloadType.empty() && key.rfind("a=rtpmap:", 0) == 0 && strncasecmp(value.c_str(), name, strlen(name)) == 0
+            && value[strlen(name)] == '/')
+            payloadType = key.substr(9);
+        else if (!payloadType.empty() && key == "a=fmtp:" + payloadType)
+            parameters = ParseParameters(line.substr(line.find(' ') + 1));
+    }
+    if (payloadType.empty())
+        return std::nullopt;
+    return parameters;
+}
 
 // A minimal Janus client over its WebSocket API: requests with transactions, events in a queue.
 // Thread: the test's main thread only.
@@ -295,7 +347,8 @@ protected:
     {
         for (const auto& codec : factory->GetRtpSenderCapabilities(row.kind).codecs)
             if (strcasecmp(codec.name.c_str(), row.name) == 0 && codec.clock_rate == row.clockRate
-                && (!row.channels || codec.num_channels == row.channels))
+                && (!row.channels || codec.num_channels == row.channels)
+                && (!row.fmtp || codec.parameters == ParseParameters(row.fmtp)))
                 return codec;
         return std::nullopt;
     }
@@ -367,6 +420,11 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     ASSERT_TRUE(offer->description) << offer->failure;
     std::string offerText;
     offer->description->ToString(&offerText);
+    // Video offers describe the format exactly as our factory does (GStreamer's Opus payloader adds
+    // hints of its own to audio fmtp).
+    if (row.kind == MediaType::VIDEO) {
+        EXPECT_EQ(CodecParameters(offerText, row.name), capability->parameters) << offerText;
+    }
     auto setLocal = make_ref_counted<SetObserver>();
     connection->SetLocalDescription(setLocal.get(), offer->description.release());
     ASSERT_TRUE(QTest::qWaitFor([&] { return setLocal->done != 0; }, kTimeoutMs));
@@ -383,6 +441,11 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     ASSERT_FALSE(answer.isEmpty()) << QJsonDocument(published).toJson().toStdString() << offerText;
     EXPECT_TRUE(answer.contains(QString(" ") + row.answerRtpmap)) << answer.toStdString();
     EXPECT_FALSE(answer.contains(row.kind == MediaType::AUDIO ? "m=audio 0 " : "m=video 0 ")) << answer.toStdString();
+    // Janus either names no parameters or agrees to ours (H.264: the same profile and packetization mode).
+    const auto answered = CodecParameters(answer.toStdString(), row.name);
+    if (row.kind == MediaType::VIDEO && answered && !answered->empty()) {
+        EXPECT_EQ(*answered, capability->parameters) << answer.toStdString();
+    }
 
     SdpParseError error;
     auto remote = CreateSessionDescription(SdpType::kAnswer, answer.toStdString(), &error);
@@ -423,6 +486,17 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
 
     feeder.reset();
     janus.Request({{"janus", "destroy"}});
+}
+
+// A format our encoder factory adds gets its own row above.
+TEST(JanusPublishRows, CoverEveryVideoFormatNameAndEveryH264Format)
+{
+    for (const auto& format : CreateVideoEncoderFactory()->GetSupportedFormats()) {
+        const bool covered = std::any_of(std::begin(kCases), std::end(kCases), [&](const PublishCase& row) {
+            return row.name == format.name && (format.name != "H264" || ParseParameters(row.fmtp) == format.parameters);
+        });
+        EXPECT_TRUE(covered) << format.name << " " << testing::PrintToString(format.parameters);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, JanusPublish, testing::ValuesIn(kCases),

@@ -10,6 +10,7 @@
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/RtcpFeedback.h"
 #include "rtc/gst/Transceiver.h"
+#include "rtc/gst/VideoFmtp.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -637,6 +638,16 @@ std::map<int, SenderIds> PeerConnection::SendingTrackIds() const
     return ids;
 }
 
+std::map<int, std::string> PeerConnection::SendingVideoFmtp() const
+{
+    std::map<int, std::string> fmtp;
+    std::lock_guard lock(mutex_);
+    for (const auto& transceiver : transceivers_)
+        if (transceiver->appsrc && transceiver->sendFmtp)
+            fmtp[transceiver->payloadType] = *transceiver->sendFmtp;
+    return fmtp;
+}
+
 scoped_refptr<Transceiver> PeerConnection::FindTransceiverByMid(const std::string& mid) const
 {
     for (const auto& transceiver : transceivers_)
@@ -732,7 +743,7 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
                 + ",rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true,rtcp-fb-goog-remb=true";
         // Non-interleaved mode is announced; single NAL unit mode is what an absent mode means (rtph264pay
         // refuses caps that say 0). Not the profile-level-id: rtph264pay would then refuse access units
-        // whose caps name no profile and level.
+        // whose caps name no profile and level. The description gets the full fmtp: WithSenderFmtp.
         if (kind == MediaType::VIDEO && g_ascii_strcasecmp(codec->name, "H264") == 0) {
             rtpCaps += ",level-asymmetry-allowed=(string)1";
             if (!singleNalUnit)
@@ -754,6 +765,7 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
     transceiver.appsrc = appsrc;
     transceiver.payloadType = pt;
     if (kind == MediaType::VIDEO) {
+        transceiver.sendFmtp = FmtpText(videoFormat.parameters);
         auto stream = std::make_shared<VideoSendStream>(appsrc, engine.videoEncoderFactory.get(), videoFormat);
         // A PLI or FIR from the far side arrives as an upstream force-key-unit event from rtpbin.
         GstPad* srcPad = gst_element_get_static_pad(appsrc, "src");
@@ -894,7 +906,8 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                     return;
                 }
                 SdpParseError parseError;
-                std::string sdp = AddMsidLines(text, connection->SendingTrackIds());
+                std::string sdp = AddMsidLines(WithSenderFmtp(text, connection->SendingVideoFmtp()),
+                                               connection->SendingTrackIds());
                 if (iceRestart)
                     sdp = WithFreshIceCredentials(sdp);
                 auto description = CreateSessionDescription(offer ? SdpType::kOffer : SdpType::kAnswer, sdp, &parseError);

@@ -82,6 +82,8 @@ public:
     PeerConnectionObserver* observer() const { return observer_; }
     // Payload type of each send chain → its sender's stream IDs and track ID.
     std::map<int, SenderIds> SendingTrackIds() const;
+    // Payload type of each video send chain → the fmtp of its encoder's format.
+    std::map<int, std::string> SendingVideoFmtp() const;
 
 protected:
     PeerConnection(const RTCConfiguration& configuration, PeerConnectionObserver* observer, Thread* signalingThread,

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -130,6 +132,8 @@ public:
     GstElement* appsrc = nullptr;
     GstPad* sinkPad = nullptr;
     int payloadType = 0;
+    // The fmtp of the video encoder's format; nothing for audio, whose caps carry it.
+    std::optional<std::string> sendFmtp;
 
 private:
     const MediaType kind_;
