@@ -5,6 +5,8 @@
 
 #include <QMetaObject>
 
+#include "audio/AudioPlaybackDeviceManager.h"
+#include "audio/AudioPlaybackDeviceModule.h"
 #include "codecs/AudioCodecFactories.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
@@ -12,7 +14,6 @@
 #include "room/DataChannelMessage.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
-#include "room/PlaybackDeviceSeam.h"
 #include "room/SDP.h"
 #include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
@@ -283,8 +284,9 @@ bool RTCHandler::Init()
     networkThread = RTC::Thread::CreateWithSocketServer();
     networkThread->SetName("rtc-network");
     networkThread->Start();
-    PlaybackDeviceSeam::Init();
-    workerThread = PlaybackDeviceSeam::DeviceThread();
+    const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    playback->Init();
+    workerThread = playback->DeviceThread();
     signalingThread = RTC::Thread::Create();
     signalingThread->SetName("rtc-signaling");
     signalingThread->Start();
@@ -294,10 +296,10 @@ bool RTCHandler::Init()
     StartStatsThread();
 
     factory = RTC::CreatePeerConnectionFactory(networkThread.get(), workerThread.get(), signalingThread.get(),
-                                               PlaybackDeviceSeam::AudioDeviceModule(), CreateAudioEncoderFactory(),
+                                               playback->AudioDeviceModule(), CreateAudioEncoderFactory(),
                                                CreateAudioDecoderFactory(), CreateVideoEncoderFactory(),
                                                CreateVideoDecoderFactory(), nullptr,
-                                               PlaybackDeviceSeam::AudioProcessor());
+                                               playback->AudioProcessor());
     if (!factory) {
         LOG(Logger::Error, kCategory, "Failed to create peer connection factory");
         Terminate();
@@ -759,7 +761,7 @@ void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
         }
     }
     PostToIncomingStreamManager([streamId](IncomingStreamManager& manager) { manager.RemoveStream(streamId); });
-    PlaybackDeviceSeam::ReinitAudioProcessor();
+    Stream::AudioPlaybackDeviceManager::Instance()->ReinitAudioProcessor();
 }
 
 void RTCHandler::AddIncomingStream(const std::string& streamId)

@@ -1,9 +1,9 @@
 #include "room/VideoRoom.h"
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
-#include "room/PlaybackDeviceSeam.h"
 #include "room/VideoRoomConnection.h"
 #include "video/VideoFrameTransformer.h"
 
@@ -27,7 +27,7 @@ void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
 {
     LOG(Logger::Debug, "VideoRoom", "Initializing");
     VideoFrameTransformer::CreateThreadPool();
-    PlaybackDeviceSeam::Init();
+    Stream::AudioPlaybackDeviceManager::Instance()->Init();
     outgoingStreamManager->Init(delegate);
     incomingStreamManager->Init(delegate);
 }
@@ -39,7 +39,7 @@ void VideoRoom::Terminate()
     VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager->Deinit();
     incomingStreamManager->ShutDown();
-    PlaybackDeviceSeam::Deinit();
+    Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
 }
 
 void VideoRoom::CloseConnection()

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "rtc/MediaTracks.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/TimeUtils.h"
+#include "support/PulseAudioTestServer.h"
 
 namespace Halvoren::Test {
 
@@ -36,11 +38,13 @@ public:
         thread.join();
     }
 
-    // A factory for the outgoing stream manager: every stream gets a capture of this size.
-    static OutgoingStreamManager::CaptureFactory Factory(int width, int height)
+    // A factory for the outgoing stream manager: every stream gets a capture of this size, sounding
+    // the tone that toneOf gives for its stream ID.
+    static OutgoingStreamManager::CaptureFactory Factory(int width, int height,
+                                                         std::function<double(const std::string&)> toneOf)
     {
-        return [width, height](const std::string&, const StreamSettings&) {
-            auto capture = std::make_shared<GeneratedCapture>(width, height, 440.0);
+        return [width, height, toneOf](const std::string& streamId, const StreamSettings&) {
+            auto capture = std::make_shared<GeneratedCapture>(width, height, toneOf(streamId));
             return std::optional<OutgoingStreamManager::CaptureSources>(
                 OutgoingStreamManager::CaptureSources {capture, capture->video, capture->audio});
         };
@@ -93,7 +97,7 @@ struct MediaCounter : RTC::VideoSinkInterface<RTC::VideoFrame>, RTC::AudioTrackS
         ++frames;
         width = frame.width();
     }
-    void OnData(const void* data, int bits, int, size_t channels, size_t count) override
+    void OnData(const void* data, int bits, int sampleRate, size_t channels, size_t count) override
     {
         if (bits != 16)
             return;
@@ -103,7 +107,16 @@ struct MediaCounter : RTC::VideoSinkInterface<RTC::VideoFrame>, RTC::AudioTrackS
             peak = std::max(peak, std::abs(int(samples[i])));
         std::lock_guard lock(mutex);
         ++audioBlocks;
-        loudBlocks += peak > 1000 ? 1 : 0;
+        if (peak <= 1000)
+            return;
+        ++loudBlocks;
+        // The last half second of loud sound, first channel only.
+        audioRate = sampleRate;
+        for (size_t i = 0; i < count; ++i)
+            loudSound.push_back(samples[i * channels]);
+        const size_t keep = size_t(sampleRate / 2);
+        if (loudSound.size() > keep)
+            loudSound.erase(loudSound.begin(), loudSound.end() - long(keep));
     }
     int Frames()
     {
@@ -115,12 +128,20 @@ struct MediaCounter : RTC::VideoSinkInterface<RTC::VideoFrame>, RTC::AudioTrackS
         std::lock_guard lock(mutex);
         return loudBlocks;
     }
+    // The frequency of the loud sound heard last, 0 before any.
+    double ToneHz()
+    {
+        std::lock_guard lock(mutex);
+        return loudSound.empty() ? 0 : PulseAudio::ChannelFrequency(loudSound, 1, 0, audioRate);
+    }
 
     std::mutex mutex;
     int frames = 0;
     int width = 0;
     int audioBlocks = 0;
     int loudBlocks = 0;
+    int audioRate = 0;
+    std::vector<int16_t> loudSound;
 };
 
 } // namespace Halvoren::Test

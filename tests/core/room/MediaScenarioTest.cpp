@@ -2,6 +2,7 @@
 // namespace of their own (Janus never offers loopback candidates).
 #include <gtest/gtest.h>
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/GeneratedCapture.h"
 #include "core/room/RoomTestSupport.h"
@@ -12,6 +13,7 @@
 #include "room/VideoRoomConnection.h"
 #include "rtc/MediaStreamInterface.h"
 #include "support/JanusServer.h"
+#include "support/PulseAudioTestServer.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -37,6 +39,29 @@ public:
         return CameraSettings().GetBasicSettings();
     }
 };
+
+// Each participant's camera sounds a tone of its own, so a listener can tell whom it hears.
+double ToneOf(const std::string& streamId)
+{
+    for (const auto& [user, tone] : {std::pair {"alice", 440.0}, {"bob", 660.0}, {"carol", 880.0}})
+        if (streamId.find(user) != std::string::npos)
+            return tone;
+    return 220.0;
+}
+
+// Waits for the speaker (the test sound server's null sink) to play a tone, and returns its frequency
+// (0 when nothing sounded).
+double ToneOnTheSpeaker()
+{
+    namespace Pulse = PulseAudio;
+    const std::string monitor = std::string(Pulse::kNullSink) + ".monitor";
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const auto recording = Pulse::Record(monitor, 48000, 2, 400);
+        if (!recording.empty() && Pulse::ChannelLevel(recording, 2, 0) > 0.05)
+            return Pulse::ChannelFrequency(recording, 2, 0, 48000);
+    }
+    return 0;
+}
 
 struct Client {
     std::shared_ptr<PublishingDelegate> delegate;
@@ -69,7 +94,7 @@ protected:
         // Everything the room's stream managers report, for all clients of this process.
         media = std::make_shared<FakeRoomDelegate>("", "", "");
         VideoRoom::Instance()->Init(media);
-        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(320, 240));
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(320, 240, ToneOf));
     }
     void TearDown() override
     {
@@ -160,6 +185,21 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
         << atBob->Frames() << " " << atAlice->Frames();
     EXPECT_EQ(atBob->width, 320);
 
+    // Each hears the other's tone, decoded from Opus.
+    EXPECT_TRUE(log.Contains("audio codec is Opus"));
+    EXPECT_TRUE(WaitFor([&] { return atBob->LoudBlocks() >= 50 && atAlice->LoudBlocks() >= 50; }, 20000))
+        << atBob->LoudBlocks() << " " << atAlice->LoudBlocks();
+    EXPECT_NEAR(atBob->ToneHz(), ToneOf("alice"), 10.0);
+    EXPECT_NEAR(atAlice->ToneHz(), ToneOf("bob"), 10.0);
+
+    // Playout: the speaker plays the received sound. One device serves the process, and it plays the
+    // mix of the connection made last: bob's, who hears alice.
+    auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    playback->SelectDevice(AudioPlaybackSettings {0, false}, true);
+    playback->Start();
+    EXPECT_NEAR(ToneOnTheSpeaker(), ToneOf("alice"), 10.0) << log.Text();
+    playback->Stop();
+
     // A message names its sender inside the text; the core reports the stream it really came in on,
     // whatever the text claims.
     EXPECT_EQ(Deliver(alice, R"({"sender":"bob","text":"from alice"})"), aliceStream);
@@ -178,7 +218,8 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
             carolStream = id;
     MediaCounter* carolAtOthers = Watch(carolStream);
     ASSERT_TRUE(carolAtOthers);
-    EXPECT_TRUE(WaitFor([&] { return carolAtOthers->Frames() >= 10; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return carolAtOthers->Frames() >= 10 && carolAtOthers->LoudBlocks() >= 50; }, 20000));
+    EXPECT_NEAR(carolAtOthers->ToneHz(), ToneOf("carol"), 10.0);
 
     // Bob leaves: his stream is removed on both other sides.
     bob.Leave();
