@@ -1,5 +1,7 @@
 // Signalling against the service's own media-server dialect (server kind 0): Janus's Lua plug-in
 // running our test script over Debian's stock Lua video room.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "core/room/FakeRoomDelegate.h"
@@ -157,6 +159,45 @@ TEST_F(OwnServerSignalingTest, AnnouncedPublishersAreSubscribedWithinLimitsAndRe
     EXPECT_EQ(connection->GetIncomingStreamDisplayName(StreamIdOf("ghost4")), "Ghost");
     End(connection);
     VideoRoom::Instance()->Terminate();
+}
+
+TEST_F(OwnServerSignalingTest, SubscriptionsThatNeverCompleteFreeTheirSlotsAfterFifteenSecondsAndAreNotRetried)
+{
+    DebugLog log;
+    auto gina = MakeDelegate("room-zeta", "gina");
+    auto connection = Join(gina);
+    ASSERT_TRUE(WaitFor([&] { return gina->Count("RoomConnectionComplete") == 1; })) << log.Text();
+
+    // Five publishers the server lists but whose subscriber joins it never answers take every slot;
+    // a sixth waits for one of them. All six stay listed, so the participant check keeps them.
+    json publishers = json::array();
+    for (const std::string id : {"silent1", "silent2", "silent3", "silent4", "silent5", "tardy"})
+        publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
+    const auto announced = std::chrono::steady_clock::now();
+    JanusVideoRoomClient* client = connection->GetSignalingClient();
+    ASSERT_TRUE(client->Send(client->ComposePluginMessage(
+                                 client->GetPrimaryHandleID(),
+                                 json{{"request", "test_phantoms"}, {"room", "room-zeta"}, {"publishers", publishers}}),
+                             JanusVideoRoomClient::NoHandler));
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("\"ptype\":\"subscriber\"") == 5; })) << log.Text();
+    QTest::qWait(1000);
+    EXPECT_EQ(log.CountOf("\"feed\":\"tardy\""), 0u);
+
+    // The next subscription pass at least 15 s after the requests gives them up, and the freed slot
+    // goes to the waiting publisher (which the server does not know: error 428).
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Subscription timed out: silent") == 5; }, 40000)) << log.Text();
+    EXPECT_GE(std::chrono::steady_clock::now() - announced, std::chrono::seconds(15));
+    EXPECT_TRUE(log.Contains("WARNING: [Signaling] Subscription timed out: silent1"));
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Failed to subscribe to publisher: tardy"); })) << log.Text();
+
+    // A given-up publisher is not subscribed to again by later passes while it stays listed.
+    const size_t refreshes = log.CountOf("Received participant list (refresh)");
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Received participant list (refresh)") > refreshes; }, 20000));
+    for (const std::string id : {"silent1", "silent2", "silent3", "silent4", "silent5"})
+        EXPECT_EQ(log.CountOf("\"feed\":\"" + id + "\""), 1u) << id;
+    EXPECT_EQ(log.CountOf("Subscription timed out: "), 5u);
+    EXPECT_EQ(gina->LastParticipantList().size(), 6u);
+    End(connection);
 }
 
 TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)

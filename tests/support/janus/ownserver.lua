@@ -12,11 +12,16 @@
 --                                          echoing the request, to the sender, so tests see it
 --   test_reallocate {room}              -> event "room_reallocated" to everyone in the room
 --   test_announce {room, event}         -> pushes the given event table to everyone in the room
+--   test_phantoms {room, publishers}    -> publishers that have no session: announced to everyone
+--                                          in the room and listed by "listparticipants" from then
+--                                          on; a subscriber join to one whose ID starts with
+--                                          "silent" is acknowledged and never answered
 
 dofile("/usr/share/janus/lua/videoroom.lua")
 
 local stockHandleMessage = handleMessage
 local recordingCount = 0
+local phantoms = {}
 
 local function notifyRoom(roomId, event)
 	local room = rooms[roomId]
@@ -72,6 +77,23 @@ function handleMessage(id, tr, msg, jsep)
 	elseif request == "test_announce" then
 		notifyRoom(roomId, msgT["event"])
 		return success()
+	elseif request == "test_phantoms" then
+		phantoms[roomId] = msgT["publishers"]
+		notifyRoom(roomId, { videoroom = "event", publishers = msgT["publishers"] })
+		return success()
+	elseif request == "join" and msgT["ptype"] == "subscriber" and type(msgT["feed"]) == "string"
+			and msgT["feed"]:sub(1, 6) == "silent" then
+		return 1, nil
+	elseif request == "listparticipants" and phantoms[roomId] ~= nil then
+		local result, responsejson = stockHandleMessage(id, tr, msg, jsep)
+		local response = json.decode(responsejson)
+		if response.participants ~= nil then
+			for _, phantom in ipairs(phantoms[roomId]) do
+				response.participants[#response.participants + 1] = phantom
+			end
+			responsejson = json.encode(response)
+		end
+		return result, responsejson
 	end
 	return stockHandleMessage(id, tr, msg, jsep)
 end
