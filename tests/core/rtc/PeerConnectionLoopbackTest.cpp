@@ -480,6 +480,34 @@ TEST_F(PeerConnectionLoopback, TransportFailuresReachTheObserver)
     }
 }
 
+// A connection whose ICE failed (the answer named credentials b never gave) connects after an ICE
+// restart with a good answer: media and data flow.
+TEST_F(PeerConnectionLoopback, FailedIceRecoversAfterRestart)
+{
+    auto source = make_ref_counted<PatternSource>();
+    ASSERT_TRUE(a_.connection->AddTrack(factory_->CreateVideoTrack(source, "camera"), {"stream-a"}).ok());
+    auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
+    ASSERT_TRUE(channel.ok());
+    source->Start(160, 120);
+    Negotiate([](std::string& sdp) {
+        ReplaceAttribute(sdp, "a=ice-ufrag:", "wrongufrag");
+        ReplaceAttribute(sdp, "a=ice-pwd:", "wrongpasswordwrongpassword");
+    });
+    ASSERT_TRUE(WaitFor([&] { return a_.iceFailed.load(); }));
+
+    a_.connection->RestartIce();
+    Negotiate();
+    EXPECT_TRUE(Connected(a_));
+    EXPECT_TRUE(WaitFor([&] { return Frames(b_.frames) >= 10; }));
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
+    EXPECT_TRUE(channel.value()->Send(DataBuffer("after the restart")));
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard lock(b_.remoteChannelObserver.mutex);
+        return b_.remoteChannelObserver.messages == std::vector<std::string> {"after the restart"};
+    }));
+    source->Stop();
+}
+
 TEST_F(PeerConnectionLoopback, ClosedDataChannelReachesThePeer)
 {
     auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);

@@ -842,7 +842,13 @@ void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, con
 
 void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions&)
 {
-    CreateDescription(false, observer, false);
+    bool restart = false;
+    {
+        std::lock_guard lock(mutex_);
+        restart = iceRestartPending_;
+    }
+    // The answer to a restarting offer restarts too.
+    CreateDescription(false, observer, restart);
 }
 
 namespace {
@@ -988,6 +994,7 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
                                             if (local && shared->GetType() != SdpType::kOffer)
                                                 self->remoteIsPending_ = false;
                                         }
+                                        self->FollowIceCredentials(shared->GetType() != SdpType::kOffer);
                                         // webrtcbin assigns mids and m-line indexes only once both
                                         // descriptions exist, so look again after each one.
                                         self->OnRemoteDescriptionApplied();
@@ -1123,13 +1130,111 @@ bool PeerConnection::AddIceCandidate(const IceCandidateInterface* candidate)
     if (index < 0)
         return false;
     const std::string attribute = text.rfind("a=", 0) == 0 ? text.substr(2) : text;
+    {
+        std::lock_guard lock(mutex_);
+        if (iceRestartPending_) {
+            heldCandidates_.emplace_back(index, attribute);
+            return true;
+        }
+    }
     g_signal_emit_by_name(impl_->webrtc, "add-ice-candidate", guint(index), attribute.c_str());
     return true;
+}
+
+// Runs on the signalling thread after a description was applied. The first completed exchange fixes the
+// agent's credentials; a later offer with other credentials starts a restart, its answer completes it.
+void PeerConnection::FollowIceCredentials(bool answer)
+{
+    IceCredentials local, remote;
+    {
+        std::lock_guard lock(mutex_);
+        std::string text;
+        if (localDescription_ && localDescription_->ToString(&text))
+            local = IceCredentialsOf(text);
+        if (remoteDescription_ && remoteDescription_->ToString(&text))
+            remote = IceCredentialsOf(text);
+        if (local.ufrag.empty() || remote.ufrag.empty())
+            return;
+        if (agentLocal_.ufrag.empty()) {
+            agentLocal_ = local;
+            agentRemote_ = remote;
+            return;
+        }
+        if (local == agentLocal_ && remote == agentRemote_)
+            return;
+        if (!answer) {
+            iceRestartPending_ = true;
+            return;
+        }
+        agentLocal_ = local;
+        agentRemote_ = remote;
+    }
+    RestartIceTransport();
+}
+
+// The agent starts over with the new credentials: the remote description's candidates and those that
+// arrived meanwhile go to it again, and the observer hears our candidates again for the new session.
+void PeerConnection::RestartIceTransport()
+{
+    std::vector<std::pair<int, std::string>> remoteCandidates;
+    std::vector<std::pair<unsigned, std::string>> localCandidates;
+    IceCredentials local, remote;
+    std::string remoteText;
+    {
+        std::lock_guard lock(mutex_);
+        local = agentLocal_;
+        remote = agentRemote_;
+        iceRestartPending_ = false;
+        if (remoteDescription_)
+            remoteDescription_->ToString(&remoteText);
+        remoteCandidates = std::exchange(heldCandidates_, {});
+        localCandidates = localCandidates_;
+    }
+    if (!RestartIceAgent(impl_->webrtc, local, remote))
+        return;
+    int mline = -1;
+    std::istringstream lines(remoteText);
+    std::vector<std::pair<int, std::string>> described;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("m=", 0) == 0)
+            ++mline;
+        else if (mline >= 0 && line.rfind("a=candidate:", 0) == 0)
+            described.emplace_back(mline, line.substr(2));
+    }
+    remoteCandidates.insert(remoteCandidates.begin(), described.begin(), described.end());
+    for (const auto& [index, attribute] : remoteCandidates)
+        g_signal_emit_by_name(impl_->webrtc, "add-ice-candidate", guint(index), attribute.c_str());
+    Post([this, localCandidates] {
+        observer_->OnIceGatheringChange(kIceGatheringGathering);
+        std::string localText;
+        {
+            std::lock_guard lock(mutex_);
+            if (localDescription_)
+                localDescription_->ToString(&localText);
+        }
+        for (const auto& [index, attribute] : localCandidates) {
+            std::string mid;
+            {
+                std::lock_guard lock(mutex_);
+                if (localDescription_)
+                    mid = localDescription_->mid(index);
+            }
+            LocalIceCandidate ice(mid, int(index), attribute);
+            observer_->OnIceCandidate(&ice);
+        }
+        observer_->OnIceGatheringChange(kIceGatheringComplete);
+    });
 }
 
 void PeerConnection::HandleIceCandidate(unsigned mline, const char* candidate)
 {
     const std::string text = candidate ? candidate : "";
+    {
+        std::lock_guard lock(mutex_);
+        localCandidates_.emplace_back(mline, text.rfind("a=", 0) == 0 ? text.substr(2) : text);
+    }
     Post([this, mline, text] {
         std::string mid;
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtc/PeerConnectionInterface.h"
+#include "rtc/gst/IceRestart.h"
 
 #include <atomic>
 #include <map>
@@ -98,6 +99,8 @@ private:
     void WatchRtcp();
     bool RemoteCertificateVerified();
     void ReportIceConnectionState();
+    void FollowIceCredentials(bool answer);
+    void RestartIceTransport();
     void GiveUpTransport();
     scoped_refptr<Transceiver> FindTransceiverByMid(const std::string& mid) const;
 
@@ -112,6 +115,14 @@ private:
     std::atomic<bool> closed_ {false};
     // The next offer restarts ICE.
     std::atomic<bool> restartIce_ {false};
+    // The credentials the ICE agent checks with; an offer that changes them leaves the restart pending
+    // until its answer is applied, and remote candidates of the new session wait for it.
+    IceCredentials agentLocal_;
+    IceCredentials agentRemote_;
+    bool iceRestartPending_ = false;
+    std::vector<std::pair<int, std::string>> heldCandidates_;
+    // Our own candidates as webrtcbin gathered them (m-line, attribute), announced again after a restart.
+    std::vector<std::pair<unsigned, std::string>> localCandidates_;
     // Set on the signalling thread when the peer's certificate failed verification.
     std::atomic<bool> transportGivenUp_ {false};
     std::vector<scoped_refptr<Transceiver>> transceivers_;

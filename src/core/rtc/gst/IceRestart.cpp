@@ -1,0 +1,66 @@
+#include "rtc/gst/IceRestart.h"
+
+#include "log/Logger.h"
+
+#include <gst/gst.h>
+#include <nice/agent.h>
+
+#include <sstream>
+
+namespace Halvoren::RTC::Gst {
+
+namespace {
+constexpr const char* kCategory = "WebRTC";
+// libnice numbers streams from 1; with max-bundle there is one, a few more cover unbundled ones.
+constexpr guint kMaxStreamId = 16;
+}
+
+IceCredentials IceCredentialsOf(const std::string& sdp)
+{
+    IceCredentials credentials;
+    std::istringstream stream(sdp);
+    std::string line;
+    while (std::getline(stream, line) && (credentials.ufrag.empty() || credentials.pwd.empty())) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (credentials.ufrag.empty() && line.rfind("a=ice-ufrag:", 0) == 0)
+            credentials.ufrag = line.substr(12);
+        else if (credentials.pwd.empty() && line.rfind("a=ice-pwd:", 0) == 0)
+            credentials.pwd = line.substr(10);
+    }
+    return credentials;
+}
+
+bool RestartIceAgent(GstElement* webrtc, const IceCredentials& local, const IceCredentials& remote)
+{
+    GObject* ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (!ice)
+        return false;
+    NiceAgent* agent = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
+        g_object_get(ice, "agent", &agent, nullptr);
+    gst_object_unref(ice);
+    if (!agent) {
+        LOG(Halvoren::Logger::Error, kCategory, "%s", "webrtcbin's ICE agent is not libnice; no ICE restart");
+        return false;
+    }
+    int restarted = 0;
+    for (guint id = 1; id <= kMaxStreamId; ++id) {
+        // Asking for the candidates of an unknown stream is quiet; other calls warn.
+        GSList* candidates = nice_agent_get_local_candidates(agent, id, NICE_COMPONENT_TYPE_RTP);
+        if (!candidates)
+            continue;
+        g_slist_free_full(candidates, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
+        // Restarting makes up new local credentials: put the described ones back.
+        if (nice_agent_restart_stream(agent, id)
+            && nice_agent_set_local_credentials(agent, id, local.ufrag.c_str(), local.pwd.c_str())
+            && nice_agent_set_remote_credentials(agent, id, remote.ufrag.c_str(), remote.pwd.c_str()))
+            ++restarted;
+    }
+    g_object_unref(agent);
+    LOG(Halvoren::Logger::Info, kCategory, "ICE restarted on %d stream(s)", restarted);
+    return restarted > 0;
+}
+
+} // namespace Halvoren::RTC::Gst
