@@ -224,6 +224,12 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     // Bob leaves: his stream is removed on both other sides.
     bob.Leave();
     EXPECT_TRUE(WaitFor([&] { return media->Count("RemoveStream:" + bobStream) >= 2; }, 15000)) << log.Text();
+
+    // The speaker now plays carol's mix, which only alice is left in; bob's connection going away
+    // did not silence it.
+    playback->Start();
+    EXPECT_NEAR(ToneOnTheSpeaker(), ToneOf("alice"), 10.0);
+    playback->Stop();
     EXPECT_FALSE(log.Contains("Session description could not be set"));
 }
 

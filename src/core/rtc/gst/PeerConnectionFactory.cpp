@@ -10,6 +10,11 @@
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/PeerConnection.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include <strings.h>
 
 namespace Halvoren::RTC {
@@ -50,6 +55,34 @@ const char* DataChannelInterface::DataStateString(DataState state)
 
 namespace {
 
+// A device module plays the mix of one factory: the newest living one. A factory that goes away
+// hands the device back to the one made before it, so an older factory released late cannot
+// silence a newer one. Any thread; the mutex keeps each module's list in step with its callback.
+class AudioTransportRegistry {
+public:
+    static void Register(AudioDeviceModule* device, AudioTransport* transport)
+    {
+        std::lock_guard lock(mutex_);
+        transports_[device].push_back(transport);
+        device->RegisterAudioCallback(transport);
+    }
+    static void Unregister(AudioDeviceModule* device, AudioTransport* transport)
+    {
+        std::lock_guard lock(mutex_);
+        auto& transports = transports_[device];
+        const bool playing = !transports.empty() && transports.back() == transport;
+        std::erase(transports, transport);
+        if (playing)
+            device->RegisterAudioCallback(transports.empty() ? nullptr : transports.back());
+        if (transports.empty())
+            transports_.erase(device);
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline std::map<AudioDeviceModule*, std::vector<AudioTransport*>> transports_;
+};
+
 // The codecs the network side can carry (payloaders exist).
 bool Carried(const std::string& name)
 {
@@ -74,12 +107,12 @@ public:
             signalingThread_->Start();
         }
         if (engine_->audioDeviceModule)
-            engine_->audioDeviceModule->RegisterAudioCallback(&engine_->audioState);
+            AudioTransportRegistry::Register(engine_->audioDeviceModule.get(), &engine_->audioState);
     }
     ~PeerConnectionFactory() override
     {
         if (engine_->audioDeviceModule)
-            engine_->audioDeviceModule->RegisterAudioCallback(nullptr);
+            AudioTransportRegistry::Unregister(engine_->audioDeviceModule.get(), &engine_->audioState);
     }
 
     RTCErrorOr<scoped_refptr<PeerConnectionInterface>> CreatePeerConnectionOrError(
