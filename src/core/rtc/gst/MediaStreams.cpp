@@ -2,6 +2,7 @@
 
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/RtpPacketSize.h"
 
 #include "log/Logger.h"
 #include "rtc/AudioDecoderFactory.h"
@@ -136,7 +137,7 @@ void VideoSendStream::Run()
             codec.maxBitrate = codec.startBitrate * 4;
             codec.minBitrate = 30;
             codec.numberOfSimulcastStreams = 1;
-            const VideoEncoder::Settings settings(VideoEncoder::Capabilities(false), 2, 1200);
+            const VideoEncoder::Settings settings(VideoEncoder::Capabilities(false), 2, kMaxRtpPayloadSize);
             if (encoder_->InitEncode(&codec, settings) != WEBRTC_VIDEO_CODEC_OK) {
                 LOG(Halvoren::Logger::Error, kCategory, "Encoder initialisation failed for %dx%d", frame.width(),
                     frame.height());

@@ -9,6 +9,7 @@
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/RtcpFeedback.h"
+#include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/gst/VideoFmtp.h"
 
@@ -715,7 +716,7 @@ static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, Medi
     gst_caps_unref(caps);
     // Our own SSRC, so that RTCP feedback finds its sender.
     const uint32_t ssrc = uint32_t(g_random_int_range(1, G_MAXINT32));
-    g_object_set(payloader, "pt", guint(pt), "mtu", guint(1200), "ssrc", guint(ssrc), nullptr);
+    g_object_set(payloader, "pt", guint(pt), "mtu", guint(kRtpPacketSize), "ssrc", guint(ssrc), nullptr);
     transceiver.senderImpl()->set_ssrc(ssrc);
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "config-interval"))
         g_object_set(payloader, "config-interval", -1, nullptr);
