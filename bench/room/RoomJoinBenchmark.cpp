@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +19,17 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/GeneratedCapture.h"
 #include "core/room/RoomTestSupport.h"
+#include "room/ConnectivityStats.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
@@ -38,6 +42,32 @@ namespace {
 
 using namespace Halvoren;
 using Clock = std::chrono::steady_clock;
+
+// Runs the event loop, as the application does, until the predicate holds or the time is up. The
+// event loop wakes as soon as a socket has data; QTest's waits sleep 10 ms between rounds of events,
+// which would count against every signalling round trip measured here.
+template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds)
+{
+    if (predicate())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (predicate() || Clock::now() >= deadline)
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    return predicate();
+}
+
+void RunEventsFor(std::chrono::milliseconds period)
+{
+    QEventLoop loop;
+    QTimer::singleShot(period, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 class CameraSettings : public StreamSettings {
 public:
@@ -105,12 +135,21 @@ double Median(std::vector<double> samples)
     return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
+// Every sample, in order, so that a spread the median hides can be seen.
+void PrintSamples(const char* name, const std::vector<double>& samples)
+{
+    std::fprintf(stderr, "%s:", name);
+    for (const double sample : samples)
+        std::fprintf(stderr, " %.0f", sample);
+    std::fprintf(stderr, "\n");
+}
+
 // The IDs under which a subscriber receives the room's other publishers, once it knows all of them. A
 // generic Janus room names each remote stream by its publisher's participant ID, which only the
 // subscriber learns.
 std::vector<std::string> RemoteStreams(const Participant& subscriber, size_t publishers)
 {
-    if (!Test::WaitFor([&] { return subscriber.LastParticipantList().size() == publishers; }, 20000))
+    if (!WaitFor([&] { return subscriber.LastParticipantList().size() == publishers; }, 20000))
         return {};
     return subscriber.LastParticipantList();
 }
@@ -176,7 +215,7 @@ public:
     std::shared_ptr<const FrameClock> ClockOf(const std::string& streamId)
     {
         std::shared_ptr<const FrameClock> clock;
-        Test::WaitFor(
+        WaitFor(
             [&] {
                 std::lock_guard lock(mutex);
                 if (auto it = streams.find(streamId); it != streams.end())
@@ -185,6 +224,14 @@ public:
             },
             20000);
         return clock;
+    }
+
+    // Whether some client of this process sent media in the last statistics period.
+    bool Uploading() const { return uploadBitRate > 0; }
+    void ForgetUpload() { uploadBitRate = 0; }
+    void OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats) override
+    {
+        uploadBitRate = stats.uploadBitRate;
     }
 
     void StopWatching()
@@ -202,6 +249,7 @@ private:
     };
     std::mutex mutex;
     std::map<std::string, Watched> streams;
+    std::atomic<double> uploadBitRate {0};
 };
 
 double Milliseconds(Clock::duration duration)
@@ -225,21 +273,23 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
             const std::string room = std::to_string(5100 + run);
             // Someone already publishes in the room; the newcomer joins, publishes and receives.
             Client host = Join(server.Url(), room, "host" + std::to_string(run), true);
-            if (!Test::WaitFor([&] { return host.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
+            // The host counts as a publisher once its media flows; only then is it subscribed to.
+            if (!WaitFor([&] { return host.delegate->Count("RoomConnectionComplete") == 1; }, 15000) ||
+                !WaitFor([&] { return media->Uploading(); }, 15000)) {
                 state.SkipWithError("host did not join");
                 return;
             }
             Client guest = Prepare(server.Url(), room, "guest" + std::to_string(run), true);
             const auto start = Clock::now();
             guest.connection->Connect();
-            if (!Test::WaitFor([&] { return guest.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
+            if (!WaitFor([&] { return guest.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
                 state.SkipWithError("join did not complete");
                 return;
             }
             joins.push_back(Milliseconds(Clock::now() - start));
             const auto remote = RemoteStreams(*guest.delegate, 1);
             const auto clock = remote.empty() ? nullptr : media->ClockOf(remote.front());
-            if (!clock || !Test::WaitFor([&] { return clock->First().has_value(); }, 15000)) {
+            if (!clock || !WaitFor([&] { return clock->First().has_value(); }, 15000)) {
                 state.SkipWithError("no remote frame");
                 return;
             }
@@ -247,8 +297,11 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
             media->StopWatching();
             Leave(guest);
             Leave(host);
+            media->ForgetUpload();
         }
     }
+    PrintSamples("join ms", joins);
+    PrintSamples("first remote frame ms", firstFrames);
     state.counters["join_median_ms"] = Median(joins);
     state.counters["first_frame_median_ms"] = Median(firstFrames);
     state.counters["join_max_ms"] = joins.empty() ? 0 : *std::max_element(joins.begin(), joins.end());
@@ -270,7 +323,7 @@ double CpuShare(std::chrono::seconds period)
 {
     const double cpuStart = ProcessCpuSeconds();
     const auto start = Clock::now();
-    QTest::qWait(int(std::chrono::milliseconds(period).count()));
+    RunEventsFor(period);
     return (ProcessCpuSeconds() - cpuStart) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -298,7 +351,7 @@ public:
         if (!process.waitForStarted(10000))
             return false;
         bool ready = false;
-        Test::WaitFor(
+        WaitFor(
             [&] {
                 ready = ready || process.readAll().contains("ready");
                 return ready || process.state() == QProcess::NotRunning;
@@ -333,7 +386,7 @@ int RunPublishers(int argc, char** argv)
     for (int i = 0; i < kPublishers; ++i) {
         // Publishers do not subscribe to each other: only the receiver decodes.
         publishers.push_back(Join(argv[2], argv[3], "pub" + std::to_string(i), true, false));
-        if (!Test::WaitFor([&] { return publishers.back().delegate->Count("RoomConnectionComplete") == 1; }, 20000)) {
+        if (!WaitFor([&] { return publishers.back().delegate->Count("RoomConnectionComplete") == 1; }, 20000)) {
             std::fprintf(stderr, "publisher %d did not join\n", i);
             return 1;
         }
@@ -382,7 +435,7 @@ void TenPublishersReceiveCost(benchmark::State& state)
             state.SkipWithError("a stream was not received");
             return;
         }
-        QTest::qWait(3000);
+        RunEventsFor(std::chrono::seconds(3));
         const int framesBefore = TotalFrames(clocks);
         const double receiving = CpuShare(kPeriod);
         const double fps = (TotalFrames(clocks) - framesBefore) / double(kPeriod.count()) / kPublishers;
