@@ -69,6 +69,20 @@ private:
     GstElement* appsink_ = nullptr;
 };
 
+// libvpx's encoder threads wait on each other's rows by spinning, so a thread pays only for large
+// frames and with cores to spare; on a busy machine the waiting burns more than the thread saves.
+int EncoderThreads(const VideoCodec& codec, int cores)
+{
+    const int pixels = int(codec.width) * int(codec.height);
+    if (pixels >= 1920 * 1080 && cores > 8)
+        return 8;
+    if (pixels > 1280 * 960 && cores >= 6)
+        return 3;
+    if (pixels > 640 * 480 && cores >= 3)
+        return 2;
+    return 1;
+}
+
 class VpxEncoder final : public VideoEncoder {
 public:
     explicit VpxEncoder(bool vp9) : vp9_(vp9) {}
@@ -89,7 +103,7 @@ public:
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
         g_object_set(chain_->codec(), "deadline", gint64(1), "lag-in-frames", 0, "error-resilient", 1,
-                     "keyframe-max-dist", 3000, "threads", std::max(1, settings.number_of_cores), "cpu-used",
+                     "keyframe-max-dist", 3000, "threads", EncoderThreads(*codec, settings.number_of_cores), "cpu-used",
                      vp9_ ? 8 : 10, "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
         gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
         if (vp9_)
