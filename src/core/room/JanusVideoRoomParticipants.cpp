@@ -1,4 +1,6 @@
 // Participants and subscriptions of the signalling client.
+#include <QTimer>
+
 #include "log/Logger.h"
 #include "room/JanusJson.h"
 #include "room/JanusVideoRoomClient.h"
@@ -315,6 +317,11 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
         LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for incoming stream: %s", id.c_str());
         if (Send(ComposePluginAttachMessage(primaryStreamId), SubscriptionPluginAttach))
             pendingSubscriptionTimes.emplace(id, now);
+        // Nothing else may happen in the room while the join waits for this subscription: a pass
+        // of its own, just after it would time out, lets the join go on.
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSubscriptionTimeout) +
+                               std::chrono::milliseconds(100),
+                           Qt::PreciseTimer, this, [this] { SubscribeToIncomingStreamsIfNeeded(); });
     }
     return true;
 }

@@ -200,6 +200,38 @@ TEST_F(OwnServerSignalingTest, SubscriptionsThatNeverCompleteFreeTheirSlotsAfter
     End(connection);
 }
 
+TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompletePublishesOnceTheyTimeOut)
+{
+    DebugLog log;
+    // Two publishers are listed in a quiet room before anyone joins it; the server never answers
+    // a subscription to either, and nothing else happens in the room.
+    auto ivan = MakeDelegate("room-eta-lobby", "ivan");
+    auto lobby = Join(ivan);
+    ASSERT_TRUE(WaitFor([&] { return ivan->Count("RoomConnectionComplete") == 1; })) << log.Text();
+    json publishers = json::array();
+    for (const std::string id : {"silent-eta1", "silent-eta2"})
+        publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
+    JanusVideoRoomClient* client = lobby->GetSignalingClient();
+    ASSERT_TRUE(client->Send(client->ComposePluginMessage(
+                                 client->GetPrimaryHandleID(),
+                                 json{{"request", "test_phantoms"}, {"room", "room-eta"}, {"publishers", publishers}}),
+                             JanusVideoRoomClient::NoHandler));
+    QTest::qWait(500);
+
+    // The joiner publishes its own stream once both subscriptions timed out.
+    const auto joined = std::chrono::steady_clock::now();
+    auto judy = MakeDelegate("room-eta", "judy");
+    auto connection = Join(judy);
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("\"feed\":\"silent-eta") == 2; })) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return judy->Count("RoomConnectionComplete") == 1; }, 40000)) << log.Text();
+    EXPECT_GE(std::chrono::steady_clock::now() - joined, std::chrono::seconds(15));
+    EXPECT_TRUE(log.Contains("Subscription timed out: silent-eta1"));
+    EXPECT_TRUE(log.Contains("Subscription timed out: silent-eta2"));
+    EXPECT_EQ(log.CountOf("\"feed\":\"silent-eta"), 2u);
+    End(connection);
+    End(lobby);
+}
+
 TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)
 {
     DebugLog log;
