@@ -545,6 +545,9 @@ RTC::VideoEncoder::EncoderInfo OpenH264Encoder::GetEncoderInfo() const
     info.is_hardware_accelerated = false;
     info.supports_simulcast = true;
     info.preferred_pixel_formats = {RTC::VideoFrameBuffer::Type::kI420};
+    // Layers are kept in encoder order, largest first.
+    if (!layers_.empty())
+        info.mapped_resolution = Resolution {layers_.back().config.width, layers_.back().config.height};
     return info;
 }
 

@@ -45,6 +45,12 @@ public:
     // Fraction of the full frame rate each temporal layer runs at, in 1/255.
     static constexpr uint8_t kMaxFramerateFraction = 255;
 
+    struct Resolution {
+        int width = 0;
+        int height = 0;
+        bool operator==(const Resolution&) const = default;
+    };
+
     struct EncoderInfo {
         EncoderInfo();
         ScalingSettings scaling_settings;
@@ -60,6 +66,8 @@ public:
         std::vector<VideoFrameBuffer::Type> preferred_pixel_formats;
         std::optional<bool> is_qp_trusted;
         std::optional<int> min_qp;
+        // The size the encoder really codes at, when it scales the input down itself.
+        std::optional<Resolution> mapped_resolution;
     };
 
     struct RateControlParameters {

@@ -160,8 +160,10 @@ TEST(OpenH264Encoder, EncodesWhatTheDecoderGivesBack)
 TEST(OpenH264Encoder, SimulcastLayersKeyFramesAndFrameTypes)
 {
     OpenH264Encoder encoder({});
+    EXPECT_FALSE(encoder.GetEncoderInfo().mapped_resolution);
     auto codec = SimulcastCodec(644, 484); // 161x121, 322x242, 644x484
     ASSERT_EQ(0, encoder.InitEncode(&codec, EncoderSettings()));
+    EXPECT_EQ(encoder.GetEncoderInfo().mapped_resolution, (RTC::VideoEncoder::Resolution {161, 121}));
     TS::EncodedCollector collector;
     encoder.RegisterEncodeCompleteCallback(&collector);
     Decoders decoding(3);
