@@ -456,6 +456,22 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
             return waiter->target > 0 && waiter->target <= kRoomBitrate;
         },
         kTimeoutMs));
+
+    // The publisher restarts ICE with a new offer: Janus answers, both agents start over, and video keeps
+    // reaching the subscriber for seconds after.
+    publisher_.gatheringComplete = false;
+    publisher_.pc->RestartIce();
+    const std::string restartOffer = Describe(publisher_, true);
+    ASSERT_FALSE(restartOffer.empty());
+    auto configured = signalling_.PluginMessage(session_, publisherHandle, {{"request", "configure"}},
+                                                json {{"type", "offer"}, {"sdp", restartOffer}});
+    ASSERT_TRUE(configured.contains("jsep")) << configured.dump();
+    Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, configured["jsep"].value("sdp", "")).release());
+    TrickleUntilComplete(publisher_, publisherHandle);
+    const int framesBefore = subscriber_.frames.count;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBefore + 150; }, kTimeoutMs))
+        << janus_->LogText();
+    EXPECT_EQ(publisher_.connection, PeerConnectionInterface::PeerConnectionState::kConnected);
     source->Stop();
 }
 
