@@ -60,13 +60,27 @@ protected:
         return parameters;
     }
 
-    // Has the server push an event to everyone in the room, through a client's primary handle.
-    static void Announce(VideoRoomConnection& through, const std::string& room, const json& event)
+    // Sends one of the test server's own requests through a client's primary handle.
+    static void Request(VideoRoomConnection& through, const json& body)
     {
         JanusVideoRoomClient* client = through.GetSignalingClient();
-        ASSERT_TRUE(client->Send(client->ComposePluginMessage(client->GetPrimaryHandleID(),
-                                                              json{{"request", "test_announce"}, {"room", room}, {"event", event}}),
+        ASSERT_TRUE(client->Send(client->ComposePluginMessage(client->GetPrimaryHandleID(), body),
                                  JanusVideoRoomClient::NoHandler));
+    }
+
+    // Has the server push an event to everyone in the room.
+    static void Announce(VideoRoomConnection& through, const std::string& room, const json& event)
+    {
+        Request(through, {{"request", "test_announce"}, {"room", room}, {"event", event}});
+    }
+
+    // Has the server list publishers without a session in the room from now on.
+    static void ListPhantoms(VideoRoomConnection& through, const std::string& room, const std::vector<std::string>& ids)
+    {
+        json publishers = json::array();
+        for (const std::string& id : ids)
+            publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
+        Request(through, {{"request", "test_phantoms"}, {"room", room}, {"publishers", publishers}});
     }
 
     static void End(const std::shared_ptr<VideoRoomConnection>& connection)
@@ -170,15 +184,8 @@ TEST_F(OwnServerSignalingTest, SubscriptionsThatNeverCompleteFreeTheirSlotsAfter
 
     // Five publishers the server lists but whose subscriber joins it never answers take every slot;
     // a sixth waits for one of them. All six stay listed, so the participant check keeps them.
-    json publishers = json::array();
-    for (const std::string id : {"silent1", "silent2", "silent3", "silent4", "silent5", "tardy"})
-        publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
     const auto announced = std::chrono::steady_clock::now();
-    JanusVideoRoomClient* client = connection->GetSignalingClient();
-    ASSERT_TRUE(client->Send(client->ComposePluginMessage(
-                                 client->GetPrimaryHandleID(),
-                                 json{{"request", "test_phantoms"}, {"room", "room-zeta"}, {"publishers", publishers}}),
-                             JanusVideoRoomClient::NoHandler));
+    ListPhantoms(*connection, "room-zeta", {"silent1", "silent2", "silent3", "silent4", "silent5", "tardy"});
     ASSERT_TRUE(WaitFor([&] { return log.CountOf("\"ptype\":\"subscriber\"") == 5; })) << log.Text();
     QTest::qWait(1000);
     EXPECT_EQ(log.CountOf("\"feed\":\"tardy\""), 0u);
@@ -208,14 +215,7 @@ TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompletePubli
     auto ivan = MakeDelegate("room-eta-lobby", "ivan");
     auto lobby = Join(ivan);
     ASSERT_TRUE(WaitFor([&] { return ivan->Count("RoomConnectionComplete") == 1; })) << log.Text();
-    json publishers = json::array();
-    for (const std::string id : {"silent-eta1", "silent-eta2"})
-        publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
-    JanusVideoRoomClient* client = lobby->GetSignalingClient();
-    ASSERT_TRUE(client->Send(client->ComposePluginMessage(
-                                 client->GetPrimaryHandleID(),
-                                 json{{"request", "test_phantoms"}, {"room", "room-eta"}, {"publishers", publishers}}),
-                             JanusVideoRoomClient::NoHandler));
+    ListPhantoms(*lobby, "room-eta", {"silent-eta1", "silent-eta2"});
     QTest::qWait(500);
 
     // The joiner publishes its own stream once both subscriptions timed out.
@@ -239,10 +239,7 @@ TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)
     auto connection = Join(dave);
     ASSERT_TRUE(WaitFor([&] { return dave->Count("RoomConnectionComplete") == 1; }));
     const uint64_t oldSession = connection->GetSignalingClient()->GetSessionID();
-    JanusVideoRoomClient* client = connection->GetSignalingClient();
-    client->Send(client->ComposePluginMessage(client->GetPrimaryHandleID(),
-                                              json{{"request", "test_reallocate"}, {"room", "room-gamma"}}),
-                 JanusVideoRoomClient::NoHandler);
+    Request(*connection, {{"request", "test_reallocate"}, {"room", "room-gamma"}});
     ASSERT_TRUE(WaitFor([&] { return dave->Count("RoomConnectionComplete") == 2; })) << log.Text();
     EXPECT_TRUE(log.Contains("Room has been reallocated"));
     EXPECT_TRUE(log.Contains("Destroying Janus API session: " + std::to_string(oldSession)));
