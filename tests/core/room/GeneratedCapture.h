@@ -40,8 +40,9 @@ public:
 
     // A factory for the outgoing stream manager: every stream gets a capture of this size, sounding
     // the tone that toneOf gives for its stream ID.
-    static OutgoingStreamManager::CaptureFactory Factory(int width, int height,
-                                                         std::function<double(const std::string&)> toneOf)
+    static OutgoingStreamManager::CaptureFactory Factory(
+        int width, int height,
+        std::function<double(const std::string&)> toneOf = [](const std::string&) { return 440.0; })
     {
         return [width, height, toneOf](const std::string& streamId, const StreamSettings&) {
             auto capture = std::make_shared<GeneratedCapture>(width, height, toneOf(streamId));
