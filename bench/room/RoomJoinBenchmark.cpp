@@ -90,11 +90,6 @@ public:
     }
 };
 
-double SameTone(const std::string&)
-{
-    return 440.0;
-}
-
 struct Client {
     std::shared_ptr<Participant> delegate;
     std::shared_ptr<VideoRoomConnection> connection;
@@ -271,8 +266,7 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
     }
     auto media = std::make_shared<RoomMedia>();
     VideoRoom::Instance()->Init(media);
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
-        Test::GeneratedCapture::Factory(640, 360, SameTone));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(640, 360));
     std::vector<double> joins, firstFrames;
     for (auto _ : state) {
         for (int run = 0; run < 20; ++run) {
@@ -387,8 +381,7 @@ int RunPublishers(int argc, char** argv)
     QCoreApplication app(argc, argv);
     auto media = std::make_shared<Test::FakeRoomDelegate>("", "", "");
     VideoRoom::Instance()->Init(media);
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
-        Test::GeneratedCapture::Factory(1280, 720, SameTone));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(1280, 720));
     std::vector<Client> publishers;
     for (int i = 0; i < kPublishers; ++i) {
         // Publishers do not subscribe to each other: only the receiver decodes.
