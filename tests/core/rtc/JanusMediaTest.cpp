@@ -95,6 +95,14 @@ private:
     int next_ = 0;
 };
 
+// The first ICE username fragment of a description.
+std::string IceUfrag(const std::string& sdp)
+{
+    const std::string prefix = "a=ice-ufrag:";
+    const auto at = sdp.find(prefix);
+    return at == std::string::npos ? "" : sdp.substr(at + prefix.size(), sdp.find("\r\n", at) - at - prefix.size());
+}
+
 class Pattern : public AdaptedVideoTrackSource {
 public:
     ~Pattern() override { Stop(); }
@@ -472,6 +480,22 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBefore + 150; }, kTimeoutMs))
         << janus_->LogText();
     EXPECT_EQ(publisher_.connection, PeerConnectionInterface::PeerConnectionState::kConnected);
+
+    // Janus restarts the subscriber's ICE on request: our answer to its new offer restarts ours too.
+    subscriber_.gatheringComplete = false;
+    auto reoffered = signalling_.PluginMessage(session_, subscriberHandle, {{"request", "configure"}, {"restart", true}});
+    ASSERT_TRUE(reoffered.contains("jsep")) << reoffered.dump();
+    Apply(subscriber_, false, CreateSessionDescription(SdpType::kOffer, reoffered["jsep"].value("sdp", "")).release());
+    const std::string restartAnswer = Describe(subscriber_, false);
+    ASSERT_FALSE(restartAnswer.empty());
+    EXPECT_FALSE(IceUfrag(restartAnswer).empty());
+    EXPECT_NE(IceUfrag(restartAnswer), IceUfrag(answer));
+    signalling_.PluginMessage(session_, subscriberHandle, {{"request", "start"}}, json {{"type", "answer"}, {"sdp", restartAnswer}});
+    TrickleUntilComplete(subscriber_, subscriberHandle);
+    const int framesBeforeSubscriberRestart = subscriber_.frames.count;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBeforeSubscriberRestart + 150; }, kTimeoutMs))
+        << janus_->LogText();
+    EXPECT_EQ(subscriber_.connection, PeerConnectionInterface::PeerConnectionState::kConnected);
     source->Stop();
 }
 
