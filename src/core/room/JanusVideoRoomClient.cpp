@@ -188,6 +188,7 @@ bool JanusVideoRoomClient::StartConnection()
 void JanusVideoRoomClient::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Room WebSocket connected");
+    ++webSocketConnections;
     roomConnectionReported = false;
     primaryStreamSetupStarted = false;
     joinSequenceComplete = false;

@@ -259,6 +259,8 @@ private:
     std::string primaryStreamId;
     std::string primaryStreamName;
     uint64_t sessionId = 0;
+    // Counts socket connections, so that work scheduled for one can tell it is out of date.
+    uint64_t webSocketConnections = 0;
     uint64_t primaryHandleId = 0;
     uint64_t privateId = 0;
     // Our own publisher's ID in the room: a generic server lists it among the participants.

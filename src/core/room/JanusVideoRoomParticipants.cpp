@@ -318,10 +318,14 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
         if (Send(ComposePluginAttachMessage(primaryStreamId), SubscriptionPluginAttach))
             pendingSubscriptionTimes.emplace(id, now);
         // Nothing else may happen in the room while the join waits for this subscription: a pass
-        // of its own, just after it would time out, lets the join go on.
+        // of its own, just after it would time out, lets the join go on. A later socket connection
+        // runs a join sequence of its own, which such a pass must not cut into.
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSubscriptionTimeout) +
                                std::chrono::milliseconds(100),
-                           Qt::PreciseTimer, this, [this] { SubscribeToIncomingStreamsIfNeeded(); });
+                           Qt::PreciseTimer, this, [this, connectionCount = webSocketConnections] {
+                               if (webSocketConnections == connectionCount)
+                                   SubscribeToIncomingStreamsIfNeeded();
+                           });
     }
     return true;
 }
