@@ -435,6 +435,9 @@ static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer)
         g_clear_error(&error);
         g_free(debug);
     }
+    // A dropped message is the handler's to release; each one holds its source element, so a kept
+    // message keeps the whole pipeline, its ICE agent and sockets alive after the connection ends.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
