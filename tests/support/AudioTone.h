@@ -15,16 +15,20 @@
 
 namespace Halvoren::Test {
 
-// Feeds a mono sine tone into an audio source in 10 ms blocks at 48 kHz, in real time, while it lives.
+// Feeds a sine tone into an audio source in 10 ms blocks at 48 kHz, in real time, while it lives.
+// With more than one channel, each sounds channelStep Hz above the one before it.
 class ToneSender {
 public:
-    ToneSender(RTC::scoped_refptr<RTC::AudioSource> source, double frequency, double amplitude)
-        : thread_([this, source, frequency, amplitude] {
-              std::vector<int16_t> block(480);
+    ToneSender(RTC::scoped_refptr<RTC::AudioSource> source, double frequency, double amplitude, size_t channels = 1,
+               double channelStep = 0)
+        : thread_([this, source, frequency, amplitude, channels, channelStep] {
+              std::vector<int16_t> block(480 * channels);
               for (size_t n = 0; running_; ++n) {
-                  for (size_t f = 0; f < block.size(); ++f)
-                      block[f] = int16_t(amplitude * std::sin(2 * std::numbers::pi * frequency * double(n * 480 + f) / 48000));
-                  source->OnData(block.data(), 16, 48000, 1, block.size());
+                  for (size_t f = 0; f < 480; ++f)
+                      for (size_t c = 0; c < channels; ++c)
+                          block[f * channels + c] = int16_t(amplitude * std::sin(2 * std::numbers::pi * (frequency + channelStep * double(c))
+                                                                                 * double(n * 480 + f) / 48000));
+                  source->OnData(block.data(), 16, 48000, channels, 480);
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }
           })

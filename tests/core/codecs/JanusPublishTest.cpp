@@ -1,41 +1,37 @@
 // A real Janus accepts a publisher of each codec we offer: the test joins a video room, publishes one
 // track narrowed to the row's codec, and checks the answer and that Janus receives media. Runs inside
 // a network namespace of its own (Janus never gathers loopback candidates).
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <numbers>
 #include <sstream>
 #include <strings.h>
-#include <thread>
 
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
-#include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
-#include "rtc/TimeUtils.h"
 #include "rtc/VideoDecoderFactory.h"
 #include "rtc/VideoEncoderFactory.h"
+#include "support/AudioTone.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusPeer.h"
 #include "support/JanusServer.h"
+#include "support/JanusSignalling.h"
+#include "support/VideoPattern.h"
 
 using namespace Halvoren;
 using namespace Halvoren::RTC;
+using Halvoren::Test::DescriptionApplied;
+using Halvoren::Test::DescriptionCreated;
+using Halvoren::Test::StatsWaiter;
+using json = nlohmann::json;
 
 namespace {
 
@@ -107,216 +103,22 @@ std::optional<std::map<std::string, std::string>> CodecParameters(const std::str
     return parameters;
 }
 
-// A minimal Janus client over its WebSocket API: requests with transactions, events in a queue.
-// Thread: the test's main thread only.
-class JanusClient {
-public:
-    bool Connect(const std::string& url)
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            incoming.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        QWebSocketHandshakeOptions options;
-        options.setSubprotocols({"janus-protocol"});
-        socket.open(QUrl(QString::fromStdString(url)), options);
-        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
-    }
-
-    void Send(QJsonObject message)
-    {
-        if (session)
-            message["session_id"] = session;
-        if (handle)
-            message["handle_id"] = handle;
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    }
-
-    // Sends and waits for the reply of the same transaction that is not an "ack".
-    QJsonObject Request(QJsonObject message)
-    {
-        const QString transaction = QString::number(++nextTransaction);
-        message["transaction"] = transaction;
-        Send(message);
-        return WaitFor([&](const QJsonObject& m) {
-            return m["transaction"].toString() == transaction && m["janus"].toString() != "ack";
-        });
-    }
-
-    QJsonObject Message(const QJsonObject& body, const QJsonObject& jsep = {})
-    {
-        QJsonObject message {{"janus", "message"}, {"body", body}};
-        if (!jsep.isEmpty())
-            message["jsep"] = jsep;
-        return Request(message);
-    }
-
-    // The first queued message the predicate accepts, removed from the queue; empty when none.
-    template <typename Predicate>
-    QJsonObject Take(Predicate predicate)
-    {
-        for (auto it = incoming.begin(); it != incoming.end(); ++it)
-            if (predicate(*it)) {
-                QJsonObject found = *it;
-                incoming.erase(it);
-                return found;
-            }
-        return {};
-    }
-
-    template <typename Predicate>
-    QJsonObject WaitFor(Predicate predicate)
-    {
-        QJsonObject found;
-        (void)QTest::qWaitFor([&] { return !(found = Take(predicate)).isEmpty(); }, kTimeoutMs);
-        return found;
-    }
-
-    bool Attach()
-    {
-        const auto created = Request({{"janus", "create"}});
-        session = created["data"].toObject()["id"].toInteger();
-        const auto attached = Request({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}});
-        handle = attached["data"].toObject()["id"].toInteger();
-        return session && handle;
-    }
-
-    QWebSocket socket;
-    std::deque<QJsonObject> incoming;
-    qint64 session = 0;
-    qint64 handle = 0;
-    int nextTransaction = 0;
-};
-
-struct Publisher : PeerConnectionObserver {
-    void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-    void OnDataChannel(scoped_refptr<DataChannelInterface>) override {}
-    void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
-    {
-        if (state == PeerConnectionInterface::kIceGatheringComplete)
-            gatheringComplete = true;
-    }
-    void OnIceCandidate(const IceCandidateInterface* candidate) override
-    {
-        std::string text;
-        candidate->ToString(&text);
-        std::lock_guard lock(mutex);
-        candidates.push_back({QString::fromStdString(text), QString::fromStdString(candidate->sdp_mid()),
-                              candidate->sdp_mline_index()});
-    }
-    void OnConnectionChange(PeerConnectionInterface::PeerConnectionState state) override { connectionState = state; }
-
-    struct Candidate {
-        QString text;
-        QString mid;
-        int index;
-    };
-    std::mutex mutex;
-    std::vector<Candidate> candidates;
-    std::atomic<bool> gatheringComplete {false};
-    std::atomic<PeerConnectionInterface::PeerConnectionState> connectionState {
-        PeerConnectionInterface::PeerConnectionState::kNew};
-};
-
-struct CreateObserver : CreateSessionDescriptionObserver {
-    void OnSuccess(SessionDescriptionInterface* desc) override
-    {
-        std::lock_guard lock(mutex);
-        description.reset(desc);
-    }
-    void OnFailure(RTCError error) override
-    {
-        std::lock_guard lock(mutex);
-        failure = error.message();
-    }
-    std::mutex mutex;
-    std::unique_ptr<SessionDescriptionInterface> description;
-    std::string failure;
-};
-
-struct SetObserver : SetSessionDescriptionObserver {
-    void OnSuccess() override { done = 1; }
-    void OnFailure(RTCError error) override
-    {
-        std::lock_guard lock(mutex);
-        failure = error.message();
-        done = -1;
-    }
-    std::atomic<int> done {0};
-    std::mutex mutex;
-    std::string failure;
-};
-
-struct StatsWaiter : RTCStatsCollectorCallback {
-    void OnStatsDelivered(const scoped_refptr<const RTCStatsReport>& delivered) override
-    {
-        std::lock_guard lock(mutex);
-        report = delivered;
-    }
-    scoped_refptr<const RTCStatsReport> Get()
-    {
-        std::lock_guard lock(mutex);
-        return report;
-    }
-    std::mutex mutex;
-    scoped_refptr<const RTCStatsReport> report;
-};
-
-struct PatternSource : AdaptedVideoTrackSource {};
-
-// Feeds 10 ms blocks of a tone (audio) or a moving pattern (video) while it lives.
-class Feeder {
-public:
-    Feeder(scoped_refptr<AudioSource> audio, size_t channels) : thread([this, audio, channels] {
-        std::vector<int16_t> block(480 * channels);
-        for (int n = 0; running; ++n) {
-            for (size_t f = 0; f < 480; ++f)
-                for (size_t c = 0; c < channels; ++c)
-                    block[f * channels + c] = int16_t(6000 * std::sin(2 * std::numbers::pi * double(300 + 100 * c)
-                                                                       * double(n * 480 + int(f)) / 48000));
-            audio->OnData(block.data(), 16, 48000, channels, 480);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    })
-    {
-    }
-    explicit Feeder(scoped_refptr<AdaptedVideoTrackSource> video) : thread([this, video] {
-        for (int n = 0; running; ++n) {
-            auto buffer = I420Buffer::Create(320, 240);
-            std::fill_n(buffer->MutableDataY(), 320 * 240, uint8_t(n * 5));
-            std::fill_n(buffer->MutableDataU(), 160 * 120, uint8_t(100));
-            std::fill_n(buffer->MutableDataV(), 160 * 120, uint8_t(150));
-            video->OnFrame(VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(TimeMicros()).build());
-            std::this_thread::sleep_for(std::chrono::milliseconds(33));
-        }
-    })
-    {
-    }
-    ~Feeder()
-    {
-        running = false;
-        thread.join();
-    }
-
-private:
-    std::atomic<bool> running {true};
-    std::thread thread;
-};
-
 class JanusPublish : public testing::TestWithParam<PublishCase> {
 protected:
     static void SetUpTestSuite()
     {
         server = new Halvoren::Test::JanusServer();
         ASSERT_TRUE(server->Start()) << server->LogText();
-        JanusClient admin;
-        ASSERT_TRUE(admin.Connect(server->Url()) && admin.Attach());
-        const auto created = admin.Message({{"request", "create"},
-                                            {"room", kRoom},
-                                            {"publishers", 16},
-                                            {"audiocodec", "opus,multiopus,l16-48"},
-                                            {"videocodec", "vp8,vp9,h264,av1"}});
-        ASSERT_EQ(created["plugindata"].toObject()["data"].toObject()["videoroom"].toString(), "created")
-            << QJsonDocument(created).toJson().toStdString();
+        Halvoren::Test::JanusSignalling admin;
+        ASSERT_TRUE(admin.Open(server->Url()) && admin.CreateSession());
+        const auto handle = admin.Attach();
+        ASSERT_NE(handle, 0u);
+        const auto created = admin.PluginMessage(handle, {{"request", "create"},
+                                                          {"room", kRoom},
+                                                          {"publishers", 16},
+                                                          {"audiocodec", "opus,multiopus,l16-48"},
+                                                          {"videocodec", "vp8,vp9,h264,av1"}});
+        ASSERT_EQ(created.value("/plugindata/data/videoroom"_json_pointer, ""), "created") << created.dump();
     }
     static void TearDownTestSuite()
     {
@@ -353,30 +155,17 @@ protected:
         return std::nullopt;
     }
 
-    // Our candidates to Janus, Janus's (if it trickles) to us.
-    void ExchangeCandidates(JanusClient& janus, size_t& sent, bool& completed)
+    // Janus's candidates (if it trickles) to us.
+    void TakeJanusCandidates(Halvoren::Test::JanusSignalling& janus)
     {
-        for (QJsonObject m; !(m = janus.Take([](const QJsonObject& m) { return m["janus"].toString() == "trickle"; }))
-                                 .isEmpty();) {
-            const auto candidate = m["candidate"].toObject();
-            if (candidate["completed"].toBool())
+        for (json m; !(m = janus.Take([](const json& m) { return m.value("janus", "") == "trickle"; })).is_null();) {
+            const auto candidate = m.value("candidate", json::object());
+            if (candidate.value("completed", false))
                 continue;
-            auto parsed = CreateIceCandidate(candidate["sdpMid"].toString().toStdString(),
-                                             candidate["sdpMLineIndex"].toInt(),
-                                             candidate["candidate"].toString().toStdString());
+            auto parsed = CreateIceCandidate(candidate.value("sdpMid", ""), candidate.value("sdpMLineIndex", 0),
+                                             candidate.value("candidate", ""));
             if (parsed)
                 connection->AddIceCandidate(parsed.get());
-        }
-        std::lock_guard lock(publisher.mutex);
-        for (; sent < publisher.candidates.size(); ++sent) {
-            const auto& c = publisher.candidates[sent];
-            janus.Send({{"janus", "trickle"},
-                        {"transaction", "trickle"},
-                        {"candidate", QJsonObject {{"candidate", c.text}, {"sdpMid", c.mid}, {"sdpMLineIndex", c.index}}}});
-        }
-        if (!completed && publisher.gatheringComplete) {
-            janus.Send({{"janus", "trickle"}, {"transaction", "trickle"}, {"candidate", QJsonObject {{"completed", true}}}});
-            completed = true;
         }
     }
 
@@ -384,7 +173,7 @@ protected:
     std::unique_ptr<Thread> signaling;
     scoped_refptr<PeerConnectionFactoryInterface> factory;
     scoped_refptr<PeerConnectionInterface> connection;
-    Publisher publisher;
+    Halvoren::Test::JanusPeer publisher;
 };
 
 TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
@@ -398,79 +187,82 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     connection = created.MoveValue();
 
     scoped_refptr<AudioSource> audioSource;
-    scoped_refptr<AdaptedVideoTrackSource> videoSource;
+    scoped_refptr<Halvoren::Test::VideoPattern> videoSource;
     RTCErrorOr<scoped_refptr<RtpSenderInterface>> sender = RTCError(RTCErrorType::INTERNAL_ERROR, "no track");
     if (row.kind == MediaType::AUDIO) {
         audioSource = AudioSource::Create(false);
         sender = connection->AddTrack(factory->CreateAudioTrack("audio", audioSource.get()), {"publisher"});
     } else {
-        videoSource = make_ref_counted<PatternSource>();
+        videoSource = make_ref_counted<Halvoren::Test::VideoPattern>();
         sender = connection->AddTrack(factory->CreateVideoTrack(videoSource, "video"), {"publisher"});
     }
     ASSERT_TRUE(sender.ok());
     ASSERT_EQ(connection->GetTransceivers().size(), 1u);
     ASSERT_TRUE(connection->GetTransceivers()[0]->SetCodecPreferences({*capability}).ok());
 
-    auto offer = make_ref_counted<CreateObserver>();
+    auto offer = make_ref_counted<DescriptionCreated>();
     connection->CreateOffer(offer.get(), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        std::lock_guard lock(offer->mutex);
-        return offer->description || !offer->failure.empty();
-    }, kTimeoutMs));
-    ASSERT_TRUE(offer->description) << offer->failure;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offer->Done(); }, kTimeoutMs));
+    auto offerDescription = offer->Take();
+    ASSERT_TRUE(offerDescription) << offer->Failure();
     std::string offerText;
-    offer->description->ToString(&offerText);
+    offerDescription->ToString(&offerText);
     // Video offers describe the format exactly as our factory does (GStreamer's Opus payloader adds
     // hints of its own to audio fmtp).
     if (row.kind == MediaType::VIDEO) {
         EXPECT_EQ(CodecParameters(offerText, row.name), capability->parameters) << offerText;
     }
-    auto setLocal = make_ref_counted<SetObserver>();
-    connection->SetLocalDescription(setLocal.get(), offer->description.release());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setLocal->done != 0; }, kTimeoutMs));
-    ASSERT_EQ(setLocal->done, 1) << setLocal->failure;
+    auto setLocal = make_ref_counted<DescriptionApplied>();
+    connection->SetLocalDescription(setLocal.get(), offerDescription.release());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setLocal->successes + setLocal->failures > 0; }, kTimeoutMs));
+    ASSERT_EQ(setLocal->successes, 1) << setLocal->Failure();
 
-    JanusClient janus;
-    ASSERT_TRUE(janus.Connect(server->Url()) && janus.Attach());
-    const auto joined = janus.Message({{"request", "join"}, {"ptype", "publisher"}, {"room", kRoom}});
-    ASSERT_EQ(joined["plugindata"].toObject()["data"].toObject()["videoroom"].toString(), "joined")
-        << QJsonDocument(joined).toJson().toStdString();
-    const auto published = janus.Message({{"request", "publish"}},
-                                         {{"type", "offer"}, {"sdp", QString::fromStdString(offerText)}});
-    const QString answer = published["jsep"].toObject()["sdp"].toString();
-    ASSERT_FALSE(answer.isEmpty()) << QJsonDocument(published).toJson().toStdString() << offerText;
-    EXPECT_TRUE(answer.contains(QString(" ") + row.answerRtpmap)) << answer.toStdString();
-    EXPECT_FALSE(answer.contains(row.kind == MediaType::AUDIO ? "m=audio 0 " : "m=video 0 ")) << answer.toStdString();
+    Halvoren::Test::JanusSignalling janus;
+    ASSERT_TRUE(janus.Open(server->Url()) && janus.CreateSession());
+    const auto handle = janus.Attach();
+    ASSERT_NE(handle, 0u);
+    const auto joined = janus.PluginMessage(handle, {{"request", "join"}, {"ptype", "publisher"}, {"room", kRoom}});
+    ASSERT_EQ(joined.value("/plugindata/data/videoroom"_json_pointer, ""), "joined") << joined.dump();
+    const auto published = janus.PluginMessage(handle, {{"request", "publish"}}, json {{"type", "offer"}, {"sdp", offerText}});
+    const std::string answer = published.value("/jsep/sdp"_json_pointer, "");
+    ASSERT_FALSE(answer.empty()) << published.dump() << offerText;
+    EXPECT_NE(answer.find(std::string(" ") + row.answerRtpmap), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(row.kind == MediaType::AUDIO ? "m=audio 0 " : "m=video 0 "), std::string::npos) << answer;
     // Janus either names no parameters or agrees to ours (H.264: the same profile and packetization mode).
-    const auto answered = CodecParameters(answer.toStdString(), row.name);
+    const auto answered = CodecParameters(answer, row.name);
     if (row.kind == MediaType::VIDEO && answered && !answered->empty()) {
-        EXPECT_EQ(*answered, capability->parameters) << answer.toStdString();
+        EXPECT_EQ(*answered, capability->parameters) << answer;
     }
 
     SdpParseError error;
-    auto remote = CreateSessionDescription(SdpType::kAnswer, answer.toStdString(), &error);
+    auto remote = CreateSessionDescription(SdpType::kAnswer, answer, &error);
     ASSERT_TRUE(remote) << error.description;
-    auto setRemote = make_ref_counted<SetObserver>();
+    auto setRemote = make_ref_counted<DescriptionApplied>();
     connection->SetRemoteDescription(setRemote.get(), remote.release());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setRemote->done != 0; }, kTimeoutMs));
-    ASSERT_EQ(setRemote->done, 1) << setRemote->failure;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setRemote->successes + setRemote->failures > 0; }, kTimeoutMs));
+    ASSERT_EQ(setRemote->successes, 1) << setRemote->Failure();
 
-    std::unique_ptr<Feeder> feeder = audioSource ? std::make_unique<Feeder>(audioSource, size_t(row.channels.value_or(2)))
-                                                 : std::make_unique<Feeder>(videoSource);
+    // Channels of the tone sound 300, 400, 500 … Hz.
+    std::optional<Halvoren::Test::ToneSender> tone;
+    if (audioSource)
+        tone.emplace(audioSource, 300, 6000, size_t(row.channels.value_or(2)), 100);
+    else
+        videoSource->Start(320, 240);
 
     // Janus reports the medium once packets arrive.
-    const QString kind = row.kind == MediaType::AUDIO ? "audio" : "video";
-    size_t sent = 0;
+    const std::string kind = row.kind == MediaType::AUDIO ? "audio" : "video";
     bool completed = false;
-    QJsonObject media;
+    json media;
     (void)QTest::qWaitFor([&] {
-        ExchangeCandidates(janus, sent, completed);
-        media = janus.Take([&](const QJsonObject& m) {
-            return m["janus"].toString() == "media" && m["type"].toString() == kind && m["receiving"].toBool();
+        TakeJanusCandidates(janus);
+        if (!completed)
+            completed = publisher.Trickle(janus, handle);
+        media = janus.Take([&](const json& m) {
+            return m.value("janus", "") == "media" && m.value("type", "") == kind && m.value("receiving", false);
         });
-        return !media.isEmpty();
+        return !media.is_null();
     }, kTimeoutMs);
-    EXPECT_FALSE(media.isEmpty()) << "Janus received no " << kind.toStdString() << "\n" << server->LogText();
+    EXPECT_FALSE(media.is_null()) << "Janus received no " << kind << "\n" << server->LogText();
 
     // Our statistics agree: packets keep leaving.
     uint64_t packetsSent = 0;
@@ -484,7 +276,9 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
         return packetsSent > 20;
     }, kTimeoutMs)) << packetsSent;
 
-    feeder.reset();
+    tone.reset();
+    if (videoSource)
+        videoSource->Stop();
     janus.Request({{"janus", "destroy"}});
 }
 

@@ -4,26 +4,24 @@
 #include "audio/AudioDeviceBuffer.h"
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "codecs/AudioCodecFactories.h"
-#include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
-#include "rtc/TimeUtils.h"
 #include "rtc/VideoDecoderFactoryTemplate.h"
 #include "rtc/VideoEncoderFactoryTemplate.h"
 #include "rtc/VpxCodecs.h"
 #include "support/AudioTone.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusPeer.h"
 #include "support/JanusServer.h"
+#include "support/VideoPattern.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
-#include <QNetworkRequest>
 #include <QTest>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 #include <atomic>
 #include <cmath>
@@ -38,63 +36,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-// The least of the Janus protocol the test needs: requests with transactions, answers collected.
-class Signalling {
-public:
-    bool Open(const std::string& url)
-    {
-        QWebSocketHandshakeOptions options;
-        options.setSubprotocols({QStringLiteral("janus-protocol")});
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            auto message = json::parse(text.toStdString(), nullptr, false);
-            if (!message.is_discarded())
-                received_.push_back(std::move(message));
-        });
-        socket_.open(QNetworkRequest(QUrl(QString::fromStdString(url))), options);
-        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
-    }
-
-    // Sends the request and waits for its answer ("success", "event" or "error"; never the "ack").
-    json Request(json request)
-    {
-        const std::string transaction = "t" + std::to_string(++next_);
-        request["transaction"] = transaction;
-        Send(request);
-        json answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const auto& message : received_)
-                    if (message.value("transaction", "") == transaction && message.value("janus", "") != "ack") {
-                        answer = message;
-                        return true;
-                    }
-                return false;
-            },
-            kTimeoutMs);
-        return answer;
-    }
-
-    void Send(json request)
-    {
-        if (!request.contains("transaction"))
-            request["transaction"] = "t" + std::to_string(++next_);
-        socket_.sendTextMessage(QString::fromStdString(request.dump()));
-    }
-
-    json PluginMessage(uint64_t session, uint64_t handle, json body, std::optional<json> jsep = std::nullopt)
-    {
-        json request {{"janus", "message"}, {"session_id", session}, {"handle_id", handle}, {"body", std::move(body)}};
-        if (jsep)
-            request["jsep"] = *jsep;
-        return Request(request);
-    }
-
-private:
-    QWebSocket socket_;
-    std::vector<json> received_;
-    int next_ = 0;
-};
-
 // The first ICE username fragment of a description.
 std::string IceUfrag(const std::string& sdp)
 {
@@ -102,35 +43,6 @@ std::string IceUfrag(const std::string& sdp)
     const auto at = sdp.find(prefix);
     return at == std::string::npos ? "" : sdp.substr(at + prefix.size(), sdp.find("\r\n", at) - at - prefix.size());
 }
-
-class Pattern : public AdaptedVideoTrackSource {
-public:
-    ~Pattern() override { Stop(); }
-    void Start()
-    {
-        running_ = true;
-        thread_ = std::thread([this] {
-            for (int n = 0; running_; ++n) {
-                auto buffer = I420Buffer::Create(320, 240);
-                std::fill_n(buffer->MutableDataY(), 320 * 240, uint8_t(n * 5));
-                std::fill_n(buffer->MutableDataU(), 160 * 120, 100);
-                std::fill_n(buffer->MutableDataV(), 160 * 120, 150);
-                OnFrame(VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(TimeMicros()).build());
-                std::this_thread::sleep_for(std::chrono::milliseconds(33));
-            }
-        });
-    }
-    void Stop()
-    {
-        running_ = false;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    std::atomic<bool> running_ {false};
-    std::thread thread_;
-};
 
 struct Frames : VideoSinkInterface<VideoFrame> {
     void OnFrame(const VideoFrame& frame) override
@@ -158,25 +70,11 @@ struct Messages : DataChannelObserver {
     std::vector<std::string> texts;
 };
 
-// Observer calls arrive on the signalling thread; the test thread takes what they left.
-struct Peer : PeerConnectionObserver {
-    void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-    void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
-    {
-        if (state == PeerConnectionInterface::kIceGatheringComplete)
-            gatheringComplete = true;
-    }
-    void OnIceCandidate(const IceCandidateInterface* candidate) override
-    {
-        std::string text;
-        candidate->ToString(&text);
-        std::lock_guard lock(mutex);
-        candidates.push_back({{"sdpMid", candidate->sdp_mid()}, {"sdpMLineIndex", candidate->sdp_mline_index()}, {"candidate", text}});
-    }
-    void OnConnectionChange(PeerConnectionInterface::PeerConnectionState state) override { connection = state; }
+// Also takes the tracks and data channels Janus sends.
+struct Peer : Halvoren::Test::JanusPeer {
     void OnDataChannel(scoped_refptr<DataChannelInterface> channel) override
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(channelsMutex);
         channel->RegisterObserver(&messages);
         peerChannels.push_back(channel);
     }
@@ -188,52 +86,13 @@ struct Peer : PeerConnectionObserver {
         else
             ++audioTracks;
     }
-    std::vector<json> TakeCandidates()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(candidates, {});
-    }
 
     scoped_refptr<PeerConnectionInterface> pc;
-    std::mutex mutex;
-    std::vector<json> candidates;
+    std::mutex channelsMutex;
     std::vector<scoped_refptr<DataChannelInterface>> peerChannels;
-    std::atomic<bool> gatheringComplete {false};
-    std::atomic<PeerConnectionInterface::PeerConnectionState> connection {PeerConnectionInterface::PeerConnectionState::kNew};
     std::atomic<int> audioTracks {0};
     Frames frames;
     Messages messages;
-};
-
-struct Created : CreateSessionDescriptionObserver {
-    void OnSuccess(SessionDescriptionInterface* desc) override
-    {
-        std::lock_guard lock(mutex);
-        description.reset(desc);
-    }
-    void OnFailure(RTCError error) override { failure = error.message(); }
-    std::unique_ptr<SessionDescriptionInterface> Take()
-    {
-        std::lock_guard lock(mutex);
-        return std::move(description);
-    }
-    std::mutex mutex;
-    std::unique_ptr<SessionDescriptionInterface> description;
-    std::string failure;
-};
-
-struct Applied : SetSessionDescriptionObserver {
-    void OnSuccess() override { ++done; }
-    void OnFailure(RTCError error) override
-    {
-        std::lock_guard lock(mutex);
-        failure = error.message();
-        ++failed;
-    }
-    std::atomic<int> done {0};
-    std::atomic<int> failed {0};
-    std::mutex mutex;
-    std::string failure;
 };
 
 class JanusMedia : public testing::Test {
@@ -260,8 +119,7 @@ protected:
             peer->pc = result.MoveValue();
         }
         ASSERT_TRUE(signalling_.Open(janus_->Url()));
-        session_ = signalling_.Request({{"janus", "create"}})["data"].value("id", uint64_t(0));
-        ASSERT_NE(session_, 0u);
+        ASSERT_NE(signalling_.CreateSession(), 0u);
     }
 
     void TearDown() override
@@ -273,18 +131,13 @@ protected:
         janus_->Stop();
     }
 
-    uint64_t Attach()
-    {
-        return signalling_.Request({{"janus", "attach"}, {"session_id", session_}, {"plugin", "janus.plugin.videoroom"}})["data"]
-            .value("id", uint64_t(0));
-    }
-
     std::string Describe(Peer& peer, bool offer)
     {
-        auto created = make_ref_counted<Created>();
+        auto created = make_ref_counted<Halvoren::Test::DescriptionCreated>();
         offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
         std::unique_ptr<SessionDescriptionInterface> description;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs)) << created->failure;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs))
+            << created->Failure();
         if (!description)
             return {};
         std::string text;
@@ -295,38 +148,24 @@ protected:
 
     void Apply(Peer& peer, bool local, SessionDescriptionInterface* description)
     {
-        auto applied = make_ref_counted<Applied>();
+        auto applied = make_ref_counted<Halvoren::Test::DescriptionApplied>();
         local ? peer.pc->SetLocalDescription(applied.get(), description)
               : peer.pc->SetRemoteDescription(applied.get(), description);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->done + applied->failed > 0; }, kTimeoutMs));
-        std::lock_guard lock(applied->mutex);
-        EXPECT_EQ(applied->failed, 0) << applied->failure;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
+        EXPECT_EQ(applied->failures, 0) << applied->Failure();
     }
 
     // Our candidates go to Janus as trickle messages; Janus's are in its descriptions.
-    void Trickle(Peer& peer, uint64_t handle)
-    {
-        for (auto& candidate : peer.TakeCandidates())
-            signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", candidate}});
-    }
     void TrickleUntilComplete(Peer& peer, uint64_t handle)
     {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                Trickle(peer, handle);
-                return peer.gatheringComplete.load();
-            },
-            kTimeoutMs));
-        Trickle(peer, handle);
-        signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", {{"completed", true}}}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
     }
 
     std::unique_ptr<Halvoren::Test::JanusServer> janus_;
     std::unique_ptr<Thread> signaling_;
     scoped_refptr<Halvoren::Stream::AudioPlaybackDeviceModule> playout_;
     scoped_refptr<PeerConnectionFactoryInterface> factory_;
-    Signalling signalling_;
-    uint64_t session_ = 0;
+    Halvoren::Test::JanusSignalling signalling_;
     Peer publisher_, subscriber_;
 };
 
@@ -336,19 +175,19 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     constexpr int kRoomBitrate = 150000;
     constexpr double kToneHz = 440;
     constexpr double kToneAmplitude = 8000;
-    const uint64_t publisherHandle = Attach();
+    const uint64_t publisherHandle = signalling_.Attach();
     ASSERT_NE(publisherHandle, 0u);
     // The room's bitrate cap reaches publishers as REMB.
-    auto created = signalling_.PluginMessage(session_, publisherHandle,
+    auto created = signalling_.PluginMessage(publisherHandle,
                                              {{"request", "create"}, {"room", kRoom}, {"bitrate", kRoomBitrate},
                                               {"videocodec", "vp8"}, {"publishers", 4}});
     ASSERT_EQ(created["plugindata"]["data"].value("videoroom", ""), "created") << created.dump();
-    auto joined = signalling_.PluginMessage(session_, publisherHandle,
+    auto joined = signalling_.PluginMessage(publisherHandle,
                                             {{"request", "join"}, {"ptype", "publisher"}, {"room", kRoom}, {"display", "pub"}});
     const uint64_t feed = joined["plugindata"]["data"].value("id", uint64_t(0));
     ASSERT_NE(feed, 0u) << joined.dump();
 
-    auto source = make_ref_counted<Pattern>();
+    auto source = make_ref_counted<Halvoren::Test::VideoPattern>();
     auto sender = publisher_.pc->AddTrack(factory_->CreateVideoTrack(source, "camera"), {"janus-stream"});
     ASSERT_TRUE(sender.ok());
     auto microphone = AudioSource::Create(false);
@@ -364,20 +203,20 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     EXPECT_NE(offer.find("a=ssrc:" + std::to_string(audioSender.value()->ssrc())), std::string::npos) << offer;
     EXPECT_NE(offer.find("a=msid:janus-stream camera"), std::string::npos) << offer;
     EXPECT_NE(offer.find(" opus/48000/2"), std::string::npos) << offer;
-    auto published = signalling_.PluginMessage(session_, publisherHandle,
+    auto published = signalling_.PluginMessage(publisherHandle,
                                                {{"request", "publish"}, {"audio", true}, {"video", true}, {"data", true}},
                                                json {{"type", "offer"}, {"sdp", offer}});
     ASSERT_TRUE(published.contains("jsep")) << published.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
-    source->Start();
+    source->Start(320, 240);
     Halvoren::Test::ToneSender tone(microphone, kToneHz, kToneAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     // The subscriber answers Janus's offer and opens its own channel.
-    const uint64_t subscriberHandle = Attach();
-    auto attached = signalling_.PluginMessage(session_, subscriberHandle,
+    const uint64_t subscriberHandle = signalling_.Attach();
+    auto attached = signalling_.PluginMessage(subscriberHandle,
                                               {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
                                                {"streams", json::array({{{"feed", feed}}})}});
     ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
@@ -386,7 +225,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     ASSERT_TRUE(own.ok());
     const std::string answer = Describe(subscriber_, false);
     ASSERT_FALSE(answer.empty());
-    signalling_.PluginMessage(session_, subscriberHandle, {{"request", "start"}, {"room", kRoom}},
+    signalling_.PluginMessage(subscriberHandle, {{"request", "start"}, {"room", kRoom}},
                               json {{"type", "answer"}, {"sdp", answer}});
     TrickleUntilComplete(subscriber_, subscriberHandle);
 
@@ -471,7 +310,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     publisher_.pc->RestartIce();
     const std::string restartOffer = Describe(publisher_, true);
     ASSERT_FALSE(restartOffer.empty());
-    auto configured = signalling_.PluginMessage(session_, publisherHandle, {{"request", "configure"}},
+    auto configured = signalling_.PluginMessage(publisherHandle, {{"request", "configure"}},
                                                 json {{"type", "offer"}, {"sdp", restartOffer}});
     ASSERT_TRUE(configured.contains("jsep")) << configured.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, configured["jsep"].value("sdp", "")).release());
@@ -483,14 +322,14 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
 
     // Janus restarts the subscriber's ICE on request: our answer to its new offer restarts ours too.
     subscriber_.gatheringComplete = false;
-    auto reoffered = signalling_.PluginMessage(session_, subscriberHandle, {{"request", "configure"}, {"restart", true}});
+    auto reoffered = signalling_.PluginMessage(subscriberHandle, {{"request", "configure"}, {"restart", true}});
     ASSERT_TRUE(reoffered.contains("jsep")) << reoffered.dump();
     Apply(subscriber_, false, CreateSessionDescription(SdpType::kOffer, reoffered["jsep"].value("sdp", "")).release());
     const std::string restartAnswer = Describe(subscriber_, false);
     ASSERT_FALSE(restartAnswer.empty());
     EXPECT_FALSE(IceUfrag(restartAnswer).empty());
     EXPECT_NE(IceUfrag(restartAnswer), IceUfrag(answer));
-    signalling_.PluginMessage(session_, subscriberHandle, {{"request", "start"}}, json {{"type", "answer"}, {"sdp", restartAnswer}});
+    signalling_.PluginMessage(subscriberHandle, {{"request", "start"}}, json {{"type", "answer"}, {"sdp", restartAnswer}});
     TrickleUntilComplete(subscriber_, subscriberHandle);
     const int framesBeforeSubscriberRestart = subscriber_.frames.count;
     EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBeforeSubscriberRestart + 150; }, kTimeoutMs))

@@ -4,15 +4,15 @@
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
-#include "rtc/I420Buffer.h"
 #include "rtc/MediaTracks.h"
 #include "rtc/PeerConnectionInterface.h"
 #include "rtc/RefCountedObject.h"
 #include "rtc/Thread.h"
-#include "rtc/TimeUtils.h"
 #include "rtc/VideoDecoderFactory.h"
 #include "rtc/VideoEncoderFactory.h"
 #include "support/AudioTone.h"
+#include "support/DescriptionObservers.h"
+#include "support/VideoPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,9 @@
 #include <thread>
 
 using namespace Halvoren::RTC;
+using Halvoren::Test::DescriptionApplied;
 using Halvoren::Test::MeasureTone;
+using Halvoren::Test::StatsWaiter;
 
 namespace {
 
@@ -40,40 +42,14 @@ bool WaitFor(Predicate predicate)
     return predicate();
 }
 
-class PatternSource : public AdaptedVideoTrackSource {
-public:
-    ~PatternSource() override { Stop(); }
+// Studio-range BT.709, as HD cameras send, unless a test picks another colour.
+struct PatternSource : Halvoren::Test::VideoPattern {
     void Start(int width, int height,
                ColorSpace colour = ColorSpace(ColorSpace::PrimaryID::kBT709, ColorSpace::TransferID::kBT709,
                                               ColorSpace::MatrixID::kBT709, ColorSpace::RangeID::kLimited))
     {
-        running_ = true;
-        thread_ = std::thread([this, width, height, colour] {
-            int n = 0;
-            while (running_) {
-                auto buffer = I420Buffer::Create(width, height);
-                std::fill_n(buffer->MutableDataY(), width * height, uint8_t(n++ * 7));
-                std::fill_n(buffer->MutableDataU(), buffer->ChromaWidth() * buffer->ChromaHeight(), 90);
-                std::fill_n(buffer->MutableDataV(), buffer->ChromaWidth() * buffer->ChromaHeight(), 160);
-                OnFrame(VideoFrame::Builder()
-                            .set_video_frame_buffer(buffer)
-                            .set_timestamp_us(TimeMicros())
-                            .set_color_space(colour)
-                            .build());
-                std::this_thread::sleep_for(std::chrono::milliseconds(33));
-            }
-        });
+        VideoPattern::Start(width, height, colour);
     }
-    void Stop()
-    {
-        running_ = false;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    std::atomic<bool> running_ {false};
-    std::thread thread_;
 };
 
 struct FrameCounter : VideoSinkInterface<VideoFrame> {
@@ -194,39 +170,6 @@ struct CreateObserver : CreateSessionDescriptionObserver {
     void OnFailure(RTCError) override { failed = true; }
 };
 
-struct SetObserver : SetSessionDescriptionObserver {
-    std::function<void()> onSuccess;
-    std::atomic<int> successes {0};
-    std::atomic<int> failures {0};
-    std::string lastError;
-    void OnSuccess() override
-    {
-        ++successes;
-        if (onSuccess)
-            onSuccess();
-    }
-    void OnFailure(RTCError error) override
-    {
-        lastError = error.message();
-        ++failures;
-    }
-};
-
-struct StatsWaiter : RTCStatsCollectorCallback {
-    void OnStatsDelivered(const scoped_refptr<const RTCStatsReport>& delivered) override
-    {
-        std::lock_guard lock(mutex);
-        report = delivered;
-    }
-    scoped_refptr<const RTCStatsReport> Get()
-    {
-        std::lock_guard lock(mutex);
-        return report;
-    }
-    std::mutex mutex;
-    scoped_refptr<const RTCStatsReport> report;
-};
-
 class PeerConnectionLoopback : public testing::Test {
 protected:
     void SetUp() override
@@ -275,8 +218,8 @@ protected:
     std::string Negotiate(std::function<void(std::string&)> mangleAnswer = {})
     {
         auto offerText = std::make_shared<std::string>();
-        auto setA = make_ref_counted<SetObserver>();
-        auto setB = make_ref_counted<SetObserver>();
+        auto setA = make_ref_counted<DescriptionApplied>();
+        auto setB = make_ref_counted<DescriptionApplied>();
         auto answer = make_ref_counted<CreateObserver>();
         answer->onSuccess = [this, setA, setB, mangleAnswer](SessionDescriptionInterface* desc) {
             std::string text;
@@ -305,7 +248,7 @@ protected:
         };
         a_.connection->CreateOffer(offer.get(), {});
         EXPECT_TRUE(WaitFor([&] { return setA->successes == 2 && setB->successes == 2; }))
-            << setA->lastError << setB->lastError;
+            << setA->Failure() << setB->Failure();
         return *offerText;
     }
 
@@ -353,10 +296,7 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     EXPECT_TRUE(WaitFor([&] { return a_.connectionState == PeerConnectionInterface::PeerConnectionState::kConnected; }));
 
     // Decoded frames of the right size and colour at the far side.
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard lock(b_.frames.mutex);
-        return b_.frames.frames >= 10;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return Frames(b_.frames) >= 10; }));
     {
         std::lock_guard lock(b_.frames.mutex);
         EXPECT_EQ(b_.frames.width, 320);
@@ -639,7 +579,7 @@ TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)
     ASSERT_TRUE(CreateIceCandidate("0", 0, "candidate:1 1 udp 2130706431 127.0.0.1 40000 typ host"));
 
     // Descriptions the network side cannot use fail through the observer; nothing aborts.
-    auto set = make_ref_counted<SetObserver>();
+    auto set = make_ref_counted<DescriptionApplied>();
     b_.connection->SetRemoteDescription(set.get(), nullptr);
     b_.connection->SetRemoteDescription(
         set.get(), CreateSessionDescription(SdpType::kOffer, cases[7].sdp).release()); // media without codecs
@@ -669,10 +609,7 @@ TEST_F(PeerConnectionLoopback, Av1VideoArrives)
     std::string offer;
     a_.connection->local_description()->ToString(&offer);
     EXPECT_NE(offer.find(" AV1/90000"), std::string::npos) << offer;
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard lock(b_.frames.mutex);
-        return b_.frames.frames >= 10;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return Frames(b_.frames) >= 10; }));
     std::lock_guard lock(b_.frames.mutex);
     EXPECT_EQ(b_.frames.width, 320);
     EXPECT_EQ(b_.frames.height, 240);
