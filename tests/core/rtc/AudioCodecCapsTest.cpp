@@ -1,3 +1,6 @@
+#include "codecs/AudioCodecFactories.h"
+#include "rtc/AudioDecoder.h"
+#include "rtc/AudioDecoderFactory.h"
 #include "rtc/gst/AudioCodecCaps.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +57,68 @@ TEST(AudioCodecCaps, FormatsBecomeCapsAndFmtpCannotInjectFields)
                                    111);
     EXPECT_EQ(caps, "application/x-rtp,media=audio,encoding-name=MULTIOPUS,clock-rate=48000,payload=111,"
                     "encoding-params=(string)6,num_streams=(string)\"4\"");
+}
+
+// A multiopus format with no layout decodes with our factory's layout for its channel count; any format
+// that names a layout, or has no supported counterpart, is left for the decoder to judge as it is.
+TEST(AudioCodecCaps, MultiopusWithoutLayoutTakesTheSupportedLayoutOfItsChannelCount)
+{
+    const auto factory = Halvoren::CreateAudioDecoderFactory();
+    const auto supported = factory->GetSupportedDecoders();
+    const auto layoutOf = [&](size_t channels) {
+        for (const auto& spec : supported)
+            if (spec.format.name == "multiopus" && spec.format.num_channels == channels)
+                return spec.format.parameters;
+        return CodecParameterMap();
+    };
+    for (size_t channels : {6u, 8u}) {
+        const auto filled = WithStandardMultiopusLayout(
+            SdpAudioFormat("MultiOpus", 48000, channels, {{"useinbandfec", "1"}}), supported);
+        ASSERT_FALSE(layoutOf(channels).empty()) << channels;
+        for (const char* key : {"num_streams", "coupled_streams", "channel_mapping"})
+            EXPECT_EQ(filled.parameters.at(key), layoutOf(channels).at(key)) << channels << " " << key;
+        EXPECT_EQ(filled.parameters.at("useinbandfec"), "1");
+        EXPECT_TRUE(factory->MakeAudioDecoder(filled, std::nullopt)) << filled.ToString();
+    }
+
+    const SdpAudioFormat unchanged[] = {
+        SdpAudioFormat("multiopus", 48000, 4, {{"useinbandfec", "1"}}), // no standard layout for 4 channels
+        SdpAudioFormat("multiopus", 48000, 6, {{"num_streams", "4"}}), // half a layout
+        SdpAudioFormat("multiopus", 48000, 6,
+                       {{"num_streams", "6"}, {"coupled_streams", "0"}, {"channel_mapping", "0,1,2,3,4,5"}}),
+        SdpAudioFormat("multiopus", 44100, 6),
+        SdpAudioFormat("opus", 48000, 2, {{"stereo", "1"}}),
+    };
+    for (const auto& format : unchanged)
+        EXPECT_EQ(WithStandardMultiopusLayout(format, supported), format) << format.ToString();
+    // The one that named its own layout keeps it, and decodes by it.
+    EXPECT_TRUE(factory->MakeAudioDecoder(unchanged[2], std::nullopt));
+}
+
+TEST(AudioCodecCaps, RemoteDescriptionsGetTheLayoutOfEveryMultiopusPayloadThatLacksOne)
+{
+    const auto supported = Halvoren::CreateAudioDecoderFactory()->GetSupportedDecoders();
+    const struct {
+        const char* label;
+        std::string sdp;
+        std::string expected;
+    } rows[] = {
+        {"fmtp without layout",
+         "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 multiopus/48000/6\r\na=fmtp:111 useinbandfec=1\r\n",
+         "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 multiopus/48000/6\r\n"
+         "a=fmtp:111 useinbandfec=1;num_streams=4;coupled_streams=2;channel_mapping=0,4,1,2,3,5\r\n"},
+        {"no fmtp, and the same payload type as plain Opus in another section",
+         "m=audio 9 RTP/AVP 96\na=rtpmap:96 opus/48000/2\nm=audio 9 RTP/AVP 96\na=rtpmap:96 MULTIOPUS/48000/8",
+         "m=audio 9 RTP/AVP 96\na=rtpmap:96 opus/48000/2\nm=audio 9 RTP/AVP 96\na=rtpmap:96 MULTIOPUS/48000/8\n"
+         "a=fmtp:96 num_streams=5;coupled_streams=3;channel_mapping=0,6,1,2,3,4,5,7"},
+        {"own layout kept",
+         "a=fmtp:97 num_streams=6;coupled_streams=0;channel_mapping=0,1,2,3,4,5\r\na=rtpmap:97 multiopus/48000/6\r\n",
+         "a=fmtp:97 num_streams=6;coupled_streams=0;channel_mapping=0,1,2,3,4,5\r\na=rtpmap:97 multiopus/48000/6\r\n"},
+        {"no standard layout for 3 channels", "a=rtpmap:97 multiopus/48000/3\r\n", "a=rtpmap:97 multiopus/48000/3\r\n"},
+        {"broken rtpmap", "a=rtpmap:97 multiopus\r\na=rtpmap:98 multiopus/x/6\r\n",
+         "a=rtpmap:97 multiopus\r\na=rtpmap:98 multiopus/x/6\r\n"},
+        {"empty", "", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(WithStandardMultiopusLayouts(row.sdp, supported), row.expected) << row.label;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "rtc/AudioCodecInfo.h"
 #include "rtc/SdpAudioFormat.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Halvoren::RTC::Gst {
 
@@ -21,5 +23,15 @@ std::string AudioRtpCaps(const SdpAudioFormat& format, int payloadType);
 // GStreamer writes the Opus encoding names in capitals; peers and the media server match them as
 // "opus" and "multiopus". Lower-cases them in every rtpmap of a description we produce.
 std::string NormaliseCodecNames(const std::string& sdp);
+
+// A remote "multiopus" format that names none of num_streams, coupled_streams and channel_mapping (the
+// media server's offers drop them) gets the layout of the supported format with its channel count, the
+// standard one for that many channels. Every other format, or one with no supported match, is returned
+// as it came.
+SdpAudioFormat WithStandardMultiopusLayout(SdpAudioFormat format, const std::vector<AudioCodecSpec>& supported);
+
+// The same for every multiopus payload type of a remote description, before webrtcbin sees it: its Opus
+// depayloader refuses multiopus caps without a layout, which stops the whole receive path.
+std::string WithStandardMultiopusLayouts(const std::string& sdp, const std::vector<AudioCodecSpec>& supported);
 
 } // namespace Halvoren::RTC::Gst

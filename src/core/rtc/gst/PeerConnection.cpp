@@ -960,6 +960,8 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
         return failLater(RTCErrorType::UNSUPPORTED_OPERATION, "Rollback is not supported");
     std::string text;
     owned->ToString(&text);
+    if (!local && engine_->audioDecoderFactory)
+        text = WithStandardMultiopusLayouts(text, engine_->audioDecoderFactory->GetSupportedDecoders());
     GstSDPMessage* sdp = nullptr;
     if (gst_sdp_message_new(&sdp) != GST_SDP_OK
         || gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.data()), guint(text.size()), sdp) != GST_SDP_OK) {
@@ -1597,6 +1599,8 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
                                                 size_t(section.channels.count(pt) ? section.channels.at(pt) : 1),
                                                 section.fmtp.count(pt) ? ParseFmtp(section.fmtp.at(pt)) : CodecParameterMap());
             }
+        if (engine_->audioDecoderFactory)
+            format = WithStandardMultiopusLayout(std::move(format), engine_->audioDecoderFactory->GetSupportedDecoders());
         auto track = scoped_refptr<AudioTrack>(static_cast<AudioTrack*>(receiver->track().get()));
         context->audio = std::make_shared<AudioReceiveStream>(engine_->audioDecoderFactory, format, receiver->audioSource(), track);
         engine_->audioState.AddStream(context->audio.get());
