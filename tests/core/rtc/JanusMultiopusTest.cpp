@@ -1,0 +1,375 @@
+// Six-channel Opus through a real Janus: a publisher sends a distinct tone on each channel of a 5.1
+// track, and the subscriber must decode six channels with every tone back in its own channel. Runs
+// inside a network namespace of its own with a veth pair, since Janus never offers loopback candidates.
+#include "codecs/AudioCodecFactories.h"
+#include "rtc/MediaTracks.h"
+#include "rtc/PeerConnectionInterface.h"
+#include "rtc/RefCountedObject.h"
+#include "rtc/Thread.h"
+#include "rtc/VideoDecoderFactoryTemplate.h"
+#include "rtc/VideoEncoderFactoryTemplate.h"
+#include "rtc/VpxCodecs.h"
+#include "support/AudioTone.h"
+#include "support/JanusServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QNetworkRequest>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+using namespace Halvoren::RTC;
+using json = nlohmann::json;
+using Halvoren::Test::MeasureTone;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+constexpr size_t kChannels = 6;
+constexpr double kAmplitude = 6000;
+
+// Far enough apart that a channel landing in its neighbour's place is caught.
+double ToneOf(size_t channel)
+{
+    return 250 + 150 * double(channel);
+}
+
+// The least of the Janus protocol the test needs: requests with transactions, answers collected.
+class Signalling {
+public:
+    bool Open(const std::string& url)
+    {
+        QWebSocketHandshakeOptions options;
+        options.setSubprotocols({QStringLiteral("janus-protocol")});
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            auto message = json::parse(text.toStdString(), nullptr, false);
+            if (!message.is_discarded())
+                received_.push_back(std::move(message));
+        });
+        socket_.open(QNetworkRequest(QUrl(QString::fromStdString(url))), options);
+        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
+    }
+
+    // Sends the request and waits for its answer ("success", "event" or "error"; never the "ack").
+    json Request(json request)
+    {
+        const std::string transaction = "t" + std::to_string(++next_);
+        request["transaction"] = transaction;
+        Send(request);
+        json answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const auto& message : received_)
+                    if (message.value("transaction", "") == transaction && message.value("janus", "") != "ack") {
+                        answer = message;
+                        return true;
+                    }
+                return false;
+            },
+            kTimeoutMs);
+        return answer;
+    }
+
+    void Send(json request)
+    {
+        if (!request.contains("transaction"))
+            request["transaction"] = "t" + std::to_string(++next_);
+        socket_.sendTextMessage(QString::fromStdString(request.dump()));
+    }
+
+    json PluginMessage(uint64_t session, uint64_t handle, json body, std::optional<json> jsep = std::nullopt)
+    {
+        json request {{"janus", "message"}, {"session_id", session}, {"handle_id", handle}, {"body", std::move(body)}};
+        if (jsep)
+            request["jsep"] = *jsep;
+        return Request(request);
+    }
+
+private:
+    QWebSocket socket_;
+    std::vector<json> received_;
+    int next_ = 0;
+};
+
+// What a remote audio track delivers, kept as long as it comes with the expected channel count.
+struct Decoded : AudioTrackSinkInterface {
+    void OnData(const void* data, int bits, int rate, size_t channels, size_t frames) override
+    {
+        std::lock_guard lock(mutex);
+        lastChannels = channels;
+        if (bits != 16 || rate != 48000 || channels != kChannels || frames != 480)
+            return;
+        const auto* samples = static_cast<const int16_t*>(data);
+        pcm.insert(pcm.end(), samples, samples + frames * channels);
+    }
+    size_t Frames()
+    {
+        std::lock_guard lock(mutex);
+        return pcm.size() / kChannels;
+    }
+    std::mutex mutex;
+    std::vector<int16_t> pcm;
+    size_t lastChannels = 0;
+};
+
+// Observer calls arrive on the signalling thread; the test thread takes what they left.
+struct Peer : PeerConnectionObserver {
+    void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
+    void OnDataChannel(scoped_refptr<DataChannelInterface>) override {}
+    void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
+    {
+        if (state == PeerConnectionInterface::kIceGatheringComplete)
+            gatheringComplete = true;
+    }
+    void OnIceCandidate(const IceCandidateInterface* candidate) override
+    {
+        std::string text;
+        candidate->ToString(&text);
+        std::lock_guard lock(mutex);
+        candidates.push_back({{"sdpMid", candidate->sdp_mid()}, {"sdpMLineIndex", candidate->sdp_mline_index()}, {"candidate", text}});
+    }
+    void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
+    {
+        auto track = transceiver->receiver()->track();
+        if (track->kind() == MediaStreamTrackInterface::kAudioKind) {
+            static_cast<AudioTrackInterface*>(track.get())->AddSink(&decoded);
+            std::lock_guard lock(mutex);
+            audioTracks.push_back(track);
+        }
+    }
+    std::vector<json> TakeCandidates()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(candidates, {});
+    }
+
+    scoped_refptr<PeerConnectionInterface> pc;
+    std::mutex mutex;
+    std::vector<json> candidates;
+    std::vector<scoped_refptr<MediaStreamTrackInterface>> audioTracks;
+    std::atomic<bool> gatheringComplete {false};
+    Decoded decoded;
+};
+
+struct Created : CreateSessionDescriptionObserver {
+    void OnSuccess(SessionDescriptionInterface* desc) override
+    {
+        std::lock_guard lock(mutex);
+        description.reset(desc);
+    }
+    void OnFailure(RTCError error) override
+    {
+        std::lock_guard lock(mutex);
+        failure = error.message();
+    }
+    std::unique_ptr<SessionDescriptionInterface> Take()
+    {
+        std::lock_guard lock(mutex);
+        return std::move(description);
+    }
+    std::mutex mutex;
+    std::unique_ptr<SessionDescriptionInterface> description;
+    std::string failure;
+};
+
+struct Applied : SetSessionDescriptionObserver {
+    void OnSuccess() override { ++done; }
+    void OnFailure(RTCError error) override
+    {
+        std::lock_guard lock(mutex);
+        failure = error.message();
+        ++failed;
+    }
+    std::atomic<int> done {0};
+    std::atomic<int> failed {0};
+    std::mutex mutex;
+    std::string failure;
+};
+
+// Feeds 10 ms blocks of interleaved 5.1 audio, each channel its own tone, in real time while it lives.
+class SurroundTones {
+public:
+    explicit SurroundTones(scoped_refptr<AudioSource> source)
+        : thread_([this, source] {
+              std::vector<int16_t> block(480 * kChannels);
+              for (size_t n = 0; running_; ++n) {
+                  for (size_t f = 0; f < 480; ++f)
+                      for (size_t c = 0; c < kChannels; ++c)
+                          block[f * kChannels + c] = int16_t(
+                              kAmplitude * std::sin(2 * std::numbers::pi * ToneOf(c) * double(n * 480 + f) / 48000));
+                  source->OnData(block.data(), 16, 48000, kChannels, 480);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~SurroundTones()
+    {
+        running_ = false;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> running_ {true};
+    std::thread thread_;
+};
+
+class JanusMultiopus : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        janus_ = std::make_unique<Halvoren::Test::JanusServer>();
+        ASSERT_TRUE(janus_->Start()) << janus_->LogText();
+        signaling_ = Thread::Create();
+        signaling_->Start();
+        factory_ = CreatePeerConnectionFactory(
+            nullptr, nullptr, signaling_.get(), nullptr, Halvoren::CreateAudioEncoderFactory(),
+            Halvoren::CreateAudioDecoderFactory(),
+            std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter>>(),
+            std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter>>(), nullptr, nullptr);
+        ASSERT_TRUE(factory_);
+        for (Peer* peer : {&publisher_, &subscriber_}) {
+            auto result = factory_->CreatePeerConnectionOrError({}, PeerConnectionDependencies(peer));
+            ASSERT_TRUE(result.ok());
+            peer->pc = result.MoveValue();
+        }
+        ASSERT_TRUE(signalling_.Open(janus_->Url()));
+        session_ = signalling_.Request({{"janus", "create"}})["data"].value("id", uint64_t(0));
+        ASSERT_NE(session_, 0u);
+    }
+
+    void TearDown() override
+    {
+        for (Peer* peer : {&publisher_, &subscriber_})
+            if (peer->pc)
+                peer->pc->Close();
+        signaling_->Stop();
+        janus_->Stop();
+    }
+
+    uint64_t Attach()
+    {
+        return signalling_.Request({{"janus", "attach"}, {"session_id", session_}, {"plugin", "janus.plugin.videoroom"}})["data"]
+            .value("id", uint64_t(0));
+    }
+
+    std::string Describe(Peer& peer, bool offer)
+    {
+        auto created = make_ref_counted<Created>();
+        offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
+        std::unique_ptr<SessionDescriptionInterface> description;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs)) << created->failure;
+        if (!description)
+            return {};
+        std::string text;
+        description->ToString(&text);
+        Apply(peer, true, description.release());
+        return text;
+    }
+
+    void Apply(Peer& peer, bool local, SessionDescriptionInterface* description)
+    {
+        ASSERT_TRUE(description);
+        auto applied = make_ref_counted<Applied>();
+        local ? peer.pc->SetLocalDescription(applied.get(), description)
+              : peer.pc->SetRemoteDescription(applied.get(), description);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->done + applied->failed > 0; }, kTimeoutMs));
+        std::lock_guard lock(applied->mutex);
+        EXPECT_EQ(applied->failed, 0) << applied->failure;
+    }
+
+    void TrickleUntilComplete(Peer& peer, uint64_t handle)
+    {
+        auto trickle = [&] {
+            for (auto& candidate : peer.TakeCandidates())
+                signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", candidate}});
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                trickle();
+                return peer.gatheringComplete.load();
+            },
+            kTimeoutMs));
+        trickle();
+        signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", {{"completed", true}}}});
+    }
+
+    std::unique_ptr<Halvoren::Test::JanusServer> janus_;
+    std::unique_ptr<Thread> signaling_;
+    scoped_refptr<PeerConnectionFactoryInterface> factory_;
+    Signalling signalling_;
+    uint64_t session_ = 0;
+    Peer publisher_, subscriber_;
+};
+
+TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
+{
+    constexpr int kRoom = 5151;
+    const uint64_t publisherHandle = Attach();
+    ASSERT_NE(publisherHandle, 0u);
+    auto created = signalling_.PluginMessage(session_, publisherHandle,
+                                             {{"request", "create"}, {"room", kRoom}, {"audiocodec", "multiopus"},
+                                              {"publishers", 2}});
+    ASSERT_EQ(created["plugindata"]["data"].value("videoroom", ""), "created") << created.dump();
+    auto joined = signalling_.PluginMessage(session_, publisherHandle,
+                                            {{"request", "join"}, {"ptype", "publisher"}, {"room", kRoom}});
+    const uint64_t feed = joined["plugindata"]["data"].value("id", uint64_t(0));
+    ASSERT_NE(feed, 0u) << joined.dump();
+
+    // The publisher's one transceiver narrowed to 5.1 multiopus.
+    auto source = AudioSource::Create(false);
+    auto sender = publisher_.pc->AddTrack(factory_->CreateAudioTrack("surround", source.get()), {"janus-stream"});
+    ASSERT_TRUE(sender.ok());
+    std::optional<RtpCodecCapability> surround;
+    for (const auto& codec : factory_->GetRtpSenderCapabilities(MediaType::AUDIO).codecs)
+        if (codec.name == "multiopus" && codec.num_channels == int(kChannels))
+            surround = codec;
+    ASSERT_TRUE(surround);
+    ASSERT_TRUE(publisher_.pc->GetTransceivers()[0]->SetCodecPreferences({*surround}).ok());
+
+    const std::string offer = Describe(publisher_, true);
+    ASSERT_NE(offer.find(" multiopus/48000/6"), std::string::npos) << offer;
+    auto published = signalling_.PluginMessage(session_, publisherHandle, {{"request", "publish"}},
+                                               json {{"type", "offer"}, {"sdp", offer}});
+    ASSERT_TRUE(published.contains("jsep")) << published.dump();
+    Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
+    SurroundTones tones(source);
+    TrickleUntilComplete(publisher_, publisherHandle);
+
+    const uint64_t subscriberHandle = Attach();
+    auto attached = signalling_.PluginMessage(session_, subscriberHandle,
+                                              {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
+                                               {"streams", json::array({{{"feed", feed}}})}});
+    ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
+    const std::string janusOffer = attached["jsep"].value("sdp", "");
+    // Janus names the format but drops its layout fmtp; the subscriber falls back to the standard one.
+    ASSERT_NE(janusOffer.find(" multiopus/48000/6"), std::string::npos) << janusOffer;
+    Apply(subscriber_, false, CreateSessionDescription(SdpType::kOffer, janusOffer).release());
+    const std::string answer = Describe(subscriber_, false);
+    ASSERT_NE(answer.find(" multiopus/48000/6"), std::string::npos) << answer;
+    signalling_.PluginMessage(session_, subscriberHandle, {{"request", "start"}, {"room", kRoom}},
+                              json {{"type", "answer"}, {"sdp", answer}});
+    TrickleUntilComplete(subscriber_, subscriberHandle);
+
+    // A second and a half of six-channel audio after the first that sounds.
+    auto& decoded = subscriber_.decoded;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.Frames() >= 48000 * 3 / 2; }, kTimeoutMs))
+        << "decoded " << decoded.Frames() << " frames; last delivery had " << decoded.lastChannels << " channels\n"
+        << answer << janus_->LogText();
+    std::lock_guard lock(decoded.mutex);
+    for (size_t channel = 0; channel < kChannels; ++channel) {
+        const auto measured = MeasureTone(decoded.pcm, kChannels, channel, 480);
+        EXPECT_NEAR(measured.frequency, ToneOf(channel), 30) << "channel " << channel;
+        EXPECT_GT(measured.rms, kAmplitude / std::sqrt(2.0) / 2) << "channel " << channel;
+    }
+}
+
+} // namespace
