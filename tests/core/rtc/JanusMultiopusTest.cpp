@@ -10,15 +10,14 @@
 #include "rtc/VideoEncoderFactoryTemplate.h"
 #include "rtc/VpxCodecs.h"
 #include "support/AudioTone.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusPeer.h"
 #include "support/JanusServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <QNetworkRequest>
 #include <QTest>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 #include <atomic>
 #include <cmath>
@@ -42,63 +41,6 @@ double ToneOf(size_t channel)
     return 250 + 150 * double(channel);
 }
 
-// The least of the Janus protocol the test needs: requests with transactions, answers collected.
-class Signalling {
-public:
-    bool Open(const std::string& url)
-    {
-        QWebSocketHandshakeOptions options;
-        options.setSubprotocols({QStringLiteral("janus-protocol")});
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            auto message = json::parse(text.toStdString(), nullptr, false);
-            if (!message.is_discarded())
-                received_.push_back(std::move(message));
-        });
-        socket_.open(QNetworkRequest(QUrl(QString::fromStdString(url))), options);
-        return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
-    }
-
-    // Sends the request and waits for its answer ("success", "event" or "error"; never the "ack").
-    json Request(json request)
-    {
-        const std::string transaction = "t" + std::to_string(++next_);
-        request["transaction"] = transaction;
-        Send(request);
-        json answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const auto& message : received_)
-                    if (message.value("transaction", "") == transaction && message.value("janus", "") != "ack") {
-                        answer = message;
-                        return true;
-                    }
-                return false;
-            },
-            kTimeoutMs);
-        return answer;
-    }
-
-    void Send(json request)
-    {
-        if (!request.contains("transaction"))
-            request["transaction"] = "t" + std::to_string(++next_);
-        socket_.sendTextMessage(QString::fromStdString(request.dump()));
-    }
-
-    json PluginMessage(uint64_t session, uint64_t handle, json body, std::optional<json> jsep = std::nullopt)
-    {
-        json request {{"janus", "message"}, {"session_id", session}, {"handle_id", handle}, {"body", std::move(body)}};
-        if (jsep)
-            request["jsep"] = *jsep;
-        return Request(request);
-    }
-
-private:
-    QWebSocket socket_;
-    std::vector<json> received_;
-    int next_ = 0;
-};
-
 // What a remote audio track delivers, kept as long as it comes with the expected channel count.
 struct Decoded : AudioTrackSinkInterface {
     void OnData(const void* data, int bits, int rate, size_t channels, size_t frames) override
@@ -120,78 +62,22 @@ struct Decoded : AudioTrackSinkInterface {
     size_t lastChannels = 0;
 };
 
-// Observer calls arrive on the signalling thread; the test thread takes what they left.
-struct Peer : PeerConnectionObserver {
-    void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-    void OnDataChannel(scoped_refptr<DataChannelInterface>) override {}
-    void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
-    {
-        if (state == PeerConnectionInterface::kIceGatheringComplete)
-            gatheringComplete = true;
-    }
-    void OnIceCandidate(const IceCandidateInterface* candidate) override
-    {
-        std::string text;
-        candidate->ToString(&text);
-        std::lock_guard lock(mutex);
-        candidates.push_back({{"sdpMid", candidate->sdp_mid()}, {"sdpMLineIndex", candidate->sdp_mline_index()}, {"candidate", text}});
-    }
+// Also keeps what the audio track Janus sends decodes to.
+struct Peer : Halvoren::Test::JanusPeer {
     void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
     {
         auto track = transceiver->receiver()->track();
         if (track->kind() == MediaStreamTrackInterface::kAudioKind) {
             static_cast<AudioTrackInterface*>(track.get())->AddSink(&decoded);
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(tracksMutex);
             audioTracks.push_back(track);
         }
     }
-    std::vector<json> TakeCandidates()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(candidates, {});
-    }
 
     scoped_refptr<PeerConnectionInterface> pc;
-    std::mutex mutex;
-    std::vector<json> candidates;
+    std::mutex tracksMutex;
     std::vector<scoped_refptr<MediaStreamTrackInterface>> audioTracks;
-    std::atomic<bool> gatheringComplete {false};
     Decoded decoded;
-};
-
-struct Created : CreateSessionDescriptionObserver {
-    void OnSuccess(SessionDescriptionInterface* desc) override
-    {
-        std::lock_guard lock(mutex);
-        description.reset(desc);
-    }
-    void OnFailure(RTCError error) override
-    {
-        std::lock_guard lock(mutex);
-        failure = error.message();
-    }
-    std::unique_ptr<SessionDescriptionInterface> Take()
-    {
-        std::lock_guard lock(mutex);
-        return std::move(description);
-    }
-    std::mutex mutex;
-    std::unique_ptr<SessionDescriptionInterface> description;
-    std::string failure;
-};
-
-struct Applied : SetSessionDescriptionObserver {
-    void OnSuccess() override { ++done; }
-    void OnFailure(RTCError error) override
-    {
-        std::lock_guard lock(mutex);
-        failure = error.message();
-        ++failed;
-    }
-    std::atomic<int> done {0};
-    std::atomic<int> failed {0};
-    std::mutex mutex;
-    std::string failure;
 };
 
 // Feeds 10 ms blocks of interleaved 5.1 audio, each channel its own tone, in real time while it lives.
@@ -242,8 +128,7 @@ protected:
             peer->pc = result.MoveValue();
         }
         ASSERT_TRUE(signalling_.Open(janus_->Url()));
-        session_ = signalling_.Request({{"janus", "create"}})["data"].value("id", uint64_t(0));
-        ASSERT_NE(session_, 0u);
+        ASSERT_NE(signalling_.CreateSession(), 0u);
     }
 
     void TearDown() override
@@ -255,18 +140,12 @@ protected:
         janus_->Stop();
     }
 
-    uint64_t Attach()
-    {
-        return signalling_.Request({{"janus", "attach"}, {"session_id", session_}, {"plugin", "janus.plugin.videoroom"}})["data"]
-            .value("id", uint64_t(0));
-    }
-
     std::string Describe(Peer& peer, bool offer)
     {
-        auto created = make_ref_counted<Created>();
+        auto created = make_ref_counted<Halvoren::Test::DescriptionCreated>();
         offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
         std::unique_ptr<SessionDescriptionInterface> description;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs)) << created->failure;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs)) << created->Failure();
         if (!description)
             return {};
         std::string text;
@@ -278,48 +157,35 @@ protected:
     void Apply(Peer& peer, bool local, SessionDescriptionInterface* description)
     {
         ASSERT_TRUE(description);
-        auto applied = make_ref_counted<Applied>();
+        auto applied = make_ref_counted<Halvoren::Test::DescriptionApplied>();
         local ? peer.pc->SetLocalDescription(applied.get(), description)
               : peer.pc->SetRemoteDescription(applied.get(), description);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->done + applied->failed > 0; }, kTimeoutMs));
-        std::lock_guard lock(applied->mutex);
-        EXPECT_EQ(applied->failed, 0) << applied->failure;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
+        EXPECT_EQ(applied->failures, 0) << applied->Failure();
     }
 
     void TrickleUntilComplete(Peer& peer, uint64_t handle)
     {
-        auto trickle = [&] {
-            for (auto& candidate : peer.TakeCandidates())
-                signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", candidate}});
-        };
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                trickle();
-                return peer.gatheringComplete.load();
-            },
-            kTimeoutMs));
-        trickle();
-        signalling_.Send({{"janus", "trickle"}, {"session_id", session_}, {"handle_id", handle}, {"candidate", {{"completed", true}}}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
     }
 
     std::unique_ptr<Halvoren::Test::JanusServer> janus_;
     std::unique_ptr<Thread> signaling_;
     scoped_refptr<PeerConnectionFactoryInterface> factory_;
-    Signalling signalling_;
-    uint64_t session_ = 0;
+    Halvoren::Test::JanusSignalling signalling_;
     Peer publisher_, subscriber_;
 };
 
 TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
 {
     constexpr int kRoom = 5151;
-    const uint64_t publisherHandle = Attach();
+    const uint64_t publisherHandle = signalling_.Attach();
     ASSERT_NE(publisherHandle, 0u);
-    auto created = signalling_.PluginMessage(session_, publisherHandle,
+    auto created = signalling_.PluginMessage(publisherHandle,
                                              {{"request", "create"}, {"room", kRoom}, {"audiocodec", "multiopus"},
                                               {"publishers", 2}});
     ASSERT_EQ(created["plugindata"]["data"].value("videoroom", ""), "created") << created.dump();
-    auto joined = signalling_.PluginMessage(session_, publisherHandle,
+    auto joined = signalling_.PluginMessage(publisherHandle,
                                             {{"request", "join"}, {"ptype", "publisher"}, {"room", kRoom}});
     const uint64_t feed = joined["plugindata"]["data"].value("id", uint64_t(0));
     ASSERT_NE(feed, 0u) << joined.dump();
@@ -337,15 +203,15 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
 
     const std::string offer = Describe(publisher_, true);
     ASSERT_NE(offer.find(" multiopus/48000/6"), std::string::npos) << offer;
-    auto published = signalling_.PluginMessage(session_, publisherHandle, {{"request", "publish"}},
+    auto published = signalling_.PluginMessage(publisherHandle, {{"request", "publish"}},
                                                json {{"type", "offer"}, {"sdp", offer}});
     ASSERT_TRUE(published.contains("jsep")) << published.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
     SurroundTones tones(source);
     TrickleUntilComplete(publisher_, publisherHandle);
 
-    const uint64_t subscriberHandle = Attach();
-    auto attached = signalling_.PluginMessage(session_, subscriberHandle,
+    const uint64_t subscriberHandle = signalling_.Attach();
+    auto attached = signalling_.PluginMessage(subscriberHandle,
                                               {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
                                                {"streams", json::array({{{"feed", feed}}})}});
     ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
@@ -355,7 +221,7 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
     Apply(subscriber_, false, CreateSessionDescription(SdpType::kOffer, janusOffer).release());
     const std::string answer = Describe(subscriber_, false);
     ASSERT_NE(answer.find(" multiopus/48000/6"), std::string::npos) << answer;
-    signalling_.PluginMessage(session_, subscriberHandle, {{"request", "start"}, {"room", kRoom}},
+    signalling_.PluginMessage(subscriberHandle, {{"request", "start"}, {"room", kRoom}},
                               json {{"type", "answer"}, {"sdp", answer}});
     TrickleUntilComplete(subscriber_, subscriberHandle);
 
