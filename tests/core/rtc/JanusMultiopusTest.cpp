@@ -209,11 +209,20 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
     SurroundTones tones(source);
     TrickleUntilComplete(publisher_, publisherHandle);
+    // Janus lists the feed only once the publisher's media is up; until then a subscriber gets error 428.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     const uint64_t subscriberHandle = signalling_.Attach();
-    auto attached = signalling_.PluginMessage(subscriberHandle,
-                                              {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
-                                               {"streams", json::array({{{"feed", feed}}})}});
+    json attached;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            attached = signalling_.PluginMessage(subscriberHandle,
+                                                 {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
+                                                  {"streams", json::array({{{"feed", feed}}})}});
+            return attached.contains("jsep") || attached["plugindata"]["data"].value("error_code", 0) != 428;
+        },
+        kTimeoutMs));
     ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
     const std::string janusOffer = attached["jsep"].value("sdp", "");
     // Janus names the format but drops its layout fmtp; the subscriber falls back to the standard one.
