@@ -12,8 +12,11 @@ jobs=${HALVOREN_JOBS:-$(nproc)}
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
+  # Line tables are all the sanitizers' reports need, and full debug information costs a quarter
+  # of this build's time.
   HALVOREN_TARGET=core-tests "$root/scripts/build.sh" "$root/build-asan" \
-    -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+    -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs" -L core
 fi
