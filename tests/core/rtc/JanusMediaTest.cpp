@@ -14,6 +14,7 @@
 #include "support/AudioTone.h"
 #include "support/DescriptionObservers.h"
 #include "support/JanusPeer.h"
+#include "support/JanusPeerFixture.h"
 #include "support/JanusServer.h"
 #include "support/VideoPattern.h"
 
@@ -95,78 +96,17 @@ struct Peer : Halvoren::Test::JanusPeer {
     Messages messages;
 };
 
-class JanusMedia : public testing::Test {
+class JanusMedia : public Halvoren::Test::JanusPeerFixture<Peer> {
 protected:
     void SetUp() override
     {
-        Halvoren::Test::JanusServer::Options options;
-        janus_ = std::make_unique<Halvoren::Test::JanusServer>(options);
-        ASSERT_TRUE(janus_->Start());
-        signaling_ = Thread::Create();
-        signaling_->Start();
         // The subscriber's received audio is pulled through this dummy device's buffer.
         playout_ = Halvoren::Stream::AudioPlaybackDeviceModule::CreateForTest(AudioDeviceModule::kDummyAudio, nullptr);
         ASSERT_TRUE(playout_);
-        factory_ = CreatePeerConnectionFactory(
-            nullptr, nullptr, signaling_.get(), playout_, Halvoren::CreateAudioEncoderFactory(),
-            Halvoren::CreateAudioDecoderFactory(),
-            std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter>>(),
-            std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter>>(), nullptr, nullptr);
-        ASSERT_TRUE(factory_);
-        for (Peer* peer : {&publisher_, &subscriber_}) {
-            auto result = factory_->CreatePeerConnectionOrError({}, PeerConnectionDependencies(peer));
-            ASSERT_TRUE(result.ok());
-            peer->pc = result.MoveValue();
-        }
-        ASSERT_TRUE(signalling_.Open(janus_->Url()));
-        ASSERT_NE(signalling_.CreateSession(), 0u);
+        SetUpPeers(playout_);
     }
 
-    void TearDown() override
-    {
-        for (Peer* peer : {&publisher_, &subscriber_})
-            if (peer->pc)
-                peer->pc->Close();
-        signaling_->Stop();
-        janus_->Stop();
-    }
-
-    std::string Describe(Peer& peer, bool offer)
-    {
-        auto created = make_ref_counted<Halvoren::Test::DescriptionCreated>();
-        offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
-        std::unique_ptr<SessionDescriptionInterface> description;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs))
-            << created->Failure();
-        if (!description)
-            return {};
-        std::string text;
-        description->ToString(&text);
-        Apply(peer, true, description.release());
-        return text;
-    }
-
-    void Apply(Peer& peer, bool local, SessionDescriptionInterface* description)
-    {
-        auto applied = make_ref_counted<Halvoren::Test::DescriptionApplied>();
-        local ? peer.pc->SetLocalDescription(applied.get(), description)
-              : peer.pc->SetRemoteDescription(applied.get(), description);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
-        EXPECT_EQ(applied->failures, 0) << applied->Failure();
-    }
-
-    // Our candidates go to Janus as trickle messages; Janus's are in its descriptions.
-    void TrickleUntilComplete(Peer& peer, uint64_t handle)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
-    }
-
-    std::unique_ptr<Halvoren::Test::JanusServer> janus_;
-    std::unique_ptr<Thread> signaling_;
     scoped_refptr<Halvoren::Stream::AudioPlaybackDeviceModule> playout_;
-    scoped_refptr<PeerConnectionFactoryInterface> factory_;
-    Halvoren::Test::JanusSignalling signalling_;
-    Peer publisher_, subscriber_;
 };
 
 TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "codecs/AudioCodecFactories.h"
+#include "rtc/AudioDeviceModule.h"
+#include "rtc/PeerConnectionInterface.h"
+#include "rtc/RefCountedObject.h"
+#include "rtc/Thread.h"
+#include "rtc/VideoDecoderFactoryTemplate.h"
+#include "rtc/VideoEncoderFactoryTemplate.h"
+#include "rtc/VpxCodecs.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusServer.h"
+#include "support/JanusSignalling.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace Halvoren::Test {
+
+// A Janus of the test's own, a session on it, and a publisher and a subscriber peer connection on one
+// factory (the system's audio codecs, VP8 video), with the offer/answer and trickle steps every Janus
+// media test takes. Peer is the test's observer, a JanusPeer.
+template <class Peer>
+class JanusPeerFixture : public testing::Test {
+protected:
+    static constexpr int kTimeoutMs = 20000;
+
+    // playout: the device module received audio is pulled through; null for none.
+    void SetUpPeers(RTC::scoped_refptr<RTC::AudioDeviceModule> playout = nullptr)
+    {
+        janus_ = std::make_unique<JanusServer>();
+        ASSERT_TRUE(janus_->Start()) << janus_->LogText();
+        signaling_ = RTC::Thread::Create();
+        signaling_->Start();
+        factory_ = RTC::CreatePeerConnectionFactory(
+            nullptr, nullptr, signaling_.get(), playout, CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
+            std::make_unique<RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter>>(),
+            std::make_unique<RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter>>(), nullptr,
+            nullptr);
+        ASSERT_TRUE(factory_);
+        for (Peer* peer : {&publisher_, &subscriber_}) {
+            auto result = factory_->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(peer));
+            ASSERT_TRUE(result.ok());
+            peer->pc = result.MoveValue();
+        }
+        ASSERT_TRUE(signalling_.Open(janus_->Url()));
+        ASSERT_NE(signalling_.CreateSession(), 0u);
+    }
+
+    void TearDown() override
+    {
+        for (Peer* peer : {&publisher_, &subscriber_})
+            if (peer->pc)
+                peer->pc->Close();
+        if (signaling_)
+            signaling_->Stop();
+        if (janus_)
+            janus_->Stop();
+    }
+
+    // Creates an offer or answer, applies it locally and returns its text; empty on failure.
+    std::string Describe(Peer& peer, bool offer)
+    {
+        auto created = RTC::make_ref_counted<DescriptionCreated>();
+        offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
+        std::unique_ptr<RTC::SessionDescriptionInterface> description;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs))
+            << created->Failure();
+        if (!description)
+            return {};
+        std::string text;
+        description->ToString(&text);
+        Apply(peer, true, description.release());
+        return text;
+    }
+
+    void Apply(Peer& peer, bool local, RTC::SessionDescriptionInterface* description)
+    {
+        ASSERT_TRUE(description);
+        auto applied = RTC::make_ref_counted<DescriptionApplied>();
+        local ? peer.pc->SetLocalDescription(applied.get(), description)
+              : peer.pc->SetRemoteDescription(applied.get(), description);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
+        EXPECT_EQ(applied->failures, 0) << applied->Failure();
+    }
+
+    // Our candidates go to Janus as trickle messages; Janus's are in its descriptions.
+    void TrickleUntilComplete(Peer& peer, uint64_t handle)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
+    }
+
+    std::unique_ptr<JanusServer> janus_;
+    std::unique_ptr<RTC::Thread> signaling_;
+    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory_;
+    JanusSignalling signalling_;
+    Peer publisher_, subscriber_;
+};
+
+} // namespace Halvoren::Test
