@@ -28,6 +28,7 @@
 
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/GeneratedCapture.h"
+#include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/ConnectivityStats.h"
 #include "log/Logger.h"
@@ -69,26 +70,7 @@ void RunEventsFor(std::chrono::milliseconds period)
     loop.exec();
 }
 
-class CameraSettings : public StreamSettings {
-public:
-    StreamIdentifier GenerateStreamID(const std::string& ownerId) const override
-    {
-        return StreamIdentifier(StreamType::Participant, ownerId, {});
-    }
-    BasicStreamSettings GetBasicSettings() const override { return BasicStreamSettings(); }
-    std::string GetSourceName() const override { return "Generated"; }
-    std::shared_ptr<StreamSettings> Clone() const override { return std::make_shared<CameraSettings>(*this); }
-};
-
-class Participant : public Test::FakeRoomDelegate {
-public:
-    using FakeRoomDelegate::FakeRoomDelegate;
-    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
-    {
-        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(primaryStreamId, CameraSettings());
-        return CameraSettings().GetBasicSettings();
-    }
-};
+using Participant = Test::PublishingDelegate;
 
 struct Client {
     std::shared_ptr<Participant> delegate;

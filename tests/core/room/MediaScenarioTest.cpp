@@ -5,6 +5,7 @@
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/GeneratedCapture.h"
+#include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
@@ -17,28 +18,6 @@
 
 namespace Halvoren::Test {
 namespace {
-
-class CameraSettings : public StreamSettings {
-public:
-    StreamIdentifier GenerateStreamID(const std::string& ownerId) const override
-    {
-        return StreamIdentifier(StreamType::Participant, ownerId, {});
-    }
-    BasicStreamSettings GetBasicSettings() const override { return BasicStreamSettings(); }
-    std::string GetSourceName() const override { return "Generated"; }
-    std::shared_ptr<StreamSettings> Clone() const override { return std::make_shared<CameraSettings>(*this); }
-};
-
-// A participant whose primary stream is a generated camera.
-class PublishingDelegate : public FakeRoomDelegate {
-public:
-    using FakeRoomDelegate::FakeRoomDelegate;
-    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
-    {
-        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(primaryStreamId, CameraSettings());
-        return CameraSettings().GetBasicSettings();
-    }
-};
 
 // Each participant's camera sounds a tone of its own, so a listener can tell whom it hears.
 double ToneOf(const std::string& streamId)
