@@ -87,8 +87,11 @@ struct Layout {
     std::vector<unsigned char> mapping;
 };
 
+// The channel layout of a 48 kHz "multiopus" format; none for any other format or a broken layout.
 std::optional<Layout> ParseLayout(const RTC::SdpAudioFormat& format)
 {
+    if (!NameIs(format, "multiopus") || format.clockrate_hz != kRate || format.num_channels > 255)
+        return std::nullopt;
     const auto streams = Integer(format, "num_streams");
     const auto coupled = Integer(format, "coupled_streams");
     const auto mappingText = Text(format, "channel_mapping");
@@ -263,8 +266,6 @@ std::unique_ptr<RTC::AudioEncoder> OpusAudioEncoderTemplateAdapter::MakeAudioEnc
 std::optional<MultiopusAudioDecoderTemplateAdapter::Config> MultiopusAudioDecoderTemplateAdapter::SdpToConfig(
     const RTC::SdpAudioFormat& format)
 {
-    if (!NameIs(format, "multiopus") || format.clockrate_hz != kRate || format.num_channels > 255)
-        return std::nullopt;
     auto layout = ParseLayout(format);
     if (!layout)
         return std::nullopt;
@@ -293,8 +294,6 @@ std::unique_ptr<RTC::AudioDecoder> MultiopusAudioDecoderTemplateAdapter::MakeAud
 std::optional<MultiopusAudioEncoderTemplateAdapter::Config> MultiopusAudioEncoderTemplateAdapter::SdpToConfig(
     const RTC::SdpAudioFormat& format)
 {
-    if (!NameIs(format, "multiopus") || format.clockrate_hz != kRate || format.num_channels > 255)
-        return std::nullopt;
     auto layout = ParseLayout(format);
     if (!layout)
         return std::nullopt;
