@@ -292,12 +292,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
+            // With repetitions the median stands for the benchmark (it is reported after the runs).
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                continue;
             const auto it = run.counters.find("fps");
-            if (!run.error_occurred && it != run.counters.end())
-                fps[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end())
+                fps[run.run_name.str()] = it->second.value;
             const auto cpu = run.counters.find("cpu_ms/frame");
-            if (!run.error_occurred && cpu != run.counters.end())
-                cpuPerFrame[run.benchmark_name()] = cpu->second.value;
+            if (cpu != run.counters.end())
+                cpuPerFrame[run.run_name.str()] = cpu->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }

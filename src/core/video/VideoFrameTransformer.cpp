@@ -109,6 +109,77 @@ struct VideoFrameTransformer::FrameTile {
     }
 };
 
+namespace {
+
+// Where the converted picture lands in one plane of the caller's target, in samples of that plane.
+struct PlanePlacement {
+    unsigned offsetX = 0;
+    unsigned offsetY = 0;
+    unsigned columns = 0;
+    unsigned rows = 0;
+    unsigned planeHeight = 0;
+};
+
+// The caller's planes when the picture goes through the target intermediate.
+struct PictureTarget {
+    VideoFrameTransformer::Planes planes{};
+    VideoFrameTransformer::Strides strides{};
+    int planeCount = 0;
+    unsigned sampleShift = 0;
+    int chromaVerticalShift = 0;
+    std::array<PlanePlacement, 3> placement{};
+};
+
+// Copies intermediate rows [startRow, startRow + rows) (luma rows) to their place in the target.
+void CopyRowsToTarget(const VideoFrameTransformer::Planes& from, const VideoFrameTransformer::Strides& fromStrides,
+                      const PictureTarget& to, unsigned startRow, unsigned rows)
+{
+    for (int i = 0; i < to.planeCount; ++i) {
+        const auto& place = to.placement[size_t(i)];
+        const int shift = i == 1 || i == 2 ? to.chromaVerticalShift : 0;
+        const unsigned first = startRow >> shift;
+        const unsigned end = std::min((startRow + rows) >> shift, place.rows);
+        if (first >= end)
+            continue;
+        const size_t fromStride = size_t(fromStrides[i]);
+        const size_t toStride = size_t(to.strides[i]);
+        libyuv::CopyPlane(from[i] + first * fromStride, int(fromStride),
+                          to.planes[i] + (place.offsetY + first) * toStride + (size_t(place.offsetX) << to.sampleShift),
+                          int(toStride), int(place.columns << to.sampleShift), int(end - first));
+    }
+}
+
+void FillSamples(unsigned char* row, unsigned count, unsigned sampleShift, uint16_t value)
+{
+    if (sampleShift == 0)
+        std::memset(row, value, count);
+    else
+        std::fill_n(reinterpret_cast<uint16_t*>(row), count, value);
+}
+
+// Black everywhere around the picture, row padding included; the picture's own samples are left to
+// the tiles, which may be writing them meanwhile.
+void FillBars(const PictureTarget& to, const std::array<uint16_t, 3>& black)
+{
+    for (int i = 0; i < to.planeCount; ++i) {
+        const auto& place = to.placement[size_t(i)];
+        const unsigned rowSamples = unsigned(to.strides[i]) >> to.sampleShift;
+        const unsigned right = std::min(place.offsetX + place.columns, rowSamples);
+        for (unsigned y = 0; y < place.planeHeight; ++y) {
+            unsigned char* row = to.planes[i] + size_t(y) * size_t(to.strides[i]);
+            if (y < place.offsetY || y >= place.offsetY + place.rows) {
+                FillSamples(row, rowSamples, to.sampleShift, black[size_t(i)]);
+                continue;
+            }
+            FillSamples(row, place.offsetX, to.sampleShift, black[size_t(i)]);
+            FillSamples(row + (size_t(right) << to.sampleShift), rowSamples - right, to.sampleShift,
+                        black[size_t(i)]);
+        }
+    }
+}
+
+} // namespace
+
 // What the tasks of one ProcessFrame share; lives on the caller's stack while it waits.
 struct VideoFrameTransformer::TaskContext {
     const std::vector<std::unique_ptr<FrameTile>>* tiles = nullptr;
@@ -120,6 +191,10 @@ struct VideoFrameTransformer::TaskContext {
     int targetVerticalShift = 0;
     int sourceVerticalShift = 0;
     std::vector<AuxiliaryImageBuffer>* scratch = nullptr;
+    // With a target intermediate, each tile copies its rows into the caller's planes itself, so the
+    // copy runs on all workers rather than after them.
+    bool copiesToTarget = false;
+    PictureTarget target;
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error; // guarded by errorMutex; the first failure only
@@ -510,7 +585,8 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     }
     stageCount = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
 
-    const unsigned taskCount = std::max(1u, std::thread::hardware_concurrency());
+    // One pair of bands for every worker and one for the calling thread.
+    const unsigned taskCount = std::max(1u, std::thread::hardware_concurrency()) + 1;
     if (stageCount > 1) {
         stageScratch.resize(size_t(taskCount) * 2);
         for (auto& buffer : stageScratch) {
@@ -656,6 +732,9 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
                         context.error = ZimgErrorText();
                     break;
                 }
+                if (last && context.copiesToTarget)
+                    CopyRowsToTarget(context.outputPlanes, context.outputStrides, context.target, tile.startRow,
+                                     tile.rows);
                 if (!last) {
                     const auto& band = (*context.scratch)[size_t(taskIndex) * 2 + (stage % 2)];
                     ApplyPower(band, tile.rows, tile.exponents[stage]);
@@ -719,6 +798,9 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
     context.sourceVerticalShift = sourceDescriptor.chromaVerticalShift;
     context.scratch = &stageScratch;
+    context.copiesToTarget = targetIntermediate.data[0] != nullptr;
+    if (context.copiesToTarget)
+        PlacePicture(targetPlanes, targetStrides, context);
 
     const unsigned taskCount =
         static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles.size()));
@@ -732,47 +814,54 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
         records[i]->function = [&context, i] { ProcessFrameTask(context, i); };
         pool->Enqueue(records[i]);
     }
+    // Bars and picture are disjoint samples, so the bars are filled while the tiles run; then this
+    // thread takes tiles too instead of only waiting for the workers to wake.
+    const bool boxed = targetIntermediate.width != p.targetWidth || targetIntermediate.height != p.targetHeight;
+    if (boxed && context.copiesToTarget && targetDescriptor.bitDepth <= 16)
+        FillBars(context.target, GetBlackSample(p.targetFormat, GetZimgRange(p.targetColor.videoRange)));
+    ProcessFrameTask(context, taskCount);
     for (unsigned i = 0; i < taskCount; ++i)
         records[i]->Wait();
     if (context.failed) {
         LOG(Logger::Error, "VideoFrameTransformer", "Frame conversion failed: %s", context.error.c_str());
         return false;
     }
+    return true;
+}
 
+void VideoFrameTransformer::PlacePicture(const Planes& targetPlanes, const Strides& targetStrides,
+                                         TaskContext& context) const
+{
+    const auto& p = parameters;
+    const auto d = GetPixelFormatDescriptor(p.targetFormat);
+    auto& target = context.target;
+    target.planes = targetPlanes;
+    target.strides = targetStrides;
+    target.planeCount = std::min(d.planeCount, 3);
+    target.sampleShift = SampleShift(d);
+    target.chromaVerticalShift = d.chromaVerticalShift;
     const unsigned internalWidth = targetIntermediate.width;
     const unsigned internalHeight = targetIntermediate.height;
-    if (internalWidth != p.targetWidth || internalHeight != p.targetHeight) {
-        AuxiliaryImageBuffer target;
-        target.width = p.targetWidth;
-        target.height = p.targetHeight;
-        target.data = targetPlanes;
-        target.strides = targetStrides;
-        SetBlackFrame(p.targetFormat, GetZimgRange(p.targetColor.videoRange), target);
+    const unsigned dx = std::max(p.targetWidth, internalWidth) - std::min(p.targetWidth, internalWidth);
+    const unsigned dy = std::max(p.targetHeight, internalHeight) - std::min(p.targetHeight, internalHeight);
+    for (int i = 0; i < target.planeCount; ++i) {
+        const bool luma = i == 0;
+        const int hs = luma ? 0 : d.chromaHorizontalShift;
+        const int vs = luma ? 0 : d.chromaVerticalShift;
+        auto& place = target.placement[size_t(i)];
+        place = {};
+        // Clipped to the caller's plane, whose chroma sizes round up.
+        const unsigned planeWidth = CeilShift(p.targetWidth, hs);
+        place.planeHeight = CeilShift(p.targetHeight, vs);
+        const unsigned offsetX = dx >= 2 ? (dx >> 1) >> hs : 0;
+        const unsigned offsetY = (dy >> 1) >> vs;
+        if (offsetX >= planeWidth || offsetY >= place.planeHeight)
+            continue;
+        place.offsetX = offsetX;
+        place.offsetY = offsetY;
+        place.columns = std::min(internalWidth >> hs, planeWidth - offsetX);
+        place.rows = std::min(internalHeight >> vs, place.planeHeight - offsetY);
     }
-
-    if (targetIntermediate.data[0]) {
-        const unsigned s = SampleShift(targetDescriptor);
-        const unsigned dx = std::max(p.targetWidth, internalWidth) - std::min(p.targetWidth, internalWidth);
-        const unsigned dy = std::max(p.targetHeight, internalHeight) - std::min(p.targetHeight, internalHeight);
-        for (int i = 0; i < targetPlaneCount; ++i) {
-            const bool luma = i == 0;
-            const int hs = luma ? 0 : targetDescriptor.chromaHorizontalShift;
-            const int vs = luma ? 0 : targetDescriptor.chromaVerticalShift;
-            // Clipped to the caller's plane, whose chroma sizes round up.
-            const unsigned planeWidth = CeilShift(p.targetWidth, hs);
-            const unsigned planeHeight = CeilShift(p.targetHeight, vs);
-            const unsigned offsetX = dx >= 2 ? (dx >> 1) >> hs : 0;
-            const unsigned offsetY = (dy >> 1) >> vs;
-            if (offsetX >= planeWidth || offsetY >= planeHeight)
-                continue;
-            const unsigned columns = std::min(internalWidth >> hs, planeWidth - offsetX);
-            const unsigned rows = std::min(internalHeight >> vs, planeHeight - offsetY);
-            unsigned char* destination = targetPlanes[i] + GetLetterBoxByteOffset(targetStrides[i], luma);
-            libyuv::CopyPlane(targetIntermediate.data[i], targetIntermediate.strides[i], destination,
-                              targetStrides[i], static_cast<int>(columns << s), static_cast<int>(rows));
-        }
-    }
-    return true;
 }
 
 std::shared_ptr<VideoFrameBuffer> VideoFrameTransformer::ConvertFrame(const std::shared_ptr<VideoFrameBuffer>& source,

@@ -319,6 +319,33 @@ TEST_F(VideoFrameTransformerTest, FitModeLetterboxAndPillarbox)
     EXPECT_NEAR(target.At(0, 960, 33), 200, 1);
 }
 
+TEST_F(VideoFrameTransformerTest, TenBitPillarboxOverManyTilesBlacksTheBarsAndPadding)
+{
+    // 16 × 64 into 300 × 1000 is a 250 × 1000 picture in eight tiles, 25 columns in, its chroma 12.
+    // The padded stride sends it through the intermediate, and the target starts as garbage.
+    Image source(kVFTPixelFormatYUV422P10, 16, 64);
+    source.Fill(0, 700);
+    source.Fill(1, 300);
+    source.Fill(2, 600);
+    Image target(kVFTPixelFormatYUV422P10, 300, 1000, 6);
+    for (int p = 0; p < 3; ++p)
+        target.Fill(p, 999);
+    ASSERT_TRUE(Run(Make(source, target, 300, 1000, kBT709, kBT709, VFTPixelFormatDescriptor::kScalingModeFit),
+                    source, target));
+    EXPECT_EQ(transformer.GetTileCount(), 8u);
+    for (const unsigned y : {0u, 500u, 999u}) {
+        EXPECT_EQ(target.At(0, 24, y), 64u) << y;
+        EXPECT_NEAR(target.At(0, 25, y), 700, 1) << y;
+        EXPECT_NEAR(target.At(0, 274, y), 700, 1) << y;
+        EXPECT_EQ(target.At(0, 275, y), 64u) << y;
+        EXPECT_EQ(target.At(0, 302, y), 64u) << y; // row padding
+        EXPECT_EQ(target.At(1, 11, y), 512u) << y;
+        EXPECT_NEAR(target.At(1, 12, y), 300, 1) << y;
+        EXPECT_NEAR(target.At(2, 136, y), 600, 1) << y;
+        EXPECT_EQ(target.At(2, 137, y), 512u) << y;
+    }
+}
+
 TEST_F(VideoFrameTransformerTest, OddSizedSourceKeepsItsLastChromaColumn)
 {
     Image source(kVFTPixelFormatYUV420P8, 1919, 3, 1);
