@@ -198,10 +198,22 @@ void MungeIncomingOffer(std::string& sdp, const std::string& streamId)
     ReplaceTrackIDs(sdp, streamId);
 }
 
+void AnswerAsDtlsServer(std::string& answer, const std::string& offer)
+{
+    if (offer.find("a=setup:actpass") == std::string::npos)
+        return;
+    QStringList lines = SplitLines(answer);
+    for (QString& line : lines)
+        if (line == QStringLiteral("a=setup:active"))
+            line = QStringLiteral("a=setup:passive");
+    answer = JoinLines(lines);
+}
+
 void MungeOutgoingAnswer(std::string& answer, const std::string& offer)
 {
     if (offer.find("opus/48000/2") != std::string::npos)
         MungeForStereoAudio(answer);
+    AnswerAsDtlsServer(answer, offer);
 }
 
 namespace {

@@ -28,6 +28,11 @@ void CorrectBundleGroup(std::string& sdp);
 void CorrectAudioPayloadType(std::string& sdp);
 void ReplaceTrackIDs(std::string& sdp, const std::string& streamId);
 void MungeForStereoAudio(std::string& sdp);
+// Janus starts its DTLS only once its own ICE has chosen a pair and silently drops any handshake record
+// that comes earlier; as the DTLS client we would repeat our hello only after OpenSSL's one-second
+// timer. As the server we leave the first message to Janus, which sends it when it is ready, as it
+// already does for the streams we publish.
+void AnswerAsDtlsServer(std::string& answer, const std::string& offer);
 
 void MungeOutgoingOffer(std::string& sdp, StreamAudioChannelLayout layout);
 void MungeIncomingOffer(std::string& sdp, const std::string& streamId);

@@ -138,6 +138,13 @@ TEST(SDPTest, SingleChangesFollowTheirRules)
         {"answer to a multi-channel-only offer unchanged", kAnswer,
          [](std::string& answer) { SDP::MungeOutgoingAnswer(answer, "m=audio\r\na=rtpmap:112 multiopus/48000/6\r\n"); },
          kAnswer},
+        {"answer to an actpass offer takes the DTLS server role",
+         Lines({"m=audio 9 RTP 111", "a=setup:active", "m=video 9 RTP 96", "a=setup:active"}),
+         [](std::string& answer) { SDP::AnswerAsDtlsServer(answer, Lines({"m=audio 9 RTP 111", "a=setup:actpass"})); },
+         Lines({"m=audio 9 RTP 111", "a=setup:passive", "m=video 9 RTP 96", "a=setup:passive"})},
+        {"answer to a passive offer stays the DTLS client", Lines({"m=audio 9 RTP 111", "a=setup:active"}),
+         [](std::string& answer) { SDP::AnswerAsDtlsServer(answer, Lines({"m=audio 9 RTP 111", "a=setup:passive"})); },
+         Lines({"m=audio 9 RTP 111", "a=setup:active"})},
     };
     for (const auto& c : cases) {
         std::string sdp = c.input;
@@ -208,7 +215,7 @@ TEST(SDPTest, RecordedDescriptionsAreChangedAsTheServerNeedsAndStillParse)
         {"subscriber answer to a stereo offer", "subscriber-answer.sdp", RTC::SdpType::kAnswer,
          [&](std::string& sdp) { SDP::MungeOutgoingAnswer(sdp, reference); },
          {"a=fmtp:111 stereo=1;sprop-stereo=1\r\n"},
-         {}},
+         {"a=setup:active"}},
         {"server answer is applied as it came", "server-answer.sdp", RTC::SdpType::kAnswer, [](std::string&) {}, {}, {}},
     };
     for (const auto& c : cases) {
