@@ -3,6 +3,34 @@
 # Warnings as errors for our own code only; third-party headers come in as SYSTEM.
 function(halvoren_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # Checked once the folder has added all of the target's sources.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL halvoren_moc_only_if_needed [[${target}]])")
+endfunction()
+
+# Turns moc off for a target none of whose sources (or their same-named headers) declares a Qt
+# meta-object: its code generation step and the compile of its empty moc file, which loads the whole
+# precompiled header, cost seconds a target and nothing else.
+function(halvoren_moc_only_if_needed target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+    cmake_path(REPLACE_EXTENSION source LAST_ONLY .h OUTPUT_VARIABLE header)
+    foreach(file IN ITEMS ${source} ${header})
+      if(NOT EXISTS ${file})
+        continue()
+      endif()
+      file(STRINGS ${file} meta REGEX "Q_(OBJECT|GADGET|NAMESPACE)" LIMIT_COUNT 1)
+      if(meta)
+        return()
+      endif()
+    endforeach()
+    # Generated sources cannot be read yet; they keep moc.
+    if(NOT EXISTS ${source})
+      return()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order, so
