@@ -7,6 +7,8 @@
 #include "room/VideoRoomConnection.h"
 #include "video/VideoFrameTransformer.h"
 
+#include <QCoreApplication>
+
 namespace Halvoren {
 
 std::shared_ptr<VideoRoom> VideoRoom::Instance()
@@ -19,6 +21,10 @@ VideoRoom::VideoRoom()
     : incomingStreamManager(std::make_shared<IncomingStreamManager>()),
       outgoingStreamManager(std::make_shared<OutgoingStreamManager>())
 {
+    // Stream events are queued to the incoming manager from media and signalling threads and handled
+    // on the main thread, whichever thread happens to create the room first.
+    if (const auto* application = QCoreApplication::instance())
+        incomingStreamManager->moveToThread(application->thread());
 }
 
 VideoRoom::~VideoRoom() = default;

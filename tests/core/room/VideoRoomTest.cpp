@@ -4,9 +4,14 @@
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/IncomingStreamManager.h"
 #include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
+
+#include <QTest>
+
+#include <thread>
 
 namespace Halvoren::Test {
 namespace {
@@ -48,6 +53,22 @@ TEST(VideoRoomTest, WithoutConnectionEveryOperationIsNeutral)
     EXPECT_EQ(parsed.type, StreamType::Screenshare);
     EXPECT_EQ(parsed.ownerID, "");
     room->StopAllStreamsOfType(StreamType::Screenshare);
+    room->Terminate();
+}
+
+TEST(VideoRoomTest, StreamEventsQueuedFromOtherThreadsReachTheDelegateWhoeverCreatedTheRoom)
+{
+    // A media thread that touches the room first, then ends (as a statistics thread does).
+    std::thread([] { VideoRoom::Instance(); }).join();
+    auto room = VideoRoom::Instance();
+    auto delegate = std::make_shared<FakeRoomDelegate>("4200", "hal", "a|hal");
+    room->Init(delegate);
+    auto manager = room->GetIncomingStreamManager();
+    std::thread([manager] {
+        QMetaObject::invokeMethod(
+            manager.get(), [manager] { manager->AddIncomingStream("b|remote"); }, Qt::QueuedConnection);
+    }).join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->Count("AddIncomingStream:b|remote") == 1; }, 5000));
     room->Terminate();
 }
 
