@@ -12,3 +12,9 @@ if(HALVOREN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# lld links the core library and each test several times faster than the default linker.
+find_program(HALVOREN_LLD ld.lld)
+if(HALVOREN_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git glslc python3
+  build-essential cmake ninja-build ccache lld pkg-config git glslc python3
   # Qt 6
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-declarative-dev qt6-websockets-dev
   qt6-multimedia-dev qt6-svg-dev qt6-shadertools-dev qt6-networkauth-dev qt6-httpserver-dev
