@@ -16,9 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
 
 using namespace Halvoren::RTC;
@@ -386,6 +393,59 @@ std::string AttributeValue(const std::string& sdp, const std::string& prefix)
 {
     const size_t at = sdp.find(prefix);
     return at == std::string::npos ? "" : sdp.substr(at + prefix.size(), sdp.find("\r\n", at) - at - prefix.size());
+}
+
+// Listens where routers listen for discovery (SSDP), on every interface of the test's namespace.
+class DiscoveryListener {
+public:
+    DiscoveryListener()
+    {
+        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(1900);
+        bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ip_mreqn group{};
+        group.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
+        for (const char* name : {"hvn-a", "hvn-b", "lo"}) {
+            group.imr_ifindex = int(if_nametoindex(name));
+            if (group.imr_ifindex > 0)
+                joined_ += ::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) == 0;
+        }
+    }
+    ~DiscoveryListener() { ::close(socket_); }
+    bool Listening() const { return bound_ && joined_ > 0; }
+    // Every search request received so far.
+    int Searches()
+    {
+        char buffer[2048];
+        for (ssize_t size; (size = ::recv(socket_, buffer, sizeof(buffer) - 1, 0)) > 0;) {
+            buffer[size] = 0;
+            searches_ += std::strstr(buffer, "M-SEARCH") != nullptr;
+        }
+        return searches_;
+    }
+
+private:
+    int socket_ = -1;
+    bool bound_ = false;
+    int joined_ = 0;
+    int searches_ = 0;
+};
+
+// Candidates are gathered from the host's own addresses and the configured servers only: a peer
+// connection never asks the local router to open ports for it.
+TEST_F(PeerConnectionLoopback, GatheringAsksNoRouterForPortMappings)
+{
+    DiscoveryListener listener;
+    ASSERT_TRUE(listener.Listening());
+    ASSERT_TRUE(a_.connection->CreateDataChannelOrError("chat", nullptr).ok());
+    Negotiate();
+    ASSERT_TRUE(Connected(a_));
+    ASSERT_TRUE(WaitFor([&] { return a_.gatheringComplete && b_.gatheringComplete; }));
+    EXPECT_EQ(listener.Searches(), 0);
 }
 
 TEST_F(PeerConnectionLoopback, TransportFailuresReachTheObserver)

@@ -1,6 +1,7 @@
 #include "rtc/gst/IceRestart.h"
 
 #include "log/Logger.h"
+#include "rtc/gst/NiceAgent.h"
 
 #include <gst/gst.h>
 #include <nice/agent.h>
@@ -33,14 +34,7 @@ IceCredentials IceCredentialsOf(const std::string& sdp)
 
 bool RestartIceAgent(GstElement* webrtc, const IceCredentials& local, const IceCredentials& remote)
 {
-    GObject* ice = nullptr;
-    g_object_get(webrtc, "ice-agent", &ice, nullptr);
-    if (!ice)
-        return false;
-    NiceAgent* agent = nullptr;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
-        g_object_get(ice, "agent", &agent, nullptr);
-    gst_object_unref(ice);
+    NiceAgent* agent = NiceAgentOf(webrtc);
     if (!agent) {
         LOG(Halvoren::Logger::Error, kCategory, "%s", "webrtcbin's ICE agent is not libnice; no ICE restart");
         return false;

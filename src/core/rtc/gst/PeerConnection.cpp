@@ -8,6 +8,7 @@
 #include "rtc/gst/DataChannel.h"
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/NiceAgent.h"
 #include "rtc/gst/RtcpFeedback.h"
 #include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
@@ -458,6 +459,7 @@ bool PeerConnection::Build(RTCError* error)
     gst_bin_add(GST_BIN(impl_->pipeline), impl_->webrtc);
     g_object_set(impl_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
                  guint(configuration_.jitter_buffer_latency_ms), nullptr);
+    TurnOffPortMapping(impl_->webrtc);
     for (const auto& server : configuration_.servers) {
         for (const auto& url : server.urls) {
             if (url.rfind("stun:", 0) == 0) {
