@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and runs every test; then builds the core again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests on that build.
-# HALVOREN_SANITIZERS=0 skips the second build.
+# HALVOREN_SANITIZERS=0 skips the second build. Arguments are CMake options for the first build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" "$@"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
