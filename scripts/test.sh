@@ -2,13 +2,17 @@
 # Installs what the project needs, builds it and runs every test; then builds the core again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests on that build.
 # HALVOREN_SANITIZERS=0 skips the second build. Arguments are CMake options for the first build.
+# The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" "$root/build" "$@"
+# Nothing here reads the core's debug information (the tests keep their line tables, and so does the
+# sanitizer build for its reports); it costs a third of the core's compile time.
+"$root/scripts/build.sh" "$root/build" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
