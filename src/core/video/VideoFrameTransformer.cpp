@@ -499,20 +499,24 @@ size_t VideoFrameTransformer::GetTileCount() const
     return tiles.size();
 }
 
-size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bool& isLuma) const
+void VideoFrameTransformer::GetPictureOffset(bool isLuma, unsigned& column, unsigned& row) const
 {
     const auto d = GetPixelFormatDescriptor(parameters.targetFormat);
-    const unsigned s = SampleShift(d);
-    const unsigned dx = parameters.targetWidth > targetIntermediate.width
-        ? parameters.targetWidth - targetIntermediate.width
-        : targetIntermediate.width - parameters.targetWidth;
-    const unsigned dy = parameters.targetHeight > targetIntermediate.height
-        ? parameters.targetHeight - targetIntermediate.height
-        : targetIntermediate.height - parameters.targetHeight;
-    size_t offset = size_t((dy >> 1) >> (isLuma ? 0 : d.chromaVerticalShift)) * size_t(std::max(stride, 0));
-    if (dx >= 2)
-        offset += size_t(((dx >> 1) >> (isLuma ? 0 : d.chromaHorizontalShift)) << s);
-    return offset;
+    const unsigned dx = std::max(parameters.targetWidth, targetIntermediate.width)
+        - std::min(parameters.targetWidth, targetIntermediate.width);
+    const unsigned dy = std::max(parameters.targetHeight, targetIntermediate.height)
+        - std::min(parameters.targetHeight, targetIntermediate.height);
+    column = dx >= 2 ? (dx >> 1) >> (isLuma ? 0 : d.chromaHorizontalShift) : 0;
+    row = (dy >> 1) >> (isLuma ? 0 : d.chromaVerticalShift);
+}
+
+size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bool& isLuma) const
+{
+    unsigned column = 0;
+    unsigned row = 0;
+    GetPictureOffset(isLuma, column, row);
+    const unsigned s = SampleShift(GetPixelFormatDescriptor(parameters.targetFormat));
+    return size_t(row) * size_t(std::max(stride, 0)) + (size_t(column) << s);
 }
 
 bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&, const Strides& sourceStrides,
@@ -586,9 +590,9 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     stageCount = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
 
     // One pair of bands for every worker and one for the calling thread.
-    const unsigned taskCount = std::max(1u, std::thread::hardware_concurrency()) + 1;
+    const unsigned bandPairs = std::max(1u, std::thread::hardware_concurrency()) + 1;
     if (stageCount > 1) {
-        stageScratch.resize(size_t(taskCount) * 2);
+        stageScratch.resize(size_t(bandPairs) * 2);
         for (auto& buffer : stageScratch) {
             buffer.width = internalWidth;
             buffer.height = kTileRows;
@@ -842,8 +846,6 @@ void VideoFrameTransformer::PlacePicture(const Planes& targetPlanes, const Strid
     target.chromaVerticalShift = d.chromaVerticalShift;
     const unsigned internalWidth = targetIntermediate.width;
     const unsigned internalHeight = targetIntermediate.height;
-    const unsigned dx = std::max(p.targetWidth, internalWidth) - std::min(p.targetWidth, internalWidth);
-    const unsigned dy = std::max(p.targetHeight, internalHeight) - std::min(p.targetHeight, internalHeight);
     for (int i = 0; i < target.planeCount; ++i) {
         const bool luma = i == 0;
         const int hs = luma ? 0 : d.chromaHorizontalShift;
@@ -853,8 +855,9 @@ void VideoFrameTransformer::PlacePicture(const Planes& targetPlanes, const Strid
         // Clipped to the caller's plane, whose chroma sizes round up.
         const unsigned planeWidth = CeilShift(p.targetWidth, hs);
         place.planeHeight = CeilShift(p.targetHeight, vs);
-        const unsigned offsetX = dx >= 2 ? (dx >> 1) >> hs : 0;
-        const unsigned offsetY = (dy >> 1) >> vs;
+        unsigned offsetX = 0;
+        unsigned offsetY = 0;
+        GetPictureOffset(luma, offsetX, offsetY);
         if (offsetX >= planeWidth || offsetY >= place.planeHeight)
             continue;
         place.offsetX = offsetX;

@@ -17,8 +17,8 @@ namespace Halvoren {
 class ThreadPool;
 
 // Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
-// zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread. Callers keep one per stream or
-// device; graphs and buffers are reused while the parameters stay the same.
+// zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread. Callers
+// keep one per stream or device; graphs and buffers are reused while the parameters stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.
 // threadPoolMutex guards threadPool only.
@@ -103,6 +103,9 @@ public:
 private:
     struct TaskContext;
     static void ProcessFrameTask(TaskContext& context, unsigned taskIndex);
+    // The picture's first column and row in a plane of the target (in that plane's samples): the
+    // target intermediate is centred in the target.
+    void GetPictureOffset(bool isLuma, unsigned& column, unsigned& row) const;
     // Where the picture goes in the caller's planes when it passes through the target intermediate.
     void PlacePicture(const Planes& targetPlanes, const Strides& targetStrides, TaskContext& context) const;
     void FreeTiles();
