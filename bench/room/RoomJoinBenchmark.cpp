@@ -44,25 +44,6 @@ namespace {
 using namespace Halvoren;
 using Clock = std::chrono::steady_clock;
 
-// Runs the event loop, as the application does, until the predicate holds or the time is up. The
-// event loop wakes as soon as a socket has data; QTest's waits sleep 10 ms between rounds of events,
-// which would count against every signalling round trip measured here.
-template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds)
-{
-    if (predicate())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (predicate() || Clock::now() >= deadline)
-            loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return predicate();
-}
-
 void RunEventsFor(std::chrono::milliseconds period)
 {
     QEventLoop loop;
@@ -71,6 +52,7 @@ void RunEventsFor(std::chrono::milliseconds period)
 }
 
 using Participant = Test::PublishingDelegate;
+using Test::WaitFor;
 
 struct Client {
     std::shared_ptr<Participant> delegate;

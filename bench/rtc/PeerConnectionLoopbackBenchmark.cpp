@@ -19,6 +19,7 @@
 #include "rtc/VideoEncoder.h"
 #include "rtc/VideoEncoderFactoryTemplate.h"
 #include "rtc/VpxCodecs.h"
+#include "support/WaitFor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 #include <sys/resource.h>
 
 using namespace Halvoren::RTC;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -153,14 +155,6 @@ struct Applied : SetSessionDescriptionObserver {
     std::atomic<int> count {0};
 };
 
-template <typename Predicate>
-bool WaitFor(Predicate predicate, int seconds = 20)
-{
-    for (int i = 0; i < seconds * 100 && !predicate(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return predicate();
-}
-
 std::unique_ptr<VideoEncoderFactory> EncoderFactory()
 {
     return std::make_unique<VideoEncoderFactoryTemplate<LibvpxVp8EncoderTemplateAdapter>>();
@@ -240,7 +234,7 @@ void Loopback(benchmark::State& state)
             next += std::chrono::microseconds(33333);
             std::this_thread::sleep_until(next);
         }
-        WaitFor([&] { return latency.received >= receivedBefore + kFrames; }, 2);
+        WaitFor([&] { return latency.received >= receivedBefore + kFrames; }, 2000);
         cpu += ProcessCpuSeconds() - cpuBefore;
         received += latency.received - receivedBefore;
     }

@@ -301,7 +301,7 @@ void FakeService::Respond(QSslSocket* socket, const FakeResponse& response)
 
 bool FakeService::WaitForRequests(size_t count, int timeoutMs)
 {
-    return WaitUntil([&] { return requests.size() >= count; }, timeoutMs);
+    return WaitFor([&] { return requests.size() >= count; }, timeoutMs);
 }
 
 size_t FakeService::StalledCount() const
@@ -322,11 +322,6 @@ void FakeService::AnswerStalled(const FakeResponse& response)
             OnReadyRead(socket);
         }
     }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 } // namespace Halvoren::Test

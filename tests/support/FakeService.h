@@ -16,6 +16,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "support/WaitFor.h"
+
 class QSslServer;
 class QSslSocket;
 class QWebSocket;
@@ -114,8 +116,5 @@ private:
     std::vector<QPointer<QSslSocket>> stalled;
     std::map<QSslSocket*, QByteArray> buffers;
 };
-
-// Spins the event loop until the condition holds or the time is up; returns the condition.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 } // namespace Halvoren::Test

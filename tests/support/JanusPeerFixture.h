@@ -11,10 +11,10 @@
 #include "support/DescriptionObservers.h"
 #include "support/JanusServer.h"
 #include "support/JanusSignalling.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <QTest>
 
 #include <memory>
 #include <string>
@@ -68,7 +68,7 @@ protected:
         auto created = RTC::make_ref_counted<DescriptionCreated>();
         offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
         std::unique_ptr<RTC::SessionDescriptionInterface> description;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs))
+        EXPECT_TRUE(WaitFor([&] { return (description = created->Take()) != nullptr; }, kTimeoutMs))
             << created->Failure();
         if (!description)
             return {};
@@ -84,14 +84,14 @@ protected:
         auto applied = RTC::make_ref_counted<DescriptionApplied>();
         local ? peer.pc->SetLocalDescription(applied.get(), description)
               : peer.pc->SetRemoteDescription(applied.get(), description);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
+        EXPECT_TRUE(WaitFor([&] { return applied->successes + applied->failures > 0; }, kTimeoutMs));
         EXPECT_EQ(applied->failures, 0) << applied->Failure();
     }
 
     // Our candidates go to Janus as trickle messages; Janus's are in its descriptions.
     void TrickleUntilComplete(Peer& peer, uint64_t handle)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
+        EXPECT_TRUE(WaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
     }
 
     std::unique_ptr<JanusServer> janus_;

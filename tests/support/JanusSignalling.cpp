@@ -16,7 +16,7 @@ bool JanusSignalling::Open(const std::string& url)
             incoming_.push_back(std::move(message));
     });
     socket_.open(QNetworkRequest(QUrl(QString::fromStdString(url))), options);
-    return WaitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; });
+    return Test::WaitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
 }
 
 uint64_t JanusSignalling::CreateSession()
@@ -62,11 +62,6 @@ JanusSignalling::json JanusSignalling::PluginMessage(uint64_t handle, json body,
 void JanusSignalling::Trickle(uint64_t handle, json candidate)
 {
     Send({{"janus", "trickle"}, {"handle_id", handle}, {"candidate", std::move(candidate)}});
-}
-
-bool JanusSignalling::WaitUntil(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, kTimeoutMs);
 }
 
 } // namespace Halvoren::Test

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/WaitFor.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QWebSocket>
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,15 +53,13 @@ public:
     json WaitFor(Predicate predicate)
     {
         json found;
-        WaitUntil([&] { return !(found = Take(predicate)).is_null(); });
+        Test::WaitFor([&] { return !(found = Take(predicate)).is_null(); }, kTimeoutMs);
         return found;
     }
 
     uint64_t Session() const { return session_; }
 
 private:
-    bool WaitUntil(const std::function<bool()>& condition);
-
     QWebSocket socket_;
     std::deque<json> incoming_;
     uint64_t session_ = 0;

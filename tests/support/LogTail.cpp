@@ -1,11 +1,10 @@
 #include "support/LogTail.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "log/Logger.h"
+#include "support/WaitFor.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -38,13 +37,7 @@ int CountLogLines(const std::string& text)
 
 bool WaitForLogLines(const std::string& text, int atLeast, int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (CountLogLines(text) < atLeast) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitFor([&] { return CountLogLines(text) >= atLeast; }, milliseconds);
 }
 
 std::string LogTail::Text() const

@@ -17,10 +17,12 @@ extern "C" {
 #include "capture/AudioSegment.h"
 #include "capture/StreamCapture.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Stream;
 namespace Pulse = Halvoren::Test::PulseAudio;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -68,17 +70,6 @@ std::vector<int16_t> Tone(double frequency, int milliseconds)
     return samples;
 }
 
-// Waits for the worker thread's blocks while the test thread plays into the sink.
-bool WaitFor(const std::function<bool()>& done, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 } // namespace
 

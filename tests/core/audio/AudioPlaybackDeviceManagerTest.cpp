@@ -15,11 +15,13 @@
 #include "rtc/Thread.h"
 #include "support/LogTail.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Stream;
 using Halvoren::Test::CountLogLines;
 using Halvoren::Test::LogTail;
+using Halvoren::Test::WaitFor;
 using Halvoren::Test::WaitForLogLines;
 namespace Pulse = Halvoren::Test::PulseAudio;
 
@@ -247,7 +249,7 @@ TEST_F(AudioPlaybackDeviceManagerTest, SelectionRestartsOnlyWhenSomethingChanged
     EXPECT_FALSE(manager.AudioDeviceModule()->Playing());
     manager.Start();
     EXPECT_TRUE(manager.AudioDeviceModule()->Playing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.GetOutputDelayMillis() > 0; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return manager.GetOutputDelayMillis() > 0; }, 5000))
         << "the first callbacks measure the delay";
 }
 
@@ -325,7 +327,7 @@ TEST_F(AudioPlaybackDeviceManagerTest, PlaysTheRoomThroughTheChosenSpeakerAndFol
     second->Unload();
     EXPECT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", 1));
     EXPECT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > changesBefore; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return changed.count() > changesBefore; }, 10000))
         << "the output-change handler ran";
     EXPECT_TRUE(WaitForLogLines("Failed to select speaker with index 2", 1));
     EXPECT_FALSE(manager.AudioDeviceModule()->Playing());

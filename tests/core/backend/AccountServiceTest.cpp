@@ -20,7 +20,7 @@ using namespace Halvoren::Backend;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::MakeCredentials;
 using Halvoren::Test::ReceivedRequest;
-using Halvoren::Test::WaitUntil;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string TokenWithSubject(const std::string& subject)
 template <typename T>
 std::string Outcome(const QFuture<T>& future)
 {
-    if (!WaitUntil([&] { return future.isFinished(); }))
+    if (!WaitFor([&] { return future.isFinished(); }))
         return "pending";
     try {
         QFuture<T> copy = future;
@@ -237,7 +237,7 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     std::vector<SSOAuthSessionParameters> sessions;
     auto signIn = accounts->LegacySSOLogin("noor+sso@example.test",
                                            [&](const SSOAuthSessionParameters& session) { sessions.push_back(session); });
-    ASSERT_TRUE(WaitUntil([&] { return !sessions.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !sessions.empty(); }));
     EXPECT_EQ(sessions[0].providerId, "company");
     EXPECT_EQ(sessions[0].transactionId, "tx-9");
     EXPECT_TRUE(sessions[0].authUrl.starts_with("https://sso.example.test/authorize?state="));
@@ -261,16 +261,16 @@ TEST_F(AccountServiceTest, LegacySingleSignOnCanceledOrFailed)
     const auto open = [&](const SSOAuthSessionParameters&) { ++opened; };
 
     auto first = accounts->LegacySSOLogin("a@example.test", open);
-    ASSERT_TRUE(WaitUntil([&] { return opened == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
     // A newer session supersedes the waiting one.
     auto second = accounts->LegacySSOLogin("a@example.test", open);
-    ASSERT_TRUE(WaitUntil([&] { return opened == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return opened == 2; }));
     EXPECT_EQ(Outcome(first), "canceled");
     accounts->LegacySSOLoginCanceled();
     EXPECT_EQ(Outcome(second), "canceled");
 
     auto failed = accounts->LegacySSOLogin("a@example.test", open);
-    ASSERT_TRUE(WaitUntil([&] { return opened == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return opened == 3; }));
     accounts->LegacySSOLoginFailed();
     EXPECT_EQ(Outcome(failed), "fail:Authentication failed.");
     EXPECT_FALSE(accounts->GetAccountInfo());

@@ -14,7 +14,7 @@ using namespace Halvoren;
 using namespace Halvoren::Backend;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::ReceivedRequest;
-using Halvoren::Test::WaitUntil;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
     {
         const size_t before = service.Requests().size();
         auto future = client.Get(service.BaseUrl() + path, {}, {});
-        EXPECT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        EXPECT_TRUE(WaitFor([&] { return future.isFinished(); }));
         EXPECT_EQ(service.Requests().size(), before + 1);
         return service.Requests().back();
     }
@@ -177,7 +177,7 @@ TEST_F(AuthAdaptersTest, ResponseAdapterScreensRefusals)
         forceUpdate.clear();
         expired.clear();
         auto future = client.Get(service.BaseUrl() + "/x", {}, {});
-        ASSERT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        ASSERT_TRUE(WaitFor([&] { return future.isFinished(); }));
         const std::string label = std::to_string(c.status) + " " + c.body.toStdString();
         if (c.failure.empty()) {
             EXPECT_EQ(future.result().status, c.status) << label;

@@ -20,7 +20,7 @@ using namespace Halvoren::Backend;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::MakeCredentials;
 using Halvoren::Test::ReceivedRequest;
-using Halvoren::Test::WaitUntil;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
     template <typename T>
     bool Finish(const QFuture<T>& future, int timeoutMs = 5000)
     {
-        return WaitUntil([&] { return future.isFinished(); }, timeoutMs);
+        return WaitFor([&] { return future.isFinished(); }, timeoutMs);
     }
 
     ReceivedRequest SendGet(const std::string& url)

@@ -14,7 +14,7 @@ using namespace Halvoren;
 using namespace Halvoren::HTTP;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::FakeService;
-using Halvoren::Test::WaitUntil;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     template <typename T>
     static bool Finish(const QFuture<T>& future, int timeoutMs = 5000)
     {
-        return WaitUntil([&] { return future.isFinished(); }, timeoutMs);
+        return WaitFor([&] { return future.isFinished(); }, timeoutMs);
     }
 
     std::string Url(const std::string& path) const { return service.BaseUrl() + path; }
@@ -200,7 +200,7 @@ TEST_F(HttpClientTest, GoneClientOrManagerCancelsRequests)
     // In flight when the manager goes away (the client is its only owner).
     auto owner = std::make_unique<Client>();
     auto inFlight = owner->Get(Url("/stall"), {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return service.StalledCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return service.StalledCount() == 1; }));
     owner.reset();
     ASSERT_TRUE(Finish(inFlight));
     try {

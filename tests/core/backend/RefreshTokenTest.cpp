@@ -12,7 +12,7 @@ using namespace Halvoren;
 using namespace Halvoren::HTTP;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::ReceivedRequest;
-using Halvoren::Test::WaitUntil;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST_F(RefreshTokenTest, ConcurrentRefusalsShareOneRefreshAndRetryWithTheNewToke
         client.Post(Url("/b"), {}, "{\"post\":1}"),
         client.Patch(Url("/c"), {}, "{\"patch\":2}"),
     };
-    ASSERT_TRUE(WaitUntil([&] { return adapter->calls == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return adapter->calls == 3; }));
     EXPECT_EQ(refreshCalls, 1);
 
     tokens->SetAccessToken("new");
@@ -94,7 +94,7 @@ TEST_F(RefreshTokenTest, ConcurrentRefusalsShareOneRefreshAndRetryWithTheNewToke
 
     const std::vector<QByteArray> expected = {"GET ", "POST {\"post\":1}", "PATCH {\"patch\":2}"};
     for (size_t i = 0; i < futures.size(); ++i) {
-        ASSERT_TRUE(WaitUntil([&] { return futures[i].isFinished(); }));
+        ASSERT_TRUE(WaitFor([&] { return futures[i].isFinished(); }));
         EXPECT_EQ(futures[i].result().status, 200);
         EXPECT_EQ(futures[i].result().body, expected[i]);
     }
@@ -106,11 +106,11 @@ TEST_F(RefreshTokenTest, ConcurrentRefusalsShareOneRefreshAndRetryWithTheNewToke
     // A refusal after the refresh has ended starts another one.
     tokens->SetAccessToken("old");
     auto later = client.Get(Url("/d"), {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return refreshCalls == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return refreshCalls == 2; }));
     tokens->SetAccessToken("new");
     renewal->addResult(true);
     renewal->finish();
-    ASSERT_TRUE(WaitUntil([&] { return later.isFinished(); }));
+    ASSERT_TRUE(WaitFor([&] { return later.isFinished(); }));
     EXPECT_EQ(later.result().status, 200);
 }
 
@@ -119,11 +119,11 @@ TEST_F(RefreshTokenTest, FailedRefreshHandsBackEachRefusal)
     Install(ManualRefresh());
     auto first = client.Get(Url("/a"), {}, {});
     auto second = client.Post(Url("/b"), {}, "x");
-    ASSERT_TRUE(WaitUntil([&] { return adapter->calls == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return adapter->calls == 2; }));
     renewal->addResult(false);
     renewal->finish();
     for (auto* future : {&first, &second}) {
-        ASSERT_TRUE(WaitUntil([&] { return future->isFinished(); }));
+        ASSERT_TRUE(WaitFor([&] { return future->isFinished(); }));
         EXPECT_EQ(future->result().status, 401);
     }
     EXPECT_EQ(refreshCalls, 1);
@@ -135,11 +135,11 @@ TEST_F(RefreshTokenTest, RefreshFailureReachesEveryWaitingRequest)
     Install(ManualRefresh());
     auto first = client.Get(Url("/a"), {}, {});
     auto second = client.Get(Url("/b"), {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return adapter->calls == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return adapter->calls == 2; }));
     renewal->setException(Backend::Exception("Authentication failed.", ""));
     renewal->finish();
     for (auto* future : {&first, &second}) {
-        ASSERT_TRUE(WaitUntil([&] { return future->isFinished(); }));
+        ASSERT_TRUE(WaitFor([&] { return future->isFinished(); }));
         try {
             future->waitForFinished();
             FAIL() << "expected the refresh's failure";
@@ -157,7 +157,7 @@ TEST_F(RefreshTokenTest, RetryRefusedAgainIsAPlainRefusal)
         return QtFuture::makeReadyFuture(true);
     });
     auto refused = client.Get(Url("/a"), {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return refused.isFinished(); }));
+    ASSERT_TRUE(WaitFor([&] { return refused.isFinished(); }));
     EXPECT_EQ(refused.result().status, 401);
     EXPECT_EQ(refreshCalls, 1);
     EXPECT_EQ(service.Requests().size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(RefreshTokenTest, RetryRefusedAgainIsAPlainRefusal)
     // Without a refresh function every refusal goes through untouched.
     Install(nullptr);
     auto untouched = client.Get(Url("/a"), {}, {});
-    ASSERT_TRUE(WaitUntil([&] { return untouched.isFinished(); }));
+    ASSERT_TRUE(WaitFor([&] { return untouched.isFinished(); }));
     EXPECT_EQ(untouched.result().status, 401);
     EXPECT_EQ(service.Requests().size(), 3u);
 }
@@ -178,7 +178,7 @@ TEST_F(RefreshTokenTest, RetryKeepsTheTimeout)
         return QtFuture::makeReadyFuture(true);
     });
     auto stalled = client.Get(Url("/slow"), {}, {}, 800);
-    ASSERT_TRUE(WaitUntil([&] { return stalled.isFinished(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return stalled.isFinished(); }, 10000));
     EXPECT_EQ(stalled.result().error, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(service.RequestsTo("/slow").size(), 2u);
 }

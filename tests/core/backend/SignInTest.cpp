@@ -290,7 +290,7 @@ TEST_F(SignInTest, LoadRestoresFromTheNativeSideOrTheOwnStore)
             QTimer::singleShot(0, [] { Auth0Service::Instance()->CredentialsLoadFailed(); });
     };
     auto legacy = provider->LoadAuthTokens();
-    ASSERT_TRUE(Halvoren::Test::WaitUntil([&] { return legacy.isFinished(); }));
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return legacy.isFinished(); }));
     EXPECT_EQ(Outcome(legacy), "done");
     EXPECT_EQ(provider->GetAccessToken(), (AuthToken{AuthTokenType::Cookie, "stored"}));
 
@@ -300,7 +300,7 @@ TEST_F(SignInTest, LoadRestoresFromTheNativeSideOrTheOwnStore)
             QTimer::singleShot(0, [] { Auth0Service::Instance()->CredentialsReceived(MakeCredentials("native")); });
     };
     auto native = provider->LoadAuthTokens();
-    ASSERT_TRUE(Halvoren::Test::WaitUntil([&] { return native.isFinished(); }));
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return native.isFinished(); }));
     EXPECT_EQ(provider->GetAccessToken(), (AuthToken{AuthTokenType::Bearer, "native"}));
 
     // Nothing anywhere: signed out.
@@ -310,7 +310,7 @@ TEST_F(SignInTest, LoadRestoresFromTheNativeSideOrTheOwnStore)
             QTimer::singleShot(0, [] { Auth0Service::Instance()->CredentialsLoadFailed(); });
     };
     auto empty = provider->LoadAuthTokens();
-    ASSERT_TRUE(Halvoren::Test::WaitUntil([&] { return empty.isFinished(); }));
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return empty.isFinished(); }));
     EXPECT_FALSE(provider->IsLoggedIn());
 }
 

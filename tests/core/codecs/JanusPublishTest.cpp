@@ -1,7 +1,6 @@
 // A real Janus accepts a publisher of each codec we offer: the test joins a video room, publishes one
 // track narrowed to the row's codec, and checks the answer and that Janus receives media. Runs inside
 // a network namespace of its own (Janus never gathers loopback candidates).
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +24,14 @@
 #include "support/JanusServer.h"
 #include "support/JanusSignalling.h"
 #include "support/VideoPattern.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::RTC;
 using Halvoren::Test::DescriptionApplied;
 using Halvoren::Test::DescriptionCreated;
 using Halvoren::Test::StatsWaiter;
+using Halvoren::Test::WaitFor;
 using json = nlohmann::json;
 
 namespace {
@@ -202,7 +203,7 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
 
     auto offer = make_ref_counted<DescriptionCreated>();
     connection->CreateOffer(offer.get(), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offer->Done(); }, kTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return offer->Done(); }, kTimeoutMs));
     auto offerDescription = offer->Take();
     ASSERT_TRUE(offerDescription) << offer->Failure();
     std::string offerText;
@@ -214,7 +215,7 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     }
     auto setLocal = make_ref_counted<DescriptionApplied>();
     connection->SetLocalDescription(setLocal.get(), offerDescription.release());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setLocal->successes + setLocal->failures > 0; }, kTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return setLocal->successes + setLocal->failures > 0; }, kTimeoutMs));
     ASSERT_EQ(setLocal->successes, 1) << setLocal->Failure();
 
     Halvoren::Test::JanusSignalling janus;
@@ -239,7 +240,7 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     ASSERT_TRUE(remote) << error.description;
     auto setRemote = make_ref_counted<DescriptionApplied>();
     connection->SetRemoteDescription(setRemote.get(), remote.release());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setRemote->successes + setRemote->failures > 0; }, kTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return setRemote->successes + setRemote->failures > 0; }, kTimeoutMs));
     ASSERT_EQ(setRemote->successes, 1) << setRemote->Failure();
 
     // Channels of the tone sound 300, 400, 500 … Hz.
@@ -253,7 +254,7 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
     const std::string kind = row.kind == MediaType::AUDIO ? "audio" : "video";
     bool completed = false;
     json media;
-    (void)QTest::qWaitFor([&] {
+    (void)WaitFor([&] {
         TakeJanusCandidates(janus);
         if (!completed)
             completed = publisher.Trickle(janus, handle);
@@ -266,10 +267,10 @@ TEST_P(JanusPublish, JanusAcceptsThePublisherAndReceivesMedia)
 
     // Our statistics agree: packets keep leaving.
     uint64_t packetsSent = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(WaitFor([&] {
         auto stats = make_ref_counted<StatsWaiter>();
         connection->GetStats(stats.get());
-        if (!QTest::qWaitFor([&] { return stats->Get() != nullptr; }, kTimeoutMs))
+        if (!WaitFor([&] { return stats->Get() != nullptr; }, kTimeoutMs))
             return false;
         const auto outbound = stats->Get()->GetStatsOfType<RTCOutboundRtpStreamStats>();
         packetsSent = outbound.size() == 1 ? outbound.front()->packets_sent.value_or(0) : 0;

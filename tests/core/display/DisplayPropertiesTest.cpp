@@ -1,8 +1,6 @@
 // Runs under Xvfb: real QScreens, a fake display system for the cache state machine, and the
 // X11 system itself for identity and the root window's ICC profile.
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,8 +17,10 @@
 #include "display/EDID.h"
 #include "display/HVDisplayInfo.h"
 #include "support/LogTail.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -75,18 +75,6 @@ std::shared_ptr<const HVDisplayInfo> InfoWithEdid(unsigned char input)
     const std::vector<unsigned char> block = EdidBlock(input);
     info->edid = std::make_shared<EDID>(block.data(), block.size());
     return info;
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 QByteArray SRGBProfile()

@@ -6,6 +6,7 @@
 
 #include "log/Logger.h"
 #include "support/LogTail.h"
+#include "support/WaitFor.h"
 
 namespace Halvoren::Test {
 
@@ -30,10 +31,5 @@ private:
     }
 };
 
-// Runs the event loop until the predicate holds or the time is up.
-template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds = 10000)
-{
-    return QTest::qWaitFor(predicate, milliseconds);
-}
 
 } // namespace Halvoren::Test

@@ -9,7 +9,6 @@
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 
-#include <QTest>
 
 #include <thread>
 
@@ -68,7 +67,7 @@ TEST(VideoRoomTest, StreamEventsQueuedFromOtherThreadsReachTheDelegateWhoeverCre
         QMetaObject::invokeMethod(
             manager.get(), [manager] { manager->AddIncomingStream("b|remote"); }, Qt::QueuedConnection);
     }).join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->Count("AddIncomingStream:b|remote") == 1; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return delegate->Count("AddIncomingStream:b|remote") == 1; }, 5000));
     room->Terminate();
 }
 

@@ -22,7 +22,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <atomic>
 #include <cmath>
@@ -32,6 +31,7 @@
 using namespace Halvoren::RTC;
 using json = nlohmann::json;
 using Halvoren::Test::MeasureTone;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     source->Start(320, 240);
     Halvoren::Test::ToneSender tone(microphone, kToneHz, kToneAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     // The subscriber answers Janus's offer and opens its own channel.
@@ -169,7 +169,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
                               json {{"type", "answer"}, {"sdp", answer}});
     TrickleUntilComplete(subscriber_, subscriberHandle);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= 10; }, kTimeoutMs)) << janus_->LogText();
+    EXPECT_TRUE(WaitFor([&] { return subscriber_.frames.count >= 10; }, kTimeoutMs)) << janus_->LogText();
     EXPECT_EQ(subscriber_.frames.width, 320);
 
     // The tone arrives decoded: the device pulls 10 ms of 48 kHz stereo every 10 ms from the mix.
@@ -178,7 +178,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     buffer->SetPlayoutSampleRate(48000);
     buffer->SetPlayoutChannels(2);
     auto pull = [&](int blocks) { return Halvoren::Test::PullPlayout(*buffer, blocks); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return MeasureTone(pull(10), 2, 0, 480).rms > 0; }, kTimeoutMs))
+    EXPECT_TRUE(WaitFor([&] { return MeasureTone(pull(10), 2, 0, 480).rms > 0; }, kTimeoutMs))
         << janus_->LogText();
     const auto played = pull(150);
     for (size_t channel = 0; channel < 2; ++channel) {
@@ -205,17 +205,17 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     };
     auto inbound = make_ref_counted<Inbound>();
     subscriber_.pc->GetStats(inbound.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound->delivered.load(); }, kTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return inbound->delivered.load(); }, kTimeoutMs));
     // More than half a second of it, in 20 ms packets.
     EXPECT_GT(inbound->packets, 25u);
     EXPECT_GT(inbound->samples, 24000u);
     EXPECT_GT(inbound->level, 0.05);
 
     // Text of the publisher's channel arrives on the channel Janus opened towards the subscriber.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen; }, kTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen; }, kTimeoutMs));
     // Janus relays only once the subscriber's data channel is up: send again now and then.
     QElapsedTimer sinceSent;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(WaitFor(
         [&] {
             if (!sinceSent.isValid() || sinceSent.elapsed() > 500) {
                 channel.value()->Send(DataBuffer("hello room"));
@@ -226,7 +226,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
         kTimeoutMs));
 
     // Janus's REMB caps what our encoder is asked for.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(WaitFor(
         [&] {
             struct Waiter : RTCStatsCollectorCallback {
                 void OnStatsDelivered(const scoped_refptr<const RTCStatsReport>& report) override
@@ -239,7 +239,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
             };
             auto waiter = make_ref_counted<Waiter>();
             publisher_.pc->GetStats(waiter.get());
-            (void)QTest::qWaitFor([&] { return waiter->target > 0; }, 3000);
+            (void)WaitFor([&] { return waiter->target > 0; }, 3000);
             return waiter->target > 0 && waiter->target <= kRoomBitrate;
         },
         kTimeoutMs));
@@ -256,7 +256,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, configured["jsep"].value("sdp", "")).release());
     TrickleUntilComplete(publisher_, publisherHandle);
     const int framesBefore = subscriber_.frames.count;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBefore + 150; }, kTimeoutMs))
+    EXPECT_TRUE(WaitFor([&] { return subscriber_.frames.count >= framesBefore + 150; }, kTimeoutMs))
         << janus_->LogText();
     EXPECT_EQ(publisher_.connection, PeerConnectionInterface::PeerConnectionState::kConnected);
 
@@ -272,7 +272,7 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     signalling_.PluginMessage(subscriberHandle, {{"request", "start"}}, json {{"type", "answer"}, {"sdp", restartAnswer}});
     TrickleUntilComplete(subscriber_, subscriberHandle);
     const int framesBeforeSubscriberRestart = subscriber_.frames.count;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return subscriber_.frames.count >= framesBeforeSubscriberRestart + 150; }, kTimeoutMs))
+    EXPECT_TRUE(WaitFor([&] { return subscriber_.frames.count >= framesBeforeSubscriberRestart + 150; }, kTimeoutMs))
         << janus_->LogText();
     EXPECT_EQ(subscriber_.connection, PeerConnectionInterface::PeerConnectionState::kConnected);
     source->Stop();

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <QTest>
 
 #include <atomic>
 #include <cmath>
@@ -29,6 +28,7 @@
 using namespace Halvoren::RTC;
 using json = nlohmann::json;
 using Halvoren::Test::MeasureTone;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -148,12 +148,12 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
     SurroundTones tones(source);
     TrickleUntilComplete(publisher_, publisherHandle);
     // Janus lists the feed only once the publisher's media is up; until then a subscriber gets error 428.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     const uint64_t subscriberHandle = signalling_.Attach();
     json attached;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(WaitFor(
         [&] {
             attached = signalling_.PluginMessage(subscriberHandle,
                                                  {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
@@ -174,7 +174,7 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
 
     // A second and a half of six-channel audio after the first that sounds.
     auto& decoded = subscriber_.decoded;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.Frames() >= 48000 * 3 / 2; }, kTimeoutMs))
+    ASSERT_TRUE(WaitFor([&] { return decoded.Frames() >= 48000 * 3 / 2; }, kTimeoutMs))
         << "decoded " << decoded.Frames() << " frames; last delivery had " << decoded.lastChannels << " channels\n"
         << answer << janus_->LogText();
     std::lock_guard lock(decoded.mutex);

@@ -8,30 +8,19 @@
 #include "rtc/Thread.h"
 #include "rtc/VideoDecoderFactory.h"
 #include "rtc/VideoEncoderFactory.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace Halvoren::RTC;
+using Halvoren::Test::WaitFor;
 
 namespace {
-
-template <typename Predicate> bool WaitFor(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return predicate();
-}
 
 size_t OpenFiles()
 {

@@ -13,6 +13,7 @@
 #include "support/AudioTone.h"
 #include "support/DescriptionObservers.h"
 #include "support/VideoPattern.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +33,10 @@ using namespace Halvoren::RTC;
 using Halvoren::Test::DescriptionApplied;
 using Halvoren::Test::MeasureTone;
 using Halvoren::Test::StatsWaiter;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(20);
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return predicate();
-}
 
 // Studio-range BT.709, as HD cameras send, unless a test picks another colour.
 struct PatternSource : Halvoren::Test::VideoPattern {

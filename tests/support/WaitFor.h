@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace Halvoren::Test {
+
+constexpr int kWaitMs = 20000;
+
+// Runs this thread's Qt events, deferred deletes included, until the predicate holds or the time is
+// up, and returns the predicate's last answer. It wakes as soon as an event arrives (a socket's data,
+// a queued call) and at least every millisecond for what other threads change, so a benchmark that
+// waits through it measures no sleep of its own. A thread without an event dispatcher only polls.
+template <typename Predicate> bool WaitFor(Predicate&& predicate, int milliseconds = kWaitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    if (predicate())
+        return true;
+    const bool events = QAbstractEventDispatcher::instance() != nullptr;
+    QTimer wake;
+    if (events)
+        wake.start(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (events) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (predicate())
+            return true;
+    }
+    return predicate();
+}
+
+} // namespace Halvoren::Test
