@@ -9,11 +9,25 @@ jobs=${HALVOREN_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 
+# ctest counts a test that reports itself skipped (a server that did not start, a privilege that was
+# refused) as passed; here a skip fails the run, naming the tests, so a green run means all of them ran.
+run_tests() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$dir/ctest-junit.xml" "$@"
+  local skipped
+  skipped=$(awk -F'"' '/<testcase /{name=$2} /<skipped/{print "  " name}' "$dir/ctest-junit.xml")
+  if [ -n "$skipped" ]; then
+    printf 'These tests reported themselves skipped:\n%s\n' "$skipped" >&2
+    return 1
+  fi
+}
+
 # Nothing here reads the core's debug information (the tests keep their line tables, and so does the
 # sanitizer build for its reports); it costs a third of the core's compile time.
 "$root/scripts/build.sh" "$root/build" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@"
-ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
+run_tests "$root/build" -j "$jobs"
 
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   # Line tables are all the sanitizers' reports need, and full debug information costs a quarter
@@ -22,5 +36,5 @@ if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
     -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs" -L core
+    run_tests "$root/build-asan" -j "$jobs" -L core
 fi

@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace Halvoren::Test {
 
@@ -97,9 +97,14 @@ bool JanusServer::Start()
         port = FreePort(address);
     if (port == 0 || !WriteConfiguration())
         return false;
+    // Found on PATH, so that a run can be pointed at another build (or at a broken one, to see
+    // that the tests notice).
+    const QString program = QStandardPaths::findExecutable("janus");
+    if (program.isEmpty())
+        return false;
     const QString root = folder.path();
     process = std::make_unique<QProcess>();
-    process->setProgram("/usr/bin/janus");
+    process->setProgram(program);
     process->setArguments({"-C", root + "/janus.jcfg", "-F", root, "-o", "-L", root + "/janus.log", "-N"});
     process->setWorkingDirectory(root);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -117,9 +122,9 @@ bool JanusServer::Start()
         probe.connectToHost(address, port);
         if (probe.waitForConnected(200))
             return true;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        // Reaps a Janus that ended, which a signal probe would still find as a zombie.
+        if (process->waitForFinished(50))
             break;
-        QThread::msleep(50);
     }
     Stop();
     return false;
@@ -131,6 +136,11 @@ void JanusServer::Stop()
         return;
     const auto target = static_cast<pid_t>(pid);
     pid = -1;
+    // A Janus that already ended and was reaped: its PID may belong to another process by now.
+    if (process->state() == QProcess::NotRunning) {
+        process.reset();
+        return;
+    }
     ::kill(target, SIGTERM);
     if (!process->waitForFinished(5000)) {
         ::kill(target, SIGKILL);
@@ -143,7 +153,8 @@ void JanusServer::Kill()
 {
     if (pid <= 0)
         return;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (process->state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
     pid = -1;
     process->waitForFinished(5000);
     process.reset();

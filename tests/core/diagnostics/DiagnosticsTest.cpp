@@ -103,7 +103,7 @@ TEST(Diagnostics, OnlyLoopbackMeansDisconnected)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "no permission for a network namespace";
+    // The Janus tests need the same privilege, so a refusal fails here rather than hiding.
+    ASSERT_NE(WEXITSTATUS(status), 2) << "no permission for a network namespace";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

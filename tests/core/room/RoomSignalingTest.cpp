@@ -16,8 +16,10 @@ protected:
     static void SetUpTestSuite()
     {
         server = new JanusServer();
-        ASSERT_TRUE(server->Start()) << "Janus did not start";
+        server->Start();
     }
+    // Checked in every case: a failed assertion in SetUpTestSuite only marks the cases skipped.
+    void SetUp() override { ASSERT_TRUE(server->IsRunning()) << "Janus did not start"; }
     static void TearDownTestSuite()
     {
         delete server;
