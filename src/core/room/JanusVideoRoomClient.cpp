@@ -439,6 +439,9 @@ void JanusVideoRoomClient::AbortConnection()
 {
     LOG(Logger::Debug, kCategory, "Aborting Janus signaling channel connection");
     DestroySession(sessionId);
+    // Aborting throws away what the socket still buffers; the destroy request goes out first
+    // where the connection still takes it.
+    webSocket.flush();
     webSocket.abort();
 }
 

@@ -6,6 +6,7 @@
 #include "room/JanusVideoRoomClient.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
+#include "support/JanusRelay.h"
 #include "support/JanusServer.h"
 
 namespace Halvoren::Test {
@@ -199,6 +200,46 @@ TEST_F(RoomSignalingTest, KilledServerIsReconnectedWithNewSessionAndOldSessionDe
     EXPECT_TRUE(log.Contains("WebSocket failed: error=1 ")) << log.Text();
     connection->Disconnect();
     connection->Terminate();
+}
+
+// After a reconnect the session left behind is destroyed on the server that still runs it: over the
+// old connection when that still works, otherwise over the new one. Janus's answer tells.
+TEST_F(RoomSignalingTest, ReconnectDestroysTheOldSessionOnTheServer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(VideoRoomConnection&, JanusRelay&)> fail;
+        size_t destroyedOver; // the relay's connection number
+    };
+    const std::vector<Case> cases = {
+        // The client gives up on a connection that still works, as on a missed pong or a failed
+        // peer connection.
+        {"given up", [](VideoRoomConnection& connection, JanusRelay&) { connection.OnConnectionFailed(); }, 0},
+        // The network drops the connection; Janus keeps the session until it times out.
+        {"dropped", [](VideoRoomConnection&, JanusRelay& relay) { relay.DropClients(); }, 1},
+    };
+    int room = 4106;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JanusRelay relay(server->Url());
+        ASSERT_TRUE(relay.Listen());
+        DebugLog log;
+        auto delegate = MakeDelegate(std::to_string(room++), "ivan");
+        auto connection = Connect(delegate, 3, {}, true, relay.Url());
+        ASSERT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 1; }));
+        const uint64_t oldSession = connection->GetSignalingClient()->GetSessionID();
+
+        c.fail(*connection, relay);
+        ASSERT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 2; }, 15000)) << log.Text();
+        EXPECT_EQ(relay.ConnectionCount(), 2u);
+        const auto destroy = relay.Request(c.destroyedOver, {{"janus", "destroy"}, {"session_id", oldSession}});
+        ASSERT_FALSE(destroy.is_null()) << log.Text();
+        nlohmann::json answer;
+        EXPECT_TRUE(WaitFor([&] { return !(answer = relay.AnswerTo(c.destroyedOver, destroy)).is_null(); }));
+        EXPECT_EQ(answer.value("janus", ""), "success") << answer.dump();
+        connection->Disconnect();
+        connection->Terminate();
+    }
 }
 
 TEST_F(RoomSignalingTest, UnparsableRoomNumberOpensNothing)
