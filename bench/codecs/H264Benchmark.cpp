@@ -6,7 +6,7 @@
 #include "H264TestSupport.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
-#include "rtc/VideoCodec.h"
+#include "rtc/codecs/VideoCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>

@@ -36,7 +36,7 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
-#include "rtc/MediaStreamInterface.h"
+#include "rtc/pc/MediaStreamInterface.h"
 #include "support/JanusServer.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Screen and window capture on the running X display: run it under tests/support/run-under-xvfb.sh
 // (1280x720) or on a desktop. Each iteration is one CaptureFrame, from request to the frame in hand.
-#include "rtc/DesktopAndCursorComposer.h"
-#include "rtc/DesktopCaptureOptions.h"
-#include "rtc/DesktopCapturer.h"
-#include "rtc/DesktopFrame.h"
+#include "rtc/desktop_capture/DesktopAndCursorComposer.h"
+#include "rtc/desktop_capture/DesktopCaptureOptions.h"
+#include "rtc/desktop_capture/DesktopCapturer.h"
+#include "rtc/desktop_capture/DesktopFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/AudioDeviceBuffer.h"
-#include "rtc/MediaTracks.h"
+#include "rtc/pc/MediaTracks.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/PeerConnectionInterface.h"
+#include "rtc/pc/PeerConnectionInterface.h"
 
 #include <atomic>
 #include <functional>

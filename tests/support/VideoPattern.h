@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rtc/I420Buffer.h"
-#include "rtc/MediaTracks.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/base/TimeUtils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -15,7 +15,7 @@ extern "C" {
 #include "capture/AudioSegment.h"
 #include "capture/StreamCapture.h"
 #include "log/Logger.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/base/TimeUtils.h"
 
 namespace Halvoren::Stream {
 

@@ -8,9 +8,9 @@
 #include <pthread.h>
 
 #include "log/Logger.h"
-#include "rtc/AudioFrame.h"
-#include "rtc/AudioTransport.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/audio/AudioTransport.h"
+#include "rtc/base/TimeUtils.h"
 
 namespace Halvoren::Stream {
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "rtc/AudioMixer.h"
-#include "rtc/AudioProcessing.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/audio/AudioMixer.h"
+#include "rtc/audio/AudioProcessing.h"
+#include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren::RTC {
 class AudioFrame;

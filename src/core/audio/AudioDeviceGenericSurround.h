@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "rtc/AudioDeviceGeneric.h"
+#include "rtc/audio/AudioDeviceGeneric.h"
 
 namespace Halvoren::Stream {
 

@@ -6,8 +6,8 @@
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "audio/AudioProcessingWebRtc.h"
 #include "log/Logger.h"
-#include "rtc/AudioDeviceModule.h"
-#include "rtc/Thread.h"
+#include "rtc/audio/AudioDeviceModule.h"
+#include "rtc/base/Thread.h"
 
 namespace Halvoren::Stream {
 

@@ -4,8 +4,8 @@
 #include "audio/AudioDeviceGenericSurroundWrapper.h"
 #include "audio/AudioPlaybackDevice.h"
 #include "log/Logger.h"
-#include "rtc/DummyAudioDevice.h"
-#include "rtc/RefCountedObject.h"
+#include "rtc/audio/DummyAudioDevice.h"
+#include "rtc/base/RefCountedObject.h"
 
 namespace Halvoren::Stream {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "rtc/AudioDeviceModule.h"
-#include "rtc/AudioMixer.h"
-#include "rtc/AudioProcessing.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/audio/AudioDeviceModule.h"
+#include "rtc/audio/AudioMixer.h"
+#include "rtc/audio/AudioProcessing.h"
+#include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren::Stream {
 

@@ -7,7 +7,7 @@
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
-#include "rtc/RefCountedObject.h"
+#include "rtc/base/RefCountedObject.h"
 
 namespace Halvoren::Stream {
 

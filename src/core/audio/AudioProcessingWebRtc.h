@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "rtc/AudioProcessing.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/audio/AudioProcessing.h"
+#include "rtc/base/ScopedRefptr.h"
 
 namespace webrtc {
 class AudioProcessing;

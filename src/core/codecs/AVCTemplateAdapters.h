@@ -1,8 +1,8 @@
 #pragma once
 
 #include "codecs/H264ProfileLevelId.h"
-#include "rtc/ScalabilityMode.h"
-#include "rtc/SdpVideoFormat.h"
+#include "rtc/codecs/ScalabilityMode.h"
+#include "rtc/codecs/SdpVideoFormat.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "codecs/LPCM16.h"
 #include "codecs/OpusTemplateAdapters.h"
-#include "rtc/AudioDecoderFactoryTemplate.h"
-#include "rtc/AudioEncoderFactoryTemplate.h"
+#include "rtc/codecs/AudioDecoderFactoryTemplate.h"
+#include "rtc/codecs/AudioEncoderFactoryTemplate.h"
 
 namespace Halvoren {
 

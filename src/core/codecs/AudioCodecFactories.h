@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/ScopedRefptr.h"
+#include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren::RTC {
 class AudioEncoderFactory;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtc/ScalabilityMode.h"
-#include "rtc/SdpVideoFormat.h"
+#include "rtc/codecs/ScalabilityMode.h"
+#include "rtc/codecs/SdpVideoFormat.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/VideoDecoder.h"
+#include "rtc/codecs/VideoDecoder.h"
 
 typedef struct Dav1dContext Dav1dContext;
 

@@ -1,14 +1,14 @@
 #include "codecs/Av1Encoder.h"
 
 #include "log/Logger.h"
-#include "rtc/CodecSpecificInfo.h"
-#include "rtc/ColorSpace.h"
-#include "rtc/EncodedImage.h"
-#include "rtc/EncodedImageCallback.h"
-#include "rtc/ScalableVideoController.h"
-#include "rtc/SimulcastRateAllocator.h"
-#include "rtc/VideoFrame.h"
-#include "rtc/VideoFrameBuffer.h"
+#include "rtc/codecs/CodecSpecificInfo.h"
+#include "rtc/video/ColorSpace.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/codecs/ScalableVideoController.h"
+#include "rtc/codecs/SimulcastRateAllocator.h"
+#include "rtc/video/VideoFrame.h"
+#include "rtc/video/VideoFrameBuffer.h"
 
 #include <aom/aom_encoder.h>
 #include <aom/aomcx.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rtc/ScopedRefptr.h"
-#include "rtc/VideoCodec.h"
-#include "rtc/VideoEncoder.h"
+#include "rtc/base/ScopedRefptr.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/codecs/VideoEncoder.h"
 
 #include <memory>
 #include <optional>

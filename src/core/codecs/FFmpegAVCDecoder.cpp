@@ -1,17 +1,17 @@
 #include "codecs/FFmpegAVCDecoder.h"
 
 #include "log/Logger.h"
-#include "rtc/ColorSpace.h"
-#include "rtc/DecodedImageCallback.h"
-#include "rtc/EncodedImage.h"
-#include "rtc/I010Buffer.h"
-#include "rtc/I210Buffer.h"
-#include "rtc/I410Buffer.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/I422Buffer.h"
-#include "rtc/I444Buffer.h"
-#include "rtc/RefCountedObject.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/video/ColorSpace.h"
+#include "rtc/codecs/DecodedImageCallback.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/video/I010Buffer.h"
+#include "rtc/video/I210Buffer.h"
+#include "rtc/video/I410Buffer.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/I422Buffer.h"
+#include "rtc/video/I444Buffer.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/video/VideoFrame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rtc/H264BitstreamParser.h"
-#include "rtc/VideoDecoder.h"
-#include "rtc/VideoFrameBufferPool.h"
+#include "rtc/codecs/H264BitstreamParser.h"
+#include "rtc/codecs/VideoDecoder.h"
+#include "rtc/video/VideoFrameBufferPool.h"
 
 struct AVCodecContext;
 struct AVFrame;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codecs/H264ProfileLevelId.h"
-#include "rtc/VideoCodec.h"
+#include "rtc/codecs/VideoCodec.h"
 
 #include <optional>
 

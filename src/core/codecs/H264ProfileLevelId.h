@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/SdpVideoFormat.h"
+#include "rtc/codecs/SdpVideoFormat.h"
 
 #include <optional>
 #include <string>

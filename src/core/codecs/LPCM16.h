@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "rtc/AudioCodecInfo.h"
-#include "rtc/AudioDecoder.h"
-#include "rtc/AudioEncoder.h"
+#include "rtc/codecs/AudioCodecInfo.h"
+#include "rtc/codecs/AudioDecoder.h"
+#include "rtc/codecs/AudioEncoder.h"
 
 namespace Halvoren {
 

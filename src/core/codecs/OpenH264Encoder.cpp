@@ -1,10 +1,10 @@
 #include "codecs/OpenH264Encoder.h"
 
 #include "log/Logger.h"
-#include "rtc/CodecSpecificInfo.h"
-#include "rtc/EncodedImageCallback.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/codecs/CodecSpecificInfo.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <libyuv/scale.h>
 #include <wels/codec_api.h>

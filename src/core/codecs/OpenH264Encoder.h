@@ -1,10 +1,10 @@
 #pragma once
 
 #include "codecs/H264EncoderSettings.h"
-#include "rtc/EncodedImage.h"
-#include "rtc/H264BitstreamParser.h"
-#include "rtc/VideoCodec.h"
-#include "rtc/VideoEncoder.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/codecs/H264BitstreamParser.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/codecs/VideoEncoder.h"
 
 #include <memory>
 #include <optional>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rtc/AudioCodecInfo.h"
-#include "rtc/OpusCodecs.h"
+#include "rtc/codecs/AudioCodecInfo.h"
+#include "rtc/codecs/OpusCodecs.h"
 
 namespace Halvoren {
 

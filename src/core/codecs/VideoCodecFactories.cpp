@@ -2,9 +2,9 @@
 
 #include "codecs/AVCTemplateAdapters.h"
 #include "codecs/Av1Codecs.h"
-#include "rtc/VideoDecoderFactoryTemplate.h"
-#include "rtc/VideoEncoderFactoryTemplate.h"
-#include "rtc/VpxCodecs.h"
+#include "rtc/codecs/VideoDecoderFactoryTemplate.h"
+#include "rtc/codecs/VideoEncoderFactoryTemplate.h"
+#include "rtc/codecs/VpxCodecs.h"
 
 namespace Halvoren {
 

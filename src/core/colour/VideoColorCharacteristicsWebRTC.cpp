@@ -1,6 +1,6 @@
 #include "colour/VideoColorCharacteristicsWebRTC.h"
 
-#include "rtc/HdrMetadata.h"
+#include "rtc/video/HdrMetadata.h"
 
 namespace Halvoren {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "colour/VideoColorCharacteristics.h"
-#include "rtc/ColorSpace.h"
+#include "rtc/video/ColorSpace.h"
 
 namespace Halvoren {
 

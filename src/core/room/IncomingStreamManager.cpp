@@ -4,7 +4,7 @@
 #include "log/Logger.h"
 #include "room/SDP.h"
 #include "room/VideoRoomDelegate.h"
-#include "rtc/MediaStreamInterface.h"
+#include "rtc/pc/MediaStreamInterface.h"
 
 namespace Halvoren {
 

@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-#include "rtc/MediaStreamInterface.h"
+#include "rtc/pc/MediaStreamInterface.h"
 
 namespace Halvoren {
 

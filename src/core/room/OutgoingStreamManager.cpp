@@ -4,7 +4,7 @@
 
 #include "log/Logger.h"
 #include "room/VideoRoomDelegate.h"
-#include "rtc/PeerConnectionInterface.h"
+#include "rtc/pc/PeerConnectionInterface.h"
 
 namespace Halvoren {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "room/StreamSettings.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren {
 

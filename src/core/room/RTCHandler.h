@@ -13,7 +13,7 @@
 
 #include "room/ICECandidate.h"
 #include "room/StatsCollector.h"
-#include "rtc/PeerConnectionInterface.h"
+#include "rtc/pc/PeerConnectionInterface.h"
 
 namespace Halvoren {
 

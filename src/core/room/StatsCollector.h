@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "rtc/RTCStatsReport.h"
+#include "rtc/pc/RTCStatsReport.h"
 
 namespace Halvoren {
 

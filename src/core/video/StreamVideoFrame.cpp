@@ -1,11 +1,11 @@
 #include "video/StreamVideoFrame.h"
 
-#include "rtc/AlignedMalloc.h"
-#include "rtc/I010Buffer.h"
-#include "rtc/I210Buffer.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/I422Buffer.h"
-#include "rtc/RefCountedObject.h"
+#include "rtc/base/AlignedMalloc.h"
+#include "rtc/video/I010Buffer.h"
+#include "rtc/video/I210Buffer.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/I422Buffer.h"
+#include "rtc/base/RefCountedObject.h"
 #include "video/VideoUtils.h"
 
 extern "C" {

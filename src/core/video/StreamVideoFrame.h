@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtc/RefCountInterface.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/base/RefCountInterface.h"
+#include "rtc/base/ScopedRefptr.h"
 #include "room/stream/StreamTypes.h"
 #include "video/VFTPixelFormat.h"
 

@@ -1,7 +1,7 @@
 #include "video/VideoFrameBuffer.h"
 
 #include "log/Logger.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <libyuv/planar_functions.h>
 

@@ -1,7 +1,7 @@
 #include "video/VideoMirrorer.h"
 
-#include "rtc/I420Buffer.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <libyuv/planar_functions.h>
 

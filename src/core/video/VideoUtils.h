@@ -2,7 +2,7 @@
 
 #include "colour/VideoColorCharacteristics.h"
 #include "room/stream/StreamTypes.h"
-#include "rtc/ScopedRefptr.h"
+#include "rtc/base/ScopedRefptr.h"
 #include "video/StreamVideoFrame.h"
 #include "video/VFTPixelFormat.h"
 

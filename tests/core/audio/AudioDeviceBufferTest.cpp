@@ -3,9 +3,9 @@
 #include "audio/AudioDeviceBuffer.h"
 #include "log/Logger.h"
 #include "support/LogTail.h"
-#include "rtc/AudioFrame.h"
-#include "rtc/AudioTransport.h"
-#include "rtc/RefCountedObject.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/audio/AudioTransport.h"
+#include "rtc/base/RefCountedObject.h"
 
 using namespace Halvoren;
 using Halvoren::Test::CountLogLines;

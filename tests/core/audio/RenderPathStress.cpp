@@ -12,8 +12,8 @@
 #include "audio/AudioOutputLayout.h"
 #include "audio/AudioRenderPath.h"
 #include "log/Logger.h"
-#include "rtc/AudioFrame.h"
-#include "rtc/AudioTransport.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/audio/AudioTransport.h"
 
 // The logger of the core is not linked in: log lines are only counted.
 static std::atomic<int> g_logLines{0};

@@ -4,8 +4,8 @@
 #include "support/LogTail.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
-#include "rtc/H264BitstreamParser.h"
-#include "rtc/VideoCodec.h"
+#include "rtc/codecs/H264BitstreamParser.h"
+#include "rtc/codecs/VideoCodec.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

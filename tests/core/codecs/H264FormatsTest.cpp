@@ -4,11 +4,11 @@
 #include "codecs/AVCTemplateAdapters.h"
 #include "codecs/H264ProfileLevelId.h"
 #include "codecs/VideoCodecFactories.h"
-#include "rtc/VideoCodec.h"
-#include "rtc/VideoDecoder.h"
-#include "rtc/VideoDecoderFactory.h"
-#include "rtc/VideoEncoder.h"
-#include "rtc/VideoEncoderFactory.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/codecs/VideoDecoder.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoder.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
 
 using namespace Halvoren;
 namespace TS = Halvoren::Test;

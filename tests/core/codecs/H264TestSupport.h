@@ -1,12 +1,12 @@
 #pragma once
 
-#include "rtc/CodecSpecificInfo.h"
-#include "rtc/DecodedImageCallback.h"
-#include "rtc/EncodedImage.h"
-#include "rtc/EncodedImageCallback.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/VideoCodec.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/codecs/CodecSpecificInfo.h"
+#include "rtc/codecs/DecodedImageCallback.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <libyuv/compare.h>
 

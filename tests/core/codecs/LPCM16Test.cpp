@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/LPCM16.h"
-#include "rtc/AudioEncoderFactoryTemplate.h"
+#include "rtc/codecs/AudioEncoderFactoryTemplate.h"
 
 using namespace Halvoren;
 

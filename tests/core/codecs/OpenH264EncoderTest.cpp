@@ -4,7 +4,7 @@
 #include "support/LogTail.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
-#include "rtc/VideoCodec.h"
+#include "rtc/codecs/VideoCodec.h"
 
 using namespace Halvoren;
 namespace TS = Halvoren::Test;

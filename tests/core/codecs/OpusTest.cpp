@@ -5,8 +5,8 @@
 
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/OpusTemplateAdapters.h"
-#include "rtc/AudioDecoderFactory.h"
-#include "rtc/AudioEncoderFactory.h"
+#include "rtc/codecs/AudioDecoderFactory.h"
+#include "rtc/codecs/AudioEncoderFactory.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;

@@ -1,6 +1,6 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "colour/VideoColorCharacteristicsWebRTC.h"
-#include "rtc/ColorSpace.h"
+#include "rtc/video/ColorSpace.h"
 
 #include "support/ColourValues.h"
 

@@ -11,10 +11,10 @@
 
 #include "capture/StreamCapture.h"
 #include "room/OutgoingStreamManager.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/MediaTracks.h"
-#include "rtc/RefCountedObject.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/base/TimeUtils.h"
 #include "support/PulseAudioTestServer.h"
 
 namespace Halvoren::Test {

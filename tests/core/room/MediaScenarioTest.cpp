@@ -12,7 +12,7 @@
 #include "room/RTCHandler.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
-#include "rtc/MediaStreamInterface.h"
+#include "rtc/pc/MediaStreamInterface.h"
 #include "support/JanusServer.h"
 #include "support/PulseAudioTestServer.h"
 

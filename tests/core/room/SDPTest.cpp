@@ -6,7 +6,7 @@
 
 #include "core/room/RoomTestSupport.h"
 #include "room/SDP.h"
-#include "rtc/SessionDescription.h"
+#include "rtc/pc/SessionDescription.h"
 
 namespace Halvoren::Test {
 namespace {

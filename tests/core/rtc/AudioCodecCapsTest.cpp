@@ -1,6 +1,6 @@
 #include "codecs/AudioCodecFactories.h"
-#include "rtc/AudioDecoder.h"
-#include "rtc/AudioDecoderFactory.h"
+#include "rtc/codecs/AudioDecoder.h"
+#include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/gst/AudioCodecCaps.h"
 
 #include <gtest/gtest.h>

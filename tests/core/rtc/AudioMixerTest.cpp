@@ -1,7 +1,7 @@
-#include "rtc/AudioFrame.h"
-#include "rtc/AudioMixerImpl.h"
-#include "rtc/FrameCombiner.h"
-#include "rtc/PushResampler.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/audio/AudioMixerImpl.h"
+#include "rtc/audio/FrameCombiner.h"
+#include "rtc/audio/PushResampler.h"
 
 #include <gtest/gtest.h>
 

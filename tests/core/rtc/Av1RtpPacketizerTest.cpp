@@ -1,6 +1,6 @@
 // The AV1 RTP payload both ways: byte tables of what we send, round trips over every packet size
 // down to the smallest, and hostile payloads that must be dropped with a log line.
-#include "rtc/Av1RtpPacketizer.h"
+#include "rtc/codecs/Av1RtpPacketizer.h"
 #include "support/LogTail.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "rtc/AudioDecoderFactoryTemplate.h"
-#include "rtc/AudioEncoderFactoryTemplate.h"
-#include "rtc/AudioFrame.h"
-#include "rtc/VideoBitrateAllocation.h"
-#include "rtc/VideoDecoderFactoryTemplate.h"
-#include "rtc/VideoEncoderFactoryTemplate.h"
+#include "rtc/codecs/AudioDecoderFactoryTemplate.h"
+#include "rtc/codecs/AudioEncoderFactoryTemplate.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/codecs/VideoBitrateAllocation.h"
+#include "rtc/codecs/VideoDecoderFactoryTemplate.h"
+#include "rtc/codecs/VideoEncoderFactoryTemplate.h"
 
 #include <gtest/gtest.h>
 

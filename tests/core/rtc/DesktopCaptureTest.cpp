@@ -1,11 +1,11 @@
 // Runs on a private Xvfb screen (1280x720, depth 24) with no window manager: the test draws windows of
 // its own with plain xcb and plays the window manager's part by publishing _NET_CLIENT_LIST itself.
-#include "rtc/DesktopAndCursorComposer.h"
-#include "rtc/DesktopCaptureOptions.h"
-#include "rtc/DesktopCapturer.h"
-#include "rtc/DesktopFrame.h"
-#include "rtc/DesktopWindowList.h"
-#include "rtc/DesktopXDisplay.h"
+#include "rtc/desktop_capture/DesktopAndCursorComposer.h"
+#include "rtc/desktop_capture/DesktopCaptureOptions.h"
+#include "rtc/desktop_capture/DesktopCapturer.h"
+#include "rtc/desktop_capture/DesktopFrame.h"
+#include "rtc/desktop_capture/DesktopWindowList.h"
+#include "rtc/desktop_capture/DesktopXDisplay.h"
 
 #include <gtest/gtest.h>
 

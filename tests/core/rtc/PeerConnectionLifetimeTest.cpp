@@ -3,11 +3,11 @@
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
-#include "rtc/PeerConnectionInterface.h"
-#include "rtc/RefCountedObject.h"
-#include "rtc/Thread.h"
-#include "rtc/VideoDecoderFactory.h"
-#include "rtc/VideoEncoderFactory.h"
+#include "rtc/pc/PeerConnectionInterface.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/base/Thread.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "rtc/ScalableVideoController.h"
+#include "rtc/codecs/ScalableVideoController.h"
 
 #include <gtest/gtest.h>
 

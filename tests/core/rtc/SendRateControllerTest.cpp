@@ -1,4 +1,4 @@
-#include "rtc/SendRateController.h"
+#include "rtc/pc/SendRateController.h"
 
 #include <gtest/gtest.h>
 

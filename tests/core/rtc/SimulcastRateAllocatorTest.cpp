@@ -1,4 +1,4 @@
-#include "rtc/SimulcastRateAllocator.h"
+#include "rtc/codecs/SimulcastRateAllocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rtc/TaskQueueFactory.h"
+#include "rtc/base/TaskQueueFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "rtc/I420Buffer.h"
-#include "rtc/VideoBroadcaster.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoBroadcaster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "video/StreamVideoFrame.h"
 
-#include "rtc/AlignedMalloc.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/RefCountedObject.h"
+#include "rtc/base/AlignedMalloc.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/base/RefCountedObject.h"
 
 extern "C" {
 #include <libavutil/frame.h>

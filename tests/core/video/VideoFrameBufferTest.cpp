@@ -1,10 +1,10 @@
 #include "video/VideoFrameBuffer.h"
 
-#include "rtc/I010Buffer.h"
-#include "rtc/I420ABuffer.h"
-#include "rtc/I422Buffer.h"
-#include "rtc/NV12Buffer.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/video/I010Buffer.h"
+#include "rtc/video/I420ABuffer.h"
+#include "rtc/video/I422Buffer.h"
+#include "rtc/video/NV12Buffer.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "video/VideoUtils.h"
 
-#include "rtc/I010Buffer.h"
-#include "rtc/I420Buffer.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/video/I010Buffer.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
 #include "video/FFmpegVideoDecoder.h"
 #include "video/VideoFrameBuffer.h"
 #include "video/VideoFrameTransformer.h"

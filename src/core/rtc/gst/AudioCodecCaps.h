@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtc/AudioCodecInfo.h"
-#include "rtc/SdpAudioFormat.h"
+#include "rtc/codecs/AudioCodecInfo.h"
+#include "rtc/codecs/SdpAudioFormat.h"
 
 #include <optional>
 #include <string>

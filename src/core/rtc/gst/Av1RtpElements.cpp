@@ -1,7 +1,7 @@
 #include "rtc/gst/Av1RtpElements.h"
 
 #include "log/Logger.h"
-#include "rtc/Av1RtpPacketizer.h"
+#include "rtc/codecs/Av1RtpPacketizer.h"
 
 #include <gst/rtp/gstrtpbasedepayload.h>
 #include <gst/rtp/gstrtpbasepayload.h>

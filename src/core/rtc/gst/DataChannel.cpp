@@ -1,7 +1,7 @@
 #include "rtc/gst/DataChannel.h"
 
 #include "log/Logger.h"
-#include "rtc/RefCountedObject.h"
+#include "rtc/base/RefCountedObject.h"
 #include "rtc/gst/PeerConnection.h"
 
 #include <gst/gst.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/DataChannelInterface.h"
+#include "rtc/pc/DataChannelInterface.h"
 
 #include <atomic>
 #include <mutex>

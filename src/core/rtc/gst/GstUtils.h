@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtc/ColorSpace.h"
+#include "rtc/video/ColorSpace.h"
 
 #include <gst/gst.h>
 #include <gst/video/video-color.h>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "rtc/AudioDecoderFactory.h"
-#include "rtc/AudioDeviceModule.h"
-#include "rtc/AudioEncoderFactory.h"
-#include "rtc/AudioMixer.h"
-#include "rtc/AudioTransport.h"
-#include "rtc/PushResampler.h"
-#include "rtc/VideoDecoderFactory.h"
-#include "rtc/VideoEncoderFactory.h"
+#include "rtc/codecs/AudioDecoderFactory.h"
+#include "rtc/audio/AudioDeviceModule.h"
+#include "rtc/codecs/AudioEncoderFactory.h"
+#include "rtc/audio/AudioMixer.h"
+#include "rtc/audio/AudioTransport.h"
+#include "rtc/audio/PushResampler.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
 
 #include <memory>
 #include <mutex>

@@ -5,17 +5,17 @@
 #include "rtc/gst/RtpPacketSize.h"
 
 #include "log/Logger.h"
-#include "rtc/AudioDecoderFactory.h"
-#include "rtc/AudioEncoderFactory.h"
-#include "rtc/AudioFrame.h"
-#include "rtc/AudioMixerImpl.h"
-#include "rtc/CodecSpecificInfo.h"
-#include "rtc/EncodedImage.h"
-#include "rtc/FrameCombiner.h"
-#include "rtc/TimeUtils.h"
-#include "rtc/VideoCodec.h"
-#include "rtc/VideoDecoderFactory.h"
-#include "rtc/VideoEncoderFactory.h"
+#include "rtc/codecs/AudioDecoderFactory.h"
+#include "rtc/codecs/AudioEncoderFactory.h"
+#include "rtc/audio/AudioFrame.h"
+#include "rtc/audio/AudioMixerImpl.h"
+#include "rtc/codecs/CodecSpecificInfo.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/audio/FrameCombiner.h"
+#include "rtc/base/TimeUtils.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "rtc/AudioDecoder.h"
-#include "rtc/AudioEncoder.h"
-#include "rtc/AudioMixer.h"
-#include "rtc/DecodedImageCallback.h"
-#include "rtc/EncodedImageCallback.h"
-#include "rtc/MediaTracks.h"
-#include "rtc/PushResampler.h"
-#include "rtc/SdpAudioFormat.h"
-#include "rtc/SdpVideoFormat.h"
-#include "rtc/VideoDecoder.h"
-#include "rtc/VideoEncoder.h"
-#include "rtc/VideoFrame.h"
+#include "rtc/codecs/AudioDecoder.h"
+#include "rtc/codecs/AudioEncoder.h"
+#include "rtc/audio/AudioMixer.h"
+#include "rtc/codecs/DecodedImageCallback.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/audio/PushResampler.h"
+#include "rtc/codecs/SdpAudioFormat.h"
+#include "rtc/codecs/SdpVideoFormat.h"
+#include "rtc/codecs/VideoDecoder.h"
+#include "rtc/codecs/VideoEncoder.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #include "rtc/gst/PeerConnection.h"
 
 #include "log/Logger.h"
-#include "rtc/RefCountedObject.h"
-#include "rtc/Thread.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/base/Thread.h"
+#include "rtc/base/TimeUtils.h"
 #include "rtc/gst/AudioCodecCaps.h"
 #include "rtc/gst/DataChannel.h"
 #include "rtc/gst/GstUtils.h"

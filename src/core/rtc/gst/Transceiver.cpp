@@ -1,6 +1,6 @@
 #include "rtc/gst/Transceiver.h"
 
-#include "rtc/TimeUtils.h"
+#include "rtc/base/TimeUtils.h"
 
 #include <gst/gst.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rtc/MediaTracks.h"
-#include "rtc/RtpTransceiverInterface.h"
-#include "rtc/SendRateController.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/pc/RtpTransceiverInterface.h"
+#include "rtc/pc/SendRateController.h"
 #include "rtc/gst/MediaStreams.h"
 
 #include <memory>

@@ -1,0 +1,54 @@
+#include "rtc/pc/SendRateController.h"
+
+#include <algorithm>
+
+namespace Halvoren::RTC {
+
+namespace {
+constexpr int64_t kFloorBps = 30000;
+}
+
+SendRateController::SendRateController(std::optional<int> minBps, std::optional<int> maxBps)
+    : min_(minBps), max_(maxBps), lossBased_(kStartBitrateBps)
+{
+    lossBased_ = Clamp(lossBased_);
+}
+
+void SendRateController::SetBounds(std::optional<int> minBps, std::optional<int> maxBps)
+{
+    min_ = minBps;
+    max_ = maxBps;
+    lossBased_ = Clamp(lossBased_);
+}
+
+void SendRateController::OnReceiverReport(double fractionLost)
+{
+    fractionLost = std::clamp(fractionLost, 0.0, 1.0);
+    if (fractionLost <= 0.02)
+        lossBased_ = int64_t(double(lossBased_) * 1.08);
+    else if (fractionLost > 0.10)
+        lossBased_ = int64_t(double(lossBased_) * (1.0 - 0.5 * fractionLost));
+    // Never climb far above what the encoder may use, so a drop takes effect at once.
+    lossBased_ = Clamp(lossBased_);
+}
+
+void SendRateController::OnRemb(int64_t bitrateBps)
+{
+    if (bitrateBps > 0)
+        remb_ = bitrateBps;
+}
+
+int SendRateController::TargetBps() const
+{
+    return Clamp(remb_ ? std::min(lossBased_, *remb_) : lossBased_);
+}
+
+int SendRateController::Clamp(int64_t bps) const
+{
+    const int64_t lower = std::max<int64_t>(kFloorBps, min_.value_or(0));
+    int64_t upper = max_.value_or(100000000);
+    upper = std::max(upper, lower);
+    return int(std::clamp(bps, lower, upper));
+}
+
+} // namespace Halvoren::RTC
