@@ -12,11 +12,12 @@ jobs=${HALVOREN_JOBS:-$(nproc)}
 # ctest counts a test that reports itself skipped (a server that did not start, a privilege that was
 # refused) as passed; here a skip fails the run, naming the tests, so a green run means all of them ran.
 run_tests() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$dir/ctest-junit.xml" "$@"
+  local junit
+  junit="$(cd "$1" && pwd)/ctest-junit.xml"
+  rm -f "$junit"
+  ctest --test-dir "$@" --output-on-failure --no-tests=error --output-junit "$junit"
   local skipped
-  skipped=$(awk -F'"' '/<testcase /{name=$2} /<skipped/{print "  " name}' "$dir/ctest-junit.xml")
+  skipped=$(awk -F'"' '/<testcase /{name=$2} /<skipped/{print "  " name}' "$junit")
   if [ -n "$skipped" ]; then
     printf 'These tests reported themselves skipped:\n%s\n' "$skipped" >&2
     return 1
