@@ -4,36 +4,106 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <iterator>
+
 #include "log/Logger.h"
 
 namespace Halvoren {
 
 namespace {
 
-bool IsKnownType(StreamType type)
-{
-    const auto value = static_cast<int32_t>(type);
-    return value >= 0 && value <= 15;
-}
+using Parameters = StreamIdentifier::StreamTypeSpecificParameters;
 
-std::string OVLSourceSegment(const std::optional<int32_t>& kind)
+std::string OVLSourceSegment(const Parameters& parameters)
 {
-    if (kind == 1)
+    if (parameters.ovlSourceType == 1)
         return "Avid";
-    if (kind == 2)
+    if (parameters.ovlSourceType == 2)
         return "PremierePro";
     return "Unknown";
 }
 
-std::string DAMSourceSegment(const std::optional<int32_t>& kind)
+std::string DAMSourceSegment(const Parameters& parameters)
 {
-    if (!kind)
+    if (!parameters.damIntegrationType)
         return "";
-    if (*kind == 0)
+    if (*parameters.damIntegrationType == 0)
         return "Box";
-    if (*kind == 1)
+    if (*parameters.damIntegrationType == 1)
         return "Frame";
     return "Unknown";
+}
+
+std::string RemoteAppSegment(const Parameters& parameters)
+{
+    const std::string app = parameters.remoteAppID.value_or("");
+    return app.empty() ? "Unknown" : app;
+}
+
+// What comes before the kind's own prefix in a stream ID.
+enum class Outer { None, BrowserShare, StreamKey };
+// How ToString writes the kind: only coreID|ownerID, nothing (the kind is never sent), or the prefix
+// followed by the optional source segment, the optional colour segment and coreID|ownerID.
+enum class Layout { Bare, Unsent, Prefixed };
+
+struct StreamTypeFacts {
+    StreamType type;
+    int segments; // the fewest a parsed ID of this kind has
+    const char* prefix;
+    Outer outer;
+    Layout layout;
+    std::string (*source)(const Parameters&);
+    bool colour; // a "BT709" segment before the core ID
+    const char* name;
+    const char* outgoingPrefix; // before an outgoing stream's display name
+    const char* streamKeyName;  // null: "Unknown (Remote)"
+};
+
+// Indexed by the type's value.
+constexpr StreamTypeFacts kStreamTypes[] = {
+    {StreamType::Participant, 1, "", Outer::None, Layout::Bare, nullptr, false, "Participant", "", nullptr},
+    {StreamType::Content, 1, "", Outer::None, Layout::Unsent, nullptr, false, "Content", "", nullptr},
+    {StreamType::AppleTV, 2, "AppleTV", Outer::None, Layout::Unsent, nullptr, false, "Apple TV", "", nullptr},
+    {StreamType::DAM, 4, "DAM", Outer::BrowserShare, Layout::Prefixed, DAMSourceSegment, true, "DAM", "DAM | ",
+     nullptr},
+    {StreamType::DeckLink, 3, "DeckLink", Outer::BrowserShare, Layout::Prefixed, nullptr, true, "DeckLink",
+     "DeckLink | ", "Remote DeckLink"},
+    {StreamType::Device, 3, "Device", Outer::BrowserShare, Layout::Prefixed, nullptr, true, "Device", "Device | ",
+     "Remote Device"},
+    {StreamType::Dummy, 3, "Dummy", Outer::StreamKey, Layout::Prefixed, nullptr, false, "Dummy", "", "Dummy"},
+    {StreamType::KLT, 3, "KLT", Outer::None, Layout::Unsent, nullptr, false, "KLT", "KLT | ", nullptr},
+    {StreamType::OVL, 4, "OVL", Outer::None, Layout::Prefixed, OVLSourceSegment, true, "OVL", "OVL | ",
+     "Remote OVL"},
+    {StreamType::Elgato, 3, "Elgato", Outer::BrowserShare, Layout::Prefixed, nullptr, true, "Elgato", "Elgato | ",
+     "Remote Elgato"},
+    {StreamType::File, 3, "File", Outer::BrowserShare, Layout::Prefixed, nullptr, true, "File", "File | ",
+     "Remote File"},
+    {StreamType::NDI, 3, "NDI", Outer::BrowserShare, Layout::Prefixed, nullptr, false, "NDI", "NDI | ",
+     "Remote NDI"},
+    {StreamType::RecordingAgent, 3, "RecordingAgent", Outer::None, Layout::Prefixed, nullptr, false,
+     "Recording Agent", "", "Recording Agent"},
+    {StreamType::RemoteApp, 4, "RemoteApp", Outer::StreamKey, Layout::Prefixed, RemoteAppSegment, false,
+     "Remote App", "Viz Avuze | ", "Remote App"},
+    {StreamType::Screenshare, 2, "screenshare", Outer::None, Layout::Prefixed, nullptr, false, "Screenshare",
+     "Screenshare | ", "Remote Screenshare"},
+    {StreamType::URL, 3, "URL", Outer::BrowserShare, Layout::Prefixed, nullptr, true, "URL", "URL | ",
+     "Remote URL"},
+};
+
+constexpr bool TableInEnumOrder()
+{
+    for (size_t i = 0; i < std::size(kStreamTypes); ++i)
+        if (static_cast<size_t>(kStreamTypes[i].type) != i)
+            return false;
+    return true;
+}
+static_assert(TableInEnumOrder());
+
+// Null for a value outside the enumeration (a newer peer's kind).
+const StreamTypeFacts* Facts(StreamType type)
+{
+    const auto value = static_cast<size_t>(static_cast<int32_t>(type));
+    return value < std::size(kStreamTypes) ? &kStreamTypes[value] : nullptr;
 }
 
 } // namespace
@@ -45,84 +115,42 @@ StreamType ParseStreamType(const QString& text)
         if (!uuid.isNull())
             return StreamType::Participant;
     }
-    for (int value = 2; value <= 15; ++value) {
-        const auto type = static_cast<StreamType>(value);
-        const QString base = QString::fromStdString(GetBasePrefix(type));
+    for (const StreamTypeFacts& facts : kStreamTypes) {
+        if (!*facts.prefix)
+            continue;
+        const QString base = QString::fromLatin1(facts.prefix);
         if (text.startsWith(base, Qt::CaseInsensitive))
-            return type;
-        if (UsesBrowserSharePrefix(type) && text.startsWith("browsershare|" + base, Qt::CaseInsensitive))
-            return type;
-        if (UsesStreamKeyPrefix(type) && text.startsWith("streamkey|" + base, Qt::CaseInsensitive))
-            return type;
+            return facts.type;
+        if (facts.outer == Outer::BrowserShare && text.startsWith("browsershare|" + base, Qt::CaseInsensitive))
+            return facts.type;
+        if (facts.outer == Outer::StreamKey && text.startsWith("streamkey|" + base, Qt::CaseInsensitive))
+            return facts.type;
     }
     return StreamType::Content;
 }
 
 int GetExpectedSegmentCount(StreamType type)
 {
-    switch (type) {
-    case StreamType::AppleTV:
-    case StreamType::Screenshare:
-        return 2;
-    case StreamType::DeckLink:
-    case StreamType::Device:
-    case StreamType::Dummy:
-    case StreamType::KLT:
-    case StreamType::Elgato:
-    case StreamType::File:
-    case StreamType::NDI:
-    case StreamType::RecordingAgent:
-    case StreamType::URL:
-        return 3;
-    case StreamType::DAM:
-    case StreamType::OVL:
-    case StreamType::RemoteApp:
-        return 4;
-    default:
-        return 1;
-    }
+    const StreamTypeFacts* facts = Facts(type);
+    return facts ? facts->segments : 1;
 }
 
 std::string GetBasePrefix(StreamType type)
 {
-    switch (type) {
-    case StreamType::AppleTV: return "AppleTV";
-    case StreamType::DAM: return "DAM";
-    case StreamType::DeckLink: return "DeckLink";
-    case StreamType::Device: return "Device";
-    case StreamType::Dummy: return "Dummy";
-    case StreamType::KLT: return "KLT";
-    case StreamType::OVL: return "OVL";
-    case StreamType::Elgato: return "Elgato";
-    case StreamType::File: return "File";
-    case StreamType::NDI: return "NDI";
-    case StreamType::RecordingAgent: return "RecordingAgent";
-    case StreamType::RemoteApp: return "RemoteApp";
-    case StreamType::Screenshare: return "screenshare";
-    case StreamType::URL: return "URL";
-    default: return "";
-    }
+    const StreamTypeFacts* facts = Facts(type);
+    return facts ? facts->prefix : "";
 }
 
 bool UsesStreamKeyPrefix(StreamType type)
 {
-    return type == StreamType::Dummy || type == StreamType::RemoteApp;
+    const StreamTypeFacts* facts = Facts(type);
+    return facts && facts->outer == Outer::StreamKey;
 }
 
 bool UsesBrowserSharePrefix(StreamType type)
 {
-    switch (type) {
-    case StreamType::DAM:
-    case StreamType::DeckLink:
-    case StreamType::Device:
-    case StreamType::Elgato:
-    case StreamType::File:
-    case StreamType::NDI:
-    case StreamType::URL:
-        return true;
-    default:
-        return false;
-    }
+    const StreamTypeFacts* facts = Facts(type);
+    return facts && facts->outer == Outer::BrowserShare;
 }
 
 StreamIdentifier::StreamIdentifier(StreamType type, std::string coreID, std::string ownerID,
@@ -171,105 +199,45 @@ std::string StreamIdentifier::ToString(bool preferOriginal) const
 {
     if (preferOriginal && !originalText.empty())
         return originalText;
-    if (!IsKnownType(type))
+    const StreamTypeFacts* facts = Facts(type);
+    if (!facts || facts->layout == Layout::Unsent)
         return "";
-    std::string prefix = GetBasePrefix(type);
-    if (UsesBrowserSharePrefix(type))
-        prefix = "browserShare|" + prefix;
-    else if (UsesStreamKeyPrefix(type))
-        prefix = "StreamKey|" + prefix;
     const std::string tail = coreID + "|" + ownerID;
-    switch (type) {
-    case StreamType::Participant:
+    if (facts->layout == Layout::Bare)
         return tail;
-    case StreamType::Content:
-    case StreamType::AppleTV:
-    case StreamType::KLT:
-        return "";
-    case StreamType::DAM:
-        return prefix + "|" + DAMSourceSegment(parameters.damIntegrationType) + "|BT709|" + tail;
-    case StreamType::DeckLink:
-    case StreamType::Device:
-    case StreamType::Elgato:
-    case StreamType::File:
-    case StreamType::URL:
-        return prefix + "|BT709|" + tail;
-    case StreamType::OVL:
-        return prefix + "|" + OVLSourceSegment(parameters.ovlSourceType) + "|BT709|" + tail;
-    case StreamType::RemoteApp: {
-        const std::string app = parameters.remoteAppID.value_or("");
-        return prefix + "|" + (app.empty() ? std::string("Unknown") : app) + "|" + tail;
-    }
-    default:
-        return prefix + "|" + tail;
-    }
+    std::string text = facts->outer == Outer::BrowserShare ? "browserShare|"
+                       : facts->outer == Outer::StreamKey  ? "StreamKey|"
+                                                           : "";
+    text += facts->prefix;
+    if (facts->source)
+        text += "|" + facts->source(parameters);
+    if (facts->colour)
+        text += "|BT709";
+    return text + "|" + tail;
 }
 
 namespace StreamUtils {
 
 std::string GetStreamTypeName(StreamType type)
 {
-    switch (type) {
-    case StreamType::Participant: return "Participant";
-    case StreamType::Content: return "Content";
-    case StreamType::AppleTV: return "Apple TV";
-    case StreamType::DAM: return "DAM";
-    case StreamType::DeckLink: return "DeckLink";
-    case StreamType::Device: return "Device";
-    case StreamType::Dummy: return "Dummy";
-    case StreamType::KLT: return "KLT";
-    case StreamType::OVL: return "OVL";
-    case StreamType::Elgato: return "Elgato";
-    case StreamType::File: return "File";
-    case StreamType::NDI: return "NDI";
-    case StreamType::RecordingAgent: return "Recording Agent";
-    case StreamType::RemoteApp: return "Remote App";
-    case StreamType::Screenshare: return "Screenshare";
-    case StreamType::URL: return "URL";
-    }
-    return "Other";
+    const StreamTypeFacts* facts = Facts(type);
+    return facts ? facts->name : "Other";
 }
 
 std::string GetOutgoingStreamDisplayName(const StreamIdentifier& identifier, const std::string& name)
 {
-    std::string prefix;
-    switch (identifier.type) {
-    case StreamType::DAM: prefix = "DAM | "; break;
-    case StreamType::DeckLink: prefix = "DeckLink | "; break;
-    case StreamType::Device: prefix = "Device | "; break;
-    case StreamType::KLT: prefix = "KLT | "; break;
-    case StreamType::OVL:
-        prefix = identifier.parameters.ovlSourceType == 2   ? "Premiere Pro (OVL) | "
-                 : identifier.parameters.ovlSourceType == 1 ? "Avid (OVL) | "
-                                                            : "OVL | ";
-        break;
-    case StreamType::Elgato: prefix = "Elgato | "; break;
-    case StreamType::File: prefix = "File | "; break;
-    case StreamType::NDI: prefix = "NDI | "; break;
-    case StreamType::RemoteApp: prefix = "Viz Avuze | "; break;
-    case StreamType::Screenshare: prefix = "Screenshare | "; break;
-    case StreamType::URL: prefix = "URL | "; break;
-    default: break;
-    }
-    return prefix + name;
+    if (identifier.type == StreamType::OVL && identifier.parameters.ovlSourceType == 1)
+        return "Avid (OVL) | " + name;
+    if (identifier.type == StreamType::OVL && identifier.parameters.ovlSourceType == 2)
+        return "Premiere Pro (OVL) | " + name;
+    const StreamTypeFacts* facts = Facts(identifier.type);
+    return (facts ? facts->outgoingPrefix : "") + name;
 }
 
 std::string GetStreamKeyDisplayNameForStreamType(StreamType type)
 {
-    switch (type) {
-    case StreamType::DeckLink: return "Remote DeckLink";
-    case StreamType::Device: return "Remote Device";
-    case StreamType::Dummy: return "Dummy";
-    case StreamType::OVL: return "Remote OVL";
-    case StreamType::Elgato: return "Remote Elgato";
-    case StreamType::File: return "Remote File";
-    case StreamType::NDI: return "Remote NDI";
-    case StreamType::RecordingAgent: return "Recording Agent";
-    case StreamType::RemoteApp: return "Remote App";
-    case StreamType::Screenshare: return "Remote Screenshare";
-    case StreamType::URL: return "Remote URL";
-    default: return "Unknown (Remote)";
-    }
+    const StreamTypeFacts* facts = Facts(type);
+    return facts && facts->streamKeyName ? facts->streamKeyName : "Unknown (Remote)";
 }
 
 void CorrectIncomingStreamDisplayName(std::string& name)
