@@ -12,6 +12,7 @@
 
 #include "audio/AudioDeviceBuffer.h"
 #include "log/Logger.h"
+#include "rtc/TimeUtils.h"
 
 namespace Halvoren::Stream {
 
@@ -23,13 +24,6 @@ constexpr size_t kNameSize = 128;
 constexpr size_t kMaxDevices = 64;
 constexpr uint32_t kFramesPer10Ms = 480;
 constexpr int kWorkerWaitMs = 40;
-
-int64_t NowMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 char Printable(int byte)
 {
@@ -812,7 +806,7 @@ int32_t AudioPlaybackDevice::StartPlayout()
         CreateStreamLocked();
         return -1;
     }
-    statsStartUs_ = NowMicros();
+    statsStartUs_ = RTC::TimeMicros();
     statsCallbacks_ = 0;
     statsFramesRequested_ = 0;
     renderPath_.TakeDeliveries();
@@ -888,7 +882,7 @@ void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
 
     ++statsCallbacks_;
     statsFramesRequested_ += bytes / frameBytes;
-    const int64_t now = NowMicros();
+    const int64_t now = RTC::TimeMicros();
     const auto elapsed = static_cast<uint64_t>(now - statsStartUs_);
     if (elapsed > 5000000) {
         const uint64_t deliveries = renderPath_.TakeDeliveries();
@@ -994,11 +988,13 @@ void AudioPlaybackDevice::OnServerEvent(int facility, int type, uint32_t)
         AudioPlaybackDevice* device;
         std::optional<PulseDeviceInfo> info;
     };
-    auto* check = new Check{this, std::nullopt};
+    // Handed to the server's callback, which takes it back on its last call.
+    auto check = std::make_unique<Check>(Check{this, std::nullopt});
     pa_operation* operation = pa_context_get_sink_info_by_name(
         connection_.Context(), openDeviceName_.c_str(),
         [](pa_context* context, const pa_sink_info* info, int eol, void* data) {
             auto* pending = static_cast<Check*>(data);
+            std::unique_ptr<Check> done(eol ? pending : nullptr);
             if (!eol && info) {
                 PulseDeviceInfo device;
                 device.name = info->name ? info->name : "";
@@ -1015,14 +1011,13 @@ void AudioPlaybackDevice::OnServerEvent(int facility, int type, uint32_t)
                 if (!pending->info && !gone)
                     LogStatus(kCategory, "Error in AudioDeviceGetProperty()", pa_context_errno(context));
                 pending->device->OnDeviceChecked(pending->info ? &*pending->info : nullptr, gone);
-                delete pending;
             }
         },
-        check);
-    if (operation)
+        check.get());
+    if (operation) {
+        check.release();
         pa_operation_unref(operation);
-    else
-        delete check;
+    }
 }
 
 void AudioPlaybackDevice::OnDeviceChecked(const PulseDeviceInfo* device, bool gone)

@@ -45,7 +45,7 @@ AudioPlaybackDeviceManager::AudioPlaybackDeviceManager() = default;
 
 AudioPlaybackDeviceManager::~AudioPlaybackDeviceManager()
 {
-    delete mediaDevices_.data();
+    mediaDevices_.reset();
     std::shared_ptr<RTC::Thread> thread;
     {
         std::lock_guard lock(threadMutex_);
@@ -407,10 +407,9 @@ void AudioPlaybackDeviceManager::InvokeOnDeviceThread(std::function<void()> func
 
 void AudioPlaybackDeviceManager::WatchAudioOutputs()
 {
-    delete mediaDevices_.data();
-    mediaDevices_ = new AudioOutputWatcher(this);
+    mediaDevices_ = std::make_unique<AudioOutputWatcher>();
     mediaDevices_->Start();
-    connect(mediaDevices_.data(), &AudioOutputWatcher::audioOutputsChanged, this,
+    connect(mediaDevices_.get(), &AudioOutputWatcher::audioOutputsChanged, this,
             &AudioPlaybackDeviceManager::OnAudioOutputsChanged, Qt::AutoConnection);
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QPointer>
 
 #include "rtc/audio/AudioMixer.h"
 #include "rtc/audio/AudioProcessing.h"
@@ -108,7 +107,7 @@ private:
     RTC::scoped_refptr<AudioPlaybackDeviceModule> deviceModule_;
     RTC::scoped_refptr<RTC::AudioProcessing> audioProcessor_;
 
-    QPointer<AudioOutputWatcher> mediaDevices_;
+    std::unique_ptr<AudioOutputWatcher> mediaDevices_;
     std::atomic<bool> started_{false};
 
     std::mutex settingsMutex_;

@@ -65,7 +65,8 @@ void VideoRoomConnection::Init()
     LOG(Logger::Debug, kCategory, "Initializing");
     terminated = false;
     if (!signalingClient)
-        signalingClient = new JanusVideoRoomClient(weak_from_this(), publishPrimaryStream, subscriptionOptions.subscribe);
+        signalingClient =
+            std::make_unique<JanusVideoRoomClient>(weak_from_this(), publishPrimaryStream, subscriptionOptions.subscribe);
     if (rtcHandler)
         return;
     rtcHandler = std::make_unique<RTCHandler>();
@@ -105,8 +106,7 @@ void VideoRoomConnection::PostToOwnerThread(std::function<void(VideoRoomConnecti
 void VideoRoomConnection::Terminate()
 {
     LOG(Logger::Debug, kCategory, "Terminating");
-    delete signalingClient;
-    signalingClient = nullptr;
+    signalingClient.reset();
     if (rtcHandler) {
         rtcHandler->Terminate();
         rtcHandler.reset();
@@ -354,7 +354,7 @@ void VideoRoomConnection::ConnectionStatusChanged(ConnectionStatus newStatus)
 // Forwarded operations.
 
 namespace {
-template <typename T> bool Missing(const T* target, const char* what, const char* name)
+template <typename T> bool Missing(const T& target, const char* what, const char* name)
 {
     if (target)
         return false;

@@ -102,7 +102,7 @@ public:
     void AddRoomStatusListener(RoomStatusListener* listener);
     void RemoveRoomStatusListener(RoomStatusListener* listener);
 
-    JanusVideoRoomClient* GetSignalingClient() const { return signalingClient; }
+    JanusVideoRoomClient* GetSignalingClient() const { return signalingClient.get(); }
 
 private:
     void ConnectionStatusChanged(ConnectionStatus newStatus);
@@ -110,7 +110,7 @@ private:
     void PostToOwnerThread(std::function<void(VideoRoomConnection&)> work);
 
     std::unique_ptr<RTCHandler> rtcHandler;
-    JanusVideoRoomClient* signalingClient = nullptr;
+    std::unique_ptr<JanusVideoRoomClient> signalingClient;
     std::weak_ptr<VideoRoomDelegate> delegate;
     ConnectionStatus status = Connected;
     ServerConnectionParameters serverParameters;
