@@ -10,6 +10,7 @@
 #include "log/Logger.h"
 #include "rtc/audio/AudioFrame.h"
 #include "rtc/audio/AudioTransport.h"
+#include "rtc/audio/FrameCombiner.h"
 #include "rtc/base/TimeUtils.h"
 
 namespace Halvoren::Stream {
@@ -26,22 +27,6 @@ int16_t Saturate(int32_t value)
 {
     return static_cast<int16_t>(std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
                                                     std::numeric_limits<int16_t>::max()));
-}
-
-// One channel of a frame as heard on an output of another channel count.
-int32_t RemixedSample(const int16_t* data, size_t inChannels, size_t frame, size_t outChannel, size_t outChannels)
-{
-    if (inChannels == outChannels)
-        return data[frame * inChannels + outChannel];
-    if (inChannels == 1)
-        return data[frame];
-    if (outChannels == 1) {
-        int32_t sum = 0;
-        for (size_t c = 0; c < inChannels; ++c)
-            sum += data[frame * inChannels + c];
-        return sum / static_cast<int32_t>(inChannels);
-    }
-    return outChannel < inChannels ? data[frame * inChannels + outChannel] : 0;
 }
 
 } // namespace
@@ -241,7 +226,7 @@ void AudioDeviceBuffer::MixSources(int sampleRate, size_t channels, size_t sampl
             int32_t sum = mix[f * channels + c];
             for (const RTC::AudioFrame* frame : unmuted) {
                 if (f < frame->samples_per_channel())
-                    sum += RemixedSample(frame->data(), frame->num_channels(), f, c, channels);
+                    sum += RTC::RemixedSample(frame->data(), frame->num_channels(), f, c, channels);
             }
             out[f * channels + c] = Saturate(sum);
         }

@@ -12,7 +12,7 @@
 
 #include "audio/AudioDeviceBuffer.h"
 #include "log/Logger.h"
-#include "rtc/TimeUtils.h"
+#include "rtc/base/TimeUtils.h"
 
 namespace Halvoren::Stream {
 

@@ -15,21 +15,6 @@ constexpr float kReleasePerFrame = 0.02f;
 
 } // namespace
 
-int32_t RemixedSample(const int16_t* data, size_t inChannels, size_t frame, size_t outChannel, size_t outChannels)
-{
-    if (inChannels == outChannels)
-        return data[frame * inChannels + outChannel];
-    if (inChannels == 1)
-        return data[frame];
-    if (outChannels == 1) {
-        int32_t sum = 0;
-        for (size_t c = 0; c < inChannels; ++c)
-            sum += data[frame * inChannels + c];
-        return sum / int32_t(inChannels);
-    }
-    return outChannel < inChannels ? data[frame * inChannels + outChannel] : 0;
-}
-
 FrameCombiner::FrameCombiner(bool use_limiter) : useLimiter_(use_limiter) {}
 
 void FrameCombiner::Combine(ArrayView<AudioFrame* const> mix_list, size_t number_of_channels, int sample_rate,
