@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "log/Logger.h"
+#include "rtc/pc/SdpMessage.h"
 
 namespace Halvoren {
 
@@ -18,6 +19,16 @@ QStringList SplitLines(const std::string& sdp)
 std::string JoinLines(const QStringList& lines)
 {
     return lines.join(QStringLiteral("\r\n")).toStdString();
+}
+
+// Stereo Opus in an offer (plain or multi-channel framing) asks for stereo in the answer.
+bool OffersStereoOpus(const std::string& offer)
+{
+    for (const auto& section : RTC::SdpMessage::Parse(offer).sections)
+        for (const auto& rtpmap : section.rtpmaps)
+            if ((rtpmap.name == "opus" || rtpmap.name == "multiopus") && rtpmap.clock_rate == 48000 && rtpmap.channels == 2)
+                return true;
+    return false;
 }
 
 QString FirstCapture(const char* pattern, const QString& line)
@@ -200,7 +211,7 @@ void MungeIncomingOffer(std::string& sdp, const std::string& streamId)
 
 void AnswerAsDtlsServer(std::string& answer, const std::string& offer)
 {
-    if (offer.find("a=setup:actpass") == std::string::npos)
+    if (!RTC::SdpMessage::Parse(offer).AnnouncesSetupRole(RTC::SdpSetupRole::kActPass))
         return;
     QStringList lines = SplitLines(answer);
     for (QString& line : lines)
@@ -211,35 +222,28 @@ void AnswerAsDtlsServer(std::string& answer, const std::string& offer)
 
 void MungeOutgoingAnswer(std::string& answer, const std::string& offer)
 {
-    if (offer.find("opus/48000/2") != std::string::npos)
+    if (OffersStereoOpus(offer))
         MungeForStereoAudio(answer);
     AnswerAsDtlsServer(answer, offer);
 }
 
 namespace {
 
-// The codec names of the first media section of a kind, in rtpmap order, as far as the walk goes.
+// The first codec of the media sections of a kind, in rtpmap order; empty and not found when there is none.
 QString FirstCodec(const std::string& sdp, const char* media, bool skipRtx, bool& found)
 {
-    const QString mediaPrefix = QString::fromLatin1(media);
-    bool inSection = false;
-    QString name;
     found = false;
-    for (const QString& line : SplitLines(sdp)) {
-        const QString lower = line.toLower();
-        if (lower.startsWith(QStringLiteral("m="))) {
-            inSection = lower.startsWith(mediaPrefix);
+    for (const auto& section : RTC::SdpMessage::Parse(sdp).sections) {
+        if (QString::fromStdString(section.media).toLower() != QLatin1String(media))
             continue;
+        for (const auto& rtpmap : section.rtpmaps) {
+            if (skipRtx && rtpmap.name == "rtx")
+                continue;
+            found = true;
+            return QString::fromStdString(rtpmap.name);
         }
-        if (!inSection || !lower.startsWith(QStringLiteral("a=rtpmap:")))
-            continue;
-        name = ParseCodec(line);
-        if (skipRtx && name == QStringLiteral("rtx"))
-            continue;
-        found = true;
-        break;
     }
-    return name;
+    return {};
 }
 
 } // namespace
@@ -247,7 +251,7 @@ QString FirstCodec(const std::string& sdp, const char* media, bool skipRtx, bool
 VideoCodec FindVideoCodec(const std::string& sdp)
 {
     bool found = false;
-    const QString name = FirstCodec(sdp, "m=video", true, found);
+    const QString name = FirstCodec(sdp, "video", true, found);
     if (!found)
         LOG(Logger::Warning, kCategory, "SDP: no video rtpmap found");
     LOG(Logger::Debug, kCategory, "SDP video codec: %s", name.toUtf8().constData());
@@ -267,7 +271,7 @@ VideoCodec FindVideoCodec(const std::string& sdp)
 AudioCodec FindAudioCodec(const std::string& sdp)
 {
     bool found = false;
-    const QString name = FirstCodec(sdp, "m=audio", false, found);
+    const QString name = FirstCodec(sdp, "audio", false, found);
     if (!found)
         LOG(Logger::Warning, kCategory, "SDP: no audio rtpmap found");
     LOG(Logger::Debug, kCategory, "SDP audio codec: %s", name.toUtf8().constData());

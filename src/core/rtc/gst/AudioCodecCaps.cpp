@@ -1,10 +1,10 @@
 #include "rtc/gst/AudioCodecCaps.h"
 
+#include "rtc/pc/SdpMessage.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <map>
-#include <sstream>
 #include <strings.h>
 
 namespace Halvoren::RTC::Gst {
@@ -32,40 +32,6 @@ bool SafeToken(const std::string& text)
 }
 
 constexpr const char* kLayoutKeys[] = {"num_streams", "coupled_streams", "channel_mapping"};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// "a=<attribute>:<payload type> <rest>" split in payload type and rest; false for other lines.
-bool PayloadAttribute(const std::string& line, const std::string& attribute, std::string& payloadType, std::string& rest)
-{
-    const std::string prefix = "a=" + attribute + ":";
-    const size_t space = line.find(' ');
-    if (line.rfind(prefix, 0) != 0 || space == std::string::npos)
-        return false;
-    payloadType = line.substr(prefix.size(), space - prefix.size());
-    rest = line.substr(space + 1);
-    return true;
-}
-
-CodecParameterMap ParseParameters(const std::string& text)
-{
-    CodecParameterMap parameters;
-    std::istringstream items(text);
-    for (std::string item; std::getline(items >> std::ws, item, ';');)
-        if (const size_t eq = item.find('='); eq != std::string::npos)
-            parameters[item.substr(0, eq)] = item.substr(eq + 1);
-    return parameters;
-}
 
 std::string LayoutText(const CodecParameterMap& parameters)
 {
@@ -111,28 +77,21 @@ std::string AudioRtpCaps(const SdpAudioFormat& format, int payloadType)
     return caps;
 }
 
-std::string NormaliseCodecNames(const std::string& sdp)
+std::string NormaliseCodecNames(const std::string& text)
 {
-    std::string out;
-    out.reserve(sdp.size());
-    std::istringstream lines(sdp);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("a=rtpmap:", 0) == 0) {
-            const size_t name = line.find(' ');
-            const size_t slash = line.find('/', name);
-            if (name != std::string::npos && slash != std::string::npos) {
-                const std::string encoding = line.substr(name + 1, slash - name - 1);
-                if (strcasecmp(encoding.c_str(), "opus") == 0 || strcasecmp(encoding.c_str(), "multiopus") == 0)
-                    std::transform(line.begin() + long(name) + 1, line.begin() + long(slash), line.begin() + long(name) + 1,
-                                   [](unsigned char c) { return char(std::tolower(c)); });
-            }
+    const SdpMessage sdp = SdpMessage::Parse(text);
+    std::map<size_t, std::vector<std::string>> replaced;
+    for (const auto& section : sdp.sections)
+        for (const auto& rtpmap : section.rtpmaps) {
+            if (strcasecmp(rtpmap.name.c_str(), "opus") != 0 && strcasecmp(rtpmap.name.c_str(), "multiopus") != 0)
+                continue;
+            std::string line = sdp.lines[rtpmap.line].text;
+            const size_t name = line.find(rtpmap.name, line.find(' '));
+            std::transform(line.begin() + long(name), line.begin() + long(name + rtpmap.name.size()), line.begin() + long(name),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            replaced[rtpmap.line] = {line};
         }
-        out += line;
-        if (!lines.eof())
-            out += '\n';
-    }
-    return out;
+    return replaced.empty() ? text : sdp.ToString(replaced);
 }
 
 SdpAudioFormat WithStandardMultiopusLayout(SdpAudioFormat format, const std::vector<AudioCodecSpec>& supported)
@@ -155,60 +114,33 @@ SdpAudioFormat WithStandardMultiopusLayout(SdpAudioFormat format, const std::vec
     return format;
 }
 
-std::string WithStandardMultiopusLayouts(const std::string& sdp, const std::vector<AudioCodecSpec>& supported)
+std::string WithStandardMultiopusLayouts(const std::string& text, const std::vector<AudioCodecSpec>& supported)
 {
-    const auto lines = Lines(sdp);
-    const std::string ending = sdp.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    std::string out;
+    const SdpMessage sdp = SdpMessage::Parse(text);
+    std::map<size_t, std::vector<std::string>> replaced;
     // One media section at a time: payload types are numbered per section.
-    for (size_t start = 0; start < lines.size();) {
-        size_t end = start + 1;
-        while (end < lines.size() && lines[end].rfind("m=", 0) != 0)
-            ++end;
-        std::map<std::string, SdpAudioFormat> formats; // multiopus ones, by payload type
-        for (size_t i = start; i < end; ++i) {
-            std::string payloadType, rest;
-            if (!PayloadAttribute(lines[i], "rtpmap", payloadType, rest))
+    for (const auto& section : sdp.sections)
+        for (const auto& rtpmap : section.rtpmaps) {
+            if (strcasecmp(rtpmap.name.c_str(), "multiopus") != 0)
                 continue;
-            int clockRate = 0, channels = 0;
-            char name[16] = {};
-            if (std::sscanf(rest.c_str(), "%15[^/]/%d/%d", name, &clockRate, &channels) == 3
-                && strcasecmp(name, "multiopus") == 0 && channels > 0)
-                formats.emplace(payloadType, SdpAudioFormat(name, clockRate, size_t(channels)));
-        }
-        for (size_t i = start; i < end; ++i) {
-            std::string payloadType, rest;
-            if (PayloadAttribute(lines[i], "fmtp", payloadType, rest) && formats.count(payloadType))
-                formats.at(payloadType).parameters = ParseParameters(rest);
-        }
-        auto hasFmtp = [&](const std::string& payloadType) {
-            return std::any_of(lines.begin() + long(start), lines.begin() + long(end), [&](const std::string& line) {
-                std::string other, rest;
-                return PayloadAttribute(line, "fmtp", other, rest) && other == payloadType;
-            });
-        };
-        for (size_t i = start; i < end; ++i) {
-            out += lines[i];
-            std::string payloadType, rest;
-            const bool rtpmap = PayloadAttribute(lines[i], "rtpmap", payloadType, rest);
-            const bool fmtp = !rtpmap && PayloadAttribute(lines[i], "fmtp", payloadType, rest);
-            const auto format = formats.find(payloadType);
-            if ((rtpmap || fmtp) && format != formats.end()) {
-                const SdpAudioFormat filled = WithStandardMultiopusLayout(format->second, supported);
-                const std::string layout = filled == format->second ? std::string() : LayoutText(filled.parameters);
-                if (fmtp && !layout.empty())
-                    out += (rest.empty() ? "" : ";") + layout;
-                // With no fmtp line of its own, the layout gets one after the rtpmap.
-                else if (rtpmap && !layout.empty() && !hasFmtp(payloadType))
-                    out += ending + "a=fmtp:" + payloadType + " " + layout;
+            const SdpFmtp* fmtp = section.Fmtp(rtpmap.payload_type);
+            SdpAudioFormat format(rtpmap.name, rtpmap.clock_rate, size_t(rtpmap.channels),
+                                  fmtp ? fmtp->parameters : CodecParameterMap());
+            const SdpAudioFormat filled = WithStandardMultiopusLayout(format, supported);
+            if (filled == format)
+                continue;
+            const std::string layout = LayoutText(filled.parameters);
+            if (fmtp) {
+                const std::string& line = sdp.lines[fmtp->line].text;
+                const char* separator = !fmtp->text.empty() ? ";" : line.back() == ' ' ? "" : " ";
+                replaced[fmtp->line] = {line + separator + layout};
             }
-            out += ending;
+            // With no fmtp line of its own, the layout gets one after the rtpmap.
+            else
+                replaced[rtpmap.line] = {sdp.lines[rtpmap.line].text,
+                                         "a=fmtp:" + std::to_string(rtpmap.payload_type) + " " + layout};
         }
-        start = end;
-    }
-    if (!sdp.empty() && sdp.back() != '\n' && !out.empty())
-        out.resize(out.size() - ending.size());
-    return out;
+    return replaced.empty() ? text : sdp.ToString(replaced);
 }
 
 } // namespace Halvoren::RTC::Gst

@@ -6,30 +6,12 @@
 #include <gst/gst.h>
 #include <nice/agent.h>
 
-#include <sstream>
-
 namespace Halvoren::RTC::Gst {
 
 namespace {
 constexpr const char* kCategory = "WebRTC";
 // libnice numbers streams from 1; with max-bundle there is one, a few more cover unbundled ones.
 constexpr guint kMaxStreamId = 16;
-}
-
-IceCredentials IceCredentialsOf(const std::string& sdp)
-{
-    IceCredentials credentials;
-    std::istringstream stream(sdp);
-    std::string line;
-    while (std::getline(stream, line) && (credentials.ufrag.empty() || credentials.pwd.empty())) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (credentials.ufrag.empty() && line.rfind("a=ice-ufrag:", 0) == 0)
-            credentials.ufrag = line.substr(12);
-        else if (credentials.pwd.empty() && line.rfind("a=ice-pwd:", 0) == 0)
-            credentials.pwd = line.substr(10);
-    }
-    return credentials;
 }
 
 bool RestartIceAgent(GstElement* webrtc, const IceCredentials& local, const IceCredentials& remote)

@@ -1,18 +1,10 @@
 #pragma once
 
-#include <string>
+#include "rtc/pc/SdpMessage.h"
 
 typedef struct _GstElement GstElement;
 
 namespace Halvoren::RTC::Gst {
-
-// The ICE credentials a description announces (its first ufrag and password); empty when it has none.
-struct IceCredentials {
-    std::string ufrag;
-    std::string pwd;
-    bool operator==(const IceCredentials&) const = default;
-};
-IceCredentials IceCredentialsOf(const std::string& sdp);
 
 // webrtcbin applies changed credentials but never restarts its ICE agent, so a failed transport stays
 // failed. This restarts the agent's streams (forgetting remote candidates and checks) and sets both

@@ -13,6 +13,7 @@
 #include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/gst/VideoFmtp.h"
+#include "rtc/pc/SdpMessage.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -148,143 +149,37 @@ private:
     std::string text_;
 };
 
-// What our own parse of a description says about each m-line.
-struct MediaSection {
-    std::string media; // "audio", "video", "application"
-    std::string mid;
-    std::string direction = "sendrecv";
-    std::string streamId;
-    std::string trackId;
-    std::vector<std::pair<int, std::string>> codecs; // payload type, encoding name
-    std::map<int, int> clockRates;
-    std::map<int, int> channels;
-    std::map<int, std::string> fmtp;
-    std::map<std::string, int> extensions; // URI → id
-};
-
-std::vector<MediaSection> ParseSections(const std::string& sdp)
-{
-    std::vector<MediaSection> sections;
-    std::istringstream stream(sdp);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("m=", 0) == 0) {
-            MediaSection section;
-            section.media = line.substr(2, line.find(' ') - 2);
-            sections.push_back(section);
-            continue;
-        }
-        if (sections.empty())
-            continue;
-        auto& section = sections.back();
-        if (line.rfind("a=mid:", 0) == 0) {
-            section.mid = line.substr(6);
-        } else if (line == "a=sendrecv" || line == "a=sendonly" || line == "a=recvonly" || line == "a=inactive") {
-            section.direction = line.substr(2);
-        } else if (line.rfind("a=msid:", 0) == 0) {
-            std::istringstream words(line.substr(7));
-            words >> section.streamId >> section.trackId;
-        } else if (line.rfind("a=rtpmap:", 0) == 0) {
-            std::istringstream words(line.substr(9));
-            int pt = -1;
-            std::string encoding;
-            words >> pt >> encoding;
-            const auto slash = encoding.find('/');
-            const std::string name = encoding.substr(0, slash);
-            if (pt >= 0 && pt < 128) {
-                section.codecs.emplace_back(pt, name);
-                if (slash != std::string::npos) {
-                    const std::string rest = encoding.substr(slash + 1);
-                    section.clockRates[pt] = std::atoi(rest.c_str());
-                    const auto second = rest.find('/');
-                    section.channels[pt] = second == std::string::npos ? 1 : std::atoi(rest.c_str() + second + 1);
-                }
-            }
-        } else if (line.rfind("a=extmap:", 0) == 0) {
-            std::istringstream words(line.substr(9));
-            std::string id, uri;
-            words >> id >> uri;
-            const int value = std::atoi(id.c_str()); // "7/sendonly" reads as 7
-            if (value >= 1 && value <= 255 && !uri.empty())
-                section.extensions[uri] = value;
-        } else if (line.rfind("a=fmtp:", 0) == 0) {
-            std::istringstream words(line.substr(7));
-            int pt = -1;
-            std::string params;
-            words >> pt;
-            std::getline(words, params);
-            if (pt >= 0)
-                section.fmtp[pt] = params.empty() ? params : params.substr(1);
-        }
-    }
-    return sections;
-}
-
-CodecParameterMap ParseFmtp(const std::string& fmtp)
-{
-    CodecParameterMap params;
-    std::istringstream stream(fmtp);
-    std::string item;
-    while (std::getline(stream, item, ';')) {
-        const auto eq = item.find('=');
-        if (eq == std::string::npos)
-            continue;
-        auto key = item.substr(0, eq);
-        key.erase(0, key.find_first_not_of(' '));
-        params[key] = item.substr(eq + 1);
-    }
-    return params;
-}
-
 // webrtcbin writes no media-level msid: add one line per stream to each sending section that lacks
 // one, so that the far side names our tracks and streams.
-std::string AddMsidLines(const std::string& sdp, const std::map<int, SenderIds>& senders)
+std::string AddMsidLines(const std::string& text, const std::map<int, SenderIds>& senders)
 {
-    std::vector<std::string> lines;
-    std::istringstream stream(sdp);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    std::string out;
-    size_t i = 0;
-    while (i < lines.size()) {
-        out += lines[i] + "\r\n";
-        if (lines[i].rfind("m=", 0) != 0) {
-            ++i;
-            continue;
-        }
+    SdpMessage sdp = SdpMessage::Parse(text);
+    std::map<size_t, std::vector<std::string>> replaced;
+    for (const auto& section : sdp.sections) {
         const SenderIds* ids = nullptr;
-        std::istringstream words(lines[i]);
-        std::string word;
-        for (int n = 0; words >> word; ++n)
-            if (n >= 3 && !ids && senders.count(std::atoi(word.c_str())) && word.find_first_not_of("0123456789") == std::string::npos)
-                ids = &senders.at(std::atoi(word.c_str()));
-        size_t end = i + 1;
-        bool hasMsid = false;
-        for (; end < lines.size() && lines[end].rfind("m=", 0) != 0; ++end)
-            hasMsid = hasMsid || lines[end].rfind("a=msid:", 0) == 0;
-        for (size_t j = i + 1; j < end; ++j) {
-            out += lines[j] + "\r\n";
-            if (ids && !hasMsid && lines[j].rfind("a=mid:", 0) == 0) {
-                if (ids->streamIds.empty())
-                    out += "a=msid:- " + ids->trackId + "\r\n";
-                for (const auto& streamId : ids->streamIds)
-                    out += "a=msid:" + streamId + " " + ids->trackId + "\r\n";
-            }
+        for (const auto& format : section.formats)
+            if (!ids && format.find_first_not_of("0123456789") == std::string::npos && senders.count(std::atoi(format.c_str())))
+                ids = &senders.at(std::atoi(format.c_str()));
+        if (!ids || !section.msids.empty())
+            continue;
+        for (size_t i = section.first_line; i < section.end_line; ++i) {
+            if (sdp.lines[i].attribute != "mid")
+                continue;
+            auto& lines = replaced[i] = {sdp.lines[i].text};
+            if (ids->streamIds.empty())
+                lines.push_back("a=msid:- " + ids->trackId);
+            for (const auto& streamId : ids->streamIds)
+                lines.push_back("a=msid:" + streamId + " " + ids->trackId);
         }
-        i = end;
     }
-    return out;
+    sdp.line_ending = "\r\n";
+    sdp.final_line_ending = true;
+    return sdp.ToString(replaced);
 }
 
 // webrtcbin keeps the bundle's credentials of its last offer and cannot restart ICE itself: a restart
 // offer gets fresh ones, which webrtcbin hands to the ICE agent when the description is applied.
-std::string WithFreshIceCredentials(const std::string& sdp)
+std::string WithFreshIceCredentials(const std::string& text)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::random_device random;
@@ -296,38 +191,16 @@ std::string WithFreshIceCredentials(const std::string& sdp)
     };
     const std::string ufrag = make(16);
     const std::string pwd = make(32);
-    std::istringstream stream(sdp);
-    std::string line, out;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("a=ice-ufrag:", 0) == 0)
-            line = "a=ice-ufrag:" + ufrag;
-        else if (line.rfind("a=ice-pwd:", 0) == 0)
-            line = "a=ice-pwd:" + pwd;
-        out += line + "\r\n";
-    }
-    return out;
-}
-
-// The a=fingerprint lines of a description: hash function → fingerprint, both lower case.
-std::vector<std::pair<std::string, std::string>> Fingerprints(const std::string& sdp)
-{
-    std::vector<std::pair<std::string, std::string>> result;
-    std::istringstream stream(sdp);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (line.rfind("a=fingerprint:", 0) != 0)
-            continue;
-        std::istringstream words(line.substr(14));
-        std::string hash, value;
-        words >> hash >> value;
-        for (auto* text : {&hash, &value})
-            for (auto& c : *text)
-                c = char(g_ascii_tolower(c));
-        result.emplace_back(hash, value);
-    }
-    return result;
+    SdpMessage sdp = SdpMessage::Parse(text);
+    std::map<size_t, std::vector<std::string>> replaced;
+    for (size_t i = 0; i < sdp.lines.size(); ++i)
+        if (sdp.lines[i].attribute == "ice-ufrag")
+            replaced[i] = {"a=ice-ufrag:" + ufrag};
+        else if (sdp.lines[i].attribute == "ice-pwd")
+            replaced[i] = {"a=ice-pwd:" + pwd};
+    sdp.line_ending = "\r\n";
+    sdp.final_line_ending = true;
+    return sdp.ToString(replaced);
 }
 
 // webrtcbin does not compare the peer's DTLS certificate with the fingerprint the peer signalled; without
@@ -344,7 +217,7 @@ bool CertificateMatchesFingerprint(const std::string& pem, const std::string& sd
     gsize derSize = 0;
     guchar* der = g_base64_decode(body.c_str(), &derSize);
     bool matches = false;
-    for (const auto& [hash, value] : Fingerprints(sdp)) {
+    for (const auto& [hash, value] : SdpMessage::Parse(sdp).AllFingerprints()) {
         const GChecksumType type = hash == "sha-1" ? G_CHECKSUM_SHA1
             : hash == "sha-256"                    ? G_CHECKSUM_SHA256
             : hash == "sha-384"                    ? G_CHECKSUM_SHA384
@@ -975,9 +848,8 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
     if (!local) {
         // Our own parse of the remote description decides the remote tracks; refuse sections with
         // payloads we cannot receive before webrtcbin sees them.
-        const auto sections = ParseSections(text);
-        for (const auto& section : sections)
-            if ((section.media == "audio" || section.media == "video") && section.codecs.empty()) {
+        for (const auto& section : SdpMessage::Parse(text).sections)
+            if ((section.media == "audio" || section.media == "video") && section.rtpmaps.empty()) {
                 gst_sdp_message_free(sdp);
                 return failLater(RTCErrorType::INVALID_PARAMETER, "Media section without codecs");
             }
@@ -1042,7 +914,7 @@ void PeerConnection::OnRemoteDescriptionApplied()
             return;
         remoteDescription_->ToString(&text);
     }
-    const auto sections = ParseSections(text);
+    const auto sections = SdpMessage::Parse(text).sections;
     std::vector<scoped_refptr<Transceiver>> added;
     {
         std::lock_guard lock(mutex_);
@@ -1055,7 +927,7 @@ void PeerConnection::OnRemoteDescriptionApplied()
             g_object_get(gstTransceiver, "mlineindex", &mline, nullptr);
             if (mline >= sections.size())
                 continue;
-            const MediaSection* section = &sections[mline];
+            const SdpMediaSection* section = &sections[mline];
             const std::string midText = section->mid;
             if (midText.empty() || (section->media != "audio" && section->media != "video"))
                 continue;
@@ -1064,7 +936,8 @@ void PeerConnection::OnRemoteDescriptionApplied()
                 if (t->gstTransceiver() == gstTransceiver)
                     transceiver = t;
             const MediaType kind = section->media == "video" ? MediaType::VIDEO : MediaType::AUDIO;
-            const bool remoteSends = section->direction == "sendrecv" || section->direction == "sendonly";
+            const bool remoteSends = section->direction == RtpTransceiverDirection::kSendRecv
+                || section->direction == RtpTransceiverDirection::kSendOnly;
             if (!transceiver) {
                 auto sender = make_ref_counted<Sender>(kind, "sender" + std::to_string(impl_->nextSenderId++),
                                                        std::vector<std::string>());
@@ -1077,7 +950,9 @@ void PeerConnection::OnRemoteDescriptionApplied()
             if (!remoteSends || transceiver->receiverImpl())
                 continue;
             // The receiver is created once per transceiver with a track named by the remote msid.
-            const std::string trackId = section->trackId.empty() ? midText : section->trackId;
+            // With several msid lines, the last one names the track.
+            const SdpMsid msid = section->msids.empty() ? SdpMsid() : section->msids.back();
+            const std::string trackId = msid.track_id.empty() ? midText : msid.track_id;
             scoped_refptr<Receiver> receiver;
             if (kind == MediaType::VIDEO) {
                 auto source = make_ref_counted<ReceiverVideoSource>();
@@ -1088,7 +963,7 @@ void PeerConnection::OnRemoteDescriptionApplied()
                 auto track = AudioTrack::Create(trackId, source);
                 receiver = make_ref_counted<Receiver>(kind, "receiver-" + midText, track, nullptr, source);
             }
-            const std::string streamId = section->streamId.empty() || section->streamId == "-" ? "default" : section->streamId;
+            const std::string streamId = msid.stream_id.empty() || msid.stream_id == "-" ? "default" : msid.stream_id;
             auto& stream = remoteStreams_[streamId];
             if (!stream)
                 stream = MediaStream::Create(streamId);
@@ -1158,9 +1033,9 @@ void PeerConnection::FollowIceCredentials(bool answer)
         std::lock_guard lock(mutex_);
         std::string text;
         if (localDescription_ && localDescription_->ToString(&text))
-            local = IceCredentialsOf(text);
+            local = SdpMessage::Parse(text).FirstIceCredentials();
         if (remoteDescription_ && remoteDescription_->ToString(&text))
-            remote = IceCredentialsOf(text);
+            remote = SdpMessage::Parse(text).FirstIceCredentials();
         if (local.ufrag.empty() || remote.ufrag.empty())
             return;
         if (agentLocal_.ufrag.empty()) {
@@ -1200,17 +1075,11 @@ void PeerConnection::RestartIceTransport()
     }
     if (!RestartIceAgent(impl_->webrtc, local, remote))
         return;
-    int mline = -1;
-    std::istringstream lines(remoteText);
     std::vector<std::pair<int, std::string>> described;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("m=", 0) == 0)
-            ++mline;
-        else if (mline >= 0 && line.rfind("a=candidate:", 0) == 0)
-            described.emplace_back(mline, line.substr(2));
-    }
+    const auto sections = SdpMessage::Parse(remoteText).sections;
+    for (size_t mline = 0; mline < sections.size(); ++mline)
+        for (const auto& candidate : sections[mline].candidates)
+            described.emplace_back(int(mline), candidate);
     remoteCandidates.insert(remoteCandidates.begin(), described.begin(), described.end());
     for (const auto& [index, attribute] : remoteCandidates)
         g_signal_emit_by_name(impl_->webrtc, "add-ice-candidate", guint(index), attribute.c_str());
@@ -1561,11 +1430,11 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     auto* context = new SinkContext();
     if (codec->kind == MediaType::VIDEO) {
         SdpVideoFormat format(codec->name);
-        for (const auto& section : ParseSections(remoteText)) {
+        for (const auto& section : SdpMessage::Parse(remoteText).sections) {
             if (section.mid != midText)
                 continue;
-            if (section.fmtp.count(payload))
-                format.parameters = ParseFmtp(section.fmtp.at(payload));
+            if (const SdpFmtp* fmtp = section.Fmtp(payload))
+                format.parameters = fmtp->parameters;
             const auto colour = section.extensions.find(kColourSpaceUri);
             if (colour == section.extensions.end())
                 continue;
@@ -1593,13 +1462,11 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
         receiver->codecName = codec->name;
     } else {
         SdpAudioFormat format("opus", 48000, 2);
-        for (const auto& section : ParseSections(remoteText))
-            if (section.mid == midText) {
-                for (const auto& [pt, name] : section.codecs)
-                    if (pt == payload)
-                        format = SdpAudioFormat(name, section.clockRates.count(pt) ? section.clockRates.at(pt) : 48000,
-                                                size_t(section.channels.count(pt) ? section.channels.at(pt) : 1),
-                                                section.fmtp.count(pt) ? ParseFmtp(section.fmtp.at(pt)) : CodecParameterMap());
+        for (const auto& section : SdpMessage::Parse(remoteText).sections)
+            if (const SdpRtpMap* rtpmap = section.mid == midText ? section.RtpMap(payload) : nullptr) {
+                const SdpFmtp* fmtp = section.Fmtp(payload);
+                format = SdpAudioFormat(rtpmap->name, rtpmap->clock_rate, size_t(rtpmap->channels),
+                                        fmtp ? fmtp->parameters : CodecParameterMap());
             }
         if (engine_->audioDecoderFactory)
             format = WithStandardMultiopusLayout(std::move(format), engine_->audioDecoderFactory->GetSupportedDecoders());

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "rtc/codecs/SdpVideoFormat.h"
+#include "rtc/pc/SdpMessage.h"
 
 #include <map>
 #include <string>
 
 namespace Halvoren::RTC::Gst {
-
-// "key=value;key=value", the parameters in their map order, as an fmtp attribute carries them.
-std::string FmtpText(const CodecParameterMap& parameters);
 
 // webrtcbin writes a video fmtp from the transceiver's caps, which hold only what the payloader accepts
 // (no H.264 profile-level-id, no VP9 profile-id). Writes each listed payload type's fmtp, the encoder's

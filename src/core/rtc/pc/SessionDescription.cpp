@@ -1,8 +1,5 @@
 #include "rtc/pc/SessionDescription.h"
 
-#include <cstdlib>
-#include <sstream>
-
 namespace Halvoren::RTC {
 
 namespace {
@@ -14,69 +11,6 @@ bool Fail(SdpParseError* error, const std::string& line, const std::string& desc
         error->description = description;
     }
     return false;
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream stream(text);
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-    }
-    return lines;
-}
-
-bool IsNumber(const std::string& text, long min, long max)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    return value >= min && value <= max;
-}
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream stream(text);
-    std::string word;
-    while (stream >> word)
-        words.push_back(word);
-    return words;
-}
-
-// candidate:<foundation> <component> <transport> <priority> <address> <port> typ <type> ...
-bool ValidCandidate(const std::string& text, SdpParseError* error)
-{
-    std::string body = text;
-    if (body.rfind("a=", 0) == 0)
-        body.erase(0, 2);
-    if (body.rfind("candidate:", 0) != 0)
-        return Fail(error, text, "Expect line: candidate:<candidate-str>");
-    const auto words = Words(body.substr(10));
-    if (words.size() < 8)
-        return Fail(error, text, "Expect at least 8 fields.");
-    if (!IsNumber(words[1], 1, 256))
-        return Fail(error, text, "Invalid component id");
-    if (words[2] != "udp" && words[2] != "UDP" && words[2] != "tcp" && words[2] != "TCP")
-        return Fail(error, text, "Unsupported transport type.");
-    if (!IsNumber(words[3], 0, 4294967295L))
-        return Fail(error, text, "Invalid priority");
-    if (words[4].empty() || words[4].size() > 255)
-        return Fail(error, text, "Invalid address");
-    if (!IsNumber(words[5], 0, 65535))
-        return Fail(error, text, "Invalid port");
-    if (words[6] != "typ")
-        return Fail(error, text, "Expect typ");
-    if (words[7] != "host" && words[7] != "srflx" && words[7] != "prflx" && words[7] != "relay")
-        return Fail(error, text, "Unsupported candidate type.");
-    return true;
 }
 
 class IceCandidate final : public IceCandidateInterface {
@@ -145,45 +79,33 @@ public:
 
     bool Parse(const std::string& text, SdpParseError* error)
     {
-        const auto lines = SplitLines(text);
+        const SdpMessage sdp = SdpMessage::Parse(text);
+        std::vector<const SdpLine*> lines;
+        for (const auto& line : sdp.lines)
+            if (!line.text.empty())
+                lines.push_back(&line);
         if (lines.empty())
             return Fail(error, "", "Empty session description.");
-        if (lines.front() != "v=0")
-            return Fail(error, lines.front(), "Expect line: v=0");
+        if (lines.front()->text != "v=0")
+            return Fail(error, lines.front()->text, "Expect line: v=0");
+        if (sdp.error)
+            return Fail(error, sdp.error->line, sdp.error->description);
         bool origin = false, name = false;
-        for (const auto& line : lines) {
-            if (line.size() < 2 || line[1] != '=' || line[0] < 'a' || line[0] > 'z')
-                return Fail(error, line, "Invalid SDP line.");
-            if (line[0] == 'm') {
-                // m=<media> <port> <proto> <fmt> ...
-                const auto words = Words(line.substr(2));
-                if (words.size() < 4 || !IsNumber(words[1].substr(0, words[1].find('/')), 0, 65535))
-                    return Fail(error, line, "Expects m line.");
-                sections_.push_back({{line}, {}});
+        for (const SdpLine* line : lines) {
+            if (line->section < 0) {
+                origin |= line->type == 'o';
+                name |= line->type == 's';
+                session_.push_back(line->text);
                 continue;
             }
-            if (sections_.empty()) {
-                origin |= line[0] == 'o';
-                name |= line[0] == 's';
-                session_.push_back(line);
-                continue;
-            }
-            auto& section = sections_.back();
-            if (line.rfind("a=mid:", 0) == 0)
-                section.mid = line.substr(6);
-            if (line.rfind("a=candidate:", 0) == 0 && !ValidCandidate(line, error))
-                return false;
-            if (line.rfind("a=rtpmap:", 0) == 0) {
-                const auto words = Words(line.substr(9));
-                if (words.size() < 2 || !IsNumber(words[0], 0, 127) || words[1].find('/') == std::string::npos)
-                    return Fail(error, line, "Invalid rtpmap.");
-            }
-            section.lines.push_back(line);
+            if (size_t(line->section) == sections_.size())
+                sections_.push_back({{}, sdp.sections[size_t(line->section)].mid});
+            sections_.back().lines.push_back(line->text);
         }
         if (!origin)
-            return Fail(error, lines.front(), "Expect line: o=");
+            return Fail(error, lines.front()->text, "Expect line: o=");
         if (!name)
-            return Fail(error, lines.front(), "Expect line: s=");
+            return Fail(error, lines.front()->text, "Expect line: s=");
         return true;
     }
 
@@ -237,7 +159,7 @@ SessionDescriptionInterface* CreateSessionDescription(const std::string& type, c
 std::unique_ptr<IceCandidateInterface> CreateIceCandidate(const std::string& sdp_mid, int sdp_mline_index,
                                                           const std::string& sdp, SdpParseError* error)
 {
-    if (!ValidCandidate(sdp, error))
+    if (!ValidIceCandidate(sdp, error))
         return nullptr;
     if (sdp_mid.empty() && sdp_mline_index < 0) {
         Fail(error, sdp, "Candidate without mid or m-line index.");

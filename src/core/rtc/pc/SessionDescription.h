@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtc/pc/SdpMessage.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,11 +12,6 @@ namespace Halvoren::RTC {
 enum class SdpType { kOffer, kPrAnswer, kAnswer, kRollback };
 const char* SdpTypeToString(SdpType type);
 std::optional<SdpType> SdpTypeFromString(const std::string& type);
-
-struct SdpParseError {
-    std::string line;        // the offending line
-    std::string description; // what is wrong with it
-};
 
 // One candidate of the ICE candidate attribute, with the m-line it belongs to.
 class IceCandidateInterface {
