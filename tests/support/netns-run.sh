@@ -10,11 +10,11 @@ ip netns add "$name"
 ip -n "$name" link set lo up
 if [ "${HALVOREN_NETNS_VETH:-0}" = 1 ]; then
   # Both ends stay in the namespace: peers and servers talk over it with non-loopback addresses.
-  # Not named veth*: libnice skips such interfaces when it gathers candidates.
-  ip -n "$name" link add hvn-a type veth peer name hvn-b
-  ip -n "$name" addr add 10.213.0.1/24 dev hvn-a
-  ip -n "$name" addr add 10.213.0.2/24 dev hvn-b
-  ip -n "$name" link set hvn-a up
-  ip -n "$name" link set hvn-b up
+  # Named veth* as in containers, whose interfaces libnice would skip on its own.
+  ip -n "$name" link add veth-hvn-a type veth peer name veth-hvn-b
+  ip -n "$name" addr add 10.213.0.1/24 dev veth-hvn-a
+  ip -n "$name" addr add 10.213.0.2/24 dev veth-hvn-b
+  ip -n "$name" link set veth-hvn-a up
+  ip -n "$name" link set veth-hvn-b up
 fi
 ip netns exec "$name" "$@"

@@ -344,6 +344,20 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     EXPECT_GT(outbound.front()->frames_encoded.value_or(0), 0u);
     EXPECT_GT(outbound.front()->bytes_sent.value_or(0), 0u);
 
+    // The chosen candidate pair's local end names the interface it runs on: one end of the namespace's
+    // veth pair, an interface libnice would have skipped by itself.
+    const auto transports = senderStats->Get()->GetStatsOfType<RTCTransportStats>();
+    ASSERT_FALSE(transports.empty());
+    ASSERT_TRUE(transports.front()->selected_candidate_pair_id);
+    const auto* pair = senderStats->Get()->Get(*transports.front()->selected_candidate_pair_id);
+    ASSERT_TRUE(pair);
+    const auto localId = pair->cast_to<RTCIceCandidatePairStats>().local_candidate_id;
+    ASSERT_TRUE(localId);
+    const auto* local = senderStats->Get()->Get(*localId);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->cast_to<RTCIceCandidateStats>().network_interface.value_or("").rfind("veth-", 0), 0u);
+    EXPECT_STREQ(local->type(), "local-candidate");
+
     // A key-frame request of the receiving side reaches our encoder through RTCP.
     const auto keyFramesBefore = outbound.front()->key_frames_encoded.value_or(0);
     b_.RemoteVideo(0)->GetSource()->GenerateKeyFrame();
@@ -398,7 +412,7 @@ public:
         bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         ip_mreqn group{};
         group.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
-        for (const char* name : {"hvn-a", "hvn-b", "lo"}) {
+        for (const char* name : {"veth-hvn-a", "veth-hvn-b", "lo"}) {
             group.imr_ifindex = int(if_nametoindex(name));
             if (group.imr_ifindex > 0)
                 joined_ += ::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)) == 0;

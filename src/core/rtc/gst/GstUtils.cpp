@@ -2,6 +2,7 @@
 
 #include "log/Logger.h"
 #include "rtc/gst/Av1RtpElements.h"
+#include "rtc/gst/NiceAgent.h"
 
 #include <mutex>
 
@@ -23,6 +24,7 @@ bool EnsureInitialized()
         }
         gst_object_unref(factory);
         RegisterAv1RtpElements();
+        RouteAgentWarningsToLog();
         return true;
     }();
     return ok;

@@ -5,6 +5,14 @@
 #include <gst/gst.h>
 #include <nice/agent.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <mutex>
+#include <set>
+
 namespace Halvoren::RTC::Gst {
 
 NiceAgent* NiceAgentOf(GstElement* webrtc)
@@ -29,6 +37,80 @@ void TurnOffPortMapping(GstElement* webrtc)
     }
     g_object_set(agent, "upnp", FALSE, nullptr);
     g_object_unref(agent);
+}
+
+std::vector<LocalAddress> UsableLocalAddresses()
+{
+    std::vector<LocalAddress> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || !(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* address = &reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
+            if (IN6_IS_ADDR_LINKLOCAL(address) || IN6_IS_ADDR_LOOPBACK(address))
+                continue;
+            inet_ntop(AF_INET6, address, text, sizeof text);
+        } else {
+            continue;
+        }
+        addresses.push_back({text, entry->ifa_name ? entry->ifa_name : ""});
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+std::string InterfaceOfAddress(const std::string& address)
+{
+    for (const auto& local : UsableLocalAddresses())
+        if (local.address == address)
+            return local.interfaceName;
+    return {};
+}
+
+int GiveAgentLocalAddresses(GstElement* webrtc)
+{
+    NiceAgent* agent = NiceAgentOf(webrtc);
+    if (!agent)
+        return 0;
+    int added = 0;
+    for (const auto& local : UsableLocalAddresses()) {
+        NiceAddress address;
+        nice_address_init(&address);
+        if (nice_address_set_from_string(&address, local.address.c_str()) && nice_agent_add_local_address(agent, &address))
+            ++added;
+    }
+    g_object_unref(agent);
+    return added;
+}
+
+void RouteAgentWarningsToLog()
+{
+    g_log_set_handler(
+        "libnice", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+            // "Agent: 0x55d0c0a4b2c0: s:1: Can't resolve STUN server: ..." is the same fault for every agent.
+            std::string text = message ? message : "";
+            for (const std::string prefix : {"Agent: ", "s:"}) {
+                const auto end = text.rfind(prefix, 0) == 0 ? text.find(": ", prefix.size()) : std::string::npos;
+                if (end != std::string::npos)
+                    text.erase(0, end + 2);
+            }
+            static std::mutex mutex;
+            static std::set<std::string> reported;
+            bool first = false;
+            {
+                std::lock_guard lock(mutex);
+                first = reported.insert(text).second;
+            }
+            LOG(first ? Halvoren::Logger::Warning : Halvoren::Logger::Debug, "WebRTC", "ICE agent: %s", text.c_str());
+        },
+        nullptr);
 }
 
 } // namespace Halvoren::RTC::Gst

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 typedef struct _GstElement GstElement;
 typedef struct _NiceAgent NiceAgent;
 
@@ -13,5 +16,28 @@ NiceAgent* NiceAgentOf(GstElement* webrtc);
 // host, STUN and TURN candidates only: it opens nothing on the user's router and waits for no one.
 // Call before the connection gathers.
 void TurnOffPortMapping(GstElement* webrtc);
+
+// A local address candidates may be gathered on, with the interface that carries it.
+struct LocalAddress {
+    std::string address;
+    std::string interfaceName;
+};
+
+// Every address of an interface that is up and not loopback, IPv4 and IPv6 (IPv6 link-local ones
+// need a scope a candidate cannot carry, so they are left out), in the order the system lists them.
+std::vector<LocalAddress> UsableLocalAddresses();
+// The interface of one of those addresses; empty when none has it.
+std::string InterfaceOfAddress(const std::string& address);
+
+// libnice leaves out interfaces whose names start with "docker", "veth", "virbr" or "vnet" when it
+// picks addresses itself, so a container or virtual machine whose only route is such an interface
+// would gather nothing. The agent is given every usable address instead, as browsers gather them.
+// Returns how many it took; call before the connection gathers.
+int GiveAgentLocalAddresses(GstElement* webrtc);
+
+// libnice writes its warnings to stderr, once for every agent: a STUN server whose name does not
+// resolve would be reported again by each connection. They go to our log instead, each text once (the
+// agent and stream it names left out); repeats only at debug level. Call once, at start.
+void RouteAgentWarningsToLog();
 
 } // namespace Halvoren::RTC::Gst

@@ -333,6 +333,9 @@ bool PeerConnection::Build(RTCError* error)
     g_object_set(impl_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
                  guint(configuration_.jitter_buffer_latency_ms), nullptr);
     TurnOffPortMapping(impl_->webrtc);
+    if (GiveAgentLocalAddresses(impl_->webrtc) == 0)
+        LOG(Halvoren::Logger::Warning, kCategory, "%s",
+            "No network interface is up apart from loopback: no ICE candidate can be gathered");
     for (const auto& server : configuration_.servers) {
         for (const auto& url : server.urls) {
             if (url.rfind("stun:", 0) == 0) {
@@ -1157,6 +1160,18 @@ void PeerConnection::HandleStateNotify(const char* property)
                 gatheringState_ = converted;
             }
             observer_->OnIceGatheringChange(converted);
+            bool noCandidate = false;
+            {
+                std::lock_guard lock(mutex_);
+                noCandidate = converted == kIceGatheringComplete && localCandidates_.empty();
+            }
+            if (noCandidate) {
+                noLocalCandidate_ = true;
+                ReportTransportFailure("ICE gathered no local candidate (no usable network interface)");
+            }
+        } else if (noLocalCandidate_) {
+            // Nothing can connect; webrtcbin's own states would only say "checking".
+            return;
         } else if (name == "ice-connection-state") {
             ReportIceConnectionState();
         } else if (name == "connection-state") {
@@ -1177,9 +1192,30 @@ void PeerConnection::HandleStateNotify(const char* property)
                     return;
                 connectionState_ = converted;
             }
+            if (converted == PeerConnectionState::kFailed && !transportGivenUp_)
+                LOG(Halvoren::Logger::Error, kCategory, "Peer connection failed: %s",
+                    ice_connection_state() == kIceConnectionFailed ? "no ICE candidate pair answered the connectivity checks"
+                                                                   : "the DTLS handshake failed");
             observer_->OnConnectionChange(converted);
         }
     });
+}
+
+void PeerConnection::ReportTransportFailure(const char* reason)
+{
+    LOG(Halvoren::Logger::Error, kCategory, "Peer connection failed: %s", reason);
+    bool iceChanged = false, connectionChanged = false;
+    {
+        std::lock_guard lock(mutex_);
+        iceChanged = std::exchange(iceConnectionState_, kIceConnectionFailed) != kIceConnectionFailed;
+        connectionChanged = std::exchange(connectionState_, PeerConnectionState::kFailed) != PeerConnectionState::kFailed;
+    }
+    if (iceChanged) {
+        observer_->OnIceConnectionChange(kIceConnectionFailed);
+        observer_->OnStandardizedIceConnectionChange(kIceConnectionFailed);
+    }
+    if (connectionChanged)
+        observer_->OnConnectionChange(PeerConnectionState::kFailed);
 }
 
 // The bundle's DTLS transport (a new reference), or null before negotiation made one.
@@ -1503,6 +1539,21 @@ struct StatsRequest {
 };
 } // namespace
 
+// The local candidate of every candidate pair in webrtcbin's statistics.
+static std::set<std::string> PairedLocalCandidateIds(const GstStructure* stats)
+{
+    std::set<std::string> ids;
+    for (int i = 0; stats && i < gst_structure_n_fields(stats); ++i) {
+        const GValue* value = gst_structure_get_value(stats, gst_structure_nth_field_name(stats, guint(i)));
+        if (!GST_VALUE_HOLDS_STRUCTURE(value))
+            continue;
+        const GstStructure* s = gst_value_get_structure(value);
+        if (gst_structure_has_name(s, "candidate-pair") && !StructureString(s, "local-candidate-id").empty())
+            ids.insert(StructureString(s, "local-candidate-id"));
+    }
+    return ids;
+}
+
 void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
 {
     if (!callback)
@@ -1521,6 +1572,7 @@ void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
             transceivers = self->transceivers_;
         }
         std::map<std::string, std::string> outboundBySsrc, inboundBySsrc;
+        const std::set<std::string> pairedLocalCandidates = PairedLocalCandidateIds(gstStats);
         if (gstStats) {
             const int fields = gst_structure_n_fields(gstStats);
             for (int i = 0; i < fields; ++i) {
@@ -1576,11 +1628,18 @@ void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
                     stats->state = "succeeded";
                     report->AddStats(std::move(stats));
                 } else if (type == "local-candidate" || type == "remote-candidate") {
-                    auto stats = std::make_unique<RTCIceCandidateStats>(id, now, type == "remote-candidate");
+                    // webrtcbin 1.22 names local candidates "remote-candidate" and the other way round;
+                    // the candidate pair tells which end is ours.
+                    const bool remote = pairedLocalCandidates.empty() ? type == "remote-candidate"
+                                                                      : !pairedLocalCandidates.count(id);
+                    auto stats = std::make_unique<RTCIceCandidateStats>(id, now, remote);
                     stats->address = StructureString(s, "address");
                     if (auto v = num("port")) stats->port = int32_t(*v);
                     stats->candidate_type = StructureString(s, "candidate-type");
                     stats->protocol = StructureString(s, "protocol");
+                    if (!remote && stats->address)
+                        if (auto name = InterfaceOfAddress(*stats->address); !name.empty())
+                            stats->network_interface = name;
                     report->AddStats(std::move(stats));
                 } else if (type == "transport") {
                     auto stats = std::make_unique<RTCTransportStats>(id, now);

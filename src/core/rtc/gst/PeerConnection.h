@@ -102,6 +102,8 @@ private:
     void FollowIceCredentials(bool answer);
     void RestartIceTransport();
     void GiveUpTransport();
+    // Signalling thread: ICE and the connection fail for the given reason, which is logged.
+    void ReportTransportFailure(const char* reason);
     scoped_refptr<Transceiver> FindTransceiverByMid(const std::string& mid) const;
 
     struct Impl;
@@ -125,6 +127,8 @@ private:
     std::vector<std::pair<unsigned, std::string>> localCandidates_;
     // Set on the signalling thread when the peer's certificate failed verification.
     std::atomic<bool> transportGivenUp_ {false};
+    // Gathering ended without a single local candidate: the connection has failed for good.
+    std::atomic<bool> noLocalCandidate_ {false};
     std::vector<scoped_refptr<Transceiver>> transceivers_;
     std::vector<scoped_refptr<DataChannel>> channels_;
     std::unique_ptr<SessionDescriptionInterface> localDescription_;

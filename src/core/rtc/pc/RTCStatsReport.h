@@ -144,6 +144,8 @@ public:
     std::optional<std::string> protocol;
     std::optional<std::string> candidate_type; // "host", "srflx", "prflx", "relay"
     std::optional<std::string> relay_protocol;
+    // The local network interface that carries a local candidate's address.
+    std::optional<std::string> network_interface;
 };
 
 class RTCTransportStats final : public RTCStats {
