@@ -20,6 +20,8 @@
 
 #include <libyuv/planar_functions.h>
 
+#include <string>
+
 namespace Halvoren::RTC {
 
 namespace {
@@ -27,10 +29,12 @@ namespace {
 constexpr const char* kCategory = "Codec";
 constexpr GstClockTime kPullTimeout = 2 * GST_SECOND;
 
-// appsrc → element → appsink, driven synchronously: one buffer in, its output out.
+// appsrc → element → appsink, driven synchronously: one buffer in, its output out. Building a chain is
+// where a codec first touches GStreamer, so it initialises GStreamer before any caps exist: a codec may
+// be made before any peer connection.
 class Chain {
 public:
-    bool Build(const char* element, GstCaps* inputCaps, GstCaps* outputCaps)
+    bool Build(const char* element, const std::string& inputCaps)
     {
         if (!Gst::EnsureInitialized())
             return false;
@@ -39,12 +43,20 @@ public:
         appsrc_ = gst_element_factory_make("appsrc", nullptr);
         codec_ = gst_element_factory_make(element, nullptr);
         appsink_ = gst_element_factory_make("appsink", nullptr);
-        if (!appsrc_ || !codec_ || !appsink_)
+        GstCaps* caps = gst_caps_from_string(inputCaps.c_str());
+        if (!appsrc_ || !codec_ || !appsink_ || !caps) {
+            // Elements not yet in the bin are floating: sink and drop them.
+            for (GstElement* loose : {appsrc_, codec_, appsink_})
+                if (loose)
+                    gst_object_unref(gst_object_ref_sink(loose));
+            appsrc_ = codec_ = appsink_ = nullptr;
+            if (caps)
+                gst_caps_unref(caps);
             return false;
-        g_object_set(appsrc_, "caps", inputCaps, "format", GST_FORMAT_TIME, "block", FALSE, nullptr);
+        }
+        g_object_set(appsrc_, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, nullptr);
+        gst_caps_unref(caps);
         g_object_set(appsink_, "sync", FALSE, "max-buffers", 8u, nullptr);
-        if (outputCaps)
-            g_object_set(appsink_, "caps", outputCaps, nullptr);
         gst_bin_add_many(GST_BIN(pipeline_), appsrc_, codec_, appsink_, nullptr);
         if (!gst_element_link_many(appsrc_, codec_, appsink_, nullptr))
             return false;
@@ -93,12 +105,9 @@ public:
             return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
         codec_ = *codec;
         chain_ = std::make_unique<Chain>();
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                            int(codec->width), "height", G_TYPE_INT, int(codec->height), "framerate",
-                                            GST_TYPE_FRACTION, 0, 1, nullptr);
-        const bool ok = chain_->Build(vp9_ ? "vp9enc" : "vp8enc", caps, nullptr);
-        gst_caps_unref(caps);
-        if (!ok) {
+        const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(codec->width)
+            + ",height=" + std::to_string(codec->height) + ",framerate=0/1";
+        if (!chain_->Build(vp9_ ? "vp9enc" : "vp8enc", caps)) {
             chain_.reset();
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
@@ -209,9 +218,7 @@ public:
     bool Configure(const Settings&) override
     {
         chain_ = std::make_unique<Chain>();
-        GstCaps* caps = gst_caps_new_empty_simple(vp9_ ? "video/x-vp9" : "video/x-vp8");
-        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", caps, nullptr);
-        gst_caps_unref(caps);
+        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", vp9_ ? "video/x-vp9" : "video/x-vp8");
         if (!ok)
             chain_.reset();
         return ok;

@@ -1,0 +1,126 @@
+// VP8 and VP9 codecs made before anything else in the process touched GStreamer: a program may encode
+// or decode before it makes its first peer connection. Each case runs in a child process of its own
+// (the death-test machinery re-executes this program for it), so the codec is GStreamer's first user
+// whatever order and filter the cases run in.
+#include "rtc/codecs/CodecSpecificInfo.h"
+#include "rtc/codecs/DecodedImageCallback.h"
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/codecs/VideoBitrateAllocation.h"
+#include "rtc/codecs/VideoCodec.h"
+#include "rtc/codecs/VideoDecoder.h"
+#include "rtc/codecs/VideoEncoder.h"
+#include "rtc/codecs/VpxCodecs.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace Halvoren::RTC;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrames = 3;
+
+struct Collector : EncodedImageCallback, DecodedImageCallback {
+    Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*) override
+    {
+        encoded.push_back(image);
+        return Result(Result::OK);
+    }
+    int32_t Decoded(VideoFrame& frame) override
+    {
+        decoded.push_back(frame);
+        return 0;
+    }
+    std::vector<EncodedImage> encoded;
+    std::vector<VideoFrame> decoded;
+};
+
+VideoFrame Frame(int n)
+{
+    auto buffer = I420Buffer::Create(kWidth, kHeight);
+    std::fill_n(buffer->MutableDataY(), buffer->StrideY() * kHeight, uint8_t(40 + 30 * n));
+    std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), uint8_t(100));
+    std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), uint8_t(150));
+    return VideoFrame::Builder().set_video_frame_buffer(buffer).set_rtp_timestamp(uint32_t(n * 3000)).build();
+}
+
+// What the child reports through its exit status; a crash is a signal instead.
+enum Outcome { kRoundTripped = 0, kGStreamerAlreadyStarted, kSetUpFailed, kEncodeFailed, kDecodeFailed };
+
+// Makes the codec named first before the other, then sends frames through both.
+int RoundTrip(bool vp9, bool decoderFirst)
+{
+    if (gst_is_initialized())
+        return kGStreamerAlreadyStarted;
+    Collector collector;
+    std::unique_ptr<VideoEncoder> encoder;
+    std::unique_ptr<VideoDecoder> decoder;
+    VideoCodec codec;
+    codec.codecType = vp9 ? kVideoCodecVP9 : kVideoCodecVP8;
+    codec.width = kWidth;
+    codec.height = kHeight;
+    codec.maxFramerate = 30;
+    codec.startBitrate = 500;
+    codec.maxBitrate = 500;
+    codec.numberOfSimulcastStreams = 1;
+    VideoDecoder::Settings settings;
+    settings.set_codec_type(codec.codecType);
+    settings.set_number_of_cores(1);
+    const auto makeEncoder = [&] {
+        encoder = CreateVpxEncoder(vp9);
+        return encoder->InitEncode(&codec, VideoEncoder::Settings(VideoEncoder::Capabilities(false), 1, 1200))
+            == WEBRTC_VIDEO_CODEC_OK;
+    };
+    const auto makeDecoder = [&] {
+        decoder = CreateVpxDecoder(vp9);
+        return decoder->Configure(settings);
+    };
+    if (decoderFirst ? !(makeDecoder() && makeEncoder()) : !(makeEncoder() && makeDecoder()))
+        return kSetUpFailed;
+    encoder->RegisterEncodeCompleteCallback(&collector);
+    decoder->RegisterDecodeCompleteCallback(&collector);
+    for (int n = 0; n < kFrames; ++n) {
+        const std::vector<VideoFrameType> types {n == 0 ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
+        if (encoder->Encode(Frame(n), &types) != WEBRTC_VIDEO_CODEC_OK || collector.encoded.size() != size_t(n + 1))
+            return kEncodeFailed;
+        if (decoder->Decode(collector.encoded.back(), 0) != WEBRTC_VIDEO_CODEC_OK)
+            return kDecodeFailed;
+    }
+    encoder->Release();
+    decoder->Release();
+    const bool sized = std::all_of(collector.decoded.begin(), collector.decoded.end(),
+                                   [](const VideoFrame& f) { return f.width() == kWidth && f.height() == kHeight; });
+    return collector.decoded.size() == size_t(kFrames) && sized ? kRoundTripped : kDecodeFailed;
+}
+
+TEST(VpxCodecInFreshProcess, RoundTripsFramesAsGStreamersFirstUser)
+{
+    // "threadsafe" re-executes this program for each case instead of forking the test's process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        bool vp9;
+        bool decoderFirst;
+    } cases[] = {
+        {"VP8, encoder first", false, false},
+        {"VP8, decoder first", false, true},
+        {"VP9, encoder first", true, false},
+        {"VP9, decoder first", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(std::exit(RoundTrip(c.vp9, c.decoderFirst)), testing::ExitedWithCode(kRoundTripped), "");
+    }
+}
+
+} // namespace
