@@ -212,12 +212,23 @@ VideoReceiveStream::VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFor
 
 VideoReceiveStream::~VideoReceiveStream()
 {
+    Stop();
+}
+
+void VideoReceiveStream::Stop()
+{
+    std::lock_guard decoding(decodingMutex_);
+    stopped_ = true;
     if (decoder_)
         decoder_->Release();
+    decoder_.reset();
 }
 
 void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
 {
+    std::lock_guard decoding(decodingMutex_);
+    if (stopped_)
+        return;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;

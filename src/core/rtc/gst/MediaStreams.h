@@ -99,7 +99,8 @@ struct VideoReceiveCounters {
 };
 
 // Access units from the receiver's appsink → our decoder → the remote track's source. Decode errors ask
-// the sender for a key frame. Thread: the appsink streaming thread; mutex_ guards the counters.
+// the sender for a key frame. Thread: the appsink streaming thread, Stop from the closing one;
+// decodingMutex_ guards the decoder and its state, mutex_ the counters.
 class VideoReceiveStream : private DecodedImageCallback {
 public:
     VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format, scoped_refptr<AdaptedVideoTrackSource> source,
@@ -108,6 +109,9 @@ public:
 
     void OnAccessUnit(GstBuffer* buffer, GstCaps* caps);
     VideoReceiveCounters counters() const;
+    // Releases the decoder once the connection closes (the counters stay for statistics); later
+    // access units are dropped.
+    void Stop();
 
 private:
     int32_t Decoded(VideoFrame& frame) override;
@@ -116,7 +120,9 @@ private:
     const SdpVideoFormat format_;
     const scoped_refptr<AdaptedVideoTrackSource> source_;
     const std::function<void()> requestKeyFrame_;
+    std::mutex decodingMutex_;
     std::unique_ptr<VideoDecoder> decoder_;
+    bool stopped_ = false;
     bool waitingForKeyFrame_ = true;
     int64_t lastKeyRequestUs_ = 0;
     int64_t lastFrameUs_ = 0;

@@ -1480,19 +1480,27 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
                 gst_object_unref(extension);
             }
         }
-        GstElement* sinkElement = appsink;
-        gst_object_ref(sinkElement);
-        auto requestKeyFrame = [sinkElement] {
+        // The requester lives in the receive stream, which the appsink owns, and in the remote track's
+        // source, which the application may keep after the connection: it holds the appsink weakly, or
+        // the appsink, the stream and its decoder would never be freed.
+        std::shared_ptr<GWeakRef> weakSink(new GWeakRef, [](GWeakRef* ref) {
+            g_weak_ref_clear(ref);
+            delete ref;
+        });
+        g_weak_ref_init(weakSink.get(), appsink);
+        auto requestKeyFrame = [weakSink] {
+            auto* sinkElement = static_cast<GstElement*>(g_weak_ref_get(weakSink.get()));
+            if (!sinkElement)
+                return;
             // Upstream through the depayloader to webrtcbin, which sends a PLI.
             GstPad* sinkPad = gst_element_get_static_pad(sinkElement, "sink");
             gst_pad_push_event(sinkPad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
             gst_object_unref(sinkPad);
+            gst_object_unref(sinkElement);
         };
         context->video = std::make_shared<VideoReceiveStream>(engine_->videoDecoderFactory.get(), format,
                                                               receiver->videoSource(), requestKeyFrame);
         static_cast<ReceiverVideoSource*>(receiver->videoSource().get())->SetKeyFrameRequester(requestKeyFrame);
-        g_object_set_data_full(G_OBJECT(appsink), "halvoren-sink-ref", sinkElement,
-                               [](gpointer p) { gst_object_unref(p); });
         std::lock_guard lock(receiver->streamMutex);
         receiver->videoStream = context->video;
         receiver->codecName = codec->name;
@@ -1878,6 +1886,15 @@ void PeerConnection::Close()
     }
     if (impl_->pipeline)
         gst_element_set_state(impl_->pipeline, GST_STATE_NULL);
+    // The decoders go now, not with the last reference to the connection or its tracks.
+    for (const auto& transceiver : transceivers)
+        if (auto receiver = transceiver->receiverImpl()) {
+            std::lock_guard lock(receiver->streamMutex);
+            if (receiver->videoStream)
+                receiver->videoStream->Stop();
+            if (auto* source = static_cast<ReceiverVideoSource*>(receiver->videoSource().get()))
+                source->SetKeyFrameRequester(nullptr);
+        }
     for (const auto& transceiver : transceivers)
         if (transceiver->sinkPad) {
             gst_element_release_request_pad(impl_->webrtc, transceiver->sinkPad);
