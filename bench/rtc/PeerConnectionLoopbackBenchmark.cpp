@@ -1,8 +1,8 @@
 // Two peer connections in one process, 1080p30 generated frames over VP8: the latency from a frame
 // entering the sending track to the decoded frame leaving the receiving track (median, 99th
 // percentile), and the process CPU time per frame beside that of the encoder and decoder alone, whose
-// difference is the layer's own cost. Re-runs itself inside a private network namespace, so no
-// packet leaves the machine.
+// difference is the layer's own cost; then the resident memory over twenty sessions one after another.
+// Re-runs itself inside a private network namespace, so no packet leaves the machine.
 #include "log/Logger.h"
 #include "rtc/codecs/DecodedImageCallback.h"
 #include "rtc/codecs/EncodedImage.h"
@@ -20,6 +20,8 @@
 #include "rtc/codecs/VideoEncoderFactoryTemplate.h"
 #include "rtc/codecs/VpxCodecs.h"
 #include "support/WaitFor.h"
+
+#include "ResidentMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,83 +166,129 @@ std::unique_ptr<VideoDecoderFactory> DecoderFactory()
     return std::make_unique<VideoDecoderFactoryTemplate<LibvpxVp8DecoderTemplateAdapter>>();
 }
 
+// Two peer connections of one factory, connected, A sending to B over VP8 at a fixed 4 Mbit/s; B's
+// decoded frames go to the latency sink. Closed and released when it goes.
+class Session {
+public:
+    Session()
+    {
+        signaling_->Start();
+        factory_ = CreatePeerConnectionFactory(nullptr, nullptr, signaling_.get(), nullptr, nullptr, nullptr,
+                                               EncoderFactory(), DecoderFactory(), nullptr, nullptr);
+        b_.sink = &latency;
+    }
+    ~Session()
+    {
+        if (a_.pc)
+            a_.pc->Close();
+        if (b_.pc)
+            b_.pc->Close();
+        a_.pc = nullptr;
+        b_.pc = nullptr;
+        source_ = nullptr;
+        factory_ = nullptr;
+        signaling_->Stop();
+    }
+
+    bool Connect()
+    {
+        if (!factory_)
+            return false;
+        a_.pc = factory_->CreatePeerConnectionOrError({}, PeerConnectionDependencies(&a_)).MoveValue();
+        b_.pc = factory_->CreatePeerConnectionOrError({}, PeerConnectionDependencies(&b_)).MoveValue();
+        a_.pc->AddTrack(factory_->CreateVideoTrack(source_, "camera"), {"bench"});
+        RtpParameters parameters = a_.pc->GetSenders().front()->GetParameters();
+        parameters.encodings[0].min_bitrate_bps = 4000000;
+        parameters.encodings[0].max_bitrate_bps = 4000000;
+        a_.pc->GetSenders().front()->SetParameters(parameters);
+
+        auto applied = make_ref_counted<Applied>();
+        auto offerObserver = make_ref_counted<Created>();
+        a_.pc->CreateOffer(offerObserver.get(), {});
+        auto offer = offerObserver->Wait();
+        if (!offer)
+            return false;
+        b_.pc->SetRemoteDescription(applied.get(), offer->Clone().release());
+        a_.pc->SetLocalDescription(applied.get(), offer.release());
+        WaitFor([&] { return applied->count == 2; });
+        auto answerObserver = make_ref_counted<Created>();
+        b_.pc->CreateAnswer(answerObserver.get(), {});
+        auto answer = answerObserver->Wait();
+        if (!answer)
+            return false;
+        a_.pc->SetRemoteDescription(applied.get(), answer->Clone().release());
+        b_.pc->SetLocalDescription(applied.get(), answer.release());
+        WaitFor([&] { return applied->count == 4; });
+        // Candidates both ways until connected.
+        return WaitFor([&] {
+            for (auto [from, to] : {std::pair(&a_, &b_), std::pair(&b_, &a_)}) {
+                std::lock_guard lock(from->mutex);
+                for (auto& candidate : from->candidates)
+                    to->pc->AddIceCandidate(candidate.get());
+                from->candidates.clear();
+            }
+            return a_.connection == PeerConnectionInterface::PeerConnectionState::kConnected;
+        });
+    }
+
+    // Frames until the first few arrive (key frame, jitter buffer).
+    void WarmUp()
+    {
+        for (int n = 0; latency.received < 5 && n < 300; ++n) {
+            Send(60000 + n, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+    }
+
+    // Frames numbered from 0 at 30 per second; each one's send time is noted when measured.
+    void SendFrames(int count, bool measured)
+    {
+        auto next = std::chrono::steady_clock::now();
+        for (int n = 0; n < count; ++n) {
+            Send(n, measured);
+            next += std::chrono::microseconds(33333);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    Latency latency;
+
+private:
+    void Send(int number, bool measured)
+    {
+        auto buffer = MakeFrame(number);
+        if (measured) {
+            std::lock_guard lock(latency.mutex);
+            latency.sentAt[number] = TimeMicros();
+        }
+        source_->OnFrame(VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(TimeMicros()).build());
+    }
+
+    std::unique_ptr<Thread> signaling_ = Thread::Create();
+    scoped_refptr<PeerConnectionFactoryInterface> factory_;
+    scoped_refptr<Source> source_ = make_ref_counted<Source>();
+    Peer a_, b_;
+};
+
 void Loopback(benchmark::State& state)
 {
-    auto signaling = Thread::Create();
-    signaling->Start();
-    auto factory = CreatePeerConnectionFactory(nullptr, nullptr, signaling.get(), nullptr, nullptr, nullptr,
-                                               EncoderFactory(), DecoderFactory(), nullptr, nullptr);
-    Peer a, b;
-    Latency latency;
-    b.sink = &latency;
-    a.pc = factory->CreatePeerConnectionOrError({}, PeerConnectionDependencies(&a)).MoveValue();
-    b.pc = factory->CreatePeerConnectionOrError({}, PeerConnectionDependencies(&b)).MoveValue();
-    auto source = make_ref_counted<Source>();
-    a.pc->AddTrack(factory->CreateVideoTrack(source, "camera"), {"bench"});
-    RtpParameters parameters = a.pc->GetSenders().front()->GetParameters();
-    parameters.encodings[0].min_bitrate_bps = 4000000;
-    parameters.encodings[0].max_bitrate_bps = 4000000;
-    a.pc->GetSenders().front()->SetParameters(parameters);
-
-    auto applied = make_ref_counted<Applied>();
-    auto offerObserver = make_ref_counted<Created>();
-    a.pc->CreateOffer(offerObserver.get(), {});
-    auto offer = offerObserver->Wait();
-    b.pc->SetRemoteDescription(applied.get(), offer->Clone().release());
-    a.pc->SetLocalDescription(applied.get(), offer.release());
-    WaitFor([&] { return applied->count == 2; });
-    auto answerObserver = make_ref_counted<Created>();
-    b.pc->CreateAnswer(answerObserver.get(), {});
-    auto answer = answerObserver->Wait();
-    a.pc->SetRemoteDescription(applied.get(), answer->Clone().release());
-    b.pc->SetLocalDescription(applied.get(), answer.release());
-    WaitFor([&] { return applied->count == 4; });
-    // Candidates both ways until connected.
-    const bool connected = WaitFor([&] {
-        for (auto [from, to] : {std::pair(&a, &b), std::pair(&b, &a)}) {
-            std::lock_guard lock(from->mutex);
-            for (auto& candidate : from->candidates)
-                to->pc->AddIceCandidate(candidate.get());
-            from->candidates.clear();
-        }
-        return a.connection == PeerConnectionInterface::PeerConnectionState::kConnected;
-    });
-    if (!connected) {
+    Session session;
+    if (!session.Connect()) {
         state.SkipWithError("the peer connections did not connect");
         return;
     }
-
-    std::vector<scoped_refptr<I420Buffer>> frames;
-    for (int i = 0; i < 30; ++i)
-        frames.push_back(MakeFrame(i));
-    // Warm-up until the first frames arrive (key frame, jitter buffer).
-    for (int n = 0; latency.received < 5 && n < 300; ++n) {
-        source->OnFrame(VideoFrame::Builder().set_video_frame_buffer(MakeFrame(60000 + n)).set_timestamp_us(TimeMicros()).build());
-        std::this_thread::sleep_for(std::chrono::milliseconds(33));
-    }
+    session.WarmUp();
+    Latency& latency = session.latency;
     double cpu = 0;
     int received = 0;
     for (auto _ : state) {
         const int receivedBefore = latency.received;
         const double cpuBefore = ProcessCpuSeconds();
-        auto next = std::chrono::steady_clock::now();
-        for (int n = 0; n < kFrames; ++n) {
-            auto buffer = MakeFrame(n);
-            {
-                std::lock_guard lock(latency.mutex);
-                latency.sentAt[n] = TimeMicros();
-            }
-            source->OnFrame(VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(TimeMicros()).build());
-            next += std::chrono::microseconds(33333);
-            std::this_thread::sleep_until(next);
-        }
+        session.SendFrames(kFrames, true);
         WaitFor([&] { return latency.received >= receivedBefore + kFrames; }, 2000);
         cpu += ProcessCpuSeconds() - cpuBefore;
         received += latency.received - receivedBefore;
     }
-    a.pc->Close();
-    b.pc->Close();
-    signaling->Stop();
     std::sort(latency.samples.begin(), latency.samples.end());
     if (latency.samples.empty()) {
         state.SkipWithError("no frame arrived");
@@ -252,6 +300,31 @@ void Loopback(benchmark::State& state)
     state.counters["process_cpu_ms_per_frame"] = cpu * 1000.0 / (kFrames * double(state.iterations()));
 }
 BENCHMARK(Loopback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Twenty sessions one after another, each connected, sending two seconds of frames and closed: what
+// the process keeps of each is the growth of its resident memory once the first few filled the
+// process-wide caches and pools.
+void LoopbackSessionsMemory(benchmark::State& state)
+{
+    constexpr int kSessions = 20;
+    for (auto _ : state) {
+        Halvoren::Bench::ResidentMemoryCurve curve(5);
+        for (int i = 0; i < kSessions; ++i) {
+            {
+                Session session;
+                if (!session.Connect()) {
+                    state.SkipWithError("the peer connections did not connect");
+                    return;
+                }
+                session.WarmUp();
+                session.SendFrames(60, false);
+            }
+            curve.Sample();
+        }
+        curve.Report(state, "loopback sessions");
+    }
+}
+BENCHMARK(LoopbackSessionsMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames through the encoder and decoder alone, at the same rates: what the codecs cost.
 struct CodecCallbacks : EncodedImageCallback, DecodedImageCallback {
