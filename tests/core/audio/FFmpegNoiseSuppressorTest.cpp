@@ -151,10 +151,18 @@ protected:
 
 TEST_F(FFmpegNoiseSuppressorTest, SuppressesStationaryNoiseInSpeech)
 {
-    EXPECT_GE(MeasureGain(48000, 1, 0.0, false), 3.0);
-    EXPECT_GE(MeasureGain(48000, 1, 5.0, true), 3.0);
-    // At 44.1 kHz the graph converts around the network and back.
-    EXPECT_GE(MeasureGain(44100, 2, 0.0, false), 3.0);
+    struct Case {
+        int rate;
+        int channels;
+        double snrDB;
+        bool pink;
+    };
+    // At 44.1 kHz the graph converts around the network and back. White noise alone would not show
+    // that the network runs there: a plain low-pass filter takes enough of it out of speech too.
+    const Case cases[] = {{48000, 1, 0.0, false}, {48000, 1, 5.0, true}, {44100, 2, 0.0, false}, {44100, 2, 5.0, true}};
+    for (const Case& c : cases)
+        EXPECT_GE(MeasureGain(c.rate, c.channels, c.snrDB, c.pink), 3.0)
+            << c.rate << " Hz, " << c.channels << " ch, " << (c.pink ? "pink" : "white");
 }
 
 TEST_F(FFmpegNoiseSuppressorTest, WritesTheModelPrivatelyOncePerGraph)
