@@ -9,6 +9,9 @@ jobs=${HALVOREN_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 
+# The core's areas use each other only downward; the script prints every include that does not.
+python3 "$root/scripts/check-layers.py" "$root"
+
 # ctest counts a test that reports itself skipped (a server that did not start, a privilege that was
 # refused) as passed; here a skip fails the run, naming the tests, so a green run means all of them ran.
 run_tests() {

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Checks that the core's areas use each other only downward: check-layers.py [source root]
+
+Every #include of a file under src/core that goes from one area to another must follow the layer
+table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
+Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
+when there is any. Tests, benchmarks and tools are not checked: they may use every area.
+"""
+
+import os
+import re
+import sys
+
+# The layers, bottom up; an area may use the areas listed for it and nothing else.
+L1 = ["threading", "log"]
+L2 = L1 + ["platform", "config", "diagnostics"]
+L3 = L2 + ["rtc"]
+L4 = L3 + ["colour", "video"]
+L5 = L4 + ["codecs", "audio", "render", "display"]
+MAY_USE = {
+    # 1. foundation
+    "threading": [],
+    "log": [],
+    # 2. in this order: diagnostics may use config, config may use platform
+    "platform": L1,
+    "config": L1 + ["platform"],
+    "diagnostics": L1 + ["platform", "config"],
+    # 3.
+    "rtc": L2,
+    # 4. colour, then video
+    "colour": L3,
+    "video": L3 + ["colour"],
+    # 5. codecs; audio; render, then display
+    "codecs": L4,
+    "audio": L4,
+    "render": L4,
+    "display": L4 + ["render"],
+    # 6. backend uses only the foundation
+    "backend": L2,
+    # 7. capture may use backend's value types
+    "capture": L5 + ["backend"],
+    # 8.
+    "room": L5 + ["backend", "capture"],
+}
+
+# Folders that belong to their area alone: nothing outside it includes them.
+PRIVATE = {"rtc/gst": "rtc"}
+
+# Include lines that cross a layer today and are still to be mended: "file -> included file".
+ALLOWED_FOR_NOW = {
+    "audio/AudioCaptureWorker.cpp -> capture/AudioSegment.h",
+    "audio/AudioCaptureWorker.cpp -> capture/StreamCapture.h",
+    "audio/AudioCaptureWorker.h -> capture/AudioCaptureSettings.h",
+    "audio/AudioCapturer.h -> capture/AudioCaptureSettings.h",
+    "config/ConnectionInfo.cpp -> diagnostics/Diagnostics.h",
+    "log/Logger.cpp -> platform/DataLocation.h",
+    "render/RenderUtils.h -> room/stream/StreamTypes.h",
+    "video/StreamVideoFrame.h -> room/stream/StreamTypes.h",
+    "video/VideoMirrorer.h -> capture/WebRTCVideoFrameProcessor.h",
+    "video/VideoUtils.h -> room/stream/StreamTypes.h",
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+AREA_LINE = re.compile(r"halvoren_core_area\(\s*([\w-]+)((?:\s+[\w-]+)*)\s*\)")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".in", ".inc")
+
+
+def area_of(path):
+    """The area of a path relative to src/core: its first folder."""
+    return path.split("/", 1)[0]
+
+
+def read_link_lists(core, problems):
+    """Each area's USES list, from the halvoren_core_area line of its folder's CMake list."""
+    uses = {}
+    for area in sorted(os.listdir(core)):
+        cmake = os.path.join(core, area, "CMakeLists.txt")
+        if not os.path.isfile(cmake):
+            continue
+        with open(cmake, encoding="utf-8") as f:
+            text = f.read()
+        match = AREA_LINE.search(text)
+        if not match or match.group(1) != area:
+            problems.append(f"src/core/{area}/CMakeLists.txt: no halvoren_core_area({area} ...) line")
+            continue
+        words = match.group(2).split()
+        if words and words[0] != "USES":
+            problems.append(f"src/core/{area}/CMakeLists.txt: {match.group(0)}: USES expected")
+            continue
+        uses[area] = words[1:]
+        for lineno, line in enumerate(text.splitlines(), 1):
+            if re.search(r"target_sources\(\s*HalvorenCore\b", line):
+                problems.append(f"src/core/{area}/CMakeLists.txt:{lineno}: {line.strip()}\n"
+                                f"    sources belong to the area's own target, halvoren_core_{area}")
+    return uses
+
+
+def closure(area, uses):
+    """The areas an area links, directly or through the areas it links."""
+    seen, stack = set(), list(uses.get(area, []))
+    while stack:
+        used = stack.pop()
+        if used not in seen:
+            seen.add(used)
+            stack.extend(uses.get(used, []))
+    return seen
+
+
+def resolve(core, source, kind, name):
+    """The included file relative to src/core, or None when it is not a file of the core."""
+    candidates = []
+    if kind == '"':
+        candidates.append(os.path.join(os.path.dirname(os.path.join(core, source)), name))
+    candidates.append(os.path.join(core, name))
+    for candidate in candidates:
+        candidate = os.path.normpath(candidate)
+        if candidate.startswith(core + os.sep) and os.path.isfile(candidate):
+            return os.path.relpath(candidate, core).replace(os.sep, "/")
+    return None
+
+
+def check(root):
+    core = os.path.join(os.path.abspath(root), "src", "core")
+    problems = []
+    uses = read_link_lists(core, problems)
+    for area in sorted(set(uses) | {d for d in os.listdir(core) if os.path.isdir(os.path.join(core, d))}):
+        if area not in MAY_USE:
+            problems.append(f"src/core/{area}: area not in the layer table of scripts/check-layers.py")
+    for area, used in sorted(uses.items()):
+        for other in used:
+            if other not in MAY_USE.get(area, []):
+                problems.append(f"src/core/{area}/CMakeLists.txt: halvoren_core_area({area} USES ... {other})\n"
+                                f"    {area} may not use {other}")
+    allowed_now = set()
+    for folder, _, files in sorted(os.walk(core)):
+        for file in sorted(files):
+            if not file.endswith(SOURCE_SUFFIXES):
+                continue
+            source = os.path.relpath(os.path.join(folder, file), core).replace(os.sep, "/")
+            area = area_of(source)
+            with open(os.path.join(folder, file), encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+            for lineno, line in enumerate(lines, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = resolve(core, source, match.group(1), match.group(2))
+                if target is None:
+                    continue
+                used = area_of(target)
+                reasons = []
+                for folder_name, owner in PRIVATE.items():
+                    if target.startswith(folder_name + "/") and area != owner:
+                        reasons.append(f"{folder_name}/ is private to {owner}")
+                if used != area:
+                    if used not in MAY_USE.get(area, []):
+                        reasons.append(f"{area} may not use {used}")
+                    elif area in uses and used not in closure(area, uses):
+                        reasons.append(f"{area} does not link {used} (halvoren_core_area({area} USES ...))")
+                if not reasons:
+                    continue
+                key = f"{source} -> {target}"
+                if key in ALLOWED_FOR_NOW:
+                    allowed_now.add(key)
+                    continue
+                problems.append(f"src/core/{source}:{lineno}: {line.strip()}\n    " + "; ".join(reasons))
+    for key in sorted(ALLOWED_FOR_NOW - allowed_now):
+        problems.append(f"scripts/check-layers.py: \"{key}\" is allowed but no longer needed: remove it")
+    return problems
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    problems = check(root)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} layer violation(s) in src/core")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
