@@ -9,7 +9,7 @@ namespace Halvoren::Backend {
 
 std::optional<PageEntity> PageEntity::Create(const QJsonObject& meta)
 {
-    const QJsonValue pageInfo = meta.value("pageInfo");
+    const QJsonValue pageInfo = Json::Value(meta, "pageInfo");
     if (!pageInfo.isObject())
         return std::nullopt;
     const QJsonObject info = pageInfo.toObject();

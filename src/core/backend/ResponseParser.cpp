@@ -1,13 +1,12 @@
 #include "backend/ResponseParser.h"
 
+#include "backend/model/EntityReading.h"
+
 namespace Halvoren {
 
 std::optional<std::string> ParseOptionalString(const QJsonObject& object, const QString& key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString().toStdString();
+    return Backend::Json::OptionalString(object.value(key));
 }
 
 } // namespace Halvoren

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/ConfigurationStorage.h"
+#include "config/JsonReading.h"
 #include "log/Logger.h"
 #include "platform/DataLocation.h"
 
@@ -25,7 +26,7 @@ std::optional<QJsonObject> ReadObject(const std::string& path)
         LOG(Logger::Error, "Configuration", "Error reading configuration file: %s", path.c_str());
         return std::nullopt;
     }
-    const std::string text = loaded->dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string text = JsonReading::Dump(*loaded);
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
     if (document.isNull() || !document.isObject()) {
         LOG(Logger::Error, "Configuration", "Error parsing configuration JSON (%s): %s", path.c_str(), text.c_str());

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Configuration.h"
+#include "config/JsonReading.h"
 #include "diagnostics/Report.h"
 #include "log/Logger.h"
 
@@ -15,8 +16,7 @@ std::string Value(void (*section)(json&), const char* key)
 {
     json info = json::object();
     section(info);
-    const auto found = info.find(key);
-    return found != info.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return JsonReading::String(info, key);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void LogSystemInfo()
     for (const auto& [label, section] : lines) {
         json info = json::object();
         section(info);
-        const std::string text = info.dump(-1, ' ', false, json::error_handler_t::replace);
+        const std::string text = JsonReading::Dump(info);
         LOG(Logger::Info, "Diagnostics", "%s: %s", label, text.c_str());
     }
 }

@@ -1,69 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "config/JsonReading.h"
 
-#include <nlohmann/json.hpp>
-
-// Small readers for signalling JSON: a value of the wrong type never throws.
+// Signalling messages are read with the shared JSON readers.
 namespace Halvoren::JanusJson {
 
-using json = nlohmann::json;
-
-inline bool Has(const json& value, const char* key)
-{
-    return value.is_object() && value.contains(key);
-}
-
-inline const json& Member(const json& value, const char* key)
-{
-    static const json null;
-    if (!Has(value, key))
-        return null;
-    return value.at(key);
-}
-
-inline bool IsString(const json& value, const char* key, const char* expected)
-{
-    const json& member = Member(value, key);
-    return member.is_string() && member.get_ref<const std::string&>() == expected;
-}
-
-inline std::string String(const json& value, const char* key)
-{
-    const json& member = Member(value, key);
-    return member.is_string() ? member.get<std::string>() : std::string();
-}
-
-// Any JSON number as unsigned 64 bits (negative integers wrap, fractions are truncated).
-inline uint64_t U64(const json& value)
-{
-    if (value.is_number_unsigned())
-        return value.get<uint64_t>();
-    if (value.is_number_integer())
-        return static_cast<uint64_t>(value.get<int64_t>());
-    if (value.is_number_float())
-        return static_cast<uint64_t>(static_cast<int64_t>(value.get<double>()));
-    return 0;
-}
-
-inline int64_t I64(const json& value)
-{
-    if (value.is_number_unsigned())
-        return static_cast<int64_t>(value.get<uint64_t>());
-    if (value.is_number_integer())
-        return value.get<int64_t>();
-    if (value.is_number_float())
-        return static_cast<int64_t>(value.get<double>());
-    return 0;
-}
+using namespace JsonReading;
 
 // Logs that a handler found a message it cannot use; false, to be returned by the handler.
 bool UnexpectedContent(const char* handler);
-
-inline std::string Dump(const json& value)
-{
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 } // namespace Halvoren::JanusJson

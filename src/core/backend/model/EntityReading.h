@@ -33,13 +33,17 @@ inline QString QtString(const QJsonObject& object, const char* key)
 }
 
 // The text when the value is a JSON string (an empty string counts); nothing otherwise.
-inline std::optional<std::string> OptionalString(const QJsonObject& object, const char* key)
+inline std::optional<std::string> OptionalString(const QJsonValue& value)
 {
-    const QJsonValue value = Value(object, key);
     if (!value.isString()) {
         return std::nullopt;
     }
     return value.toString().toStdString();
+}
+
+inline std::optional<std::string> OptionalString(const QJsonObject& object, const char* key)
+{
+    return OptionalString(Value(object, key));
 }
 
 // A whole number within the signed 32-bit range; fractions, strings and larger numbers give the default.

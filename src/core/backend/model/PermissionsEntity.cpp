@@ -41,7 +41,7 @@ std::optional<PermissionsEntity> PermissionsEntity::Create(const QJsonObject& ob
             entity.canViewAdminPortal = true;
             continue;
         }
-        const QJsonValue rooms = grant.toObject().value(QLatin1String("rooms"));
+        const QJsonValue rooms = Json::Value(grant.toObject(), "rooms");
         if (rooms.isString() && rooms.toString() == QLatin1String("*")) {
             entity.allRoomsPermissions.insert(permission);
             continue;

@@ -98,7 +98,7 @@ std::optional<SidecarListEntity> SidecarListEntity::Create(const QJsonObject& ob
     SidecarListEntity list;
     list.appShareBrowserContainerLimit = Json::Int32(limits, "AppShareBrowserContainer");
     for (const QJsonValue& element : Json::Value(object, "sidecars").toArray()) {
-        const QJsonValue id = element.toObject().value(QLatin1String("id"));
+        const QJsonValue id = Json::Value(element.toObject(), "id");
         if (id.isString()) {
             list.sidecars.push_back(id.toString().toStdString());
         }
