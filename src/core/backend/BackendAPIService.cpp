@@ -37,10 +37,12 @@ std::shared_ptr<BackendAPIService> BackendAPIService::Instance()
 
 void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
 {
-    if (token)
-        tokenOrigin = std::make_pair(connectionInfo.hostname, connectionInfo.port);
-    else
+    if (token) {
+        const Configuration::ConnectionInfo current = GetConnectionInfo();
+        tokenOrigin = std::make_pair(current.hostname, current.port);
+    } else {
         tokenOrigin.reset();
+    }
     if (requestAdapter)
         requestAdapter->SetToken(token);
     if (!token) {
@@ -79,10 +81,8 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
 void BackendAPIService::ReloadConnectionConfig()
 {
     if (!overriddenConnectionInfo) {
-        Configuration::ConnectionInfo loaded = Configuration::LoadConnectionInfo();
-        DropTokenOnHostSwitch(loaded);
-        connectionInfo = std::move(loaded);
-        SaveConnectionInfo(connectionInfo, temporaryConnectionInfo);
+        const Configuration::ConnectionInfo loaded = Configuration::LoadConnectionInfo();
+        SaveConnectionInfo(loaded, IsTemporaryConnectionInfo());
     }
     CreateAuthRequestAdapter();
 }
@@ -90,20 +90,41 @@ void BackendAPIService::ReloadConnectionConfig()
 void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary)
 {
     DropTokenOnHostSwitch(info);
-    temporaryConnectionInfo = temporary;
-    connectionInfo = info;
+    {
+        const std::lock_guard lock(connectionMutex);
+        temporaryConnectionInfo = temporary;
+        connectionInfo = info;
+    }
     if (!temporary)
-        Configuration::SaveConnectionInfo(connectionInfo);
-    Auth0Service::Instance()->SetUp(connectionInfo.hostname);
+        Configuration::SaveConnectionInfo(info);
+    Auth0Service::Instance()->SetUp(info.hostname);
 }
 
 void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionInfo& info)
 {
     DropTokenOnHostSwitch(info);
-    connectionInfo = info;
+    SetConnectionInfo(info);
     overriddenConnectionInfo = true;
-    Auth0Service::Instance()->SetUp(connectionInfo.hostname);
+    Auth0Service::Instance()->SetUp(info.hostname);
     CreateAuthRequestAdapter();
+}
+
+void BackendAPIService::SetConnectionInfo(const Configuration::ConnectionInfo& info)
+{
+    const std::lock_guard lock(connectionMutex);
+    connectionInfo = info;
+}
+
+Configuration::ConnectionInfo BackendAPIService::GetConnectionInfo() const
+{
+    const std::lock_guard lock(connectionMutex);
+    return connectionInfo;
+}
+
+bool BackendAPIService::IsTemporaryConnectionInfo() const
+{
+    const std::lock_guard lock(connectionMutex);
+    return temporaryConnectionInfo;
 }
 
 void BackendAPIService::DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next)
@@ -122,14 +143,15 @@ void BackendAPIService::CreateAuthRequestAdapter()
     jar->moveToThread(manager->thread());
     manager->setCookieJar(jar); // takes ownership and drops the old jar with every cookie in it
     requestAdapter = std::make_shared<AuthRequestAdapter>(std::nullopt, QPointer<QNetworkCookieJar>(jar),
-                                                          connectionInfo);
+                                                          GetConnectionInfo());
     httpClient->SetRequestAdapter(requestAdapter);
     httpClient->SetResponseAdapter(nullptr);
 }
 
 std::string BackendAPIService::GetBaseUrl() const
 {
-    return "https://" + connectionInfo.hostname + ":" + connectionInfo.port;
+    const Configuration::ConnectionInfo current = GetConnectionInfo();
+    return "https://" + current.hostname + ":" + current.port;
 }
 
 std::string BackendAPIService::GetAuthUrl(const std::string& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,9 @@ class AuthRequestAdapter;
 
 // The process-wide client of the service's HTTPS JSON API: owns the HTTP client, the
 // authentication provider and the connection information every address is built from.
-// Created and used on the main thread (connection changes, SetAuthToken); endpoint calls may come
-// from any thread and copy what they read. No member takes a lock.
+// Created and used on the main thread (connection changes, SetAuthToken); endpoint calls and the
+// getters may come from any thread: connectionMutex guards connectionInfo and
+// temporaryConnectionInfo, which readers copy whole. Everything else is the main thread's.
 //
 // Every endpoint call builds its path (identifiers from outside through EscapePathSegment),
 // turns it into a URL with the builder of its family, sends it through the HTTP client and
@@ -41,15 +43,15 @@ public:
 
     void SetAuthToken(const std::optional<Halvoren::Backend::AuthToken>& token);
     void ReloadConnectionConfig();
-    Configuration::ConnectionInfo GetConnectionInfo() const { return connectionInfo; }
-    bool IsTemporaryConnectionInfo() const { return temporaryConnectionInfo; }
+    Configuration::ConnectionInfo GetConnectionInfo() const;
+    bool IsTemporaryConnectionInfo() const;
     void SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary);
     void OverrideConnectionInfo(const Configuration::ConnectionInfo& info);
     void CreateAuthRequestAdapter();
 
-    std::string GetHostname() const { return connectionInfo.hostname; }
-    std::string GetPort() const { return connectionInfo.port; }
-    std::string GetTrackingID() const { return connectionInfo.trackingId; }
+    std::string GetHostname() const { return GetConnectionInfo().hostname; }
+    std::string GetPort() const { return GetConnectionInfo().port; }
+    std::string GetTrackingID() const { return GetConnectionInfo().trackingId; }
     std::shared_ptr<AuthenticationProvider> GetAuthProvider() const { return authProvider; }
     std::shared_ptr<HTTP::Client> GetHttpClient() const { return httpClient; }
 
@@ -96,9 +98,13 @@ private:
     std::shared_ptr<AuthenticationProvider> authProvider;
     std::shared_ptr<AuthRequestAdapter> requestAdapter;
     std::shared_ptr<HTTP::Client> httpClient;
+    // Replaces the connection information; main thread.
+    void SetConnectionInfo(const Configuration::ConnectionInfo& info);
+
+    mutable std::mutex connectionMutex;
     Configuration::ConnectionInfo connectionInfo;
-    bool overriddenConnectionInfo = false;
     bool temporaryConnectionInfo = false;
+    bool overriddenConnectionInfo = false;
     // Host and port the current token was obtained for; empty while none is held.
     std::optional<std::pair<std::string, std::string>> tokenOrigin;
 };

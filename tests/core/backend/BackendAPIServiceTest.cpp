@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "backend/Auth0Service.h"
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
@@ -291,4 +294,35 @@ TEST_F(BackendAPIServiceTest, PathSegmentsFromOutsideAreEscaped)
         const std::string url = api->GetAdminApiUrl("rooms/" + BackendAPIService::EscapePathSegment(id) + "/features");
         EXPECT_EQ(SendGet(url).target, target) << id;
     }
+}
+
+// Endpoint calls build their addresses on any thread while the main thread may switch hosts: each
+// address names one whole host and its port, never the host of one and the port of the other.
+TEST_F(BackendAPIServiceTest, AddressesReadWhileHostsSwitchAreWhole)
+{
+    auto first = api->GetConnectionInfo();
+    first.hostname = "a.test";
+    first.port = "1111";
+    auto second = first;
+    // Long enough to live on the heap, so a torn copy shows as a mix or a bad read.
+    second.hostname = "a-much-longer-host-name-that-strings-keep-on-the-heap.test";
+    second.port = "22";
+    const std::string firstUrl = "https://a.test:1111/auth/x";
+    const std::string secondUrl = "https://" + second.hostname + ":22/auth/x";
+
+    std::atomic<bool> done {false};
+    std::atomic<int> mixed {0};
+    std::thread reader([&] {
+        for (int i = 0; i < 200000; ++i) {
+            const std::string url = api->GetAuthUrl("x");
+            const auto info = api->GetConnectionInfo();
+            if ((url != firstUrl && url != secondUrl) || (info.hostname == first.hostname) != (info.port == first.port))
+                ++mixed;
+        }
+        done = true;
+    });
+    for (int i = 0; !done; ++i)
+        api->SaveConnectionInfo(i % 2 ? first : second, true);
+    reader.join();
+    EXPECT_EQ(mixed, 0);
 }
