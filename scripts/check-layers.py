@@ -54,10 +54,7 @@ ALLOWED_FOR_NOW = {
     "audio/AudioCapturer.h -> capture/AudioCaptureSettings.h",
     "config/ConnectionInfo.cpp -> diagnostics/Diagnostics.h",
     "log/Logger.cpp -> platform/DataLocation.h",
-    "render/RenderUtils.h -> room/stream/StreamTypes.h",
-    "video/StreamVideoFrame.h -> room/stream/StreamTypes.h",
     "video/VideoMirrorer.h -> capture/WebRTCVideoFrameProcessor.h",
-    "video/VideoUtils.h -> room/stream/StreamTypes.h",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

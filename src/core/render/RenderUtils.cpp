@@ -336,9 +336,11 @@ RenderSettingsType GetSettingsTypeFromBufferFormat(PixelFormat format)
 void GetPlanarBufferSizes(int strideY, int strideU, int strideV, int height, StreamPixelFormat pixelFormat,
                           VkDeviceSize sizes[3])
 {
-    const bool fullHeightChroma = pixelFormat == kStreamPixelFormat8Bit422 || pixelFormat == kStreamPixelFormat8Bit444 ||
-                                  pixelFormat == kStreamPixelFormat10Bit422 || pixelFormat == kStreamPixelFormat10Bit444;
-    const int chromaHeight = fullHeightChroma ? height : height >> 1;
+    // Formats without planes are sized as 4:2:0.
+    int horizontalShift = 1;
+    int verticalShift = 1;
+    StreamUtils::GetPixelFormatSubsampling(pixelFormat, horizontalShift, verticalShift);
+    const int chromaHeight = height >> verticalShift;
     sizes[0] = VkDeviceSize(strideY) * VkDeviceSize(height);
     sizes[1] = VkDeviceSize(strideU) * VkDeviceSize(chromaHeight);
     sizes[2] = VkDeviceSize(strideV) * VkDeviceSize(chromaHeight);
@@ -379,30 +381,16 @@ void CheckSizeOrRecreateTextureBuffers(const std::shared_ptr<Device>& device, Bu
 
 void GetPixelFormatChromaResolutionFactors(StreamPixelFormat pixelFormat, unsigned& horizontal, unsigned& vertical)
 {
-    switch (pixelFormat) {
-    case kStreamPixelFormat8Bit420:
-    case kStreamPixelFormat10Bit420:
-        horizontal = 1;
-        vertical = 1;
-        break;
-    case kStreamPixelFormat8Bit422:
-    case kStreamPixelFormat10Bit422:
-        horizontal = 1;
-        vertical = 0;
-        break;
-    case kStreamPixelFormat8Bit444:
-    case kStreamPixelFormat10Bit444:
-        horizontal = 0;
-        vertical = 0;
-        break;
-    default:
-        break;
-    }
+    int horizontalShift = static_cast<int>(horizontal);
+    int verticalShift = static_cast<int>(vertical);
+    StreamUtils::GetPixelFormatSubsampling(pixelFormat, horizontalShift, verticalShift);
+    horizontal = static_cast<unsigned>(horizontalShift);
+    vertical = static_cast<unsigned>(verticalShift);
 }
 
 int GetPixelFormatBitDepth(StreamPixelFormat pixelFormat)
 {
-    return pixelFormat >= kStreamPixelFormat10Bit420 && pixelFormat <= kStreamPixelFormat10Bit444 ? 10 : 8;
+    return StreamUtils::GetPixelFormatBitDepth(pixelFormat);
 }
 
 } // namespace Halvoren::Render::RenderUtils

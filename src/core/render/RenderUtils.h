@@ -8,7 +8,7 @@
 #include <vulkan/vulkan_core.h>
 
 #include "colour/VideoColorCharacteristics.h"
-#include "room/stream/StreamTypes.h"
+#include "video/StreamPixelFormat.h"
 
 namespace Halvoren {
 enum PixelFormat : int32_t;

@@ -2,7 +2,7 @@
 
 #include "rtc/base/RefCountInterface.h"
 #include "rtc/base/ScopedRefptr.h"
-#include "room/stream/StreamTypes.h"
+#include "video/StreamPixelFormat.h"
 #include "video/VFTPixelFormat.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "colour/VideoColorCharacteristics.h"
-#include "room/stream/StreamTypes.h"
 #include "rtc/base/ScopedRefptr.h"
+#include "video/StreamPixelFormat.h"
 #include "video/StreamVideoFrame.h"
 #include "video/VFTPixelFormat.h"
 

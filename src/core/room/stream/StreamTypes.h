@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "video/StreamPixelFormat.h"
+
 namespace Halvoren {
 
 // A resolution named by its picture height.
@@ -11,17 +13,6 @@ enum StreamVideoResolution : int32_t {
     k1080p = 1080,
     k1440p = 1440,
     k2160p = 2160,
-};
-
-// Values 1 to 6 equal the planar PixelFormat values of the frame buffers; 0 is the source's own format.
-enum StreamPixelFormat : int32_t {
-    kStreamPixelFormatNone = 0,
-    kStreamPixelFormat8Bit420 = 1,
-    kStreamPixelFormat8Bit422 = 2,
-    kStreamPixelFormat8Bit444 = 3,
-    kStreamPixelFormat10Bit420 = 4,
-    kStreamPixelFormat10Bit422 = 5,
-    kStreamPixelFormat10Bit444 = 6,
 };
 
 // Quality choice of the participant camera: 480p30, 720p30, 1080p60.

@@ -6,22 +6,14 @@
 
 namespace Halvoren {
 
-// Size of a subsampled plane; the rounding acts on the magnitude so negative (flipped) heights halve
-// like positive ones.
-int GetSubsampledDimension(int value, int addend, int shift);
-
 namespace StreamUtils {
 
 std::string VideoResolutionToString(StreamVideoResolution resolution);
-std::string GetStreamPixelFormatName(StreamPixelFormat format);
 
 int GetResolutionHeight(StreamVideoResolution resolution);
 StreamVideoResolution GetResolutionWithHeight(int height);
 void GetDimensionsForResolution(StreamVideoResolution resolution, int& width, int& height);
 StreamVideoResolution GetNearestResolutionForDimensions(int width, int height);
-
-int GetPixelFormatBitDepth(StreamPixelFormat format);
-void GetPixelFormatSubsampling(StreamPixelFormat format, int& horizontalShift, int& verticalShift);
 
 // Bits per second, the unit of the room connection's outgoing cap.
 int GetDefaultBitRateForResolution(StreamVideoResolution resolution);
