@@ -54,7 +54,6 @@ ALLOWED_FOR_NOW = {
     "audio/AudioCapturer.h -> capture/AudioCaptureSettings.h",
     "config/ConnectionInfo.cpp -> diagnostics/Diagnostics.h",
     "log/Logger.cpp -> platform/DataLocation.h",
-    "video/VideoMirrorer.h -> capture/WebRTCVideoFrameProcessor.h",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

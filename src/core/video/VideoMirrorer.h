@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/WebRTCVideoFrameProcessor.h"
+#include "video/WebRTCVideoFrameProcessor.h"
 
 namespace Halvoren {
 

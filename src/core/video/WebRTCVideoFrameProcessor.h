@@ -6,7 +6,8 @@ namespace RTC {
 class VideoFrame;
 }
 
-// A per-frame processor of the capture base: returns a new, processed frame; the input is unchanged.
+// A per-frame processor that a capture runs its frames through: returns a new, processed frame; the
+// input is unchanged.
 class WebRTCVideoFrameProcessor {
 public:
     virtual ~WebRTCVideoFrameProcessor() = default;
