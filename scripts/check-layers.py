@@ -48,10 +48,6 @@ PRIVATE = {"rtc/gst": "rtc"}
 
 # Include lines that cross a layer today and are still to be mended: "file -> included file".
 ALLOWED_FOR_NOW = {
-    "audio/AudioCaptureWorker.cpp -> capture/AudioSegment.h",
-    "audio/AudioCaptureWorker.cpp -> capture/StreamCapture.h",
-    "audio/AudioCaptureWorker.h -> capture/AudioCaptureSettings.h",
-    "audio/AudioCapturer.h -> capture/AudioCaptureSettings.h",
     "config/ConnectionInfo.cpp -> diagnostics/Diagnostics.h",
     "log/Logger.cpp -> platform/DataLocation.h",
 }

@@ -11,9 +11,9 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "audio/AudioCaptureTarget.h"
+#include "audio/AudioSegment.h"
 #include "audio/AudioUtils.h"
-#include "capture/AudioSegment.h"
-#include "capture/StreamCapture.h"
 #include "log/Logger.h"
 #include "rtc/base/TimeUtils.h"
 
@@ -83,7 +83,7 @@ uint64_t AudioCaptureWorker::FFmpegMaskForChannelConfig(QAudioFormat::ChannelCon
     }
 }
 
-AudioCaptureWorker::AudioCaptureWorker(StreamCapture* capture) : capture_(capture)
+AudioCaptureWorker::AudioCaptureWorker(AudioCaptureTarget* capture) : capture_(capture)
 {
     settings_.sourceID = -1;
     settings_.channelLayout = StreamAudioChannelLayoutUnset;

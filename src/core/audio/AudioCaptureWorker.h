@@ -11,13 +11,13 @@
 #include <QPointer>
 #include <QThread>
 
-#include "capture/AudioCaptureSettings.h"
+#include "audio/AudioCaptureSettings.h"
 
 class QAudioSource;
 class QIODevice;
 
 namespace Halvoren {
-class StreamCapture;
+class AudioCaptureTarget;
 }
 
 namespace Halvoren::Stream {
@@ -30,7 +30,7 @@ class AudioCaptureWorker : public QObject {
     Q_OBJECT
 
 public:
-    explicit AudioCaptureWorker(StreamCapture* capture);
+    explicit AudioCaptureWorker(AudioCaptureTarget* capture);
     ~AudioCaptureWorker() override;
 
     bool Init(AudioCaptureSettings settings);
@@ -51,7 +51,7 @@ public Q_SLOTS:
 private:
     QThread thread_;
     std::recursive_mutex lock_; // recursive: reading data can report a state change on the same thread
-    QPointer<StreamCapture> capture_;
+    QPointer<AudioCaptureTarget> capture_;
     bool deliveryEnabled_ = false;
     QAudioDevice device_;
     std::string description_;

@@ -6,7 +6,7 @@
 
 namespace Halvoren::Stream {
 
-AudioCapturer::AudioCapturer(StreamCapture* capture) : capture_(capture) {}
+AudioCapturer::AudioCapturer(AudioCaptureTarget* capture) : capture_(capture) {}
 
 AudioCapturer::~AudioCapturer()
 {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <mutex>
 
-#include "capture/AudioCaptureSettings.h"
+#include "audio/AudioCaptureSettings.h"
 
 namespace Halvoren {
-class StreamCapture;
+class AudioCaptureTarget;
 }
 
 namespace Halvoren::Stream {
@@ -17,7 +17,7 @@ class AudioCaptureWorker;
 // caller's thread under mutex_, which guards worker_.
 class AudioCapturer {
 public:
-    explicit AudioCapturer(StreamCapture* capture);
+    explicit AudioCapturer(AudioCaptureTarget* capture);
     ~AudioCapturer();
     AudioCapturer(const AudioCapturer&) = delete;
     AudioCapturer& operator=(const AudioCapturer&) = delete;
@@ -27,7 +27,7 @@ public:
     void SetCaptureEnabled(bool enabled);
 
 private:
-    StreamCapture* capture_;
+    AudioCaptureTarget* capture_;
     std::shared_ptr<AudioCaptureWorker> worker_;
     std::recursive_mutex mutex_;
 };

@@ -1,10 +1,10 @@
 #include "capture/StreamCapture.h"
 
-#include "capture/AudioSegment.h"
+#include "audio/AudioSegment.h"
 
 namespace Halvoren {
 
-StreamCapture::StreamCapture(QObject* parent) : QObject(parent) {}
+StreamCapture::StreamCapture(QObject* parent) : AudioCaptureTarget(parent) {}
 
 StreamCapture::~StreamCapture() = default;
 

@@ -2,33 +2,27 @@
 
 #include <mutex>
 
-#include <QObject>
-
-#include "audio/AudioTypes.h"
+#include "audio/AudioCaptureTarget.h"
 
 namespace Halvoren {
-
-namespace Stream {
-struct AudioSegment;
-}
 
 // The base every capture is built on: here the part its audio sources use, the stream's audio
 // rate and layout and the entry that takes each block of captured audio.
 // Any thread: the rate and layout are guarded by their own mutexes; BroadcastAudio is called on the
 // source's own thread.
-class StreamCapture : public QObject {
+class StreamCapture : public AudioCaptureTarget {
     Q_OBJECT
 
 public:
     explicit StreamCapture(QObject* parent = nullptr);
     ~StreamCapture() override;
 
-    StreamAudioSampleRate GetAudioSampleRate() const;
-    void SetAudioSampleRate(StreamAudioSampleRate rate);
-    StreamAudioChannelLayout GetAudioChannelLayout() const;
-    void SetAudioChannelLayout(StreamAudioChannelLayout layout);
+    StreamAudioSampleRate GetAudioSampleRate() const override;
+    void SetAudioSampleRate(StreamAudioSampleRate rate) override;
+    StreamAudioChannelLayout GetAudioChannelLayout() const override;
+    void SetAudioChannelLayout(StreamAudioChannelLayout layout) override;
 
-    virtual void BroadcastAudio(const Stream::AudioSegment& segment, bool force);
+    void BroadcastAudio(const Stream::AudioSegment& segment, bool force) override;
 
 Q_SIGNALS:
     void SampleRateChanged();

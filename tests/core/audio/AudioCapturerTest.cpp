@@ -14,7 +14,7 @@ extern "C" {
 
 #include "audio/AudioCaptureWorker.h"
 #include "audio/AudioCapturer.h"
-#include "capture/AudioSegment.h"
+#include "audio/AudioSegment.h"
 #include "capture/StreamCapture.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/WaitFor.h"
