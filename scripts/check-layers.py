@@ -48,7 +48,6 @@ PRIVATE = {"rtc/gst": "rtc"}
 
 # Include lines that cross a layer today and are still to be mended: "file -> included file".
 ALLOWED_FOR_NOW = {
-    "config/ConnectionInfo.cpp -> diagnostics/Diagnostics.h",
     "log/Logger.cpp -> platform/DataLocation.h",
 }
 

@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include "config/Configuration.h"
-#include "diagnostics/Diagnostics.h"
+#include "platform/Platform.h"
 
 extern "C" {
 __attribute__((visibility("default"))) std::string connectionInfoHostname;
@@ -34,7 +34,7 @@ ConnectionInfo LoadConnectionInfo()
         info.trackingId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
         SetPropertyString(DeviceTrackingIDConfigKey, info.trackingId);
     }
-    info.userAgent = Diagnostics::GetUserAgent();
+    info.userAgent = GetUserAgent();
     info.apiVersion = 2;
     return info;
 }

@@ -6,6 +6,7 @@
 #include "config/JsonReading.h"
 #include "diagnostics/Report.h"
 #include "log/Logger.h"
+#include "platform/Platform.h"
 
 using nlohmann::json;
 
@@ -38,7 +39,7 @@ int SetToken(const std::string&)
 
 std::string GetUserAgent()
 {
-    return Report::GetUserAgent();
+    return Halvoren::GetUserAgent();
 }
 
 void AppLaunched()

@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 #include <vulkan/vulkan.h>
 
+#include "platform/Platform.h"
+
 using nlohmann::json;
 
 namespace Halvoren::Diagnostics::Report {
@@ -152,24 +154,6 @@ int GetSysctlValueInt(const char* name)
     return std::atoi(GetSysctlValueString(name).c_str());
 }
 
-std::string GetShortOSVersion()
-{
-    utsname name {};
-    if (uname(&name) != 0)
-        return {};
-    const std::string release = name.release;
-    const size_t end = release.find_first_not_of("0123456789.");
-    std::string version = release.substr(0, end);
-    return version.empty() ? release : version;
-}
-
-std::string GetUserAgent()
-{
-    std::string agent = "Halvoren/";
-    agent.append(HALVOREN_VERSION).append(" (Desktop; Linux ").append(GetShortOSVersion()).append(")");
-    return agent;
-}
-
 std::string GetCPUTranslatedType()
 {
     // Linux runs no translated binaries of ours: the type is the machine.
@@ -258,7 +242,7 @@ void GetSystemInfo(json& info)
 {
     info["platform"] = "Linux";
     info["osType"] = GetSysctlValueString("kernel.ostype");
-    info["osVersion"] = GetShortOSVersion();
+    info["osVersion"] = Halvoren::GetShortOSVersion();
     info["name"] = ReadFirstLine("/sys/class/dmi/id/product_name");
     info["model"] = ReadFirstLine("/sys/class/dmi/id/product_version");
 }

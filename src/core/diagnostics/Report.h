@@ -19,10 +19,6 @@ void GetMemoryInfo(nlohmann::json& info);
 void GetDiskInfo(nlohmann::json& info);
 void GetConnectionInfo(nlohmann::json& info);
 
-std::string GetUserAgent();
-// The running kernel's version number ("6.1.0" of "6.1.0-18-amd64").
-std::string GetShortOSVersion();
-
 // Kernel values by their sysctl name ("kernel.ostype"); empty text or 0 when unknown.
 std::string GetSysctlValueString(const char* name);
 int GetSysctlValueInt(const char* name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // Questions about the machine and the user's consent, asked again at every call. Any thread.
 namespace Halvoren {
@@ -9,6 +10,11 @@ namespace Halvoren {
 bool IsIntel();
 // True when the application runs inside a Flatpak or Snap sandbox.
 bool IsSandboxed();
+
+// The running kernel's version number ("6.1.0" of "6.1.0-18-amd64").
+std::string GetShortOSVersion();
+// "Halvoren/<version> (Desktop; Linux <kernel version>)", what every HTTP and WebSocket client sends.
+std::string GetUserAgent();
 
 enum class MediaType { Video, Audio };
 

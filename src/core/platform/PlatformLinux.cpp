@@ -45,6 +45,24 @@ bool IsIntel()
     return uname(&name) != 0 || std::strcmp(name.machine, "aarch64") != 0;
 }
 
+std::string GetShortOSVersion()
+{
+    utsname name {};
+    if (uname(&name) != 0)
+        return {};
+    const std::string release = name.release;
+    const size_t end = release.find_first_not_of("0123456789.");
+    std::string version = release.substr(0, end);
+    return version.empty() ? release : version;
+}
+
+std::string GetUserAgent()
+{
+    std::string agent = "Halvoren/";
+    agent.append(HALVOREN_VERSION).append(" (Desktop; Linux ").append(GetShortOSVersion()).append(")");
+    return agent;
+}
+
 void RequestMediaAccess(MediaType type, std::function<void(bool)> callback)
 {
     if (!callback)
