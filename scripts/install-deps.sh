@@ -31,7 +31,7 @@ PACKAGES=(
   # tests and benchmarks: real peers and servers
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring pulseaudio pulseaudio-utils xvfb xauth
-  janus lua-json lua-ansicolors iproute2 espeak-ng sox openssl
+  janus lua-json lua-ansicolors iproute2 nftables espeak-ng sox openssl
 )
 
 if [ "$(id -u)" -ne 0 ]; then

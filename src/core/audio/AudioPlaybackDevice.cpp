@@ -3,6 +3,8 @@
 // real-time callback; the sink's channel map is the device's preferred channel layout.
 #include "audio/AudioPlaybackDevice.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -108,8 +110,12 @@ RTC::AudioDeviceGeneric::InitStatus AudioPlaybackDevice::Init()
         return InitStatus::OTHER_ERROR;
     std::string error;
     if (!connection_.Connect("Halvoren", error)) {
-        LOG(Logger::Error, kCategory, "Failed to connect to the sound server: %s", error.c_str());
-        return InitStatus::OTHER_ERROR;
+        // A machine without a sound server still joins rooms, only silently: one warning says so, later
+        // attempts only at debug level.
+        static std::atomic<bool> warned {false};
+        LOG(warned.exchange(true) ? Logger::Debug : Logger::Warning, kCategory,
+            "No sound server, room audio will not play: %s", error.c_str());
+        return InitStatus::PLAYOUT_ERROR;
     }
     if (!connection_.SetEventHandler(
             [this](int facility, int type, uint32_t index) { OnServerEvent(facility, type, index); }))

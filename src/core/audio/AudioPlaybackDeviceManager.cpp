@@ -96,7 +96,8 @@ bool AudioPlaybackDeviceManager::Init()
         return false;
     }
     if (module->Init() != 0) {
-        LOG(Logger::Error, kCategory, "ADM could not be initialized");
+        // The module or its device logged the cause.
+        LOG(Logger::Debug, kCategory, "ADM could not be initialized");
         return false;
     }
 

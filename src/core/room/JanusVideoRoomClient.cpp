@@ -192,6 +192,8 @@ void JanusVideoRoomClient::OnWebSocketConnected()
     roomConnectionReported = false;
     primaryStreamSetupStarted = false;
     joinSequenceComplete = false;
+    primaryStreamPublished = false;
+    primaryStreamConnected = false;
     participantCheckEnabled = false;
     {
         std::lock_guard lock(participantsMutex);
@@ -298,12 +300,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
             if (auto it = remoteParticipants.find(participantId); it != remoteParticipants.end())
                 it->second->subscribed = true;
         }
-        if (allComplete) {
-            LOG(Logger::Debug, kCategory, "All subscriptions complete");
-            StartPrimaryOutgoingStreamIfNeeded();
-        } else {
-            SubscribeToIncomingStreamsIfNeeded();
-        }
+        ContinueAfterSubscription(allComplete);
         return;
     }
     if (janus == "slowlink")

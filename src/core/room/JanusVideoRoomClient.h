@@ -99,6 +99,8 @@ public:
         uint64_t subscriptionHandleId = 0;
         bool subscriptionRequested = false;
         bool subscribed = false;
+        // Its connection failed: settled, like a subscription that timed out.
+        bool subscriptionFailed = false;
         std::chrono::steady_clock::time_point subscriptionTime;
     };
 
@@ -144,6 +146,9 @@ public:
     Message ComposeJoinAsPublisherMessage(uint64_t handleId, const std::string& streamId,
                                           const std::string& displayName);
     void StartPrimaryOutgoingStreamIfNeeded();
+    // A stream's peer connection came up or failed (Qt main thread). The join completes once the
+    // primary stream is up and fails when it cannot come up; a failed subscription is not waited for.
+    void OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected);
 
     // Stream plug-in messages.
     Message ComposePluginAttachMessage(const std::string& opaqueId);
@@ -242,6 +247,10 @@ private:
     void HandlePublisherStoppedPublishing(const json& data);
     void HandleParticipantDeparture(const json& data, const char* key, const char* logLine);
     void CompleteJoinSequence(bool joined);
+    // A subscription that cannot come up is settled at once, so that our camera is not held back for it.
+    void GiveUpSubscription(const std::string& participantId);
+    // After a subscription settled: publish the camera once none is outstanding, else go on subscribing.
+    void ContinueAfterSubscription(bool allComplete);
     void SendModerationRequest(json body);
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);
@@ -269,6 +278,9 @@ private:
     bool roomConnectionReported = false;
     bool primaryStreamSetupStarted = false;
     bool joinSequenceComplete = false;
+    // The primary stream's publish answer arrived, and its peer connection is up; both complete the join.
+    bool primaryStreamPublished = false;
+    bool primaryStreamConnected = false;
     int keepAliveTimerId = -1;
     std::chrono::system_clock::time_point lastMessageTime;
     std::chrono::system_clock::time_point lastPingTime;

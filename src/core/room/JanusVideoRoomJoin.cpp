@@ -278,6 +278,59 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
     }
 }
 
+void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected)
+{
+    if (outgoing) {
+        if (streamId != primaryStreamId || joinSequenceComplete)
+            return;
+        if (!connected) {
+            LOG(Logger::Error, kCategory, "The primary stream's connection failed: the room is not joined");
+            ReportConnectionFailure();
+            return;
+        }
+        primaryStreamConnected = true;
+        if (primaryStreamPublished)
+            CompleteJoinSequence(true);
+        return;
+    }
+    if (connected)
+        return;
+    std::string participantId;
+    {
+        std::lock_guard lock(participantsMutex);
+        for (const auto& [id, participant] : remoteParticipants)
+            if (participant->streamId == streamId && participant->subscriptionRequested && !participant->subscribed &&
+                !participant->subscriptionFailed)
+                participantId = id;
+    }
+    if (participantId.empty())
+        return;
+    LOG(Logger::Warning, kCategory, "Subscription to %s failed; not waiting for it", streamId.c_str());
+    GiveUpSubscription(participantId);
+}
+
+void JanusVideoRoomClient::GiveUpSubscription(const std::string& participantId)
+{
+    bool allComplete = false;
+    {
+        std::lock_guard lock(participantsMutex);
+        if (auto it = remoteParticipants.find(participantId); it != remoteParticipants.end())
+            it->second->subscriptionFailed = true;
+        RemovePendingSubscription(participantId, &allComplete);
+    }
+    ContinueAfterSubscription(allComplete);
+}
+
+void JanusVideoRoomClient::ContinueAfterSubscription(bool allComplete)
+{
+    if (allComplete) {
+        LOG(Logger::Debug, kCategory, "All subscriptions complete");
+        StartPrimaryOutgoingStreamIfNeeded();
+    } else {
+        SubscribeToIncomingStreamsIfNeeded();
+    }
+}
+
 void JanusVideoRoomClient::CompleteJoinSequence(bool joined)
 {
     LOG(Logger::Debug, kCategory,

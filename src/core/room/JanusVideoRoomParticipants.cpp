@@ -353,7 +353,8 @@ bool JanusVideoRoomClient::SubscriptionsComplete()
             continue;
         if (!participant->subscriptionRequested)
             return false;
-        if (!participant->subscribed && now - participant->subscriptionTime < kSubscriptionTimeout)
+        if (!participant->subscribed && !participant->subscriptionFailed &&
+            now - participant->subscriptionTime < kSubscriptionTimeout)
             return false;
     }
     return true;

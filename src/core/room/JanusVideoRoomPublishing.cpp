@@ -117,7 +117,11 @@ bool JanusVideoRoomClient::HandleOutgoingStreamPublishResponse(const json& messa
         connection->OutgoingStreamSDPAnswerReceived(record->streamId, jsep.at("sdp").get<std::string>());
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP answer");
-    if (!roomConnectionReported || !joinSequenceComplete)
+    // The room is joined once our camera's connection is up, not when the server has only answered.
+    if (record->streamId == primaryStreamId)
+        primaryStreamPublished = true;
+    if ((!roomConnectionReported || !joinSequenceComplete) &&
+        (record->streamId != primaryStreamId || primaryStreamConnected))
         CompleteJoinSequence(true);
     return true;
 }
@@ -352,17 +356,12 @@ void JanusVideoRoomClient::HandlePluginError(const json& message)
         std::string participantId;
         if (Member(message, "sender").is_number())
             participantId = GetRemoteParticipantIDForHandleID(U64(message.at("sender")));
-        if (!participantId.empty()) {
-            LOG(Logger::Warning, kCategory, "Failed to subscribe to publisher: %s", participantId.c_str());
-            bool allComplete = false;
-            RemovePendingSubscription(participantId, &allComplete);
-            if (allComplete) {
-                LOG(Logger::Debug, kCategory, "All subscriptions complete");
-                StartPrimaryOutgoingStreamIfNeeded();
-                return;
-            }
+        if (participantId.empty()) {
+            SubscribeToIncomingStreamsIfNeeded();
+            return;
         }
-        SubscribeToIncomingStreamsIfNeeded();
+        LOG(Logger::Warning, kCategory, "Failed to subscribe to publisher: %s", participantId.c_str());
+        GiveUpSubscription(participantId);
     } else {
         LOG(Logger::Error, kCategory, "Received plugin error: code=%d %s", code, text.c_str());
     }

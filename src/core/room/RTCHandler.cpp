@@ -142,6 +142,8 @@ public:
         PostToIncomingStreamManager([id = streamId, issues](IncomingStreamManager& manager) {
             manager.OnConnectionStatusUpdate(id, issues);
         });
+        if (state != State::kDisconnected)
+            handler->CallConnectionStateCallback(streamId, incoming == 0, state == State::kConnected);
     }
 
     void OnIceGatheringChange(RTC::PeerConnectionInterface::IceGatheringState state) override
@@ -342,6 +344,7 @@ void RTCHandler::Terminate()
     std::lock_guard lock(callbacksMutex);
     iceCandidateCallback = nullptr;
     iceCompleteCallback = nullptr;
+    connectionStateCallback = nullptr;
     offerCallbacks.clear();
     answerCallbacks.clear();
 }
@@ -384,6 +387,12 @@ void RTCHandler::SetICECompleteCallback(ICECompleteCallback callback)
 {
     std::lock_guard lock(callbacksMutex);
     iceCompleteCallback = std::move(callback);
+}
+
+void RTCHandler::SetConnectionStateCallback(ConnectionStateCallback callback)
+{
+    std::lock_guard lock(callbacksMutex);
+    connectionStateCallback = std::move(callback);
 }
 
 void RTCHandler::SetSDPOfferCallback(SDPCallback callback, const std::string& streamId)
@@ -471,6 +480,17 @@ void RTCHandler::CallICECompleteCallback(const std::string& streamId, bool outgo
         return;
     }
     callback(streamId, outgoing);
+}
+
+void RTCHandler::CallConnectionStateCallback(const std::string& streamId, bool outgoing, bool connected)
+{
+    ConnectionStateCallback callback;
+    {
+        std::lock_guard lock(callbacksMutex);
+        callback = connectionStateCallback;
+    }
+    if (callback)
+        callback(streamId, outgoing, connected);
 }
 
 // ---- Offer, answer and ICE -----------------------------------------------------------------------

@@ -33,6 +33,8 @@ public:
     using SDPCallback = std::function<void(const std::string& sdp)>;
     using ICECandidateCallback = std::function<void(const ICECandidate&)>;
     using ICECompleteCallback = std::function<void(const std::string& streamId, bool outgoing)>;
+    // A stream's peer connection came up (connected true) or failed for good (false).
+    using ConnectionStateCallback = std::function<void(const std::string& streamId, bool outgoing, bool connected)>;
 
     class PeerConnectionObserver;
     class CreateSessionDescriptionObserver;
@@ -74,6 +76,7 @@ public:
 
     void SetICECandidateCallback(ICECandidateCallback callback);
     void SetICECompleteCallback(ICECompleteCallback callback);
+    void SetConnectionStateCallback(ConnectionStateCallback callback);
     void SetSDPOfferCallback(SDPCallback callback, const std::string& streamId);
     void SetSDPAnswerCallback(SDPCallback callback, const std::string& streamId);
 
@@ -112,6 +115,7 @@ private:
     bool CallAnswerCallback(const std::string& streamId, const std::string& sdp);
     void CallICECandidateCallback(const ICECandidate& candidate);
     void CallICECompleteCallback(const std::string& streamId, bool outgoing);
+    void CallConnectionStateCallback(const std::string& streamId, bool outgoing, bool connected);
 
     bool initialised = false;
     std::shared_ptr<RTC::Thread> networkThread;
@@ -130,6 +134,7 @@ private:
     std::mutex callbacksMutex;
     ICECandidateCallback iceCandidateCallback;
     ICECompleteCallback iceCompleteCallback;
+    ConnectionStateCallback connectionStateCallback;
     std::shared_ptr<StreamResources> streamResources;
     std::map<std::string, SDPCallback> offerCallbacks;
     std::map<std::string, SDPCallback> answerCallbacks;

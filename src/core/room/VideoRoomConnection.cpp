@@ -90,6 +90,14 @@ void VideoRoomConnection::Init()
                     connection.signalingClient->SendICECompleteMessage(streamId, outgoing);
             });
     });
+    rtcHandler->SetConnectionStateCallback([weak = weak_from_this()](const std::string& streamId, bool outgoing,
+                                                                     bool connected) {
+        if (auto self = weak.lock())
+            self->PostToOwnerThread([streamId, outgoing, connected](VideoRoomConnection& connection) {
+                if (connection.signalingClient)
+                    connection.signalingClient->OnStreamConnectionChanged(streamId, outgoing, connected);
+            });
+    });
 }
 
 void VideoRoomConnection::PostToOwnerThread(std::function<void(VideoRoomConnection&)> work)

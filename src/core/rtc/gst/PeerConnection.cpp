@@ -333,9 +333,11 @@ bool PeerConnection::Build(RTCError* error)
     g_object_set(impl_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
                  guint(configuration_.jitter_buffer_latency_ms), nullptr);
     TurnOffPortMapping(impl_->webrtc);
-    if (GiveAgentLocalAddresses(impl_->webrtc) == 0)
-        LOG(Halvoren::Logger::Warning, kCategory, "%s",
-            "No network interface is up apart from loopback: no ICE candidate can be gathered");
+    if (GiveAgentLocalAddresses(impl_->webrtc) == 0) {
+        // Nothing outside this machine can be reached: the connection fails now, not after its checks.
+        noLocalCandidate_ = true;
+        Post([this] { ReportTransportFailure("no network interface is up apart from loopback"); });
+    }
     for (const auto& server : configuration_.servers) {
         for (const auto& url : server.urls) {
             if (url.rfind("stun:", 0) == 0) {
@@ -1165,10 +1167,8 @@ void PeerConnection::HandleStateNotify(const char* property)
                 std::lock_guard lock(mutex_);
                 noCandidate = converted == kIceGatheringComplete && localCandidates_.empty();
             }
-            if (noCandidate) {
-                noLocalCandidate_ = true;
-                ReportTransportFailure("ICE gathered no local candidate (no usable network interface)");
-            }
+            if (noCandidate && !noLocalCandidate_.exchange(true))
+                ReportTransportFailure("ICE gathered no local candidate");
         } else if (noLocalCandidate_) {
             // Nothing can connect; webrtcbin's own states would only say "checking".
             return;
