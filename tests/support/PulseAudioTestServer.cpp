@@ -8,6 +8,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <gtest/gtest.h>
+
 namespace Halvoren::Test::PulseAudio {
 
 std::string Pactl(const std::string& arguments)
@@ -128,6 +130,19 @@ double ChannelFrequency(const std::vector<int16_t>& samples, int channels, int c
         }
     }
     return counted == 0 ? 0.0 : rate * counted / total;
+}
+
+ScopedSink::ScopedSink(const std::string& name, int channels, const std::string& map)
+    : name_(name), map_(map), module_(LoadNullSink(name, name + "Sink", channels, map))
+{
+    EXPECT_GE(module_, 0) << name;
+}
+
+void ScopedSink::Unload()
+{
+    if (module_ >= 0)
+        UnloadModule(module_);
+    module_ = -1;
 }
 
 } // namespace Halvoren::Test::PulseAudio

@@ -33,4 +33,23 @@ double ChannelLevel(const std::vector<int16_t>& samples, int channels, int chann
 // The frequency of the strongest zero-crossing period of one channel, in Hz.
 double ChannelFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate);
 
+// A null sink loaded for one test and unloaded after it (unless unloaded before); a sink that does
+// not load fails the test.
+class ScopedSink {
+public:
+    ScopedSink(const std::string& name, int channels, const std::string& map = {});
+    ~ScopedSink() { Unload(); }
+    ScopedSink(const ScopedSink&) = delete;
+    ScopedSink& operator=(const ScopedSink&) = delete;
+
+    void Unload();
+    std::string Monitor() const { return name_ + ".monitor"; }
+    const std::string& Map() const { return map_; }
+
+private:
+    std::string name_;
+    std::string map_;
+    int module_;
+};
+
 } // namespace Halvoren::Test::PulseAudio

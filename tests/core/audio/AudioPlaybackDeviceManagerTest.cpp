@@ -24,6 +24,7 @@ using Halvoren::Test::LogTail;
 using Halvoren::Test::WaitFor;
 using Halvoren::Test::WaitForLogLines;
 namespace Pulse = Halvoren::Test::PulseAudio;
+using Pulse::ScopedSink;
 
 namespace {
 
@@ -66,30 +67,6 @@ private:
 class TestManager : public AudioPlaybackDeviceManager {
 public:
     TestManager() = default;
-};
-
-// A null sink loaded for one test and unloaded after it (unless unloaded before).
-class ScopedSink {
-public:
-    ScopedSink(const std::string& name, int channels, const std::string& map = {})
-        : name_(name), map_(map), module_(Pulse::LoadNullSink(name, name + "Sink", channels, map))
-    {
-        EXPECT_GE(module_, 0) << name;
-    }
-    ~ScopedSink() { Unload(); }
-    void Unload()
-    {
-        if (module_ >= 0)
-            Pulse::UnloadModule(module_);
-        module_ = -1;
-    }
-    std::string Monitor() const { return name_ + ".monitor"; }
-    const std::string& Map() const { return map_; }
-
-private:
-    std::string name_;
-    std::string map_;
-    int module_;
 };
 
 bool AllChannelsSound(const std::vector<int16_t>& recording, int channels)

@@ -14,6 +14,7 @@ using Halvoren::Test::CountLogLines;
 using Halvoren::Test::WaitForLogLines;
 using namespace Halvoren::Stream;
 namespace Pulse = Halvoren::Test::PulseAudio;
+using Pulse::ScopedSink;
 
 namespace {
 
@@ -28,29 +29,6 @@ Names DeviceName(AudioPlaybackDevice& device, uint16_t index)
     EXPECT_EQ(device.PlayoutDeviceName(index, names.name, names.guid), 0) << index;
     return names;
 }
-
-// A null sink loaded for one test and unloaded after it.
-class ScopedSink {
-public:
-    ScopedSink(const std::string& name, int channels, const std::string& map = {})
-        : module_(Pulse::LoadNullSink(name, name + "Sink", channels, map))
-    {
-        EXPECT_GE(module_, 0);
-    }
-    ~ScopedSink()
-    {
-        if (module_ >= 0)
-            Pulse::UnloadModule(module_);
-    }
-    void Unload()
-    {
-        Pulse::UnloadModule(module_);
-        module_ = -1;
-    }
-
-private:
-    int module_;
-};
 
 } // namespace
 

@@ -5,9 +5,12 @@
 #include "backend/ErrorEntity.h"
 #include "backend/Exception.h"
 #include "backend/transport/Response.h"
+#include "support/FutureOutcome.h"
 
 namespace Halvoren::Backend {
 namespace {
+
+using Test::Failure;
 
 Exception BackendError(int status, const std::string& message)
 {
@@ -17,19 +20,6 @@ Exception BackendError(int status, const std::string& message)
     error.code = "E_CODE";
     error.message = message;
     return Exception(response, error);
-}
-
-// The exception a failed account future holds.
-std::exception_ptr Failure(QFuture<AccountInfoEntity> future)
-{
-    EXPECT_TRUE(future.isFinished());
-    try {
-        future.waitForFinished();
-    } catch (...) {
-        return std::current_exception();
-    }
-    ADD_FAILURE() << "the future did not fail";
-    return nullptr;
 }
 
 TEST(AccountErrorsTest, MapsBackendFailuresOntoUserMessages)

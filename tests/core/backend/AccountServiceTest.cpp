@@ -13,12 +13,14 @@
 #include "config/Configuration.h"
 #include "platform/Keychain.h"
 #include "support/FakeService.h"
+#include "support/FutureOutcome.h"
 #include "ScriptedAuth0Delegate.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Backend;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::MakeCredentials;
+using Halvoren::Test::Outcome;
 using Halvoren::Test::ReceivedRequest;
 using Halvoren::Test::WaitFor;
 
@@ -37,23 +39,6 @@ std::string TokenWithSubject(const std::string& subject)
     const QByteArray payload = QJsonDocument(QJsonObject{{"sub", QString::fromStdString(subject)}}).toJson();
     return "eyJhbGciOiJSUzI1NiJ9." + payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString() +
            ".signature";
-}
-
-// "done", "canceled", "pending" or "fail:<what>" for a finished future, after waiting for it.
-template <typename T>
-std::string Outcome(const QFuture<T>& future)
-{
-    if (!WaitFor([&] { return future.isFinished(); }))
-        return "pending";
-    try {
-        QFuture<T> copy = future;
-        copy.waitForFinished();
-        return copy.isCanceled() ? "canceled" : "done";
-    } catch (const HTTP::Exception& error) {
-        return "fail:" + error.GetDescription();
-    } catch (const std::exception& error) {
-        return std::string("fail:") + error.what();
-    }
 }
 
 std::string StoredAccessToken()
@@ -170,10 +155,10 @@ TEST_F(AccountServiceTest, IdentityProviderSignInWithMFA)
     EXPECT_FALSE(accounts->GetAccountInfo());
 
     auto wrong = Auth0Service::Instance()->VerifyMFA("000000");
-    ASSERT_EQ(Outcome(wrong), "done");
+    ASSERT_EQ(Outcome(wrong), "false");
     EXPECT_FALSE(wrong.result());
     auto right = Auth0Service::Instance()->VerifyMFA("123456");
-    ASSERT_EQ(Outcome(right), "done");
+    ASSERT_EQ(Outcome(right), "true");
     EXPECT_TRUE(right.result());
 
     auto loaded = accounts->LoadAccountInfo();
@@ -231,7 +216,7 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     });
 
     auto isLegacy = api->IsLegacySSOAccount("noor+sso@example.test");
-    ASSERT_EQ(Outcome(isLegacy), "done");
+    ASSERT_EQ(Outcome(isLegacy), "true");
     EXPECT_TRUE(isLegacy.result());
 
     std::vector<SSOAuthSessionParameters> sessions;
@@ -398,8 +383,7 @@ TEST_F(AccountServiceTest, RoomMFA)
     Auth0Service::Instance()->mfaToken = "mfa-1";
     for (const auto& [code, verified] : {std::pair{"123456", true}, std::pair{"000000", false}}) {
         auto verify = accounts->VerifyRoomMFA("r 1?x", code);
-        ASSERT_EQ(Outcome(verify), "done");
-        EXPECT_EQ(verify.result(), verified);
+        EXPECT_EQ(Outcome(verify), verified ? "true" : "false");
     }
     const ReceivedRequest sent = fake.Requests().back();
     EXPECT_EQ(sent.target, "/auth/room/r%201%3Fx/verifyMFA");
@@ -411,13 +395,13 @@ TEST_F(AccountServiceTest, RoomMFA)
     accounts->UpdateAccountInfo(AccountInfoEntity::Create(kAccount));
     api->GetAuthProvider()->SetAuthTokens(MakeCredentials("before"), false);
     auto wrong = accounts->VerifyRoomMFA("r 1?x", "000000");
-    ASSERT_EQ(Outcome(wrong), "done");
+    ASSERT_EQ(Outcome(wrong), "false");
     EXPECT_FALSE(wrong.result());
     EXPECT_EQ(api->GetAuthProvider()->GetAccessToken()->token, "before");
 
     delegate->calls.clear();
     auto right = accounts->VerifyRoomMFA("r 1?x", "123456");
-    ASSERT_EQ(Outcome(right), "done");
+    ASSERT_EQ(Outcome(right), "true");
     EXPECT_TRUE(right.result());
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"store stepped-up"});
     EXPECT_EQ(api->GetAuthProvider()->GetAccessToken()->token, "stepped-up");

@@ -9,11 +9,13 @@
 #include "config/Configuration.h"
 #include "platform/Keychain.h"
 #include "support/FakeService.h"
+#include "support/FutureOutcome.h"
 #include "ScriptedAuth0Delegate.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Backend;
 using Halvoren::Test::MakeCredentials;
+using Halvoren::Test::Outcome;
 using Halvoren::Test::ScriptedAuth0Delegate;
 
 namespace {
@@ -21,25 +23,6 @@ namespace {
 std::shared_ptr<AuthenticationProvider> Provider()
 {
     return BackendAPIService::Instance()->GetAuthProvider();
-}
-
-// The outcome of a finished future: "done", "true", "false", "canceled", "pending" or "fail:<description>".
-template <typename T>
-std::string Outcome(QFuture<T> future)
-{
-    if (!future.isFinished())
-        return "pending";
-    try {
-        future.waitForFinished();
-        if (future.isCanceled())
-            return "canceled";
-        if constexpr (std::is_same_v<T, bool>)
-            return future.result() ? "true" : "false";
-        else
-            return "done";
-    } catch (const HTTP::Exception& e) {
-        return "fail:" + e.GetDescription();
-    }
 }
 
 std::string StoredSecret(const std::string& name)
@@ -105,26 +88,26 @@ TEST_F(SignInTest, RequestAndCallbackTable)
             case Login: {
                 auto f = service.LogInOrSignUp("user@example.com");
                 callbacks[i].second(service);
-                outcome = Outcome(f);
+                outcome = Outcome(f, 0);
                 break;
             }
             case Renew:
             case RenewRoom: {
                 auto f = service.RenewCredentials(request == RenewRoom);
                 callbacks[i].second(service);
-                outcome = Outcome(f);
+                outcome = Outcome(f, 0);
                 break;
             }
             case Verify: {
                 auto f = service.VerifyMFA("123456");
                 callbacks[i].second(service);
-                outcome = Outcome(f);
+                outcome = Outcome(f, 0);
                 break;
             }
             case Load: {
                 auto f = service.LoadCredentials();
                 callbacks[i].second(service);
-                outcome = Outcome(f);
+                outcome = Outcome(f, 0);
                 break;
             }
             }
@@ -143,17 +126,17 @@ TEST_F(SignInTest, PreconditionsAndSharedRequests)
     // No refresh token: fails at once, even while another request is pending.
     auto load = service.LoadCredentials();
     auto renew = service.RenewCredentials(false);
-    EXPECT_EQ(Outcome(renew), "fail:Authentication failed.");
-    EXPECT_EQ(Outcome(service.VerifyMFA("1")), "fail:No MFA token.");
+    EXPECT_EQ(Outcome(renew, 0), "fail:Authentication failed.");
+    EXPECT_EQ(Outcome(service.VerifyMFA("1"), 0), "fail:No MFA token.");
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"load"});
     service.CredentialsLoadFailed();
-    EXPECT_EQ(Outcome(load), "fail:No credentials found.");
+    EXPECT_EQ(Outcome(load, 0), "fail:No credentials found.");
 
     // A second login cancels the first; only the second receives the answer.
     delegate->calls.clear();
     auto first = service.LogInOrSignUp(std::nullopt);
     auto second = service.LogInOrSignUp("user@example.com");
-    EXPECT_EQ(Outcome(first), "canceled");
+    EXPECT_EQ(Outcome(first, 0), "canceled");
     EXPECT_EQ(delegate->calls.size(), 2u);
     EXPECT_EQ(delegate->calls[0], "login halvoren-apis openid profile email offline_access <sign-up>");
 
@@ -162,15 +145,15 @@ TEST_F(SignInTest, PreconditionsAndSharedRequests)
     auto joined = service.RenewCredentials(false);
     EXPECT_EQ(delegate->calls.size(), 2u);
     service.CredentialsReceived(MakeCredentials("logged-in"));
-    EXPECT_EQ(Outcome(second), "done");
-    EXPECT_EQ(Outcome(joined), "done");
+    EXPECT_EQ(Outcome(second, 0), "done");
+    EXPECT_EQ(Outcome(joined, 0), "done");
 
     // A renewal answered with an MFA demand finishes and holds the token; a load that joined it
     // receives the demand.
     auto renewal = service.RenewCredentials(false);
     auto joinedLoad = service.LoadCredentials();
     service.MFARequested("mfa-9");
-    EXPECT_EQ(Outcome(renewal), "done");
+    EXPECT_EQ(Outcome(renewal, 0), "done");
     EXPECT_EQ(service.mfaToken, "mfa-9");
     try {
         joinedLoad.waitForFinished();
@@ -194,20 +177,20 @@ TEST_F(SignInTest, MFATokenIsDroppedOnceUsed)
     service.MFARequested("mfa-1");
     auto rejected = service.VerifyMFA("000000");
     service.MFAFailed("invalid_grant");
-    EXPECT_EQ(Outcome(rejected), "false");
+    EXPECT_EQ(Outcome(rejected, 0), "false");
     EXPECT_EQ(service.mfaToken, "mfa-1"); // the user may try another code
 
     auto verified = service.VerifyMFA("123456");
     service.CredentialsReceived(MakeCredentials("after-mfa"));
-    EXPECT_EQ(Outcome(verified), "true");
+    EXPECT_EQ(Outcome(verified, 0), "true");
     EXPECT_FALSE(service.mfaToken);
-    EXPECT_EQ(Outcome(service.VerifyMFA("123456")), "fail:No MFA token.");
+    EXPECT_EQ(Outcome(service.VerifyMFA("123456"), 0), "fail:No MFA token.");
 
     service.MFARequested("mfa-2");
     auto login = service.LogInOrSignUp("user@example.com");
     EXPECT_FALSE(service.mfaToken);
     service.AuthCanceled();
-    EXPECT_EQ(Outcome(login), "canceled");
+    EXPECT_EQ(Outcome(login, 0), "canceled");
 
     service.MFARequested("mfa-3");
     service.LogOut();
@@ -291,7 +274,7 @@ TEST_F(SignInTest, LoadRestoresFromTheNativeSideOrTheOwnStore)
     };
     auto legacy = provider->LoadAuthTokens();
     ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return legacy.isFinished(); }));
-    EXPECT_EQ(Outcome(legacy), "done");
+    EXPECT_EQ(Outcome(legacy, 0), "done");
     EXPECT_EQ(provider->GetAccessToken(), (AuthToken{AuthTokenType::Cookie, "stored"}));
 
     // The native side's credentials win.
