@@ -46,11 +46,6 @@ MAY_USE = {
 # Folders that belong to their area alone: nothing outside it includes them.
 PRIVATE = {"rtc/gst": "rtc"}
 
-# Include lines that cross a layer today and are still to be mended: "file -> included file".
-ALLOWED_FOR_NOW = {
-    "log/Logger.cpp -> platform/DataLocation.h",
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 AREA_LINE = re.compile(r"halvoren_core_area\(\s*([\w-]+)((?:\s+[\w-]+)*)\s*\)")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".in", ".inc")
@@ -122,7 +117,6 @@ def check(root):
             if other not in MAY_USE.get(area, []):
                 problems.append(f"src/core/{area}/CMakeLists.txt: halvoren_core_area({area} USES ... {other})\n"
                                 f"    {area} may not use {other}")
-    allowed_now = set()
     for folder, _, files in sorted(os.walk(core)):
         for file in sorted(files):
             if not file.endswith(SOURCE_SUFFIXES):
@@ -150,13 +144,7 @@ def check(root):
                         reasons.append(f"{area} does not link {used} (halvoren_core_area({area} USES ...))")
                 if not reasons:
                     continue
-                key = f"{source} -> {target}"
-                if key in ALLOWED_FOR_NOW:
-                    allowed_now.add(key)
-                    continue
                 problems.append(f"src/core/{source}:{lineno}: {line.strip()}\n    " + "; ".join(reasons))
-    for key in sorted(ALLOWED_FOR_NOW - allowed_now):
-        problems.append(f"scripts/check-layers.py: \"{key}\" is allowed but no longer needed: remove it")
     return problems
 
 

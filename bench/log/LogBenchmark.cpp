@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "log/Logger.h"
+#include "platform/DataLocation.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(home.data()))
         return 1;
     setenv("HOME", home.c_str(), 1);
+    Halvoren::DataLocation::Get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -32,6 +32,7 @@
 #include "core/room/RoomTestSupport.h"
 #include "room/ConnectivityStats.h"
 #include "log/Logger.h"
+#include "platform/DataLocation.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
@@ -435,6 +436,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    Halvoren::DataLocation::Get();
     Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Error);
     if (argc > 1 && std::string(argv[1]) == kPublishersFlag)
         return RunPublishers(argc, argv);

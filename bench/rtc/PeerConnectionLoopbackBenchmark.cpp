@@ -4,6 +4,7 @@
 // difference is the layer's own cost; then the resident memory over twenty sessions one after another.
 // Re-runs itself inside a private network namespace, so no packet leaves the machine.
 #include "log/Logger.h"
+#include "platform/DataLocation.h"
 #include "rtc/codecs/DecodedImageCallback.h"
 #include "rtc/codecs/EncodedImage.h"
 #include "rtc/codecs/EncodedImageCallback.h"
@@ -407,6 +408,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    Halvoren::DataLocation::Get();
     QCoreApplication app(argc, argv);
     Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Error);
     benchmark::Initialize(&argc, argv);

@@ -47,6 +47,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Halvoren");
+    // The data folder is fixed first: the log file goes under it.
+    Halvoren::DataLocation::Get();
     qInstallMessageHandler(Halvoren::Logger::LogQtMessage);
     const bool jsonOnly = argc > 1 && std::strcmp(argv[1], "--json") == 0;
     if (jsonOnly) {

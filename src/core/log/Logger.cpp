@@ -13,8 +13,6 @@
 #include <QMessageLogContext>
 #include <QString>
 
-#include "platform/DataLocation.h"
-
 std::map<std::string, Halvoren::Logger::Channel> loggers;
 std::mutex loggersMutex;
 
@@ -24,6 +22,8 @@ namespace {
 constexpr size_t kMessageBufferSize = 8192;
 constexpr double kMaxLogFileAgeDays = 10.0;
 constexpr int kMaxSameSecondRuns = 100;
+// Lines logged before the data folder is known; more than a start-up writes.
+constexpr size_t kMaxEarlyLines = 1000;
 
 int SyslogPriority(int level)
 {
@@ -140,6 +140,11 @@ void Logger::Log(const LogEntry& entry)
     FILE* file;
     {
         std::lock_guard lock(openFileMutex);
+        if (!HasDataFolder()) {
+            if (earlyLines.size() < kMaxEarlyLines)
+                earlyLines.push_back(std::move(line));
+            return;
+        }
         if (!fileOpened)
             PrepareLogFileLocked();
         file = logFile;
@@ -168,9 +173,41 @@ std::string Logger::FormatTimestamp(TimePoint time, const char* format, bool wit
     return result;
 }
 
+void Logger::SetDataFolder(const std::string& folder)
+{
+    std::lock_guard lock(openFileMutex);
+    {
+        std::lock_guard folderLock(dataFolderMutex);
+        dataFolder = folder;
+    }
+    if (earlyLines.empty())
+        return;
+    if (!fileOpened)
+        PrepareLogFileLocked();
+    if (logFile) {
+        for (const std::string& line : earlyLines)
+            fprintf(logFile, "%s\n", line.c_str());
+        fflush(logFile);
+    }
+    earlyLines = {};
+}
+
+bool Logger::HasDataFolder()
+{
+    std::lock_guard lock(dataFolderMutex);
+    return !dataFolder.empty();
+}
+
 std::string Logger::GetLogsDir()
 {
-    const std::string dir = GetAppDataPath() + "/Logs/";
+    std::string folder;
+    {
+        std::lock_guard lock(dataFolderMutex);
+        folder = dataFolder;
+    }
+    if (folder.empty())
+        return {};
+    const std::string dir = folder + "/Logs/";
     struct stat info {};
     if (stat(dir.c_str(), &info) == 0)
         return dir;

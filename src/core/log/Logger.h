@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -15,9 +16,11 @@ class QString;
 namespace Halvoren {
 
 // The one sink of diagnostic messages: every accepted message goes to the system log on a channel
-// of its category, and, when it passes the file threshold, as one line to this run's log file.
-// Any thread may log. openFileMutex guards the clean-up, the opening, logPath and fileOpened;
-// loggersMutex guards the channel map; the thresholds are plain integers read without a lock.
+// of its category, and, when it passes the file threshold, as one line to this run's log file in
+// the Logs folder of the data folder it is given.
+// Any thread may log. openFileMutex guards the clean-up, the opening, logPath, fileOpened and
+// earlyLines; dataFolderMutex guards dataFolder; loggersMutex guards the channel map; the
+// thresholds are plain integers read without a lock.
 class Logger {
 public:
     enum Level : int {
@@ -48,6 +51,10 @@ public:
     static void Log(const LogEntry& entry);
 
     static std::string FormatTimestamp(TimePoint time, const char* format, bool withMicroseconds);
+    // The folder whose Logs folder takes the log files, handed over by whoever fixes the data folder
+    // at start. File lines logged before then wait in memory and go first into the file.
+    static void SetDataFolder(const std::string& folder);
+    // Empty while no data folder is known or when its Logs folder cannot be made.
     static std::string GetLogsDir();
     static void CleanUpOldLogFiles();
     static void OpenLogFile();
@@ -66,13 +73,17 @@ public:
 
 private:
     static void PrepareLogFileLocked();
+    static bool HasDataFolder();
 
     static inline Level consoleLogLevel = static_cast<Level>(0);
     static inline Level fileLogLevel = Info;
     static inline std::string logPath;
     static inline FILE* logFile = nullptr;
     static inline bool fileOpened = false;
+    static inline std::vector<std::string> earlyLines;
     static inline std::mutex openFileMutex;
+    static inline std::string dataFolder;
+    static inline std::mutex dataFolderMutex;
 };
 
 } // namespace Halvoren

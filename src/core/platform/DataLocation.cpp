@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <syslog.h>
 
+#include "log/Logger.h"
 #include "platform/Platform.h"
 
 namespace Halvoren {
@@ -42,6 +43,7 @@ void DataLocation::PrepareDataLocation()
         syslog(LOG_ERR, "ERROR: Failed to create configuration directory");
     }
     path = folder.toStdString();
+    Logger::SetDataFolder(path);
 }
 
 std::string GetAppDataPath()

@@ -7,7 +7,7 @@ namespace Halvoren {
 
 // The one folder under which configuration files, logs and saved settings live: "~/.halvoren", or
 // the XDG data folder's "Halvoren" when sandboxed. Fixed for the life of the process by the first
-// Get(), which happens on the main thread during start-up.
+// Get(), which happens on the main thread during start-up and hands the folder to the logger.
 class DataLocation {
 public:
     static DataLocation& Get();

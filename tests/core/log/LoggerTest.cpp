@@ -160,6 +160,31 @@ TEST(Logger, RunsInTheSameSecondKeepTheirOwnFiles)
     EXPECT_EQ(found, 3);
 }
 
+TEST(Logger, LinesLoggedBeforeTheDataFolderIsKnownGoFirstIntoItsFile)
+{
+    // As at start-up, before the data location hands its folder over.
+    Logger::SetDataFolder("");
+    EXPECT_EQ(Logger::GetLogsDir(), "");
+    LOG(Logger::Error, "Early", "first");
+    LOG(Logger::Warning, "Early", "second");
+    LOG(Logger::Debug, "Early", "below the threshold");
+    Logger::SetDataFolder(Halvoren::GetAppDataPath());
+    LOG(Logger::Error, "Early", "third");
+
+    const std::string path = Logger::GetLogFilePath();
+    ASSERT_EQ(fs::path(path).parent_path(), fs::path(Halvoren::GetAppDataPath()) / "Logs");
+    const std::string text = ReadFile(path);
+    const size_t first = text.find("ERROR  : [Early] first");
+    const size_t second = text.find("WARNING: [Early] second");
+    const size_t third = text.find("ERROR  : [Early] third");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(text.find("below the threshold"), std::string::npos);
+}
+
 TEST(Logger, QtMessagesBecomeLinesOfCategoryQt)
 {
     const std::string path = Logger::GetLogFilePath();
