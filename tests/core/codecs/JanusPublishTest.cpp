@@ -22,6 +22,7 @@
 #include "support/DescriptionObservers.h"
 #include "support/JanusPeer.h"
 #include "support/JanusServer.h"
+#include "support/JanusSuite.h"
 #include "support/JanusSignalling.h"
 #include "support/VideoPattern.h"
 #include "support/WaitFor.h"
@@ -104,12 +105,11 @@ std::optional<std::map<std::string, std::string>> CodecParameters(const std::str
     return parameters;
 }
 
-class JanusPublish : public testing::TestWithParam<PublishCase> {
+class JanusPublish : public Halvoren::Test::JanusSuite<JanusPublish, testing::TestWithParam<PublishCase>> {
 protected:
     static void SetUpTestSuite()
     {
-        server = new Halvoren::Test::JanusServer();
-        ASSERT_TRUE(server->Start()) << server->LogText();
+        ASSERT_TRUE(StartServer({})) << server->LogText();
         Halvoren::Test::JanusSignalling admin;
         ASSERT_TRUE(admin.Open(server->Url()) && admin.CreateSession());
         const auto handle = admin.Attach();
@@ -121,14 +121,11 @@ protected:
                                                           {"videocodec", "vp8,vp9,h264,av1"}});
         ASSERT_EQ(created.value("/plugindata/data/videoroom"_json_pointer, ""), "created") << created.dump();
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
+        JanusSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         signaling = Thread::Create();
         signaling->Start();
         factory = CreatePeerConnectionFactory(
@@ -170,7 +167,6 @@ protected:
         }
     }
 
-    static inline Halvoren::Test::JanusServer* server = nullptr;
     std::unique_ptr<Thread> signaling;
     scoped_refptr<PeerConnectionFactoryInterface> factory;
     scoped_refptr<PeerConnectionInterface> connection;

@@ -14,6 +14,7 @@
 #include "room/VideoRoomConnection.h"
 #include "rtc/pc/MediaStreamInterface.h"
 #include "support/JanusServer.h"
+#include "support/JanusSuite.h"
 #include "support/PulseAudioTestServer.h"
 
 namespace Halvoren::Test {
@@ -55,21 +56,13 @@ struct Client {
     }
 };
 
-class MediaScenarioTest : public testing::Test {
+class MediaScenarioTest : public JanusSuite<MediaScenarioTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new JanusServer();
-        ASSERT_TRUE(server->Start()) << "Janus did not start";
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
+        JanusSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         // Everything the room's stream managers report, for all clients of this process.
         media = std::make_shared<FakeRoomDelegate>("", "", "");
         VideoRoom::Instance()->Init(media);
@@ -132,7 +125,6 @@ protected:
         return arrivedOn;
     }
 
-    static inline JanusServer* server = nullptr;
     std::shared_ptr<FakeRoomDelegate> media;
     std::vector<Client> clients;
     std::vector<std::unique_ptr<MediaCounter>> counters;

@@ -10,28 +10,21 @@
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "support/JanusServer.h"
+#include "support/JanusSuite.h"
 
 namespace Halvoren::Test {
 namespace {
 
 using json = nlohmann::json;
 
-class OwnServerSignalingTest : public testing::Test {
+class OwnServerSignalingTest : public JanusSuite<OwnServerSignalingTest> {
 protected:
     static void SetUpTestSuite()
     {
         JanusServer::Options options;
         options.videoRoom = false;
         options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
-        server = new JanusServer(options);
-        server->Start();
-    }
-    // Checked in every case: a failed assertion in SetUpTestSuite only marks the cases skipped.
-    void SetUp() override { ASSERT_TRUE(server->IsRunning()) << "Janus did not start"; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
+        StartServer(options);
     }
 
     static std::string StreamIdOf(const std::string& user) { return "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|" + user; }
@@ -90,8 +83,6 @@ protected:
         connection->Disconnect();
         connection->Terminate();
     }
-
-    static inline JanusServer* server = nullptr;
 };
 
 TEST_F(OwnServerSignalingTest, ModerationAndRecordingEventsReachTheRightParticipant)

@@ -8,25 +8,13 @@
 #include "room/VideoRoomConnection.h"
 #include "support/JanusRelay.h"
 #include "support/JanusServer.h"
+#include "support/JanusSuite.h"
 
 namespace Halvoren::Test {
 namespace {
 
-class RoomSignalingTest : public testing::Test {
+class RoomSignalingTest : public JanusSuite<RoomSignalingTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new JanusServer();
-        server->Start();
-    }
-    // Checked in every case: a failed assertion in SetUpTestSuite only marks the cases skipped.
-    void SetUp() override { ASSERT_TRUE(server->IsRunning()) << "Janus did not start"; }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     std::shared_ptr<FakeRoomDelegate> MakeDelegate(const std::string& roomNumber, const std::string& user)
     {
         return std::make_shared<FakeRoomDelegate>(roomNumber, user, "0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a3" + user.substr(0, 1) + "|" + user);
@@ -48,8 +36,6 @@ protected:
         EXPECT_TRUE(connection->Connect());
         return connection;
     }
-
-    static inline JanusServer* server = nullptr;
 };
 
 TEST_F(RoomSignalingTest, GenericRoomIsCreatedJoinedAndReported)
