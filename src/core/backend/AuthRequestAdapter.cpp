@@ -21,6 +21,15 @@ std::map<std::string, std::string> MakeFixedHeaders(const Configuration::Connect
     };
 }
 
+// The token was obtained for the service at "https://" host ":" port and goes nowhere else: not to
+// another port of the same host, not over plain HTTP, not to an address a reply pointed at.
+bool IsServiceOrigin(const QUrl& url, const Configuration::ConnectionInfo& info)
+{
+    const QUrl service(QString::fromStdString("https://" + info.hostname + ":" + info.port));
+    return service.isValid() && url.scheme() == service.scheme() && url.host() == service.host() &&
+           url.port(443) == service.port(443);
+}
+
 } // namespace
 
 AuthRequestAdapter::AuthRequestAdapter(std::optional<AuthToken> token, QPointer<QNetworkCookieJar> cookieJar,
@@ -47,37 +56,40 @@ void AuthRequestAdapter::Adapt(QNetworkRequest& request)
         const QUrl url = request.url();
         const QList<QNetworkCookie> jarCookies = cookieJar->cookiesForUrl(url);
         const auto items = HTTP::GetCookieItems(jarCookies);
-        QList<QNetworkCookie> newCookies;
 
-        // The session cookie must follow the token: a cookie left from an earlier token (or from
-        // before a sign-out) would otherwise keep going out in place of the current one.
+        // A copy of the session cookie in the jar, left from an earlier token or set by the
+        // service, would go out in place of the current one.
         const std::optional<QNetworkCookie> tokenCookie = token ? token->GetCookie() : std::nullopt;
-        if (!token || tokenCookie) {
-            bool current = false;
-            for (const auto& cookie : jarCookies) {
-                if (cookie.name() != AuthToken::kCookieName)
-                    continue;
-                if (tokenCookie && cookie.value() == tokenCookie->value())
-                    current = true;
-                else
+        if (!token || tokenCookie)
+            for (const auto& cookie : jarCookies)
+                if (cookie.name() == AuthToken::kCookieName)
                     cookieJar->deleteCookie(cookie);
-            }
-            if (tokenCookie && !current) {
-                QNetworkCookie cookie = *tokenCookie;
-                // What the "__Host-" prefix demands: secure, host-only, path "/".
-                cookie.setPath("/");
-                cookie.setSecure(true);
-                newCookies.append(cookie);
-            }
+        if (!connectionInfo.trackingId.empty() && !items.contains(kTrackingCookieName.toStdString())) {
+            const QNetworkCookie tracking(kTrackingCookieName, QByteArray::fromStdString(connectionInfo.trackingId));
+            cookieJar->setCookiesFromUrl({tracking}, url);
         }
-        if (token) {
+
+        // The cookies are put on the request here rather than by the access manager, because the
+        // session cookie stays out of the jar: the jar hands a cookie to every port of its host.
+        std::map<QByteArray, QByteArray> cookies;
+        for (const auto& cookie : QNetworkCookie::parseCookies(request.rawHeader("Cookie")))
+            if (cookie.name() != AuthToken::kCookieName) // from an earlier Adapt of this request
+                cookies[cookie.name()] = cookie.value();
+        for (const auto& cookie : cookieJar->cookiesForUrl(url))
+            cookies[cookie.name()] = cookie.value();
+        const bool toService = IsServiceOrigin(url, connectionInfo);
+        if (toService && tokenCookie)
+            cookies[tokenCookie->name()] = tokenCookie->value();
+        QList<QByteArray> pairs;
+        for (const auto& [name, value] : cookies)
+            pairs.append(name + "=" + value);
+        request.setRawHeader("Cookie", pairs.isEmpty() ? QByteArray() : pairs.join("; "));
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+
+        if (toService && token) {
             if (auto header = token->GetAuthorizationHeader())
                 request.setRawHeader(header->name, header->value);
         }
-        if (!connectionInfo.trackingId.empty() && !items.contains(kTrackingCookieName.toStdString()))
-            newCookies.append(QNetworkCookie(kTrackingCookieName, QByteArray::fromStdString(connectionInfo.trackingId)));
-        if (!newCookies.isEmpty())
-            cookieJar->setCookiesFromUrl(newCookies, url);
     }
     for (const auto& header : HTTP::GetRawHeaders(fixedHeaders))
         request.setRawHeader(header.name, header.value);

@@ -90,14 +90,19 @@ void BackendAPIService::ReloadConnectionConfig()
 void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary)
 {
     DropTokenOnHostSwitch(info);
+    bool moved = false;
     {
         const std::lock_guard lock(connectionMutex);
+        moved = info.hostname != connectionInfo.hostname || info.port != connectionInfo.port;
         temporaryConnectionInfo = temporary;
         connectionInfo = info;
     }
     if (!temporary)
         Configuration::SaveConnectionInfo(info);
     Auth0Service::Instance()->SetUp(info.hostname);
+    // The request adapter sends a token only to the address it was made for.
+    if (moved && requestAdapter)
+        CreateAuthRequestAdapter();
 }
 
 void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionInfo& info)

@@ -41,13 +41,15 @@ protected:
         client.SetRequestAdapter(requestAdapter);
     }
 
-    ReceivedRequest Send(const std::string& path = "/admin-api/api/rooms")
+    ReceivedRequest Send(const std::string& path = "/admin-api/api/rooms") { return SendTo(service, service.BaseUrl() + path); }
+
+    ReceivedRequest SendTo(Halvoren::Test::FakeService& server, const std::string& url)
     {
-        const size_t before = service.Requests().size();
-        auto future = client.Get(service.BaseUrl() + path, {}, {});
+        const size_t before = server.Requests().size();
+        auto future = client.Get(url, {}, {});
         EXPECT_TRUE(WaitFor([&] { return future.isFinished(); }));
-        EXPECT_EQ(service.Requests().size(), before + 1);
-        return service.Requests().back();
+        EXPECT_EQ(server.Requests().size(), before + 1);
+        return server.Requests().back();
     }
 
     static std::vector<QByteArray> CookieNames(const ReceivedRequest& request)
@@ -133,6 +135,40 @@ TEST_F(AuthAdaptersTest, SessionCookieFollowsTheToken)
     ReceivedRequest signedOut = Send("/auth/accounts/me");
     EXPECT_FALSE(signedOut.Cookie("__Host-jwt"));
     EXPECT_TRUE(signedOut.Cookie("trackingId"));
+}
+
+// The adapter used to put the token on every request, wherever it went.
+TEST_F(AuthAdaptersTest, TokenGoesOnlyToTheServiceItWasObtainedFor)
+{
+    Halvoren::Test::FakeService otherPort;
+    for (const AuthToken& token : {AuthToken{AuthTokenType::Bearer, "bearer-1"}, AuthToken{AuthTokenType::Cookie, "cookie-1"}}) {
+        SCOPED_TRACE(token.token);
+        UseRequestAdapter(token);
+        const ReceivedRequest own = Send("/auth/accounts/me");
+        EXPECT_TRUE(own.Header("authorization") == "Bearer bearer-1" || own.Cookie("__Host-jwt") == "cookie-1");
+        struct Elsewhere {
+            const char* name;
+            Halvoren::Test::FakeService& server;
+            std::string url;
+        };
+        const Elsewhere cases[] = {
+            {"another port", otherPort, otherPort.BaseUrl() + "/auth/accounts/me"},
+            {"another name for the host", service, service.BaseUrl("localhost") + "/auth/accounts/me"},
+        };
+        for (const auto& [name, server, url] : cases) {
+            const ReceivedRequest request = SendTo(server, url);
+            EXPECT_TRUE(request.Header("authorization").isEmpty()) << name;
+            EXPECT_FALSE(request.Cookie("__Host-jwt")) << name;
+            EXPECT_EQ(request.Header("user-agent"), "Halvoren Studio/0.1 (Linux)") << name;
+        }
+        // Nor over plain HTTP to the service's own host and port.
+        QNetworkRequest plain(QUrl(QString::fromStdString("http://127.0.0.1:" + info.port + "/auth/accounts/me")));
+        requestAdapter->Adapt(plain);
+        EXPECT_FALSE(plain.hasRawHeader("Authorization"));
+        const auto cookies = QNetworkCookie::parseCookies(plain.rawHeader("Cookie"));
+        EXPECT_TRUE(std::none_of(cookies.begin(), cookies.end(),
+                                 [](const QNetworkCookie& cookie) { return cookie.name() == AuthToken::kCookieName; }));
+    }
 }
 
 TEST_F(AuthAdaptersTest, ResponseAdapterScreensRefusals)

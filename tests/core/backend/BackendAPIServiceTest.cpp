@@ -68,13 +68,15 @@ protected:
         return WaitFor([&] { return future.isFinished(); }, timeoutMs);
     }
 
-    ReceivedRequest SendGet(const std::string& url)
+    ReceivedRequest SendGet(const std::string& url) { return SendTo(fake, url); }
+
+    ReceivedRequest SendTo(Halvoren::Test::FakeService& server, const std::string& url)
     {
-        const size_t before = fake.Requests().size();
+        const size_t before = server.Requests().size();
         auto future = api->GetHttpClient()->Get(url, {}, {});
         EXPECT_TRUE(Finish(future));
-        EXPECT_EQ(fake.Requests().size(), before + 1);
-        return fake.Requests().back();
+        EXPECT_EQ(server.Requests().size(), before + 1);
+        return server.Requests().back();
     }
 
     Halvoren::Test::FakeService fake;
@@ -248,35 +250,67 @@ TEST_F(BackendAPIServiceTest, RefusedUserAgentForcesUpdate)
 }
 
 // A host switch from a link used to keep the token, which then went with every call to that host.
-TEST_F(BackendAPIServiceTest, HostSwitchDropsTheToken)
+// Another port is another address too; a token obtained at the new address goes only there.
+TEST_F(BackendAPIServiceTest, SwitchingHostOrPortDropsTheToken)
 {
-    SignIn("new");
-    auto same = api->GetConnectionInfo();
-    api->SaveConnectionInfo(same, true);
-    EXPECT_EQ(SendGet(api->GetAdminApiUrl("features")).Header("authorization"), "Bearer new");
+    Halvoren::Test::FakeService otherPort;
+    using Switch = std::function<void(const Configuration::ConnectionInfo&)>;
+    const Switch temporary = [&](const auto& info) { api->SaveConnectionInfo(info, true); };
+    const Switch saved = [&](const auto& info) { api->SaveConnectionInfo(info, false); };
+    const Switch overriding = [&](const auto& info) { api->OverrideConnectionInfo(info); };
+    const Configuration::ConnectionInfo home = api->GetConnectionInfo();
+    Configuration::ConnectionInfo otherHost = home;
+    otherHost.hostname = "localhost"; // the same fake, reached as another host
+    Configuration::ConnectionInfo otherPortInfo = home;
+    otherPortInfo.port = otherPort.PortText();
 
-    auto other = same;
-    other.hostname = "localhost"; // the same fake, reached as another host
-    api->SaveConnectionInfo(other, true);
-    ReceivedRequest elsewhere = SendGet(api->GetAdminApiUrl("features"));
-    EXPECT_EQ(elsewhere.Header("host").left(9), "localhost");
-    EXPECT_TRUE(elsewhere.Header("authorization").isEmpty());
-    EXPECT_FALSE(elsewhere.Cookie("__Host-jwt"));
-    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+    struct Case {
+        const char* name;
+        Switch change;
+        Configuration::ConnectionInfo to;
+        Halvoren::Test::FakeService& server;
+        bool cookieToken;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"temporary, host", temporary, otherHost, fake, false, [&] { api->ReloadConnectionConfig(); }},
+        {"temporary, port", temporary, otherPortInfo, otherPort, true, [&] { api->ReloadConnectionConfig(); }},
+        {"saved, port", saved, otherPortInfo, otherPort, false, [&] { saved(home); }},
+        // An override holds for the rest of the process: these come last.
+        {"override, host", overriding, otherHost, fake, true, [&] { overriding(home); }},
+        {"override, port", overriding, otherPortInfo, otherPort, false, [&] { overriding(home); }},
+    };
+    auto signIn = [&](bool cookie, const std::string& token) {
+        api->GetAuthProvider()->SetAuthTokens(cookie ? MakeCredentials(token, "") : MakeCredentials(token), false);
+    };
+    auto carries = [](const ReceivedRequest& request, const std::string& token) {
+        return request.Header("authorization") == QByteArray::fromStdString("Bearer " + token) ||
+               request.Cookie("__Host-jwt") == QByteArray::fromStdString(token);
+    };
+    auto carriesNone = [](const ReceivedRequest& request) {
+        return request.Header("authorization").isEmpty() && !request.Cookie("__Host-jwt");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(home);
+        signIn(c.cookieToken, "home-token");
+        // Saving the same address again keeps it.
+        api->SaveConnectionInfo(api->GetConnectionInfo(), api->IsTemporaryConnectionInfo());
+        EXPECT_TRUE(carries(SendGet(api->GetAdminApiUrl("features")), "home-token"));
 
-    // A token obtained there stays there: a reload back to the configured host drops it too.
-    SignIn("local-token");
-    api->ReloadConnectionConfig();
-    EXPECT_EQ(api->GetHostname(), "127.0.0.1");
-    SignIn("x");
-    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("cookie-token", ""), false);
-    auto third = api->GetConnectionInfo();
-    third.hostname = "localhost";
-    api->OverrideConnectionInfo(third);
-    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
-    ReceivedRequest overridden = SendGet(api->GetAdminApiUrl("features"));
-    EXPECT_FALSE(overridden.Cookie("__Host-jwt"));
-    EXPECT_TRUE(overridden.Header("authorization").isEmpty());
+        c.change(c.to);
+        EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+        const ReceivedRequest there = SendTo(c.server, api->GetAdminApiUrl("features"));
+        EXPECT_EQ(there.Header("host"), QByteArray::fromStdString(c.to.hostname + ":" + c.to.port));
+        EXPECT_TRUE(carriesNone(there));
+
+        signIn(c.cookieToken, "there-token");
+        EXPECT_TRUE(carries(SendTo(c.server, api->GetAdminApiUrl("features")), "there-token"));
+        EXPECT_TRUE(carriesNone(SendGet(fake.BaseUrl() + "/admin-api/api/features")));
+        c.back();
+        EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+        EXPECT_EQ(api->GetConnectionInfo().hostname + ":" + api->GetPort(), home.hostname + ":" + home.port);
+    }
 }
 
 // Identifiers from links used to go into paths as they were, so "../" or "?" changed the resource.
