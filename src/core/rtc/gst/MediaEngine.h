@@ -1,11 +1,12 @@
 #pragma once
 
-#include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/audio/AudioDeviceModule.h"
-#include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/audio/AudioMixer.h"
 #include "rtc/audio/AudioTransport.h"
 #include "rtc/audio/PushResampler.h"
+#include "rtc/base/ScopedRefptr.h"
+#include "rtc/codecs/AudioDecoderFactory.h"
+#include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/codecs/VideoDecoderFactory.h"
 #include "rtc/codecs/VideoEncoderFactory.h"
 

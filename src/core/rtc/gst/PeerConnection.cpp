@@ -4,30 +4,22 @@
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/Thread.h"
 #include "rtc/base/TimeUtils.h"
-#include "rtc/gst/AudioCodecCaps.h"
+#include "rtc/gst/CodecTable.h"
 #include "rtc/gst/DataChannel.h"
+#include "rtc/gst/DtlsFingerprint.h"
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/NiceAgent.h"
+#include "rtc/gst/ReceiveChain.h"
 #include "rtc/gst/RtcpFeedback.h"
-#include "rtc/gst/RtpPacketSize.h"
+#include "rtc/gst/StatsBuilder.h"
 #include "rtc/gst/Transceiver.h"
-#include "rtc/gst/VideoFmtp.h"
 #include "rtc/pc/SdpMessage.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
-#include <gst/rtp/rtp.h>
-#include <gst/sdp/sdp.h>
-#include <gst/video/video.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
-
-#include <random>
-#include <set>
-#include <sstream>
 
 namespace Halvoren::RTC::Gst {
 
@@ -35,37 +27,6 @@ namespace {
 
 constexpr const char* kCategory = "WebRTC";
 constexpr int kStatsTimeoutMs = 2000;
-constexpr const char* kColourSpaceUri = "http://www.webrtc.org/experiments/rtp-hdrext/color-space";
-// The id our offers give the colour-space extension; received streams use the id the far side chose.
-constexpr guint kColourSpaceExtensionId = 7;
-
-struct CodecInfo {
-    const char* name;
-    MediaType kind;
-    int clockRate;
-    const char* payloader;
-    const char* depayloader;
-    const char* elementaryCaps;
-};
-
-const CodecInfo kCodecs[] = {
-    {"VP8", MediaType::VIDEO, 90000, "rtpvp8pay", "rtpvp8depay", "video/x-vp8"},
-    {"VP9", MediaType::VIDEO, 90000, "rtpvp9pay", "rtpvp9depay", "video/x-vp9"},
-    {"AV1", MediaType::VIDEO, 90000, "halvorenav1pay", "halvorenav1depay", "video/x-av1,stream-format=obu-stream,alignment=tu"},
-    {"H264", MediaType::VIDEO, 90000, "rtph264pay", "rtph264depay", "video/x-h264,stream-format=byte-stream,alignment=au"},
-    // Audio caps depend on the format: AudioElementaryCaps.
-    {"OPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", nullptr},
-    {"MULTIOPUS", MediaType::AUDIO, 48000, "rtpopuspay", "rtpopusdepay", nullptr},
-    {"L16", MediaType::AUDIO, 48000, "rtpL16pay", "rtpL16depay", nullptr},
-};
-
-const CodecInfo* FindCodec(const std::string& name)
-{
-    for (const auto& codec : kCodecs)
-        if (g_ascii_strcasecmp(codec.name, name.c_str()) == 0)
-            return &codec;
-    return nullptr;
-}
 
 PeerConnectionInterface::SignalingState ToSignaling(GstWebRTCSignalingState state)
 {
@@ -114,23 +75,6 @@ PeerConnectionInterface::IceGatheringState ToGathering(GstWebRTCICEGatheringStat
     }
 }
 
-std::string PromiseError(GstPromise* promise, GstPromiseResult result)
-{
-    if (result != GST_PROMISE_RESULT_REPLIED)
-        return "no reply";
-    const GstStructure* reply = gst_promise_get_reply(promise);
-    if (!reply)
-        return {};
-    GError* error = nullptr;
-    if (gst_structure_has_field(reply, "error") && gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr)
-        && error) {
-        std::string message = error->message;
-        g_error_free(error);
-        return message.empty() ? "error" : message;
-    }
-    return {};
-}
-
 class LocalIceCandidate final : public IceCandidateInterface {
 public:
     LocalIceCandidate(std::string mid, int index, std::string text) : mid_(std::move(mid)), index_(index), text_(std::move(text)) {}
@@ -149,102 +93,7 @@ private:
     std::string text_;
 };
 
-// webrtcbin writes no media-level msid: add one line per stream to each sending section that lacks
-// one, so that the far side names our tracks and streams.
-std::string AddMsidLines(const std::string& text, const std::map<int, SenderIds>& senders)
-{
-    SdpMessage sdp = SdpMessage::Parse(text);
-    std::map<size_t, std::vector<std::string>> replaced;
-    for (const auto& section : sdp.sections) {
-        const SenderIds* ids = nullptr;
-        for (const auto& format : section.formats)
-            if (!ids && format.find_first_not_of("0123456789") == std::string::npos && senders.count(std::atoi(format.c_str())))
-                ids = &senders.at(std::atoi(format.c_str()));
-        if (!ids || !section.msids.empty())
-            continue;
-        for (size_t i = section.first_line; i < section.end_line; ++i) {
-            if (sdp.lines[i].attribute != "mid")
-                continue;
-            auto& lines = replaced[i] = {sdp.lines[i].text};
-            if (ids->streamIds.empty())
-                lines.push_back("a=msid:- " + ids->trackId);
-            for (const auto& streamId : ids->streamIds)
-                lines.push_back("a=msid:" + streamId + " " + ids->trackId);
-        }
-    }
-    sdp.line_ending = "\r\n";
-    sdp.final_line_ending = true;
-    return sdp.ToString(replaced);
-}
-
-// webrtcbin keeps the bundle's credentials of its last offer and cannot restart ICE itself: a restart
-// offer gets fresh ones, which webrtcbin hands to the ICE agent when the description is applied.
-std::string WithFreshIceCredentials(const std::string& text)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::random_device random;
-    auto make = [&](size_t length) {
-        std::string value;
-        for (size_t i = 0; i < length; ++i)
-            value += kAlphabet[random() % 64];
-        return value;
-    };
-    const std::string ufrag = make(16);
-    const std::string pwd = make(32);
-    SdpMessage sdp = SdpMessage::Parse(text);
-    std::map<size_t, std::vector<std::string>> replaced;
-    for (size_t i = 0; i < sdp.lines.size(); ++i)
-        if (sdp.lines[i].attribute == "ice-ufrag")
-            replaced[i] = {"a=ice-ufrag:" + ufrag};
-        else if (sdp.lines[i].attribute == "ice-pwd")
-            replaced[i] = {"a=ice-pwd:" + pwd};
-    sdp.line_ending = "\r\n";
-    sdp.final_line_ending = true;
-    return sdp.ToString(replaced);
-}
-
-// webrtcbin does not compare the peer's DTLS certificate with the fingerprint the peer signalled; without
-// that check anyone on the path could take the connection over. True when the PEM certificate matches one
-// of the description's fingerprints.
-bool CertificateMatchesFingerprint(const std::string& pem, const std::string& sdp)
-{
-    const std::string begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
-    const auto from = pem.find(begin);
-    const auto to = pem.find(end);
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return false;
-    const std::string body = pem.substr(from + begin.size(), to - from - begin.size());
-    gsize derSize = 0;
-    guchar* der = g_base64_decode(body.c_str(), &derSize);
-    bool matches = false;
-    for (const auto& [hash, value] : SdpMessage::Parse(sdp).AllFingerprints()) {
-        const GChecksumType type = hash == "sha-1" ? G_CHECKSUM_SHA1
-            : hash == "sha-256"                    ? G_CHECKSUM_SHA256
-            : hash == "sha-384"                    ? G_CHECKSUM_SHA384
-            : hash == "sha-512"                    ? G_CHECKSUM_SHA512
-                                                   : GChecksumType(-1);
-        if (type == GChecksumType(-1) || !der || derSize == 0)
-            continue;
-        const std::string digest = ToStdString(g_compute_checksum_for_data(type, der, derSize));
-        std::string expected;
-        for (size_t i = 0; i < digest.size(); i += 2)
-            expected += (i ? ":" : "") + digest.substr(i, 2);
-        matches = matches || expected == value;
-    }
-    g_free(der);
-    return matches;
-}
-
 } // namespace
-
-struct PeerConnection::Impl {
-    GstElement* pipeline = nullptr;
-    GstElement* webrtc = nullptr;
-    // rtpbin's session of the bundle, once negotiation made it.
-    GObject* rtpSession = nullptr;
-    int nextPayloadType = 96;
-    int nextSenderId = 0;
-};
 
 // ---------------------------------------------------------------- creation
 
@@ -540,138 +389,6 @@ scoped_refptr<Transceiver> PeerConnection::FindTransceiverByMid(const std::strin
     return nullptr;
 }
 
-// Links appsrc → payloader → the transceiver's sink pad with the codec the preferences (or the factory's
-// first format) choose, before the first description that offers it.
-static void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine& engine, int& nextPayloadType)
-{
-    if (transceiver.appsrc || !transceiver.sinkPad)
-        return;
-    const MediaType kind = transceiver.media_type();
-    const auto preferences = transceiver.codec_preferences();
-    SdpVideoFormat videoFormat("VP8");
-    SdpAudioFormat audioFormat("opus", 48000, 2);
-    const CodecInfo* codec = nullptr;
-    if (kind == MediaType::VIDEO) {
-        std::vector<SdpVideoFormat> candidates;
-        for (const auto& preference : preferences)
-            candidates.emplace_back(preference.name, CodecParameterMap(preference.parameters.begin(), preference.parameters.end()));
-        if (candidates.empty() && engine.videoEncoderFactory)
-            candidates = engine.videoEncoderFactory->GetSupportedFormats();
-        for (const auto& candidate : candidates)
-            if ((codec = FindCodec(candidate.name))) {
-                videoFormat = candidate;
-                break;
-            }
-    } else {
-        std::vector<SdpAudioFormat> candidates;
-        for (const auto& preference : preferences)
-            candidates.emplace_back(preference.name, preference.clock_rate.value_or(48000),
-                                    size_t(preference.num_channels.value_or(2)),
-                                    CodecParameterMap(preference.parameters.begin(), preference.parameters.end()));
-        if (candidates.empty() && engine.audioEncoderFactory)
-            for (const auto& spec : engine.audioEncoderFactory->GetSupportedEncoders())
-                candidates.push_back(spec.format);
-        for (const auto& candidate : candidates)
-            if (FindCodec(candidate.name) && AudioElementaryCaps(candidate)) {
-                codec = FindCodec(candidate.name);
-                audioFormat = candidate;
-                break;
-            }
-        if (!codec)
-            codec = FindCodec(audioFormat.name);
-    }
-    const auto audioCaps = kind == MediaType::AUDIO ? AudioElementaryCaps(audioFormat) : std::nullopt;
-    if (!codec || (kind == MediaType::VIDEO ? !codec->elementaryCaps : !audioCaps)) {
-        LOG(Halvoren::Logger::Error, kCategory, "%s", "No codec the network side can carry for this sender");
-        return;
-    }
-    const int pt = nextPayloadType++;
-    GstElement* appsrc = gst_element_factory_make("appsrc", nullptr);
-    GstElement* payloader = gst_element_factory_make(codec->payloader, nullptr);
-    if (!appsrc || !payloader) {
-        LOG(Halvoren::Logger::Error, kCategory, "Missing GStreamer element %s", codec->payloader);
-        return;
-    }
-    const std::string elementary = kind == MediaType::AUDIO ? *audioCaps : std::string(codec->elementaryCaps);
-    GstCaps* caps = gst_caps_from_string(elementary.c_str());
-    g_object_set(appsrc, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "block", FALSE,
-                 "max-bytes", guint64(8 * 1024 * 1024), nullptr);
-    gst_caps_unref(caps);
-    // Our own SSRC, so that RTCP feedback finds its sender.
-    const uint32_t ssrc = uint32_t(g_random_int_range(1, G_MAXINT32));
-    g_object_set(payloader, "pt", guint(pt), "mtu", guint(kRtpPacketSize), "ssrc", guint(ssrc), nullptr);
-    transceiver.senderImpl()->set_ssrc(ssrc);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "config-interval"))
-        g_object_set(payloader, "config-interval", -1, nullptr);
-    // H.264's single NAL unit mode allows no aggregation packets.
-    const bool singleNalUnit = kind == MediaType::VIDEO && g_ascii_strcasecmp(codec->name, "H264") == 0
-        && videoFormat.parameters.count("packetization-mode") && videoFormat.parameters.at("packetization-mode") == "0";
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(payloader), "aggregate-mode"))
-        gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", singleNalUnit ? "none" : "zero-latency");
-    GstRTPHeaderExtension* colourExtension =
-        kind == MediaType::VIDEO ? gst_rtp_header_extension_create_from_uri(kColourSpaceUri) : nullptr;
-    if (colourExtension) {
-        gst_rtp_header_extension_set_id(colourExtension, kColourSpaceExtensionId);
-        g_signal_emit_by_name(payloader, "add-extension", colourExtension);
-    }
-    gst_bin_add_many(GST_BIN(pipeline), appsrc, payloader, nullptr);
-    gst_element_link(appsrc, payloader);
-    GstPad* src = gst_element_get_static_pad(payloader, "src");
-    gst_pad_link(src, transceiver.sinkPad);
-    gst_object_unref(src);
-    if (transceiver.gstTransceiver()) {
-        std::string rtpCaps = kind == MediaType::AUDIO
-            ? AudioRtpCaps(audioFormat, pt)
-            : std::string("application/x-rtp,media=video,encoding-name=") + codec->name
-                + ",clock-rate=" + std::to_string(codec->clockRate) + ",payload=" + std::to_string(pt)
-                + ",rtcp-fb-nack=true,rtcp-fb-nack-pli=true,rtcp-fb-ccm-fir=true,rtcp-fb-goog-remb=true";
-        // Non-interleaved mode is announced; single NAL unit mode is what an absent mode means (rtph264pay
-        // refuses caps that say 0). Not the profile-level-id: rtph264pay would then refuse access units
-        // whose caps name no profile and level. The description gets the full fmtp: WithSenderFmtp.
-        if (kind == MediaType::VIDEO && g_ascii_strcasecmp(codec->name, "H264") == 0) {
-            rtpCaps += ",level-asymmetry-allowed=(string)1";
-            if (!singleNalUnit)
-                rtpCaps += ",packetization-mode=(string)1";
-        }
-        GstCaps* preferred = gst_caps_from_string(rtpCaps.c_str());
-        if (colourExtension)
-            gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kColourSpaceExtensionId)).c_str(), G_TYPE_STRING,
-                                kColourSpaceUri, nullptr);
-        // The offer names our SSRC even before the first frame: the media server drops unknown SSRCs.
-        gst_caps_set_simple(preferred, "ssrc", G_TYPE_UINT, guint(ssrc), nullptr);
-        g_object_set(transceiver.gstTransceiver(), "codec-preferences", preferred, nullptr);
-        gst_caps_unref(preferred);
-    }
-    if (colourExtension)
-        gst_object_unref(colourExtension);
-    gst_element_sync_state_with_parent(payloader);
-    gst_element_sync_state_with_parent(appsrc);
-    transceiver.appsrc = appsrc;
-    transceiver.payloadType = pt;
-    if (kind == MediaType::VIDEO) {
-        transceiver.sendFmtp = FmtpText(videoFormat.parameters);
-        auto stream = std::make_shared<VideoSendStream>(appsrc, engine.videoEncoderFactory.get(), videoFormat);
-        // A PLI or FIR from the far side arrives as an upstream force-key-unit event from rtpbin.
-        GstPad* srcPad = gst_element_get_static_pad(appsrc, "src");
-        gst_pad_add_probe(
-            srcPad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
-            [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-                if (event && gst_video_event_is_force_key_unit(event))
-                    if (auto stream = static_cast<std::weak_ptr<VideoSendStream>*>(data)->lock())
-                        stream->RequestKeyFrame();
-                return GST_PAD_PROBE_OK;
-            },
-            new std::weak_ptr<VideoSendStream>(stream),
-            [](gpointer data) { delete static_cast<std::weak_ptr<VideoSendStream>*>(data); });
-        gst_object_unref(srcPad);
-        transceiver.senderImpl()->AttachVideo(stream);
-    } else {
-        auto stream = std::make_shared<AudioSendStream>(appsrc, engine.audioEncoderFactory, audioFormat, pt);
-        transceiver.senderImpl()->AttachAudio(stream);
-    }
-}
-
 // ---------------------------------------------------------------- data channels
 
 RTCErrorOr<scoped_refptr<DataChannelInterface>> PeerConnection::CreateDataChannelOrError(const std::string& label,
@@ -714,285 +431,6 @@ void PeerConnection::HandleDataChannel(GstWebRTCDataChannel* channel)
         channels_.push_back(wrapped);
     }
     Post([this, wrapped] { observer_->OnDataChannel(wrapped); });
-}
-
-// ---------------------------------------------------------------- descriptions
-
-void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
-{
-    const bool restart = restartIce_.exchange(false) || options.ice_restart;
-    CreateDescription(true, observer, restart);
-}
-
-void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions&)
-{
-    bool restart = false;
-    {
-        std::lock_guard lock(mutex_);
-        restart = iceRestartPending_;
-    }
-    // The answer to a restarting offer restarts too.
-    CreateDescription(false, observer, restart);
-}
-
-namespace {
-struct DescriptionRequest {
-    scoped_refptr<PeerConnection> connection;
-    scoped_refptr<CreateSessionDescriptionObserver> observer;
-    bool offer;
-    bool iceRestart;
-};
-struct SetRequest {
-    scoped_refptr<PeerConnection> connection;
-    scoped_refptr<SetSessionDescriptionObserver> observer;
-    std::function<void(bool ok, const std::string& error)> done;
-};
-} // namespace
-
-void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart)
-{
-    scoped_refptr<CreateSessionDescriptionObserver> keep(observer);
-    if (closed_) {
-        signalingThread_->PostTask([keep] {
-            if (keep)
-                keep->OnFailure(RTCError(RTCErrorType::INVALID_STATE, "The connection is closed"));
-        });
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& transceiver : transceivers_)
-            EnsureSendChain(impl_->pipeline, *transceiver, *engine_, impl_->nextPayloadType);
-    }
-    auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(this), keep, offer, iceRestart};
-    GstPromise* promise = gst_promise_new_with_change_func(
-        [](GstPromise* promise, gpointer data) {
-            std::unique_ptr<DescriptionRequest> request(static_cast<DescriptionRequest*>(data));
-            const GstPromiseResult result = gst_promise_wait(promise);
-            std::string error = PromiseError(promise, result);
-            std::string text;
-            if (error.empty()) {
-                const GstStructure* reply = gst_promise_get_reply(promise);
-                GstWebRTCSessionDescription* description = nullptr;
-                gst_structure_get(reply, request->offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
-                                  &description, nullptr);
-                if (description) {
-                    text = NormaliseCodecNames(ToStdString(gst_sdp_message_as_text(description->sdp)));
-                    gst_webrtc_session_description_free(description);
-                } else {
-                    error = "no description";
-                }
-            }
-            gst_promise_unref(promise);
-            auto connection = request->connection;
-            auto observer = request->observer;
-            const bool offer = request->offer;
-            const bool iceRestart = request->iceRestart;
-            connection->Post([connection, observer, error, text = std::move(text), offer, iceRestart] {
-                if (!observer)
-                    return;
-                if (!error.empty()) {
-                    observer->OnFailure(RTCError(RTCErrorType::INTERNAL_ERROR, error));
-                    return;
-                }
-                SdpParseError parseError;
-                std::string sdp = AddMsidLines(WithSenderFmtp(text, connection->SendingVideoFmtp()),
-                                               connection->SendingTrackIds());
-                if (iceRestart)
-                    sdp = WithFreshIceCredentials(sdp);
-                auto description = CreateSessionDescription(offer ? SdpType::kOffer : SdpType::kAnswer, sdp, &parseError);
-                if (!description)
-                    observer->OnFailure(RTCError(RTCErrorType::INTERNAL_ERROR, parseError.description));
-                else
-                    observer->OnSuccess(description.release());
-            });
-        },
-        request, nullptr);
-    g_signal_emit_by_name(impl_->webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
-}
-
-void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
-{
-    SetDescription(true, observer, desc);
-}
-
-void PeerConnection::SetRemoteDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
-{
-    SetDescription(false, observer, desc);
-}
-
-void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
-{
-    std::unique_ptr<SessionDescriptionInterface> owned(desc);
-    scoped_refptr<SetSessionDescriptionObserver> keep(observer);
-    auto failLater = [&](RTCErrorType type, const std::string& message) {
-        LOG(Halvoren::Logger::Error, kCategory, "Session description refused: %s", message.c_str());
-        signalingThread_->PostTask([keep, type, message] {
-            if (keep)
-                keep->OnFailure(RTCError(type, message));
-        });
-    };
-    if (closed_)
-        return failLater(RTCErrorType::INVALID_STATE, "The connection is closed");
-    if (!owned)
-        return failLater(RTCErrorType::INVALID_PARAMETER, "No session description");
-    if (owned->GetType() == SdpType::kRollback)
-        return failLater(RTCErrorType::UNSUPPORTED_OPERATION, "Rollback is not supported");
-    std::string text;
-    owned->ToString(&text);
-    if (!local && engine_->audioDecoderFactory)
-        text = WithStandardMultiopusLayouts(text, engine_->audioDecoderFactory->GetSupportedDecoders());
-    GstSDPMessage* sdp = nullptr;
-    if (gst_sdp_message_new(&sdp) != GST_SDP_OK
-        || gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.data()), guint(text.size()), sdp) != GST_SDP_OK) {
-        if (sdp)
-            gst_sdp_message_free(sdp);
-        return failLater(RTCErrorType::SYNTAX_ERROR, "The session description does not parse");
-    }
-    const SdpType type = owned->GetType();
-    if (!local) {
-        // Our own parse of the remote description decides the remote tracks; refuse sections with
-        // payloads we cannot receive before webrtcbin sees them.
-        for (const auto& section : SdpMessage::Parse(text).sections)
-            if ((section.media == "audio" || section.media == "video") && section.rtpmaps.empty()) {
-                gst_sdp_message_free(sdp);
-                return failLater(RTCErrorType::INVALID_PARAMETER, "Media section without codecs");
-            }
-    }
-    const GstWebRTCSDPType gstType = type == SdpType::kOffer ? GST_WEBRTC_SDP_TYPE_OFFER
-        : type == SdpType::kPrAnswer                           ? GST_WEBRTC_SDP_TYPE_PRANSWER
-                                                               : GST_WEBRTC_SDP_TYPE_ANSWER;
-    GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(gstType, sdp);
-    scoped_refptr<PeerConnection> self(this);
-    auto shared = std::shared_ptr<SessionDescriptionInterface>(std::move(owned));
-    auto* request = new SetRequest {self, keep, [self, local, shared](bool ok, const std::string&) {
-                                        if (!ok)
-                                            return;
-                                        {
-                                            std::lock_guard lock(self->mutex_);
-                                            if (local) {
-                                                self->localDescription_ = shared->Clone();
-                                            } else {
-                                                self->remoteDescription_ = shared->Clone();
-                                                self->remoteIsPending_ = shared->GetType() == SdpType::kOffer;
-                                            }
-                                            if (local && shared->GetType() != SdpType::kOffer)
-                                                self->remoteIsPending_ = false;
-                                        }
-                                        self->FollowIceCredentials(shared->GetType() != SdpType::kOffer);
-                                        // webrtcbin assigns mids and m-line indexes only once both
-                                        // descriptions exist, so look again after each one.
-                                        self->OnRemoteDescriptionApplied();
-                                        self->WatchRtcp();
-                                    }};
-    GstPromise* promise = gst_promise_new_with_change_func(
-        [](GstPromise* promise, gpointer data) {
-            std::unique_ptr<SetRequest> request(static_cast<SetRequest*>(data));
-            const std::string error = PromiseError(promise, gst_promise_wait(promise));
-            gst_promise_unref(promise);
-            auto connection = request->connection;
-            auto observer = request->observer;
-            auto done = request->done;
-            connection->Post([observer, done, error] {
-                done(error.empty(), error);
-                if (!observer)
-                    return;
-                if (error.empty())
-                    observer->OnSuccess();
-                else
-                    observer->OnFailure(RTCError(RTCErrorType::INVALID_PARAMETER, error));
-            });
-        },
-        request, nullptr);
-    g_signal_emit_by_name(impl_->webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
-    gst_webrtc_session_description_free(description);
-}
-
-// Remote tracks come from our own parse of the remote description (webrtcbin's msid is empty with the
-// media server); media binds on pad-added by the transceiver's mid.
-void PeerConnection::OnRemoteDescriptionApplied()
-{
-    std::string text;
-    {
-        std::lock_guard lock(mutex_);
-        if (!remoteDescription_)
-            return;
-        remoteDescription_->ToString(&text);
-    }
-    const auto sections = SdpMessage::Parse(text).sections;
-    std::vector<scoped_refptr<Transceiver>> added;
-    {
-        std::lock_guard lock(mutex_);
-        GArray* gstTransceivers = nullptr;
-        g_signal_emit_by_name(impl_->webrtc, "get-transceivers", &gstTransceivers);
-        for (guint i = 0; gstTransceivers && i < gstTransceivers->len; ++i) {
-            auto* gstTransceiver = g_array_index(gstTransceivers, GstWebRTCRTPTransceiver*, i);
-            // The mid is not assigned before the answer exists: match by m-line index.
-            guint mline = G_MAXUINT;
-            g_object_get(gstTransceiver, "mlineindex", &mline, nullptr);
-            if (mline >= sections.size())
-                continue;
-            const SdpMediaSection* section = &sections[mline];
-            const std::string midText = section->mid;
-            if (midText.empty() || (section->media != "audio" && section->media != "video"))
-                continue;
-            scoped_refptr<Transceiver> transceiver;
-            for (const auto& t : transceivers_)
-                if (t->gstTransceiver() == gstTransceiver)
-                    transceiver = t;
-            const MediaType kind = section->media == "video" ? MediaType::VIDEO : MediaType::AUDIO;
-            const bool remoteSends = section->direction == RtpTransceiverDirection::kSendRecv
-                || section->direction == RtpTransceiverDirection::kSendOnly;
-            if (!transceiver) {
-                auto sender = make_ref_counted<Sender>(kind, "sender" + std::to_string(impl_->nextSenderId++),
-                                                       std::vector<std::string>());
-                transceiver = make_ref_counted<Transceiver>(kind, sender, nullptr, RtpTransceiverDirection::kRecvOnly,
-                                                            gstTransceiver);
-                transceivers_.push_back(transceiver);
-            }
-            if (transceiver->mid() != midText)
-                transceiver->set_mid(midText);
-            if (!remoteSends || transceiver->receiverImpl())
-                continue;
-            // The receiver is created once per transceiver with a track named by the remote msid.
-            // With several msid lines, the last one names the track.
-            const SdpMsid msid = section->msids.empty() ? SdpMsid() : section->msids.back();
-            const std::string trackId = msid.track_id.empty() ? midText : msid.track_id;
-            scoped_refptr<Receiver> receiver;
-            if (kind == MediaType::VIDEO) {
-                auto source = make_ref_counted<ReceiverVideoSource>();
-                auto track = VideoTrack::Create(trackId, source);
-                receiver = make_ref_counted<Receiver>(kind, "receiver-" + midText, track, source, nullptr);
-            } else {
-                auto source = AudioSource::Create(true);
-                auto track = AudioTrack::Create(trackId, source);
-                receiver = make_ref_counted<Receiver>(kind, "receiver-" + midText, track, nullptr, source);
-            }
-            const std::string streamId = msid.stream_id.empty() || msid.stream_id == "-" ? "default" : msid.stream_id;
-            auto& stream = remoteStreams_[streamId];
-            if (!stream)
-                stream = MediaStream::Create(streamId);
-            if (kind == MediaType::VIDEO)
-                stream->AddTrack(scoped_refptr<VideoTrackInterface>(static_cast<VideoTrackInterface*>(receiver->track().get())));
-            else
-                stream->AddTrack(scoped_refptr<AudioTrackInterface>(static_cast<AudioTrackInterface*>(receiver->track().get())));
-            receiver->SetStreams({stream});
-            transceiver->set_receiver(receiver);
-            added.push_back(transceiver);
-        }
-        if (gstTransceivers)
-            g_array_unref(gstTransceivers);
-    }
-    for (const auto& transceiver : added) {
-        auto receiver = transceiver->receiver();
-        observer_->OnTrack(transceiver);
-        observer_->OnAddTrack(receiver, receiver->streams());
-    }
-    std::set<MediaStreamInterface*> announced;
-    for (const auto& transceiver : added)
-        for (const auto& stream : transceiver->receiver()->streams())
-            if (announced.insert(stream.get()).second)
-                observer_->OnAddStream(stream);
 }
 
 bool PeerConnection::AddIceCandidate(const IceCandidateInterface* candidate)
@@ -1218,34 +656,6 @@ void PeerConnection::ReportTransportFailure(const char* reason)
         observer_->OnConnectionChange(PeerConnectionState::kFailed);
 }
 
-// The bundle's DTLS transport (a new reference), or null before negotiation made one.
-static GstWebRTCDTLSTransport* BundleTransport(GstElement* webrtc)
-{
-    GstWebRTCDTLSTransport* transport = nullptr;
-    GArray* gstTransceivers = nullptr;
-    g_signal_emit_by_name(webrtc, "get-transceivers", &gstTransceivers);
-    for (guint i = 0; gstTransceivers && i < gstTransceivers->len && !transport; ++i) {
-        auto* gstTransceiver = g_array_index(gstTransceivers, GstWebRTCRTPTransceiver*, i);
-        GstWebRTCRTPSender* sender = nullptr;
-        g_object_get(gstTransceiver, "sender", &sender, nullptr);
-        if (sender) {
-            g_object_get(sender, "transport", &transport, nullptr);
-            gst_object_unref(sender);
-        }
-    }
-    if (gstTransceivers)
-        g_array_unref(gstTransceivers);
-    if (!transport) {
-        GstWebRTCSCTPTransport* sctp = nullptr;
-        g_object_get(webrtc, "sctp-transport", &sctp, nullptr);
-        if (sctp) {
-            g_object_get(sctp, "transport", &transport, nullptr);
-            gst_object_unref(sctp);
-        }
-    }
-    return transport;
-}
-
 void PeerConnection::ReportIceConnectionState()
 {
     GstWebRTCICEConnectionState state;
@@ -1279,13 +689,7 @@ bool PeerConnection::RemoteCertificateVerified()
         if (remoteDescription_)
             remoteDescription_->ToString(&remote);
     }
-    GstWebRTCDTLSTransport* transport = BundleTransport(impl_->webrtc);
-    if (!transport)
-        return false;
-    gchar* pem = nullptr;
-    g_object_get(transport, "remote-certificate", &pem, nullptr);
-    gst_object_unref(transport);
-    return CertificateMatchesFingerprint(ToStdString(pem), remote);
+    return RemoteCertificateMatchesFingerprint(impl_->webrtc, remote);
 }
 
 // Stops all media and data of a connection whose transport cannot be trusted; the observer hears the
@@ -1379,188 +783,23 @@ void PeerConnection::HandleRtcpFeedback(RtcpFeedback feedback)
 
 // ---------------------------------------------------------------- received media
 
-namespace {
-struct SinkContext {
-    std::shared_ptr<VideoReceiveStream> video;
-    std::shared_ptr<AudioReceiveStream> audio;
-};
-
-GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
-{
-    auto* context = static_cast<SinkContext*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_EOS;
-    if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
-        if (context->video)
-            context->video->OnAccessUnit(buffer, gst_sample_get_caps(sample));
-        if (context->audio)
-            context->audio->OnPayload(buffer);
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-} // namespace
-
 void PeerConnection::HandlePadAdded(GstPad* pad)
 {
     if (closed_ || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
-    GstWebRTCRTPTransceiver* gstTransceiver = nullptr;
-    g_object_get(pad, "transceiver", &gstTransceiver, nullptr);
-    gchar* mid = nullptr;
-    if (gstTransceiver) {
-        g_object_get(gstTransceiver, "mid", &mid, nullptr);
-        gst_object_unref(gstTransceiver);
-    }
-    const std::string midText = mid ? mid : "";
-    g_free(mid);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    const std::string encoding = s ? StructureString(s, "encoding-name") : "";
-    int payload = -1;
-    if (s)
-        gst_structure_get_int(s, "payload", &payload);
-    if (caps)
-        gst_caps_unref(caps);
-    const CodecInfo* codec = FindCodec(encoding);
+    const std::string mid = MidOfPad(pad);
     scoped_refptr<Transceiver> transceiver;
     std::string remoteText;
     {
         std::lock_guard lock(mutex_);
-        transceiver = FindTransceiverByMid(midText);
+        transceiver = FindTransceiverByMid(mid);
         if (remoteDescription_)
             remoteDescription_->ToString(&remoteText);
     }
-    auto discard = [&] {
-        // Unbound media still has to flow somewhere, or webrtcbin stalls the bundle.
-        GstElement* fakesink = gst_element_factory_make("fakesink", nullptr);
-        g_object_set(fakesink, "sync", FALSE, "async", FALSE, nullptr);
-        gst_bin_add(GST_BIN(impl_->pipeline), fakesink);
-        gst_element_sync_state_with_parent(fakesink);
-        GstPad* sinkPad = gst_element_get_static_pad(fakesink, "sink");
-        gst_pad_link(pad, sinkPad);
-        gst_object_unref(sinkPad);
-    };
-    if (!transceiver || !transceiver->receiverImpl() || !codec) {
-        LOG(Halvoren::Logger::Warning, kCategory, "No receiver for media %s of mid %s", encoding.c_str(), midText.c_str());
-        discard();
-        return;
-    }
-    auto receiver = transceiver->receiverImpl();
-    GstElement* depayloader = gst_element_factory_make(codec->depayloader, nullptr);
-    GstElement* appsink = gst_element_factory_make("appsink", nullptr);
-    if (!depayloader || !appsink) {
-        discard();
-        return;
-    }
-    g_object_set(appsink, "sync", FALSE, "async", FALSE, "max-buffers", guint(200), "drop", FALSE, nullptr);
-    // Unconstrained, rtph264depay picks the length-prefixed form; our decoder takes Annex B access units.
-    if (g_ascii_strcasecmp(codec->name, "H264") == 0) {
-        GstCaps* accessUnits = gst_caps_from_string(codec->elementaryCaps);
-        g_object_set(appsink, "caps", accessUnits, nullptr);
-        gst_caps_unref(accessUnits);
-    }
-    auto* context = new SinkContext();
-    if (codec->kind == MediaType::VIDEO) {
-        SdpVideoFormat format(codec->name);
-        for (const auto& section : SdpMessage::Parse(remoteText).sections) {
-            if (section.mid != midText)
-                continue;
-            if (const SdpFmtp* fmtp = section.Fmtp(payload))
-                format.parameters = fmtp->parameters;
-            const auto colour = section.extensions.find(kColourSpaceUri);
-            if (colour == section.extensions.end())
-                continue;
-            if (GstRTPHeaderExtension* extension = gst_rtp_header_extension_create_from_uri(kColourSpaceUri)) {
-                gst_rtp_header_extension_set_id(extension, guint(colour->second));
-                g_signal_emit_by_name(depayloader, "add-extension", extension);
-                gst_object_unref(extension);
-            }
-        }
-        // The requester lives in the receive stream, which the appsink owns, and in the remote track's
-        // source, which the application may keep after the connection: it holds the appsink weakly, or
-        // the appsink, the stream and its decoder would never be freed.
-        std::shared_ptr<GWeakRef> weakSink(new GWeakRef, [](GWeakRef* ref) {
-            g_weak_ref_clear(ref);
-            delete ref;
-        });
-        g_weak_ref_init(weakSink.get(), appsink);
-        auto requestKeyFrame = [weakSink] {
-            auto* sinkElement = static_cast<GstElement*>(g_weak_ref_get(weakSink.get()));
-            if (!sinkElement)
-                return;
-            // Upstream through the depayloader to webrtcbin, which sends a PLI.
-            GstPad* sinkPad = gst_element_get_static_pad(sinkElement, "sink");
-            gst_pad_push_event(sinkPad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
-            gst_object_unref(sinkPad);
-            gst_object_unref(sinkElement);
-        };
-        context->video = std::make_shared<VideoReceiveStream>(engine_->videoDecoderFactory.get(), format,
-                                                              receiver->videoSource(), requestKeyFrame);
-        static_cast<ReceiverVideoSource*>(receiver->videoSource().get())->SetKeyFrameRequester(requestKeyFrame);
-        std::lock_guard lock(receiver->streamMutex);
-        receiver->videoStream = context->video;
-        receiver->codecName = codec->name;
-    } else {
-        SdpAudioFormat format("opus", 48000, 2);
-        for (const auto& section : SdpMessage::Parse(remoteText).sections)
-            if (const SdpRtpMap* rtpmap = section.mid == midText ? section.RtpMap(payload) : nullptr) {
-                const SdpFmtp* fmtp = section.Fmtp(payload);
-                format = SdpAudioFormat(rtpmap->name, rtpmap->clock_rate, size_t(rtpmap->channels),
-                                        fmtp ? fmtp->parameters : CodecParameterMap());
-            }
-        if (engine_->audioDecoderFactory)
-            format = WithStandardMultiopusLayout(std::move(format), engine_->audioDecoderFactory->GetSupportedDecoders());
-        auto track = scoped_refptr<AudioTrack>(static_cast<AudioTrack*>(receiver->track().get()));
-        context->audio = std::make_shared<AudioReceiveStream>(engine_->audioDecoderFactory, format, receiver->audioSource(), track);
-        engine_->audioState.AddStream(context->audio.get());
-        std::lock_guard lock(receiver->streamMutex);
-        receiver->audioStream = context->audio;
-        receiver->codecName = codec->name;
-    }
-    GstAppSinkCallbacks callbacks {};
-    callbacks.new_sample = OnNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, context, [](gpointer p) {
-        delete static_cast<SinkContext*>(p);
-    });
-    gst_bin_add_many(GST_BIN(impl_->pipeline), depayloader, appsink, nullptr);
-    gst_element_link(depayloader, appsink);
-    gst_element_sync_state_with_parent(appsink);
-    gst_element_sync_state_with_parent(depayloader);
-    GstPad* sinkPad = gst_element_get_static_pad(depayloader, "sink");
-    if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
-        LOG(Halvoren::Logger::Error, kCategory, "Could not link the receiver of mid %s", midText.c_str());
-    gst_object_unref(sinkPad);
+    LinkReceiveChain(impl_->pipeline, pad, mid, transceiver.get(), remoteText, *engine_);
 }
 
 // ---------------------------------------------------------------- statistics
-
-namespace {
-struct StatsRequest {
-    scoped_refptr<PeerConnection> connection;
-    scoped_refptr<RTCStatsCollectorCallback> callback;
-    std::shared_ptr<std::atomic<bool>> delivered;
-    std::function<scoped_refptr<RTCStatsReport>(const GstStructure*)> build;
-};
-} // namespace
-
-// The local candidate of every candidate pair in webrtcbin's statistics.
-static std::set<std::string> PairedLocalCandidateIds(const GstStructure* stats)
-{
-    std::set<std::string> ids;
-    for (int i = 0; stats && i < gst_structure_n_fields(stats); ++i) {
-        const GValue* value = gst_structure_get_value(stats, gst_structure_nth_field_name(stats, guint(i)));
-        if (!GST_VALUE_HOLDS_STRUCTURE(value))
-            continue;
-        const GstStructure* s = gst_value_get_structure(value);
-        if (gst_structure_has_name(s, "candidate-pair") && !StructureString(s, "local-candidate-id").empty())
-            ids.insert(StructureString(s, "local-candidate-id"));
-    }
-    return ids;
-}
 
 void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
 {
@@ -1572,179 +811,12 @@ void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
 
     // Our counters complete (and, without an answer, replace) webrtcbin's report.
     auto build = [self](const GstStructure* gstStats) {
-        const int64_t now = TimeMicros();
-        auto report = RTCStatsReport::Create(now);
         std::vector<scoped_refptr<Transceiver>> transceivers;
         {
             std::lock_guard lock(self->mutex_);
             transceivers = self->transceivers_;
         }
-        std::map<std::string, std::string> outboundBySsrc, inboundBySsrc;
-        const std::set<std::string> pairedLocalCandidates = PairedLocalCandidateIds(gstStats);
-        if (gstStats) {
-            const int fields = gst_structure_n_fields(gstStats);
-            for (int i = 0; i < fields; ++i) {
-                const char* fieldName = gst_structure_nth_field_name(gstStats, guint(i));
-                const GValue* value = gst_structure_get_value(gstStats, fieldName);
-                if (!GST_VALUE_HOLDS_STRUCTURE(value))
-                    continue;
-                const GstStructure* s = gst_value_get_structure(value);
-                const std::string type = gst_structure_get_name(s);
-                const std::string id = StructureString(s, "id").empty() ? fieldName : StructureString(s, "id");
-                double number = 0;
-                auto num = [&](const char* field) -> std::optional<double> {
-                    return StructureNumber(s, field, &number) ? std::optional<double>(number) : std::nullopt;
-                };
-                if (type == "inbound-rtp") {
-                    auto stats = std::make_unique<RTCInboundRtpStreamStats>(id, now);
-                    if (auto v = num("ssrc")) stats->ssrc = uint32_t(*v);
-                    if (auto v = num("packets-received")) stats->packets_received = uint64_t(*v);
-                    if (auto v = num("bytes-received")) stats->bytes_received = uint64_t(*v);
-                    if (auto v = num("packets-lost")) stats->packets_lost = int64_t(*v);
-                    if (auto v = num("jitter")) stats->jitter = *v;
-                    if (auto v = num("pli-count")) stats->pli_count = uint32_t(*v);
-                    if (auto v = num("nack-count")) stats->nack_count = uint32_t(*v);
-                    stats->transport_id = StructureString(s, "transport-id");
-                    if (stats->ssrc)
-                        inboundBySsrc[std::to_string(*stats->ssrc)] = id;
-                    report->AddStats(std::move(stats));
-                } else if (type == "outbound-rtp") {
-                    auto stats = std::make_unique<RTCOutboundRtpStreamStats>(id, now);
-                    if (auto v = num("ssrc")) stats->ssrc = uint32_t(*v);
-                    if (auto v = num("packets-sent")) stats->packets_sent = uint64_t(*v);
-                    if (auto v = num("bytes-sent")) stats->bytes_sent = uint64_t(*v);
-                    if (auto v = num("pli-count")) stats->pli_count = uint32_t(*v);
-                    if (auto v = num("nack-count")) stats->nack_count = uint32_t(*v);
-                    stats->transport_id = StructureString(s, "transport-id");
-                    if (stats->ssrc)
-                        outboundBySsrc[std::to_string(*stats->ssrc)] = id;
-                    report->AddStats(std::move(stats));
-                } else if (type == "remote-inbound-rtp") {
-                    auto stats = std::make_unique<RTCRemoteInboundRtpStreamStats>(id, now);
-                    if (auto v = num("ssrc")) stats->ssrc = uint32_t(*v);
-                    if (auto v = num("packets-lost")) stats->packets_lost = int64_t(*v);
-                    if (auto v = num("jitter")) stats->jitter = *v;
-                    if (auto v = num("round-trip-time")) stats->round_trip_time = *v;
-                    if (auto v = num("fraction-lost")) stats->fraction_lost = *v;
-                    stats->local_id = StructureString(s, "local-id");
-                    report->AddStats(std::move(stats));
-                } else if (type == "candidate-pair") {
-                    auto stats = std::make_unique<RTCIceCandidatePairStats>(id, now);
-                    stats->local_candidate_id = StructureString(s, "local-candidate-id");
-                    stats->remote_candidate_id = StructureString(s, "remote-candidate-id");
-                    stats->nominated = true;
-                    stats->state = "succeeded";
-                    report->AddStats(std::move(stats));
-                } else if (type == "local-candidate" || type == "remote-candidate") {
-                    // webrtcbin 1.22 names local candidates "remote-candidate" and the other way round;
-                    // the candidate pair tells which end is ours.
-                    const bool remote = pairedLocalCandidates.empty() ? type == "remote-candidate"
-                                                                      : !pairedLocalCandidates.count(id);
-                    auto stats = std::make_unique<RTCIceCandidateStats>(id, now, remote);
-                    stats->address = StructureString(s, "address");
-                    if (auto v = num("port")) stats->port = int32_t(*v);
-                    stats->candidate_type = StructureString(s, "candidate-type");
-                    stats->protocol = StructureString(s, "protocol");
-                    if (!remote && stats->address)
-                        if (auto name = InterfaceOfAddress(*stats->address); !name.empty())
-                            stats->network_interface = name;
-                    report->AddStats(std::move(stats));
-                } else if (type == "transport") {
-                    auto stats = std::make_unique<RTCTransportStats>(id, now);
-                    report->AddStats(std::move(stats));
-                }
-            }
-        }
-        // Kind, codec, track and frame counters from our own state.
-        uint64_t bytesSent = 0, bytesReceived = 0;
-        for (const auto& transceiver : transceivers) {
-            const auto kind = transceiver->media_type() == MediaType::VIDEO ? "video" : "audio";
-            if (auto video = transceiver->senderImpl()->videoStream()) {
-                const auto counters = video->counters();
-                const RTCOutboundRtpStreamStats* match = nullptr;
-                for (const auto* outbound : report->GetStatsOfType<RTCOutboundRtpStreamStats>())
-                    if (!match && !outbound->kind)
-                        match = outbound;
-                auto stats = std::make_unique<RTCOutboundRtpStreamStats>(
-                    match ? match->id() : "outbound-" + transceiver->mid().value_or("?"), now);
-                if (match)
-                    *stats = *match;
-                stats->kind = kind;
-                stats->mid = transceiver->mid();
-                stats->frames_encoded = counters.framesEncoded;
-                stats->key_frames_encoded = counters.keyFramesEncoded;
-                stats->frame_width = counters.width;
-                stats->frame_height = counters.height;
-                stats->frames_per_second = counters.framesPerSecond;
-                stats->target_bitrate = counters.targetBps;
-                stats->active = transceiver->senderImpl()->GetParameters().encodings[0].active;
-                bytesSent += stats->bytes_sent.value_or(0);
-                report->RemoveForUpdate(stats->id());
-                report->AddStats(std::move(stats));
-            }
-            auto receiver = transceiver->receiverImpl();
-            if (!receiver)
-                continue;
-            std::shared_ptr<VideoReceiveStream> video;
-            std::shared_ptr<AudioReceiveStream> audio;
-            std::string codecName;
-            {
-                std::lock_guard lock(receiver->streamMutex);
-                video = receiver->videoStream;
-                audio = receiver->audioStream;
-                codecName = receiver->codecName;
-            }
-            if (!video && !audio)
-                continue;
-            const RTCInboundRtpStreamStats* match = nullptr;
-            for (const auto* inbound : report->GetStatsOfType<RTCInboundRtpStreamStats>())
-                if (!match && !inbound->kind)
-                    match = inbound;
-            auto stats = std::make_unique<RTCInboundRtpStreamStats>(
-                match ? match->id() : "inbound-" + transceiver->mid().value_or("?"), now);
-            if (match)
-                *stats = *match;
-            stats->kind = kind;
-            stats->mid = transceiver->mid();
-            stats->track_identifier = receiver->track()->id();
-            stats->codec_id = codecName;
-            if (video) {
-                const auto counters = video->counters();
-                stats->frames_received = counters.framesReceived;
-                stats->frames_decoded = counters.framesDecoded;
-                stats->key_frames_decoded = counters.keyFramesDecoded;
-                stats->frames_dropped = counters.framesDropped;
-                stats->frame_width = counters.width;
-                stats->frame_height = counters.height;
-                stats->frames_per_second = counters.framesPerSecond;
-                stats->freeze_count = counters.freezeCount;
-            }
-            if (audio) {
-                stats->audio_level = audio->audioLevel();
-                stats->total_samples_received = audio->totalSamples();
-                stats->total_audio_energy = audio->totalEnergy();
-            }
-            bytesReceived += stats->bytes_received.value_or(0);
-            report->RemoveForUpdate(stats->id());
-            report->AddStats(std::move(stats));
-        }
-        for (const auto* transport : report->GetStatsOfType<RTCTransportStats>()) {
-            auto stats = std::make_unique<RTCTransportStats>(*transport);
-            stats->bytes_sent = bytesSent;
-            stats->bytes_received = bytesReceived;
-            for (const auto* pair : report->GetStatsOfType<RTCIceCandidatePairStats>())
-                stats->selected_candidate_pair_id = pair->id();
-            report->RemoveForUpdate(stats->id());
-            report->AddStats(std::move(stats));
-        }
-        for (const auto* pair : report->GetStatsOfType<RTCIceCandidatePairStats>()) {
-            auto stats = std::make_unique<RTCIceCandidatePairStats>(*pair);
-            stats->bytes_sent = bytesSent;
-            stats->bytes_received = bytesReceived;
-            report->RemoveForUpdate(stats->id());
-            report->AddStats(std::move(stats));
-        }
-        return report;
+        return BuildStatsReport(gstStats, CollectOwnStats(transceivers), TimeMicros());
     };
 
     auto deliver = [self, keep, delivered](scoped_refptr<RTCStatsReport> report) {

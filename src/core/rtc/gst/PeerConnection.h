@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+typedef struct _GObject GObject;
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GstWebRTCDataChannel GstWebRTCDataChannel;
@@ -80,7 +81,6 @@ public:
 
     // Runs task on the signalling thread unless the connection is closed by then.
     void Post(std::function<void()> task);
-    PeerConnectionObserver* observer() const { return observer_; }
     // Payload type of each send chain → its sender's stream IDs and track ID.
     std::map<int, SenderIds> SendingTrackIds() const;
     // Payload type of each video send chain → the fmtp of its encoder's format.
@@ -139,6 +139,16 @@ private:
     PeerConnectionState connectionState_ = PeerConnectionState::kNew;
     IceGatheringState gatheringState_ = kIceGatheringNew;
     std::map<std::string, scoped_refptr<MediaStreamInterface>> remoteStreams_;
+};
+
+// The GStreamer side of a connection, shared by the files that implement it.
+struct PeerConnection::Impl {
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    // rtpbin's session of the bundle, once negotiation made it.
+    GObject* rtpSession = nullptr;
+    int nextPayloadType = 96;
+    int nextSenderId = 0;
 };
 
 } // namespace Halvoren::RTC::Gst
