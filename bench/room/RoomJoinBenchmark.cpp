@@ -30,7 +30,7 @@
 #include "core/room/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
-#include "room/ConnectivityStats.h"
+#include "backend/model/StatsWatermarkEntities.h"
 #include "log/Logger.h"
 #include "platform/DataLocation.h"
 #include "room/IncomingStreamManager.h"
@@ -73,8 +73,8 @@ Client Prepare(const std::string& url, const std::string& room, const std::strin
     parameters.roomId = room;
     SubscriptionOptions options;
     options.subscribe = subscribe;
-    client.connection = std::make_shared<VideoRoomConnection>(client.delegate, serverParameters, parameters, publish,
-                                                              options);
+    client.connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), client.delegate,
+                                                              serverParameters, parameters, publish, options);
     client.connection->Init();
     return client;
 }
@@ -194,7 +194,7 @@ public:
     // Whether some client of this process sent media in the last statistics period.
     bool Uploading() const { return uploadBitRate > 0; }
     void ForgetUpload() { uploadBitRate = 0; }
-    void OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats) override
+    void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats) override
     {
         uploadBitRate = stats.uploadBitRate;
     }
@@ -230,6 +230,7 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
         return;
     }
     auto media = std::make_shared<RoomMedia>();
+    Test::RoomMediaServices services;
     VideoRoom::Instance()->Init(media);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(640, 360));
     std::vector<double> joins, firstFrames;
@@ -345,6 +346,7 @@ int RunPublishers(int argc, char** argv)
         return 2;
     QCoreApplication app(argc, argv);
     auto media = std::make_shared<Test::FakeRoomDelegate>("", "", "");
+    Test::RoomMediaServices services;
     VideoRoom::Instance()->Init(media);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(1280, 720));
     std::vector<Client> publishers;
@@ -383,6 +385,7 @@ void TenPublishersReceiveCost(benchmark::State& state)
         return;
     }
     auto media = std::make_shared<RoomMedia>();
+    Test::RoomMediaServices services;
     VideoRoom::Instance()->Init(media);
     for (auto _ : state) {
         PublisherProcess publishing;

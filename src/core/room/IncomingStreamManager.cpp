@@ -87,7 +87,7 @@ void IncomingStreamManager::OnDataChannelMessage(const DataChannelMessage& messa
         roomDelegate->OnDataChannelMessage(message);
 }
 
-void IncomingStreamManager::OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats)
+void IncomingStreamManager::OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats)
 {
     if (auto roomDelegate = Delegate())
         roomDelegate->OnConnectivityStatsUpdate(stats);

@@ -18,7 +18,7 @@ enum class VideoCodec : int32_t;
 enum class AudioCodec : int32_t;
 
 namespace Backend {
-struct ConnectivityStats;
+struct ConnectivityStatsEntity;
 }
 
 // The room's remote streams. Lives on the Qt main thread, where every call but
@@ -37,7 +37,7 @@ public:
     void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues);
     void OnDataChannelOpened(const std::string& streamId, bool open);
     void OnDataChannelMessage(const DataChannelMessage& message);
-    void OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats);
+    void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats);
 
 private:
     std::shared_ptr<VideoRoomDelegate> Delegate();

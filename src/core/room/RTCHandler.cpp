@@ -7,16 +7,15 @@
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "audio/AudioPlaybackDeviceModule.h"
+#include "backend/model/StatsWatermarkEntities.h"
 #include "codecs/AudioCodecFactories.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
-#include "room/ConnectivityStats.h"
 #include "room/DataChannelMessage.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/SDP.h"
 #include "room/StreamIdentifier.h"
-#include "room/VideoRoom.h"
 #include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/base/RefCountedObject.h"
@@ -44,9 +43,8 @@ std::string ForLog(std::string sdp)
 
 // Posts a call to the room's incoming stream manager on its thread; the call owns copies of its values.
 template <typename Function>
-void PostToIncomingStreamManager(Function function)
+void PostToIncomingStreamManager(const std::shared_ptr<IncomingStreamManager>& manager, Function function)
 {
-    auto manager = VideoRoom::Instance()->GetIncomingStreamManager();
     if (!manager)
         return;
     QMetaObject::invokeMethod(
@@ -112,9 +110,10 @@ public:
         const AudioCodec audio = audioCodec;
         LOG(Logger::Debug, kCategory, "Video codec is %s, audio codec is %s", GetVideoCodecName(video),
             GetAudioCodecName(audio));
-        PostToIncomingStreamManager([id = streamId, stream, video, audio](IncomingStreamManager& manager) {
-            manager.AddIncomingStream(id, stream, video, audio);
-        });
+        PostToIncomingStreamManager(handler->streams.incoming,
+                                    [id = streamId, stream, video, audio](IncomingStreamManager& manager) {
+                                        manager.AddIncomingStream(id, stream, video, audio);
+                                    });
     }
 
     void OnRemoveStream(RTC::scoped_refptr<RTC::MediaStreamInterface>) override
@@ -139,7 +138,7 @@ public:
         if (state != State::kConnected && state != State::kDisconnected && state != State::kFailed)
             return;
         const bool issues = state != State::kConnected;
-        PostToIncomingStreamManager([id = streamId, issues](IncomingStreamManager& manager) {
+        PostToIncomingStreamManager(handler->streams.incoming, [id = streamId, issues](IncomingStreamManager& manager) {
             manager.OnConnectionStatusUpdate(id, issues);
         });
         if (state != State::kDisconnected)
@@ -228,8 +227,9 @@ public:
 
 class RTCHandler::DataChannelObserver : public RTC::DataChannelObserver {
 public:
-    DataChannelObserver(std::string streamId, RTC::scoped_refptr<RTC::DataChannelInterface> channel)
-        : streamId(std::move(streamId)), channel(std::move(channel))
+    DataChannelObserver(std::shared_ptr<IncomingStreamManager> manager, std::string streamId,
+                        RTC::scoped_refptr<RTC::DataChannelInterface> channel)
+        : manager(std::move(manager)), streamId(std::move(streamId)), channel(std::move(channel))
     {
     }
     ~DataChannelObserver() override = default;
@@ -245,7 +245,7 @@ public:
         LOG(Logger::Debug, kCategory, open ? "Data channel with ID %s opened" : "Data channel with ID %s closed",
             streamId.c_str());
         PostToIncomingStreamManager(
-            [id = streamId, open](IncomingStreamManager& manager) { manager.OnDataChannelOpened(id, open); });
+            manager, [id = streamId, open](IncomingStreamManager& manager) { manager.OnDataChannelOpened(id, open); });
     }
 
     // The stream ID is the stream whose connection the message really came in on, whatever sender the
@@ -255,10 +255,12 @@ public:
         if (buffer.size() == 0)
             return;
         DataChannelMessage message {streamId, buffer.text()};
-        PostToIncomingStreamManager(
-            [message = std::move(message)](IncomingStreamManager& manager) { manager.OnDataChannelMessage(message); });
+        PostToIncomingStreamManager(manager, [message = std::move(message)](IncomingStreamManager& manager) {
+            manager.OnDataChannelMessage(message);
+        });
     }
 
+    const std::shared_ptr<IncomingStreamManager> manager;
     const std::string streamId;
     const RTC::scoped_refptr<RTC::DataChannelInterface> channel;
 };
@@ -268,7 +270,7 @@ RTCHandler::PeerConnectionResources::~PeerConnectionResources() = default;
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
-RTCHandler::RTCHandler() = default;
+RTCHandler::RTCHandler(RoomStreams streams) : streams(std::move(streams)) {}
 
 RTCHandler::~RTCHandler()
 {
@@ -326,7 +328,7 @@ void RTCHandler::Terminate()
         }
         // Ended outside the lock: the capture's end reaches the delegate, which may call back in.
         for (const auto& id : streamIds)
-            VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(id, true);
+            streams.outgoing->EndCapture(id, true);
         ClosePeerConnections();
         factory = nullptr;
         networkThread->Stop();
@@ -502,7 +504,7 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
             *fatal = value;
     };
     LOG(Logger::Debug, kCategory, "Creating SDP offer for stream: %s", streamId.c_str());
-    auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    const auto& outgoing = streams.outgoing;
     if (!outgoing->GetStreamSettings(streamId)) {
         LOG(Logger::Debug, kCategory, "Failed to create SDP offer: no settings for stream: %s", streamId.c_str());
         setFatal(true);
@@ -572,7 +574,7 @@ void RTCHandler::SendSDPOffer(const std::string& streamId, std::unique_ptr<RTC::
     const StreamType type = StreamIdentifier(streamId, false).type;
     if (type != StreamType::Participant && type != StreamType::AppleTV && type != StreamType::Dummy &&
         type != StreamType::RecordingAgent) {
-        if (auto capture = VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(streamId)) {
+        if (auto capture = streams.outgoing->GetCapture(streamId)) {
             SDP::MungeOutgoingOffer(text, capture->GetAudioChannelLayout());
             LOG(Logger::Debug, kCategory, "Munged SDP offer:\n%s", ForLog(text).c_str());
         }
@@ -715,7 +717,7 @@ RTCHandler::DataChannelResources RTCHandler::CreateDataChannel(
     }
     DataChannelResources resources;
     resources.channel = created.MoveValue();
-    resources.observer = std::make_shared<DataChannelObserver>(streamId, resources.channel);
+    resources.observer = std::make_shared<DataChannelObserver>(streams.incoming, streamId, resources.channel);
     resources.channel->RegisterObserver(resources.observer.get());
     return resources;
 }
@@ -735,7 +737,7 @@ void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
         streamId.c_str());
     DataChannelResources resources;
     resources.channel = std::move(channel);
-    resources.observer = std::make_shared<DataChannelObserver>(streamId, resources.channel);
+    resources.observer = std::make_shared<DataChannelObserver>(streams.incoming, streamId, resources.channel);
     resources.channel->RegisterObserver(resources.observer.get());
     std::lock_guard lock(dataChannelMutex);
     peerOpenedDataChannels[streamId].push_back(std::move(resources));
@@ -757,7 +759,7 @@ bool RTCHandler::SendDataChannelMessage(const std::string& text)
 
 void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
 {
-    VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
+    streams.outgoing->EndCapture(streamId, true);
     std::shared_ptr<PeerConnectionResources> closed;
     {
         std::lock_guard lock(peerConnectionMutex);
@@ -780,14 +782,16 @@ void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
             peerOpenedDataChannels.erase(it);
         }
     }
-    PostToIncomingStreamManager([streamId](IncomingStreamManager& manager) { manager.RemoveStream(streamId); });
+    PostToIncomingStreamManager(streams.incoming,
+                                [streamId](IncomingStreamManager& manager) { manager.RemoveStream(streamId); });
     Stream::AudioPlaybackDeviceManager::Instance()->ReinitAudioProcessor();
 }
 
 void RTCHandler::AddIncomingStream(const std::string& streamId)
 {
     // Remote applications register with the remote-app service once that service is part of the build.
-    PostToIncomingStreamManager([streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
+    PostToIncomingStreamManager(streams.incoming,
+                                [streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
 }
 
 void RTCHandler::RemoveStream(const std::string& streamId)
@@ -843,7 +847,7 @@ void RTCHandler::CollectStats()
             }
         }
         const auto values = statsCollector.GetConnectionStats();
-        Backend::ConnectivityStats summary;
+        Backend::ConnectivityStatsEntity summary;
         summary.uploadBitRate = values.sentBitRate;
         summary.downloadBitRate = values.receivedBitRate;
         summary.jitter = int32_t(std::lround(values.jitter));
@@ -855,8 +859,8 @@ void RTCHandler::CollectStats()
         summary.cpuType = Diagnostics::GetCPUType();
         summary.cpuAppUsage = Diagnostics::GetCPUAppUsage();
         summary.cpuSystemUsage = Diagnostics::GetCPUSystemUsage();
-        if (auto manager = VideoRoom::Instance()->GetIncomingStreamManager())
-            manager->OnConnectivityStatsUpdate(summary);
+        if (streams.incoming)
+            streams.incoming->OnConnectivityStatsUpdate(summary);
         std::unique_lock lock(statsMutex);
         statsWakeUp.wait_for(lock, std::chrono::seconds(1), [this] { return !statsRunning; });
     }

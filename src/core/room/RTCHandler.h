@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "room/ICECandidate.h"
+#include "room/RoomStreams.h"
 #include "room/StatsCollector.h"
 #include "rtc/pc/PeerConnectionInterface.h"
 
@@ -23,7 +24,8 @@ class Thread;
 
 // The WebRTC side of one room connection: the peer-connection factory and its threads, one peer
 // connection per stream ID, the data channels, the one-shot offer and answer callbacks through which
-// SDP reaches the signalling client, and the statistics thread.
+// SDP reaches the signalling client, and the statistics thread. It reaches the room only through the
+// stream managers it is made with.
 // Threads: the connection calls everything on the Qt main thread, SendDataChannelMessage comes from any
 // thread; every WebRTC observer (and so every callback) runs on the signalling thread.
 // peerConnectionMutex guards peerConnections; dataChannelMutex (recursive) guards the data-channel
@@ -62,7 +64,7 @@ public:
         RTC::scoped_refptr<SetSessionDescriptionObserver> setObserver;
     };
 
-    RTCHandler();
+    explicit RTCHandler(RoomStreams streams);
     RTCHandler(const RTCHandler&) = delete;
     RTCHandler& operator=(const RTCHandler&) = delete;
     virtual ~RTCHandler();
@@ -117,6 +119,7 @@ private:
     void CallICECompleteCallback(const std::string& streamId, bool outgoing);
     void CallConnectionStateCallback(const std::string& streamId, bool outgoing, bool connected);
 
+    const RoomStreams streams;
     bool initialised = false;
     std::shared_ptr<RTC::Thread> networkThread;
     std::shared_ptr<RTC::Thread> workerThread;

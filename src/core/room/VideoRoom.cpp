@@ -1,11 +1,9 @@
 #include "room/VideoRoom.h"
 
-#include "audio/AudioPlaybackDeviceManager.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoomConnection.h"
-#include "video/VideoFrameTransformer.h"
 
 #include <QCoreApplication>
 
@@ -32,8 +30,6 @@ VideoRoom::~VideoRoom() = default;
 void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
 {
     LOG(Logger::Debug, "VideoRoom", "Initializing");
-    VideoFrameTransformer::CreateThreadPool();
-    Stream::AudioPlaybackDeviceManager::Instance()->Init();
     outgoingStreamManager->Init(delegate);
     incomingStreamManager->Init(delegate);
 }
@@ -42,10 +38,8 @@ void VideoRoom::Terminate()
 {
     LOG(Logger::Debug, "VideoRoom", "Terminating");
     CloseConnection();
-    VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager->Deinit();
     incomingStreamManager->ShutDown();
-    Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
 }
 
 void VideoRoom::CloseConnection()
@@ -83,7 +77,8 @@ int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const 
                                const SubscriptionOptions& options)
 {
     return RetryConnection([&] {
-        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+        return std::make_shared<VideoRoomConnection>(Streams(), delegate, server, parameters, publishPrimaryStream,
+                                                     options);
     });
 }
 
@@ -92,7 +87,8 @@ int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const 
                                const SubscriptionOptions& options)
 {
     return RetryConnection([&] {
-        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+        return std::make_shared<VideoRoomConnection>(Streams(), delegate, server, parameters, publishPrimaryStream,
+                                                     options);
     });
 }
 
@@ -101,7 +97,8 @@ int VideoRoom::StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const 
                                const SubscriptionOptions& options)
 {
     return RetryConnection([&] {
-        return std::make_shared<VideoRoomConnection>(delegate, server, parameters, publishPrimaryStream, options);
+        return std::make_shared<VideoRoomConnection>(Streams(), delegate, server, parameters, publishPrimaryStream,
+                                                     options);
     });
 }
 

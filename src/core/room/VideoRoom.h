@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "room/ConnectionParameters.h"
+#include "room/RoomStreams.h"
 #include "room/StreamSettings.h"
 
 namespace Halvoren {
@@ -20,6 +21,8 @@ class VideoRoomDelegate;
 // The process-wide entry point of the room core: owns the two stream managers, holds the one
 // current room connection and forwards every room operation to it. Any thread may call; mutex
 // (recursive, as a forwarded call can come back in) guards connection and every call on it.
+// What the room's media needs besides (the transformer's thread pool, the playback device manager)
+// is started before Init and stopped after Terminate by whoever starts the room.
 class VideoRoom {
 public:
     static std::shared_ptr<VideoRoom> Instance();
@@ -32,6 +35,8 @@ public:
     void CloseConnection();
     std::shared_ptr<IncomingStreamManager> GetIncomingStreamManager() const { return incomingStreamManager; }
     std::shared_ptr<OutgoingStreamManager> GetOutgoingStreamManager() const { return outgoingStreamManager; }
+    // What each connection is given to reach the room.
+    RoomStreams Streams() const { return {incomingStreamManager, outgoingStreamManager}; }
 
     int StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const ServerConnectionParameters& server,
                         const TokenConnectionParameters& parameters, bool publishPrimaryStream,

@@ -8,7 +8,6 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/RTCHandler.h"
 #include "room/RoomStatusListener.h"
-#include "room/VideoRoom.h"
 #include "room/VideoRoomDelegate.h"
 
 namespace Halvoren {
@@ -18,10 +17,11 @@ const char* kCategory = "VideoRoom";
 constexpr int kReconnectDelayMs = 500;
 } // namespace
 
-VideoRoomConnection::VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                                         TokenConnectionParameters parameters, bool publishPrimaryStream,
+VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                                         ServerConnectionParameters server, TokenConnectionParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : delegate(std::move(delegate)),
+    : streams(std::move(streams)),
+      delegate(std::move(delegate)),
       serverParameters(std::move(server)),
       connectionKind(0),
       accessToken(std::move(parameters.authToken)),
@@ -30,10 +30,11 @@ VideoRoomConnection::VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delega
 {
 }
 
-VideoRoomConnection::VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                                         StreamKeyConnectionParameters parameters, bool publishPrimaryStream,
+VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                                         ServerConnectionParameters server, StreamKeyConnectionParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : delegate(std::move(delegate)),
+    : streams(std::move(streams)),
+      delegate(std::move(delegate)),
       serverParameters(std::move(server)),
       connectionKind(1),
       streamKeyParameters(std::move(parameters)),
@@ -42,10 +43,11 @@ VideoRoomConnection::VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delega
 {
 }
 
-VideoRoomConnection::VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                                         GenericJanusVideoRoomParameters parameters, bool publishPrimaryStream,
+VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                                         ServerConnectionParameters server, GenericJanusVideoRoomParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : delegate(std::move(delegate)),
+    : streams(std::move(streams)),
+      delegate(std::move(delegate)),
       serverParameters(std::move(server)),
       connectionKind(2),
       genericParameters(std::move(parameters)),
@@ -69,7 +71,7 @@ void VideoRoomConnection::Init()
             std::make_unique<JanusVideoRoomClient>(weak_from_this(), publishPrimaryStream, subscriptionOptions.subscribe);
     if (rtcHandler)
         return;
-    rtcHandler = std::make_unique<RTCHandler>();
+    rtcHandler = std::make_unique<RTCHandler>(streams);
     if (!rtcHandler->Init()) {
         LOG(Logger::Error, kCategory, "RTC handler could not be initialized");
         return;
@@ -222,7 +224,7 @@ void VideoRoomConnection::OnMuted()
 
 void VideoRoomConnection::AddOutgoingStream(const std::string& streamId)
 {
-    VideoRoom::Instance()->GetOutgoingStreamManager()->AddOutgoingStream(streamId);
+    streams.outgoing->AddOutgoingStream(streamId);
 }
 
 void VideoRoomConnection::AddIncomingStream(const std::string& streamId)

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "room/ConnectionParameters.h"
+#include "room/RoomStreams.h"
 #include "room/StreamSettings.h"
 
 namespace Halvoren {
@@ -21,6 +22,7 @@ class VideoRoomDelegate;
 
 // One connection to one video room: owns the signalling client and the WebRTC session handler and
 // wires offers, answers and candidates between them; reconnects by itself 500 ms after a failure.
+// It reaches the room only through the stream managers it is made with.
 // Threads: life-cycle and forwarded calls come on the caller's thread under the room object's lock;
 // client events and the reconnection run on the Qt main thread; the handler's callbacks arrive on
 // its signalling thread and are queued to the Qt main thread. statusListeners is changed under the
@@ -30,14 +32,14 @@ class VideoRoomConnection : public QObject, public std::enable_shared_from_this<
 public:
     enum ConnectionStatus : int32_t { Connected = 0, Failed = 1 };
 
-    VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                        TokenConnectionParameters parameters, bool publishPrimaryStream,
+    VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                        ServerConnectionParameters server, TokenConnectionParameters parameters, bool publishPrimaryStream,
                         SubscriptionOptions options);
-    VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                        StreamKeyConnectionParameters parameters, bool publishPrimaryStream,
+    VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                        ServerConnectionParameters server, StreamKeyConnectionParameters parameters, bool publishPrimaryStream,
                         SubscriptionOptions options);
-    VideoRoomConnection(std::weak_ptr<VideoRoomDelegate> delegate, ServerConnectionParameters server,
-                        GenericJanusVideoRoomParameters parameters, bool publishPrimaryStream,
+    VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
+                        ServerConnectionParameters server, GenericJanusVideoRoomParameters parameters, bool publishPrimaryStream,
                         SubscriptionOptions options);
     ~VideoRoomConnection() override;
 
@@ -109,6 +111,7 @@ private:
     // Runs work for the signalling client on this object's thread, if the connection still lives.
     void PostToOwnerThread(std::function<void(VideoRoomConnection&)> work);
 
+    const RoomStreams streams;
     std::unique_ptr<RTCHandler> rtcHandler;
     std::unique_ptr<JanusVideoRoomClient> signalingClient;
     std::weak_ptr<VideoRoomDelegate> delegate;

@@ -19,7 +19,7 @@ struct VideoSourceInfo;
 struct DataChannelMessage;
 enum class DAMIntegrationType : int32_t;
 namespace Backend {
-struct ConnectivityStats;
+struct ConnectivityStatsEntity;
 }
 
 // The room's callback interface, implemented by the GUI's room model. The core holds it by weak
@@ -65,7 +65,7 @@ public:
     virtual void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) = 0;
     virtual void OnDataChannelOpened(const std::string& streamId, bool open) = 0;
     virtual void OnDataChannelMessage(const DataChannelMessage& message) = 0;
-    virtual void OnConnectivityStatsUpdate(const Backend::ConnectivityStats& stats) = 0;
+    virtual void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats) = 0;
     virtual void RecordingStateChanged(bool recording, int64_t startTime) = 0;
     virtual void RecordingAgentPresenceChanged(bool present) = 0;
 

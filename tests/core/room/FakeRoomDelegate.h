@@ -89,7 +89,7 @@ public:
         dataChannelMessages.push_back(message);
         events.push_back("OnDataChannelMessage:" + message.streamId);
     }
-    void OnConnectivityStatsUpdate(const Backend::ConnectivityStats&) override {}
+    void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity&) override {}
     void RecordingStateChanged(bool recording, int64_t startTime) override
     {
         Record("RecordingStateChanged:" + std::string(recording ? "true" : "false") + ":" + std::to_string(startTime));

@@ -84,7 +84,8 @@ protected:
         serverParameters.serverKind = kind;
         GenericJanusVideoRoomParameters parameters;
         parameters.roomId = room;
-        client.connection = std::make_shared<VideoRoomConnection>(client.delegate, serverParameters, parameters, true,
+        client.connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), client.delegate,
+                                                                  serverParameters, parameters, true,
                                                                   SubscriptionOptions());
         client.connection->Init();
         EXPECT_TRUE(client.connection->Connect());
@@ -125,6 +126,7 @@ protected:
         return arrivedOn;
     }
 
+    RoomMediaServices services;
     std::shared_ptr<FakeRoomDelegate> media;
     std::vector<Client> clients;
     std::vector<std::unique_ptr<MediaCounter>> counters;
@@ -207,7 +209,7 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
 TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
 {
     DebugLog log;
-    RTCHandler handler;
+    RTCHandler handler(VideoRoom::Instance()->Streams());
     ASSERT_TRUE(handler.Init());
     const auto& servers = handler.Configuration().servers;
     ASSERT_EQ(servers.size(), 1u);

@@ -19,6 +19,7 @@ TEST(NoNetworkRoomTest, FailedCameraConnectionIsReportedAndTheRoomIsNotJoined)
     ASSERT_TRUE(server.Start());
     DebugLog log;
     auto media = std::make_shared<FakeRoomDelegate>("", "", "");
+    RoomMediaServices services;
     VideoRoom::Instance()->Init(media);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
     auto delegate = std::make_shared<PublishingDelegate>("4601", "erin", "5a1c0e7e-1d2b-4c3d-9e4f-erin|erin");
@@ -27,8 +28,8 @@ TEST(NoNetworkRoomTest, FailedCameraConnectionIsReportedAndTheRoomIsNotJoined)
     serverParameters.serverKind = 3;
     GenericJanusVideoRoomParameters parameters;
     parameters.roomId = "4601";
-    auto connection = std::make_shared<VideoRoomConnection>(delegate, serverParameters, parameters, true,
-                                                            SubscriptionOptions());
+    auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate,
+                                                            serverParameters, parameters, true, SubscriptionOptions());
     connection->Init();
     ASSERT_TRUE(connection->Connect());
 

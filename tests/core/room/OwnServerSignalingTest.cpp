@@ -40,8 +40,8 @@ protected:
     {
         TokenConnectionParameters parameters;
         parameters.authToken = token;
-        auto connection =
-            std::make_shared<VideoRoomConnection>(delegate, Server(), parameters, false, SubscriptionOptions());
+        auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate, Server(),
+                                                                parameters, false, SubscriptionOptions());
         connection->Init();
         EXPECT_TRUE(connection->Connect());
         return connection;
@@ -131,6 +131,7 @@ TEST_F(OwnServerSignalingTest, AnnouncedPublishersAreSubscribedWithinLimitsAndRe
 {
     DebugLog log;
     auto carol = MakeDelegate("room-beta", "carol");
+    RoomMediaServices services;
     VideoRoom::Instance()->Init(carol);
     auto connection = Join(carol);
     ASSERT_TRUE(WaitFor([&] { return carol->Count("RoomConnectionComplete") == 1; })) << log.Text();
@@ -248,7 +249,8 @@ TEST_F(OwnServerSignalingTest, StreamKeyConnectionHidesItsKeyAndOverridesItsIden
     StreamKeyConnectionParameters parameters;
     parameters.streamKey = "sk-very-secret-key";
     parameters.deviceId = "device-9";
-    auto connection = std::make_shared<VideoRoomConnection>(erin, Server(), parameters, false, SubscriptionOptions());
+    auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), erin, Server(), parameters,
+                                                            false, SubscriptionOptions());
     connection->Init();
     ASSERT_TRUE(connection->Connect());
     ASSERT_TRUE(WaitFor([&] { return erin->Count("RoomConnectionComplete") == 1; })) << log.Text();

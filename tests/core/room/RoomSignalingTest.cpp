@@ -30,8 +30,8 @@ protected:
         parameters.roomId = delegate->roomId;
         SubscriptionOptions options;
         options.subscribe = subscribe;
-        auto connection =
-            std::make_shared<VideoRoomConnection>(delegate, serverParameters, parameters, false, options);
+        auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate,
+                                                                serverParameters, parameters, false, options);
         connection->Init();
         EXPECT_TRUE(connection->Connect());
         return connection;

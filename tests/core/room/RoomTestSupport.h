@@ -4,9 +4,11 @@
 
 #include <QTest>
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "log/Logger.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
+#include "video/VideoFrameTransformer.h"
 
 namespace Halvoren::Test {
 
@@ -31,5 +33,22 @@ private:
     }
 };
 
+// What the application starts before it starts the room and stops after the room: the transformer's
+// thread pool and the playback device manager.
+class RoomMediaServices {
+public:
+    RoomMediaServices()
+    {
+        VideoFrameTransformer::CreateThreadPool();
+        Stream::AudioPlaybackDeviceManager::Instance()->Init();
+    }
+    ~RoomMediaServices()
+    {
+        VideoFrameTransformer::DestroyThreadPool();
+        Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
+    }
+    RoomMediaServices(const RoomMediaServices&) = delete;
+    RoomMediaServices& operator=(const RoomMediaServices&) = delete;
+};
 
 } // namespace Halvoren::Test

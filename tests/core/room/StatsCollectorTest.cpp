@@ -3,6 +3,7 @@
 
 #include "room/RTCHandler.h"
 #include "room/StatsCollector.h"
+#include "room/VideoRoom.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -92,7 +93,7 @@ TEST(StatsCollectorTest, BitRatesComeFromTransportsAndNeverWrapAround)
 
 TEST(StatsCollectorTest, ActiveSpeakerIsTheLoudestNotExcludedStream)
 {
-    RTCHandler handler;
+    RTCHandler handler(VideoRoom::Instance()->Streams());
     for (const char* id : {"a|1", "b|2", "c|3"}) {
         auto record = std::make_shared<RTCHandler::PeerConnectionResources>();
         record->streamId = id;

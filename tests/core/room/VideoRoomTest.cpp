@@ -82,8 +82,9 @@ TEST(VideoRoomTest, FailedFirstAttemptKeepsTheSecondConnection)
         ServerConnectionParameters server;
         server.serverKind = 3;
         server.signalingUrl = "ws://127.0.0.1:9";
-        auto connection = std::make_shared<VideoRoomConnection>(delegate, server, GenericJanusVideoRoomParameters(),
-                                                                true, SubscriptionOptions());
+        auto connection = std::make_shared<VideoRoomConnection>(room->Streams(), delegate, server,
+                                                                GenericJanusVideoRoomParameters(), true,
+                                                                SubscriptionOptions());
         if (made == 2)
             second = connection;
         return connection;
@@ -103,12 +104,14 @@ TEST(VideoRoomTest, SignalingURLCarriesRoomAndStreamKeyOnlyForOwnServers)
     server.signalingUrl = "wss://media.example/ws";
     server.serverKind = 0;
     StreamKeyConnectionParameters key;
-    VideoRoomConnection keyConnection(delegate, server, key, false, SubscriptionOptions());
+    VideoRoomConnection keyConnection(RoomStreams(), delegate, server, key, false, SubscriptionOptions());
     EXPECT_EQ(keyConnection.GetSignalingURL(), "wss://media.example/ws/?roomId=R&token=&deviceId=");
-    VideoRoomConnection tokenConnection(delegate, server, TokenConnectionParameters(), false, SubscriptionOptions());
+    VideoRoomConnection tokenConnection(RoomStreams(), delegate, server, TokenConnectionParameters(), false,
+                                        SubscriptionOptions());
     EXPECT_EQ(tokenConnection.GetSignalingURL(), "wss://media.example/ws/?roomId=R");
     server.serverKind = 2;
-    VideoRoomConnection generic(delegate, server, GenericJanusVideoRoomParameters(), false, SubscriptionOptions());
+    VideoRoomConnection generic(RoomStreams(), delegate, server, GenericJanusVideoRoomParameters(), false,
+                                SubscriptionOptions());
     EXPECT_EQ(generic.GetSignalingURL(), "wss://media.example/ws");
 }
 

@@ -11,7 +11,8 @@ class QJsonObject;
 
 namespace Halvoren::Backend {
 
-// One participant's connectivity sample; the local client posts its own under the same keys.
+// One participant's connectivity sample; the local client posts its own under the same keys. The
+// room's statistics thread makes the local one every second, without identifier, time or stream.
 struct ConnectivityStatsEntity {
     std::string createdAt;
     std::string id;
