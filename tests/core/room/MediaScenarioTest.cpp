@@ -241,5 +241,25 @@ TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
     EXPECT_EQ(log.CountOf("Quitting"), 2u);
 }
 
+// A handler works on the room it is given: here stream managers of its own, not the process's room.
+TEST(RTCHandlerTest, PublishesFromTheStreamManagersItIsMadeWith)
+{
+    DebugLog log;
+    const RoomStreams streams {std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
+    streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+    streams.outgoing->ApplyStreamSettings("own|x", CameraSettings());
+    RTCHandler handler(streams);
+    ASSERT_TRUE(handler.Init());
+    bool fatal = true;
+    EXPECT_TRUE(handler.CreateOfferSDP("own|x", false, &fatal)) << log.Text();
+    EXPECT_FALSE(fatal);
+    EXPECT_NE(streams.outgoing->GetCapture("own|x"), nullptr);
+    EXPECT_EQ(VideoRoom::Instance()->GetOutgoingStreamManager()->GetStream("own|x"), nullptr);
+
+    // Quitting ends the capture in the same managers.
+    handler.Terminate();
+    EXPECT_EQ(streams.outgoing->GetCapture("own|x"), nullptr);
+}
+
 } // namespace
 } // namespace Halvoren::Test
