@@ -27,7 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/room/FakeRoomDelegate.h"
-#include "core/room/GeneratedCapture.h"
+#include "support/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "backend/model/StatsWatermarkEntities.h"

@@ -15,23 +15,45 @@
 
 namespace Halvoren::Test {
 
-// Feeds a sine tone into an audio source in 10 ms blocks at 48 kHz, in real time, while it lives.
-// With more than one channel, each sounds channelStep Hz above the one before it.
+// Interleaved 16-bit sine tones, channel c at frequencies[c], from frame firstFrame of the signal on,
+// so that consecutive blocks join without a step.
+inline std::vector<int16_t> Tones(int rate, const std::vector<double>& frequencies, double amplitude,
+                                  size_t firstFrame, size_t frames)
+{
+    const size_t channels = frequencies.size();
+    std::vector<int16_t> samples(frames * channels);
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < channels; ++c)
+            samples[f * channels + c] =
+                int16_t(amplitude * std::sin(2 * std::numbers::pi * frequencies[c] * double(firstFrame + f) / rate));
+    return samples;
+}
+
+// The same tone on every channel.
+inline std::vector<int16_t> Tone(int rate, size_t channels, double hz, double amplitude, size_t firstFrame,
+                                 size_t frames)
+{
+    return Tones(rate, std::vector<double>(channels, hz), amplitude, firstFrame, frames);
+}
+
+// Feeds sine tones into an audio source in 10 ms blocks at 48 kHz, in real time, while it lives:
+// channel c sounds at frequencies[c] (a surround source gives each channel its own).
 class ToneSender {
 public:
-    ToneSender(RTC::scoped_refptr<RTC::AudioSource> source, double frequency, double amplitude, size_t channels = 1,
-               double channelStep = 0)
-        : thread_([this, source, frequency, amplitude, channels, channelStep] {
-              std::vector<int16_t> block(480 * channels);
+    ToneSender(RTC::scoped_refptr<RTC::AudioSource> source, std::vector<double> frequencies, double amplitude)
+        : thread_([this, source, frequencies = std::move(frequencies), amplitude] {
               for (size_t n = 0; running_; ++n) {
-                  for (size_t f = 0; f < 480; ++f)
-                      for (size_t c = 0; c < channels; ++c)
-                          block[f * channels + c] = int16_t(amplitude * std::sin(2 * std::numbers::pi * (frequency + channelStep * double(c))
-                                                                                 * double(n * 480 + f) / 48000));
-                  source->OnData(block.data(), 16, 48000, channels, 480);
+                  const auto block = Tones(48000, frequencies, amplitude, n * 480, 480);
+                  source->OnData(block.data(), 16, 48000, frequencies.size(), 480);
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }
           })
+    {
+    }
+    // With more than one channel, each sounds channelStep Hz above the one before it.
+    ToneSender(RTC::scoped_refptr<RTC::AudioSource> source, double frequency, double amplitude, size_t channels = 1,
+               double channelStep = 0)
+        : ToneSender(std::move(source), Ladder(frequency, channels, channelStep), amplitude)
     {
     }
     ~ToneSender()
@@ -41,6 +63,14 @@ public:
     }
 
 private:
+    static std::vector<double> Ladder(double frequency, size_t channels, double step)
+    {
+        std::vector<double> frequencies;
+        for (size_t c = 0; c < channels; ++c)
+            frequencies.push_back(frequency + step * double(c));
+        return frequencies;
+    }
+
     std::atomic<bool> running_ {true};
     std::thread thread_;
 };

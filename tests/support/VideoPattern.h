@@ -7,11 +7,51 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <thread>
 
 namespace Halvoren::Test {
+
+// Camera-like content: a lit gradient drifting right, a textured square moving diagonally, fine detail
+// that changes a little each frame. Deterministic for a frame index.
+inline RTC::scoped_refptr<RTC::I420Buffer> MovingPattern(int width, int height, int frame)
+{
+    auto buffer = RTC::I420Buffer::Create(width, height);
+    const int boxX = (frame * 7) % std::max(1, width - width / 4);
+    const int boxY = (frame * 3) % std::max(1, height - height / 4);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = buffer->MutableDataY() + size_t(y) * buffer->StrideY();
+        for (int x = 0; x < width; ++x) {
+            int value = 40 + ((x + frame * 4) * 160 / std::max(1, width) + y * 40 / std::max(1, height));
+            if (x >= boxX && x < boxX + width / 4 && y >= boxY && y < boxY + height / 4)
+                value = ((x - boxX) / 8 + (y - boxY) / 8) % 2 ? 210 : 60;
+            value += ((x * 13 + y * 7 + frame) % 5) - 2;
+            row[x] = uint8_t(std::clamp(value, 16, 235));
+        }
+    }
+    for (int y = 0; y < buffer->ChromaHeight(); ++y) {
+        uint8_t* u = buffer->MutableDataU() + size_t(y) * buffer->StrideU();
+        uint8_t* v = buffer->MutableDataV() + size_t(y) * buffer->StrideV();
+        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
+            u[x] = uint8_t(128 + 40 * std::sin((x + frame) * 0.05));
+            v[x] = uint8_t(128 + 40 * std::cos((y + frame) * 0.04));
+        }
+    }
+    return buffer;
+}
+
+// A grey ramp down the picture that moves one step per frame, with neutral colour.
+inline RTC::scoped_refptr<RTC::I420Buffer> GreyRamp(int width, int height, int frame)
+{
+    auto buffer = RTC::I420Buffer::Create(width, height);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(buffer->MutableDataY() + y * buffer->StrideY(), width, uint8_t((y + frame) & 0xff));
+    std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), 128);
+    std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), 128);
+    return buffer;
+}
 
 // A video source sending about 30 frames a second of flat colour whose brightness changes every
 // frame (so encoders never see a still picture), from its own thread while started.

@@ -16,6 +16,7 @@ extern "C" {
 #include "audio/AudioCapturer.h"
 #include "audio/AudioSegment.h"
 #include "capture/StreamCapture.h"
+#include "support/AudioTone.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/WaitFor.h"
 
@@ -62,12 +63,7 @@ int MicrophoneIndex()
 
 std::vector<int16_t> Tone(double frequency, int milliseconds)
 {
-    std::vector<int16_t> samples(48 * milliseconds * 2);
-    for (size_t f = 0; f < samples.size() / 2; ++f) {
-        const auto value = static_cast<int16_t>(8000 * std::sin(2 * M_PI * frequency * static_cast<double>(f) / 48000));
-        samples[2 * f] = samples[2 * f + 1] = value;
-    }
-    return samples;
+    return Halvoren::Test::Tone(48000, 2, frequency, 8000, 0, size_t(48 * milliseconds));
 }
 
 

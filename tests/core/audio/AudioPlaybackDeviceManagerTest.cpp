@@ -13,6 +13,7 @@
 #include "log/Logger.h"
 #include "rtc/audio/AudioTransport.h"
 #include "rtc/base/Thread.h"
+#include "support/AudioTone.h"
 #include "support/LogTail.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/WaitFor.h"
@@ -48,13 +49,12 @@ public:
     // Only the device's copy worker calls this, one worker at a time.
     void PullRenderData(int, int sampleRate, size_t channels, size_t frames, void* data, int64_t*, int64_t*) override
     {
-        auto* samples = static_cast<int16_t*>(data);
-        for (size_t f = 0; f < frames; ++f, ++frame_) {
-            const double t = static_cast<double>(frame_) / sampleRate;
-            for (size_t c = 0; c < channels; ++c)
-                samples[f * channels + c] = static_cast<int16_t>(
-                    32767.0 * kAmplitude * std::sin(2.0 * std::numbers::pi * ToneFrequency(c) * t));
-        }
+        std::vector<double> frequencies;
+        for (size_t c = 0; c < channels; ++c)
+            frequencies.push_back(ToneFrequency(c));
+        const auto block = Halvoren::Test::Tones(sampleRate, frequencies, 32767.0 * kAmplitude, frame_, frames);
+        std::copy(block.begin(), block.end(), static_cast<int16_t*>(data));
+        frame_ += frames;
         pulls_++;
     }
 

@@ -6,6 +6,7 @@
 #include "rtc/codecs/EncodedImageCallback.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/codecs/VideoCodec.h"
+#include "support/VideoPattern.h"
 #include "rtc/video/VideoFrame.h"
 
 #include <libyuv/compare.h>
@@ -15,34 +16,6 @@
 #include <vector>
 
 namespace Halvoren::Test {
-
-// Camera-like content: a lit gradient drifting right, a textured square moving diagonally, fine detail
-// that changes a little each frame. Deterministic for a frame index.
-inline RTC::scoped_refptr<RTC::I420Buffer> MovingPattern(int width, int height, int frame)
-{
-    auto buffer = RTC::I420Buffer::Create(width, height);
-    const int boxX = (frame * 7) % std::max(1, width - width / 4);
-    const int boxY = (frame * 3) % std::max(1, height - height / 4);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = buffer->MutableDataY() + size_t(y) * buffer->StrideY();
-        for (int x = 0; x < width; ++x) {
-            int value = 40 + ((x + frame * 4) * 160 / std::max(1, width) + y * 40 / std::max(1, height));
-            if (x >= boxX && x < boxX + width / 4 && y >= boxY && y < boxY + height / 4)
-                value = ((x - boxX) / 8 + (y - boxY) / 8) % 2 ? 210 : 60;
-            value += ((x * 13 + y * 7 + frame) % 5) - 2;
-            row[x] = uint8_t(std::clamp(value, 16, 235));
-        }
-    }
-    for (int y = 0; y < buffer->ChromaHeight(); ++y) {
-        uint8_t* u = buffer->MutableDataU() + size_t(y) * buffer->StrideU();
-        uint8_t* v = buffer->MutableDataV() + size_t(y) * buffer->StrideV();
-        for (int x = 0; x < buffer->ChromaWidth(); ++x) {
-            u[x] = uint8_t(128 + 40 * std::sin((x + frame) * 0.05));
-            v[x] = uint8_t(128 + 40 * std::cos((y + frame) * 0.04));
-        }
-    }
-    return buffer;
-}
 
 // One H.264 stream at 30 fps, allowed up to twice its start rate.
 inline RTC::VideoCodec H264Codec(int width, int height, unsigned startKbps)

@@ -7,6 +7,7 @@
 #include "codecs/OpusTemplateAdapters.h"
 #include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/codecs/AudioEncoderFactory.h"
+#include "support/AudioTone.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;
@@ -55,13 +56,9 @@ std::vector<int16_t> RoundTrip(RTC::AudioEncoder& encoder, RTC::AudioDecoder& de
 {
     const size_t channels = tones.size();
     std::vector<int16_t> decoded;
-    std::vector<int16_t> block(480 * channels);
     std::vector<int16_t> pcm(5760 * channels);
     for (int b = 0; b < blocks; ++b) {
-        for (size_t f = 0; f < 480; ++f)
-            for (size_t c = 0; c < channels; ++c)
-                block[f * channels + c] =
-                    int16_t(8000 * std::sin(2 * std::numbers::pi * tones[c] * double(b * 480 + int(f)) / 48000));
+        const auto block = Halvoren::Test::Tones(48000, tones, 8000, size_t(b) * 480, 480);
         RTC::Buffer payload;
         const auto info = encoder.Encode(uint32_t(b * 480), block, &payload);
         if (info.encoded_bytes == 0)

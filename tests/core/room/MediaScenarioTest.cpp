@@ -4,7 +4,7 @@
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "core/room/FakeRoomDelegate.h"
-#include "core/room/GeneratedCapture.h"
+#include "support/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/IncomingStreamManager.h"

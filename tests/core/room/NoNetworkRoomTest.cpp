@@ -3,7 +3,7 @@
 // visibly and soon, not be reported complete.
 #include <gtest/gtest.h>
 
-#include "core/room/GeneratedCapture.h"
+#include "support/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/VideoRoom.h"

@@ -2,6 +2,7 @@
 #include "rtc/audio/AudioMixerImpl.h"
 #include "rtc/audio/FrameCombiner.h"
 #include "rtc/audio/PushResampler.h"
+#include "support/AudioTone.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,9 @@
 #include <numbers>
 
 using namespace Halvoren::RTC;
+using Halvoren::Test::Tone;
 
 namespace {
-
-std::vector<int16_t> Tone(int rate, size_t channels, double hz, double amplitude, size_t firstFrame, size_t frames)
-{
-    std::vector<int16_t> samples(frames * channels);
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < channels; ++c)
-            samples[f * channels + c] =
-                int16_t(amplitude * std::sin(2 * std::numbers::pi * hz * double(firstFrame + f) / rate));
-    return samples;
-}
 
 // Strength of one frequency in a channel of interleaved samples (Goertzel), normalised to amplitude.
 double Amplitude(const std::vector<int16_t>& samples, size_t channels, size_t channel, double hz, int rate)

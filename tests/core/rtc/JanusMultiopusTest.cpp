@@ -81,34 +81,6 @@ struct Peer : Halvoren::Test::JanusPeer {
     Decoded decoded;
 };
 
-// Feeds 10 ms blocks of interleaved 5.1 audio, each channel its own tone, in real time while it lives.
-class SurroundTones {
-public:
-    explicit SurroundTones(scoped_refptr<AudioSource> source)
-        : thread_([this, source] {
-              std::vector<int16_t> block(480 * kChannels);
-              for (size_t n = 0; running_; ++n) {
-                  for (size_t f = 0; f < 480; ++f)
-                      for (size_t c = 0; c < kChannels; ++c)
-                          block[f * kChannels + c] = int16_t(
-                              kAmplitude * std::sin(2 * std::numbers::pi * ToneOf(c) * double(n * 480 + f) / 48000));
-                  source->OnData(block.data(), 16, 48000, kChannels, 480);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          })
-    {
-    }
-    ~SurroundTones()
-    {
-        running_ = false;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> running_ {true};
-    std::thread thread_;
-};
-
 class JanusMultiopus : public Halvoren::Test::JanusPeerFixture<Peer> {
 protected:
     void SetUp() override { SetUpPeers(); }
@@ -145,7 +117,11 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
                                                json {{"type", "offer"}, {"sdp", offer}});
     ASSERT_TRUE(published.contains("jsep")) << published.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
-    SurroundTones tones(source);
+    // 5.1, each channel its own tone.
+    std::vector<double> frequencies;
+    for (size_t c = 0; c < kChannels; ++c)
+        frequencies.push_back(ToneOf(c));
+    Halvoren::Test::ToneSender tones(source, frequencies, kAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
     // Janus lists the feed only once the publisher's media is up; until then a subscriber gets error 428.
     ASSERT_TRUE(WaitFor(

@@ -15,7 +15,9 @@
 #include "rtc/pc/MediaTracks.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/TimeUtils.h"
+#include "support/AudioTone.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/VideoPattern.h"
 
 namespace Halvoren::Test {
 
@@ -59,25 +61,13 @@ private:
     {
         constexpr int kRate = 48000;
         constexpr size_t kFrames = kRate / 100;
-        std::vector<int16_t> block(kFrames * 2);
-        double phase = 0;
         auto next = std::chrono::steady_clock::now();
         for (int tick = 0; running; ++tick) {
-            for (size_t i = 0; i < kFrames; ++i) {
-                const auto sample = int16_t(8000 * std::sin(phase));
-                block[2 * i] = block[2 * i + 1] = sample;
-                phase += 2 * M_PI * toneHz / kRate;
-            }
-            phase = std::fmod(phase, 2 * M_PI);
+            const auto block = Tone(kRate, 2, toneHz, 8000, size_t(tick) * kFrames, kFrames);
             audio->OnData(block.data(), 16, kRate, 2, kFrames);
             if (tick % 3 == 0 || tick == 0) {
-                auto buffer = RTC::I420Buffer::Create(width, height);
-                for (int y = 0; y < height; ++y)
-                    std::fill_n(buffer->MutableDataY() + y * buffer->StrideY(), width, uint8_t((y + tick) & 0xff));
-                std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), 128);
-                std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), 128);
                 video->OnFrame(RTC::VideoFrame::Builder()
-                                   .set_video_frame_buffer(buffer)
+                                   .set_video_frame_buffer(GreyRamp(width, height, tick))
                                    .set_timestamp_us(RTC::TimeMicros())
                                    .build());
             }
