@@ -1,5 +1,7 @@
 #include "codecs/FFmpegAVCDecoder.h"
 
+#include <memory>
+
 #include "log/Logger.h"
 #include "rtc/video/ColorSpace.h"
 #include "rtc/codecs/DecodedImageCallback.h"
@@ -170,17 +172,15 @@ int FFmpegAVCDecoder::AVGetBuffer2(AVCodecContext* context, AVFrame* av_frame, i
     const auto* planes = static_cast<const RTC::PlanarYuvBuffer*>(buffer.get());
     const size_t size = (size_t(planes->ChromaWidth()) * planes->ChromaHeight() * 2 + size_t(width) * height)
         * size_t(sample_bytes);
-    auto* holder = new RTC::VideoFrame(RTC::VideoFrame::Builder().set_video_frame_buffer(buffer).set_rotation(
-                                                                     RTC::kVideoRotation_0)
-                                           .set_timestamp_us(0)
-                                           .build());
+    // Keeps the pooled buffer alive until FFmpeg lets go of the picture; the AVBuffer owns it once made.
+    auto holder = std::make_unique<RTC::VideoFrame>(
+        RTC::VideoFrame::Builder().set_video_frame_buffer(buffer).set_rotation(RTC::kVideoRotation_0).set_timestamp_us(0).build());
     av_frame->buf[0] = av_buffer_create(
-        av_frame->data[0], size, [](void* opaque, uint8_t*) { delete static_cast<RTC::VideoFrame*>(opaque); },
-        holder, 0);
-    if (!av_frame->buf[0]) {
-        delete holder;
+        av_frame->data[0], size, [](void* opaque, uint8_t*) { std::unique_ptr<RTC::VideoFrame> released(static_cast<RTC::VideoFrame*>(opaque)); },
+        holder.get(), 0);
+    if (!av_frame->buf[0])
         return AVERROR(ENOMEM);
-    }
+    holder.release();
     return 0;
 }
 

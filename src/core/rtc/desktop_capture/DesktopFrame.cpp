@@ -41,22 +41,20 @@ void DesktopFrame::CopyFrameInfoFrom(const DesktopFrame& other)
     mayContainCursor_ = other.mayContainCursor_;
 }
 
-BasicDesktopFrame::BasicDesktopFrame(DesktopSize size)
-    : DesktopFrame(size, size.width() * kBytesPerPixel, new uint8_t[size_t(size.width()) * size.height() * kBytesPerPixel])
+BasicDesktopFrame::BasicDesktopFrame(DesktopSize size, std::unique_ptr<uint8_t[]> pixels)
+    : DesktopFrame(size, size.width() * kBytesPerPixel, pixels.get()), pixels_(std::move(pixels))
 {
 }
 
-BasicDesktopFrame::~BasicDesktopFrame()
-{
-    delete[] data();
-}
+BasicDesktopFrame::~BasicDesktopFrame() = default;
 
 std::unique_ptr<BasicDesktopFrame> BasicDesktopFrame::Create(DesktopSize size)
 {
     // X11 limits a drawable to 32767 on a side; anything larger is not a screen or window.
     if (size.is_empty() || size.width() > 32767 || size.height() > 32767)
         return nullptr;
-    return std::unique_ptr<BasicDesktopFrame>(new BasicDesktopFrame(size));
+    auto pixels = std::make_unique_for_overwrite<uint8_t[]>(size_t(size.width()) * size.height() * kBytesPerPixel);
+    return std::unique_ptr<BasicDesktopFrame>(new BasicDesktopFrame(size, std::move(pixels)));
 }
 
 std::unique_ptr<DesktopFrame> BasicDesktopFrame::CopyOf(const DesktopFrame& frame)

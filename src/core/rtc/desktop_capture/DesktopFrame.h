@@ -92,7 +92,9 @@ public:
     ~BasicDesktopFrame() override;
 
 private:
-    explicit BasicDesktopFrame(DesktopSize size);
+    BasicDesktopFrame(DesktopSize size, std::unique_ptr<uint8_t[]> pixels);
+
+    std::unique_ptr<uint8_t[]> pixels_;
 };
 
 // The blocks (32 × 32) whose pixels differ between two frames of one size.
