@@ -42,6 +42,16 @@ inline RTC::scoped_refptr<RTC::I420Buffer> MovingPattern(int width, int height, 
     return buffer;
 }
 
+// One flat colour: the given brightness, a fixed tint.
+inline RTC::scoped_refptr<RTC::I420Buffer> FlatFrame(int width, int height, uint8_t luma)
+{
+    auto buffer = RTC::I420Buffer::Create(width, height);
+    std::fill_n(buffer->MutableDataY(), buffer->StrideY() * height, luma);
+    std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), uint8_t(100));
+    std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), uint8_t(150));
+    return buffer;
+}
+
 // A grey ramp down the picture that moves one step per frame, with neutral colour.
 inline RTC::scoped_refptr<RTC::I420Buffer> GreyRamp(int width, int height, int frame)
 {
@@ -65,13 +75,8 @@ public:
         running_ = true;
         thread_ = std::thread([this, width, height, colour] {
             for (int n = 0; running_; ++n) {
-                auto buffer = RTC::I420Buffer::Create(width, height);
-                const int chroma = buffer->ChromaWidth() * buffer->ChromaHeight();
-                std::fill_n(buffer->MutableDataY(), width * height, uint8_t(n * 5));
-                std::fill_n(buffer->MutableDataU(), chroma, uint8_t(100));
-                std::fill_n(buffer->MutableDataV(), chroma, uint8_t(150));
                 OnFrame(RTC::VideoFrame::Builder()
-                            .set_video_frame_buffer(buffer)
+                            .set_video_frame_buffer(FlatFrame(width, height, uint8_t(n * 5)))
                             .set_timestamp_us(RTC::TimeMicros())
                             .set_color_space(colour)
                             .build());

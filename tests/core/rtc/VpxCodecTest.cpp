@@ -13,6 +13,7 @@
 #include "rtc/codecs/VpxCodecs.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
+#include "support/VideoPattern.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -47,11 +48,8 @@ struct Collector : EncodedImageCallback, DecodedImageCallback {
 
 VideoFrame Frame(int n)
 {
-    auto buffer = I420Buffer::Create(kWidth, kHeight);
-    std::fill_n(buffer->MutableDataY(), buffer->StrideY() * kHeight, uint8_t(40 + 30 * n));
-    std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), uint8_t(100));
-    std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), uint8_t(150));
-    return VideoFrame::Builder().set_video_frame_buffer(buffer).set_rtp_timestamp(uint32_t(n * 3000)).build();
+    return VideoFrame::Builder()
+        .set_video_frame_buffer(Halvoren::Test::FlatFrame(kWidth, kHeight, uint8_t(40 + 30 * n))).set_rtp_timestamp(uint32_t(n * 3000)).build();
 }
 
 // What the child reports through its exit status; a crash is a signal instead.
