@@ -8,19 +8,13 @@
 #include "audio/AudioResource.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 namespace Pulse = Halvoren::Test::PulseAudio;
+using Halvoren::Test::WaitFor;
 
 namespace {
-
-void PumpEvents(int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 std::string MakeToneFile()
 {
@@ -42,8 +36,7 @@ TEST(AudioResource, PlaysOnTheChosenOutputOnly)
     auto recording = std::async(std::launch::async, [] { return Pulse::Record("halvoren_null.monitor", 48000, 2, 1200); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sound.Play(Pulse::kNullSink);
-    while (recording.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents();
+    WaitFor([&] { return recording.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     std::vector<int16_t> samples = recording.get();
     // Skip to where the sound begins.
     size_t start = 0;
@@ -58,7 +51,7 @@ TEST(AudioResource, PlaysOnTheChosenOutputOnly)
     // loaded machine may take a while to report it.
     int length = 0;
     for (int tries = 0; tries < 50 && length == 0; ++tries) {
-        PumpEvents(100);
+        WaitFor([] { return false; }, 100);
         length = sound.Play(Pulse::kNullSink);
     }
     EXPECT_NEAR(length, 1500, 50);
