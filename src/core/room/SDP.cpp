@@ -1,6 +1,10 @@
 #include "room/SDP.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "log/Logger.h"
 #include "rtc/pc/SdpMessage.h"
@@ -11,14 +15,59 @@ namespace {
 
 const char* kCategory = "WebRTC";
 
-QStringList SplitLines(const std::string& sdp)
+using Replaced = std::map<size_t, std::vector<std::string>>;
+
+std::string Lower(std::string text)
 {
-    return QString::fromStdString(sdp).split(QStringLiteral("\r\n"));
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
 }
 
-std::string JoinLines(const QStringList& lines)
+std::vector<std::string> Split(const std::string& text, char separator)
 {
-    return lines.join(QStringLiteral("\r\n")).toStdString();
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The text after its first space, with the space; empty when there is none.
+std::string FromFirstSpace(const std::string& text)
+{
+    const size_t space = text.find(' ');
+    return space == std::string::npos ? std::string() : text.substr(space);
+}
+
+// The first rtpmap of the description, and the first fmtp of a payload type, in the order of the text.
+const RTC::SdpRtpMap* FirstRtpMap(const RTC::SdpMessage& sdp)
+{
+    for (const auto& section : sdp.sections)
+        if (!section.rtpmaps.empty())
+            return &section.rtpmaps.front();
+    return nullptr;
+}
+
+const RTC::SdpFmtp* FirstFmtp(const RTC::SdpMessage& sdp, int payloadType)
+{
+    for (const auto& section : sdp.sections)
+        if (const auto* fmtp = section.Fmtp(payloadType))
+            return fmtp;
+    return nullptr;
+}
+
+bool IsOpus(const RTC::SdpRtpMap& rtpmap)
+{
+    const std::string name = Lower(rtpmap.name);
+    return name == "opus" || name == "multiopus";
+}
+
+// Writes the description again with the given lines replaced; without replacements the text stays as it came.
+void Rewrite(std::string& sdp, const RTC::SdpMessage& parsed, const Replaced& replaced)
+{
+    if (!replaced.empty())
+        sdp = parsed.ToString(replaced);
 }
 
 // Stereo Opus in an offer (plain or multi-channel framing) asks for stereo in the answer.
@@ -29,12 +78,6 @@ bool OffersStereoOpus(const std::string& offer)
             if ((rtpmap.name == "opus" || rtpmap.name == "multiopus") && rtpmap.clock_rate == 48000 && rtpmap.channels == 2)
                 return true;
     return false;
-}
-
-QString FirstCapture(const char* pattern, const QString& line)
-{
-    const QRegularExpressionMatch match = QRegularExpression(QString::fromLatin1(pattern)).match(line);
-    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 } // namespace
@@ -64,134 +107,109 @@ const char* GetAudioCodecName(AudioCodec codec)
 
 namespace SDP {
 
-int FindLine(const QStringList& lines, const QString& prefix, const QString& contains)
-{
-    const QString lowerPrefix = prefix.toLower();
-    const QString lowerContains = contains.toLower();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].toLower();
-        if (line.startsWith(lowerPrefix) && (lowerContains.isEmpty() || line.contains(lowerContains)))
-            return i;
-    }
-    return -1;
-}
-
-QString ParsePayloadType(const QString& line)
-{
-    return FirstCapture(R"(a=rtpmap:(\d+).*)", line);
-}
-
-QString ParseCodec(const QString& line)
-{
-    return FirstCapture(R"(a=rtpmap:\d+\s+([^/]+)/)", line);
-}
-
 void CorrectBundleGroup(std::string& sdp)
 {
-    QStringList lines = SplitLines(sdp);
-    QString group = QStringLiteral("a=group:BUNDLE");
-    for (const QString& line : lines)
-        if (line.startsWith(QStringLiteral("a=mid:")))
-            group += ' ' + line.mid(6);
-    if (const int existing = FindLine(lines, QStringLiteral("a=group:BUNDLE"), {}); existing >= 0)
-        lines[existing] = group;
-    else if (const int first = FindLine(lines, QStringLiteral("a="), {}); first >= 0)
-        lines.insert(first, group);
-    else
-        return;
-    sdp = JoinLines(lines);
+    const auto parsed = RTC::SdpMessage::Parse(sdp);
+    std::string group = "a=group:BUNDLE";
+    std::optional<size_t> existing, firstAttribute;
+    for (size_t i = 0; i < parsed.lines.size(); ++i) {
+        const auto& line = parsed.lines[i];
+        if (line.type != 'a')
+            continue;
+        if (!firstAttribute)
+            firstAttribute = i;
+        if (line.attribute == "mid")
+            group += ' ' + line.value;
+        else if (!existing && line.attribute == "group" && Lower(line.value).rfind("bundle", 0) == 0)
+            existing = i;
+    }
+    if (existing)
+        Rewrite(sdp, parsed, {{*existing, {group}}});
+    else if (firstAttribute)
+        Rewrite(sdp, parsed, {{*firstAttribute, {group, parsed.lines[*firstAttribute].text}}});
 }
 
 void CorrectAudioPayloadType(std::string& sdp)
 {
-    QStringList lines = SplitLines(sdp);
-    const int rtpmap = FindLine(lines, QStringLiteral("a=rtpmap"), {});
-    if (rtpmap < 0)
+    const auto parsed = RTC::SdpMessage::Parse(sdp);
+    const RTC::SdpRtpMap* rtpmap = FirstRtpMap(parsed);
+    // Encoding names are case-insensitive; our own offers write "OPUS".
+    if (!rtpmap || !IsOpus(*rtpmap))
         return;
-    const QString oldType = ParsePayloadType(lines[rtpmap]);
-    QString newType;
-    const QStringList tokens = lines[rtpmap].split(' ');
-    if (tokens.size() >= 2) {
-        const QString name = tokens[1].split('/').first();
-        // Encoding names are case-insensitive; our own offers write "OPUS".
-        if (name.compare(QStringLiteral("opus"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QStringLiteral("multiopus"), Qt::CaseInsensitive) == 0)
-            newType = QStringLiteral("111");
-    }
-    if (oldType.isEmpty() || newType.isEmpty())
-        return;
-    if (const int media = FindLine(lines, QStringLiteral("m=audio"), {}); media >= 0) {
-        QStringList mediaTokens = lines[media].split(' ');
-        if (mediaTokens.size() >= 4) {
-            mediaTokens[3] = newType;
-            lines[media] = mediaTokens.join(' ');
+    const std::string newType = "111";
+    Replaced replaced;
+    for (const auto& section : parsed.sections) {
+        if (Lower(section.media) != "audio")
+            continue;
+        // Only the first format changes; the rest of the line stays as written.
+        std::vector<std::string> tokens = Split(parsed.lines[section.first_line].text, ' ');
+        if (tokens.size() >= 4) {
+            tokens[3] = newType;
+            std::string line = tokens[0];
+            for (size_t i = 1; i < tokens.size(); ++i)
+                line += ' ' + tokens[i];
+            replaced[section.first_line] = {line};
         }
+        break;
     }
-    QStringList rtpmapTokens = lines[rtpmap].split(' ');
-    rtpmapTokens[0] = QStringLiteral("a=rtpmap:") + newType;
-    lines[rtpmap] = rtpmapTokens.join(' ');
-    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + oldType + ' ', {}); fmtp >= 0) {
-        QStringList fmtpTokens = lines[fmtp].split(' ');
-        fmtpTokens[0] = QStringLiteral("a=fmtp:") + newType;
-        lines[fmtp] = fmtpTokens.join(' ');
-    }
-    sdp = JoinLines(lines);
+    replaced[rtpmap->line] = {"a=rtpmap:" + newType + FromFirstSpace(parsed.lines[rtpmap->line].text)};
+    if (const RTC::SdpFmtp* fmtp = FirstFmtp(parsed, rtpmap->payload_type))
+        replaced[fmtp->line] = {"a=fmtp:" + newType + FromFirstSpace(parsed.lines[fmtp->line].text)};
+    Rewrite(sdp, parsed, replaced);
 }
 
 void ReplaceTrackIDs(std::string& sdp, const std::string& streamId)
 {
-    QStringList lines = SplitLines(sdp);
-    enum { Other, Audio, Video } section = Other;
-    int audioLine = -1;
-    int videoLine = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].toLower();
-        if (line.startsWith(QStringLiteral("m="))) {
-            section = line.startsWith(QStringLiteral("m=audio"))   ? Audio
-                      : line.startsWith(QStringLiteral("m=video")) ? Video
-                                                                   : Other;
-        } else if (line.startsWith(QStringLiteral("a=msid:"))) {
-            if (section == Audio)
-                audioLine = i;
-            else if (section == Video)
-                videoLine = i;
-        }
+    const auto parsed = RTC::SdpMessage::Parse(sdp);
+    std::optional<size_t> audioLine, videoLine;
+    for (const auto& section : parsed.sections) {
+        const std::string media = Lower(section.media);
+        if (media != "audio" && media != "video")
+            continue;
+        for (size_t i = section.first_line; i < section.end_line; ++i)
+            if (parsed.lines[i].type == 'a' && parsed.lines[i].attribute == "msid")
+                (media == "audio" ? audioLine : videoLine) = i;
     }
-    const QString id = QString::fromStdString(streamId);
-    if (audioLine >= 0)
-        lines[audioLine] = QStringLiteral("a=msid:") + id + ' ' + id + QStringLiteral("|audio");
+    Replaced replaced;
+    if (audioLine)
+        replaced[*audioLine] = {"a=msid:" + streamId + ' ' + streamId + "|audio"};
     else
         LOG(Logger::Warning, kCategory, "SDP: no audio MSID found");
-    if (videoLine >= 0)
-        lines[videoLine] = QStringLiteral("a=msid:") + id + ' ' + id + QStringLiteral("|video");
+    if (videoLine)
+        replaced[*videoLine] = {"a=msid:" + streamId + ' ' + streamId + "|video"};
     else
         LOG(Logger::Warning, kCategory, "SDP: no video MSID found");
-    sdp = JoinLines(lines);
+    Rewrite(sdp, parsed, replaced);
 }
 
 void MungeForStereoAudio(std::string& sdp)
 {
-    QStringList lines = SplitLines(sdp);
-    const int rtpmap = FindLine(lines, QStringLiteral("a=rtpmap"), QStringLiteral("opus/48000/2"));
-    if (rtpmap < 0)
+    const auto parsed = RTC::SdpMessage::Parse(sdp);
+    const RTC::SdpRtpMap* rtpmap = nullptr;
+    for (const auto& section : parsed.sections)
+        for (const auto& candidate : section.rtpmaps)
+            if (!rtpmap && IsOpus(candidate) && candidate.clock_rate == 48000 && candidate.channels == 2)
+                rtpmap = &candidate;
+    if (!rtpmap)
         return;
-    const QString payloadType = ParsePayloadType(lines[rtpmap]);
-    if (payloadType.isEmpty())
-        return;
-    if (const int fmtp = FindLine(lines, QStringLiteral("a=fmtp:") + payloadType + ' ', {}); fmtp >= 0) {
+    const std::string payloadType = std::to_string(rtpmap->payload_type);
+    if (const RTC::SdpFmtp* fmtp = FirstFmtp(parsed, rtpmap->payload_type)) {
         // Only what is missing, so that a description changed twice keeps each parameter once.
-        const QString parameters = lines[fmtp].mid(lines[fmtp].indexOf(' ') + 1);
-        QStringList keys;
-        for (const QString& parameter : parameters.split(';'))
-            keys << parameter.section('=', 0, 0).trimmed().toLower();
+        std::string line = parsed.lines[fmtp->line].text;
+        std::vector<std::string> keys;
+        for (const auto& parameter : fmtp->parameters)
+            keys.push_back(Lower(parameter.first));
+        std::string separator = !fmtp->text.empty() ? ";" : line.back() == ' ' ? "" : " ";
         for (const char* key : {"stereo", "sprop-stereo"})
-            if (!keys.contains(QString::fromLatin1(key)))
-                lines[fmtp] += ';' + QString::fromLatin1(key) + QStringLiteral("=1");
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                line += separator + key + "=1";
+                separator = ";";
+            }
+        Rewrite(sdp, parsed, {{fmtp->line, {line}}});
     } else {
-        lines.insert(rtpmap + 1,
-                     QStringLiteral("a=fmtp:") + payloadType + QStringLiteral(" stereo=1;sprop-stereo=1;minptime=10;useinbandfec=1"));
+        Rewrite(sdp, parsed, {{rtpmap->line, {parsed.lines[rtpmap->line].text,
+                                              "a=fmtp:" + payloadType + " stereo=1;sprop-stereo=1;minptime=10;useinbandfec=1"}}});
     }
-    sdp = JoinLines(lines);
 }
 
 void MungeOutgoingOffer(std::string& sdp, StreamAudioChannelLayout layout)
@@ -213,11 +231,12 @@ void AnswerAsDtlsServer(std::string& answer, const std::string& offer)
 {
     if (!RTC::SdpMessage::Parse(offer).AnnouncesSetupRole(RTC::SdpSetupRole::kActPass))
         return;
-    QStringList lines = SplitLines(answer);
-    for (QString& line : lines)
-        if (line == QStringLiteral("a=setup:active"))
-            line = QStringLiteral("a=setup:passive");
-    answer = JoinLines(lines);
+    const auto parsed = RTC::SdpMessage::Parse(answer);
+    Replaced replaced;
+    for (size_t i = 0; i < parsed.lines.size(); ++i)
+        if (parsed.lines[i].attribute == "setup" && parsed.lines[i].value == "active")
+            replaced[i] = {"a=setup:passive"};
+    Rewrite(answer, parsed, replaced);
 }
 
 void MungeOutgoingAnswer(std::string& answer, const std::string& offer)
@@ -230,17 +249,17 @@ void MungeOutgoingAnswer(std::string& answer, const std::string& offer)
 namespace {
 
 // The first codec of the media sections of a kind, in rtpmap order; empty and not found when there is none.
-QString FirstCodec(const std::string& sdp, const char* media, bool skipRtx, bool& found)
+std::string FirstCodec(const std::string& sdp, const char* media, bool skipRtx, bool& found)
 {
     found = false;
     for (const auto& section : RTC::SdpMessage::Parse(sdp).sections) {
-        if (QString::fromStdString(section.media).toLower() != QLatin1String(media))
+        if (Lower(section.media) != media)
             continue;
         for (const auto& rtpmap : section.rtpmaps) {
             if (skipRtx && rtpmap.name == "rtx")
                 continue;
             found = true;
-            return QString::fromStdString(rtpmap.name);
+            return rtpmap.name;
         }
     }
     return {};
@@ -251,19 +270,19 @@ QString FirstCodec(const std::string& sdp, const char* media, bool skipRtx, bool
 VideoCodec FindVideoCodec(const std::string& sdp)
 {
     bool found = false;
-    const QString name = FirstCodec(sdp, "video", true, found);
+    const std::string name = FirstCodec(sdp, "video", true, found);
     if (!found)
         LOG(Logger::Warning, kCategory, "SDP: no video rtpmap found");
-    LOG(Logger::Debug, kCategory, "SDP video codec: %s", name.toUtf8().constData());
-    if (name == QStringLiteral("VP8"))
+    LOG(Logger::Debug, kCategory, "SDP video codec: %s", name.c_str());
+    if (name == "VP8")
         return VideoCodec::VP8;
-    if (name == QStringLiteral("VP9"))
+    if (name == "VP9")
         return VideoCodec::VP9;
-    if (name == QStringLiteral("AV1"))
+    if (name == "AV1")
         return VideoCodec::AV1;
-    if (name == QStringLiteral("H264"))
+    if (name == "H264")
         return VideoCodec::H264;
-    if (name == QStringLiteral("H265"))
+    if (name == "H265")
         return VideoCodec::H265;
     return VideoCodec::None;
 }
@@ -271,13 +290,13 @@ VideoCodec FindVideoCodec(const std::string& sdp)
 AudioCodec FindAudioCodec(const std::string& sdp)
 {
     bool found = false;
-    const QString name = FirstCodec(sdp, "audio", false, found);
+    const std::string name = FirstCodec(sdp, "audio", false, found);
     if (!found)
         LOG(Logger::Warning, kCategory, "SDP: no audio rtpmap found");
-    LOG(Logger::Debug, kCategory, "SDP audio codec: %s", name.toUtf8().constData());
-    if (name == QStringLiteral("opus") || name == QStringLiteral("multiopus"))
+    LOG(Logger::Debug, kCategory, "SDP audio codec: %s", name.c_str());
+    if (name == "opus" || name == "multiopus")
         return AudioCodec::Opus;
-    if (name == QStringLiteral("L16"))
+    if (name == "L16")
         return AudioCodec::LPCM;
     return AudioCodec::None;
 }

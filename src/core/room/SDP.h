@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QString>
-#include <QStringList>
-
 #include "room/StreamSettings.h"
 
 namespace Halvoren {
@@ -19,10 +16,6 @@ const char* GetAudioCodecName(AudioCodec codec);
 // Text changes of session descriptions before they are applied or sent, and the codecs of a
 // received offer. Pure functions: a function that changes nothing leaves the text as it was.
 namespace SDP {
-
-int FindLine(const QStringList& lines, const QString& prefix, const QString& contains);
-QString ParsePayloadType(const QString& line);
-QString ParseCodec(const QString& line);
 
 void CorrectBundleGroup(std::string& sdp);
 void CorrectAudioPayloadType(std::string& sdp);
