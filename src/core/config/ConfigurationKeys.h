@@ -48,5 +48,7 @@ inline constexpr char IsSpeakerSurroundSoundEnabledConfigKey[] = "isSpeakerSurro
 // Not in the key table: these live in the general file.
 inline constexpr char SupportURLConfigKey[] = "ChatSupportURL";
 inline constexpr char AppIsRunningConfigKey[] = "AppIsRunning";
+// The room connections' STUN and TURN servers: a JSON array of {"urls", "username", "credential"}.
+inline constexpr char RoomICEServersConfigKey[] = "Room.ICEServers";
 
 } // namespace Halvoren::Configuration

@@ -176,6 +176,18 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
         roomDelegate->AddOutgoingStream(capture, streamId, roomDelegate->GetDisplayNameOfStreamOwner(streamId));
 }
 
+bool OutgoingStreamManager::HasOnlyOtherMedium(const std::string& streamId, bool video)
+{
+    std::lock_guard lock(mutex);
+    const auto it = streams.find(streamId);
+    if (it == streams.end() || (video ? it->second->videoSource != nullptr : it->second->audioSource != nullptr))
+        return false;
+    if (video ? it->second->audioSource == nullptr : it->second->videoSource == nullptr)
+        return false;
+    LOG(Logger::Debug, kCategory, "Stream %s has no %s: published without it", streamId.c_str(), video ? "video" : "audio");
+    return true;
+}
+
 bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
                                              const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
                                              const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
@@ -186,6 +198,8 @@ bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
         if (auto it = streams.find(streamId); it != streams.end())
             source = it->second->audioSource;
     }
+    if (!source && HasOnlyOtherMedium(streamId, false))
+        return true;
     if (!source || !factory || !peerConnection)
         return false;
     return AttachTrack(peerConnection, streamId, RTC::MediaType::AUDIO,
@@ -202,6 +216,8 @@ bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
         if (auto it = streams.find(streamId); it != streams.end())
             source = it->second->videoSource;
     }
+    if (!source && HasOnlyOtherMedium(streamId, true))
+        return true;
     if (!source || !factory || !peerConnection)
         return false;
     return AttachTrack(peerConnection, streamId, RTC::MediaType::VIDEO,

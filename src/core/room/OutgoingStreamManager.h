@@ -63,6 +63,10 @@ public:
                           const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection);
 
 private:
+    // The stream's capture has no source of this medium but one of the other: a participant without a
+    // microphone (or camera) publishes what it has, so there is no track to add and that is no failure.
+    bool HasOnlyOtherMedium(const std::string& streamId, bool video);
+
     std::mutex mutex;
     std::weak_ptr<VideoRoomDelegate> delegate;
     CaptureFactory captureFactory;

@@ -30,7 +30,6 @@ namespace Halvoren {
 namespace {
 
 const char* kCategory = "WebRTC";
-const char* kStunServer = "stun:stun.l.google.com:19302";
 const char* kOutgoingDataChannelLabel = "StreamDataChannel";
 const char* kIncomingDataChannelLabel = "JanusDataChannel";
 
@@ -280,10 +279,7 @@ RTCHandler::~RTCHandler()
 bool RTCHandler::Init()
 {
     configuration.sdp_semantics = RTC::PeerConnectionInterface::SdpSemantics::kUnifiedPlan;
-    configuration.servers.clear();
-    RTC::PeerConnectionInterface::IceServer stun;
-    stun.urls.push_back(kStunServer);
-    configuration.servers.push_back(stun);
+    configuration.servers = iceServers;
 
     networkThread = RTC::Thread::CreateWithSocketServer();
     networkThread->SetName("rtc-network");
@@ -745,13 +741,14 @@ void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
 
 bool RTCHandler::SendDataChannelMessage(const std::string& text)
 {
+    // Messages sent before the first stream is published have no channel yet: not an error.
     std::lock_guard lock(dataChannelMutex);
     if (!outgoingDataChannel) {
-        LOG(Logger::Error, kCategory, "Data channel message: No data channel resource allocated");
+        LOG(Logger::Debug, kCategory, "Data channel message: No data channel resource allocated");
         return false;
     }
     if (!outgoingDataChannel->channel) {
-        LOG(Logger::Error, kCategory, "Data channel message: No data channel available");
+        LOG(Logger::Debug, kCategory, "Data channel message: No data channel available");
         return false;
     }
     return outgoingDataChannel->channel->Send(RTC::DataBuffer(text));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "room/ICECandidate.h"
+#include "room/ICEServerSettings.h"
 #include "room/RoomStreams.h"
 #include "room/StatsCollector.h"
 #include "rtc/pc/PeerConnectionInterface.h"
@@ -69,6 +70,9 @@ public:
     RTCHandler& operator=(const RTCHandler&) = delete;
     virtual ~RTCHandler();
 
+    // The STUN and TURN servers of the peer connections made after the next Init (none: host
+    // candidates only); the default STUN server until set.
+    void SetICEServers(ICEServers servers) { iceServers = std::move(servers); }
     virtual bool Init();
     virtual void Terminate();
     virtual void ClosePeerConnections();
@@ -129,6 +133,7 @@ private:
     std::condition_variable statsWakeUp;
     std::atomic<bool> statsRunning {false};
     StatsCollector statsCollector;
+    ICEServers iceServers = DefaultICEServers();
     RTC::PeerConnectionInterface::RTCConfiguration configuration;
     RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
     std::mutex peerConnectionMutex;

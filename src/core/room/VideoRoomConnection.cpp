@@ -72,6 +72,7 @@ void VideoRoomConnection::Init()
     if (rtcHandler)
         return;
     rtcHandler = std::make_unique<RTCHandler>(streams);
+    rtcHandler->SetICEServers(iceServers);
     if (!rtcHandler->Init()) {
         LOG(Logger::Error, kCategory, "RTC handler could not be initialized");
         return;
@@ -303,6 +304,9 @@ bool VideoRoomConnection::PublishOutgoingStream(const std::string& streamId)
 
 std::string VideoRoomConnection::GetRoomID()
 {
+    // A generic room is the one its parameters name; the delegate reports the same number.
+    if (connectionKind == 2 && !genericParameters.roomId.empty())
+        return genericParameters.roomId;
     auto roomDelegate = delegate.lock();
     return roomDelegate ? roomDelegate->GetRoomID() : std::string();
 }
@@ -334,6 +338,9 @@ BasicStreamSettings VideoRoomConnection::ApplyPrimaryOutgoingStreamSettings()
 std::string VideoRoomConnection::GetSignalingURL()
 {
     std::string url = serverParameters.signalingUrl;
+    // The generic parameters name their server's URL; the server parameters usually carry a copy.
+    if (url.empty() && connectionKind == 2)
+        url = genericParameters.signalingUrl;
     if (serverParameters.serverKind != 0)
         return url;
     url += "/?roomId=" + GetRoomID();

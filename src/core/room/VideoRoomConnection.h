@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "room/ConnectionParameters.h"
+#include "room/ICEServerSettings.h"
 #include "room/RoomStreams.h"
 #include "room/StreamSettings.h"
 
@@ -80,6 +81,11 @@ public:
     const StreamKeyConnectionParameters& GetStreamKeyParameters() const { return streamKeyParameters; }
     const GenericJanusVideoRoomParameters& GetGenericParameters() const { return genericParameters; }
     ConnectionStatus GetStatus() const { return status; }
+    // The STUN and TURN servers of this connection's peer connections, from the configuration; a
+    // change reaches the peer connections made after the next Init.
+    const ICEServers& GetICEServers() const { return iceServers; }
+    void SetICEServers(ICEServers servers) { iceServers = std::move(servers); }
+    const RTCHandler* GetRTCHandler() const { return rtcHandler.get(); }
 
     // Operations forwarded from the room object.
     void StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings);
@@ -123,6 +129,7 @@ private:
     GenericJanusVideoRoomParameters genericParameters;
     bool publishPrimaryStream = false;
     SubscriptionOptions subscriptionOptions;
+    ICEServers iceServers = ConfiguredICEServers();
     std::set<RoomStatusListener*> statusListeners;
     bool terminated = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioPlaybackDeviceManager.h"
+#include "config/Configuration.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "support/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
@@ -16,6 +17,7 @@
 #include "support/JanusServer.h"
 #include "support/JanusSuite.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/StunListener.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -206,6 +208,80 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     EXPECT_FALSE(log.Contains("Session description could not be set"));
 }
 
+// A participant without a microphone publishes its camera alone, and the others receive it.
+TEST_F(MediaScenarioTest, ParticipantWithoutMicrophonePublishesVideoAlone)
+{
+    auto generated = GeneratedCapture::Factory(320, 240, ToneOf);
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
+        [generated](const std::string& streamId, const StreamSettings& settings) {
+            auto sources = generated(streamId, settings);
+            if (sources && streamId.find("dave") != std::string::npos)
+                sources->audioSource = nullptr;
+            return sources;
+        });
+    DebugLog log;
+    clients.reserve(2);
+    Client& dave = Join("4320", "dave");
+    ASSERT_TRUE(WaitFor([&] { return dave.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    Client& alice = Join("4320", "alice");
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->LastParticipantList().size() == 1; }, 15000)) << log.Text();
+    const std::string daveStream = alice.delegate->LastParticipantList()[0];
+    ASSERT_TRUE(WaitFor([&] { return media->Count("OnIncomingStreamAdded:" + daveStream) > 0; }, 15000)) << log.Text();
+    auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(daveStream);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->GetAudioTracks().empty());
+    ASSERT_FALSE(stream->GetVideoTracks().empty());
+    MediaCounter counter;
+    stream->GetVideoTracks().front()->AddOrUpdateSink(&counter, RTC::VideoSinkWants());
+    EXPECT_TRUE(WaitFor([&] { return counter.Frames() >= 10; }, 15000));
+    stream->GetVideoTracks().front()->RemoveSink(&counter);
+    EXPECT_FALSE(log.Contains("Failed to add audio track"));
+}
+
+// The room connections' STUN and TURN servers come from the configuration. None at all: nothing is
+// asked and the room still works on host candidates. A STUN server: it is asked. A server
+// whose name does not resolve: one warning, however many connections try it.
+TEST_F(MediaScenarioTest, ICEServersFromTheConfigurationReachThePeerConnections)
+{
+    StunListener stun("10.213.0.1", 3478);
+    ASSERT_TRUE(stun.Listening());
+    struct Case {
+        const char* setting;
+        size_t servers;
+        bool asked;
+        size_t unresolvedWarnings;
+    };
+    const Case cases[] = {
+        {"[]", 0, false, 0},
+        {R"([{"urls":["stun:10.213.0.1:3478"]}])", 1, true, 0},
+        {R"([{"urls":"stun:stun.unresolvable.invalid:3478"}])", 1, false, 1},
+    };
+    int room = 4310;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        DebugLog log;
+        ASSERT_TRUE(Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, c.setting));
+        const int messagesBefore = stun.Messages();
+        const std::string roomId = std::to_string(room++);
+        // Two in the room: each has a connection of its own and subscribes to the other.
+        for (const char* user : {"alice", "bob"}) {
+            Client& client = Join(roomId, user);
+            ASSERT_TRUE(client.connection->GetRTCHandler());
+            EXPECT_EQ(client.connection->GetRTCHandler()->Configuration().servers.size(), c.servers);
+            ASSERT_TRUE(WaitFor([&] { return client.delegate->Count("RoomConnectionComplete") == 1; }, 15000))
+                << log.Text();
+        }
+        EXPECT_TRUE(WaitFor([&] { return log.CountOf("Correctly subscribed to publisher") == 2; }, 15000));
+        if (!c.asked)
+            QTest::qWait(500);
+        EXPECT_EQ(WaitFor([&] { return stun.Messages() > messagesBefore; }, c.asked ? 10000 : 0), c.asked);
+        EXPECT_EQ(log.CountOf("WARNING: [WebRTC] ICE agent: Can't resolve STUN server"), c.unresolvedWarnings);
+        for (auto& client : clients)
+            client.Leave();
+    }
+    Configuration::RemoveProperty(Configuration::RoomICEServersConfigKey);
+}
+
 TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
 {
     DebugLog log;
@@ -218,7 +294,8 @@ TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
     EXPECT_NE(servers[0].urls[0].find(":19302"), std::string::npos);
 
     EXPECT_FALSE(handler.SendDataChannelMessage("{}"));
-    EXPECT_TRUE(log.Contains("Data channel message: No data channel resource allocated"));
+    // Before the channel exists a message is refused quietly.
+    EXPECT_TRUE(log.Contains("DEBUG  : [WebRTC] Data channel message: No data channel resource allocated"));
 
     bool fatal = false;
     EXPECT_FALSE(handler.CreateOfferSDP("no-settings|x", false, &fatal));

@@ -4,6 +4,8 @@
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/OutgoingStreamManager.h"
+#include "config/Configuration.h"
+#include "room/ICEServerSettings.h"
 #include "room/IncomingStreamManager.h"
 #include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
@@ -113,6 +115,65 @@ TEST(VideoRoomTest, SignalingURLCarriesRoomAndStreamKeyOnlyForOwnServers)
     VideoRoomConnection generic(RoomStreams(), delegate, server, GenericJanusVideoRoomParameters(), false,
                                 SubscriptionOptions());
     EXPECT_EQ(generic.GetSignalingURL(), "wss://media.example/ws");
+    EXPECT_EQ(generic.GetRoomID(), "R");
+
+    // A generic room's own parameters name its server and room when the others leave them open.
+    GenericJanusVideoRoomParameters named;
+    named.signalingUrl = "wss://rooms.example/janus";
+    named.roomId = "4242";
+    server.signalingUrl.clear();
+    VideoRoomConnection namedConnection(delegate, server, named, false, SubscriptionOptions());
+    EXPECT_EQ(namedConnection.GetSignalingURL(), "wss://rooms.example/janus");
+    EXPECT_EQ(namedConnection.GetRoomID(), "4242");
+}
+
+TEST(VideoRoomTest, ICEServerSettingsParse)
+{
+    using Servers = std::vector<std::pair<std::vector<std::string>, std::string>>; // URLs, user name
+    struct Case {
+        const char* text;
+        std::optional<Servers> servers;
+    };
+    const Case cases[] = {
+        {"[]", Servers {}},
+        {R"([{"urls":"stun:stun.example.org:3478"}])", Servers {{{"stun:stun.example.org:3478"}, ""}}},
+        {R"([{"urls":["turn:t.example.org:3478?transport=udp","turns:t.example.org:5349"],"username":"u","credential":"p"}])",
+         Servers {{{"turn:t.example.org:3478?transport=udp", "turns:t.example.org:5349"}, "u"}}},
+        // Entries that are not servers are left out, the others kept.
+        {R"([{"urls":"http://x"},{"urls":5},7,{"urls":[]},{"urls":"stun:"},{"urls":"stun:s.example"}])",
+         Servers {{{"stun:s.example"}, ""}}},
+        {"{\"urls\":\"stun:s.example\"}", std::nullopt},
+        {"not json", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = ParseICEServers(c.text);
+        ASSERT_EQ(parsed.has_value(), c.servers.has_value());
+        if (!parsed)
+            continue;
+        Servers servers;
+        for (const auto& server : *parsed)
+            servers.emplace_back(server.urls, server.username);
+        EXPECT_EQ(servers, *c.servers);
+    }
+    const auto withCredentials = ParseICEServers(R"([{"urls":"turn:t.example.org","username":"u","credential":"secret"}])");
+    ASSERT_TRUE(withCredentials && withCredentials->size() == 1);
+    EXPECT_EQ(withCredentials->front().password, "secret");
+
+    // The setting, as a room connection reads it: absent gives the default STUN server, none is none.
+    Configuration::RemoveProperty(Configuration::RoomICEServersConfigKey);
+    EXPECT_EQ(ConfiguredICEServers().size(), 1u);
+    EXPECT_EQ(ConfiguredICEServers().front().urls, DefaultICEServers().front().urls);
+    ASSERT_TRUE(Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "[]"));
+    EXPECT_TRUE(ConfiguredICEServers().empty());
+    auto delegate = std::make_shared<FakeRoomDelegate>("R", "u", "p|u");
+    VideoRoomConnection connection(delegate, ServerConnectionParameters(), GenericJanusVideoRoomParameters(), false,
+                                   SubscriptionOptions());
+    EXPECT_TRUE(connection.GetICEServers().empty());
+    ASSERT_TRUE(Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "garbage"));
+    EXPECT_EQ(ConfiguredICEServers().size(), 1u);
+    Configuration::RemoveProperty(Configuration::RoomICEServersConfigKey);
 }
 
 TEST(VideoRoomTest, StreamIdentifiersParseAndPrint)
