@@ -122,7 +122,7 @@ TEST(VideoRoomTest, SignalingURLCarriesRoomAndStreamKeyOnlyForOwnServers)
     named.signalingUrl = "wss://rooms.example/janus";
     named.roomId = "4242";
     server.signalingUrl.clear();
-    VideoRoomConnection namedConnection(delegate, server, named, false, SubscriptionOptions());
+    VideoRoomConnection namedConnection(RoomStreams(), delegate, server, named, false, SubscriptionOptions());
     EXPECT_EQ(namedConnection.GetSignalingURL(), "wss://rooms.example/janus");
     EXPECT_EQ(namedConnection.GetRoomID(), "4242");
 }
@@ -168,7 +168,7 @@ TEST(VideoRoomTest, ICEServerSettingsParse)
     ASSERT_TRUE(Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "[]"));
     EXPECT_TRUE(ConfiguredICEServers().empty());
     auto delegate = std::make_shared<FakeRoomDelegate>("R", "u", "p|u");
-    VideoRoomConnection connection(delegate, ServerConnectionParameters(), GenericJanusVideoRoomParameters(), false,
+    VideoRoomConnection connection(RoomStreams(), delegate, ServerConnectionParameters(), GenericJanusVideoRoomParameters(), false,
                                    SubscriptionOptions());
     EXPECT_TRUE(connection.GetICEServers().empty());
     ASSERT_TRUE(Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "garbage"));
