@@ -15,6 +15,11 @@
 
 namespace Halvoren::RTC::Gst {
 
+namespace {
+// The least pacing the ICE specification allows; libnice's 20 ms took three ticks of the join.
+constexpr int kCheckPacingMs = 5;
+} // namespace
+
 NiceAgent* NiceAgentOf(GstElement* webrtc)
 {
     GObject* ice = nullptr;
@@ -36,6 +41,15 @@ void TurnOffPortMapping(GstElement* webrtc)
         return;
     }
     g_object_set(agent, "upnp", FALSE, nullptr);
+    g_object_unref(agent);
+}
+
+void PaceConnectivityChecks(GstElement* webrtc)
+{
+    NiceAgent* agent = NiceAgentOf(webrtc);
+    if (!agent)
+        return;
+    g_object_set(agent, "stun-pacing-timer", guint(kCheckPacingMs), nullptr);
     g_object_unref(agent);
 }
 

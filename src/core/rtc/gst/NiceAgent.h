@@ -17,6 +17,10 @@ NiceAgent* NiceAgentOf(GstElement* webrtc);
 // Call before the connection gathers.
 void TurnOffPortMapping(GstElement* webrtc);
 
+// Connectivity checks (and gathering requests) go out every 5 ms instead of libnice's 20: with the few
+// candidates a connection has, the connection comes up about 45 ms sooner. Call before it gathers.
+void PaceConnectivityChecks(GstElement* webrtc);
+
 // A local address candidates may be gathered on, with the interface that carries it.
 struct LocalAddress {
     std::string address;

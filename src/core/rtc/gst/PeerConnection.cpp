@@ -182,6 +182,7 @@ bool PeerConnection::Build(RTCError* error)
     g_object_set(impl_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
                  guint(configuration_.jitter_buffer_latency_ms), nullptr);
     TurnOffPortMapping(impl_->webrtc);
+    PaceConnectivityChecks(impl_->webrtc);
     if (GiveAgentLocalAddresses(impl_->webrtc) == 0) {
         // Nothing outside this machine can be reached: the connection fails now, not after its checks.
         noLocalCandidate_ = true;
