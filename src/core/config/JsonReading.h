@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,16 @@ inline uint64_t U64(const json& value)
     if (value.is_number_float())
         return static_cast<uint64_t>(static_cast<int64_t>(value.get<double>()));
     return 0;
+}
+
+// A whole number of zero or more; nothing for negative numbers, fractions and other types.
+inline std::optional<uint64_t> NonNegative(const json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>();
+    if (value.is_number_integer() && value.get<int64_t>() >= 0)
+        return static_cast<uint64_t>(value.get<int64_t>());
+    return std::nullopt;
 }
 
 inline int64_t I64(const json& value)

@@ -37,11 +37,8 @@ JanusVideoRoomClient::Participant::Participant(const json& value, bool isPublish
 {
     if (value.is_object()) {
         const json& idValue = Member(value, "id");
-        if (idValue.is_number_unsigned()) {
-            numericId = idValue.get<uint64_t>();
-            id = std::to_string(numericId);
-        } else if (idValue.is_number_integer() && idValue.get<int64_t>() >= 0) {
-            numericId = static_cast<uint64_t>(idValue.get<int64_t>());
+        if (const auto number = NonNegative(idValue)) {
+            numericId = *number;
             id = std::to_string(numericId);
         } else if (idValue.is_string()) {
             id = idValue.get<std::string>();
@@ -211,8 +208,8 @@ void JanusVideoRoomClient::HandleParticipantDeparture(const json& data, const ch
     std::string participantId;
     if (value.is_string())
         participantId = value.get<std::string>();
-    else if (value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0))
-        participantId = std::to_string(U64(value));
+    else if (const auto number = NonNegative(value))
+        participantId = std::to_string(*number);
     if (participantId.empty())
         return;
     LOG(Logger::Debug, kCategory, logLine, participantId.c_str());
