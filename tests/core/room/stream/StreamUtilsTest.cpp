@@ -138,3 +138,51 @@ TEST(StreamUtilsTest, ProportionalFittingAndSubsampledDimensions)
     EXPECT_EQ(GetSubsampledDimension(-1919, 1, 1), -960);
     EXPECT_EQ(GetSubsampledDimension(1920, 1, 1), 960);
 }
+
+// The ID text the client sends for each kind of stream, and what a peer's client reads back from it.
+TEST(StreamUtilsTest, StreamIdTextOfEveryKindAndBack)
+{
+    const std::string core = "0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30";
+    const std::string tail = core + "|owner";
+    struct Case {
+        StreamType type;
+        StreamIdentifier::StreamTypeSpecificParameters parameters;
+        std::string text; // empty: never sent
+    };
+    const Case cases[] = {
+        {StreamType::Participant, {}, tail},
+        {StreamType::Content, {}, ""},
+        {StreamType::AppleTV, {}, ""},
+        {StreamType::DAM, {}, "browserShare|DAM||BT709|" + tail},
+        {StreamType::DAM, {.ovlSourceType = {}, .damIntegrationType = 1, .remoteAppID = {}},
+         "browserShare|DAM|Frame|BT709|" + tail},
+        {StreamType::DeckLink, {}, "browserShare|DeckLink|BT709|" + tail},
+        {StreamType::Device, {}, "browserShare|Device|BT709|" + tail},
+        {StreamType::Dummy, {}, "StreamKey|Dummy|" + tail},
+        {StreamType::KLT, {}, ""},
+        {StreamType::OVL, {}, "OVL|Unknown|BT709|" + tail},
+        {StreamType::OVL, {.ovlSourceType = 2, .damIntegrationType = {}, .remoteAppID = {}},
+         "OVL|PremierePro|BT709|" + tail},
+        {StreamType::Elgato, {}, "browserShare|Elgato|BT709|" + tail},
+        {StreamType::File, {}, "browserShare|File|BT709|" + tail},
+        {StreamType::NDI, {}, "browserShare|NDI|" + tail},
+        {StreamType::RecordingAgent, {}, "RecordingAgent|" + tail},
+        {StreamType::RemoteApp, {}, "StreamKey|RemoteApp|Unknown|" + tail},
+        {StreamType::RemoteApp, {.ovlSourceType = {}, .damIntegrationType = {}, .remoteAppID = "editor"},
+         "StreamKey|RemoteApp|editor|" + tail},
+        {StreamType::Screenshare, {}, "screenshare|" + tail},
+        {StreamType::URL, {}, "browserShare|URL|BT709|" + tail},
+        {static_cast<StreamType>(16), {}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = StreamIdentifier(c.type, core, "owner", c.parameters).ToString(false);
+        EXPECT_EQ(text, c.text) << int(c.type);
+        if (text.empty())
+            continue;
+        const StreamIdentifier read(text, false);
+        EXPECT_EQ(read.type, c.type) << text;
+        EXPECT_EQ(read.coreID, core) << text;
+        EXPECT_EQ(read.ownerID, "owner") << text;
+        EXPECT_EQ(read.ToString(false), text);
+    }
+}
