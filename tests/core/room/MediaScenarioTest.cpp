@@ -15,6 +15,7 @@
 #include "room/VideoRoomConnection.h"
 #include "rtc/pc/MediaStreamInterface.h"
 #include "support/JanusServer.h"
+#include "support/PacketDrop.h"
 #include "support/JanusSuite.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/StunListener.h"
@@ -236,6 +237,27 @@ TEST_F(MediaScenarioTest, ParticipantWithoutMicrophonePublishesVideoAlone)
     EXPECT_TRUE(WaitFor([&] { return counter.Frames() >= 10; }, 15000));
     stream->GetVideoTracks().front()->RemoveSink(&counter);
     EXPECT_FALSE(log.Contains("Failed to add audio track"));
+}
+
+// A subscription whose connection cannot come up is given up as soon as its checks go unanswered: the
+// newcomer's camera is published then, not after the subscription's 15 s time-out.
+TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCamera)
+{
+    DebugLog log;
+    clients.reserve(2);
+    Client& alice = Join("4330", "alice");
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    // Janus lists alice as a publisher once it has her media up, and says so.
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"webrtcup\""); }, 15000)) << log.Text();
+
+    VethDrop drop;
+    ASSERT_TRUE(drop.Active());
+    Client& bob = Join("4330", "bob");
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("failed; not waiting for it"); }, 14000)) << log.Text();
+    drop.Lift();
+    EXPECT_TRUE(log.Contains("Peer connection failed: no ICE candidate pair answered the connectivity checks"));
+    EXPECT_TRUE(WaitFor([&] { return bob.delegate->Count("RoomConnectionComplete") == 1; }, 10000)) << log.Text();
+    EXPECT_FALSE(log.Contains("Subscription timed out"));
 }
 
 // The room connections' STUN and TURN servers come from the configuration. None at all: nothing is

@@ -12,6 +12,7 @@
 #include "rtc/codecs/VideoEncoderFactory.h"
 #include "support/AudioTone.h"
 #include "support/DescriptionObservers.h"
+#include "support/PacketDrop.h"
 #include "support/VideoPattern.h"
 #include "support/WaitFor.h"
 
@@ -457,6 +458,7 @@ TEST_F(PeerConnectionLoopback, TransportFailuresReachTheObserver)
         const char* name;
         std::function<void(std::string&)> mangle;
         bool iceFails;
+        bool dropPackets = false;
     };
     const Case cases[] = {
         // The certificate b presents no longer matches: the DTLS handshake fails at a.
@@ -469,14 +471,21 @@ TEST_F(PeerConnectionLoopback, TransportFailuresReachTheObserver)
              ReplaceAttribute(sdp, "a=ice-ufrag:", "wrongufrag");
              ReplaceAttribute(sdp, "a=ice-pwd:", "wrongpasswordwrongpassword");
          }, true},
+        // No packet gets through: the checks go unanswered, which libnice alone would wait out for minutes.
+        {"unanswered", {}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
         ASSERT_TRUE(channel.ok());
+        std::optional<Halvoren::Test::VethDrop> drop;
+        if (c.dropPackets) {
+            drop.emplace();
+            ASSERT_TRUE(drop->Active());
+        }
         Negotiate(c.mangle);
-        EXPECT_TRUE(WaitFor([&] { return a_.connectionFailed.load(); }));
+        EXPECT_TRUE(WaitFor([&] { return a_.connectionFailed.load(); }, 15000));
         EXPECT_EQ(a_.iceFailed, c.iceFails);
         EXPECT_EQ(a_.connection->peer_connection_state(), PeerConnectionInterface::PeerConnectionState::kFailed);
         EXPECT_NE(channel.value()->state(), DataChannelInterface::kOpen);

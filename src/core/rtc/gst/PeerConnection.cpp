@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kCategory = "WebRTC";
 constexpr int kStatsTimeoutMs = 2000;
+constexpr int kIceCheckTimeoutMs = 8000;
 
 PeerConnectionInterface::SignalingState ToSignaling(GstWebRTCSignalingState state)
 {
@@ -680,6 +681,25 @@ void PeerConnection::ReportIceConnectionState()
     }
     observer_->OnIceConnectionChange(converted);
     observer_->OnStandardizedIceConnectionChange(converted);
+    if (converted == kIceConnectionChecking)
+        WatchIceChecks();
+}
+
+// libnice gives up on checks that nobody answers only after a minute or more (or never, while the far
+// side has not said its candidates are complete): a connection still checking after a few seconds has
+// failed, as a browser's would.
+void PeerConnection::WatchIceChecks()
+{
+    const uint64_t round = ++iceCheckRound_;
+    scoped_refptr<PeerConnection> self(this);
+    signalingThread_->PostDelayedTask(
+        [self, round] {
+            if (self->closed_ || self->transportGivenUp_ || round != self->iceCheckRound_
+                || self->ice_connection_state() != kIceConnectionChecking)
+                return;
+            self->ReportTransportFailure("no ICE candidate pair answered the connectivity checks within 8 s");
+        },
+        TimeDelta::Millis(kIceCheckTimeoutMs));
 }
 
 bool PeerConnection::RemoteCertificateVerified()

@@ -104,6 +104,7 @@ private:
     void GiveUpTransport();
     // Signalling thread: ICE and the connection fail for the given reason, which is logged.
     void ReportTransportFailure(const char* reason);
+    void WatchIceChecks();
     scoped_refptr<Transceiver> FindTransceiverByMid(const std::string& mid) const;
 
     struct Impl;
@@ -129,6 +130,8 @@ private:
     std::atomic<bool> transportGivenUp_ {false};
     // Gathering ended without a single local candidate: the connection has failed for good.
     std::atomic<bool> noLocalCandidate_ {false};
+    // Counts the times ICE started checking; a watch over an earlier round does nothing.
+    std::atomic<uint64_t> iceCheckRound_ {0};
     std::vector<scoped_refptr<Transceiver>> transceivers_;
     std::vector<scoped_refptr<DataChannel>> channels_;
     std::unique_ptr<SessionDescriptionInterface> localDescription_;
