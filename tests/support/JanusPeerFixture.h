@@ -94,6 +94,22 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return peer.Trickle(signalling_, handle); }, kTimeoutMs));
     }
 
+    // Joins the handle to the room as a subscriber of the feed and returns Janus's answer. Janus lists
+    // a feed only once the publisher's media is up there, which can be a little after our side sees
+    // the connection; until then it answers error 428.
+    JanusSignalling::json Subscribe(uint64_t handle, int room, uint64_t feed)
+    {
+        JanusSignalling::json answer;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                answer = signalling_.PluginMessage(handle, {{"request", "join"}, {"ptype", "subscriber"}, {"room", room},
+                                                            {"streams", JanusSignalling::json::array({{{"feed", feed}}})}});
+                return answer.contains("jsep") || answer["plugindata"]["data"].value("error_code", 0) != 428;
+            },
+            kTimeoutMs));
+        return answer;
+    }
+
     std::unique_ptr<JanusServer> janus_;
     std::unique_ptr<RTC::Thread> signaling_;
     RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory_;

@@ -155,18 +155,8 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     // The subscriber answers Janus's offer and opens its own channel.
-    // Janus lists the feed only once it has seen the publisher's media up, which may come a little after
-    // our side is connected; until then a subscriber gets error 428.
     const uint64_t subscriberHandle = signalling_.Attach();
-    json attached;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            attached = signalling_.PluginMessage(subscriberHandle,
-                                                 {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
-                                                  {"streams", json::array({{{"feed", feed}}})}});
-            return attached.contains("jsep") || attached["plugindata"]["data"].value("error_code", 0) != 428;
-        },
-        kTimeoutMs));
+    auto attached = Subscribe(subscriberHandle, kRoom, feed);
     ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
     Apply(subscriber_, false, CreateSessionDescription(SdpType::kOffer, attached["jsep"].value("sdp", "")).release());
     auto own = subscriber_.pc->CreateDataChannelOrError("JanusDataChannel", nullptr);

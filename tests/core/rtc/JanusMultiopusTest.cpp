@@ -123,20 +123,11 @@ TEST_F(JanusMultiopus, SubscriberDecodesEverySurroundChannelInItsPlace)
         frequencies.push_back(ToneOf(c));
     Halvoren::Test::ToneSender tones(source, frequencies, kAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
-    // Janus lists the feed only once the publisher's media is up; until then a subscriber gets error 428.
     ASSERT_TRUE(WaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
 
     const uint64_t subscriberHandle = signalling_.Attach();
-    json attached;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            attached = signalling_.PluginMessage(subscriberHandle,
-                                                 {{"request", "join"}, {"ptype", "subscriber"}, {"room", kRoom},
-                                                  {"streams", json::array({{{"feed", feed}}})}});
-            return attached.contains("jsep") || attached["plugindata"]["data"].value("error_code", 0) != 428;
-        },
-        kTimeoutMs));
+    const json attached = Subscribe(subscriberHandle, kRoom, feed);
     ASSERT_TRUE(attached.contains("jsep")) << attached.dump();
     const std::string janusOffer = attached["jsep"].value("sdp", "");
     // Janus names the format but drops its layout fmtp; the subscriber falls back to the standard one.
