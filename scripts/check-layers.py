@@ -25,7 +25,7 @@ MAY_USE = {
     "platform": L1,
     "config": L1 + ["platform"],
     "diagnostics": L1 + ["platform", "config"],
-    # 3.
+    # 3. its gst/ part is private to it (PRIVATE below)
     "rtc": L2,
     # 4. colour, then video
     "colour": L3,
@@ -74,10 +74,16 @@ def read_link_lists(core, problems):
             problems.append(f"src/core/{area}/CMakeLists.txt: {match.group(0)}: USES expected")
             continue
         uses[area] = words[1:]
-        for lineno, line in enumerate(text.splitlines(), 1):
-            if re.search(r"target_sources\(\s*HalvorenCore\b", line):
-                problems.append(f"src/core/{area}/CMakeLists.txt:{lineno}: {line.strip()}\n"
-                                f"    sources belong to the area's own target, halvoren_core_{area}")
+        for folder, _, files in sorted(os.walk(os.path.join(core, area))):
+            if "CMakeLists.txt" not in files:
+                continue
+            path = os.path.join(folder, "CMakeLists.txt")
+            with open(path, encoding="utf-8") as f:
+                for lineno, line in enumerate(f.read().splitlines(), 1):
+                    if re.search(r"target_sources\(\s*HalvorenCore\b", line):
+                        name = os.path.relpath(path, os.path.dirname(core)).replace(os.sep, "/")
+                        problems.append(f"src/{name}:{lineno}: {line.strip()}\n"
+                                        f"    sources belong to the area's own target, halvoren_core_{area}")
     return uses
 
 

@@ -226,9 +226,9 @@ public:
 
 class RTCHandler::DataChannelObserver : public RTC::DataChannelObserver {
 public:
-    DataChannelObserver(std::shared_ptr<IncomingStreamManager> manager, std::string streamId,
+    DataChannelObserver(std::shared_ptr<IncomingStreamManager> incoming, std::string streamId,
                         RTC::scoped_refptr<RTC::DataChannelInterface> channel)
-        : manager(std::move(manager)), streamId(std::move(streamId)), channel(std::move(channel))
+        : incoming(std::move(incoming)), streamId(std::move(streamId)), channel(std::move(channel))
     {
     }
     ~DataChannelObserver() override = default;
@@ -244,7 +244,7 @@ public:
         LOG(Logger::Debug, kCategory, open ? "Data channel with ID %s opened" : "Data channel with ID %s closed",
             streamId.c_str());
         PostToIncomingStreamManager(
-            manager, [id = streamId, open](IncomingStreamManager& manager) { manager.OnDataChannelOpened(id, open); });
+            incoming, [id = streamId, open](IncomingStreamManager& manager) { manager.OnDataChannelOpened(id, open); });
     }
 
     // The stream ID is the stream whose connection the message really came in on, whatever sender the
@@ -254,12 +254,12 @@ public:
         if (buffer.size() == 0)
             return;
         DataChannelMessage message {streamId, buffer.text()};
-        PostToIncomingStreamManager(manager, [message = std::move(message)](IncomingStreamManager& manager) {
+        PostToIncomingStreamManager(incoming, [message = std::move(message)](IncomingStreamManager& manager) {
             manager.OnDataChannelMessage(message);
         });
     }
 
-    const std::shared_ptr<IncomingStreamManager> manager;
+    const std::shared_ptr<IncomingStreamManager> incoming;
     const std::string streamId;
     const RTC::scoped_refptr<RTC::DataChannelInterface> channel;
 };
