@@ -691,13 +691,13 @@ void PeerConnection::ReportIceConnectionState()
 void PeerConnection::WatchIceChecks()
 {
     const uint64_t round = ++iceCheckRound_;
-    scoped_refptr<PeerConnection> self(this);
     signalingThread_->PostDelayedTask(
-        [self, round] {
-            if (self->closed_ || self->transportGivenUp_ || round != self->iceCheckRound_
-                || self->ice_connection_state() != kIceConnectionChecking)
+        [this, token = std::weak_ptr<int>(iceWatchToken_), round] {
+            // The token is reset on this thread when the connection closes.
+            if (token.expired() || transportGivenUp_ || round != iceCheckRound_
+                || ice_connection_state() != kIceConnectionChecking)
                 return;
-            self->ReportTransportFailure("no ICE candidate pair answered the connectivity checks within 8 s");
+            ReportTransportFailure("no ICE candidate pair answered the connectivity checks within 8 s");
         },
         TimeDelta::Millis(kIceCheckTimeoutMs));
 }
@@ -946,9 +946,12 @@ void PeerConnection::Close()
 {
     if (closed_.exchange(true))
         return;
-    // Let a callback already running on the signalling thread finish; none starts after this.
+    // Let a callback already running on the signalling thread finish; none starts after this. The
+    // watch over ICE checks holds no reference: it finds its token gone.
     if (!signalingThread_->IsCurrent())
-        signalingThread_->BlockingCall([] {});
+        signalingThread_->BlockingCall([this] { iceWatchToken_.reset(); });
+    else
+        iceWatchToken_.reset();
     std::vector<scoped_refptr<Transceiver>> transceivers;
     std::vector<scoped_refptr<DataChannel>> channels;
     {

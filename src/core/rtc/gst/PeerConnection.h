@@ -130,8 +130,10 @@ private:
     std::atomic<bool> transportGivenUp_ {false};
     // Gathering ended without a single local candidate: the connection has failed for good.
     std::atomic<bool> noLocalCandidate_ {false};
-    // Counts the times ICE started checking; a watch over an earlier round does nothing.
+    // Counts the times ICE started checking; a watch over an earlier round does nothing. The watch
+    // runs on the signalling thread, where Close drops the token it holds weakly.
     std::atomic<uint64_t> iceCheckRound_ {0};
+    std::shared_ptr<int> iceWatchToken_ = std::make_shared<int>(0);
     std::vector<scoped_refptr<Transceiver>> transceivers_;
     std::vector<scoped_refptr<DataChannel>> channels_;
     std::unique_ptr<SessionDescriptionInterface> localDescription_;
