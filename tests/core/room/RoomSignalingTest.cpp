@@ -1,6 +1,8 @@
 // Signalling against a real Janus with its stock video-room plug-in (server kinds 2 and 3).
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/JanusVideoRoomClient.h"
@@ -91,6 +93,18 @@ TEST_F(RoomSignalingTest, MissingPresenterRoomIsReportedWithSignedTokenAndTokenI
     EXPECT_FALSE(log.Contains("\"request\":\"create\""));
     EXPECT_TRUE(log.Contains("\"token\":\"***\""));
     EXPECT_FALSE(log.Contains(parameters.apiToken));
+    // Every message carries the token, the keep-alive too, and the secured server takes them all.
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"keepalive\""); })) << log.Text();
+    QTest::qWait(200);
+    std::istringstream lines(log.Text());
+    int sent = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Sent WebSocket message") != std::string::npos) {
+            ++sent;
+            EXPECT_NE(line.find("\"token\":\"***\""), std::string::npos) << line;
+        }
+    EXPECT_GE(sent, 4);
+    EXPECT_FALSE(log.Contains("Janus error: 403"));
     connection->Disconnect();
     connection->Terminate();
 }
