@@ -75,86 +75,86 @@ void DecodeLPCM(const uint8_t* bytes, size_t count, int16_t* samples)
 }
 
 LPCM16AudioEncoder::LPCM16AudioEncoder(const Config& config)
-    : sampleRate(config.sampleRate),
-      channels(config.channels),
-      payloadType(config.payloadType),
-      blocksPerPacket(size_t(config.frameLengthMs / 10)),
-      fullPacketSamples(size_t(config.sampleRate) * config.channels * size_t(config.frameLengthMs) / 1000)
+    : sampleRate_(config.sampleRate),
+      channels_(config.channels),
+      payloadType_(config.payloadType),
+      blocksPerPacket_(size_t(config.frameLengthMs / 10)),
+      fullPacketSamples_(size_t(config.sampleRate) * config.channels * size_t(config.frameLengthMs) / 1000)
 {
-    if (fullPacketSamples > 0)
-        pending.reserve(fullPacketSamples);
+    if (fullPacketSamples_ > 0)
+        pending_.reserve(fullPacketSamples_);
 }
 
 int LPCM16AudioEncoder::SampleRateHz() const
 {
-    return sampleRate;
+    return sampleRate_;
 }
 
 size_t LPCM16AudioEncoder::NumChannels() const
 {
-    return channels;
+    return channels_;
 }
 
 size_t LPCM16AudioEncoder::Num10MsFramesInNextPacket() const
 {
-    return blocksPerPacket;
+    return blocksPerPacket_;
 }
 
 size_t LPCM16AudioEncoder::Max10MsFramesInAPacket() const
 {
-    return blocksPerPacket;
+    return blocksPerPacket_;
 }
 
 int LPCM16AudioEncoder::GetTargetBitrate() const
 {
-    return Bitrate(sampleRate, int(channels));
+    return Bitrate(sampleRate_, int(channels_));
 }
 
 void LPCM16AudioEncoder::Reset()
 {
-    pending.clear();
+    pending_.clear();
 }
 
 std::optional<std::pair<RTC::TimeDelta, RTC::TimeDelta>> LPCM16AudioEncoder::GetFrameLengthRange() const
 {
-    const auto length = RTC::TimeDelta::Millis(int64_t(blocksPerPacket) * 10);
+    const auto length = RTC::TimeDelta::Millis(int64_t(blocksPerPacket_) * 10);
     return std::make_pair(length, length);
 }
 
 RTC::AudioEncoder::EncodedInfo LPCM16AudioEncoder::EncodeImpl(uint32_t rtpTimestamp, RTC::ArrayView<const int16_t> audio,
                                                               RTC::Buffer* encoded)
 {
-    if (pending.empty())
-        packetTimestamp = rtpTimestamp;
-    pending.insert(pending.end(), audio.begin(), audio.end());
+    if (pending_.empty())
+        packetTimestamp_ = rtpTimestamp;
+    pending_.insert(pending_.end(), audio.begin(), audio.end());
     EncodedInfo info;
-    if (pending.size() < fullPacketSamples)
+    if (pending_.size() < fullPacketSamples_)
         return info;
-    const size_t bytes = 2 * pending.size();
+    const size_t bytes = 2 * pending_.size();
     info.encoded_bytes = bytes;
-    info.encoded_timestamp = packetTimestamp;
-    info.payload_type = payloadType;
+    info.encoded_timestamp = packetTimestamp_;
+    info.payload_type = payloadType_;
     info.encoder_type = CodecType::kOther;
     encoded->AppendData(bytes, [&](RTC::ArrayView<uint8_t> out) {
-        EncodeLPCM(pending.data(), pending.size(), out.data());
+        EncodeLPCM(pending_.data(), pending_.size(), out.data());
         return bytes;
     });
-    pending.clear();
+    pending_.clear();
     return info;
 }
 
-LPCM16AudioDecoder::LPCM16AudioDecoder(int sampleRate, size_t channels) : sampleRate(sampleRate), channels(channels) {}
+LPCM16AudioDecoder::LPCM16AudioDecoder(int sampleRate, size_t channels) : sampleRate_(sampleRate), channels_(channels) {}
 
 std::vector<RTC::AudioDecoder::ParseResult> LPCM16AudioDecoder::ParsePayload(RTC::Buffer&& payload, uint32_t timestamp)
 {
-    return RTC::LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), timestamp, 2 * channels, sampleRate);
+    return RTC::LegacyEncodedAudioFrame::SplitBySamples(this, std::move(payload), timestamp, 2 * channels_, sampleRate_);
 }
 
 void LPCM16AudioDecoder::Reset() {}
 
 int LPCM16AudioDecoder::PacketDuration(const uint8_t*, size_t length) const
 {
-    return int(length / (2 * channels));
+    return int(length / (2 * channels_));
 }
 
 int LPCM16AudioDecoder::PacketDurationRedundant(const uint8_t* encoded, size_t length) const
@@ -164,18 +164,18 @@ int LPCM16AudioDecoder::PacketDurationRedundant(const uint8_t* encoded, size_t l
 
 int LPCM16AudioDecoder::SampleRateHz() const
 {
-    return sampleRate;
+    return sampleRate_;
 }
 
 size_t LPCM16AudioDecoder::Channels() const
 {
-    return channels;
+    return channels_;
 }
 
 int LPCM16AudioDecoder::DecodeInternal(const uint8_t* encoded, size_t length, int, int16_t* decoded,
                                        SpeechType* speechType)
 {
-    const size_t samples = length / (2 * channels) * channels;
+    const size_t samples = length / (2 * channels_) * channels_;
     DecodeLPCM(encoded, samples, decoded);
     *speechType = kSpeech;
     return int(samples);

@@ -42,13 +42,13 @@ protected:
     EncodedInfo EncodeImpl(uint32_t rtpTimestamp, RTC::ArrayView<const int16_t> audio, RTC::Buffer* encoded) override;
 
 private:
-    const int sampleRate;
-    const size_t channels;
-    const int payloadType;
-    const size_t blocksPerPacket;
-    const size_t fullPacketSamples;
-    std::vector<int16_t> pending;
-    uint32_t packetTimestamp = 0;
+    const int sampleRate_;
+    const size_t channels_;
+    const int payloadType_;
+    const size_t blocksPerPacket_;
+    const size_t fullPacketSamples_;
+    std::vector<int16_t> pending_;
+    uint32_t packetTimestamp_ = 0;
 };
 
 class LPCM16AudioDecoder final : public RTC::AudioDecoder {
@@ -67,8 +67,8 @@ protected:
                        SpeechType* speechType) override;
 
 private:
-    const int sampleRate;
-    const size_t channels;
+    const int sampleRate_;
+    const size_t channels_;
 };
 
 struct LPCM16AudioDecoderTemplateAdapter {

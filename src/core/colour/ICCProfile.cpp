@@ -11,34 +11,34 @@ namespace Halvoren {
 ICCProfile::ICCProfile(const void* data, size_t size)
 {
     if (data && size > 0 && size <= std::numeric_limits<cmsUInt32Number>::max())
-        profile = cmsOpenProfileFromMem(data, static_cast<cmsUInt32Number>(size));
-    valid = true;
+        profile_ = cmsOpenProfileFromMem(data, static_cast<cmsUInt32Number>(size));
+    valid_ = true;
     if (!CalculateRGBPrimaries()) {
-        valid = false;
-        colorGamut = {};
+        valid_ = false;
+        colorGamut_ = {};
     }
 }
 
 ICCProfile::~ICCProfile()
 {
-    if (profile)
-        cmsCloseProfile(profile);
+    if (profile_)
+        cmsCloseProfile(profile_);
 }
 
 double ICCProfile::CalculateOverlapWithColorSpace(ColorSpacePrimaries primaries) const
 {
-    return colorGamut.CalculateOverlapWithColorSpace(primaries);
+    return colorGamut_.CalculateOverlapWithColorSpace(primaries);
 }
 
 bool ICCProfile::CalculateRGBPrimaries()
 {
     // A profile Little CMS could not open never reaches a transform.
-    if (!profile)
+    if (!profile_)
         return false;
     cmsHPROFILE xyz = cmsCreateXYZProfile();
     if (!xyz)
         return false;
-    cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
+    cmsHTRANSFORM transform = cmsCreateTransform(profile_, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                                  cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
     cmsCloseProfile(xyz);
     if (!transform)
@@ -47,7 +47,7 @@ bool ICCProfile::CalculateRGBPrimaries()
     cmsCIEXYZ result[3];
     cmsDoTransform(transform, rgb, result, 3);
     cmsDeleteTransform(transform);
-    Chromaticity* targets[3] = {&colorGamut.red, &colorGamut.green, &colorGamut.blue};
+    Chromaticity* targets[3] = {&colorGamut_.red, &colorGamut_.green, &colorGamut_.blue};
     for (int i = 0; i < 3; ++i) {
         cmsCIExyY xyY;
         cmsXYZ2xyY(&xyY, &result[i]);

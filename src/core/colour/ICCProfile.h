@@ -15,17 +15,17 @@ public:
     ICCProfile(const ICCProfile&) = delete;
     ICCProfile& operator=(const ICCProfile&) = delete;
 
-    bool IsValid() const { return valid; }
+    bool IsValid() const { return valid_; }
     // White stays (0, 0): only the primaries are read.
-    ColorSpaceChromaticities GetColorGamut() const { return colorGamut; }
+    ColorSpaceChromaticities GetColorGamut() const { return colorGamut_; }
     double CalculateOverlapWithColorSpace(ColorSpacePrimaries primaries) const;
 
 private:
     bool CalculateRGBPrimaries();
 
-    bool valid = false;
-    void* profile = nullptr; // cmsHPROFILE
-    ColorSpaceChromaticities colorGamut{};
+    bool valid_ = false;
+    void* profile_ = nullptr; // cmsHPROFILE
+    ColorSpaceChromaticities colorGamut_{};
 };
 
 } // namespace Halvoren

@@ -92,43 +92,43 @@ ConfigurationCore& ConfigurationCore::Get()
 
 ConfigurationCore::ConfigurationCore()
 {
-    defaultFilePath = GetFilePath(DefaultFileName, FilenameExtension);
-    fileLocks.try_emplace(defaultFilePath);
+    defaultFilePath_ = GetFilePath(DefaultFileName, FilenameExtension);
+    fileLocks_.try_emplace(defaultFilePath_);
     for (const auto& [key, file] : KeyToFileMap) {
         const std::string path = GetFilePath(file, FilenameExtension);
-        keyFilePaths.emplace(key, path);
-        fileLocks.try_emplace(path);
+        keyFilePaths_.emplace(key, path);
+        fileLocks_.try_emplace(path);
     }
     for (const auto& [prefix, file] : PrefixToFileMap) {
         const std::string path = GetFilePath(file, FilenameExtension);
-        prefixFilePaths.emplace(prefix, path);
-        fileLocks.try_emplace(path);
+        prefixFilePaths_.emplace(prefix, path);
+        fileLocks_.try_emplace(path);
     }
     MigrateFromDefaultConfigFile();
 }
 
 std::string ConfigurationCore::GetFilePathForInternalKey(const std::string& key) const
 {
-    if (const auto found = keyFilePaths.find(key); found != keyFilePaths.end())
+    if (const auto found = keyFilePaths_.find(key); found != keyFilePaths_.end())
         return found->second;
-    for (const auto& [prefix, path] : prefixFilePaths) {
+    for (const auto& [prefix, path] : prefixFilePaths_) {
         if (key.compare(0, prefix.size(), prefix) == 0)
             return path;
     }
-    return defaultFilePath;
+    return defaultFilePath_;
 }
 
 std::timed_mutex& ConfigurationCore::LockForFile(const std::string& path)
 {
     // Every routed path has its lock from construction; the map never changes afterwards.
-    return fileLocks.at(path);
+    return fileLocks_.at(path);
 }
 
 bool ConfigurationCore::RemoveProperty(const std::string& filePath, const std::string& key)
 {
     if (filePath.empty())
         return RemoveInternalProperty(key);
-    return WithLock(customFileLock, [&] { return ConfigurationStorage::RemoveProperty(filePath, true, key); });
+    return WithLock(customFileLock_, [&] { return ConfigurationStorage::RemoveProperty(filePath, true, key); });
 }
 
 bool ConfigurationCore::RemoveInternalProperty(const std::string& key)
@@ -142,7 +142,7 @@ bool ConfigurationCore::GetProperty(const std::string& filePath, const std::stri
 {
     if (filePath.empty())
         return GetInternalProperty(key, result);
-    return WithLock(customFileLock,
+    return WithLock(customFileLock_,
                     [&] { return ConfigurationStorage::GetProperty(filePath, false, key, result); });
 }
 
@@ -151,7 +151,7 @@ bool ConfigurationCore::SetProperty(const std::string& filePath, const std::stri
 {
     if (filePath.empty())
         return SetInternalProperty(key, value);
-    return WithLock(customFileLock,
+    return WithLock(customFileLock_,
                     [&] { return ConfigurationStorage::SetProperty(filePath, false, key, value); });
 }
 
@@ -171,13 +171,13 @@ bool ConfigurationCore::SetInternalProperty(const std::string& key, const T& val
 
 void ConfigurationCore::MigrateFromDefaultConfigFile()
 {
-    auto document = ConfigurationStorage::LoadFile(defaultFilePath, true);
+    auto document = ConfigurationStorage::LoadFile(defaultFilePath_, true);
     if (!document || !document->is_object())
         return;
     std::vector<std::string> moved;
     for (const auto& [key, value] : document->items()) {
         const std::string target = GetFilePathForInternalKey(key);
-        if (target == defaultFilePath)
+        if (target == defaultFilePath_)
             continue;
         // A value already in the key's own file wins over the stale one in the general file.
         if (!ConfigurationStorage::ContainsProperty(target, true, key)
@@ -188,7 +188,7 @@ void ConfigurationCore::MigrateFromDefaultConfigFile()
     }
     for (const auto& key : moved)
         document->erase(key);
-    ConfigurationStorage::SaveFile(defaultFilePath, *document);
+    ConfigurationStorage::SaveFile(defaultFilePath_, *document);
 }
 
 #define HALVOREN_CORE_INSTANTIATE(T)                                                                 \

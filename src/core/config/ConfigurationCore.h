@@ -42,15 +42,15 @@ public:
     // The lock of an application file (any path the tables route to) and the one of all files
     // that callers name.
     std::timed_mutex& LockForFile(const std::string& path);
-    std::timed_mutex& CustomFileLock() { return customFileLock; }
+    std::timed_mutex& CustomFileLock() { return customFileLock_; }
 
 private:
 
-    std::string defaultFilePath;
-    std::unordered_map<std::string, std::string> keyFilePaths;
-    std::map<std::string, std::string> prefixFilePaths;
-    std::unordered_map<std::string, std::timed_mutex> fileLocks;
-    std::timed_mutex customFileLock;
+    std::string defaultFilePath_;
+    std::unordered_map<std::string, std::string> keyFilePaths_;
+    std::map<std::string, std::string> prefixFilePaths_;
+    std::unordered_map<std::string, std::timed_mutex> fileLocks_;
+    std::timed_mutex customFileLock_;
 
     static inline std::unique_ptr<ConfigurationCore> instance;
 };

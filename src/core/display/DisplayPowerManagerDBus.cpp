@@ -32,7 +32,7 @@ DisplayPowerManagerImpl::~DisplayPowerManagerImpl()
 
 void DisplayPowerManagerImpl::SetBlockingDisplaySleep(bool block)
 {
-    if (block == blocking)
+    if (block == blocking_)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -49,11 +49,11 @@ void DisplayPowerManagerImpl::SetBlockingDisplaySleep(bool block)
                 reply.error().message().toStdString().c_str());
             return;
         }
-        assertionID = reply.value();
-        blocking = true;
+        assertionID_ = reply.value();
+        blocking_ = true;
     } else {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "UnInhibit");
-        call << assertionID;
+        call << assertionID_;
         const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
         // Still blocking after a failed release, so that a later call tries again.
         if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -61,7 +61,7 @@ void DisplayPowerManagerImpl::SetBlockingDisplaySleep(bool block)
                 reply.errorMessage().toStdString().c_str());
             return;
         }
-        blocking = false;
+        blocking_ = false;
     }
 }
 

@@ -19,11 +19,11 @@ public:
     ~DisplayPowerManagerImpl() override;
 
     void SetBlockingDisplaySleep(bool block) override;
-    bool IsBlockingDisplaySleep() const override { return blocking; }
+    bool IsBlockingDisplaySleep() const override { return blocking_; }
 
 private:
-    uint32_t assertionID = 0;
-    bool blocking = false;
+    uint32_t assertionID_ = 0;
+    bool blocking_ = false;
 };
 
 } // namespace Halvoren

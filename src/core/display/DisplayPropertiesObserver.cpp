@@ -24,17 +24,17 @@ QScreen* ScreenOfView(void* view)
 
 } // namespace
 
-DisplayPropertiesObserverImpl::DisplayPropertiesObserverImpl(QWindow* observed) : window(observed)
+DisplayPropertiesObserverImpl::DisplayPropertiesObserverImpl(QWindow* observed) : window_(observed)
 {
-    if (!window)
+    if (!window_)
         return;
-    connect(window, &QWindow::screenChanged, this, [this] {
+    connect(window_, &QWindow::screenChanged, this, [this] {
         WatchScreen();
         ScreenPropertiesChanged();
     });
-    connect(window, &QObject::destroyed, this, [this] {
-        disconnect(screenConnection);
-        window = nullptr;
+    connect(window_, &QObject::destroyed, this, [this] {
+        disconnect(screenConnection_);
+        window_ = nullptr;
     });
     WatchScreen();
 }
@@ -43,15 +43,15 @@ DisplayPropertiesObserverImpl::~DisplayPropertiesObserverImpl() = default;
 
 void DisplayPropertiesObserverImpl::WatchScreen()
 {
-    disconnect(screenConnection);
-    if (QScreen* screen = window ? window->screen() : nullptr)
-        screenConnection = connect(screen, &QScreen::geometryChanged, this, [this] { ScreenPropertiesChanged(); });
+    disconnect(screenConnection_);
+    if (QScreen* screen = window_ ? window_->screen() : nullptr)
+        screenConnection_ = connect(screen, &QScreen::geometryChanged, this, [this] { ScreenPropertiesChanged(); });
 }
 
 void DisplayPropertiesObserverImpl::ScreenPropertiesChanged()
 {
-    if (window && window->screen())
-        HVScreen(window->screen()).InvalidatePropertyCache();
+    if (window_ && window_->screen())
+        HVScreen(window_->screen()).InvalidatePropertyCache();
     Q_EMIT DisplayPropertiesChanged();
 }
 

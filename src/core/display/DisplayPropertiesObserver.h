@@ -33,8 +33,8 @@ private:
     void WatchScreen();
     void ScreenPropertiesChanged();
 
-    QWindow* window;
-    QMetaObject::Connection screenConnection;
+    QWindow* window_;
+    QMetaObject::Connection screenConnection_;
 };
 
 // Window helpers: the native view is a window's winId(). GUI thread only.

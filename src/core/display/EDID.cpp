@@ -19,19 +19,19 @@ constexpr size_t kHighBytes = 27;
 EDID::EDID(const unsigned char* bytes, unsigned long length)
 {
     if (bytes && length > 0)
-        data.assign(bytes, bytes + length);
+        data_.assign(bytes, bytes + length);
 }
 
 bool EDID::IsValid() const
 {
-    return data.size() >= kBaseBlockSize;
+    return data_.size() >= kBaseBlockSize;
 }
 
 EDID::Version EDID::GetEDIDVersion() const
 {
-    if (!IsValid() || data[kVersionOffset] != 1)
+    if (!IsValid() || data_[kVersionOffset] != 1)
         return Unknown;
-    switch (data[kRevisionOffset]) {
+    switch (data_[kRevisionOffset]) {
     case 3:
         return EDID_1_3;
     case 4:
@@ -44,10 +44,10 @@ EDID::Version EDID::GetEDIDVersion() const
 uint8_t EDID::GetBitDepth() const
 {
     // Only EDID 1.4 states the depth of a digital input.
-    if (GetEDIDVersion() != EDID_1_4 || !(data[kInputOffset] & 0x80))
+    if (GetEDIDVersion() != EDID_1_4 || !(data_[kInputOffset] & 0x80))
         return 0;
     static constexpr uint8_t kDepths[8] = {0, 6, 8, 10, 12, 14, 16, 0};
-    return kDepths[(data[kInputOffset] >> 4) & 0x07];
+    return kDepths[(data_[kInputOffset] >> 4) & 0x07];
 }
 
 bool EDID::GetColorGamut(std::array<float, 8>& coordinates) const
@@ -56,9 +56,9 @@ bool EDID::GetColorGamut(std::array<float, 8>& coordinates) const
         return false;
     // Each coordinate is ten bits: a high byte and two low bits packed four to a byte.
     for (size_t i = 0; i < 8; ++i) {
-        const unsigned char lowByte = data[i < 4 ? kLowBitsRedGreen : kLowBitsBlueWhite];
+        const unsigned char lowByte = data_[i < 4 ? kLowBitsRedGreen : kLowBitsBlueWhite];
         const unsigned shift = 6 - 2 * (i % 4);
-        const unsigned value = (unsigned(data[kHighBytes + i]) << 2) | ((lowByte >> shift) & 0x03);
+        const unsigned value = (unsigned(data_[kHighBytes + i]) << 2) | ((lowByte >> shift) & 0x03);
         coordinates[i] = static_cast<float>(double(value) / 1024.0);
     }
     return true;

@@ -28,10 +28,10 @@ public:
     bool GetColorGamut(std::array<float, 8>& coordinates) const;
     bool GetColorGamut(ColorSpaceChromaticities& gamut) const;
 
-    const std::vector<unsigned char>& GetData() const { return data; }
+    const std::vector<unsigned char>& GetData() const { return data_; }
 
 private:
-    std::vector<unsigned char> data;
+    std::vector<unsigned char> data_;
 };
 
 } // namespace Halvoren

@@ -106,16 +106,16 @@ std::shared_ptr<DisplaySystem> HVScreen::GetDisplaySystem()
     return displaySystem;
 }
 
-HVScreen::HVScreen(QScreen* qscreen) : screen(qscreen) {}
+HVScreen::HVScreen(QScreen* qscreen) : screen_(qscreen) {}
 
 std::optional<uint32_t> HVScreen::DisplayID() const
 {
-    return screen ? GetDisplaySystem()->DisplayID(screen) : std::nullopt;
+    return screen_ ? GetDisplaySystem()->DisplayID(screen_) : std::nullopt;
 }
 
 QString HVScreen::DisplayName() const
 {
-    return screen ? GetDisplaySystem()->DisplayName(screen) : QString();
+    return screen_ ? GetDisplaySystem()->DisplayName(screen_) : QString();
 }
 
 std::shared_ptr<const HVDisplayInfo> HVScreen::GetDisplayInfo() const
@@ -173,8 +173,8 @@ std::shared_ptr<const HVDisplayInfo> HVScreen::DisplayInfo() const
 int HVScreen::GetColorDepth() const
 {
     const std::optional<uint32_t> id = DisplayID();
-    return ComputeColorDepth(DisplayInfo(), id.value_or(0), screen ? GetDisplaySystem()->BitsPerSample(screen) : 0,
-                             screen ? GetDisplaySystem()->MaximumPotentialEDRHeadroom(screen) : 1.0);
+    return ComputeColorDepth(DisplayInfo(), id.value_or(0), screen_ ? GetDisplaySystem()->BitsPerSample(screen_) : 0,
+                             screen_ ? GetDisplaySystem()->MaximumPotentialEDRHeadroom(screen_) : 1.0);
 }
 
 void HVScreen::ColorDepthWithCompletion(std::function<void(int)> completion) const
@@ -195,8 +195,8 @@ void HVScreen::ColorDepthWithCompletion(std::function<void(int)> completion) con
     }
     // The screen object belongs to the GUI thread: read what the decision needs of it here.
     const uint32_t displayID = *id;
-    const int bitsPerSample = GetDisplaySystem()->BitsPerSample(screen);
-    const double headroom = GetDisplaySystem()->MaximumPotentialEDRHeadroom(screen);
+    const int bitsPerSample = GetDisplaySystem()->BitsPerSample(screen_);
+    const double headroom = GetDisplaySystem()->MaximumPotentialEDRHeadroom(screen_);
     std::shared_ptr<const HVDisplayInfo> info = DisplayInfo();
     QThreadPool::globalInstance()->start([=, completion = std::move(completion)]() mutable {
         const int depth = ComputeColorDepth(info, displayID, bitsPerSample, headroom);
@@ -228,8 +228,8 @@ int HVScreen::ColorDepth() const
 double HVScreen::ColorGamutOverlapWithPrimaries(ColorSpacePrimaries primaries) const
 {
     double profileValue = 0.0;
-    if (screen) {
-        const QByteArray iccData = GetDisplaySystem()->ICCProfileData(screen);
+    if (screen_) {
+        const QByteArray iccData = GetDisplaySystem()->ICCProfileData(screen_);
         if (!iccData.isEmpty()) {
             ICCProfile profile(iccData.constData(), static_cast<size_t>(iccData.size()));
             if (profile.IsValid()) {

@@ -93,7 +93,7 @@ public:
     static std::shared_ptr<DisplaySystem> GetDisplaySystem();
 
 private:
-    QScreen* screen;
+    QScreen* screen_;
 };
 
 } // namespace Halvoren

@@ -7,11 +7,11 @@
 namespace Halvoren {
 
 VideoFrameMetadataHandler::VideoFrameMetadataHandler(VideoFrameMetadataProvidingWindow* providingWindow)
-    : window(providingWindow)
+    : window_(providingWindow)
 {
-    if (window) {
-        observer = std::make_shared<DisplayPropertiesObserverImpl>(window);
-        connect(observer.get(), &DisplayPropertiesObserver::DisplayPropertiesChanged, this,
+    if (window_) {
+        observer_ = std::make_shared<DisplayPropertiesObserverImpl>(window_);
+        connect(observer_.get(), &DisplayPropertiesObserver::DisplayPropertiesChanged, this,
                 &VideoFrameMetadataHandler::MetadataChanged);
     }
 }
@@ -21,67 +21,67 @@ VideoFrameMetadataHandler::~VideoFrameMetadataHandler() = default;
 void VideoFrameMetadataHandler::SetMetadata(const VideoPresentationMetadata& metadata)
 {
     {
-        std::lock_guard guard(mutex);
-        if (record && *record == metadata)
+        std::lock_guard guard(mutex_);
+        if (record_ && *record_ == metadata)
             return;
-        record = metadata;
+        record_ = metadata;
     }
     Q_EMIT MetadataChanged();
 }
 
 std::optional<VideoPresentationMetadata> VideoFrameMetadataHandler::GetMetadata() const
 {
-    std::lock_guard guard(mutex);
-    return record;
+    std::lock_guard guard(mutex_);
+    return record_;
 }
 
 double VideoFrameMetadataHandler::GetDisplayColorSpaceOverlap(ColorSpacePrimaries primaries) const
 {
-    if (!window)
+    if (!window_)
         return 0.0;
-    return ComputeDisplayColorSpaceOverlap(reinterpret_cast<void*>(window->winId()), primaries);
+    return ComputeDisplayColorSpaceOverlap(reinterpret_cast<void*>(window_->winId()), primaries);
 }
 
 int VideoFrameMetadataHandler::GetDisplayColorDepth() const
 {
-    if (!window)
+    if (!window_)
         return 0;
-    return Halvoren::GetDisplayColorDepth(reinterpret_cast<void*>(window->winId()));
+    return Halvoren::GetDisplayColorDepth(reinterpret_cast<void*>(window_->winId()));
 }
 
 VideoFrameMetadataManager::VideoFrameMetadataManager()
 {
     qRegisterMetaType<VideoFrameMetadataUpdateList>();
-    timerId = startTimer(1000, Qt::CoarseTimer);
+    timerId_ = startTimer(1000, Qt::CoarseTimer);
 }
 
 VideoFrameMetadataManager::~VideoFrameMetadataManager()
 {
-    if (timerId)
-        killTimer(timerId);
+    if (timerId_)
+        killTimer(timerId_);
 }
 
 void VideoFrameMetadataManager::AddHandler(const std::string& streamId,
                                            std::shared_ptr<VideoFrameMetadataHandler> handler)
 {
-    std::lock_guard guard(mutex);
-    handlers[streamId].insert(std::move(handler));
+    std::lock_guard guard(mutex_);
+    handlers_[streamId].insert(std::move(handler));
 }
 
 void VideoFrameMetadataManager::RemoveHandler(const std::string& streamId,
                                               std::shared_ptr<VideoFrameMetadataHandler> handler)
 {
-    std::lock_guard guard(mutex);
-    auto it = handlers.find(streamId);
-    if (it != handlers.end())
+    std::lock_guard guard(mutex_);
+    auto it = handlers_.find(streamId);
+    if (it != handlers_.end())
         it->second.erase(handler);
 }
 
 void VideoFrameMetadataManager::SetMetadata(const std::string& streamId, const VideoPresentationMetadata& metadata)
 {
-    std::lock_guard guard(mutex);
-    auto it = handlers.find(streamId);
-    if (it == handlers.end())
+    std::lock_guard guard(mutex_);
+    auto it = handlers_.find(streamId);
+    if (it == handlers_.end())
         return;
     for (const std::shared_ptr<VideoFrameMetadataHandler>& handler : it->second)
         handler->SetMetadata(metadata);
@@ -89,11 +89,11 @@ void VideoFrameMetadataManager::SetMetadata(const std::string& streamId, const V
 
 void VideoFrameMetadataManager::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == timerId) {
+    if (event->timerId() == timerId_) {
         VideoFrameMetadataUpdateList list;
         {
-            std::lock_guard guard(mutex);
-            for (const auto& [streamId, set] : handlers) {
+            std::lock_guard guard(mutex_);
+            for (const auto& [streamId, set] : handlers_) {
                 for (const std::shared_ptr<VideoFrameMetadataHandler>& handler : set)
                     list.emplace_back(streamId, handler);
             }

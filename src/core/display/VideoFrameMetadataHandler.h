@@ -37,10 +37,10 @@ Q_SIGNALS:
     void MetadataChanged();
 
 private:
-    VideoFrameMetadataProvidingWindow* window;
-    std::shared_ptr<DisplayPropertiesObserver> observer;
-    mutable std::mutex mutex;
-    std::optional<VideoPresentationMetadata> record;
+    VideoFrameMetadataProvidingWindow* window_;
+    std::shared_ptr<DisplayPropertiesObserver> observer_;
+    mutable std::mutex mutex_;
+    std::optional<VideoPresentationMetadata> record_;
 };
 
 using VideoFrameMetadataUpdateList = std::vector<std::pair<std::string, std::shared_ptr<VideoFrameMetadataHandler>>>;
@@ -66,9 +66,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    int timerId = 0;
-    std::mutex mutex;
-    std::map<std::string, std::unordered_set<std::shared_ptr<VideoFrameMetadataHandler>>> handlers;
+    int timerId_ = 0;
+    std::mutex mutex_;
+    std::map<std::string, std::unordered_set<std::shared_ptr<VideoFrameMetadataHandler>>> handlers_;
 };
 
 } // namespace Halvoren

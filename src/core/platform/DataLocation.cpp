@@ -23,7 +23,7 @@ DataLocation::DataLocation()
 
 std::string DataLocation::GetPath() const
 {
-    return path;
+    return path_;
 }
 
 void DataLocation::PrepareDataLocation()
@@ -42,8 +42,8 @@ void DataLocation::PrepareDataLocation()
         // The logger itself lives in this folder, so the process log gets the message directly.
         syslog(LOG_ERR, "ERROR: Failed to create configuration directory");
     }
-    path = folder.toStdString();
-    Logger::SetDataFolder(path);
+    path_ = folder.toStdString();
+    Logger::SetDataFolder(path_);
 }
 
 std::string GetAppDataPath()

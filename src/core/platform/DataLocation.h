@@ -18,7 +18,7 @@ public:
 private:
     void PrepareDataLocation();
 
-    std::string path;
+    std::string path_;
     static inline std::unique_ptr<DataLocation> instance;
 };
 

@@ -38,14 +38,14 @@ uint32_t Texture::GetCopyRowLength(uint32_t pitch, uint32_t depth, VkFormat text
 
 bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, const char* function)
 {
-    QVulkanDeviceFunctions* functions = device->deviceFunctions;
-    VkDevice logical = device->logicalDevice;
+    QVulkanDeviceFunctions* functions = device_->deviceFunctions;
+    VkDevice logical = device_->logicalDevice;
 
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width, height, 1};
+    info.format = format_;
+    info.extent = {width_, height_, 1};
     info.mipLevels = 1;
     info.arrayLayers = 1;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -53,46 +53,46 @@ bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, 
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = initialLayout;
-    if (Check(functions->vkCreateImage(logical, &info, nullptr, &image), __LINE__, function) != VK_SUCCESS) {
-        image = VK_NULL_HANDLE;
+    if (Check(functions->vkCreateImage(logical, &info, nullptr, &image_), __LINE__, function) != VK_SUCCESS) {
+        image_ = VK_NULL_HANDLE;
         return false;
     }
 
     VkMemoryRequirements requirements{};
-    functions->vkGetImageMemoryRequirements(logical, image, &requirements);
+    functions->vkGetImageMemoryRequirements(logical, image_, &requirements);
     VkMemoryAllocateInfo allocation{};
     allocation.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocation.allocationSize = requirements.size;
     allocation.memoryTypeIndex =
-        device->GetMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (Check(functions->vkAllocateMemory(logical, &allocation, nullptr, &deviceMemory), __LINE__, function) !=
+        device_->GetMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (Check(functions->vkAllocateMemory(logical, &allocation, nullptr, &deviceMemory_), __LINE__, function) !=
         VK_SUCCESS) {
-        deviceMemory = VK_NULL_HANDLE;
+        deviceMemory_ = VK_NULL_HANDLE;
         return false;
     }
-    Check(functions->vkBindImageMemory(logical, image, deviceMemory, 0), __LINE__, function);
+    Check(functions->vkBindImageMemory(logical, image_, deviceMemory_, 0), __LINE__, function);
 
     VkSamplerCreateInfo samplerInfo{};
     samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-    samplerInfo.magFilter = filter;
-    samplerInfo.minFilter = filter;
+    samplerInfo.magFilter = filter_;
+    samplerInfo.minFilter = filter_;
     samplerInfo.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
     samplerInfo.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     samplerInfo.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     samplerInfo.compareOp = VK_COMPARE_OP_NEVER;
     samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-    Check(functions->vkCreateSampler(logical, &samplerInfo, nullptr, &sampler), __LINE__, function);
+    Check(functions->vkCreateSampler(logical, &samplerInfo, nullptr, &sampler_), __LINE__, function);
 
     VkImageViewCreateInfo viewInfo{};
     viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    viewInfo.image = image;
+    viewInfo.image = image_;
     viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    viewInfo.format = format;
+    viewInfo.format = format_;
     viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
                            VK_COMPONENT_SWIZZLE_IDENTITY};
     viewInfo.subresourceRange = kColorRange;
-    Check(functions->vkCreateImageView(logical, &viewInfo, nullptr, &view), __LINE__, function);
+    Check(functions->vkCreateImageView(logical, &viewInfo, nullptr, &view_), __LINE__, function);
     return true;
 }
 
@@ -103,18 +103,18 @@ void Texture::CreateOrUpdateEmpty(uint32_t newWidth, uint32_t newHeight, const s
         LOG(Logger::Error, "Render", "Texture created/updated without device");
         return;
     }
-    const bool exists = device != nullptr;
-    if (exists && width == newWidth && height == newHeight && format == newFormat)
+    const bool exists = device_ != nullptr;
+    if (exists && width_ == newWidth && height_ == newHeight && format_ == newFormat)
         return;
-    width = newWidth;
-    height = newHeight;
-    format = newFormat;
-    filter = VK_FILTER_NEAREST;
+    width_ = newWidth;
+    height_ = newHeight;
+    format_ = newFormat;
+    filter_ = VK_FILTER_NEAREST;
 
     recreated = true;
     Destroy();
-    device = newDevice;
-    imageLayout = VK_IMAGE_LAYOUT_PREINITIALIZED;
+    device_ = newDevice;
+    imageLayout_ = VK_IMAGE_LAYOUT_PREINITIALIZED;
     CreateImage(usage, VK_IMAGE_LAYOUT_PREINITIALIZED, "CreateOrUpdateEmpty");
 }
 
@@ -126,22 +126,22 @@ void Texture::SetUpForBuffer(VkBuffer newSourceBuffer, uint32_t newRowPitch, uin
         LOG(Logger::Error, "Render", "Texture set up without device");
         return;
     }
-    const bool unchanged = device != nullptr && width == newWidth && height == newHeight &&
-                           bitDepth == static_cast<uint32_t>(newBitDepth) && rowPitch == newRowPitch &&
-                           format == newFormat;
-    sourceBuffer = newSourceBuffer;
-    width = newWidth;
-    height = newHeight;
-    bitDepth = static_cast<uint32_t>(newBitDepth);
-    rowPitch = newRowPitch;
-    format = newFormat;
-    filter = VK_FILTER_LINEAR;
+    const bool unchanged = device_ != nullptr && width_ == newWidth && height_ == newHeight &&
+                           bitDepth_ == static_cast<uint32_t>(newBitDepth) && rowPitch_ == newRowPitch &&
+                           format_ == newFormat;
+    sourceBuffer_ = newSourceBuffer;
+    width_ = newWidth;
+    height_ = newHeight;
+    bitDepth_ = static_cast<uint32_t>(newBitDepth);
+    rowPitch_ = newRowPitch;
+    format_ = newFormat;
+    filter_ = VK_FILTER_LINEAR;
     if (unchanged)
         return;
 
     Destroy();
-    device = newDevice;
-    imageLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    device_ = newDevice;
+    imageLayout_ = VK_IMAGE_LAYOUT_UNDEFINED;
     // Transfer source as well, so that a plane can be read back (diagnostics, tests).
     CreateImage(VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
                 VK_IMAGE_LAYOUT_UNDEFINED, "SetUpForBuffer");
@@ -151,79 +151,79 @@ void Texture::SetUpForBuffer(VkBuffer newSourceBuffer, uint32_t newRowPitch, uin
 
 void Texture::RecordCopyFromBuffer(VkCommandBuffer commandBuffer)
 {
-    if (!device || !device->deviceFunctions || width == 0 || height == 0 || image == VK_NULL_HANDLE)
+    if (!device_ || !device_->deviceFunctions || width_ == 0 || height_ == 0 || image_ == VK_NULL_HANDLE)
         return;
     // A new image is still undefined; later uploads find it in the shader-read layout.
-    VulkanTools::SetImageLayout(device.get(), commandBuffer, image, imageLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+    VulkanTools::SetImageLayout(device_.get(), commandBuffer, image_, imageLayout_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                 kColorRange, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
 
     VkBufferImageCopy region{};
     region.bufferOffset = 0;
-    region.bufferRowLength = GetCopyRowLength(rowPitch, bitDepth, format);
+    region.bufferRowLength = GetCopyRowLength(rowPitch_, bitDepth_, format_);
     region.bufferImageHeight = 0;
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageOffset = {0, 0, 0};
-    region.imageExtent = {width, height, 1};
-    device->deviceFunctions->vkCmdCopyBufferToImage(commandBuffer, sourceBuffer, image,
+    region.imageExtent = {width_, height_, 1};
+    device_->deviceFunctions->vkCmdCopyBufferToImage(commandBuffer, sourceBuffer_, image_,
                                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 
-    imageLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    VulkanTools::SetImageLayout(device.get(), commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+    imageLayout_ = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    VulkanTools::SetImageLayout(device_.get(), commandBuffer, image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, kColorRange,
                                 VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
-    descriptor.imageLayout = imageLayout;
+    descriptor_.imageLayout = imageLayout_;
 }
 
 void Texture::RecordSetLayout(VkCommandBuffer commandBuffer, VkImageLayout oldLayout, VkImageLayout newLayout)
 {
-    if (!device || !device->deviceFunctions)
+    if (!device_ || !device_->deviceFunctions)
         return;
-    VulkanTools::SetImageLayout(device.get(), commandBuffer, image, oldLayout, newLayout, kColorRange,
+    VulkanTools::SetImageLayout(device_.get(), commandBuffer, image_, oldLayout, newLayout, kColorRange,
                                 VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
-    imageLayout = newLayout;
+    imageLayout_ = newLayout;
     UpdateDescriptor();
 }
 
 VkResult Texture::SetLayout(VkQueue queue, VkImageLayout oldLayout, VkImageLayout newLayout)
 {
-    if (!device || !device->deviceFunctions)
+    if (!device_ || !device_->deviceFunctions)
         return VK_ERROR_UNKNOWN;
-    VkCommandBuffer commandBuffer = device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
-    VulkanTools::SetImageLayout(device.get(), commandBuffer, image, oldLayout, newLayout, kColorRange,
+    VkCommandBuffer commandBuffer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
+    VulkanTools::SetImageLayout(device_.get(), commandBuffer, image_, oldLayout, newLayout, kColorRange,
                                 VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
-    const VkResult result = device->FlushCommandBuffer(commandBuffer, queue, true);
-    imageLayout = newLayout;
+    const VkResult result = device_->FlushCommandBuffer(commandBuffer, queue, true);
+    imageLayout_ = newLayout;
     UpdateDescriptor();
     return result;
 }
 
 void Texture::UpdateDescriptor()
 {
-    descriptor.sampler = sampler;
-    descriptor.imageView = view;
-    descriptor.imageLayout = imageLayout;
+    descriptor_.sampler = sampler_;
+    descriptor_.imageView = view_;
+    descriptor_.imageLayout = imageLayout_;
 }
 
 void Texture::Destroy()
 {
-    if (!device || !device->deviceFunctions)
+    if (!device_ || !device_->deviceFunctions)
         return;
-    QVulkanDeviceFunctions* functions = device->deviceFunctions;
-    VkDevice logical = device->logicalDevice;
-    if (view != VK_NULL_HANDLE)
-        functions->vkDestroyImageView(logical, view, nullptr);
-    if (image != VK_NULL_HANDLE)
-        functions->vkDestroyImage(logical, image, nullptr);
-    if (sampler != VK_NULL_HANDLE)
-        functions->vkDestroySampler(logical, sampler, nullptr);
-    if (deviceMemory != VK_NULL_HANDLE)
-        functions->vkFreeMemory(logical, deviceMemory, nullptr);
+    QVulkanDeviceFunctions* functions = device_->deviceFunctions;
+    VkDevice logical = device_->logicalDevice;
+    if (view_ != VK_NULL_HANDLE)
+        functions->vkDestroyImageView(logical, view_, nullptr);
+    if (image_ != VK_NULL_HANDLE)
+        functions->vkDestroyImage(logical, image_, nullptr);
+    if (sampler_ != VK_NULL_HANDLE)
+        functions->vkDestroySampler(logical, sampler_, nullptr);
+    if (deviceMemory_ != VK_NULL_HANDLE)
+        functions->vkFreeMemory(logical, deviceMemory_, nullptr);
     // Clearing the handles keeps a later Destroy or a failed re-creation from freeing them twice.
-    view = VK_NULL_HANDLE;
-    image = VK_NULL_HANDLE;
-    sampler = VK_NULL_HANDLE;
-    deviceMemory = VK_NULL_HANDLE;
-    device.reset();
+    view_ = VK_NULL_HANDLE;
+    image_ = VK_NULL_HANDLE;
+    sampler_ = VK_NULL_HANDLE;
+    deviceMemory_ = VK_NULL_HANDLE;
+    device_.reset();
 }
 
 } // namespace Halvoren::Render

@@ -30,13 +30,13 @@ public:
     void UpdateDescriptor();
     void Destroy();
 
-    VkImage GetImage() const { return image; }
-    VkImageView GetImageView() const { return view; }
-    uint32_t GetWidth() const { return width; }
-    uint32_t GetHeight() const { return height; }
-    VkImageLayout GetLayout() const { return imageLayout; }
-    VkSampler& GetSampler() { return sampler; }
-    const VkDescriptorImageInfo& GetDescriptor() const { return descriptor; }
+    VkImage GetImage() const { return image_; }
+    VkImageView GetImageView() const { return view_; }
+    uint32_t GetWidth() const { return width_; }
+    uint32_t GetHeight() const { return height_; }
+    VkImageLayout GetLayout() const { return imageLayout_; }
+    VkSampler& GetSampler() { return sampler_; }
+    const VkDescriptorImageInfo& GetDescriptor() const { return descriptor_; }
 
     // Texels per row of the source buffer for a copy: the pitch counts bytes for two-byte samples.
     static uint32_t GetCopyRowLength(uint32_t rowPitch, uint32_t bitDepth, VkFormat format);
@@ -44,20 +44,20 @@ public:
 private:
     bool CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, const char* function);
 
-    VkDescriptorImageInfo descriptor{};
-    std::shared_ptr<Device> device;
-    VkImage image = VK_NULL_HANDLE;
-    VkImageView view = VK_NULL_HANDLE;
-    VkSampler sampler = VK_NULL_HANDLE;
-    VkImageLayout imageLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VkDeviceMemory deviceMemory = VK_NULL_HANDLE;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t bitDepth = 0;
-    uint32_t rowPitch = 0;
-    VkBuffer sourceBuffer = VK_NULL_HANDLE;
-    VkFormat format = VK_FORMAT_UNDEFINED;
-    VkFilter filter = VK_FILTER_NEAREST;
+    VkDescriptorImageInfo descriptor_{};
+    std::shared_ptr<Device> device_;
+    VkImage image_ = VK_NULL_HANDLE;
+    VkImageView view_ = VK_NULL_HANDLE;
+    VkSampler sampler_ = VK_NULL_HANDLE;
+    VkImageLayout imageLayout_ = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkDeviceMemory deviceMemory_ = VK_NULL_HANDLE;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t bitDepth_ = 0;
+    uint32_t rowPitch_ = 0;
+    VkBuffer sourceBuffer_ = VK_NULL_HANDLE;
+    VkFormat format_ = VK_FORMAT_UNDEFINED;
+    VkFilter filter_ = VK_FILTER_NEAREST;
 };
 
 } // namespace Halvoren::Render

@@ -68,27 +68,27 @@ void VulkanContext::DestroyAllContexts()
 
 VulkanContext::~VulkanContext()
 {
-    device.reset();
-    instance.destroy();
+    device_.reset();
+    instance_.destroy();
 }
 
 QVulkanInstance* VulkanContext::GetInstance()
 {
-    if (!instance.isValid() && !setUpFailed)
+    if (!instance_.isValid() && !setUpFailed_)
         SetUpInstance();
-    return &instance;
+    return &instance_;
 }
 
 std::shared_ptr<Device> VulkanContext::GetDevice()
 {
-    if (!instance.isValid() && !setUpFailed)
+    if (!instance_.isValid() && !setUpFailed_)
         SetUpInstance();
-    if (!device && instance.isValid() && physicalDevice != VK_NULL_HANDLE) {
+    if (!device_ && instance_.isValid() && physicalDevice_ != VK_NULL_HANDLE) {
         try {
-            auto created = std::make_shared<Device>(&instance, physicalDevice, enabledFeatures, deviceExtensions,
-                                                    deviceCreatepNextChain, true, kRequestedQueueTypes);
+            auto created = std::make_shared<Device>(&instance_, physicalDevice_, enabledFeatures_, deviceExtensions_,
+                                                    deviceCreatepNextChain_, true, kRequestedQueueTypes);
             if (created->IsValid())
-                device = std::move(created);
+                device_ = std::move(created);
             else
                 LOG(Logger::Error, "Render", "Failed to create the Vulkan device on %s",
                     created->properties.deviceName);
@@ -96,15 +96,15 @@ std::shared_ptr<Device> VulkanContext::GetDevice()
             LOG(Logger::Error, "Render", "Failed to create the Vulkan device: %s", error.what());
         }
     }
-    return device;
+    return device_;
 }
 
 void VulkanContext::ResetDevice()
 {
-    if (device) {
-        if (device->deviceFunctions)
-            device->deviceFunctions->vkDeviceWaitIdle(device->logicalDevice);
-        device.reset();
+    if (device_) {
+        if (device_->deviceFunctions)
+            device_->deviceFunctions->vkDeviceWaitIdle(device_->logicalDevice);
+        device_.reset();
     }
     GetDevice();
     Q_EMIT DeviceReset();
@@ -115,54 +115,54 @@ void VulkanContext::SetUpInstance()
     // Qt makes the instance through the window-system platform, which only a GUI application has.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         LOG(Logger::Error, "Render", "No Vulkan instance without a GUI application");
-        setUpFailed = true;
+        setUpFailed_ = true;
         return;
     }
     const bool debug = Logger::WillLogToConsole(Logger::Debug);
 
     // On Linux Qt adds the window-system surface extensions itself; the macOS surface and the
     // portability extensions are not asked for.
-    requestedInstanceExtensions = {"VK_KHR_surface", "VK_KHR_get_physical_device_properties2",
+    requestedInstanceExtensions_ = {"VK_KHR_surface", "VK_KHR_get_physical_device_properties2",
                                    "VK_EXT_swapchain_colorspace"};
     if (debug)
-        requestedInstanceExtensions.append("VK_EXT_debug_report");
-    requestedLayers.clear();
-    if (debug && instance.supportedLayers().contains(kValidationLayer))
-        requestedLayers.append(kValidationLayer);
+        requestedInstanceExtensions_.append("VK_EXT_debug_report");
+    requestedLayers_.clear();
+    if (debug && instance_.supportedLayers().contains(kValidationLayer))
+        requestedLayers_.append(kValidationLayer);
 
     static bool missingReported = false;
     if (!missingReported) {
         missingReported = true;
         for (const char* name : kOptionalInstanceExtensions) {
-            if (!instance.supportedExtensions().contains(name))
+            if (!instance_.supportedExtensions().contains(name))
                 LOG(Logger::Info, "Render", "Optional Vulkan instance extension not available: %s", name);
         }
     }
 
-    instance.setApiVersion(QVersionNumber(1, 2, 0));
-    instance.setExtensions(requestedInstanceExtensions);
-    instance.setLayers(requestedLayers);
-    if (!instance.create()) {
-        VulkanTools::LogVkResult(instance.errorCode(), "src/core/render/VulkanContext.cpp", __LINE__,
+    instance_.setApiVersion(QVersionNumber(1, 2, 0));
+    instance_.setExtensions(requestedInstanceExtensions_);
+    instance_.setLayers(requestedLayers_);
+    if (!instance_.create()) {
+        VulkanTools::LogVkResult(instance_.errorCode(), "src/core/render/VulkanContext.cpp", __LINE__,
                                  "SetUpInstance");
-        setUpFailed = true;
+        setUpFailed_ = true;
         return;
     }
 
-    enabledFeatures = VkPhysicalDeviceFeatures{};
+    enabledFeatures_ = VkPhysicalDeviceFeatures{};
     try {
         const VulkanTools::SuitablePhysicalDevice chosen =
-            VulkanTools::GetBestSuitableDevice(&instance, RequestedDeviceExtensions(), enabledFeatures);
-        physicalDevice = chosen.physicalDevice;
-        deviceExtensions = chosen.supportedExtensions;
+            VulkanTools::GetBestSuitableDevice(&instance_, RequestedDeviceExtensions(), enabledFeatures_);
+        physicalDevice_ = chosen.physicalDevice;
+        deviceExtensions_ = chosen.supportedExtensions;
     } catch (const std::exception& error) {
         LOG(Logger::Error, "Render", "%s", error.what());
-        setUpFailed = true;
+        setUpFailed_ = true;
         return;
     }
     for (const VulkanTools::RequestedExtension& extension : RequestedDeviceExtensions()) {
         bool enabled = false;
-        for (const char* name : deviceExtensions)
+        for (const char* name : deviceExtensions_)
             enabled = enabled || name == extension.name;
         if (!extension.required && !enabled)
             LOG(Logger::Info, "Render", "Optional Vulkan device extension not available: %s", extension.name);
@@ -170,13 +170,13 @@ void VulkanContext::SetUpInstance()
 
     if (!vkGetPhysicalDeviceSurfaceCapabilitiesKHR) {
         vkGetPhysicalDeviceSurfaceCapabilitiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR>(
-            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceCapabilitiesKHR"));
+            instance_.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceCapabilitiesKHR"));
         vkGetPhysicalDeviceSurfaceFormatsKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceFormatsKHR>(
-            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceFormatsKHR"));
+            instance_.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceFormatsKHR"));
         vkGetPhysicalDeviceSurfaceSupportKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceSupportKHR>(
-            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceSupportKHR"));
+            instance_.getInstanceProcAddr("vkGetPhysicalDeviceSurfaceSupportKHR"));
         vkGetPhysicalDeviceSurfacePresentModesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfacePresentModesKHR>(
-            instance.getInstanceProcAddr("vkGetPhysicalDeviceSurfacePresentModesKHR"));
+            instance_.getInstanceProcAddr("vkGetPhysicalDeviceSurfacePresentModesKHR"));
         if (!vkGetPhysicalDeviceSurfaceCapabilitiesKHR || !vkGetPhysicalDeviceSurfaceFormatsKHR ||
             !vkGetPhysicalDeviceSurfaceSupportKHR)
             LOG(Logger::Warning, "Render", "vkGetDeviceProcAddr functions not available");

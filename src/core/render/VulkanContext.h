@@ -31,9 +31,9 @@ public:
     void SetUpInstance();
 
     // The instance extensions and layer the context asked for (for logs and tests).
-    const QByteArrayList& GetRequestedInstanceExtensions() const { return requestedInstanceExtensions; }
-    const QByteArrayList& GetRequestedLayers() const { return requestedLayers; }
-    const std::vector<const char*>& GetDeviceExtensions() const { return deviceExtensions; }
+    const QByteArrayList& GetRequestedInstanceExtensions() const { return requestedInstanceExtensions_; }
+    const QByteArrayList& GetRequestedLayers() const { return requestedLayers_; }
+    const std::vector<const char*>& GetDeviceExtensions() const { return deviceExtensions_; }
 
     PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR vkGetPhysicalDeviceSurfaceCapabilitiesKHR = nullptr;
     PFN_vkGetPhysicalDeviceSurfaceFormatsKHR vkGetPhysicalDeviceSurfaceFormatsKHR = nullptr;
@@ -46,16 +46,16 @@ Q_SIGNALS:
 private:
     VulkanContext() = default;
 
-    QVulkanInstance instance;
-    std::shared_ptr<Device> device;
-    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    std::vector<const char*> deviceExtensions;
-    VkPhysicalDeviceFeatures enabledFeatures{};
-    void* deviceCreatepNextChain = nullptr;
+    QVulkanInstance instance_;
+    std::shared_ptr<Device> device_;
+    VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
+    std::vector<const char*> deviceExtensions_;
+    VkPhysicalDeviceFeatures enabledFeatures_{};
+    void* deviceCreatepNextChain_ = nullptr;
     // A failed set-up is reported once and not retried on every frame.
-    bool setUpFailed = false;
-    QByteArrayList requestedInstanceExtensions;
-    QByteArrayList requestedLayers;
+    bool setUpFailed_ = false;
+    QByteArrayList requestedInstanceExtensions_;
+    QByteArrayList requestedLayers_;
 
     static std::map<int, std::shared_ptr<VulkanContext>> handlers;
 };

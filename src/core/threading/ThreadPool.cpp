@@ -12,10 +12,10 @@ void ThreadPool::Task::Wait()
 
 ThreadPool::ThreadPool(unsigned workerCount)
 {
-    workers.reserve(workerCount);
+    workers_.reserve(workerCount);
     try {
         for (unsigned i = 0; i < workerCount; ++i)
-            workers.emplace_back(&ThreadPool::ThreadLoop, this);
+            workers_.emplace_back(&ThreadPool::ThreadLoop, this);
     } catch (...) {
         Stop();
         throw;
@@ -42,48 +42,48 @@ void ThreadPool::Enqueue(const std::shared_ptr<Task>& task)
         task->done = false;
     }
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         Push(task);
     }
-    condition.notify_one();
+    condition_.notify_one();
 }
 
 void ThreadPool::Push(std::shared_ptr<Task> task)
 {
-    if (queued == ring.size()) {
-        std::vector<std::shared_ptr<Task>> grown(std::max<size_t>(16, ring.size() * 2));
-        for (size_t i = 0; i < queued; ++i)
-            grown[i] = std::move(ring[(head + i) % ring.size()]);
-        ring.swap(grown);
-        head = 0;
+    if (queued_ == ring_.size()) {
+        std::vector<std::shared_ptr<Task>> grown(std::max<size_t>(16, ring_.size() * 2));
+        for (size_t i = 0; i < queued_; ++i)
+            grown[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+        ring_.swap(grown);
+        head_ = 0;
     }
-    ring[(head + queued) % ring.size()] = std::move(task);
-    ++queued;
+    ring_[(head_ + queued_) % ring_.size()] = std::move(task);
+    ++queued_;
 }
 
 std::shared_ptr<ThreadPool::Task> ThreadPool::Pop()
 {
-    std::shared_ptr<Task> task = std::move(ring[head]);
-    head = (head + 1) % ring.size();
-    --queued;
+    std::shared_ptr<Task> task = std::move(ring_[head_]);
+    head_ = (head_ + 1) % ring_.size();
+    --queued_;
     return task;
 }
 
 void ThreadPool::Stop()
 {
     {
-        std::lock_guard lock(mutex);
-        stop = true;
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    condition.notify_all();
-    for (auto& worker : workers)
+    condition_.notify_all();
+    for (auto& worker : workers_)
         worker.join();
-    workers.clear();
+    workers_.clear();
 
     std::vector<std::shared_ptr<Task>> left;
     {
-        std::lock_guard lock(mutex);
-        while (queued > 0)
+        std::lock_guard lock(mutex_);
+        while (queued_ > 0)
             left.push_back(Pop());
     }
     for (const auto& task : left)
@@ -95,9 +95,9 @@ void ThreadPool::ThreadLoop()
     for (;;) {
         std::shared_ptr<Task> task;
         {
-            std::unique_lock lock(mutex);
-            condition.wait(lock, [this] { return stop || queued > 0; });
-            if (stop)
+            std::unique_lock lock(mutex_);
+            condition_.wait(lock, [this] { return stop_ || queued_ > 0; });
+            if (stop_)
                 return;
             task = Pop();
         }

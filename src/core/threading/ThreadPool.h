@@ -45,13 +45,13 @@ private:
     void Push(std::shared_ptr<Task> task);
     std::shared_ptr<Task> Pop();
 
-    bool stop = false;
-    std::mutex mutex;
-    std::condition_variable condition;
-    std::vector<std::thread> workers;
-    std::vector<std::shared_ptr<Task>> ring;
-    size_t head = 0;
-    size_t queued = 0;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    std::vector<std::thread> workers_;
+    std::vector<std::shared_ptr<Task>> ring_;
+    size_t head_ = 0;
+    size_t queued_ = 0;
 };
 
 } // namespace Halvoren

@@ -25,10 +25,10 @@ public:
     void Free();
 
 private:
-    AVCodecContext* codecContext = nullptr;
-    const AVCodec* codec = nullptr;
-    unsigned char* packetBuffer = nullptr;
-    size_t packetCapacity = 0;
+    AVCodecContext* codecContext_ = nullptr;
+    const AVCodec* codec_ = nullptr;
+    unsigned char* packetBuffer_ = nullptr;
+    size_t packetCapacity_ = 0;
 };
 
 } // namespace Halvoren

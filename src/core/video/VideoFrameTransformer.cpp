@@ -478,34 +478,34 @@ VideoFrameTransformer::VideoFrameTransformer() = default;
 
 VideoFrameTransformer::~VideoFrameTransformer()
 {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     FreeTiles();
-    DeallocateImageBuffer(sourceIntermediate);
-    DeallocateImageBuffer(targetIntermediate);
+    DeallocateImageBuffer(sourceIntermediate_);
+    DeallocateImageBuffer(targetIntermediate_);
 }
 
 void VideoFrameTransformer::FreeTiles()
 {
-    tiles.clear();
-    for (auto& buffer : stageScratch)
+    tiles_.clear();
+    for (auto& buffer : stageScratch_)
         DeallocateImageBuffer(buffer);
-    stageScratch.clear();
-    stageCount = 1;
+    stageScratch_.clear();
+    stageCount_ = 1;
 }
 
 size_t VideoFrameTransformer::GetTileCount() const
 {
-    std::lock_guard lock(mutex);
-    return tiles.size();
+    std::lock_guard lock(mutex_);
+    return tiles_.size();
 }
 
 void VideoFrameTransformer::GetPictureOffset(bool isLuma, unsigned& column, unsigned& row) const
 {
-    const auto d = GetPixelFormatDescriptor(parameters.targetFormat);
-    const unsigned dx = std::max(parameters.targetWidth, targetIntermediate.width)
-        - std::min(parameters.targetWidth, targetIntermediate.width);
-    const unsigned dy = std::max(parameters.targetHeight, targetIntermediate.height)
-        - std::min(parameters.targetHeight, targetIntermediate.height);
+    const auto d = GetPixelFormatDescriptor(parameters_.targetFormat);
+    const unsigned dx = std::max(parameters_.targetWidth, targetIntermediate_.width)
+        - std::min(parameters_.targetWidth, targetIntermediate_.width);
+    const unsigned dy = std::max(parameters_.targetHeight, targetIntermediate_.height)
+        - std::min(parameters_.targetHeight, targetIntermediate_.height);
     column = dx >= 2 ? (dx >> 1) >> (isLuma ? 0 : d.chromaHorizontalShift) : 0;
     row = (dy >> 1) >> (isLuma ? 0 : d.chromaVerticalShift);
 }
@@ -515,18 +515,18 @@ size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bo
     unsigned column = 0;
     unsigned row = 0;
     GetPictureOffset(isLuma, column, row);
-    const unsigned s = SampleShift(GetPixelFormatDescriptor(parameters.targetFormat));
+    const unsigned s = SampleShift(GetPixelFormatDescriptor(parameters_.targetFormat));
     return size_t(row) * size_t(std::max(stride, 0)) + (size_t(column) << s);
 }
 
 bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&, const Strides& sourceStrides,
                                   Planes&, const Strides& targetStrides)
 {
-    if (ready && newParameters == parameters)
+    if (ready_ && newParameters == parameters_)
         return true;
-    parameters = newParameters;
-    ready = false;
-    const auto& p = parameters;
+    parameters_ = newParameters;
+    ready_ = false;
+    const auto& p = parameters_;
     if (p.sourceFormat == kVFTPixelFormatNone || p.targetFormat == kVFTPixelFormatNone)
         return false;
     // A picture without pixels has no aspect to keep and nothing for zimg to read.
@@ -546,33 +546,33 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     // Source intermediate.
     const int sourceRange = GetZimgRange(p.sourceColor.videoRange);
     const int targetRange = GetZimgRange(p.targetColor.videoRange);
-    DeallocateImageBuffer(sourceIntermediate);
-    GetInternalImageDimensionsForFormat(p.sourceFormat, p.sourceWidth, p.sourceHeight, sourceIntermediate.width,
-                                        sourceIntermediate.height);
-    if (misaligned(sourceStrides) || sourceIntermediate.width != p.sourceWidth
-        || sourceIntermediate.height != p.sourceHeight)
-        AllocateImageBuffer(p.sourceFormat, sourceRange, sourceIntermediate);
+    DeallocateImageBuffer(sourceIntermediate_);
+    GetInternalImageDimensionsForFormat(p.sourceFormat, p.sourceWidth, p.sourceHeight, sourceIntermediate_.width,
+                                        sourceIntermediate_.height);
+    if (misaligned(sourceStrides) || sourceIntermediate_.width != p.sourceWidth
+        || sourceIntermediate_.height != p.sourceHeight)
+        AllocateImageBuffer(p.sourceFormat, sourceRange, sourceIntermediate_);
 
     // Target intermediate.
     unsigned boxWidth = 0;
     unsigned boxHeight = 0;
     GetIntermediateImageDimensions(p.sourceWidth, p.sourceHeight, p.targetWidth, p.targetHeight, p.scalingMode,
                                    boxWidth, boxHeight);
-    DeallocateImageBuffer(targetIntermediate);
-    GetInternalImageDimensionsForFormat(p.targetFormat, boxWidth, boxHeight, targetIntermediate.width,
-                                        targetIntermediate.height);
-    const bool differsFromBox = targetIntermediate.width != boxWidth || targetIntermediate.height != boxHeight;
+    DeallocateImageBuffer(targetIntermediate_);
+    GetInternalImageDimensionsForFormat(p.targetFormat, boxWidth, boxHeight, targetIntermediate_.width,
+                                        targetIntermediate_.height);
+    const bool differsFromBox = targetIntermediate_.width != boxWidth || targetIntermediate_.height != boxHeight;
     const bool differsFromTarget =
-        targetIntermediate.width != p.targetWidth || targetIntermediate.height != p.targetHeight;
+        targetIntermediate_.width != p.targetWidth || targetIntermediate_.height != p.targetHeight;
     if (misaligned(targetStrides) || differsFromBox
         || (p.scalingMode != VFTPixelFormatDescriptor::kScalingModeStretch && differsFromTarget))
-        AllocateImageBuffer(p.targetFormat, targetRange, targetIntermediate);
+        AllocateImageBuffer(p.targetFormat, targetRange, targetIntermediate_);
 
     FreeTiles();
-    const unsigned internalHeight = targetIntermediate.height;
-    const unsigned internalWidth = targetIntermediate.width;
+    const unsigned internalHeight = targetIntermediate_.height;
+    const unsigned internalWidth = targetIntermediate_.width;
     if (internalHeight == 0) {
-        ready = true;
+        ready_ = true;
         return true;
     }
 
@@ -587,30 +587,30 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         sameGammaBothSides = true;
         sourceGamma = targetGamma = false;
     }
-    stageCount = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
+    stageCount_ = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
 
     // One pair of bands for every worker and one for the calling thread.
     const unsigned bandPairs = std::max(1u, std::thread::hardware_concurrency()) + 1;
-    if (stageCount > 1) {
-        stageScratch.resize(size_t(bandPairs) * 2);
-        for (auto& buffer : stageScratch) {
+    if (stageCount_ > 1) {
+        stageScratch_.resize(size_t(bandPairs) * 2);
+        for (auto& buffer : stageScratch_) {
             buffer.width = internalWidth;
             buffer.height = kTileRows;
             AllocateImageBuffer(kVFTPixelFormatRGBPF32, ZIMG_RANGE_FULL, buffer);
         }
     }
 
-    const double ratio = double(sourceIntermediate.height) / double(internalHeight);
-    const bool sameSize = sourceIntermediate.width == internalWidth && sourceIntermediate.height == internalHeight;
+    const double ratio = double(sourceIntermediate_.height) / double(internalHeight);
+    const bool sameSize = sourceIntermediate_.width == internalWidth && sourceIntermediate_.height == internalHeight;
     for (unsigned start = 0; start < internalHeight; start += kTileRows) {
         auto tile = std::make_unique<FrameTile>();
         tile->rows = std::min(kTileRows, internalHeight - start);
         tile->startRow = start;
-        tile->stageCount = stageCount;
+        tile->stageCount = stageCount_;
 
         zimg_image_format_default(&tile->sourceFormat, kZimgVersion);
-        tile->sourceFormat.width = sourceIntermediate.width;
-        tile->sourceFormat.height = sourceIntermediate.height;
+        tile->sourceFormat.width = sourceIntermediate_.width;
+        tile->sourceFormat.height = sourceIntermediate_.height;
         SetUpZimgFormat(p.sourceFormat, p.sourceColor, tile->sourceFormat);
         const unsigned sourceRowStep = 1u << GetPixelFormatDescriptor(p.sourceFormat).chromaVerticalShift;
         if (sameSize && tile->rows % sourceRowStep == 0) {
@@ -619,7 +619,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         } else {
             tile->sourceFormat.active_region.left = 0;
             tile->sourceFormat.active_region.top = start * ratio;
-            tile->sourceFormat.active_region.width = sourceIntermediate.width;
+            tile->sourceFormat.active_region.width = sourceIntermediate_.width;
             tile->sourceFormat.active_region.height = tile->rows * ratio;
         }
 
@@ -656,7 +656,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         chain.push_back(tile->targetFormat);
 
         // Pairs (0,1), (2,3), ...: each pair is one zimg graph; the power runs between pairs.
-        for (unsigned stage = 0; stage < stageCount; ++stage) {
+        for (unsigned stage = 0; stage < stageCount_; ++stage) {
             const auto& from = chain[stage * 2];
             const auto& to = chain[stage * 2 + 1];
             zimg_filter_graph* graph = zimg_filter_graph_build(&from, &to, &builder);
@@ -673,10 +673,10 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
             tile->temporary[stage] = std::shared_ptr<unsigned char>(
                 AllocateAligned(temporarySize), [](unsigned char* block) { FreeAligned(block); });
         }
-        tiles.push_back(std::move(tile));
+        tiles_.push_back(std::move(tile));
     }
 
-    ready = true;
+    ready_ = true;
     return true;
 }
 
@@ -768,11 +768,11 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     if (!pool)
         return false;
 
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     if (!SetUp(newParameters, sourcePlanes, sourceStrides, targetPlanes, targetStrides))
         return false;
 
-    const auto& p = parameters;
+    const auto& p = parameters_;
     const auto sourceDescriptor = GetPixelFormatDescriptor(p.sourceFormat);
     const auto targetDescriptor = GetPixelFormatDescriptor(p.targetFormat);
     const int sourcePlaneCount = std::min(sourceDescriptor.planeCount, 3);
@@ -786,31 +786,31 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
             return false;
     }
 
-    if (sourceIntermediate.data[0]) {
+    if (sourceIntermediate_.data[0]) {
         for (int i = 0; i < sourcePlaneCount; ++i)
-            CopyPlane(sourcePlanes[i], sourceStrides[i], sourceIntermediate.data[i], sourceIntermediate.strides[i],
+            CopyPlane(sourcePlanes[i], sourceStrides[i], sourceIntermediate_.data[i], sourceIntermediate_.strides[i],
                       p.sourceFormat, p.sourceWidth, p.sourceHeight, i == 0);
     }
 
     TaskContext context;
-    context.tiles = &tiles;
-    context.remaining = tiles.size();
-    context.inputPlanes = sourceIntermediate.data[0] ? sourceIntermediate.data : sourcePlanes;
-    context.inputStrides = sourceIntermediate.data[0] ? sourceIntermediate.strides : sourceStrides;
-    context.outputPlanes = targetIntermediate.data[0] ? targetIntermediate.data : targetPlanes;
-    context.outputStrides = targetIntermediate.data[0] ? targetIntermediate.strides : targetStrides;
+    context.tiles = &tiles_;
+    context.remaining = tiles_.size();
+    context.inputPlanes = sourceIntermediate_.data[0] ? sourceIntermediate_.data : sourcePlanes;
+    context.inputStrides = sourceIntermediate_.data[0] ? sourceIntermediate_.strides : sourceStrides;
+    context.outputPlanes = targetIntermediate_.data[0] ? targetIntermediate_.data : targetPlanes;
+    context.outputStrides = targetIntermediate_.data[0] ? targetIntermediate_.strides : targetStrides;
     context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
     context.sourceVerticalShift = sourceDescriptor.chromaVerticalShift;
-    context.scratch = &stageScratch;
-    context.copiesToTarget = targetIntermediate.data[0] != nullptr;
+    context.scratch = &stageScratch_;
+    context.copiesToTarget = targetIntermediate_.data[0] != nullptr;
     if (context.copiesToTarget)
         PlacePicture(targetPlanes, targetStrides, context);
 
     const unsigned taskCount =
-        static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles.size()));
-    if (!taskRecords)
-        taskRecords = std::make_unique<TaskRecords>();
-    auto& records = taskRecords->records;
+        static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles_.size()));
+    if (!taskRecords_)
+        taskRecords_ = std::make_unique<TaskRecords>();
+    auto& records = taskRecords_->records;
     while (records.size() < taskCount)
         records.push_back(std::make_shared<ThreadPool::Task>());
     for (unsigned i = 0; i < taskCount; ++i) {
@@ -820,7 +820,7 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     }
     // Bars and picture are disjoint samples, so the bars are filled while the tiles run; then this
     // thread takes tiles too instead of only waiting for the workers to wake.
-    const bool boxed = targetIntermediate.width != p.targetWidth || targetIntermediate.height != p.targetHeight;
+    const bool boxed = targetIntermediate_.width != p.targetWidth || targetIntermediate_.height != p.targetHeight;
     if (boxed && context.copiesToTarget && targetDescriptor.bitDepth <= 16)
         FillBars(context.target, GetBlackSample(p.targetFormat, GetZimgRange(p.targetColor.videoRange)));
     ProcessFrameTask(context, taskCount);
@@ -836,7 +836,7 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
 void VideoFrameTransformer::PlacePicture(const Planes& targetPlanes, const Strides& targetStrides,
                                          TaskContext& context) const
 {
-    const auto& p = parameters;
+    const auto& p = parameters_;
     const auto d = GetPixelFormatDescriptor(p.targetFormat);
     auto& target = context.target;
     target.planes = targetPlanes;
@@ -844,8 +844,8 @@ void VideoFrameTransformer::PlacePicture(const Planes& targetPlanes, const Strid
     target.planeCount = std::min(d.planeCount, 3);
     target.sampleShift = SampleShift(d);
     target.chromaVerticalShift = d.chromaVerticalShift;
-    const unsigned internalWidth = targetIntermediate.width;
-    const unsigned internalHeight = targetIntermediate.height;
+    const unsigned internalWidth = targetIntermediate_.width;
+    const unsigned internalHeight = targetIntermediate_.height;
     for (int i = 0; i < target.planeCount; ++i) {
         const bool luma = i == 0;
         const int hs = luma ? 0 : d.chromaHorizontalShift;

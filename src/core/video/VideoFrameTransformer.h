@@ -110,18 +110,18 @@ private:
     void PlacePicture(const Planes& targetPlanes, const Strides& targetStrides, TaskContext& context) const;
     void FreeTiles();
 
-    bool ready = false;
-    mutable std::mutex mutex;
-    std::vector<std::unique_ptr<FrameTile>> tiles;
-    AuxiliaryImageBuffer sourceIntermediate;
-    AuxiliaryImageBuffer targetIntermediate;
-    Parameters parameters;
+    bool ready_ = false;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<FrameTile>> tiles_;
+    AuxiliaryImageBuffer sourceIntermediate_;
+    AuxiliaryImageBuffer targetIntermediate_;
+    Parameters parameters_;
     // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.
-    std::vector<AuxiliaryImageBuffer> stageScratch;
-    unsigned stageCount = 1;
+    std::vector<AuxiliaryImageBuffer> stageScratch_;
+    unsigned stageCount_ = 1;
     // Pool task records reused every frame (the pool would otherwise allocate one per task).
     struct TaskRecords;
-    std::unique_ptr<TaskRecords> taskRecords;
+    std::unique_ptr<TaskRecords> taskRecords_;
 
     static std::shared_ptr<ThreadPool> threadPool;
     static std::mutex threadPoolMutex;
