@@ -1,8 +1,10 @@
 // Our openh264 encoder on camera-like 1080p30 and 2160p30 content (generated moving pattern, the
 // encoder's own thread rule), against GStreamer's openh264enc (the same library) at the same bitrate on
 // the same frames and against libx264 (veryfast, zerolatency) through FFmpeg; then our FFmpeg decoder
-// on the streams our encoder made. Frames per second of wall time in items_per_second (the GStreamer
-// element encodes on its own streaming thread, so the calling thread's CPU time says nothing there).
+// on the streams our encoder made. Frames encoded per second of wall time in items_per_second (the
+// GStreamer element encodes on its own streaming thread, so the calling thread's CPU time says nothing
+// there). Both openh264 encoders get the clip's frames as they are, without a copy, and each encoder's
+// output bitrate is printed against the target after the run.
 #include "H264TestSupport.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
@@ -12,6 +14,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 #include <wels/codec_api.h>
 
 extern "C" {
@@ -20,6 +23,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 using namespace Halvoren;
@@ -67,6 +73,30 @@ RTC::VideoEncoder::Settings EncoderSettings()
     return RTC::VideoEncoder::Settings(RTC::VideoEncoder::Capabilities(false), 2, 1200);
 }
 
+// The encoders are asked for the same bitrate; their speeds compare only if they deliver it alike. The
+// summary after the run gives each one's output against the target, counted after the opening key
+// frame: how many frames follow it depends on how fast the machine is at the time.
+constexpr double kBitrateTolerance = 0.15;
+constexpr const char* kBitrateCounter = "kbit/s at 30 fps";
+constexpr const char* kTargetCounter = "target kbit/s";
+
+struct OutputSize {
+    size_t frames = 0;
+    size_t bytesAfterFirst = 0;
+
+    void Add(size_t bytes)
+    {
+        if (frames++ > 0)
+            bytesAfterFirst += bytes;
+    }
+    void Report(benchmark::State& state, const Format& format) const
+    {
+        state.counters[kBitrateCounter] =
+            double(bytesAfterFirst) * 8 * 30 / 1000 / double(std::max<size_t>(frames, 2) - 1);
+        state.counters[kTargetCounter] = format.kbps;
+    }
+};
+
 void OurOpenH264Encoder(benchmark::State& state)
 {
     const Format format = FormatOf(state);
@@ -80,15 +110,16 @@ void OurOpenH264Encoder(benchmark::State& state)
     Test::EncodedCollector collector;
     encoder.RegisterEncodeCompleteCallback(&collector);
     size_t n = 0;
-    size_t bytes = 0;
+    OutputSize output;
     for (auto _ : state) {
         encoder.Encode(Test::MakeFrame(clip[n % clip.size()], uint32_t(n * 3000)), nullptr);
         ++n;
-        bytes += collector.outputs.empty() ? 0 : collector.outputs.back().image.size();
+        for (const auto& encoded : collector.outputs)
+            output.Add(encoded.image.size());
         collector.outputs.clear();
     }
     state.SetItemsProcessed(int64_t(n));
-    state.counters["kbit/s at 30 fps"] = double(bytes) * 8 * 30 / 1000 / double(std::max<size_t>(n, 1));
+    output.Report(state, format);
 }
 
 // openh264's default complexity, so the GStreamer element runs the same configuration as ours.
@@ -104,20 +135,63 @@ const char* DefaultComplexity()
     return mode == LOW_COMPLEXITY ? "low" : mode == HIGH_COMPLEXITY ? "high" : "medium";
 }
 
+// The clip as GStreamer buffers over the frames' own memory, with their plane layout in a video meta:
+// prepared once, as our encoder's frames are.
+std::vector<GstBuffer*> PreparedBuffers(const std::vector<RTC::scoped_refptr<RTC::I420Buffer>>& clip)
+{
+    std::vector<GstBuffer*> buffers;
+    for (const auto& frame : clip) {
+        const uint8_t* base = frame->DataY();
+        const size_t size = size_t(frame->DataV() - base) + size_t(frame->StrideV()) * frame->ChromaHeight();
+        frame->AddRef();
+        GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(base), size, 0,
+                                                        size, frame.get(), [](gpointer p) {
+                                                            static_cast<RTC::I420Buffer*>(p)->Release();
+                                                        });
+        gsize offsets[GST_VIDEO_MAX_PLANES] = {0, gsize(frame->DataU() - base), gsize(frame->DataV() - base)};
+        gint strides[GST_VIDEO_MAX_PLANES] = {frame->StrideY(), frame->StrideU(), frame->StrideV()};
+        gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_I420, guint(frame->width()),
+                                       guint(frame->height()), 3, offsets, strides);
+        buffers.push_back(buffer);
+    }
+    return buffers;
+}
+
+// What the element's streaming thread hands out, counted as it comes.
+struct EncodedCounter {
+    std::atomic<size_t> frames {0};
+    OutputSize size;
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer data)
+    {
+        auto* self = static_cast<EncodedCounter*>(data);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample)
+            return GST_FLOW_EOS;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        self->size.Add(buffer ? gst_buffer_get_size(buffer) : 0);
+        ++self->frames;
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+};
+
+// Frames go in without waiting for their output, two at most queued ahead of the encoder, as in a
+// pipeline run from the command line; the items are the frames encoded while the clock ran.
 void GStreamerOpenH264Enc(benchmark::State& state)
 {
     gst_init(nullptr, nullptr);
     const Format format = FormatOf(state);
     const auto& clip = Clip(format);
-    const std::string description = "appsrc name=src is-live=false format=time ! openh264enc name=enc "
-                                    "rate-control=bitrate multi-thread=1 slice-mode=n-slices num-slices=1 "
-                                    "gop-size=3000 usage-type=camera complexity="
+    const std::string description = "appsrc name=src is-live=false format=time block=true max-buffers=2 ! "
+                                    "openh264enc name=enc rate-control=bitrate multi-thread=1 slice-mode=n-slices "
+                                    "num-slices=1 gop-size=3000 usage-type=camera complexity="
         + std::string(DefaultComplexity()) + " bitrate=" + std::to_string(format.kbps * 1000)
         + " ! appsink name=sink sync=false";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline) {
         state.SkipWithError(error ? error->message : "no pipeline");
+        g_clear_error(&error);
         return;
     }
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
@@ -127,25 +201,35 @@ void GStreamerOpenH264Enc(benchmark::State& state)
                                         GST_TYPE_FRACTION, 30, 1, nullptr);
     g_object_set(src, "caps", caps, nullptr);
     gst_caps_unref(caps);
+    EncodedCounter encoded;
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = EncodedCounter::OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &encoded, nullptr);
+    const auto prepared = PreparedBuffers(clip);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const size_t frameSize = size_t(format.width) * format.height * 3 / 2;
     size_t n = 0;
+    size_t encodedWhileTimed = 0;
     for (auto _ : state) {
-        const auto& frame = clip[n % clip.size()];
-        // The clip's planes are contiguous with no padding: one copy into the buffer, as any appsrc
-        // user makes.
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, frameSize, nullptr);
-        gst_buffer_fill(buffer, 0, frame->DataY(), frameSize);
+        // A shallow copy: the frame's memory is shared, only the timestamps are the copy's own.
+        GstBuffer* buffer = gst_buffer_copy(prepared[n % prepared.size()]);
         GST_BUFFER_PTS(buffer) = GST_SECOND * n / 30;
         GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
         gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
-        if (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink)))
-            gst_sample_unref(sample);
+        encodedWhileTimed = encoded.frames;
         ++n;
     }
-    state.SetItemsProcessed(int64_t(n));
+    state.SetItemsProcessed(int64_t(encodedWhileTimed));
+    // Every frame out before the bitrate is read.
     gst_app_src_end_of_stream(GST_APP_SRC(src));
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (GstMessage* end = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+        gst_message_unref(end);
+    gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    // Read once the end of stream came: the streaming thread no longer counts.
+    encoded.size.Report(state, format);
+    for (GstBuffer* buffer : prepared)
+        gst_buffer_unref(buffer);
     gst_object_unref(src);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
@@ -181,6 +265,7 @@ void FFmpegLibx264(benchmark::State& state)
     frame->height = format.height;
     frame->format = AV_PIX_FMT_YUV420P;
     size_t n = 0;
+    OutputSize output;
     for (auto _ : state) {
         const auto& source = clip[n % clip.size()];
         frame->data[0] = source->MutableDataY();
@@ -191,11 +276,14 @@ void FFmpegLibx264(benchmark::State& state)
         frame->linesize[2] = source->StrideV();
         frame->pts = int64_t(n);
         avcodec_send_frame(context, frame);
-        while (avcodec_receive_packet(context, packet) == 0)
+        while (avcodec_receive_packet(context, packet) == 0) {
+            output.Add(size_t(packet->size));
             av_packet_unref(packet);
+        }
         ++n;
     }
     state.SetItemsProcessed(int64_t(n));
+    output.Report(state, format);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&context);
@@ -250,11 +338,47 @@ BENCHMARK(FFmpegLibx264)->ArgNames({"height", "threads"})->Args({1080, 1})->Args
     ->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(OurFFmpegAVCDecoder)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
+namespace {
+
+// Collects the encoders' bitrates, to print them against their target after the run.
+class BitrateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            const auto bitrate = run.counters.find(kBitrateCounter);
+            const auto target = run.counters.find(kTargetCounter);
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && bitrate != run.counters.end()
+                && target != run.counters.end())
+                outputs.push_back({run.benchmark_name(), bitrate->second.value, target->second.value});
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    struct Output {
+        std::string name;
+        double kbps;
+        double target;
+    };
+    std::vector<Output> outputs;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BitrateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (reporter.outputs.empty())
+        return 0;
+    std::printf("\nEncoder output against its target (within %.0f %%):\n", kBitrateTolerance * 100);
+    for (const auto& output : reporter.outputs) {
+        const double off = output.kbps / output.target - 1;
+        std::printf("  %-50s %8.0f kbit/s, target %6.0f: %+5.1f %%%s\n", output.name.c_str(), output.kbps,
+                    output.target, off * 100, std::abs(off) > kBitrateTolerance ? "  MISSES THE TARGET" : "");
+    }
     return 0;
 }
