@@ -1,5 +1,7 @@
-// The tiled transformer against single-threaded zimg and libyuv doing the same conversions, with
-// frames per second, the speed-up over zimg and the heap allocations made per frame once set up.
+// The tiled transformer against single-threaded zimg doing the same conversions, with frames per
+// second, the speed-up over zimg, the CPU time per frame and the heap allocations made per frame once
+// set up; beside them libyuv, named by what it does: the same conversion where libyuv can make it,
+// otherwise the nearest work it has, labelled as such.
 #include "video/VideoFrameTransformer.h"
 
 #include <benchmark/benchmark.h>
@@ -107,17 +109,23 @@ struct Conversion {
     unsigned targetWidth, targetHeight;
     VideoColorCharacteristics targetColor;
     VideoFrameTransformer::ScalingMode mode;
+    // libyuv's row: its benchmark name and what it does.
+    const char* libyuvName;
+    const char* libyuvWork;
 };
 
 const Conversion kConversions[] = {
     {"1080p_420_BT709_to_RGB", kVFTPixelFormatYUV420P8, 1920, 1080, VideoColorCharacteristics::BT709(),
-     kVFTPixelFormatRGBP8, 1920, 1080, {ColorSpacePrimaries::BT709, TransferCharacteristic::BT709, LumaChromaMatrix::Identity, VideoRange::Full, std::nullopt}, VFTPixelFormatDescriptor::kScalingModeStretch},
+     kVFTPixelFormatRGBP8, 1920, 1080, {ColorSpacePrimaries::BT709, TransferCharacteristic::BT709, LumaChromaMatrix::Identity, VideoRange::Full, std::nullopt}, VFTPixelFormatDescriptor::kScalingModeStretch,
+     "Libyuv", "the same conversion (bilinear chroma, as zimg's), to packed RGB and then split into planes"},
     {"2160p_422p10_PQ_to_420_BT709", kVFTPixelFormatYUV422P10, 3840, 2160, {ColorSpacePrimaries::BT2020, TransferCharacteristic::SMPTE_ST2084, LumaChromaMatrix::BT2020_NCL, VideoRange::Limited, std::nullopt},
      kVFTPixelFormatYUV420P8, 3840, 2160, VideoColorCharacteristics::BT709(),
-     VFTPixelFormatDescriptor::kScalingModeStretch},
+     VFTPixelFormatDescriptor::kScalingModeStretch, "LibyuvRepackOnly",
+     "different work: the 10-bit 4:2:2 to 8-bit 4:2:0 repack alone; libyuv has no PQ and no BT.2020 matrix"},
     // DCI 4K into 1080p: 1920 × 1013 between bars.
     {"2160p_420_letterboxed_1080p", kVFTPixelFormatYUV420P8, 4096, 2160, VideoColorCharacteristics::BT709(),
-     kVFTPixelFormatYUV420P8, 1920, 1080, VideoColorCharacteristics::BT709(), VFTPixelFormatDescriptor::kScalingModeFit},
+     kVFTPixelFormatYUV420P8, 1920, 1080, VideoColorCharacteristics::BT709(), VFTPixelFormatDescriptor::kScalingModeFit,
+     "LibyuvBoxFilter", "the same scale between bars with a box filter; the transformer's and zimg's is bicubic"},
 };
 
 VideoFrameTransformer::Parameters ParametersOf(const Conversion& c)
@@ -249,13 +257,13 @@ void Zimg(benchmark::State& state, const Conversion& c)
     zimg_filter_graph_free(graph);
 }
 
-// libyuv's nearest equivalents: packed RGBA for the first, the 10-to-8-bit format change alone (libyuv
-// has no PQ) for the second, a box-filtered scale between bars for the third.
+// libyuv doing what its row's label says (Conversion::libyuvWork).
 void Libyuv(benchmark::State& state, const Conversion& c)
 {
     Image source(c.sourceFormat, c.sourceWidth, c.sourceHeight);
     Image target(c.targetFormat, c.targetWidth, c.targetHeight);
-    std::vector<unsigned char> rgba(size_t(c.targetWidth) * c.targetHeight * 4);
+    // Packed R, G, B bytes (libyuv's "RAW") before the split into planes.
+    std::vector<unsigned char> packed(size_t(c.targetWidth) * c.targetHeight * 3);
     const auto s16 = [&](int p) { return reinterpret_cast<const uint16_t*>(source.planes[p]); };
     const unsigned pictureHeight = (c.targetWidth * c.sourceHeight / c.sourceWidth) & ~1u;
     const unsigned offsetY = ((c.targetHeight - pictureHeight) / 2) & ~1u;
@@ -263,9 +271,14 @@ void Libyuv(benchmark::State& state, const Conversion& c)
     const double cpuBefore = ProcessCpuMilliseconds();
     for (auto _ : state) {
         if (c.targetFormat == kVFTPixelFormatRGBP8) {
-            libyuv::I420ToABGR(source.planes[0], source.strides[0], source.planes[1], source.strides[1],
-                               source.planes[2], source.strides[2], rgba.data(), int(c.targetWidth * 4),
-                               int(c.targetWidth), int(c.targetHeight));
+            // U and V swapped with the VU constants give R, G, B byte order, as libyuv's I420ToRAW does.
+            libyuv::I420ToRGB24MatrixFilter(source.planes[0], source.strides[0], source.planes[2], source.strides[2],
+                                            source.planes[1], source.strides[1], packed.data(),
+                                            int(c.targetWidth * 3), &libyuv::kYvuH709Constants, int(c.targetWidth),
+                                            int(c.targetHeight), libyuv::kFilterBilinear);
+            libyuv::SplitRGBPlane(packed.data(), int(c.targetWidth * 3), target.planes[0], target.strides[0],
+                                  target.planes[1], target.strides[1], target.planes[2], target.strides[2],
+                                  int(c.targetWidth), int(c.targetHeight));
         } else if (c.sourceFormat == kVFTPixelFormatYUV422P10) {
             libyuv::I210ToI420(s16(0), source.strides[0] / 2, s16(1), source.strides[1] / 2, s16(2),
                                source.strides[2] / 2, target.planes[0], target.strides[0], target.planes[1],
@@ -281,7 +294,6 @@ void Libyuv(benchmark::State& state, const Conversion& c)
                               int(c.targetWidth), int(pictureHeight), libyuv::kFilterBox);
         }
         benchmark::DoNotOptimize(target.planes[0][0]);
-        benchmark::DoNotOptimize(rgba[0]);
     }
     Report(state, before, cpuBefore);
 }
@@ -320,7 +332,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("ZimgSingleThread/") + c.name).c_str(), Zimg, c)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Libyuv/") + c.name).c_str(), Libyuv, c)
+        benchmark::RegisterBenchmark((std::string(c.libyuvName) + "/" + c.name).c_str(), Libyuv, c)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
@@ -330,23 +342,20 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("\nTiled transformer against single-threaded zimg (%u hardware threads, target >= %.1fx):\n", cores,
-                0.8 * cores);
+    std::printf("\nTiled transformer against single-threaded zimg, measured on this machine as loaded now "
+                "(%u hardware threads, target >= %.1fx):\n",
+                cores, 0.8 * cores);
     for (const auto& c : kConversions) {
-        const auto find = [&](const std::map<std::string, double>& figures, const char* kind) {
-            const auto it = figures.find(std::string(kind) + c.name + "/real_time");
+        const auto find = [&](const std::map<std::string, double>& figures, const std::string& kind) {
+            const auto it = figures.find(kind + "/" + c.name + "/real_time");
             return it == figures.end() ? 0.0 : it->second;
         };
-        const double tiled = find(reporter.fps, "Transformer/");
-        const double zimg = find(reporter.fps, "ZimgSingleThread/");
-        const double yuv = find(reporter.fps, "Libyuv/");
-        // With every core free, the speed-up approaches cores x (zimg CPU / transformer CPU).
-        const double tiledCpu = find(reporter.cpuPerFrame, "Transformer/");
-        const double zimgCpu = find(reporter.cpuPerFrame, "ZimgSingleThread/");
-        const double efficiency = tiledCpu > 0 ? zimgCpu / tiledCpu : 0.0;
-        std::printf("  %-30s transformer %7.1f fps  zimg %7.1f fps  libyuv %7.1f fps  ratio %5.2fx  "
-                    "CPU/frame %.2f vs %.2f ms (idle-machine ratio ~%.1fx)\n",
-                    c.name, tiled, zimg, yuv, zimg > 0 ? tiled / zimg : 0.0, tiledCpu, zimgCpu, cores * efficiency);
+        const double tiled = find(reporter.fps, "Transformer");
+        const double zimg = find(reporter.fps, "ZimgSingleThread");
+        std::printf("  %-30s transformer %7.1f fps  zimg %7.1f fps  ratio %5.2fx  CPU/frame %.2f vs %.2f ms\n", c.name,
+                    tiled, zimg, zimg > 0 ? tiled / zimg : 0.0, find(reporter.cpuPerFrame, "Transformer"),
+                    find(reporter.cpuPerFrame, "ZimgSingleThread"));
+        std::printf("  %-30s %s %7.1f fps: %s\n", "", c.libyuvName, find(reporter.fps, c.libyuvName), c.libyuvWork);
     }
     return 0;
 }
