@@ -5,6 +5,8 @@
 // ever allocated an arena of its own, and those arenas' free pages count as resident.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +18,9 @@ namespace Halvoren::Bench {
 struct ResidentMemory {
     double currentMb = 0;
     double peakMb = 0;
+    // What malloc has handed out and not had back: flat while the resident size grows means the
+    // allocator keeps freed pages, not that the program keeps objects.
+    double allocatedMb = 0;
 };
 
 inline ResidentMemory ReadResidentMemory()
@@ -31,6 +36,8 @@ inline ResidentMemory ReadResidentMemory()
         else if (line.rfind("VmHWM:", 0) == 0)
             memory.peakMb = value();
     }
+    const struct mallinfo2 info = mallinfo2();
+    memory.allocatedMb = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
     return memory;
 }
 
@@ -45,9 +52,9 @@ public:
 
     void Report(benchmark::State& state, const char* name) const
     {
-        std::fprintf(stderr, "%s, resident MB after each session (current/peak):", name);
+        std::fprintf(stderr, "%s, MB after each session (resident/peak resident/allocated):", name);
         for (const auto& sample : samples_)
-            std::fprintf(stderr, " %.0f/%.0f", sample.currentMb, sample.peakMb);
+            std::fprintf(stderr, " %.0f/%.0f/%.0f", sample.currentMb, sample.peakMb, sample.allocatedMb);
         std::fprintf(stderr, "\n");
         if (samples_.empty())
             return;
@@ -57,18 +64,20 @@ public:
         state.counters["rss_last_mb"] = samples_.back().currentMb;
         state.counters["peak_rss_settled_mb"] = samples_[first].peakMb;
         state.counters["peak_rss_last_mb"] = samples_.back().peakMb;
-        state.counters["rss_growth_kb_per_session"] = Slope(first) * 1024.0;
+        state.counters["allocated_last_mb"] = samples_.back().allocatedMb;
+        state.counters["rss_growth_kb_per_session"] = Slope(first, &ResidentMemory::currentMb) * 1024.0;
+        state.counters["allocated_growth_kb_per_session"] = Slope(first, &ResidentMemory::allocatedMb) * 1024.0;
     }
 
 private:
-    double Slope(size_t first) const
+    double Slope(size_t first, double ResidentMemory::*figure) const
     {
         const double n = double(samples_.size() - first);
         if (n < 2)
             return 0;
         double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
         for (size_t i = first; i < samples_.size(); ++i) {
-            const double x = double(i), y = samples_[i].currentMb;
+            const double x = double(i), y = samples_[i].*figure;
             sumX += x;
             sumY += y;
             sumXY += x * y;

@@ -1,8 +1,10 @@
-// The room on a local Janus, medians of 20 runs: the join (socket open to room joined and primary
-// stream published), the time to the first decoded remote frame, and the CPU that receiving one 720p30
-// stream costs in a room of ten publishers (who run in a second copy of this program). Janus never
-// offers loopback candidates, so the program runs itself inside a network namespace of its own
-// (tests/support/netns-run.sh).
+// The room on a local Janus over 100 joins and leaves: the newcomer's join in stages from opening its
+// socket (signalling done at the publish answer, ICE connected, DTLS done, first media sent, the join
+// reported to the room's delegate), the time to its first decoded remote frame, and the process's
+// resident memory after every leave; then the CPU that receiving one 720p30 stream costs in a room of
+// ten publishers (who run in a second copy of this program). Janus never offers loopback candidates,
+// so the program runs itself inside a network namespace of its own (tests/support/netns-run.sh). Run
+// it with MALLOC_ARENA_MAX=2 (see ResidentMemory.h).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,12 +34,16 @@
 #include "core/room/RoomTestSupport.h"
 #include "backend/model/StatsWatermarkEntities.h"
 #include "log/Logger.h"
+#include "ResidentMemory.h"
 #include "platform/DataLocation.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/RTCHandler.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "rtc/pc/MediaStreamInterface.h"
+#include "rtc/pc/PeerConnectionInterface.h"
+#include "rtc/pc/RTCStatsReport.h"
 #include "support/JanusServer.h"
 
 namespace {
@@ -222,8 +228,95 @@ double Milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// Whether a statistics report counts a sent RTP packet; asks again each time the previous report came.
+class SentMediaProbe : public RTC::RTCStatsCollectorCallback {
+public:
+    bool Sent(RTC::PeerConnectionInterface& connection)
+    {
+        if (!asked_.exchange(true))
+            connection.GetStats(this);
+        return sent_;
+    }
+    void OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report) override
+    {
+        for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+            if (outbound->packets_sent.value_or(0) > 0)
+                sent_ = true;
+        asked_ = false;
+    }
+
+private:
+    std::atomic<bool> asked_ {false};
+    std::atomic<bool> sent_ {false};
+};
+
+// The stages of a newcomer's publishing connection, in milliseconds from opening its socket: the
+// publish answer applied (signalling done); ICE connected; the connection connected, which webrtcbin
+// reports once every DTLS transport is; and the first statistics report that counts a sent RTP packet
+// (webrtcbin holds media back until DTLS is done). Each state stays once reached, so polling them in
+// turn, about every millisecond, misses none.
+struct PublishStages {
+    double signallingDone = 0;
+    double iceConnected = 0;
+    double dtlsDone = 0;
+    double firstMediaSent = 0;
+};
+
+std::optional<PublishStages> WatchPublishing(const Client& client, Clock::time_point start)
+{
+    using RTC::PeerConnectionInterface;
+    auto* handler = client.connection->GetRTCHandler();
+    std::shared_ptr<RTCHandler::PeerConnectionResources> record;
+    if (!handler || !WaitFor(
+            [&] {
+                record = handler->GetPeerConnection(client.delegate->GetPrimaryOutgoingStreamID());
+                return record && record->peerConnection;
+            },
+            15000))
+        return std::nullopt;
+    auto& connection = *record->peerConnection;
+    const auto reached = [&](auto predicate, double* at) {
+        if (!WaitFor(predicate, 15000))
+            return false;
+        *at = Milliseconds(Clock::now() - start);
+        return true;
+    };
+    PublishStages stages;
+    auto probe = RTC::make_ref_counted<SentMediaProbe>();
+    const bool all = reached([&] { return connection.remote_description() != nullptr; }, &stages.signallingDone)
+        && reached(
+            [&] {
+                const auto ice = connection.ice_connection_state();
+                return ice == PeerConnectionInterface::kIceConnectionConnected
+                    || ice == PeerConnectionInterface::kIceConnectionCompleted;
+            },
+            &stages.iceConnected)
+        && reached([&] { return connection.peer_connection_state() == PeerConnectionInterface::PeerConnectionState::kConnected; },
+                   &stages.dtlsDone)
+        && reached([&] { return probe->Sent(connection); }, &stages.firstMediaSent);
+    // A statistics request still out holds the probe itself.
+    return all ? std::optional(stages) : std::nullopt;
+}
+
+// A series of samples in milliseconds: printed whole, so that a spread the median hides can be seen,
+// and reported as median and maximum.
+struct Series {
+    explicit Series(const char* name) : name(name) {}
+    const char* name;
+    std::vector<double> samples;
+
+    void Report(benchmark::State& state) const
+    {
+        PrintSamples((std::string(name) + " ms").c_str(), samples);
+        state.counters[std::string(name) + "_median_ms"] = Median(samples);
+        state.counters[std::string(name) + "_max_ms"] =
+            samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    }
+};
+
 void JoinAndFirstRemoteFrame(benchmark::State& state)
 {
+    const int joins = int(state.range(0));
     Test::JanusServer server;
     if (!server.Start()) {
         state.SkipWithError("Janus did not start");
@@ -233,9 +326,11 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
     Test::RoomMediaServices services;
     VideoRoom::Instance()->Init(media);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(640, 360));
-    std::vector<double> joins, firstFrames;
+    Series signalling {"signalling_done"}, ice {"ice_connected"}, dtls {"dtls_done"}, sent {"first_media_sent"},
+        joined {"join_reported"}, firstFrames {"first_remote_frame"};
+    Bench::ResidentMemoryCurve memory(5);
     for (auto _ : state) {
-        for (int run = 0; run < 20; ++run) {
+        for (int run = 0; run < joins; ++run) {
             const std::string room = std::to_string(5100 + run);
             // Someone already publishes in the room; the newcomer joins, publishes and receives.
             Client host = Join(server.Url(), room, "host" + std::to_string(run), true);
@@ -248,34 +343,43 @@ void JoinAndFirstRemoteFrame(benchmark::State& state)
             Client guest = Prepare(server.Url(), room, "guest" + std::to_string(run), true);
             const auto start = Clock::now();
             guest.connection->Connect();
+            const auto stages = WatchPublishing(guest, start);
+            if (!stages) {
+                state.SkipWithError("the newcomer's media did not start");
+                return;
+            }
+            signalling.samples.push_back(stages->signallingDone);
+            ice.samples.push_back(stages->iceConnected);
+            dtls.samples.push_back(stages->dtlsDone);
+            sent.samples.push_back(stages->firstMediaSent);
+            // The room reports the join once the publish answer is in and the connection is up.
             if (!WaitFor([&] { return guest.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) {
                 state.SkipWithError("join did not complete");
                 return;
             }
-            joins.push_back(Milliseconds(Clock::now() - start));
+            joined.samples.push_back(Milliseconds(Clock::now() - start));
             const auto remote = RemoteStreams(*guest.delegate, 1);
             const auto clock = remote.empty() ? nullptr : media->ClockOf(remote.front());
             if (!clock || !WaitFor([&] { return clock->First().has_value(); }, 15000)) {
                 state.SkipWithError("no remote frame");
                 return;
             }
-            firstFrames.push_back(Milliseconds(*clock->First() - start));
+            firstFrames.samples.push_back(Milliseconds(*clock->First() - start));
             media->StopWatching();
             Leave(guest);
             Leave(host);
             media->ForgetUpload();
+            // Deferred deletions and queued events of the leave, as the application's loop would run them.
+            RunEventsFor(std::chrono::milliseconds(50));
+            memory.Sample();
         }
     }
-    PrintSamples("join ms", joins);
-    PrintSamples("first remote frame ms", firstFrames);
-    state.counters["join_median_ms"] = Median(joins);
-    state.counters["first_frame_median_ms"] = Median(firstFrames);
-    state.counters["join_max_ms"] = joins.empty() ? 0 : *std::max_element(joins.begin(), joins.end());
-    state.counters["first_frame_max_ms"] =
-        firstFrames.empty() ? 0 : *std::max_element(firstFrames.begin(), firstFrames.end());
+    for (const Series* series : {&signalling, &ice, &dtls, &sent, &joined, &firstFrames})
+        series->Report(state);
+    memory.Report(state, "joins and leaves");
     VideoRoom::Instance()->Terminate();
 }
-BENCHMARK(JoinAndFirstRemoteFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JoinAndFirstRemoteFrame)->ArgName("joins")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double ProcessCpuSeconds()
 {

@@ -405,7 +405,7 @@ void RTCHandler::SetSDPAnswerCallback(SDPCallback callback, const std::string& s
     answerCallbacks[streamId] = std::move(callback);
 }
 
-std::shared_ptr<RTCHandler::PeerConnectionResources> RTCHandler::GetPeerConnection(const std::string& streamId)
+std::shared_ptr<RTCHandler::PeerConnectionResources> RTCHandler::GetPeerConnection(const std::string& streamId) const
 {
     std::lock_guard lock(peerConnectionMutex);
     const auto it = peerConnections.find(streamId);

@@ -86,7 +86,7 @@ public:
     void SetSDPOfferCallback(SDPCallback callback, const std::string& streamId);
     void SetSDPAnswerCallback(SDPCallback callback, const std::string& streamId);
 
-    std::shared_ptr<PeerConnectionResources> GetPeerConnection(const std::string& streamId);
+    std::shared_ptr<PeerConnectionResources> GetPeerConnection(const std::string& streamId) const;
     void SetPeerConnection(std::shared_ptr<PeerConnectionResources> resources);
 
     virtual bool CreateOfferSDP(const std::string& streamId, bool reconfigure, bool* fatal);
@@ -136,7 +136,7 @@ private:
     ICEServers iceServers = DefaultICEServers();
     RTC::PeerConnectionInterface::RTCConfiguration configuration;
     RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
-    std::mutex peerConnectionMutex;
+    mutable std::mutex peerConnectionMutex;
     std::map<std::string, std::shared_ptr<PeerConnectionResources>> peerConnections;
     std::vector<std::unique_ptr<RTC::IceCandidateInterface>> parsedCandidates;
     std::mutex callbacksMutex;
