@@ -39,6 +39,12 @@ if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   HALVOREN_TARGET=core-tests "$root/scripts/build.sh" "$root/build-asan" \
     -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # Leak detection is on: a test process frees everything it made before it exits, apart from the
+  # third-party leaks listed, each with its reason, in the suppressions file. The libraries have no
+  # frame pointers, so only the slow unwinder gives an allocation the stack that says whose it is; ten
+  # frames reach every suppressed library's entry point and keep the slow unwinder's cost bearable.
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0 \
     run_tests "$root/build-asan" -j "$jobs" -L core
 fi

@@ -4,11 +4,20 @@
 #endif
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/DataLocation.h"
 #include "support/TestHome.h"
 
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The Vulkan loader unloads the driver with the last instance, and what Mesa's software driver set
+    // up once for the process would then look leaked to the leak checker: it stays mapped instead.
+    dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
+#endif
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.
     Halvoren::DataLocation::Get();

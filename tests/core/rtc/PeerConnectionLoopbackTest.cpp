@@ -246,6 +246,13 @@ protected:
         a_.connection->CreateOffer(offer.get(), {});
         EXPECT_TRUE(WaitFor([&] { return setA->successes == 2 && setB->successes == 2; }))
             << setA->Failure() << setB->Failure();
+        // The handlers hold their own observers: cleared on the thread they run on, the cycles go.
+        signaling_->BlockingCall([&] {
+            offer->onSuccess = nullptr;
+            answer->onSuccess = nullptr;
+            setA->onSuccess = nullptr;
+            setB->onSuccess = nullptr;
+        });
         return *offerText;
     }
 
