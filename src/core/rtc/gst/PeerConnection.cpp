@@ -856,17 +856,17 @@ void PeerConnection::GetStats(RTCStatsCollectorCallback* callback)
         std::function<void(scoped_refptr<RTCStatsReport>)> deliver;
         std::function<scoped_refptr<RTCStatsReport>(const GstStructure*)> build;
     };
-    auto* context = new Context {deliver, build};
+    // Freed with its promise, as in CreateDescription.
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
-            std::unique_ptr<Context> context(static_cast<Context*>(data));
+            auto* context = static_cast<Context*>(data);
             const bool replied = gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
             const GstStructure* reply = replied ? gst_promise_get_reply(promise) : nullptr;
             context->deliver(context->build(reply));
-            gst_promise_unref(promise);
         },
-        context, nullptr);
+        new Context {deliver, build}, [](gpointer data) { delete static_cast<Context*>(data); });
     g_signal_emit_by_name(impl_->webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
 }
 
 // ---------------------------------------------------------------- state and close

@@ -148,10 +148,12 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
         for (const auto& transceiver : transceivers_)
             EnsureSendChain(impl_->pipeline, *transceiver, *engine_, impl_->nextPayloadType);
     }
+    // Each request goes with its promise: webrtcbin drops the requests it has not answered when it
+    // stops, and a request freed only by its answer would keep this connection alive for good.
     auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(this), keep, offer, iceRestart};
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
-            std::unique_ptr<DescriptionRequest> request(static_cast<DescriptionRequest*>(data));
+            auto* request = static_cast<DescriptionRequest*>(data);
             const GstPromiseResult result = gst_promise_wait(promise);
             std::string error = PromiseError(promise, result);
             std::string text;
@@ -167,7 +169,6 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                     error = "no description";
                 }
             }
-            gst_promise_unref(promise);
             auto connection = request->connection;
             auto observer = request->observer;
             const bool offer = request->offer;
@@ -191,8 +192,9 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                     observer->OnSuccess(description.release());
             });
         },
-        request, nullptr);
+        request, [](gpointer data) { delete static_cast<DescriptionRequest*>(data); });
     g_signal_emit_by_name(impl_->webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
+    gst_promise_unref(promise);
 }
 
 void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
@@ -269,11 +271,11 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
                                         self->OnRemoteDescriptionApplied();
                                         self->WatchRtcp();
                                     }};
+    // Freed with its promise, as in CreateDescription.
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
-            std::unique_ptr<SetRequest> request(static_cast<SetRequest*>(data));
+            auto* request = static_cast<SetRequest*>(data);
             const std::string error = PromiseError(promise, gst_promise_wait(promise));
-            gst_promise_unref(promise);
             auto connection = request->connection;
             auto observer = request->observer;
             auto done = request->done;
@@ -287,8 +289,9 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
                     observer->OnFailure(RTCError(RTCErrorType::INVALID_PARAMETER, error));
             });
         },
-        request, nullptr);
+        request, [](gpointer data) { delete static_cast<SetRequest*>(data); });
     g_signal_emit_by_name(impl_->webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
+    gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
 }
 
