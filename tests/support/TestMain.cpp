@@ -22,9 +22,9 @@ int main(int argc, char** argv)
     // Fixed at start, as the application does; the log files go under it from the first line on.
     Halvoren::DataLocation::Get();
     testing::InitGoogleTest(&argc, argv);
-#ifdef HALVOREN_TEST_GUI
+#if defined(HALVOREN_TEST_GUI)
     QGuiApplication app(argc, argv);
-#else
+#elif !defined(HALVOREN_TEST_OWN_APPLICATION)
     QCoreApplication app(argc, argv);
 #endif
     return RUN_ALL_TESTS();

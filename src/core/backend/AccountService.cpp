@@ -12,6 +12,7 @@
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
 #include "backend/FailureHandlers.h"
+#include "backend/ServiceInstance.h"
 
 namespace Halvoren::Backend {
 
@@ -33,8 +34,6 @@ Auth0CredentialsEntity SessionCredentials(const std::string& sessionToken)
 }
 
 } // namespace
-
-std::shared_ptr<AccountService> AccountService::instance;
 
 const char* AccountServiceException::what() const noexcept
 {
@@ -82,10 +81,7 @@ AccountService::~AccountService() = default;
 
 std::shared_ptr<AccountService> AccountService::Instance()
 {
-    if (!instance) {
-        instance = std::make_shared<AccountService>();
-    }
-    return instance;
+    return ServiceInstance<AccountService>();
 }
 
 QFuture<AccountInfoEntity> AccountService::LoadAccountInfo()

@@ -59,6 +59,7 @@ public:
     AccountService();
     ~AccountService() override;
 
+    // The process's instance, released with the application object (ServiceInstance.h).
     static std::shared_ptr<AccountService> Instance();
 
     QFuture<AccountInfoEntity> LoadAccountInfo();
@@ -101,8 +102,6 @@ private:
     std::unique_ptr<QPromise<std::string>> pendingSSOPromise;
     mutable std::mutex accountMutex;
     std::optional<AccountInfoEntity> accountInfo;
-
-    static std::shared_ptr<AccountService> instance;
 };
 
 } // namespace Halvoren::Backend

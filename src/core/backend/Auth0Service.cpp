@@ -9,6 +9,7 @@
 #include "backend/BackendAPIService.h"
 #include "backend/Deployment.h"
 #include "backend/Exception.h"
+#include "backend/ServiceInstance.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
 
@@ -41,10 +42,7 @@ Auth0Service::~Auth0Service() = default;
 
 std::shared_ptr<Auth0Service> Auth0Service::Instance()
 {
-    static std::shared_ptr<Auth0Service> instance;
-    if (!instance)
-        instance = std::make_shared<Auth0Service>();
-    return instance;
+    return ServiceInstance<Auth0Service>();
 }
 
 void Auth0Service::SetUp(const std::string& host)

@@ -30,6 +30,7 @@ public:
     Auth0Service();
     ~Auth0Service() override;
 
+    // The process's instance, released with the application object (ServiceInstance.h).
     static std::shared_ptr<Auth0Service> Instance();
 
     // Environment.

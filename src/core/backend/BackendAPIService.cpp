@@ -8,6 +8,7 @@
 #include "backend/AuthRequestAdapter.h"
 #include "backend/AuthResponseAdapter.h"
 #include "backend/AuthenticationProvider.h"
+#include "backend/ServiceInstance.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/RefreshTokenResponseAdapter.h"
 
@@ -29,10 +30,7 @@ BackendAPIService::~BackendAPIService() = default;
 
 std::shared_ptr<BackendAPIService> BackendAPIService::Instance()
 {
-    static std::shared_ptr<BackendAPIService> instance;
-    if (!instance)
-        instance = std::make_shared<BackendAPIService>();
-    return instance;
+    return ServiceInstance<BackendAPIService>();
 }
 
 void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)

@@ -39,6 +39,7 @@ public:
     BackendAPIService();
     ~BackendAPIService() override;
 
+    // The process's instance, released with the application object (ServiceInstance.h).
     static std::shared_ptr<BackendAPIService> Instance();
 
     void SetAuthToken(const std::optional<Halvoren::Backend::AuthToken>& token);
