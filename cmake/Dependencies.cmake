@@ -8,6 +8,8 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
 find_package(nlohmann_json 3.10 REQUIRED)
+# The TLS library under Qt Network and GStreamer's DTLS; the core only sets its exit behaviour.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto SSL)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libavfilter libavdevice libswscale libswresample)

@@ -1,5 +1,10 @@
 // The backend's process-wide services end with the application object, not among the static
 // destructors after main: their HTTP client's network thread must stop while Qt and OpenSSL are whole.
+#include <cstdlib>
+
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
@@ -44,3 +49,19 @@ TEST(ServiceLifetime, BackendServicesEndWithTheApplication)
     EXPECT_TRUE(accounts.expired());
 }
 
+// With the core loaded, starting OpenSSL as Qt's TLS backend does registers no clean-up at exit:
+// that handler would free the state of threads still ending then.
+TEST(ServiceLifetime, OpenSSLLeavesItsStateToTheEndOfTheProcess)
+{
+    // A fresh process, in which nothing has started OpenSSL but the core.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Runs after every exit handler registered later; OpenSSL refuses to start again once
+            // it has cleaned up.
+            std::atexit([] { std::_Exit(OPENSSL_init_crypto(0, nullptr) == 1 ? 0 : 1); });
+            OPENSSL_init_ssl(0, nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
