@@ -41,7 +41,7 @@ void ValidateReply(const HTTP::Response& response)
 QFuture<bool> BackendAPIService::IsLegacySSOAccount(const std::string& email) const
 {
     auto isLegacy =
-        httpClient->Post(GetAuthUrl("should-use-legacy-sso"), {}, JsonBody({{"email", email}}))
+        httpClient_->Post(GetAuthUrl("should-use-legacy-sso"), {}, JsonBody({{"email", email}}))
             .then(kSync, [](const HTTP::Response& response) { return ParseValue<SSOLegacyCheckEntity>(response); })
             .then(kSync, [](const SSOLegacyCheckEntity& check) { return check.isLegacySSOAccount; });
     // Any failure reads as "no"; a canceled request stays canceled.
@@ -50,14 +50,14 @@ QFuture<bool> BackendAPIService::IsLegacySSOAccount(const std::string& email) co
 
 QFuture<std::string> BackendAPIService::GuestLogin(const std::string& email, const std::string& displayName) const
 {
-    return httpClient->Post(GetAuthUrl("accounts/guest"), {}, JsonBody({{"displayName", displayName}, {"email", email}}))
+    return httpClient_->Post(GetAuthUrl("accounts/guest"), {}, JsonBody({{"displayName", displayName}, {"email", email}}))
         .then(kSync, [](const HTTP::Response& response) { return LoginEntity::Parse(response); });
 }
 
 QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const std::string& email,
                                                                        const std::string& secret) const
 {
-    return httpClient->Post(GetAdminApiAuthUrl("login/") + EscapePathSegment(email), {}, JsonBody({{"secret", secret}}))
+    return httpClient_->Post(GetAdminApiAuthUrl("login/") + EscapePathSegment(email), {}, JsonBody({{"secret", secret}}))
         .then(kSync, [](const HTTP::Response& response) {
             auto answer = SSOAuthEntity::Parse(response);
             if (!answer) {
@@ -70,7 +70,7 @@ QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const st
 QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transactionId,
                                                       const std::string& secretText) const
 {
-    return httpClient
+    return httpClient_
         ->Post(GetAdminApiAuthUrl("login/device/" + EscapePathSegment(transactionId)), {},
                JsonBody({{"secretText", secretText}, {"trackingId", GetTrackingID()}}))
         .then(kSync, [](const HTTP::Response& response) { return SSOLoginEntity::Parse(response); })
@@ -79,7 +79,7 @@ QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transa
 
 QFuture<VerifiedRoomMFAEntity> BackendAPIService::VerifyRoomMFA(const std::string& roomId, const std::string& code)
 {
-    return httpClient
+    return httpClient_
         ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/verifyMFA"), {},
                JsonBody({{"mfa_code", code}, {"tracking_id", GetTrackingID()}}))
         .then(kSync, [](const HTTP::Response& response) { return Parse<VerifiedRoomMFAEntity>(response); });
@@ -89,7 +89,7 @@ QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const st
                                                                        const std::string& code,
                                                                        const std::string& mfaToken)
 {
-    return httpClient
+    return httpClient_
         ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/mfaStepUp"), {},
                JsonBody({{"mfa_code", code}, {"mfa_token", mfaToken}}))
         .then(kSync, [](const HTTP::Response& response) { return Parse<Auth0CredentialsEntity>(response); });
@@ -97,56 +97,56 @@ QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const st
 
 QFuture<AccountInfoEntity> BackendAPIService::GetAccountInfo()
 {
-    return httpClient->Get(GetAuthUrl("accounts/me"), {}, {}).then(kSync, [](const HTTP::Response& response) {
+    return httpClient_->Get(GetAuthUrl("accounts/me"), {}, {}).then(kSync, [](const HTTP::Response& response) {
         return Parse<AccountInfoEntity>(response);
     });
 }
 
 QFuture<std::vector<CreditEntity>> BackendAPIService::GetUnusedCredits()
 {
-    return httpClient->Get(GetAdminApiUrl("accounts/me/credits"), {}, {})
+    return httpClient_->Get(GetAdminApiUrl("accounts/me/credits"), {}, {})
         .then(kSync, [](const HTTP::Response& response) { return ParseArray<CreditEntity>(response); });
 }
 
 QFuture<void> BackendAPIService::EditAccountName(const std::string& name)
 {
-    return httpClient->Patch(GetAuthUrl("accounts/me"), {}, JsonBody({{"displayName", name}})).then(kSync, ValidateReply);
+    return httpClient_->Patch(GetAuthUrl("accounts/me"), {}, JsonBody({{"displayName", name}})).then(kSync, ValidateReply);
 }
 
 QFuture<void> BackendAPIService::DeleteAccount()
 {
-    return httpClient->Delete(GetAuthUrl("accounts/me"), {}, {}, std::nullopt).then(kSync, ValidateReply);
+    return httpClient_->Delete(GetAuthUrl("accounts/me"), {}, {}, std::nullopt).then(kSync, ValidateReply);
 }
 
 QFuture<void> BackendAPIService::LogOut()
 {
-    return httpClient->Get(GetAdminApiAuthUrl("logout"), {}, {}).then(kSync, ValidateReply);
+    return httpClient_->Get(GetAdminApiAuthUrl("logout"), {}, {}).then(kSync, ValidateReply);
 }
 
 QFuture<void> BackendAPIService::RequestPasswordReset()
 {
-    return httpClient->Post(GetAuthUrl("accounts/request-password-reset"), {}, EmptyBody()).then(kSync, ValidateReply);
+    return httpClient_->Post(GetAuthUrl("accounts/request-password-reset"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
 QFuture<void> BackendAPIService::RequestMFAActivation()
 {
-    return httpClient->Post(GetAuthUrl("mfa/request-activation"), {}, EmptyBody()).then(kSync, ValidateReply);
+    return httpClient_->Post(GetAuthUrl("mfa/request-activation"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
 QFuture<void> BackendAPIService::RequestMFADeactivation()
 {
-    return httpClient->Post(GetAuthUrl("mfa/request-deactivation"), {}, EmptyBody()).then(kSync, ValidateReply);
+    return httpClient_->Post(GetAuthUrl("mfa/request-deactivation"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
 QFuture<std::vector<AlertEntity>> BackendAPIService::GetActiveAlerts()
 {
-    return httpClient->Get(GetAdminApiUrl("alerts/actives"), {}, {})
+    return httpClient_->Get(GetAdminApiUrl("alerts/actives"), {}, {})
         .then(kSync, [](const HTTP::Response& response) { return ParseArray<AlertEntity>(response); });
 }
 
 QFuture<void> BackendAPIService::DismissAlert(const std::string& alertId)
 {
-    return httpClient->Post(GetAdminApiUrl("alerts/" + EscapePathSegment(alertId) + "/dismiss"), {}, EmptyBody())
+    return httpClient_->Post(GetAdminApiUrl("alerts/" + EscapePathSegment(alertId) + "/dismiss"), {}, EmptyBody())
         .then(kSync, ValidateReply);
 }
 

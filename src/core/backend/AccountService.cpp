@@ -37,7 +37,7 @@ Auth0CredentialsEntity SessionCredentials(const std::string& sessionToken)
 
 const char* AccountServiceException::what() const noexcept
 {
-    switch (static_cast<unsigned>(kind)) {
+    switch (static_cast<unsigned>(kind_)) {
     case kInvalidMFAToken:
         return "Invalid MFA token.";
     case kWrongCredentials:
@@ -112,8 +112,8 @@ QFuture<AccountInfoEntity> AccountService::LoadAccountInfo()
 
 std::optional<AccountInfoEntity> AccountService::GetAccountInfo() const
 {
-    std::lock_guard lock(accountMutex);
-    return accountInfo;
+    std::lock_guard lock(accountMutex_);
+    return accountInfo_;
 }
 
 std::string AccountService::GetLastLoggedEmail() const
@@ -129,8 +129,8 @@ std::string AccountService::GetDisplayName() const
 void AccountService::UpdateAccountInfo(std::optional<AccountInfoEntity> info)
 {
     {
-        std::lock_guard lock(accountMutex);
-        accountInfo = info;
+        std::lock_guard lock(accountMutex_);
+        accountInfo_ = info;
     }
     if (info) {
         AuthenticationProvider::SetEmail(info->email);
@@ -222,46 +222,46 @@ QFuture<AccountInfoEntity> AccountService::LegacySSOLogin(const std::string& ema
 QFuture<std::string> AccountService::LegacySSOAuthenticationSession(const SSOAuthEntity& answer,
                                                                    const OpenSession& openSession)
 {
-    std::lock_guard lock(ssoMutex);
-    auto previous = std::exchange(pendingSSOPromise, std::make_unique<QPromise<std::string>>());
-    QFuture<std::string> future = pendingSSOPromise->future();
+    std::lock_guard lock(ssoMutex_);
+    auto previous = std::exchange(pendingSSOPromise_, std::make_unique<QPromise<std::string>>());
+    QFuture<std::string> future = pendingSSOPromise_->future();
     // A newer session supersedes the waiting one, whose sign-in ends canceled.
     previous.reset();
-    pendingSSOPromise->start();
+    pendingSSOPromise_->start();
     openSession(SSOAuthSessionParameters{"company", answer.authUrl, answer.transactionId});
     return future;
 }
 
 void AccountService::LegacySSOLoginComplete(const std::string& token)
 {
-    std::lock_guard lock(ssoMutex);
-    if (!pendingSSOPromise) {
+    std::lock_guard lock(ssoMutex_);
+    if (!pendingSSOPromise_) {
         return;
     }
-    pendingSSOPromise->addResult(token);
-    pendingSSOPromise->finish();
-    pendingSSOPromise.reset();
+    pendingSSOPromise_->addResult(token);
+    pendingSSOPromise_->finish();
+    pendingSSOPromise_.reset();
 }
 
 void AccountService::LegacySSOLoginCanceled()
 {
-    std::lock_guard lock(ssoMutex);
-    if (!pendingSSOPromise) {
+    std::lock_guard lock(ssoMutex_);
+    if (!pendingSSOPromise_) {
         return;
     }
-    pendingSSOPromise->future().cancel();
-    pendingSSOPromise.reset();
+    pendingSSOPromise_->future().cancel();
+    pendingSSOPromise_.reset();
 }
 
 void AccountService::LegacySSOLoginFailed()
 {
-    std::lock_guard lock(ssoMutex);
-    if (!pendingSSOPromise) {
+    std::lock_guard lock(ssoMutex_);
+    if (!pendingSSOPromise_) {
         return;
     }
-    pendingSSOPromise->setException(std::make_exception_ptr(std::runtime_error("Authentication failed.")));
-    pendingSSOPromise->finish();
-    pendingSSOPromise.reset();
+    pendingSSOPromise_->setException(std::make_exception_ptr(std::runtime_error("Authentication failed.")));
+    pendingSSOPromise_->finish();
+    pendingSSOPromise_.reset();
 }
 
 QFuture<AccountInfoEntity> AccountService::SetDisplayName(const std::string& name)

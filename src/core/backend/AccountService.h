@@ -28,20 +28,20 @@ struct SSOAuthSessionParameters {
 // An account failure with a fixed message for the user.
 class AccountServiceException : public QException {
 public:
-    explicit AccountServiceException(int kind) : kind(kind) {}
+    explicit AccountServiceException(int kind) : kind_(kind) {}
 
     const char* what() const noexcept override;
     void raise() const override { throw *this; }
     AccountServiceException* clone() const override { return new AccountServiceException(*this); }
 
-    int GetKind() const { return kind; }
+    int GetKind() const { return kind_; }
 
     static constexpr int kInvalidMFAToken = 0;
     static constexpr int kWrongCredentials = 1;
     static constexpr int kNameTooLong = 2;
 
 private:
-    int kind;
+    int kind_;
 };
 
 // Maps a backend failure of the guest sign-in or the renaming onto the user's messages; the result
@@ -98,10 +98,10 @@ private:
     // True when room MFA goes through the service's own verification rather than a step-up.
     bool UsesServiceMFAVerification() const;
 
-    std::mutex ssoMutex;
-    std::unique_ptr<QPromise<std::string>> pendingSSOPromise;
-    mutable std::mutex accountMutex;
-    std::optional<AccountInfoEntity> accountInfo;
+    std::mutex ssoMutex_;
+    std::unique_ptr<QPromise<std::string>> pendingSSOPromise_;
+    mutable std::mutex accountMutex_;
+    std::optional<AccountInfoEntity> accountInfo_;
 };
 
 } // namespace Halvoren::Backend

@@ -77,12 +77,12 @@ std::string Auth0Service::ParseAuthorizationCode(const QUrl& url)
 
 void Auth0Service::SetDelegate(std::shared_ptr<Auth0Delegate> newDelegate)
 {
-    delegate = std::move(newDelegate);
+    delegate_ = std::move(newDelegate);
 }
 
 void Auth0Service::SetWebDelegate(AuthWebDelegate* newWebDelegate)
 {
-    webDelegate = newWebDelegate;
+    webDelegate_ = newWebDelegate;
 }
 
 QFuture<Auth0CredentialsEntity> Auth0Service::StartOrJoin(const std::function<void(Auth0Delegate&)>& start)
@@ -90,14 +90,14 @@ QFuture<Auth0CredentialsEntity> Auth0Service::StartOrJoin(const std::function<vo
     auto waiter = std::make_unique<Waiter>();
     waiter->start();
     auto future = waiter->future();
-    if (pending) {
-        pending->waiters.push_back(std::move(waiter));
+    if (pending_) {
+        pending_->waiters.push_back(std::move(waiter));
         return future;
     }
-    pending = std::make_unique<Request>();
-    pending->waiters.push_back(std::move(waiter));
-    if (delegate) {
-        start(*delegate);
+    pending_ = std::make_unique<Request>();
+    pending_->waiters.push_back(std::move(waiter));
+    if (delegate_) {
+        start(*delegate_);
     } else {
         LOG(Logger::Error, kCategory, "No sign-in delegate installed");
         Complete([](Waiter& w) { w.setException(Exception("Authentication failed.", {})); });
@@ -107,11 +107,11 @@ QFuture<Auth0CredentialsEntity> Auth0Service::StartOrJoin(const std::function<vo
 
 QFuture<void> Auth0Service::LogInOrSignUp(const std::optional<std::string>& loginHint)
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     // A new login ends whatever MFA step was under way: its token must not outlive it.
     mfaToken.reset();
     // Dropping the pending request cancels every future waiting on it.
-    pending.reset();
+    pending_.reset();
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0UniversalLogin(kAPIAudience, kCommonScope, loginHint); })
         .then(QtFuture::Launch::Sync, [](const Auth0CredentialsEntity&) {});
 }
@@ -122,7 +122,7 @@ QFuture<void> Auth0Service::RenewCredentials(bool roomMFA)
     if (refreshToken.empty())
         return QtFuture::makeExceptionalFuture(Exception("Authentication failed.", {}));
 
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     const std::string scope = roomMFA ? kCommonScope + kRoomMFAScopeSuffix : kCommonScope;
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0RenewCredentials(refreshToken, kAPIAudience, scope); })
         .then(QtFuture::Launch::Sync, [this](QFuture<Auth0CredentialsEntity> outcome) {
@@ -140,7 +140,7 @@ QFuture<bool> Auth0Service::VerifyMFA(const std::string& otp)
     if (!mfaToken)
         return QtFuture::makeExceptionalFuture<bool>(Exception("No MFA token.", {}));
 
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     const std::string token = *mfaToken;
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0VerifyMFA(otp, token); })
         .then(QtFuture::Launch::Sync, [this](QFuture<Auth0CredentialsEntity> outcome) {
@@ -157,22 +157,22 @@ QFuture<bool> Auth0Service::VerifyMFA(const std::string& otp)
 
 QFuture<bool> Auth0Service::LoadCredentials()
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     return StartOrJoin([](Auth0Delegate& d) { d.Auth0LoadCredentials(); })
         .then(QtFuture::Launch::Sync, [](const Auth0CredentialsEntity&) { return true; });
 }
 
 void Auth0Service::StoreCredentials(const Auth0CredentialsEntity& credentials) const
 {
-    if (delegate)
-        delegate->Auth0StoreCredentials(credentials);
+    if (delegate_)
+        delegate_->Auth0StoreCredentials(credentials);
     Provider()->SetAuthTokens(credentials, true);
 }
 
 void Auth0Service::ClearCredentials() const
 {
-    if (delegate)
-        delegate->Auth0ClearCredentials();
+    if (delegate_)
+        delegate_->Auth0ClearCredentials();
     Provider()->ClearStoredAuthTokens();
 }
 
@@ -184,11 +184,11 @@ void Auth0Service::LogOut()
 
 void Auth0Service::Complete(const std::function<void(Waiter&)>& outcome)
 {
-    std::lock_guard guard(lock);
-    if (!pending)
+    std::lock_guard guard(lock_);
+    if (!pending_)
         return;
     // Empty the slot first, so that a continuation may start the next request.
-    std::unique_ptr<Request> request = std::move(pending);
+    std::unique_ptr<Request> request = std::move(pending_);
     for (auto& waiter : request->waiters) {
         outcome(*waiter);
         waiter->finish();

@@ -80,10 +80,10 @@ private:
     QFuture<Auth0CredentialsEntity> StartOrJoin(const std::function<void(Auth0Delegate&)>& start);
     void Complete(const std::function<void(Waiter&)>& outcome);
 
-    std::shared_ptr<Auth0Delegate> delegate;
-    AuthWebDelegate* webDelegate = nullptr;
-    std::recursive_mutex lock;
-    std::unique_ptr<Request> pending;
+    std::shared_ptr<Auth0Delegate> delegate_;
+    AuthWebDelegate* webDelegate_ = nullptr;
+    std::recursive_mutex lock_;
+    std::unique_ptr<Request> pending_;
 };
 
 } // namespace Halvoren::Backend

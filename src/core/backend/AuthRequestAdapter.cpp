@@ -34,39 +34,39 @@ bool IsServiceOrigin(const QUrl& url, const Configuration::ConnectionInfo& info)
 
 AuthRequestAdapter::AuthRequestAdapter(std::optional<AuthToken> token, QPointer<QNetworkCookieJar> cookieJar,
                                        Configuration::ConnectionInfo connectionInfo)
-    : fixedHeaders(MakeFixedHeaders(connectionInfo)),
-      cookieJar(std::move(cookieJar)),
-      token(std::move(token)),
-      connectionInfo(std::move(connectionInfo))
+    : fixedHeaders_(MakeFixedHeaders(connectionInfo)),
+      cookieJar_(std::move(cookieJar)),
+      token_(std::move(token)),
+      connectionInfo_(std::move(connectionInfo))
 {
 }
 
 void AuthRequestAdapter::SetToken(std::optional<AuthToken> newToken)
 {
-    std::lock_guard lock(mutex);
-    token = std::move(newToken);
+    std::lock_guard lock(mutex_);
+    token_ = std::move(newToken);
 }
 
 void AuthRequestAdapter::Adapt(QNetworkRequest& request)
 {
     {
-        std::lock_guard lock(mutex);
-        if (!cookieJar)
+        std::lock_guard lock(mutex_);
+        if (!cookieJar_)
             return;
         const QUrl url = request.url();
-        const QList<QNetworkCookie> jarCookies = cookieJar->cookiesForUrl(url);
+        const QList<QNetworkCookie> jarCookies = cookieJar_->cookiesForUrl(url);
         const auto items = HTTP::GetCookieItems(jarCookies);
 
         // A copy of the session cookie in the jar, left from an earlier token or set by the
         // service, would go out in place of the current one.
-        const std::optional<QNetworkCookie> tokenCookie = token ? token->GetCookie() : std::nullopt;
-        if (!token || tokenCookie)
+        const std::optional<QNetworkCookie> tokenCookie = token_ ? token_->GetCookie() : std::nullopt;
+        if (!token_ || tokenCookie)
             for (const auto& cookie : jarCookies)
                 if (cookie.name() == AuthToken::kCookieName)
-                    cookieJar->deleteCookie(cookie);
-        if (!connectionInfo.trackingId.empty() && !items.contains(kTrackingCookieName.toStdString())) {
-            const QNetworkCookie tracking(kTrackingCookieName, QByteArray::fromStdString(connectionInfo.trackingId));
-            cookieJar->setCookiesFromUrl({tracking}, url);
+                    cookieJar_->deleteCookie(cookie);
+        if (!connectionInfo_.trackingId.empty() && !items.contains(kTrackingCookieName.toStdString())) {
+            const QNetworkCookie tracking(kTrackingCookieName, QByteArray::fromStdString(connectionInfo_.trackingId));
+            cookieJar_->setCookiesFromUrl({tracking}, url);
         }
 
         // The cookies are put on the request here rather than by the access manager, because the
@@ -75,9 +75,9 @@ void AuthRequestAdapter::Adapt(QNetworkRequest& request)
         for (const auto& cookie : QNetworkCookie::parseCookies(request.rawHeader("Cookie")))
             if (cookie.name() != AuthToken::kCookieName) // from an earlier Adapt of this request
                 cookies[cookie.name()] = cookie.value();
-        for (const auto& cookie : cookieJar->cookiesForUrl(url))
+        for (const auto& cookie : cookieJar_->cookiesForUrl(url))
             cookies[cookie.name()] = cookie.value();
-        const bool toService = IsServiceOrigin(url, connectionInfo);
+        const bool toService = IsServiceOrigin(url, connectionInfo_);
         if (toService && tokenCookie)
             cookies[tokenCookie->name()] = tokenCookie->value();
         QList<QByteArray> pairs;
@@ -86,12 +86,12 @@ void AuthRequestAdapter::Adapt(QNetworkRequest& request)
         request.setRawHeader("Cookie", pairs.isEmpty() ? QByteArray() : pairs.join("; "));
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
 
-        if (toService && token) {
-            if (auto header = token->GetAuthorizationHeader())
+        if (toService && token_) {
+            if (auto header = token_->GetAuthorizationHeader())
                 request.setRawHeader(header->name, header->value);
         }
     }
-    for (const auto& header : HTTP::GetRawHeaders(fixedHeaders))
+    for (const auto& header : HTTP::GetRawHeaders(fixedHeaders_))
         request.setRawHeader(header.name, header.value);
 }
 

@@ -28,11 +28,11 @@ public:
     void Adapt(QNetworkRequest& request) override;
 
 private:
-    const std::map<std::string, std::string> fixedHeaders;
-    std::mutex mutex;
-    QPointer<QNetworkCookieJar> cookieJar;
-    std::optional<AuthToken> token;
-    const Configuration::ConnectionInfo connectionInfo;
+    const std::map<std::string, std::string> fixedHeaders_;
+    std::mutex mutex_;
+    QPointer<QNetworkCookieJar> cookieJar_;
+    std::optional<AuthToken> token_;
+    const Configuration::ConnectionInfo connectionInfo_;
 };
 
 } // namespace Halvoren::Backend

@@ -18,7 +18,7 @@ AuthResponseAdapter::~AuthResponseAdapter() = default;
 
 void AuthResponseAdapter::SetRefreshTokenResponseAdapter(std::shared_ptr<HTTP::RefreshTokenResponseAdapter> adapter)
 {
-    refreshTokenResponseAdapter = std::move(adapter);
+    refreshTokenResponseAdapter_ = std::move(adapter);
 }
 
 QFuture<QNetworkReply*> AuthResponseAdapter::Adapt(QNetworkReply* reply)
@@ -34,7 +34,7 @@ QFuture<QNetworkReply*> AuthResponseAdapter::Adapt(QNetworkReply* reply)
             LOG(Logger::Error, kCategory, "Force update required");
             description = "Force update required.";
             Q_EMIT ForceUpdate();
-        } else if (auto refresh = refreshTokenResponseAdapter) {
+        } else if (auto refresh = refreshTokenResponseAdapter_) {
             return refresh->Adapt(reply);
         } else {
             LOG(Logger::Error, kCategory, "Credentials expired");

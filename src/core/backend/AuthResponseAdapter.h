@@ -29,7 +29,7 @@ Q_SIGNALS:
     void CredentialsExpired();
 
 private:
-    std::shared_ptr<HTTP::RefreshTokenResponseAdapter> refreshTokenResponseAdapter;
+    std::shared_ptr<HTTP::RefreshTokenResponseAdapter> refreshTokenResponseAdapter_;
 };
 
 } // namespace Halvoren::Backend

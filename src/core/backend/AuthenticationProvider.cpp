@@ -76,26 +76,26 @@ void AuthenticationProvider::LoadLegacyAuthTokens()
 void AuthenticationProvider::SetAuthTokens(const std::optional<Auth0CredentialsEntity>& credentials, bool store)
 {
     if (credentials) {
-        idToken = credentials->idToken;
-        accessToken = AuthToken{idToken.empty() ? AuthTokenType::Cookie : AuthTokenType::Bearer,
+        idToken_ = credentials->idToken;
+        accessToken_ = AuthToken{idToken_.empty() ? AuthTokenType::Cookie : AuthTokenType::Bearer,
                                 credentials->accessToken};
-        accessTokenExpiration = credentials->expiresIn;
-        refreshToken = credentials->refreshToken.value_or(std::string());
+        accessTokenExpiration_ = credentials->expiresIn;
+        refreshToken_ = credentials->refreshToken.value_or(std::string());
     } else {
-        idToken.clear();
-        accessToken.reset();
-        accessTokenExpiration = QDateTime();
-        refreshToken.clear();
+        idToken_.clear();
+        accessToken_.reset();
+        accessTokenExpiration_ = QDateTime();
+        refreshToken_.clear();
     }
 
     if (store) {
         std::string reference;
-        if (accessToken && Keychain::StoreSecret(accessToken->token, kAccessTokenSecretName, reference)) {
+        if (accessToken_ && Keychain::StoreSecret(accessToken_->token, kAccessTokenSecretName, reference)) {
             Configuration::SetPropertyString(kAccessTokenKey, reference);
         } else {
             Configuration::RemoveProperty(kAccessTokenKey);
             // Signing out with storing must not leave the old token behind in the store.
-            if (!accessToken)
+            if (!accessToken_)
                 Keychain::EraseSecret(kAccessTokenSecretName, {});
         }
     }
@@ -104,15 +104,15 @@ void AuthenticationProvider::SetAuthTokens(const std::optional<Auth0CredentialsE
 
 void AuthenticationProvider::HandleAccessTokenChange()
 {
-    Q_EMIT AccessTokenChanged(accessToken);
+    Q_EMIT AccessTokenChanged(accessToken_);
 }
 
 void AuthenticationProvider::ClearAuthTokens()
 {
-    idToken.clear();
-    accessToken.reset();
-    accessTokenExpiration = QDateTime();
-    refreshToken.clear();
+    idToken_.clear();
+    accessToken_.reset();
+    accessTokenExpiration_ = QDateTime();
+    refreshToken_.clear();
 }
 
 void AuthenticationProvider::ClearStoredAuthTokens()
@@ -136,9 +136,9 @@ void AuthenticationProvider::EraseStoredAuthTokens()
 
 std::optional<QJsonObject> AuthenticationProvider::GetAccessTokenPayload() const
 {
-    if (!accessToken)
+    if (!accessToken_)
         return std::nullopt;
-    const QList<QByteArray> parts = QByteArray::fromStdString(accessToken->token).split('.');
+    const QList<QByteArray> parts = QByteArray::fromStdString(accessToken_->token).split('.');
     QList<QByteArray> nonEmpty;
     for (const auto& part : parts) {
         if (!part.isEmpty())

@@ -31,9 +31,9 @@ public:
     void ClearAuthTokens();
     void ClearStoredAuthTokens();
 
-    std::optional<AuthToken> GetAccessToken() const { return accessToken; }
-    std::optional<std::string> GetRefreshToken() const { return refreshToken; }
-    bool IsLoggedIn() const { return accessToken.has_value(); }
+    std::optional<AuthToken> GetAccessToken() const { return accessToken_; }
+    std::optional<std::string> GetRefreshToken() const { return refreshToken_; }
+    bool IsLoggedIn() const { return accessToken_.has_value(); }
     std::optional<QJsonObject> GetAccessTokenPayload() const;
 
     void Reset();
@@ -52,10 +52,10 @@ private:
     // Erases the secure-store items that hold tokens and the settings that name them.
     void EraseStoredAuthTokens();
 
-    std::string idToken;
-    std::optional<AuthToken> accessToken;
-    std::string refreshToken;
-    QDateTime accessTokenExpiration;
+    std::string idToken_;
+    std::optional<AuthToken> accessToken_;
+    std::string refreshToken_;
+    QDateTime accessTokenExpiration_;
 };
 
 } // namespace Halvoren::Backend

@@ -19,9 +19,9 @@ BackendAPIService::BackendAPIService()
     auto manager = std::make_shared<QNetworkAccessManager>();
     // A redirect reaches the parsers as it is.
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    httpClient = std::make_shared<HTTP::Client>(std::move(manager));
-    authProvider = std::make_shared<AuthenticationProvider>();
-    connect(authProvider.get(), &AuthenticationProvider::AccessTokenChanged, this,
+    httpClient_ = std::make_shared<HTTP::Client>(std::move(manager));
+    authProvider_ = std::make_shared<AuthenticationProvider>();
+    connect(authProvider_.get(), &AuthenticationProvider::AccessTokenChanged, this,
             &BackendAPIService::SetAuthToken);
     ReloadConnectionConfig();
 }
@@ -37,24 +37,24 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
 {
     if (token) {
         const Configuration::ConnectionInfo current = GetConnectionInfo();
-        tokenOrigin = std::make_pair(current.hostname, current.port);
+        tokenOrigin_ = std::make_pair(current.hostname, current.port);
     } else {
-        tokenOrigin.reset();
+        tokenOrigin_.reset();
     }
-    if (requestAdapter)
-        requestAdapter->SetToken(token);
+    if (requestAdapter_)
+        requestAdapter_->SetToken(token);
     if (!token) {
-        httpClient->SetResponseAdapter(nullptr);
+        httpClient_->SetResponseAdapter(nullptr);
         return;
     }
-    if (httpClient->GetResponseAdapter())
+    if (httpClient_->GetResponseAdapter())
         return;
 
     auto responseAdapter = std::make_shared<AuthResponseAdapter>();
-    httpClient->SetResponseAdapter(responseAdapter);
+    httpClient_->SetResponseAdapter(responseAdapter);
     connect(responseAdapter.get(), &AuthResponseAdapter::ForceUpdate, this, &BackendAPIService::ForceUpdate);
     connect(responseAdapter.get(), &AuthResponseAdapter::CredentialsExpired, this, [this] {
-        authProvider->Reset();
+        authProvider_->Reset();
         Q_EMIT CredentialsExpired();
     });
 
@@ -66,19 +66,19 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
                     renewal.waitForFinished();
                     return true;
                 } catch (...) {
-                    authProvider->Reset();
+                    authProvider_->Reset();
                     Q_EMIT CredentialsExpired();
                     return false;
                 }
             });
     };
     responseAdapter->SetRefreshTokenResponseAdapter(
-        std::make_shared<HTTP::RefreshTokenResponseAdapter>(httpClient->GetRequestAdapter(), refresh));
+        std::make_shared<HTTP::RefreshTokenResponseAdapter>(httpClient_->GetRequestAdapter(), refresh));
 }
 
 void BackendAPIService::ReloadConnectionConfig()
 {
-    if (!overriddenConnectionInfo) {
+    if (!overriddenConnectionInfo_) {
         const Configuration::ConnectionInfo loaded = Configuration::LoadConnectionInfo();
         SaveConnectionInfo(loaded, IsTemporaryConnectionInfo());
     }
@@ -90,16 +90,16 @@ void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& 
     DropTokenOnHostSwitch(info);
     bool moved = false;
     {
-        const std::lock_guard lock(connectionMutex);
-        moved = info.hostname != connectionInfo.hostname || info.port != connectionInfo.port;
-        temporaryConnectionInfo = temporary;
-        connectionInfo = info;
+        const std::lock_guard lock(connectionMutex_);
+        moved = info.hostname != connectionInfo_.hostname || info.port != connectionInfo_.port;
+        temporaryConnectionInfo_ = temporary;
+        connectionInfo_ = info;
     }
     if (!temporary)
         Configuration::SaveConnectionInfo(info);
     Auth0Service::Instance()->SetUp(info.hostname);
     // The request adapter sends a token only to the address it was made for.
-    if (moved && requestAdapter)
+    if (moved && requestAdapter_)
         CreateAuthRequestAdapter();
 }
 
@@ -107,48 +107,48 @@ void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionIn
 {
     DropTokenOnHostSwitch(info);
     SetConnectionInfo(info);
-    overriddenConnectionInfo = true;
+    overriddenConnectionInfo_ = true;
     Auth0Service::Instance()->SetUp(info.hostname);
     CreateAuthRequestAdapter();
 }
 
 void BackendAPIService::SetConnectionInfo(const Configuration::ConnectionInfo& info)
 {
-    const std::lock_guard lock(connectionMutex);
-    connectionInfo = info;
+    const std::lock_guard lock(connectionMutex_);
+    connectionInfo_ = info;
 }
 
 Configuration::ConnectionInfo BackendAPIService::GetConnectionInfo() const
 {
-    const std::lock_guard lock(connectionMutex);
-    return connectionInfo;
+    const std::lock_guard lock(connectionMutex_);
+    return connectionInfo_;
 }
 
 bool BackendAPIService::IsTemporaryConnectionInfo() const
 {
-    const std::lock_guard lock(connectionMutex);
-    return temporaryConnectionInfo;
+    const std::lock_guard lock(connectionMutex_);
+    return temporaryConnectionInfo_;
 }
 
 void BackendAPIService::DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next)
 {
-    if (!tokenOrigin || *tokenOrigin == std::make_pair(next.hostname, next.port))
+    if (!tokenOrigin_ || *tokenOrigin_ == std::make_pair(next.hostname, next.port))
         return;
     // The user signs in again on the new host; the old token never travels there.
-    authProvider->Reset();
-    tokenOrigin.reset();
+    authProvider_->Reset();
+    tokenOrigin_.reset();
 }
 
 void BackendAPIService::CreateAuthRequestAdapter()
 {
-    auto manager = httpClient->GetNetworkManager();
+    auto manager = httpClient_->GetNetworkManager();
     auto* jar = new QNetworkCookieJar();
     jar->moveToThread(manager->thread());
     manager->setCookieJar(jar); // takes ownership and drops the old jar with every cookie in it
-    requestAdapter = std::make_shared<AuthRequestAdapter>(std::nullopt, QPointer<QNetworkCookieJar>(jar),
+    requestAdapter_ = std::make_shared<AuthRequestAdapter>(std::nullopt, QPointer<QNetworkCookieJar>(jar),
                                                           GetConnectionInfo());
-    httpClient->SetRequestAdapter(requestAdapter);
-    httpClient->SetResponseAdapter(nullptr);
+    httpClient_->SetRequestAdapter(requestAdapter_);
+    httpClient_->SetResponseAdapter(nullptr);
 }
 
 std::string BackendAPIService::GetBaseUrl() const

@@ -53,8 +53,8 @@ public:
     std::string GetHostname() const { return GetConnectionInfo().hostname; }
     std::string GetPort() const { return GetConnectionInfo().port; }
     std::string GetTrackingID() const { return GetConnectionInfo().trackingId; }
-    std::shared_ptr<AuthenticationProvider> GetAuthProvider() const { return authProvider; }
-    std::shared_ptr<HTTP::Client> GetHttpClient() const { return httpClient; }
+    std::shared_ptr<AuthenticationProvider> GetAuthProvider() const { return authProvider_; }
+    std::shared_ptr<HTTP::Client> GetHttpClient() const { return httpClient_; }
 
     std::string GetAuthUrl(const std::string& path) const;
     std::string GetAdminApiUrl(const std::string& path) const;
@@ -96,18 +96,18 @@ private:
     // The token belongs to the host and port it was obtained for; adopting another drops it.
     void DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next);
 
-    std::shared_ptr<AuthenticationProvider> authProvider;
-    std::shared_ptr<AuthRequestAdapter> requestAdapter;
-    std::shared_ptr<HTTP::Client> httpClient;
+    std::shared_ptr<AuthenticationProvider> authProvider_;
+    std::shared_ptr<AuthRequestAdapter> requestAdapter_;
+    std::shared_ptr<HTTP::Client> httpClient_;
     // Replaces the connection information; main thread.
     void SetConnectionInfo(const Configuration::ConnectionInfo& info);
 
-    mutable std::mutex connectionMutex;
-    Configuration::ConnectionInfo connectionInfo;
-    bool temporaryConnectionInfo = false;
-    bool overriddenConnectionInfo = false;
+    mutable std::mutex connectionMutex_;
+    Configuration::ConnectionInfo connectionInfo_;
+    bool temporaryConnectionInfo_ = false;
+    bool overriddenConnectionInfo_ = false;
     // Host and port the current token was obtained for; empty while none is held.
-    std::optional<std::pair<std::string, std::string>> tokenOrigin;
+    std::optional<std::pair<std::string, std::string>> tokenOrigin_;
 };
 
 } // namespace Halvoren::Backend

@@ -13,7 +13,7 @@ constexpr const char* kCategory = "BackendAPI";
 // description say what went wrong.
 Exception::Exception(const HTTP::Response& response, const ErrorEntity& error)
     : HTTP::Exception(response.status, response.error, error.code, error.message),
-      internalError(error.internalCode)
+      internalError_(error.internalCode)
 {
     LOG(Logger::Error, kCategory, "Error handling response: code=%i, status=%i, %s",
         static_cast<int>(response.error), response.status,

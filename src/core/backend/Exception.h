@@ -19,7 +19,7 @@ public:
     static Exception UnauthorizedError(const HTTP::Response& response);
     static Exception UnknownContentError(const HTTP::Response& response);
 
-    int GetInternalError() const { return internalError; }
+    int GetInternalError() const { return internalError_; }
 
     void raise() const override { throw *this; }
     Exception* clone() const override { return new Exception(*this); }
@@ -27,7 +27,7 @@ public:
     static constexpr int kUnauthorizedInternalError = 5001;
 
 private:
-    int internalError = 0;
+    int internalError_ = 0;
 };
 
 // The identity service demands a second factor; the token goes with the one-time password.

@@ -10,22 +10,22 @@ namespace Halvoren {
 
 void IncomingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
 {
-    std::lock_guard lock(mutex);
-    delegate = std::move(roomDelegate);
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(roomDelegate);
 }
 
 void IncomingStreamManager::ShutDown()
 {
     std::map<std::string, RTC::scoped_refptr<RTC::MediaStreamInterface>> released;
-    std::lock_guard lock(mutex);
-    delegate.reset();
-    released.swap(remoteStreams);
+    std::lock_guard lock(mutex_);
+    delegate_.reset();
+    released.swap(remoteStreams_);
 }
 
 std::shared_ptr<VideoRoomDelegate> IncomingStreamManager::Delegate()
 {
-    std::lock_guard lock(mutex);
-    return delegate.lock();
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
 }
 
 void IncomingStreamManager::AddIncomingStream(const std::string& streamId)
@@ -41,8 +41,8 @@ void IncomingStreamManager::AddIncomingStream(const std::string& streamId,
     LOG(Logger::Debug, "IncomingStreamManager", "Media of stream %s arrived (%s, %s)", streamId.c_str(),
         GetVideoCodecName(videoCodec), GetAudioCodecName(audioCodec));
     {
-        std::lock_guard lock(mutex);
-        remoteStreams[streamId] = std::move(stream);
+        std::lock_guard lock(mutex_);
+        remoteStreams_[streamId] = std::move(stream);
     }
     if (auto roomDelegate = Delegate())
         roomDelegate->OnIncomingStreamAdded(streamId);
@@ -50,19 +50,19 @@ void IncomingStreamManager::AddIncomingStream(const std::string& streamId,
 
 RTC::scoped_refptr<RTC::MediaStreamInterface> IncomingStreamManager::GetIncomingMediaStream(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    const auto it = remoteStreams.find(streamId);
-    return it == remoteStreams.end() ? nullptr : it->second;
+    std::lock_guard lock(mutex_);
+    const auto it = remoteStreams_.find(streamId);
+    return it == remoteStreams_.end() ? nullptr : it->second;
 }
 
 void IncomingStreamManager::RemoveStream(const std::string& streamId)
 {
     RTC::scoped_refptr<RTC::MediaStreamInterface> released;
     {
-        std::lock_guard lock(mutex);
-        if (auto it = remoteStreams.find(streamId); it != remoteStreams.end()) {
+        std::lock_guard lock(mutex_);
+        if (auto it = remoteStreams_.find(streamId); it != remoteStreams_.end()) {
             released = std::move(it->second);
-            remoteStreams.erase(it);
+            remoteStreams_.erase(it);
         }
     }
     if (auto roomDelegate = Delegate())

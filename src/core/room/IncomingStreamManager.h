@@ -42,9 +42,9 @@ public:
 private:
     std::shared_ptr<VideoRoomDelegate> Delegate();
 
-    std::mutex mutex;
-    std::weak_ptr<VideoRoomDelegate> delegate;
-    std::map<std::string, RTC::scoped_refptr<RTC::MediaStreamInterface>> remoteStreams;
+    std::mutex mutex_;
+    std::weak_ptr<VideoRoomDelegate> delegate_;
+    std::map<std::string, RTC::scoped_refptr<RTC::MediaStreamInterface>> remoteStreams_;
 };
 
 } // namespace Halvoren

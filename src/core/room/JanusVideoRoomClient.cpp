@@ -88,25 +88,25 @@ std::string RedactSignalingURL(const std::string& url)
 
 JanusVideoRoomClient::JanusVideoRoomClient(std::weak_ptr<VideoRoomConnection> owner, bool publishPrimaryStream,
                                            bool subscriptionsEnabled)
-    : owner(std::move(owner)),
-      subscriptionsEnabled(subscriptionsEnabled),
-      publishPrimaryStream(publishPrimaryStream),
-      webSocket(QString(), QWebSocketProtocol::Version13)
+    : owner_(std::move(owner)),
+      subscriptionsEnabled_(subscriptionsEnabled),
+      publishPrimaryStream_(publishPrimaryStream),
+      webSocket_(QString(), QWebSocketProtocol::Version13)
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
-    connect(&webSocket, &QWebSocket::connected, this, &JanusVideoRoomClient::OnWebSocketConnected);
-    connect(&webSocket, &QWebSocket::textMessageReceived, this, &JanusVideoRoomClient::OnTextMessageReceived);
-    connect(&webSocket, &QWebSocket::disconnected, this, &JanusVideoRoomClient::OnWebSocketClosed);
-    connect(&webSocket, &QWebSocket::pong, this, &JanusVideoRoomClient::OnPong);
-    connect(&webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &JanusVideoRoomClient::OnWebSocketError,
+    connect(&webSocket_, &QWebSocket::connected, this, &JanusVideoRoomClient::OnWebSocketConnected);
+    connect(&webSocket_, &QWebSocket::textMessageReceived, this, &JanusVideoRoomClient::OnTextMessageReceived);
+    connect(&webSocket_, &QWebSocket::disconnected, this, &JanusVideoRoomClient::OnWebSocketClosed);
+    connect(&webSocket_, &QWebSocket::pong, this, &JanusVideoRoomClient::OnPong);
+    connect(&webSocket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &JanusVideoRoomClient::OnWebSocketError,
             Qt::QueuedConnection);
 }
 
 JanusVideoRoomClient::~JanusVideoRoomClient()
 {
     StopClient();
-    webSocket.disconnect(this);
-    liveSessionIDs.erase(sessionId);
+    webSocket_.disconnect(this);
+    liveSessionIDs.erase(sessionId_);
 }
 
 std::string JanusVideoRoomClient::GetResponseHandlerName(ResponseHandler handler)
@@ -133,36 +133,36 @@ std::string JanusVideoRoomClient::GetResponseHandlerName(ResponseHandler handler
 
 bool JanusVideoRoomClient::StartConnection()
 {
-    auto connection = owner.lock();
+    auto connection = owner_.lock();
     if (!connection)
         return false;
     LOG(Logger::Debug, kCategory, "Opening Janus signaling channel");
     StopClient();
-    connectionKind = connection->GetConnectionKind();
-    serverKind = connection->GetServerParameters().serverKind;
-    roomId = connection->GetRoomID();
-    if (serverKind == 2 || serverKind == 3) {
-        const char* begin = roomId.c_str();
+    connectionKind_ = connection->GetConnectionKind();
+    serverKind_ = connection->GetServerParameters().serverKind;
+    roomId_ = connection->GetRoomID();
+    if (serverKind_ == 2 || serverKind_ == 3) {
+        const char* begin = roomId_.c_str();
         char* end = nullptr;
         errno = 0;
         const unsigned long long number = std::strtoull(begin, &end, 10);
         if (end == begin || errno == ERANGE) {
             const char* reason = end == begin ? "no number" : "out of range";
-            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s): %s", roomId.c_str(), reason);
+            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s): %s", roomId_.c_str(), reason);
             return false;
         }
         if (*end != '\0') {
-            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s)", roomId.c_str());
+            LOG(Logger::Error, kCategory, "Failed to parse room ID (%s)", roomId_.c_str());
             return false;
         }
-        roomNumber = number;
+        roomNumber_ = number;
     }
-    userId = connection->GetUserID();
-    primaryStreamId = connection->GetPrimaryOutgoingStreamID();
-    primaryStreamName = connection->GetPrimaryOutgoingStreamName();
+    userId_ = connection->GetUserID();
+    primaryStreamId_ = connection->GetPrimaryOutgoingStreamID();
+    primaryStreamName_ = connection->GetPrimaryOutgoingStreamName();
     const std::string url = connection->GetSignalingURL();
     LOG(Logger::Debug, kCategory, "Connecting to Janus signaling URL: %s", RedactSignalingURL(url).c_str());
-    if (serverKind == 2 || serverKind == 3) {
+    if (serverKind_ == 2 || serverKind_ == 3) {
         const auto& generic = connection->GetGenericParameters();
         if (generic.apiToken.empty())
             LOG(Logger::Warning, kCategory, "Janus API token not available");
@@ -170,7 +170,7 @@ bool JanusVideoRoomClient::StartConnection()
             LOG(Logger::Warning, kCategory, "Room PIN not available");
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-    if (serverKind == 0 && connectionKind == 0) {
+    if (serverKind_ == 0 && connectionKind_ == 0) {
         const auto& token = connection->GetAccessToken();
         if (!token) {
             LOG(Logger::Error, kCategory, "Janus API token not available");
@@ -181,23 +181,23 @@ bool JanusVideoRoomClient::StartConnection()
     request.setRawHeader("User-Agent", QByteArray::fromStdString(RoomEnvironment::UserAgent()));
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({QStringLiteral("janus-protocol")});
-    webSocket.open(request, options);
+    webSocket_.open(request, options);
     return true;
 }
 
 void JanusVideoRoomClient::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Room WebSocket connected");
-    ++webSocketConnections;
-    roomConnectionReported = false;
-    primaryStreamSetupStarted = false;
-    joinSequenceComplete = false;
-    primaryStreamPublished = false;
-    primaryStreamConnected = false;
-    participantCheckEnabled = false;
+    ++webSocketConnections_;
+    roomConnectionReported_ = false;
+    primaryStreamSetupStarted_ = false;
+    joinSequenceComplete_ = false;
+    primaryStreamPublished_ = false;
+    primaryStreamConnected_ = false;
+    participantCheckEnabled_ = false;
     {
-        std::lock_guard lock(participantsMutex);
-        remoteParticipants.clear();
+        std::lock_guard lock(participantsMutex_);
+        remoteParticipants_.clear();
     }
     StartSession();
 }
@@ -208,8 +208,8 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeMessage(const json& r
     message.transaction = GenerateTransactionID();
     message.json = request;
     message.json["transaction"] = message.transaction;
-    if (serverKind == 2) {
-        if (auto connection = owner.lock()) {
+    if (serverKind_ == 2) {
+        if (auto connection = owner_.lock()) {
             const std::string& token = connection->GetGenericParameters().apiToken;
             if (!token.empty())
                 message.json["token"] = token;
@@ -220,20 +220,20 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeMessage(const json& r
 
 JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginMessage(uint64_t handleId, json body)
 {
-    if (serverKind == 0)
+    if (serverKind_ == 0)
         body["client_version"] = "1.0";
     return ComposeMessage(
-        json{{"janus", "message"}, {"session_id", sessionId}, {"handle_id", handleId}, {"body", std::move(body)}});
+        json{{"janus", "message"}, {"session_id", sessionId_}, {"handle_id", handleId}, {"body", std::move(body)}});
 }
 
 bool JanusVideoRoomClient::Send(const Message& message, ResponseHandler handler)
 {
     const std::string text = Dump(message.json);
-    if (webSocket.sendTextMessage(QString::fromStdString(text)) == 0) {
+    if (webSocket_.sendTextMessage(QString::fromStdString(text)) == 0) {
         LOG(Logger::Error, kCategory, "Failed to send WebSocket message");
         return false;
     }
-    transactions.emplace(message.transaction, handler);
+    transactions_.emplace(message.transaction, handler);
     LOG(Logger::Debug, kCategory, "Sent WebSocket message (response handler %s): %s",
         GetResponseHandlerName(handler).c_str(), RedactSignalingText(message.json).c_str());
     return true;
@@ -249,14 +249,14 @@ bool JanusVideoRoomClient::SendWithFailCallback(const Message& message, Response
 
 void JanusVideoRoomClient::ReportConnectionFailure()
 {
-    if (auto connection = owner.lock())
+    if (auto connection = owner_.lock())
         connection->OnConnectionFailed();
 }
 
 void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
 {
     LogSubscriptionCountIfChanged();
-    lastMessageTime = std::chrono::system_clock::now();
+    lastMessageTime_ = std::chrono::system_clock::now();
     const json message = json::parse(text.toStdString(), nullptr, false);
     if (message.is_discarded()) {
         LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s", text.left(512).toUtf8().constData());
@@ -278,7 +278,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
             if (code == kJanusErrorNoSuchSession)
                 return;
         }
-        if (!roomConnectionReported)
+        if (!roomConnectionReported_)
             ReportConnectionFailure();
         return;
     }
@@ -295,9 +295,9 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
             static_cast<unsigned long long>(handle));
         bool allComplete = false;
         {
-            std::lock_guard lock(participantsMutex);
+            std::lock_guard lock(participantsMutex_);
             RemovePendingSubscription(participantId, &allComplete);
-            if (auto it = remoteParticipants.find(participantId); it != remoteParticipants.end())
+            if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end())
                 it->second->subscribed = true;
         }
         ContinueAfterSubscription(allComplete);
@@ -321,8 +321,8 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     const json& transaction = Member(message, "transaction");
     if (!transaction.is_string())
         return;
-    const auto entry = transactions.find(transaction.get<std::string>());
-    if (entry == transactions.end()) {
+    const auto entry = transactions_.find(transaction.get<std::string>());
+    if (entry == transactions_.end()) {
         LOG(Logger::Error, kCategory, "Transaction not found: %s %s", transaction.get<std::string>().c_str(),
             Dump(message).c_str());
         return;
@@ -363,8 +363,8 @@ void JanusVideoRoomClient::StartKeepAlive()
 {
     QMetaObject::invokeMethod(this, [this] {
         LOG(Logger::Debug, kCategory, "Starting Janus keep-alive");
-        pongReceived = true;
-        keepAliveTimerId = startTimer(kKeepAlivePeriodMs, Qt::CoarseTimer);
+        pongReceived_ = true;
+        keepAliveTimerId_ = startTimer(kKeepAlivePeriodMs, Qt::CoarseTimer);
     });
 }
 
@@ -372,86 +372,86 @@ void JanusVideoRoomClient::StartParticipantCheck()
 {
     QMetaObject::invokeMethod(this, [this] {
         LOG(Logger::Debug, kCategory, "Starting periodic participant check");
-        participantCheckTimerId = startTimer(kParticipantCheckPeriodMs, Qt::CoarseTimer);
+        participantCheckTimerId_ = startTimer(kParticipantCheckPeriodMs, Qt::CoarseTimer);
     });
 }
 
 void JanusVideoRoomClient::StopClient()
 {
     QMetaObject::invokeMethod(this, [this] {
-        if (keepAliveTimerId > 0) {
-            killTimer(keepAliveTimerId);
-            keepAliveTimerId = -1;
+        if (keepAliveTimerId_ > 0) {
+            killTimer(keepAliveTimerId_);
+            keepAliveTimerId_ = -1;
         }
-        if (participantCheckTimerId > 0) {
-            killTimer(participantCheckTimerId);
-            participantCheckTimerId = -1;
+        if (participantCheckTimerId_ > 0) {
+            killTimer(participantCheckTimerId_);
+            participantCheckTimerId_ = -1;
         }
     });
-    webSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    webSocket_.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void JanusVideoRoomClient::timerEvent(QTimerEvent* event)
 {
     QObject::timerEvent(event);
-    if (webSocket.state() != QAbstractSocket::ConnectedState)
+    if (webSocket_.state() != QAbstractSocket::ConnectedState)
         return;
-    if (event->timerId() == keepAliveTimerId) {
+    if (event->timerId() == keepAliveTimerId_) {
         const auto now = std::chrono::system_clock::now();
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
-        if (pongReceived) {
-            pongReceived = false;
-            lastPingTime = now;
-            webSocket.ping();
-        } else if (duration_cast<milliseconds>(now - lastPingTime).count() > kPongTimeoutMs) {
+        if (pongReceived_) {
+            pongReceived_ = false;
+            lastPingTime_ = now;
+            webSocket_.ping();
+        } else if (duration_cast<milliseconds>(now - lastPingTime_).count() > kPongTimeoutMs) {
             LOG(Logger::Warning, kCategory, "WebSocket timed out: state=%s %s",
-                std::to_string(static_cast<int>(webSocket.state())).c_str(),
-                webSocket.errorString().toUtf8().constData());
+                std::to_string(static_cast<int>(webSocket_.state())).c_str(),
+                webSocket_.errorString().toUtf8().constData());
             ReportConnectionFailure();
         }
-        if (duration_cast<milliseconds>(now - lastMessageTime).count() > kSilenceLimitMs)
+        if (duration_cast<milliseconds>(now - lastMessageTime_).count() > kSilenceLimitMs)
             RoomEnvironment::ReportRoomEntryFailure();
-        Send(ComposeMessage(json{{"janus", "keepalive"}, {"session_id", sessionId}}), NoHandler);
-    } else if (event->timerId() == participantCheckTimerId && participantCheckEnabled) {
+        Send(ComposeMessage(json{{"janus", "keepalive"}, {"session_id", sessionId_}}), NoHandler);
+    } else if (event->timerId() == participantCheckTimerId_ && participantCheckEnabled_) {
         Send(ComposeListParticipantsMessage(), ParticipantListRefresh);
     }
 }
 
 void JanusVideoRoomClient::OnPong(quint64, const QByteArray&)
 {
-    pongReceived = true;
+    pongReceived_ = true;
 }
 
 void JanusVideoRoomClient::CloseConnection()
 {
-    if (webSocket.state() != QAbstractSocket::ConnectedState)
+    if (webSocket_.state() != QAbstractSocket::ConnectedState)
         return;
     LOG(Logger::Debug, kCategory, "Closing Janus signaling channel");
-    DestroySession(sessionId);
-    webSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    DestroySession(sessionId_);
+    webSocket_.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void JanusVideoRoomClient::AbortConnection()
 {
     LOG(Logger::Debug, kCategory, "Aborting Janus signaling channel connection");
-    DestroySession(sessionId);
+    DestroySession(sessionId_);
     // Aborting throws away what the socket still buffers; the destroy request goes out first
     // where the connection still takes it.
-    webSocket.flush();
-    webSocket.abort();
+    webSocket_.flush();
+    webSocket_.abort();
 }
 
 bool JanusVideoRoomClient::DestroySession(uint64_t id)
 {
-    if (id == sessionId) {
+    if (id == sessionId_) {
         std::vector<std::string> ended;
         {
-            std::lock_guard lock(outgoingStreamsMutex);
-            for (const auto& [streamId, stream] : outgoingStreams)
+            std::lock_guard lock(outgoingStreamsMutex_);
+            for (const auto& [streamId, stream] : outgoingStreams_)
                 if (stream->connected && !stream->failed)
                     ended.push_back(streamId);
-            outgoingStreams.clear();
+            outgoingStreams_.clear();
         }
         // Sent after the walk: sending takes no lock of its own, but the map must not be held
         // across a socket write.
@@ -467,20 +467,20 @@ bool JanusVideoRoomClient::DestroySession(uint64_t id)
 
 void JanusVideoRoomClient::OnWebSocketClosed()
 {
-    if (webSocket.closeCode() == QWebSocketProtocol::CloseCodeNormal) {
-        if (auto connection = owner.lock())
+    if (webSocket_.closeCode() == QWebSocketProtocol::CloseCodeNormal) {
+        if (auto connection = owner_.lock())
             connection->OnWebSocketClosed();
         return;
     }
-    LOG(Logger::Warning, kCategory, "WebSocket closed abnormally: code=%d, %s", static_cast<int>(webSocket.closeCode()),
-        webSocket.closeReason().toUtf8().constData());
-    OnWebSocketError(webSocket.error());
+    LOG(Logger::Warning, kCategory, "WebSocket closed abnormally: code=%d, %s", static_cast<int>(webSocket_.closeCode()),
+        webSocket_.closeReason().toUtf8().constData());
+    OnWebSocketError(webSocket_.error());
 }
 
 void JanusVideoRoomClient::OnWebSocketError(QAbstractSocket::SocketError error)
 {
     LOG(Logger::Warning, kCategory, "WebSocket failed: error=%s %s", std::to_string(static_cast<int>(error)).c_str(),
-        webSocket.errorString().toUtf8().constData());
+        webSocket_.errorString().toUtf8().constData());
     ReportConnectionFailure();
 }
 

@@ -209,9 +209,9 @@ public:
     void MuteParticipant(const std::string& participant);
     void MuteAll();
 
-    std::string GetRecordingID() const { return recordingId; }
-    uint64_t GetSessionID() const { return sessionId; }
-    uint64_t GetPrimaryHandleID() const { return primaryHandleId; }
+    std::string GetRecordingID() const { return recordingId_; }
+    uint64_t GetSessionID() const { return sessionId_; }
+    uint64_t GetPrimaryHandleID() const { return primaryHandleId_; }
 
 public Q_SLOTS:
     void OnWebSocketConnected();
@@ -256,49 +256,49 @@ private:
     std::string JoinDisplayName(const std::string& streamId, StreamType type);
     void ReportConnectionFailure();
 
-    std::weak_ptr<VideoRoomConnection> owner;
-    bool subscriptionsEnabled;
-    bool publishPrimaryStream;
-    QWebSocket webSocket;
-    int32_t connectionKind = 0;
-    int32_t serverKind = 0;
-    std::string roomId;
-    uint64_t roomNumber = 0;
-    std::string userId;
-    std::string primaryStreamId;
-    std::string primaryStreamName;
-    uint64_t sessionId = 0;
+    std::weak_ptr<VideoRoomConnection> owner_;
+    bool subscriptionsEnabled_;
+    bool publishPrimaryStream_;
+    QWebSocket webSocket_;
+    int32_t connectionKind_ = 0;
+    int32_t serverKind_ = 0;
+    std::string roomId_;
+    uint64_t roomNumber_ = 0;
+    std::string userId_;
+    std::string primaryStreamId_;
+    std::string primaryStreamName_;
+    uint64_t sessionId_ = 0;
     // Counts socket connections, so that work scheduled for one can tell it is out of date.
-    uint64_t webSocketConnections = 0;
-    uint64_t primaryHandleId = 0;
-    uint64_t privateId = 0;
+    uint64_t webSocketConnections_ = 0;
+    uint64_t primaryHandleId_ = 0;
+    uint64_t privateId_ = 0;
     // Our own publisher's ID in the room: a generic server lists it among the participants.
-    std::string ownPublisherId;
-    std::map<std::string, ResponseHandler> transactions;
-    bool roomConnectionReported = false;
-    bool primaryStreamSetupStarted = false;
-    bool joinSequenceComplete = false;
+    std::string ownPublisherId_;
+    std::map<std::string, ResponseHandler> transactions_;
+    bool roomConnectionReported_ = false;
+    bool primaryStreamSetupStarted_ = false;
+    bool joinSequenceComplete_ = false;
     // The primary stream's publish answer arrived, and its peer connection is up; both complete the join.
-    bool primaryStreamPublished = false;
-    bool primaryStreamConnected = false;
-    int keepAliveTimerId = -1;
-    std::chrono::system_clock::time_point lastMessageTime;
-    std::chrono::system_clock::time_point lastPingTime;
-    bool pongReceived = true;
-    int participantCheckTimerId = -1;
-    bool participantCheckEnabled = false;
-    std::recursive_mutex participantsMutex;
-    std::map<std::string, std::shared_ptr<RemoteParticipant>> remoteParticipants;
-    std::set<std::string> pendingSubscriptions;
-    std::map<std::string, std::chrono::steady_clock::time_point> pendingSubscriptionTimes;
-    std::mutex outgoingStreamsMutex;
-    std::map<std::string, std::shared_ptr<OutgoingStream>> outgoingStreams;
-    std::set<std::string> startedOutgoingStreamIds;
-    std::string recordingId;
-    bool recordingAgentPresent = false;
-    size_t loggedSubscribedCount = 0;
-    size_t loggedAttendeeCount = 0;
-    size_t loggedParticipantCount = 0;
+    bool primaryStreamPublished_ = false;
+    bool primaryStreamConnected_ = false;
+    int keepAliveTimerId_ = -1;
+    std::chrono::system_clock::time_point lastMessageTime_;
+    std::chrono::system_clock::time_point lastPingTime_;
+    bool pongReceived_ = true;
+    int participantCheckTimerId_ = -1;
+    bool participantCheckEnabled_ = false;
+    std::recursive_mutex participantsMutex_;
+    std::map<std::string, std::shared_ptr<RemoteParticipant>> remoteParticipants_;
+    std::set<std::string> pendingSubscriptions_;
+    std::map<std::string, std::chrono::steady_clock::time_point> pendingSubscriptionTimes_;
+    std::mutex outgoingStreamsMutex_;
+    std::map<std::string, std::shared_ptr<OutgoingStream>> outgoingStreams_;
+    std::set<std::string> startedOutgoingStreamIds_;
+    std::string recordingId_;
+    bool recordingAgentPresent_ = false;
+    size_t loggedSubscribedCount_ = 0;
+    size_t loggedAttendeeCount_ = 0;
+    size_t loggedParticipantCount_ = 0;
 
     static inline std::set<uint64_t> pastSessionIDs;
     // Sessions in use by a client that still exists; never destroyed on another client's behalf.

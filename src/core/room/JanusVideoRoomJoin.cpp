@@ -30,10 +30,10 @@ const nlohmann::json& PluginData(const nlohmann::json& message)
 
 nlohmann::json JanusVideoRoomClient::RoomMember() const
 {
-    if (serverKind == 0)
-        return roomId;
-    if (serverKind == 2 || serverKind == 3)
-        return roomNumber;
+    if (serverKind_ == 0)
+        return roomId_;
+    if (serverKind_ == 2 || serverKind_ == 3)
+        return roomNumber_;
     return nullptr;
 }
 
@@ -46,14 +46,14 @@ void JanusVideoRoomClient::StartSession()
 
 JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginAttachMessage(const std::string& opaqueId)
 {
-    json attach{{"janus", "attach"}, {"session_id", sessionId}};
+    json attach{{"janus", "attach"}, {"session_id", sessionId_}};
     if (!opaqueId.empty())
         attach["opaque_id"] = opaqueId;
-    if (serverKind == 2 || serverKind == 3) {
+    if (serverKind_ == 2 || serverKind_ == 3) {
         attach["plugin"] = "janus.plugin.videoroom";
-    } else if (serverKind == 0) {
+    } else if (serverKind_ == 0) {
         attach["plugin"] = "janus.plugin.lua";
-        if (connectionKind == 1)
+        if (connectionKind_ == 1)
             attach["halvoren_params"] = json{{"id_override", opaqueId}};
     }
     return ComposeMessage(attach);
@@ -64,7 +64,7 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeListParticipantsMessa
     json body{{"request", "listparticipants"}};
     if (const json room = RoomMember(); !room.is_null())
         body["room"] = room;
-    return ComposePluginMessage(primaryHandleId, std::move(body));
+    return ComposePluginMessage(primaryHandleId_, std::move(body));
 }
 
 JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeJoinAsPublisherMessage(uint64_t handleId,
@@ -74,15 +74,15 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeJoinAsPublisherMessag
     json body{{"request", "join"}, {"ptype", "publisher"}, {"display", displayName}};
     if (const json room = RoomMember(); !room.is_null())
         body["room"] = room;
-    if (serverKind == 0)
+    if (serverKind_ == 0)
         body["id"] = streamId;
-    if (serverKind == 2 || serverKind == 3) {
+    if (serverKind_ == 2 || serverKind_ == 3) {
         body["metadata"] = json{{"stream_id", streamId}};
-        if (auto connection = owner.lock(); connection && !connection->GetGenericParameters().pin.empty())
+        if (auto connection = owner_.lock(); connection && !connection->GetGenericParameters().pin.empty())
             body["pin"] = connection->GetGenericParameters().pin;
     }
     Message message = ComposePluginMessage(handleId, std::move(body));
-    if (serverKind == 0 && connectionKind == 1)
+    if (serverKind_ == 0 && connectionKind_ == 1)
         message.json["halvoren_params"] = json{{"id_override", streamId}, {"display_override", displayName}};
     return message;
 }
@@ -96,20 +96,20 @@ bool JanusVideoRoomClient::HandleCreateSessionResponse(const json& message)
     // of this process still uses is left alone (and ended once that client is gone).
     std::set<uint64_t> kept;
     for (const uint64_t id : std::set<uint64_t>(pastSessionIDs)) {
-        if (id != sessionId && liveSessionIDs.count(id))
+        if (id != sessionId_ && liveSessionIDs.count(id))
             kept.insert(id);
         else
             DestroySession(id);
     }
     pastSessionIDs = std::move(kept);
-    liveSessionIDs.erase(sessionId);
-    sessionId = U64(message.at("data").at("id"));
-    pastSessionIDs.insert(sessionId);
-    liveSessionIDs.insert(sessionId);
+    liveSessionIDs.erase(sessionId_);
+    sessionId_ = U64(message.at("data").at("id"));
+    pastSessionIDs.insert(sessionId_);
+    liveSessionIDs.insert(sessionId_);
     StartKeepAlive();
     StartParticipantCheck();
     LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for primary interaction");
-    if (!Send(ComposePluginAttachMessage(primaryStreamId), PrimaryPluginAttach))
+    if (!Send(ComposePluginAttachMessage(primaryStreamId_), PrimaryPluginAttach))
         ReportConnectionFailure();
     return true;
 }
@@ -118,14 +118,14 @@ bool JanusVideoRoomClient::HandlePrimaryPluginAttachResponse(const json& message
 {
     if (!IsSuccessWithNumericId(message))
         return UnexpectedContent("HandlePrimaryPluginAttachResponse");
-    primaryHandleId = U64(message.at("data").at("id"));
+    primaryHandleId_ = U64(message.at("data").at("id"));
     LOG(Logger::Debug, kCategory, "Attached to plugin, primary handle %llu",
-        static_cast<unsigned long long>(primaryHandleId));
-    LOG(Logger::Debug, kCategory, "Checking whether room exists: %s", roomId.c_str());
+        static_cast<unsigned long long>(primaryHandleId_));
+    LOG(Logger::Debug, kCategory, "Checking whether room exists: %s", roomId_.c_str());
     json body{{"request", "exists"}};
     if (const json room = RoomMember(); !room.is_null())
         body["room"] = room;
-    if (!Send(ComposePluginMessage(primaryHandleId, std::move(body)), RoomExistence))
+    if (!Send(ComposePluginMessage(primaryHandleId_, std::move(body)), RoomExistence))
         ReportConnectionFailure();
     return true;
 }
@@ -138,15 +138,15 @@ bool JanusVideoRoomClient::HandleRoomExistenceResponse(const json& message)
         return UnexpectedContent("HandleRoomExistenceResponse");
     if (data.at("exists").get<bool>()) {
         LOG(Logger::Debug, kCategory, "Room exists");
-        if (subscriptionsEnabled || publishPrimaryStream) {
+        if (subscriptionsEnabled_ || publishPrimaryStream_) {
             LOG(Logger::Debug, kCategory, "Listing participants");
             SendWithFailCallback(ComposeListParticipantsMessage(), ParticipantList);
         } else {
             CompleteJoinSequence(false);
         }
-    } else if (serverKind == 2) {
+    } else if (serverKind_ == 2) {
         LOG(Logger::Error, kCategory, "Room does not exist");
-        if (auto connection = owner.lock())
+        if (auto connection = owner_.lock())
             connection->OnRoomDoesNotExist();
     } else {
         LOG(Logger::Debug, kCategory, "Room does not exist, creating");
@@ -159,7 +159,7 @@ bool JanusVideoRoomClient::HandleRoomExistenceResponse(const json& message)
                   {"fir_freq", 10}};
         if (const json room = RoomMember(); !room.is_null())
             body["room"] = room;
-        SendWithFailCallback(ComposePluginMessage(primaryHandleId, std::move(body)), CreateRoom);
+        SendWithFailCallback(ComposePluginMessage(primaryHandleId_, std::move(body)), CreateRoom);
     }
     return true;
 }
@@ -169,7 +169,7 @@ bool JanusVideoRoomClient::HandleCreateRoomResponse(const json& message)
     if (!IsString(message, "janus", "success") || !IsString(PluginData(message), "videoroom", "created"))
         return UnexpectedContent("HandleCreateRoomResponse");
     LOG(Logger::Debug, kCategory, "Room successfully created");
-    if (subscriptionsEnabled || publishPrimaryStream) {
+    if (subscriptionsEnabled_ || publishPrimaryStream_) {
         LOG(Logger::Debug, kCategory, "Listing participants");
         if (!Send(ComposeListParticipantsMessage(), ParticipantList))
             ReportConnectionFailure();
@@ -181,10 +181,10 @@ bool JanusVideoRoomClient::HandleCreateRoomResponse(const json& message)
 
 std::string JanusVideoRoomClient::JoinDisplayName(const std::string& streamId, StreamType type)
 {
-    std::string name = primaryStreamName;
-    if (connectionKind == 0 || connectionKind == 2)
-        name = StreamUtils::GetOutgoingStreamDisplayName(StreamIdentifier(streamId, true), primaryStreamName);
-    else if (connectionKind == 1 && name.empty())
+    std::string name = primaryStreamName_;
+    if (connectionKind_ == 0 || connectionKind_ == 2)
+        name = StreamUtils::GetOutgoingStreamDisplayName(StreamIdentifier(streamId, true), primaryStreamName_);
+    else if (connectionKind_ == 1 && name.empty())
         name = StreamUtils::GetStreamKeyDisplayNameForStreamType(type);
     return name;
 }
@@ -209,9 +209,9 @@ bool JanusVideoRoomClient::HandleParticipantListResponse(const json& message)
         }
     }
     const std::string displayName =
-        JoinDisplayName(primaryStreamId, StreamIdentifier(primaryStreamId, true).type);
+        JoinDisplayName(primaryStreamId_, StreamIdentifier(primaryStreamId_, true).type);
     LOG(Logger::Debug, kCategory, "Joining room as publisher for primary outgoing stream");
-    if (!Send(ComposeJoinAsPublisherMessage(primaryHandleId, primaryStreamId, displayName), PrimaryJoinRoom))
+    if (!Send(ComposeJoinAsPublisherMessage(primaryHandleId_, primaryStreamId_, displayName), PrimaryJoinRoom))
         ReportConnectionFailure();
     return true;
 }
@@ -222,17 +222,17 @@ bool JanusVideoRoomClient::HandlePrimaryJoinRoomResponse(const json& message)
     if (!IsString(message, "janus", "event") || !Has(data, "id") || data.at("id").is_null() ||
         !Member(data, "private_id").is_number())
         return UnexpectedContent("HandlePrimaryJoinRoomResponse");
-    privateId = U64(data.at("private_id"));
-    ownPublisherId = data.at("id").is_string() ? data.at("id").get<std::string>() : std::to_string(U64(data.at("id")));
-    LOG(Logger::Debug, kCategory, "Joined room, primary private ID %llu", static_cast<unsigned long long>(privateId));
+    privateId_ = U64(data.at("private_id"));
+    ownPublisherId_ = data.at("id").is_string() ? data.at("id").get<std::string>() : std::to_string(U64(data.at("id")));
+    LOG(Logger::Debug, kCategory, "Joined room, primary private ID %llu", static_cast<unsigned long long>(privateId_));
     bool empty;
     {
-        std::lock_guard lock(participantsMutex);
-        empty = remoteParticipants.empty();
+        std::lock_guard lock(participantsMutex_);
+        empty = remoteParticipants_.empty();
     }
-    if (subscriptionsEnabled && !empty) {
+    if (subscriptionsEnabled_ && !empty) {
         SubscribeToIncomingStreamsIfNeeded();
-    } else if (subscriptionsEnabled) {
+    } else if (subscriptionsEnabled_) {
         LOG(Logger::Debug, kCategory, "No streams found to subscribe to");
         StartPrimaryOutgoingStreamIfNeeded();
     } else {
@@ -244,36 +244,36 @@ bool JanusVideoRoomClient::HandlePrimaryJoinRoomResponse(const json& message)
 
 void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
 {
-    auto connection = owner.lock();
-    if (!connection || primaryStreamSetupStarted)
+    auto connection = owner_.lock();
+    if (!connection || primaryStreamSetupStarted_)
         return;
-    primaryStreamSetupStarted = true;
-    participantCheckEnabled = true;
-    if (joinSequenceComplete)
+    primaryStreamSetupStarted_ = true;
+    participantCheckEnabled_ = true;
+    if (joinSequenceComplete_)
         return;
-    if (auto record = GetOutgoingStreamInfo(primaryStreamId))
-        record->handleId = primaryHandleId;
-    if (publishPrimaryStream) {
+    if (auto record = GetOutgoingStreamInfo(primaryStreamId_))
+        record->handleId = primaryHandleId_;
+    if (publishPrimaryStream_) {
         LOG(Logger::Debug, kCategory, "Starting primary outgoing stream");
         const BasicStreamSettings settings = connection->ApplyPrimaryOutgoingStreamSettings();
         {
-            std::lock_guard lock(outgoingStreamsMutex);
+            std::lock_guard lock(outgoingStreamsMutex_);
             auto record = std::make_shared<OutgoingStream>();
-            record->streamId = primaryStreamId;
+            record->streamId = primaryStreamId_;
             record->streamType = settings.streamType;
             record->frameRate = static_cast<float>(settings.frameRate);
             record->resolution = settings.resolution;
             record->colorCharacteristics = settings.colorCharacteristics;
             record->bitrate = settings.bitrate;
-            record->handleId = primaryHandleId;
+            record->handleId = primaryHandleId_;
             record->connected = true;
-            outgoingStreams[primaryStreamId] = record;
-            startedOutgoingStreamIds.insert(primaryStreamId);
+            outgoingStreams_[primaryStreamId_] = record;
+            startedOutgoingStreamIds_.insert(primaryStreamId_);
         }
-        connection->PublishOutgoingStream(primaryStreamId);
+        connection->PublishOutgoingStream(primaryStreamId_);
     } else {
         LOG(Logger::Debug, kCategory, "Skipping primary outgoing stream setup");
-        connection->AddOutgoingStream(primaryStreamId);
+        connection->AddOutgoingStream(primaryStreamId_);
         CompleteJoinSequence(true);
     }
 }
@@ -281,15 +281,15 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
 void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected)
 {
     if (outgoing) {
-        if (streamId != primaryStreamId || joinSequenceComplete)
+        if (streamId != primaryStreamId_ || joinSequenceComplete_)
             return;
         if (!connected) {
             LOG(Logger::Error, kCategory, "The primary stream's connection failed: the room is not joined");
             ReportConnectionFailure();
             return;
         }
-        primaryStreamConnected = true;
-        if (primaryStreamPublished)
+        primaryStreamConnected_ = true;
+        if (primaryStreamPublished_)
             CompleteJoinSequence(true);
         return;
     }
@@ -297,8 +297,8 @@ void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId
         return;
     std::string participantId;
     {
-        std::lock_guard lock(participantsMutex);
-        for (const auto& [id, participant] : remoteParticipants)
+        std::lock_guard lock(participantsMutex_);
+        for (const auto& [id, participant] : remoteParticipants_)
             if (participant->streamId == streamId && participant->subscriptionRequested && !participant->subscribed &&
                 !participant->subscriptionFailed)
                 participantId = id;
@@ -313,8 +313,8 @@ void JanusVideoRoomClient::GiveUpSubscription(const std::string& participantId)
 {
     bool allComplete = false;
     {
-        std::lock_guard lock(participantsMutex);
-        if (auto it = remoteParticipants.find(participantId); it != remoteParticipants.end())
+        std::lock_guard lock(participantsMutex_);
+        if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end())
             it->second->subscriptionFailed = true;
         RemovePendingSubscription(participantId, &allComplete);
     }
@@ -335,9 +335,9 @@ void JanusVideoRoomClient::CompleteJoinSequence(bool joined)
 {
     LOG(Logger::Debug, kCategory,
         joined ? "Room join sequence complete" : "Room join sequence complete (not subscribing or publishing)");
-    joinSequenceComplete = true;
-    roomConnectionReported = true;
-    if (auto connection = owner.lock())
+    joinSequenceComplete_ = true;
+    roomConnectionReported_ = true;
+    if (auto connection = owner_.lock())
         connection->OnRoomConnectionComplete();
 }
 
@@ -346,7 +346,7 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeStreamConfigureMessag
     const StreamComponentConfiguration& configuration, bool restart)
 {
     json body{{"request", "configure"}};
-    if (serverKind == 2 || serverKind == 3) {
+    if (serverKind_ == 2 || serverKind_ == 3) {
         json streams = json::array();
         for (const auto& component : components) {
             std::optional<bool> send;
@@ -360,7 +360,7 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeStreamConfigureMessag
                 streams.push_back(json{{"mid", component.mid}, {"send", *send}});
         }
         body["streams"] = std::move(streams);
-    } else if (serverKind == 0) {
+    } else if (serverKind_ == 0) {
         if (configuration.video)
             body["video"] = *configuration.video;
         if (configuration.audio)
@@ -393,7 +393,7 @@ void JanusVideoRoomClient::SendICETrickleMessage(const ICECandidate& candidate)
     }
     LOG(Logger::Debug, kCategory, "Sending ICE trickle message for stream ID: %s", candidate.streamId.c_str());
     Send(ComposeMessage(json{{"janus", "trickle"},
-                             {"session_id", sessionId},
+                             {"session_id", sessionId_},
                              {"handle_id", handle},
                              {"candidate",
                               {{"candidate", candidate.candidate},
@@ -412,7 +412,7 @@ void JanusVideoRoomClient::SendICECompleteMessage(const std::string& streamId, b
     }
     LOG(Logger::Debug, kCategory, "Sending ICE complete message for stream ID: %s", streamId.c_str());
     Send(ComposeMessage(json{{"janus", "trickle"},
-                             {"session_id", sessionId},
+                             {"session_id", sessionId_},
                              {"handle_id", handle},
                              {"candidate", {{"completed", true}}}}),
          NoHandler);
@@ -420,11 +420,11 @@ void JanusVideoRoomClient::SendICECompleteMessage(const std::string& streamId, b
 
 void JanusVideoRoomClient::SendStreamMetadataStartMessage(const std::shared_ptr<OutgoingStream>& stream)
 {
-    if (serverKind != 0 || !stream)
+    if (serverKind_ != 0 || !stream)
         return;
     std::string typeText = StreamUtils::GetStreamTypeName(stream->streamType);
-    if (connectionKind == 1) {
-        if (auto connection = owner.lock()) {
+    if (connectionKind_ == 1) {
+        if (auto connection = owner_.lock()) {
             const StreamKeyConnectionParameters parameters = connection->GetStreamKeyParameters();
             if (!parameters.typeSuffixTrigger.empty())
                 typeText += ": " + (parameters.typeSuffix.empty() ? std::string("Unknown") : parameters.typeSuffix);
@@ -438,18 +438,18 @@ void JanusVideoRoomClient::SendStreamMetadataStartMessage(const std::shared_ptr<
               {"resolution", StreamUtils::VideoResolutionToString(stream->resolution)},
               {"framerate", frameRate},
               {"colorSpace", stream->colorCharacteristics.ToJSONString()},
-              {"userId", userId},
-              {"roomId", roomId},
+              {"userId", userId_},
+              {"roomId", roomId_},
               {"platform", RoomEnvironment::AppPlatformAndVersion()},
               {"os", RoomEnvironment::OperatingSystemAndVersion()}};
-    Send(ComposePluginMessage(primaryHandleId, std::move(body)), NoHandler);
+    Send(ComposePluginMessage(primaryHandleId_, std::move(body)), NoHandler);
 }
 
 void JanusVideoRoomClient::SendStreamMetadataEndMessage(const std::string& streamId)
 {
-    if (serverKind != 0)
+    if (serverKind_ != 0)
         return;
-    Send(ComposePluginMessage(primaryHandleId, json{{"request", "end_native_desktop_stream"}, {"streamId", streamId}}),
+    Send(ComposePluginMessage(primaryHandleId_, json{{"request", "end_native_desktop_stream"}, {"streamId", streamId}}),
          NoHandler);
 }
 

@@ -55,24 +55,24 @@ JanusVideoRoomClient::Participant::Participant(const json& value, bool isPublish
 
 bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant)
 {
-    if (!recordingAgentPresent && StreamIdentifier(participant.streamId, true).type == StreamType::RecordingAgent) {
-        recordingAgentPresent = true;
-        if (auto connection = owner.lock())
+    if (!recordingAgentPresent_ && StreamIdentifier(participant.streamId, true).type == StreamType::RecordingAgent) {
+        recordingAgentPresent_ = true;
+        if (auto connection = owner_.lock())
             connection->RecordingAgentPresenceChanged(true);
     }
-    if (ShouldIgnoreIncomingStream(participant.streamId) || (!ownPublisherId.empty() && participant.id == ownPublisherId)) {
+    if (ShouldIgnoreIncomingStream(participant.streamId) || (!ownPublisherId_.empty() && participant.id == ownPublisherId_)) {
         LOG(Logger::Debug, kCategory, "Ignoring incoming stream: %s (%s)", participant.id.c_str(),
             participant.streamId.c_str());
         return false;
     }
     bool added = false;
     {
-        std::lock_guard lock(participantsMutex);
-        auto it = remoteParticipants.find(participant.id);
-        if (it == remoteParticipants.end()) {
+        std::lock_guard lock(participantsMutex_);
+        auto it = remoteParticipants_.find(participant.id);
+        if (it == remoteParticipants_.end()) {
             LOG(Logger::Debug, kCategory, "Adding remote participant: %s (%s)", participant.id.c_str(),
                 participant.streamId.c_str());
-            remoteParticipants.emplace(participant.id, std::make_shared<RemoteParticipant>(participant));
+            remoteParticipants_.emplace(participant.id, std::make_shared<RemoteParticipant>(participant));
             added = true;
         } else {
             LOG(Logger::Debug, kCategory, "Updating remote participant: %s (%s)", participant.id.c_str(),
@@ -83,8 +83,8 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
             stored = participant;
         }
     }
-    if (subscriptionsEnabled)
-        if (auto connection = owner.lock())
+    if (subscriptionsEnabled_)
+        if (auto connection = owner_.lock())
             connection->AddIncomingStream(participant.streamId);
     NotifyParticipantListChange();
     return added;
@@ -94,28 +94,28 @@ void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
 {
     const std::string streamId = GetIncomingStreamIDForParticipantID(participantId);
     {
-        std::lock_guard lock(participantsMutex);
+        std::lock_guard lock(participantsMutex_);
         RemovePendingSubscription(participantId, nullptr);
-        remoteParticipants.erase(participantId);
+        remoteParticipants_.erase(participantId);
     }
     if (!streamId.empty())
-        if (auto connection = owner.lock())
+        if (auto connection = owner_.lock())
             connection->RemoveStream(streamId);
     NotifyParticipantListChange();
 }
 
 void JanusVideoRoomClient::NotifyParticipantListChange()
 {
-    std::lock_guard lock(participantsMutex);
+    std::lock_guard lock(participantsMutex_);
     std::vector<std::string> streamIds;
-    for (const auto& [id, participant] : remoteParticipants) {
+    for (const auto& [id, participant] : remoteParticipants_) {
         if (participant->streamId.empty()) {
             LOG(Logger::Warning, kCategory, "No stream ID for participant %s", id.c_str());
             continue;
         }
         streamIds.push_back(participant->streamId);
     }
-    if (auto connection = owner.lock())
+    if (auto connection = owner_.lock())
         connection->OnParticipantListUpdated(streamIds);
 }
 
@@ -175,15 +175,15 @@ bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& mess
             break;
         }
     }
-    if (agentPresent != recordingAgentPresent) {
-        recordingAgentPresent = agentPresent;
-        if (auto connection = owner.lock())
+    if (agentPresent != recordingAgentPresent_) {
+        recordingAgentPresent_ = agentPresent;
+        if (auto connection = owner_.lock())
             connection->RecordingAgentPresenceChanged(agentPresent);
     }
     std::vector<std::string> departed;
     {
-        std::lock_guard lock(participantsMutex);
-        for (const auto& [id, participant] : remoteParticipants) {
+        std::lock_guard lock(participantsMutex_);
+        for (const auto& [id, participant] : remoteParticipants_) {
             if (!fresh.count(id)) {
                 LOG(Logger::Debug, kCategory, "Participant left room: %s (%s)", id.c_str(),
                     participant->streamId.c_str());
@@ -229,8 +229,8 @@ void JanusVideoRoomClient::HandlePublisherStoppedPublishing(const json& data)
 
 std::string JanusVideoRoomClient::GetRemoteParticipantIDForHandleID(uint64_t handleId)
 {
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->subscriptionHandleId == handleId)
             return participant->id;
     return {};
@@ -238,15 +238,15 @@ std::string JanusVideoRoomClient::GetRemoteParticipantIDForHandleID(uint64_t han
 
 std::string JanusVideoRoomClient::GetIncomingStreamIDForParticipantID(const std::string& participantId)
 {
-    std::lock_guard lock(participantsMutex);
-    const auto it = remoteParticipants.find(participantId);
-    return it == remoteParticipants.end() ? std::string() : it->second->streamId;
+    std::lock_guard lock(participantsMutex_);
+    const auto it = remoteParticipants_.find(participantId);
+    return it == remoteParticipants_.end() ? std::string() : it->second->streamId;
 }
 
 std::string JanusVideoRoomClient::GetIncomingStreamIDForHandleID(uint64_t handleId)
 {
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->subscriptionHandleId == handleId)
             return participant->streamId;
     return {};
@@ -255,12 +255,12 @@ std::string JanusVideoRoomClient::GetIncomingStreamIDForHandleID(uint64_t handle
 bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
 {
     {
-        std::lock_guard lock(outgoingStreamsMutex);
-        if (startedOutgoingStreamIds.count(streamId))
+        std::lock_guard lock(outgoingStreamsMutex_);
+        if (startedOutgoingStreamIds_.count(streamId))
             return true;
     }
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
             return participant->isPublisher;
     return false;
@@ -268,8 +268,8 @@ bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
 
 std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string& streamId)
 {
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
             return participant->display;
     return {};
@@ -287,11 +287,11 @@ bool JanusVideoRoomClient::ShouldIgnoreIncomingStream(const std::string& streamI
 
 bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
 {
-    if (!subscriptionsEnabled) {
+    if (!subscriptionsEnabled_) {
         LOG(Logger::Debug, kCategory, "Skipping stream subscriptions as disabled");
         return true;
     }
-    std::lock_guard lock(participantsMutex);
+    std::lock_guard lock(participantsMutex_);
     RemoveTimedOutSubscriptions();
     if (SubscriptionsComplete()) {
         LOG(Logger::Debug, kCategory, "All subscriptions complete");
@@ -299,28 +299,28 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
         return true;
     }
     LOG(Logger::Debug, kCategory, "Subscribing to any new incoming streams");
-    for (auto& [id, participant] : remoteParticipants) {
+    for (auto& [id, participant] : remoteParticipants_) {
         if (!participant->isPublisher || participant->subscriptionRequested)
             continue;
-        if (pendingSubscriptionTimes.size() >= kMaxPendingSubscriptions)
+        if (pendingSubscriptionTimes_.size() >= kMaxPendingSubscriptions)
             break;
         LOG(Logger::Debug, kCategory, "Subscribing to incoming stream: %s (%s)", id.c_str(),
             participant->streamId.c_str());
-        pendingSubscriptions.insert(id);
+        pendingSubscriptions_.insert(id);
         const auto now = std::chrono::steady_clock::now();
         participant->subscriptionRequested = true;
         participant->subscriptionTime = now;
         participant->subscriptionHandleId = 0;
         LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for incoming stream: %s", id.c_str());
-        if (Send(ComposePluginAttachMessage(primaryStreamId), SubscriptionPluginAttach))
-            pendingSubscriptionTimes.emplace(id, now);
+        if (Send(ComposePluginAttachMessage(primaryStreamId_), SubscriptionPluginAttach))
+            pendingSubscriptionTimes_.emplace(id, now);
         // Nothing else may happen in the room while the join waits for this subscription: a pass
         // of its own, just after it would time out, lets the join go on. A later socket connection
         // runs a join sequence of its own, which such a pass must not cut into.
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSubscriptionTimeout) +
                                std::chrono::milliseconds(100),
-                           Qt::PreciseTimer, this, [this, connectionCount = webSocketConnections] {
-                               if (webSocketConnections == connectionCount)
+                           Qt::PreciseTimer, this, [this, connectionCount = webSocketConnections_] {
+                               if (webSocketConnections_ == connectionCount)
                                    SubscribeToIncomingStreamsIfNeeded();
                            });
     }
@@ -329,23 +329,23 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
 
 void JanusVideoRoomClient::RemoveTimedOutSubscriptions()
 {
-    std::lock_guard lock(participantsMutex);
-    auto remaining = pendingSubscriptionTimes;
+    std::lock_guard lock(participantsMutex_);
+    auto remaining = pendingSubscriptionTimes_;
     const auto now = std::chrono::steady_clock::now();
-    for (const auto& [id, time] : pendingSubscriptionTimes) {
+    for (const auto& [id, time] : pendingSubscriptionTimes_) {
         if (now - time >= kSubscriptionTimeout) {
             LOG(Logger::Warning, kCategory, "Subscription timed out: %s", id.c_str());
             remaining.erase(id);
         }
     }
-    pendingSubscriptionTimes = std::move(remaining);
+    pendingSubscriptionTimes_ = std::move(remaining);
 }
 
 bool JanusVideoRoomClient::SubscriptionsComplete()
 {
     const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants) {
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_) {
         if (!participant->isPublisher)
             continue;
         if (!participant->subscriptionRequested)
@@ -359,30 +359,30 @@ bool JanusVideoRoomClient::SubscriptionsComplete()
 
 void JanusVideoRoomClient::RemovePendingSubscription(const std::string& participantId, bool* allComplete)
 {
-    std::lock_guard lock(participantsMutex);
-    pendingSubscriptions.erase(participantId);
-    pendingSubscriptionTimes.erase(participantId);
+    std::lock_guard lock(participantsMutex_);
+    pendingSubscriptions_.erase(participantId);
+    pendingSubscriptionTimes_.erase(participantId);
     if (allComplete)
         *allComplete = SubscriptionsComplete();
 }
 
 void JanusVideoRoomClient::LogSubscriptionCountIfChanged()
 {
-    std::lock_guard lock(participantsMutex);
+    std::lock_guard lock(participantsMutex_);
     size_t subscribed = 0;
     size_t attendees = 0;
-    for (const auto& [id, participant] : remoteParticipants) {
+    for (const auto& [id, participant] : remoteParticipants_) {
         subscribed += participant->subscribed ? 1 : 0;
         attendees += participant->isPublisher ? 0 : 1;
     }
-    const size_t total = remoteParticipants.size();
-    if (subscribed == loggedSubscribedCount && attendees == loggedAttendeeCount && total == loggedParticipantCount)
+    const size_t total = remoteParticipants_.size();
+    if (subscribed == loggedSubscribedCount_ && attendees == loggedAttendeeCount_ && total == loggedParticipantCount_)
         return;
     LOG(Logger::Debug, kCategory, "Subscribed to %zu publisher(s), %zu attendee(s) of %zu participant(s)", subscribed,
         attendees, total);
-    loggedSubscribedCount = subscribed;
-    loggedAttendeeCount = attendees;
-    loggedParticipantCount = total;
+    loggedSubscribedCount_ = subscribed;
+    loggedAttendeeCount_ = attendees;
+    loggedParticipantCount_ = total;
 }
 
 bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& message)
@@ -398,10 +398,10 @@ bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& me
     std::string participantId;
     uint64_t numericId = 0;
     {
-        std::lock_guard lock(participantsMutex);
-        for (const auto& id : pendingSubscriptions) {
-            auto it = remoteParticipants.find(id);
-            if (it == remoteParticipants.end() || it->second->subscriptionHandleId != 0)
+        std::lock_guard lock(participantsMutex_);
+        for (const auto& id : pendingSubscriptions_) {
+            auto it = remoteParticipants_.find(id);
+            if (it == remoteParticipants_.end() || it->second->subscriptionHandleId != 0)
                 continue;
             it->second->subscriptionHandleId = handle;
             participantId = id;
@@ -412,19 +412,19 @@ bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& me
     if (participantId.empty())
         return false;
     LOG(Logger::Debug, kCategory, "Joining room for subscription: %s", participantId.c_str());
-    json body{{"request", "join"}, {"ptype", "subscriber"}, {"private_id", privateId}};
-    if (serverKind == 2 || serverKind == 3) {
-        if (auto connection = owner.lock(); connection && !connection->GetGenericParameters().pin.empty())
+    json body{{"request", "join"}, {"ptype", "subscriber"}, {"private_id", privateId_}};
+    if (serverKind_ == 2 || serverKind_ == 3) {
+        if (auto connection = owner_.lock(); connection && !connection->GetGenericParameters().pin.empty())
             body["pin"] = connection->GetGenericParameters().pin;
-        body["room"] = roomNumber;
+        body["room"] = roomNumber_;
         body["streams"] = json::array({json{{"feed", numericId}}});
-    } else if (serverKind == 0) {
-        body["room"] = roomId;
+    } else if (serverKind_ == 0) {
+        body["room"] = roomId_;
         body["feed"] = participantId;
     }
     Message join = ComposePluginMessage(handle, std::move(body));
-    if (serverKind == 0 && connectionKind == 1)
-        join.json["halvoren_params"] = json{{"id_override", primaryStreamId}};
+    if (serverKind_ == 0 && connectionKind_ == 1)
+        join.json["halvoren_params"] = json{{"id_override", primaryStreamId_}};
     if (!Send(join, SubscriptionSDP))
         ReportConnectionFailure();
     return true;
@@ -452,7 +452,7 @@ bool JanusVideoRoomClient::HandleSubscriptionSDPResponse(const json& message)
     if (streamId.empty())
         LOG(Logger::Error, kCategory, "No stream ID found for handle ID %llu, participant ID %s",
             static_cast<unsigned long long>(handle), participantId.c_str());
-    if (auto connection = owner.lock())
+    if (auto connection = owner_.lock())
         connection->SDPOfferReceived(sdp, streamId);
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP offer");
@@ -491,8 +491,8 @@ void JanusVideoRoomClient::SendIncomingStreamConfigureMessage(const std::string&
 
 uint64_t JanusVideoRoomClient::GetHandleIDForIncomingStreamID(const std::string& streamId)
 {
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
             return participant->subscriptionHandleId;
     return 0;
@@ -501,8 +501,8 @@ uint64_t JanusVideoRoomClient::GetHandleIDForIncomingStreamID(const std::string&
 std::vector<JanusVideoRoomClient::StreamComponent>
 JanusVideoRoomClient::GetComponentsForIncomingStreamID(const std::string& streamId)
 {
-    std::lock_guard lock(participantsMutex);
-    for (const auto& [id, participant] : remoteParticipants)
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
             return participant->streams;
     return {};

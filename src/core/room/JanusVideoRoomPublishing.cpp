@@ -31,9 +31,9 @@ void JanusVideoRoomClient::StartOutgoingStream(const std::string& streamId, cons
     record->colorCharacteristics = settings.colorCharacteristics;
     record->bitrate = settings.bitrate;
     record->transaction = attach.transaction;
-    std::lock_guard lock(outgoingStreamsMutex);
-    outgoingStreams[streamId] = record;
-    startedOutgoingStreamIds.insert(streamId);
+    std::lock_guard lock(outgoingStreamsMutex_);
+    outgoingStreams_[streamId] = record;
+    startedOutgoingStreamIds_.insert(streamId);
 }
 
 bool JanusVideoRoomClient::HandleOutgoingStreamPluginAttachResponse(const json& message)
@@ -72,7 +72,7 @@ bool JanusVideoRoomClient::HandleOutgoingStreamJoinRoomResponse(const json& mess
     record->privateId = U64(data.at("private_id"));
     LOG(Logger::Debug, kCategory, "Joined room for outgoing stream: %s, private ID %llu", record->streamId.c_str(),
         static_cast<unsigned long long>(record->privateId));
-    if (auto connection = owner.lock()) {
+    if (auto connection = owner_.lock()) {
         LOG(Logger::Debug, kCategory, "Publishing outgoing stream: %s", record->streamId.c_str());
         if (!connection->PublishOutgoingStream(record->streamId))
             record->failed = true;
@@ -113,15 +113,15 @@ bool JanusVideoRoomClient::HandleOutgoingStreamPublishResponse(const json& messa
     LOG(Logger::Debug, kCategory, "Outgoing stream published: %s", record->streamId.c_str());
     record->connected = true;
     SendStreamMetadataStartMessage(record);
-    if (auto connection = owner.lock())
+    if (auto connection = owner_.lock())
         connection->OutgoingStreamSDPAnswerReceived(record->streamId, jsep.at("sdp").get<std::string>());
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP answer");
     // The room is joined once our camera's connection is up, not when the server has only answered.
-    if (record->streamId == primaryStreamId)
-        primaryStreamPublished = true;
-    if ((!roomConnectionReported || !joinSequenceComplete) &&
-        (record->streamId != primaryStreamId || primaryStreamConnected))
+    if (record->streamId == primaryStreamId_)
+        primaryStreamPublished_ = true;
+    if ((!roomConnectionReported_ || !joinSequenceComplete_) &&
+        (record->streamId != primaryStreamId_ || primaryStreamConnected_))
         CompleteJoinSequence(true);
     return true;
 }
@@ -153,7 +153,7 @@ bool JanusVideoRoomClient::HandleOutgoingStreamConfigurationUpdateResponse(const
         return false;
     }
     LOG(Logger::Debug, kCategory, "Outgoing stream configured: %s", streamId.c_str());
-    if (auto connection = owner.lock())
+    if (auto connection = owner_.lock())
         connection->SDPRenegotiationAnswerReceived(streamId, jsep.at("sdp").get<std::string>());
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP answer");
@@ -197,27 +197,27 @@ void JanusVideoRoomClient::SendOutgoingStreamDetachMessage(const std::string& st
         return;
     }
     LOG(Logger::Debug, kCategory, "Detaching from plugin for outgoing stream ID: %s", streamId.c_str());
-    if (!Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId}, {"handle_id", record->handleId}}),
+    if (!Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", record->handleId}}),
               NoHandler))
         ReportConnectionFailure();
     SendStreamMetadataEndMessage(streamId);
-    std::lock_guard lock(outgoingStreamsMutex);
-    outgoingStreams.erase(streamId);
+    std::lock_guard lock(outgoingStreamsMutex_);
+    outgoingStreams_.erase(streamId);
 }
 
 std::shared_ptr<JanusVideoRoomClient::OutgoingStream> JanusVideoRoomClient::GetOutgoingStreamInfo(
     const std::string& streamId)
 {
-    std::lock_guard lock(outgoingStreamsMutex);
-    const auto it = outgoingStreams.find(streamId);
-    return it == outgoingStreams.end() ? nullptr : it->second;
+    std::lock_guard lock(outgoingStreamsMutex_);
+    const auto it = outgoingStreams_.find(streamId);
+    return it == outgoingStreams_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<JanusVideoRoomClient::OutgoingStream>
 JanusVideoRoomClient::GetOutgoingStreamInfoForTransaction(const std::string& transaction)
 {
-    std::lock_guard lock(outgoingStreamsMutex);
-    for (const auto& [id, record] : outgoingStreams)
+    std::lock_guard lock(outgoingStreamsMutex_);
+    for (const auto& [id, record] : outgoingStreams_)
         if (record->transaction == transaction)
             return record;
     return nullptr;
@@ -225,18 +225,18 @@ JanusVideoRoomClient::GetOutgoingStreamInfoForTransaction(const std::string& tra
 
 uint64_t JanusVideoRoomClient::GetHandleIDForOutgoingStreamID(const std::string& streamId)
 {
-    if (streamId == primaryStreamId)
-        return primaryHandleId;
+    if (streamId == primaryStreamId_)
+        return primaryHandleId_;
     auto record = GetOutgoingStreamInfo(streamId);
     return record ? record->handleId : 0;
 }
 
 std::string JanusVideoRoomClient::GetOutgoingStreamIDForHandleID(uint64_t handleId)
 {
-    if (handleId == primaryHandleId)
-        return primaryStreamId;
-    std::lock_guard lock(outgoingStreamsMutex);
-    for (const auto& [id, record] : outgoingStreams)
+    if (handleId == primaryHandleId_)
+        return primaryStreamId_;
+    std::lock_guard lock(outgoingStreamsMutex_);
+    for (const auto& [id, record] : outgoingStreams_)
         if (record->handleId == handleId)
             return record->streamId;
     return {};
@@ -251,9 +251,9 @@ JanusVideoRoomClient::GetComponentsForOutgoingStreamID(const std::string& stream
 
 bool JanusVideoRoomClient::IsOutgoingStream(const std::string& streamId)
 {
-    if (streamId.size() < userId.size() || streamId.compare(streamId.size() - userId.size(), userId.size(), userId) != 0)
+    if (streamId.size() < userId_.size() || streamId.compare(streamId.size() - userId_.size(), userId_.size(), userId_) != 0)
         return false;
-    if (!streamId.empty() && streamId == primaryStreamId)
+    if (!streamId.empty() && streamId == primaryStreamId_)
         return true;
     switch (StreamIdentifier(streamId, true).type) {
     case StreamType::Participant:
@@ -272,8 +272,8 @@ bool JanusVideoRoomClient::IsOutgoingStream(const std::string& streamId)
 
 bool JanusVideoRoomClient::WasOutgoingStream(const std::string& streamId)
 {
-    std::lock_guard lock(outgoingStreamsMutex);
-    return startedOutgoingStreamIds.count(streamId) != 0;
+    std::lock_guard lock(outgoingStreamsMutex_);
+    return startedOutgoingStreamIds_.count(streamId) != 0;
 }
 
 bool JanusVideoRoomClient::IsOutgoingStreamConnected(const std::string& streamId)
@@ -347,9 +347,9 @@ void JanusVideoRoomClient::HandlePluginError(const json& message)
         LOG(Logger::Warning, kCategory, "Ignoring plugin error (invalid request)");
     } else if (code == 426) {
         LOG(Logger::Error, kCategory, "Failed to join room: %d %s", code, text.c_str());
-        if (serverKind == 2) {
+        if (serverKind_ == 2) {
             LOG(Logger::Error, kCategory, "Room does not exist");
-            if (auto connection = owner.lock())
+            if (auto connection = owner_.lock())
                 connection->OnRoomDoesNotExist();
         }
     } else if (code == 428) {
@@ -375,8 +375,8 @@ void JanusVideoRoomClient::HandleRecordingEvent(const json& data)
         LOG(Logger::Warning, kCategory, "Ignoring malformed recording event");
         return;
     }
-    recordingId = data.at("recording_id").get<std::string>();
-    auto connection = owner.lock();
+    recordingId_ = data.at("recording_id").get<std::string>();
+    auto connection = owner_.lock();
     if (IsString(data, "event", "recording_started") && data.contains("recordingStartTime")) {
         if (!data.at("recordingStartTime").is_number()) {
             LOG(Logger::Warning, kCategory, "Ignoring malformed recording event");
@@ -392,31 +392,31 @@ void JanusVideoRoomClient::HandleRecordingEvent(const json& data)
 
 void JanusVideoRoomClient::HandleKickEvent(const json& data)
 {
-    if (IsString(data, "participant", primaryStreamId.c_str()))
-        if (auto connection = owner.lock())
+    if (IsString(data, "participant", primaryStreamId_.c_str()))
+        if (auto connection = owner_.lock())
             connection->OnKickedFromRoom();
 }
 
 void JanusVideoRoomClient::HandleMuteEvent(const json& data)
 {
-    if (IsString(data, "participant", primaryStreamId.c_str()))
-        if (auto connection = owner.lock())
+    if (IsString(data, "participant", primaryStreamId_.c_str()))
+        if (auto connection = owner_.lock())
             connection->OnMuted();
 }
 
 void JanusVideoRoomClient::HandleRoomReallocatedEvent(const json&)
 {
-    DestroySession(sessionId);
-    if (auto connection = owner.lock())
+    DestroySession(sessionId_);
+    if (auto connection = owner_.lock())
         connection->OnRoomReallocated();
 }
 
 void JanusVideoRoomClient::SendModerationRequest(json body)
 {
-    if (serverKind != 0)
+    if (serverKind_ != 0)
         return;
-    body["room"] = roomId;
-    if (!Send(ComposePluginMessage(primaryHandleId, std::move(body)), NoHandler))
+    body["room"] = roomId_;
+    if (!Send(ComposePluginMessage(primaryHandleId_, std::move(body)), NoHandler))
         ReportConnectionFailure();
 }
 
@@ -427,7 +427,7 @@ void JanusVideoRoomClient::StartRecording()
 
 void JanusVideoRoomClient::StopRecording()
 {
-    SendModerationRequest(json{{"request", "recording_stop"}, {"recording_id", recordingId}});
+    SendModerationRequest(json{{"request", "recording_stop"}, {"recording_id", recordingId_}});
 }
 
 void JanusVideoRoomClient::KickFromRoom(const std::string& participant)

@@ -36,27 +36,27 @@ bool AttachTrack(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerCon
 
 void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
 {
-    std::lock_guard lock(mutex);
-    delegate = std::move(roomDelegate);
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(roomDelegate);
 }
 
 void OutgoingStreamManager::Deinit()
 {
     std::map<std::string, std::shared_ptr<OutgoingStream>> released;
-    std::lock_guard lock(mutex);
-    released.swap(streams);
+    std::lock_guard lock(mutex_);
+    released.swap(streams_);
 }
 
 void OutgoingStreamManager::SetCaptureFactory(CaptureFactory factory)
 {
-    std::lock_guard lock(mutex);
-    captureFactory = std::move(factory);
+    std::lock_guard lock(mutex_);
+    captureFactory_ = std::move(factory);
 }
 
 void OutgoingStreamManager::ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings)
 {
-    std::lock_guard lock(mutex);
-    auto& stream = streams[streamId];
+    std::lock_guard lock(mutex_);
+    auto& stream = streams_[streamId];
     if (!stream) {
         stream = std::make_shared<OutgoingStream>();
         stream->streamId = streamId;
@@ -66,31 +66,31 @@ void OutgoingStreamManager::ApplyStreamSettings(const std::string& streamId, con
 
 std::shared_ptr<OutgoingStreamManager::OutgoingStream> OutgoingStreamManager::GetStream(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    const auto it = streams.find(streamId);
-    return it == streams.end() ? nullptr : it->second;
+    std::lock_guard lock(mutex_);
+    const auto it = streams_.find(streamId);
+    return it == streams_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<StreamCapture> OutgoingStreamManager::GetCapture(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    const auto it = streams.find(streamId);
-    return it == streams.end() ? nullptr : it->second->capture;
+    std::lock_guard lock(mutex_);
+    const auto it = streams_.find(streamId);
+    return it == streams_.end() ? nullptr : it->second->capture;
 }
 
 std::shared_ptr<StreamSettings> OutgoingStreamManager::GetStreamSettings(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    const auto it = streams.find(streamId);
-    return it == streams.end() ? nullptr : it->second->settings;
+    std::lock_guard lock(mutex_);
+    const auto it = streams_.find(streamId);
+    return it == streams_.end() ? nullptr : it->second->settings;
 }
 
 std::vector<std::shared_ptr<OutgoingStreamManager::OutgoingStream>>
 OutgoingStreamManager::GetStreamsWithTypes(const std::vector<StreamType>& types)
 {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<OutgoingStream>> result;
-    for (const auto& [id, stream] : streams)
+    for (const auto& [id, stream] : streams_)
         if (stream->settings &&
             std::find(types.begin(), types.end(), stream->settings->GetBasicSettings().streamType) != types.end())
             result.push_back(stream);
@@ -102,15 +102,15 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reini
     CaptureFactory factory;
     std::shared_ptr<StreamSettings> settings;
     {
-        std::lock_guard lock(mutex);
-        const auto it = streams.find(streamId);
-        if (it == streams.end() || !it->second->settings) {
+        std::lock_guard lock(mutex_);
+        const auto it = streams_.find(streamId);
+        if (it == streams_.end() || !it->second->settings) {
             LOG(Logger::Error, kCategory, "No settings for stream: %s", streamId.c_str());
             return false;
         }
         if (it->second->capture && !reinitialise)
             return true;
-        factory = captureFactory;
+        factory = captureFactory_;
         settings = it->second->settings;
     }
     if (!factory) {
@@ -122,8 +122,8 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reini
         LOG(Logger::Error, kCategory, "Capture did not start for stream: %s", streamId.c_str());
         return false;
     }
-    std::lock_guard lock(mutex);
-    auto& stream = streams[streamId];
+    std::lock_guard lock(mutex_);
+    auto& stream = streams_[streamId];
     if (!stream) {
         stream = std::make_shared<OutgoingStream>();
         stream->streamId = streamId;
@@ -140,14 +140,14 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeS
     std::shared_ptr<VideoRoomDelegate> roomDelegate;
     std::shared_ptr<StreamCapture> capture;
     {
-        std::lock_guard lock(mutex);
-        const auto it = streams.find(streamId);
-        if (it == streams.end())
+        std::lock_guard lock(mutex_);
+        const auto it = streams_.find(streamId);
+        if (it == streams_.end())
             return;
         capture = std::move(it->second->capture);
         it->second->videoSource = nullptr;
         it->second->audioSource = nullptr;
-        roomDelegate = delegate.lock();
+        roomDelegate = delegate_.lock();
     }
     // The capture stops when its last owner lets go, outside the lock.
     capture.reset();
@@ -163,9 +163,9 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
     std::shared_ptr<VideoRoomDelegate> roomDelegate;
     std::shared_ptr<StreamCapture> capture;
     {
-        std::lock_guard lock(mutex);
-        roomDelegate = delegate.lock();
-        if (auto it = streams.find(streamId); it != streams.end())
+        std::lock_guard lock(mutex_);
+        roomDelegate = delegate_.lock();
+        if (auto it = streams_.find(streamId); it != streams_.end())
             capture = it->second->capture;
     }
     if (!capture) {
@@ -178,9 +178,9 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
 
 bool OutgoingStreamManager::HasOnlyOtherMedium(const std::string& streamId, bool video)
 {
-    std::lock_guard lock(mutex);
-    const auto it = streams.find(streamId);
-    if (it == streams.end() || (video ? it->second->videoSource != nullptr : it->second->audioSource != nullptr))
+    std::lock_guard lock(mutex_);
+    const auto it = streams_.find(streamId);
+    if (it == streams_.end() || (video ? it->second->videoSource != nullptr : it->second->audioSource != nullptr))
         return false;
     if (video ? it->second->audioSource == nullptr : it->second->videoSource == nullptr)
         return false;
@@ -194,8 +194,8 @@ bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
 {
     RTC::scoped_refptr<RTC::AudioSourceInterface> source;
     {
-        std::lock_guard lock(mutex);
-        if (auto it = streams.find(streamId); it != streams.end())
+        std::lock_guard lock(mutex_);
+        if (auto it = streams_.find(streamId); it != streams_.end())
             source = it->second->audioSource;
     }
     if (!source && HasOnlyOtherMedium(streamId, false))
@@ -212,8 +212,8 @@ bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
 {
     RTC::scoped_refptr<RTC::VideoTrackSourceInterface> source;
     {
-        std::lock_guard lock(mutex);
-        if (auto it = streams.find(streamId); it != streams.end())
+        std::lock_guard lock(mutex_);
+        if (auto it = streams_.find(streamId); it != streams_.end())
             source = it->second->videoSource;
     }
     if (!source && HasOnlyOtherMedium(streamId, true))

@@ -67,10 +67,10 @@ private:
     // microphone (or camera) publishes what it has, so there is no track to add and that is no failure.
     bool HasOnlyOtherMedium(const std::string& streamId, bool video);
 
-    std::mutex mutex;
-    std::weak_ptr<VideoRoomDelegate> delegate;
-    CaptureFactory captureFactory;
-    std::map<std::string, std::shared_ptr<OutgoingStream>> streams;
+    std::mutex mutex_;
+    std::weak_ptr<VideoRoomDelegate> delegate_;
+    CaptureFactory captureFactory_;
+    std::map<std::string, std::shared_ptr<OutgoingStream>> streams_;
 };
 
 } // namespace Halvoren

@@ -109,7 +109,7 @@ public:
         const AudioCodec audio = audioCodec;
         LOG(Logger::Debug, kCategory, "Video codec is %s, audio codec is %s", GetVideoCodecName(video),
             GetAudioCodecName(audio));
-        PostToIncomingStreamManager(handler->streams.incoming,
+        PostToIncomingStreamManager(handler->streams_.incoming,
                                     [id = streamId, stream, video, audio](IncomingStreamManager& manager) {
                                         manager.AddIncomingStream(id, stream, video, audio);
                                     });
@@ -137,7 +137,7 @@ public:
         if (state != State::kConnected && state != State::kDisconnected && state != State::kFailed)
             return;
         const bool issues = state != State::kConnected;
-        PostToIncomingStreamManager(handler->streams.incoming, [id = streamId, issues](IncomingStreamManager& manager) {
+        PostToIncomingStreamManager(handler->streams_.incoming, [id = streamId, issues](IncomingStreamManager& manager) {
             manager.OnConnectionStatusUpdate(id, issues);
         });
         if (state != State::kDisconnected)
@@ -187,22 +187,22 @@ public:
 class RTCHandler::CreateSessionDescriptionObserver : public RTC::CreateSessionDescriptionObserver {
 public:
     CreateSessionDescriptionObserver(RTCHandler* handler, std::string streamId)
-        : handler(handler), streamId(std::move(streamId))
+        : handler_(handler), streamId_(std::move(streamId))
     {
     }
 
     void OnSuccess(RTC::SessionDescriptionInterface* description) override
     {
         std::unique_ptr<RTC::SessionDescriptionInterface> owned(description);
-        auto record = handler->GetPeerConnection(streamId);
+        auto record = handler_->GetPeerConnection(streamId_);
         if (!record) {
-            LOG(Logger::Warning, kCategory, "Unable to create SDP (no peer connection), stream ID %s", streamId.c_str());
+            LOG(Logger::Warning, kCategory, "Unable to create SDP (no peer connection), stream ID %s", streamId_.c_str());
             return;
         }
         if (record->incoming == 0 && record->tracksAdded)
-            handler->SendSDPOffer(streamId, std::move(owned));
+            handler_->SendSDPOffer(streamId_, std::move(owned));
         else
-            handler->SendSDPAnswer(streamId, std::move(owned));
+            handler_->SendSDPAnswer(streamId_, std::move(owned));
     }
 
     void OnFailure(RTC::RTCError error) override
@@ -211,8 +211,8 @@ public:
     }
 
 private:
-    RTCHandler* const handler;
-    const std::string streamId;
+    RTCHandler* const handler_;
+    const std::string streamId_;
 };
 
 class RTCHandler::SetSessionDescriptionObserver : public RTC::SetSessionDescriptionObserver {
@@ -269,7 +269,7 @@ RTCHandler::PeerConnectionResources::~PeerConnectionResources() = default;
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
-RTCHandler::RTCHandler(RoomStreams streams) : streams(std::move(streams)) {}
+RTCHandler::RTCHandler(RoomStreams streams) : streams_(std::move(streams)) {}
 
 RTCHandler::~RTCHandler()
 {
@@ -278,34 +278,34 @@ RTCHandler::~RTCHandler()
 
 bool RTCHandler::Init()
 {
-    configuration.sdp_semantics = RTC::PeerConnectionInterface::SdpSemantics::kUnifiedPlan;
-    configuration.servers = iceServers;
+    configuration_.sdp_semantics = RTC::PeerConnectionInterface::SdpSemantics::kUnifiedPlan;
+    configuration_.servers = iceServers_;
 
-    networkThread = RTC::Thread::CreateWithSocketServer();
-    networkThread->SetName("rtc-network");
-    networkThread->Start();
+    networkThread_ = RTC::Thread::CreateWithSocketServer();
+    networkThread_->SetName("rtc-network");
+    networkThread_->Start();
     const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
     playback->Init();
-    workerThread = playback->DeviceThread();
-    signalingThread = RTC::Thread::Create();
-    signalingThread->SetName("rtc-signaling");
-    signalingThread->Start();
-    streamResources = std::make_shared<StreamResources>();
-    streamResources->setObserver = RTC::make_ref_counted<SetSessionDescriptionObserver>();
+    workerThread_ = playback->DeviceThread();
+    signalingThread_ = RTC::Thread::Create();
+    signalingThread_->SetName("rtc-signaling");
+    signalingThread_->Start();
+    streamResources_ = std::make_shared<StreamResources>();
+    streamResources_->setObserver = RTC::make_ref_counted<SetSessionDescriptionObserver>();
 
     StartStatsThread();
 
-    factory = RTC::CreatePeerConnectionFactory(networkThread.get(), workerThread.get(), signalingThread.get(),
+    factory_ = RTC::CreatePeerConnectionFactory(networkThread_.get(), workerThread_.get(), signalingThread_.get(),
                                                playback->AudioDeviceModule(), CreateAudioEncoderFactory(),
                                                CreateAudioDecoderFactory(), CreateVideoEncoderFactory(),
                                                CreateVideoDecoderFactory(), nullptr,
                                                playback->AudioProcessor());
-    if (!factory) {
+    if (!factory_) {
         LOG(Logger::Error, kCategory, "Failed to create peer connection factory");
         Terminate();
         return false;
     }
-    initialised = true;
+    initialised_ = true;
     return true;
 }
 
@@ -313,38 +313,38 @@ void RTCHandler::Terminate()
 {
     LOG(Logger::Debug, kCategory, "Quitting");
     StopStatsThread();
-    statsCollector.Clear();
-    if (initialised) {
+    statsCollector_.Clear();
+    if (initialised_) {
         LOG(Logger::Debug, kCategory, "Ending captures");
         std::vector<std::string> streamIds;
         {
-            std::lock_guard lock(peerConnectionMutex);
-            for (const auto& [id, record] : peerConnections)
+            std::lock_guard lock(peerConnectionMutex_);
+            for (const auto& [id, record] : peerConnections_)
                 streamIds.push_back(id);
         }
         // Ended outside the lock: the capture's end reaches the delegate, which may call back in.
         for (const auto& id : streamIds)
-            streams.outgoing->EndCapture(id, true);
+            streams_.outgoing->EndCapture(id, true);
         ClosePeerConnections();
-        factory = nullptr;
-        networkThread->Stop();
-        signalingThread->Stop();
-        initialised = false;
-    } else if (signalingThread) {
+        factory_ = nullptr;
+        networkThread_->Stop();
+        signalingThread_->Stop();
+        initialised_ = false;
+    } else if (signalingThread_) {
         // A failed Init still started the threads it made.
-        networkThread->Stop();
-        signalingThread->Stop();
+        networkThread_->Stop();
+        signalingThread_->Stop();
     }
-    networkThread.reset();
-    workerThread.reset();
-    signalingThread.reset();
-    parsedCandidates.clear();
-    std::lock_guard lock(callbacksMutex);
-    iceCandidateCallback = nullptr;
-    iceCompleteCallback = nullptr;
-    connectionStateCallback = nullptr;
-    offerCallbacks.clear();
-    answerCallbacks.clear();
+    networkThread_.reset();
+    workerThread_.reset();
+    signalingThread_.reset();
+    parsedCandidates_.clear();
+    std::lock_guard lock(callbacksMutex_);
+    iceCandidateCallback_ = nullptr;
+    iceCompleteCallback_ = nullptr;
+    connectionStateCallback_ = nullptr;
+    offerCallbacks_.clear();
+    answerCallbacks_.clear();
 }
 
 void RTCHandler::ClosePeerConnections()
@@ -353,83 +353,83 @@ void RTCHandler::ClosePeerConnections()
     // Closed outside the lock: Close waits for the signalling thread, whose observers take the lock.
     std::map<std::string, std::shared_ptr<PeerConnectionResources>> closed;
     {
-        std::lock_guard lock(peerConnectionMutex);
-        closed.swap(peerConnections);
+        std::lock_guard lock(peerConnectionMutex_);
+        closed.swap(peerConnections_);
     }
     for (const auto& [id, record] : closed)
         if (record->peerConnection)
             record->peerConnection->Close();
-    std::lock_guard lock(dataChannelMutex);
-    if (outgoingDataChannel) {
-        RemoveDataChannel(*outgoingDataChannel);
-        outgoingDataChannel.reset();
+    std::lock_guard lock(dataChannelMutex_);
+    if (outgoingDataChannel_) {
+        RemoveDataChannel(*outgoingDataChannel_);
+        outgoingDataChannel_.reset();
     }
-    for (auto& [id, resources] : incomingDataChannels)
+    for (auto& [id, resources] : incomingDataChannels_)
         RemoveDataChannel(resources);
-    incomingDataChannels.clear();
-    for (auto& [id, channels] : peerOpenedDataChannels)
+    incomingDataChannels_.clear();
+    for (auto& [id, channels] : peerOpenedDataChannels_)
         for (auto& resources : channels)
             RemoveDataChannel(resources);
-    peerOpenedDataChannels.clear();
+    peerOpenedDataChannels_.clear();
 }
 
 // ---- Callbacks and records -----------------------------------------------------------------------
 
 void RTCHandler::SetICECandidateCallback(ICECandidateCallback callback)
 {
-    std::lock_guard lock(callbacksMutex);
-    iceCandidateCallback = std::move(callback);
+    std::lock_guard lock(callbacksMutex_);
+    iceCandidateCallback_ = std::move(callback);
 }
 
 void RTCHandler::SetICECompleteCallback(ICECompleteCallback callback)
 {
-    std::lock_guard lock(callbacksMutex);
-    iceCompleteCallback = std::move(callback);
+    std::lock_guard lock(callbacksMutex_);
+    iceCompleteCallback_ = std::move(callback);
 }
 
 void RTCHandler::SetConnectionStateCallback(ConnectionStateCallback callback)
 {
-    std::lock_guard lock(callbacksMutex);
-    connectionStateCallback = std::move(callback);
+    std::lock_guard lock(callbacksMutex_);
+    connectionStateCallback_ = std::move(callback);
 }
 
 void RTCHandler::SetSDPOfferCallback(SDPCallback callback, const std::string& streamId)
 {
-    std::lock_guard lock(callbacksMutex);
-    offerCallbacks[streamId] = std::move(callback);
+    std::lock_guard lock(callbacksMutex_);
+    offerCallbacks_[streamId] = std::move(callback);
 }
 
 void RTCHandler::SetSDPAnswerCallback(SDPCallback callback, const std::string& streamId)
 {
-    std::lock_guard lock(callbacksMutex);
-    answerCallbacks[streamId] = std::move(callback);
+    std::lock_guard lock(callbacksMutex_);
+    answerCallbacks_[streamId] = std::move(callback);
 }
 
 std::shared_ptr<RTCHandler::PeerConnectionResources> RTCHandler::GetPeerConnection(const std::string& streamId) const
 {
-    std::lock_guard lock(peerConnectionMutex);
-    const auto it = peerConnections.find(streamId);
-    return it == peerConnections.end() ? nullptr : it->second;
+    std::lock_guard lock(peerConnectionMutex_);
+    const auto it = peerConnections_.find(streamId);
+    return it == peerConnections_.end() ? nullptr : it->second;
 }
 
 void RTCHandler::SetPeerConnection(std::shared_ptr<PeerConnectionResources> resources)
 {
-    std::lock_guard lock(peerConnectionMutex);
-    peerConnections[resources->streamId] = std::move(resources);
+    std::lock_guard lock(peerConnectionMutex_);
+    peerConnections_[resources->streamId] = std::move(resources);
 }
 
 bool RTCHandler::CallOfferCallback(const std::string& streamId, const std::string& sdp)
 {
     SDPCallback callback;
     {
-        std::lock_guard lock(callbacksMutex);
-        auto it = offerCallbacks.find(streamId);
-        if (it == offerCallbacks.end()) {
+        std::lock_guard lock(callbacksMutex_);
+        auto it = offerCallbacks_.find(streamId);
+        if (it == offerCallbacks_.end()) {
             LOG(Logger::Error, kCategory, "SDP offer callback not set");
             return false;
         }
         callback = std::move(it->second);
-        offerCallbacks.erase(it);
+        offerCallbacks_.erase(it);
     }
     callback(sdp);
     return true;
@@ -439,14 +439,14 @@ bool RTCHandler::CallAnswerCallback(const std::string& streamId, const std::stri
 {
     SDPCallback callback;
     {
-        std::lock_guard lock(callbacksMutex);
-        auto it = answerCallbacks.find(streamId);
-        if (it == answerCallbacks.end()) {
+        std::lock_guard lock(callbacksMutex_);
+        auto it = answerCallbacks_.find(streamId);
+        if (it == answerCallbacks_.end()) {
             LOG(Logger::Error, kCategory, "SDP response callback not set");
             return false;
         }
         callback = std::move(it->second);
-        answerCallbacks.erase(it);
+        answerCallbacks_.erase(it);
     }
     callback(sdp);
     return true;
@@ -456,8 +456,8 @@ void RTCHandler::CallICECandidateCallback(const ICECandidate& candidate)
 {
     ICECandidateCallback callback;
     {
-        std::lock_guard lock(callbacksMutex);
-        callback = iceCandidateCallback;
+        std::lock_guard lock(callbacksMutex_);
+        callback = iceCandidateCallback_;
     }
     if (!callback) {
         LOG(Logger::Error, kCategory, "ICE candidate callback not set");
@@ -470,8 +470,8 @@ void RTCHandler::CallICECompleteCallback(const std::string& streamId, bool outgo
 {
     ICECompleteCallback callback;
     {
-        std::lock_guard lock(callbacksMutex);
-        callback = iceCompleteCallback;
+        std::lock_guard lock(callbacksMutex_);
+        callback = iceCompleteCallback_;
     }
     if (!callback) {
         LOG(Logger::Error, kCategory, "ICE completion callback not set");
@@ -484,8 +484,8 @@ void RTCHandler::CallConnectionStateCallback(const std::string& streamId, bool o
 {
     ConnectionStateCallback callback;
     {
-        std::lock_guard lock(callbacksMutex);
-        callback = connectionStateCallback;
+        std::lock_guard lock(callbacksMutex_);
+        callback = connectionStateCallback_;
     }
     if (callback)
         callback(streamId, outgoing, connected);
@@ -500,7 +500,7 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
             *fatal = value;
     };
     LOG(Logger::Debug, kCategory, "Creating SDP offer for stream: %s", streamId.c_str());
-    const auto& outgoing = streams.outgoing;
+    const auto& outgoing = streams_.outgoing;
     if (!outgoing->GetStreamSettings(streamId)) {
         LOG(Logger::Debug, kCategory, "Failed to create SDP offer: no settings for stream: %s", streamId.c_str());
         setFatal(true);
@@ -508,7 +508,7 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
     }
     auto record = GetPeerConnection(streamId);
     if (!record) {
-        if (!factory) {
+        if (!factory_) {
             LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer connection factory");
             setFatal(true);
             return false;
@@ -517,7 +517,7 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
         record->streamId = streamId;
         record->incoming = 0;
         record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 0);
-        auto created = factory->CreatePeerConnectionOrError(configuration,
+        auto created = factory_->CreatePeerConnectionOrError(configuration_,
                                                             RTC::PeerConnectionDependencies(record->observer.get()));
         if (!created.ok()) {
             LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", created.error().message());
@@ -528,9 +528,9 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
         SetPeerConnection(record);
     }
     {
-        std::lock_guard lock(dataChannelMutex);
-        if (!outgoingDataChannel)
-            outgoingDataChannel = CreateDataChannel(record->peerConnection, streamId, kOutgoingDataChannelLabel);
+        std::lock_guard lock(dataChannelMutex_);
+        if (!outgoingDataChannel_)
+            outgoingDataChannel_ = CreateDataChannel(record->peerConnection, streamId, kOutgoingDataChannelLabel);
     }
     if (!outgoing->StartCapture(streamId, reconfigure)) {
         LOG(Logger::Error, kCategory, "Failed to start capture for stream: %s", streamId.c_str());
@@ -538,12 +538,12 @@ bool RTCHandler::CreateOfferSDP(const std::string& streamId, bool reconfigure, b
         return false;
     }
     outgoing->AddOutgoingStream(streamId);
-    if (!outgoing->CreateAudioTrack(streamId, factory, record->peerConnection)) {
+    if (!outgoing->CreateAudioTrack(streamId, factory_, record->peerConnection)) {
         LOG(Logger::Error, kCategory, "Failed to add audio track for outgoing stream: %s", streamId.c_str());
         setFatal(false);
         return false;
     }
-    if (!outgoing->CreateVideoTrack(streamId, factory, record->peerConnection)) {
+    if (!outgoing->CreateVideoTrack(streamId, factory_, record->peerConnection)) {
         LOG(Logger::Error, kCategory, "Failed to add video track for outgoing stream: %s", streamId.c_str());
         setFatal(false);
         return false;
@@ -570,13 +570,13 @@ void RTCHandler::SendSDPOffer(const std::string& streamId, std::unique_ptr<RTC::
     const StreamType type = StreamIdentifier(streamId, false).type;
     if (type != StreamType::Participant && type != StreamType::AppleTV && type != StreamType::Dummy &&
         type != StreamType::RecordingAgent) {
-        if (auto capture = streams.outgoing->GetCapture(streamId)) {
+        if (auto capture = streams_.outgoing->GetCapture(streamId)) {
             SDP::MungeOutgoingOffer(text, capture->GetAudioChannelLayout());
             LOG(Logger::Debug, kCategory, "Munged SDP offer:\n%s", ForLog(text).c_str());
         }
     }
     auto parsed = RTC::CreateSessionDescription(RTC::SdpType::kOffer, text);
-    record->peerConnection->SetLocalDescription(streamResources->setObserver.get(), parsed.release());
+    record->peerConnection->SetLocalDescription(streamResources_->setObserver.get(), parsed.release());
     CallOfferCallback(streamId, text);
 }
 
@@ -595,7 +595,7 @@ bool RTCHandler::HandleSDPAnswer(const std::string& streamId, const std::string&
         LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
         return false;
     }
-    record->peerConnection->SetRemoteDescription(streamResources->setObserver.get(), answer.release());
+    record->peerConnection->SetRemoteDescription(streamResources_->setObserver.get(), answer.release());
     return true;
 }
 
@@ -605,7 +605,7 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
     LOG(Logger::Debug, kCategory, "Creating SDP answer for stream: %s", streamId.c_str());
     auto record = GetPeerConnection(streamId);
     if (!record) {
-        if (!factory) {
+        if (!factory_) {
             LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer connection factory");
             return false;
         }
@@ -613,7 +613,7 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
         record->streamId = streamId;
         record->incoming = 1;
         record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 1);
-        auto created = factory->CreatePeerConnectionOrError(configuration,
+        auto created = factory_->CreatePeerConnectionOrError(configuration_,
                                                             RTC::PeerConnectionDependencies(record->observer.get()));
         if (!created.ok()) {
             LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", created.error().message());
@@ -621,11 +621,11 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
         }
         record->peerConnection = created.MoveValue();
         SetPeerConnection(record);
-        statsCollector.ClearStatsForStream(streamId);
-        std::lock_guard lock(dataChannelMutex);
-        if (auto it = incomingDataChannels.find(streamId); it != incomingDataChannels.end()) {
+        statsCollector_.ClearStatsForStream(streamId);
+        std::lock_guard lock(dataChannelMutex_);
+        if (auto it = incomingDataChannels_.find(streamId); it != incomingDataChannels_.end()) {
             RemoveDataChannel(it->second);
-            incomingDataChannels.erase(it);
+            incomingDataChannels_.erase(it);
         }
     }
     std::string munged = sdp;
@@ -644,11 +644,11 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
         LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
         return false;
     }
-    record->peerConnection->SetRemoteDescription(streamResources->setObserver.get(), offer.release());
+    record->peerConnection->SetRemoteDescription(streamResources_->setObserver.get(), offer.release());
     {
-        std::lock_guard lock(dataChannelMutex);
-        if (!incomingDataChannels.count(streamId))
-            incomingDataChannels[streamId] = CreateDataChannel(record->peerConnection, streamId, kIncomingDataChannelLabel);
+        std::lock_guard lock(dataChannelMutex_);
+        if (!incomingDataChannels_.count(streamId))
+            incomingDataChannels_[streamId] = CreateDataChannel(record->peerConnection, streamId, kIncomingDataChannelLabel);
     }
     record->descriptionObserver = RTC::make_ref_counted<CreateSessionDescriptionObserver>(this, streamId);
     RTC::PeerConnectionInterface::RTCOfferAnswerOptions options;
@@ -675,7 +675,7 @@ void RTCHandler::SendSDPAnswer(const std::string& streamId, std::unique_ptr<RTC:
     auto parsed = RTC::CreateSessionDescription(RTC::SdpType::kAnswer, text, &error);
     if (!parsed && !error.description.empty())
         LOG(Logger::Error, kCategory, "Failed to parse SDP: %s (%s)", error.description.c_str(), error.line.c_str());
-    record->peerConnection->SetLocalDescription(streamResources->setObserver.get(), parsed.release());
+    record->peerConnection->SetLocalDescription(streamResources_->setObserver.get(), parsed.release());
     CallAnswerCallback(streamId, text);
 }
 
@@ -695,7 +695,7 @@ bool RTCHandler::AddICECandidate(const std::string& streamId, const ICECandidate
         return false;
     }
     record->peerConnection->AddIceCandidate(parsed.get());
-    parsedCandidates.push_back(std::move(parsed));
+    parsedCandidates_.push_back(std::move(parsed));
     return true;
 }
 
@@ -713,7 +713,7 @@ RTCHandler::DataChannelResources RTCHandler::CreateDataChannel(
     }
     DataChannelResources resources;
     resources.channel = created.MoveValue();
-    resources.observer = std::make_shared<DataChannelObserver>(streams.incoming, streamId, resources.channel);
+    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel);
     resources.channel->RegisterObserver(resources.observer.get());
     return resources;
 }
@@ -733,53 +733,53 @@ void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
         streamId.c_str());
     DataChannelResources resources;
     resources.channel = std::move(channel);
-    resources.observer = std::make_shared<DataChannelObserver>(streams.incoming, streamId, resources.channel);
+    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel);
     resources.channel->RegisterObserver(resources.observer.get());
-    std::lock_guard lock(dataChannelMutex);
-    peerOpenedDataChannels[streamId].push_back(std::move(resources));
+    std::lock_guard lock(dataChannelMutex_);
+    peerOpenedDataChannels_[streamId].push_back(std::move(resources));
 }
 
 bool RTCHandler::SendDataChannelMessage(const std::string& text)
 {
     // Messages sent before the first stream is published have no channel yet: not an error.
-    std::lock_guard lock(dataChannelMutex);
-    if (!outgoingDataChannel) {
+    std::lock_guard lock(dataChannelMutex_);
+    if (!outgoingDataChannel_) {
         LOG(Logger::Debug, kCategory, "Data channel message: No data channel resource allocated");
         return false;
     }
-    if (!outgoingDataChannel->channel) {
+    if (!outgoingDataChannel_->channel) {
         LOG(Logger::Debug, kCategory, "Data channel message: No data channel available");
         return false;
     }
-    return outgoingDataChannel->channel->Send(RTC::DataBuffer(text));
+    return outgoingDataChannel_->channel->Send(RTC::DataBuffer(text));
 }
 
 void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
 {
-    streams.outgoing->EndCapture(streamId, true);
+    streams_.outgoing->EndCapture(streamId, true);
     std::shared_ptr<PeerConnectionResources> closed;
     {
-        std::lock_guard lock(peerConnectionMutex);
-        if (auto it = peerConnections.find(streamId); it != peerConnections.end()) {
+        std::lock_guard lock(peerConnectionMutex_);
+        if (auto it = peerConnections_.find(streamId); it != peerConnections_.end()) {
             closed = std::move(it->second);
-            peerConnections.erase(it);
+            peerConnections_.erase(it);
         }
     }
     if (closed && closed->peerConnection)
         closed->peerConnection->Close();
     {
-        std::lock_guard lock(dataChannelMutex);
-        if (auto it = incomingDataChannels.find(streamId); it != incomingDataChannels.end()) {
+        std::lock_guard lock(dataChannelMutex_);
+        if (auto it = incomingDataChannels_.find(streamId); it != incomingDataChannels_.end()) {
             RemoveDataChannel(it->second);
-            incomingDataChannels.erase(it);
+            incomingDataChannels_.erase(it);
         }
-        if (auto it = peerOpenedDataChannels.find(streamId); it != peerOpenedDataChannels.end()) {
+        if (auto it = peerOpenedDataChannels_.find(streamId); it != peerOpenedDataChannels_.end()) {
             for (auto& resources : it->second)
                 RemoveDataChannel(resources);
-            peerOpenedDataChannels.erase(it);
+            peerOpenedDataChannels_.erase(it);
         }
     }
-    PostToIncomingStreamManager(streams.incoming,
+    PostToIncomingStreamManager(streams_.incoming,
                                 [streamId](IncomingStreamManager& manager) { manager.RemoveStream(streamId); });
     Stream::AudioPlaybackDeviceManager::Instance()->ReinitAudioProcessor();
 }
@@ -787,7 +787,7 @@ void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
 void RTCHandler::AddIncomingStream(const std::string& streamId)
 {
     // Remote applications register with the remote-app service once that service is part of the build.
-    PostToIncomingStreamManager(streams.incoming,
+    PostToIncomingStreamManager(streams_.incoming,
                                 [streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
 }
 
@@ -800,34 +800,34 @@ void RTCHandler::RemoveStream(const std::string& streamId)
 
 void RTCHandler::StartStatsThread()
 {
-    statsRunning = true;
-    statsThread = std::thread([this] { CollectStats(); });
+    statsRunning_ = true;
+    statsThread_ = std::thread([this] { CollectStats(); });
 }
 
 void RTCHandler::StopStatsThread()
 {
     {
-        std::lock_guard lock(statsMutex);
-        statsRunning = false;
+        std::lock_guard lock(statsMutex_);
+        statsRunning_ = false;
     }
-    statsWakeUp.notify_one();
-    if (statsThread.joinable())
-        statsThread.join();
+    statsWakeUp_.notify_one();
+    if (statsThread_.joinable())
+        statsThread_.join();
 }
 
 void RTCHandler::CollectStats()
 {
     using Clock = std::chrono::steady_clock;
     auto periodStart = Clock::now();
-    while (statsRunning) {
+    while (statsRunning_) {
         const auto now = Clock::now();
         const bool fullCycle = now - periodStart > std::chrono::nanoseconds(14'999'999'999);
         if (fullCycle)
             periodStart = now;
         std::map<std::string, std::shared_ptr<PeerConnectionResources>> records;
         {
-            std::lock_guard lock(peerConnectionMutex);
-            records = peerConnections;
+            std::lock_guard lock(peerConnectionMutex_);
+            records = peerConnections_;
         }
         for (const auto& [id, record] : records) {
             if (!record->peerConnection)
@@ -835,15 +835,15 @@ void RTCHandler::CollectStats()
             const uint16_t mask = record->incoming == 0 ? StatsCollector::kOutgoingMask
                                   : fullCycle           ? StatsCollector::kIncomingFullMask
                                                         : StatsCollector::kIncomingMask;
-            auto observer = RTC::make_ref_counted<StatsObserver>(mask, &statsCollector);
+            auto observer = RTC::make_ref_counted<StatsObserver>(mask, &statsCollector_);
             record->peerConnection->GetStats(observer.get());
             while (!observer->Delivered()) {
-                if (!statsRunning)
+                if (!statsRunning_)
                     return;
                 std::this_thread::sleep_for(std::chrono::nanoseconds(1000));
             }
         }
-        const auto values = statsCollector.GetConnectionStats();
+        const auto values = statsCollector_.GetConnectionStats();
         Backend::ConnectivityStatsEntity summary;
         summary.uploadBitRate = values.sentBitRate;
         summary.downloadBitRate = values.receivedBitRate;
@@ -856,22 +856,22 @@ void RTCHandler::CollectStats()
         summary.cpuType = Diagnostics::GetCPUType();
         summary.cpuAppUsage = Diagnostics::GetCPUAppUsage();
         summary.cpuSystemUsage = Diagnostics::GetCPUSystemUsage();
-        if (streams.incoming)
-            streams.incoming->OnConnectivityStatsUpdate(summary);
-        std::unique_lock lock(statsMutex);
-        statsWakeUp.wait_for(lock, std::chrono::seconds(1), [this] { return !statsRunning; });
+        if (streams_.incoming)
+            streams_.incoming->OnConnectivityStatsUpdate(summary);
+        std::unique_lock lock(statsMutex_);
+        statsWakeUp_.wait_for(lock, std::chrono::seconds(1), [this] { return !statsRunning_; });
     }
 }
 
 bool RTCHandler::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)
 {
-    std::lock_guard lock(peerConnectionMutex);
+    std::lock_guard lock(peerConnectionMutex_);
     double best = 0;
     std::string candidate;
-    for (const auto& [id, record] : peerConnections) {
+    for (const auto& [id, record] : peerConnections_) {
         if (std::find(excluded.begin(), excluded.end(), id) != excluded.end())
             continue;
-        const double level = statsCollector.GetAudioLevelForStream(id);
+        const double level = statsCollector_.GetAudioLevelForStream(id);
         if (level >= best && level > 0.0001) {
             best = level;
             candidate = id;

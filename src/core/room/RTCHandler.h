@@ -72,13 +72,13 @@ public:
 
     // The STUN and TURN servers of the peer connections made after the next Init (none: host
     // candidates only); the default STUN server until set.
-    void SetICEServers(ICEServers servers) { iceServers = std::move(servers); }
+    void SetICEServers(ICEServers servers) { iceServers_ = std::move(servers); }
     virtual bool Init();
     virtual void Terminate();
     virtual void ClosePeerConnections();
-    std::shared_ptr<RTC::Thread> SignalingThread() const { return signalingThread; }
+    std::shared_ptr<RTC::Thread> SignalingThread() const { return signalingThread_; }
     // The configuration every peer connection is made with; for tests and diagnostics.
-    const RTC::PeerConnectionInterface::RTCConfiguration& Configuration() const { return configuration; }
+    const RTC::PeerConnectionInterface::RTCConfiguration& Configuration() const { return configuration_; }
 
     void SetICECandidateCallback(ICECandidateCallback callback);
     void SetICECompleteCallback(ICECompleteCallback callback);
@@ -102,7 +102,7 @@ public:
     void StartStatsThread();
     void StopStatsThread();
     virtual bool GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded);
-    StatsCollector& Stats() { return statsCollector; }
+    StatsCollector& Stats() { return statsCollector_; }
 
 private:
     friend class PeerConnectionObserver;
@@ -123,33 +123,33 @@ private:
     void CallICECompleteCallback(const std::string& streamId, bool outgoing);
     void CallConnectionStateCallback(const std::string& streamId, bool outgoing, bool connected);
 
-    const RoomStreams streams;
-    bool initialised = false;
-    std::shared_ptr<RTC::Thread> networkThread;
-    std::shared_ptr<RTC::Thread> workerThread;
-    std::shared_ptr<RTC::Thread> signalingThread;
-    std::mutex statsMutex;
-    std::thread statsThread;
-    std::condition_variable statsWakeUp;
-    std::atomic<bool> statsRunning {false};
-    StatsCollector statsCollector;
-    ICEServers iceServers = DefaultICEServers();
-    RTC::PeerConnectionInterface::RTCConfiguration configuration;
-    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
-    mutable std::mutex peerConnectionMutex;
-    std::map<std::string, std::shared_ptr<PeerConnectionResources>> peerConnections;
-    std::vector<std::unique_ptr<RTC::IceCandidateInterface>> parsedCandidates;
-    std::mutex callbacksMutex;
-    ICECandidateCallback iceCandidateCallback;
-    ICECompleteCallback iceCompleteCallback;
-    ConnectionStateCallback connectionStateCallback;
-    std::shared_ptr<StreamResources> streamResources;
-    std::map<std::string, SDPCallback> offerCallbacks;
-    std::map<std::string, SDPCallback> answerCallbacks;
-    std::recursive_mutex dataChannelMutex;
-    std::optional<DataChannelResources> outgoingDataChannel;
-    std::map<std::string, DataChannelResources> incomingDataChannels;
-    std::map<std::string, std::vector<DataChannelResources>> peerOpenedDataChannels;
+    const RoomStreams streams_;
+    bool initialised_ = false;
+    std::shared_ptr<RTC::Thread> networkThread_;
+    std::shared_ptr<RTC::Thread> workerThread_;
+    std::shared_ptr<RTC::Thread> signalingThread_;
+    std::mutex statsMutex_;
+    std::thread statsThread_;
+    std::condition_variable statsWakeUp_;
+    std::atomic<bool> statsRunning_ {false};
+    StatsCollector statsCollector_;
+    ICEServers iceServers_ = DefaultICEServers();
+    RTC::PeerConnectionInterface::RTCConfiguration configuration_;
+    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory_;
+    mutable std::mutex peerConnectionMutex_;
+    std::map<std::string, std::shared_ptr<PeerConnectionResources>> peerConnections_;
+    std::vector<std::unique_ptr<RTC::IceCandidateInterface>> parsedCandidates_;
+    std::mutex callbacksMutex_;
+    ICECandidateCallback iceCandidateCallback_;
+    ICECompleteCallback iceCompleteCallback_;
+    ConnectionStateCallback connectionStateCallback_;
+    std::shared_ptr<StreamResources> streamResources_;
+    std::map<std::string, SDPCallback> offerCallbacks_;
+    std::map<std::string, SDPCallback> answerCallbacks_;
+    std::recursive_mutex dataChannelMutex_;
+    std::optional<DataChannelResources> outgoingDataChannel_;
+    std::map<std::string, DataChannelResources> incomingDataChannels_;
+    std::map<std::string, std::vector<DataChannelResources>> peerOpenedDataChannels_;
 };
 
 } // namespace Halvoren

@@ -8,30 +8,30 @@ namespace Halvoren {
 
 void StatsObserver::OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report)
 {
-    if (collector && report)
-        collector->ParseStats(report, mask);
-    delivered.store(true, std::memory_order_release);
+    if (collector_ && report)
+        collector_->ParseStats(report, mask_);
+    delivered_.store(true, std::memory_order_release);
 }
 
 void StatsCollector::ParseStats(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report, uint16_t mask)
 {
     const auto inbound = report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>();
     if (mask & AudioLevels) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         for (const auto* entry : inbound)
             if (entry->kind == "audio" && entry->track_identifier && entry->audio_level)
-                audioLevels[*entry->track_identifier] = *entry->audio_level;
+                audioLevels_[*entry->track_identifier] = *entry->audio_level;
     }
     if (mask & VideoFreezes) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         for (const auto* entry : inbound) {
             if (entry->kind != "video" || !entry->track_identifier || !entry->freeze_count)
                 continue;
             const uint32_t count = *entry->freeze_count;
-            const auto it = freezeCounts.find(*entry->track_identifier);
-            if ((it == freezeCounts.end() && count != 0) || (it != freezeCounts.end() && it->second < count)) {
-                ++warnings.freezes;
-                freezeCounts[*entry->track_identifier] = count;
+            const auto it = freezeCounts_.find(*entry->track_identifier);
+            if ((it == freezeCounts_.end() && count != 0) || (it != freezeCounts_.end() && it->second < count)) {
+                ++warnings_.freezes;
+                freezeCounts_[*entry->track_identifier] = count;
             }
         }
     }
@@ -41,27 +41,27 @@ void StatsCollector::ParseStats(const RTC::scoped_refptr<const RTC::RTCStatsRepo
         const double first = inbound[0]->last_packet_received_timestamp.value_or(0);
         const double second = inbound[1]->last_packet_received_timestamp.value_or(0);
         if (std::abs(first - second) >= 100) {
-            std::lock_guard lock(mutex);
-            ++warnings.drift;
+            std::lock_guard lock(mutex_);
+            ++warnings_.drift;
         }
     }
     if (mask & StalledAudio) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         for (const auto* entry : inbound) {
             if (!entry->ssrc || entry->kind != "audio" || !entry->bytes_received)
                 continue;
             const uint64_t bytes = *entry->bytes_received;
-            auto it = receivedAudioBytes.find(entry->id());
-            if (it != receivedAudioBytes.end()) {
+            auto it = receivedAudioBytes_.find(entry->id());
+            if (it != receivedAudioBytes_.end()) {
                 if (bytes > 0 && !it->second.stalled && bytes <= it->second.bytes) {
                     it->second.stalled = true;
-                    ++warnings.stalledAudio;
+                    ++warnings_.stalledAudio;
                 }
                 if (bytes > it->second.bytes)
                     it->second.stalled = false;
                 it->second.bytes = bytes;
             } else {
-                receivedAudioBytes[entry->id()] = {bytes, false};
+                receivedAudioBytes_[entry->id()] = {bytes, false};
             }
         }
     }
@@ -79,7 +79,7 @@ void StatsCollector::ParseTransports(const RTC::RTCStatsReport& report)
             ++rttCount;
         }
     if (rttCount > 0)
-        roundTripTime = rttSum / rttCount * 1000;
+        roundTripTime_ = rttSum / rttCount * 1000;
 
     for (const auto* transport : report.GetStatsOfType<RTC::RTCTransportStats>()) {
         if (!transport->selected_candidate_pair_id || !transport->bytes_received || !transport->bytes_sent)
@@ -98,8 +98,8 @@ void StatsCollector::ParseTransports(const RTC::RTCStatsReport& report)
             tracker.time = now;
             tracker.bytes = bytes;
         };
-        sample(receivedTrackers, *transport->selected_candidate_pair_id, *transport->bytes_received);
-        sample(sentTrackers, *transport->selected_candidate_pair_id, *transport->bytes_sent);
+        sample(receivedTrackers_, *transport->selected_candidate_pair_id, *transport->bytes_received);
+        sample(sentTrackers_, *transport->selected_candidate_pair_id, *transport->bytes_sent);
     }
 
     double jitterSum = 0;
@@ -110,51 +110,51 @@ void StatsCollector::ParseTransports(const RTC::RTCStatsReport& report)
             ++jitterCount;
         }
     if (jitterCount > 0)
-        jitter = jitterSum / jitterCount * 1000;
+        jitter_ = jitterSum / jitterCount * 1000;
 }
 
 StatsCollector::ConnectionStats StatsCollector::GetConnectionStats()
 {
     ConnectionStats stats;
-    for (auto& [id, tracker] : receivedTrackers) {
+    for (auto& [id, tracker] : receivedTrackers_) {
         stats.receivedBitRate += tracker.bitRate;
         tracker.bitRate = 0;
     }
-    for (auto& [id, tracker] : sentTrackers) {
+    for (auto& [id, tracker] : sentTrackers_) {
         stats.sentBitRate += tracker.bitRate;
         tracker.bitRate = 0;
     }
-    stats.jitter = jitter;
-    stats.roundTripTime = roundTripTime;
+    stats.jitter = jitter_;
+    stats.roundTripTime = roundTripTime_;
     return stats;
 }
 
 double StatsCollector::GetAudioLevelForStream(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    const auto it = audioLevels.find(streamId + "|audio");
-    return it == audioLevels.end() ? 0.0 : it->second;
+    std::lock_guard lock(mutex_);
+    const auto it = audioLevels_.find(streamId + "|audio");
+    return it == audioLevels_.end() ? 0.0 : it->second;
 }
 
 void StatsCollector::ClearStatsForStream(const std::string& streamId)
 {
-    std::lock_guard lock(mutex);
-    freezeCounts.erase(streamId + "|video");
-    audioLevels.erase(streamId + "|audio");
+    std::lock_guard lock(mutex_);
+    freezeCounts_.erase(streamId + "|video");
+    audioLevels_.erase(streamId + "|audio");
 }
 
 void StatsCollector::Clear()
 {
-    std::lock_guard lock(mutex);
-    freezeCounts.clear();
-    receivedAudioBytes.clear();
-    audioLevels.clear();
+    std::lock_guard lock(mutex_);
+    freezeCounts_.clear();
+    receivedAudioBytes_.clear();
+    audioLevels_.clear();
 }
 
 StatsCollector::Warnings StatsCollector::GetWarnings()
 {
-    std::lock_guard lock(mutex);
-    return warnings;
+    std::lock_guard lock(mutex_);
+    return warnings_;
 }
 
 } // namespace Halvoren

@@ -60,28 +60,28 @@ public:
 private:
     void ParseTransports(const RTC::RTCStatsReport& report);
 
-    std::map<std::string, uint32_t> freezeCounts;
-    std::map<std::string, ReceivedAudioBytes> receivedAudioBytes;
-    std::map<std::string, double> audioLevels;
-    std::map<std::string, Tracker> receivedTrackers;
-    std::map<std::string, Tracker> sentTrackers;
-    double roundTripTime = 0.0;
-    double jitter = 0.0;
-    Warnings warnings;
-    std::mutex mutex;
+    std::map<std::string, uint32_t> freezeCounts_;
+    std::map<std::string, ReceivedAudioBytes> receivedAudioBytes_;
+    std::map<std::string, double> audioLevels_;
+    std::map<std::string, Tracker> receivedTrackers_;
+    std::map<std::string, Tracker> sentTrackers_;
+    double roundTripTime_ = 0.0;
+    double jitter_ = 0.0;
+    Warnings warnings_;
+    std::mutex mutex_;
 };
 
 // One statistics request: parses the report into the collector, then says it was delivered.
 class StatsObserver : public RTC::RTCStatsCollectorCallback {
 public:
-    StatsObserver(uint16_t mask, StatsCollector* collector) : mask(mask), collector(collector) {}
+    StatsObserver(uint16_t mask, StatsCollector* collector) : mask_(mask), collector_(collector) {}
     void OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report) override;
-    bool Delivered() const { return delivered.load(std::memory_order_acquire); }
+    bool Delivered() const { return delivered_.load(std::memory_order_acquire); }
 
 private:
-    const uint16_t mask;
-    StatsCollector* const collector;
-    std::atomic<bool> delivered {false};
+    const uint16_t mask_;
+    StatsCollector* const collector_;
+    std::atomic<bool> delivered_ {false};
 };
 
 } // namespace Halvoren

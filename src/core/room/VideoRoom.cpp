@@ -16,13 +16,13 @@ std::shared_ptr<VideoRoom> VideoRoom::Instance()
 }
 
 VideoRoom::VideoRoom()
-    : incomingStreamManager(std::make_shared<IncomingStreamManager>()),
-      outgoingStreamManager(std::make_shared<OutgoingStreamManager>())
+    : incomingStreamManager_(std::make_shared<IncomingStreamManager>()),
+      outgoingStreamManager_(std::make_shared<OutgoingStreamManager>())
 {
     // Stream events are queued to the incoming manager from media and signalling threads and handled
     // on the main thread, whichever thread happens to create the room first.
     if (const auto* application = QCoreApplication::instance())
-        incomingStreamManager->moveToThread(application->thread());
+        incomingStreamManager_->moveToThread(application->thread());
 }
 
 VideoRoom::~VideoRoom() = default;
@@ -30,16 +30,16 @@ VideoRoom::~VideoRoom() = default;
 void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
 {
     LOG(Logger::Debug, "VideoRoom", "Initializing");
-    outgoingStreamManager->Init(delegate);
-    incomingStreamManager->Init(delegate);
+    outgoingStreamManager_->Init(delegate);
+    incomingStreamManager_->Init(delegate);
 }
 
 void VideoRoom::Terminate()
 {
     LOG(Logger::Debug, "VideoRoom", "Terminating");
     CloseConnection();
-    outgoingStreamManager->Deinit();
-    incomingStreamManager->ShutDown();
+    outgoingStreamManager_->Deinit();
+    incomingStreamManager_->ShutDown();
 }
 
 void VideoRoom::CloseConnection()
@@ -113,11 +113,11 @@ bool VideoRoom::StartOutgoingStream(const StreamSettings& settings, std::string 
         }
         streamId = settings.GenerateStreamID(owner).ToString(true);
     }
-    outgoingStreamManager->ApplyStreamSettings(streamId, settings);
+    outgoingStreamManager_->ApplyStreamSettings(streamId, settings);
     std::lock_guard lock(mutex);
     if (!connection)
         return false;
-    auto record = outgoingStreamManager->GetStream(streamId);
+    auto record = outgoingStreamManager_->GetStream(streamId);
     if (record && record->capture && connection->IsOutgoingStreamConnected(streamId))
         RenegotiateOutboundPeerConnection(streamId, false);
     else
@@ -127,7 +127,7 @@ bool VideoRoom::StartOutgoingStream(const StreamSettings& settings, std::string 
 
 void VideoRoom::StopAllStreamsOfType(StreamType type)
 {
-    for (const auto& record : outgoingStreamManager->GetStreamsWithTypes({type})) {
+    for (const auto& record : outgoingStreamManager_->GetStreamsWithTypes({type})) {
         std::lock_guard lock(mutex);
         if (connection)
             connection->StopOutgoingStream(record->streamId);

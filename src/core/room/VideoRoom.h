@@ -33,10 +33,10 @@ public:
     void Init(std::weak_ptr<VideoRoomDelegate> delegate);
     void Terminate();
     void CloseConnection();
-    std::shared_ptr<IncomingStreamManager> GetIncomingStreamManager() const { return incomingStreamManager; }
-    std::shared_ptr<OutgoingStreamManager> GetOutgoingStreamManager() const { return outgoingStreamManager; }
+    std::shared_ptr<IncomingStreamManager> GetIncomingStreamManager() const { return incomingStreamManager_; }
+    std::shared_ptr<OutgoingStreamManager> GetOutgoingStreamManager() const { return outgoingStreamManager_; }
     // What each connection is given to reach the room.
-    RoomStreams Streams() const { return {incomingStreamManager, outgoingStreamManager}; }
+    RoomStreams Streams() const { return {incomingStreamManager_, outgoingStreamManager_}; }
 
     int StartConnection(std::weak_ptr<VideoRoomDelegate> delegate, const ServerConnectionParameters& server,
                         const TokenConnectionParameters& parameters, bool publishPrimaryStream,
@@ -80,8 +80,8 @@ public:
 private:
     std::recursive_mutex mutex;
     std::shared_ptr<VideoRoomConnection> connection;
-    std::shared_ptr<IncomingStreamManager> incomingStreamManager;
-    std::shared_ptr<OutgoingStreamManager> outgoingStreamManager;
+    std::shared_ptr<IncomingStreamManager> incomingStreamManager_;
+    std::shared_ptr<OutgoingStreamManager> outgoingStreamManager_;
 };
 
 } // namespace Halvoren

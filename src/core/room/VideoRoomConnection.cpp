@@ -20,85 +20,85 @@ constexpr int kReconnectDelayMs = 500;
 VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
                                          ServerConnectionParameters server, TokenConnectionParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : streams(std::move(streams)),
-      delegate(std::move(delegate)),
-      serverParameters(std::move(server)),
-      connectionKind(0),
-      accessToken(std::move(parameters.authToken)),
-      publishPrimaryStream(publishPrimaryStream),
-      subscriptionOptions(options)
+    : streams_(std::move(streams)),
+      delegate_(std::move(delegate)),
+      serverParameters_(std::move(server)),
+      connectionKind_(0),
+      accessToken_(std::move(parameters.authToken)),
+      publishPrimaryStream_(publishPrimaryStream),
+      subscriptionOptions_(options)
 {
 }
 
 VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
                                          ServerConnectionParameters server, StreamKeyConnectionParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : streams(std::move(streams)),
-      delegate(std::move(delegate)),
-      serverParameters(std::move(server)),
-      connectionKind(1),
-      streamKeyParameters(std::move(parameters)),
-      publishPrimaryStream(publishPrimaryStream),
-      subscriptionOptions(options)
+    : streams_(std::move(streams)),
+      delegate_(std::move(delegate)),
+      serverParameters_(std::move(server)),
+      connectionKind_(1),
+      streamKeyParameters_(std::move(parameters)),
+      publishPrimaryStream_(publishPrimaryStream),
+      subscriptionOptions_(options)
 {
 }
 
 VideoRoomConnection::VideoRoomConnection(RoomStreams streams, std::weak_ptr<VideoRoomDelegate> delegate,
                                          ServerConnectionParameters server, GenericJanusVideoRoomParameters parameters, bool publishPrimaryStream,
                                          SubscriptionOptions options)
-    : streams(std::move(streams)),
-      delegate(std::move(delegate)),
-      serverParameters(std::move(server)),
-      connectionKind(2),
-      genericParameters(std::move(parameters)),
-      publishPrimaryStream(publishPrimaryStream),
-      subscriptionOptions(options)
+    : streams_(std::move(streams)),
+      delegate_(std::move(delegate)),
+      serverParameters_(std::move(server)),
+      connectionKind_(2),
+      genericParameters_(std::move(parameters)),
+      publishPrimaryStream_(publishPrimaryStream),
+      subscriptionOptions_(options)
 {
 }
 
 VideoRoomConnection::~VideoRoomConnection()
 {
-    if (!terminated)
+    if (!terminated_)
         Terminate();
 }
 
 void VideoRoomConnection::Init()
 {
     LOG(Logger::Debug, kCategory, "Initializing");
-    terminated = false;
-    if (!signalingClient)
-        signalingClient =
-            std::make_unique<JanusVideoRoomClient>(weak_from_this(), publishPrimaryStream, subscriptionOptions.subscribe);
-    if (rtcHandler)
+    terminated_ = false;
+    if (!signalingClient_)
+        signalingClient_ =
+            std::make_unique<JanusVideoRoomClient>(weak_from_this(), publishPrimaryStream_, subscriptionOptions_.subscribe);
+    if (rtcHandler_)
         return;
-    rtcHandler = std::make_unique<RTCHandler>(streams);
-    rtcHandler->SetICEServers(iceServers);
-    if (!rtcHandler->Init()) {
+    rtcHandler_ = std::make_unique<RTCHandler>(streams_);
+    rtcHandler_->SetICEServers(iceServers_);
+    if (!rtcHandler_->Init()) {
         LOG(Logger::Error, kCategory, "RTC handler could not be initialized");
         return;
     }
-    rtcHandler->SetICECandidateCallback([weak = weak_from_this()](const ICECandidate& candidate) {
+    rtcHandler_->SetICECandidateCallback([weak = weak_from_this()](const ICECandidate& candidate) {
         LOG(Logger::Debug, "ICE", "ICE candidate received for stream: %s", candidate.streamId.c_str());
         if (auto self = weak.lock())
             self->PostToOwnerThread([candidate](VideoRoomConnection& connection) {
-                if (connection.signalingClient)
-                    connection.signalingClient->SendICETrickleMessage(candidate);
+                if (connection.signalingClient_)
+                    connection.signalingClient_->SendICETrickleMessage(candidate);
             });
     });
-    rtcHandler->SetICECompleteCallback([weak = weak_from_this()](const std::string& streamId, bool outgoing) {
+    rtcHandler_->SetICECompleteCallback([weak = weak_from_this()](const std::string& streamId, bool outgoing) {
         LOG(Logger::Debug, "ICE", "ICE complete for stream: %s", streamId.c_str());
         if (auto self = weak.lock())
             self->PostToOwnerThread([streamId, outgoing](VideoRoomConnection& connection) {
-                if (connection.signalingClient)
-                    connection.signalingClient->SendICECompleteMessage(streamId, outgoing);
+                if (connection.signalingClient_)
+                    connection.signalingClient_->SendICECompleteMessage(streamId, outgoing);
             });
     });
-    rtcHandler->SetConnectionStateCallback([weak = weak_from_this()](const std::string& streamId, bool outgoing,
+    rtcHandler_->SetConnectionStateCallback([weak = weak_from_this()](const std::string& streamId, bool outgoing,
                                                                      bool connected) {
         if (auto self = weak.lock())
             self->PostToOwnerThread([streamId, outgoing, connected](VideoRoomConnection& connection) {
-                if (connection.signalingClient)
-                    connection.signalingClient->OnStreamConnectionChanged(streamId, outgoing, connected);
+                if (connection.signalingClient_)
+                    connection.signalingClient_->OnStreamConnectionChanged(streamId, outgoing, connected);
             });
     });
 }
@@ -117,181 +117,181 @@ void VideoRoomConnection::PostToOwnerThread(std::function<void(VideoRoomConnecti
 void VideoRoomConnection::Terminate()
 {
     LOG(Logger::Debug, kCategory, "Terminating");
-    signalingClient.reset();
-    if (rtcHandler) {
-        rtcHandler->Terminate();
-        rtcHandler.reset();
+    signalingClient_.reset();
+    if (rtcHandler_) {
+        rtcHandler_->Terminate();
+        rtcHandler_.reset();
     }
-    terminated = true;
+    terminated_ = true;
 }
 
 bool VideoRoomConnection::Connect()
 {
-    if (!rtcHandler) {
+    if (!rtcHandler_) {
         LOG(Logger::Error, kCategory, "%s: no RTC handler", "Connect");
         return false;
     }
-    rtcHandler->ClosePeerConnections();
-    if (!signalingClient) {
+    rtcHandler_->ClosePeerConnections();
+    if (!signalingClient_) {
         LOG(Logger::Error, kCategory, "%s: no signaling client", "Connect");
         return false;
     }
-    if (!signalingClient->StartConnection())
-        signalingClient->CloseConnection();
-    status = Connected;
+    if (!signalingClient_->StartConnection())
+        signalingClient_->CloseConnection();
+    status_ = Connected;
     return true;
 }
 
 void VideoRoomConnection::Disconnect()
 {
     LOG(Logger::Debug, kCategory, "Disconnecting");
-    if (signalingClient)
-        signalingClient->CloseConnection();
+    if (signalingClient_)
+        signalingClient_->CloseConnection();
 }
 
 void VideoRoomConnection::OnRoomConnectionComplete()
 {
     LOG(Logger::Info, kCategory, "Room connection protocol finished");
-    status = Connected;
+    status_ = Connected;
     ConnectionStatusChanged(Connected);
-    if (auto roomDelegate = delegate.lock())
+    if (auto roomDelegate = delegate_.lock())
         roomDelegate->StartOutgoingStreams();
 }
 
 void VideoRoomConnection::OnRoomDoesNotExist()
 {
     LOG(Logger::Error, kCategory, "Room does not exist");
-    if (auto roomDelegate = delegate.lock())
+    if (auto roomDelegate = delegate_.lock())
         roomDelegate->RoomDoesNotExist();
 }
 
 void VideoRoomConnection::OnConnectionFailed()
 {
     LOG(Logger::Error, kCategory, "Connection failed");
-    if (status == Failed)
+    if (status_ == Failed)
         return;
-    status = Failed;
-    if (signalingClient)
-        signalingClient->AbortConnection();
+    status_ = Failed;
+    if (signalingClient_)
+        signalingClient_->AbortConnection();
     ConnectionStatusChanged(Failed);
 }
 
 void VideoRoomConnection::OnWebSocketClosed()
 {
     LOG(Logger::Warning, kCategory, "Room WebSocket closed");
-    if (signalingClient)
-        signalingClient->CloseConnection();
-    status = Connected;
+    if (signalingClient_)
+        signalingClient_->CloseConnection();
+    status_ = Connected;
 }
 
 void VideoRoomConnection::OnRoomReallocated()
 {
     LOG(Logger::Warning, kCategory, "Room has been reallocated");
-    if (signalingClient)
-        signalingClient->CloseConnection();
-    status = Failed;
+    if (signalingClient_)
+        signalingClient_->CloseConnection();
+    status_ = Failed;
     ConnectionStatusChanged(Failed);
 }
 
 void VideoRoomConnection::OnParticipantListUpdated(const std::vector<std::string>& streamIds)
 {
-    if (auto roomDelegate = delegate.lock())
+    if (auto roomDelegate = delegate_.lock())
         roomDelegate->ParticipantListUpdated(streamIds);
 }
 
 void VideoRoomConnection::RecordingStateChanged(bool recording, int64_t startTime)
 {
-    if (auto roomDelegate = delegate.lock())
+    if (auto roomDelegate = delegate_.lock())
         roomDelegate->RecordingStateChanged(recording, startTime);
 }
 
 void VideoRoomConnection::RecordingAgentPresenceChanged(bool present)
 {
-    if (auto roomDelegate = delegate.lock())
+    if (auto roomDelegate = delegate_.lock())
         roomDelegate->RecordingAgentPresenceChanged(present);
 }
 
 void VideoRoomConnection::OnKickedFromRoom()
 {
-    for (RoomStatusListener* listener : statusListeners)
+    for (RoomStatusListener* listener : statusListeners_)
         listener->OnKickedFromRoom();
 }
 
 void VideoRoomConnection::OnMuted()
 {
-    for (RoomStatusListener* listener : statusListeners)
+    for (RoomStatusListener* listener : statusListeners_)
         listener->OnMuted();
 }
 
 void VideoRoomConnection::AddOutgoingStream(const std::string& streamId)
 {
-    streams.outgoing->AddOutgoingStream(streamId);
+    streams_.outgoing->AddOutgoingStream(streamId);
 }
 
 void VideoRoomConnection::AddIncomingStream(const std::string& streamId)
 {
-    if (rtcHandler)
-        rtcHandler->AddIncomingStream(streamId);
+    if (rtcHandler_)
+        rtcHandler_->AddIncomingStream(streamId);
 }
 
 void VideoRoomConnection::RemoveStream(const std::string& streamId)
 {
-    if (rtcHandler)
-        rtcHandler->RemoveStream(streamId);
+    if (rtcHandler_)
+        rtcHandler_->RemoveStream(streamId);
 }
 
 void VideoRoomConnection::SDPOfferReceived(const std::string& sdp, const std::string& streamId)
 {
-    if (!rtcHandler) {
+    if (!rtcHandler_) {
         LOG(Logger::Error, kCategory, "%s: no RTC handler", "SDPOfferReceived");
         return;
     }
-    rtcHandler->SetSDPAnswerCallback(
+    rtcHandler_->SetSDPAnswerCallback(
         [weak = weak_from_this(), streamId](const std::string& answer) {
             if (auto self = weak.lock())
                 self->PostToOwnerThread([answer, streamId](VideoRoomConnection& connection) {
-                    if (connection.signalingClient)
-                        connection.signalingClient->SendSDPAnswerMessage(answer, streamId);
+                    if (connection.signalingClient_)
+                        connection.signalingClient_->SendSDPAnswerMessage(answer, streamId);
                 });
         },
         streamId);
-    if (!rtcHandler->CreateAnswerSDP(sdp, streamId)) {
-        status = Failed;
+    if (!rtcHandler_->CreateAnswerSDP(sdp, streamId)) {
+        status_ = Failed;
         ConnectionStatusChanged(Failed);
     }
 }
 
 void VideoRoomConnection::OutgoingStreamSDPAnswerReceived(const std::string& streamId, const std::string& sdp)
 {
-    if (rtcHandler)
-        rtcHandler->HandleSDPAnswer(streamId, sdp);
+    if (rtcHandler_)
+        rtcHandler_->HandleSDPAnswer(streamId, sdp);
 }
 
 void VideoRoomConnection::SDPRenegotiationAnswerReceived(const std::string& streamId, const std::string& sdp)
 {
-    if (rtcHandler && !rtcHandler->HandleSDPAnswer(streamId, sdp)) {
-        status = Failed;
+    if (rtcHandler_ && !rtcHandler_->HandleSDPAnswer(streamId, sdp)) {
+        status_ = Failed;
         ConnectionStatusChanged(Failed);
     }
 }
 
 bool VideoRoomConnection::PublishOutgoingStream(const std::string& streamId)
 {
-    if (!rtcHandler) {
+    if (!rtcHandler_) {
         LOG(Logger::Error, kCategory, "%s: no RTC handler", "PublishOutgoingStream");
         return false;
     }
-    rtcHandler->SetSDPOfferCallback(
+    rtcHandler_->SetSDPOfferCallback(
         [weak = weak_from_this(), streamId](const std::string& offer) {
             if (auto self = weak.lock())
                 self->PostToOwnerThread([offer, streamId](VideoRoomConnection& connection) {
-                    if (connection.signalingClient)
-                        connection.signalingClient->SendOutgoingStreamPublishMessage(streamId, offer);
+                    if (connection.signalingClient_)
+                        connection.signalingClient_->SendOutgoingStreamPublishMessage(streamId, offer);
                 });
         },
         streamId);
     bool fatal = false;
-    if (rtcHandler->CreateOfferSDP(streamId, false, &fatal))
+    if (rtcHandler_->CreateOfferSDP(streamId, false, &fatal))
         return true;
     LOG(Logger::Error, kCategory, "Failed to set up outgoing stream: %s", streamId.c_str());
     if (fatal) {
@@ -305,47 +305,47 @@ bool VideoRoomConnection::PublishOutgoingStream(const std::string& streamId)
 std::string VideoRoomConnection::GetRoomID()
 {
     // A generic room is the one its parameters name; the delegate reports the same number.
-    if (connectionKind == 2 && !genericParameters.roomId.empty())
-        return genericParameters.roomId;
-    auto roomDelegate = delegate.lock();
+    if (connectionKind_ == 2 && !genericParameters_.roomId.empty())
+        return genericParameters_.roomId;
+    auto roomDelegate = delegate_.lock();
     return roomDelegate ? roomDelegate->GetRoomID() : std::string();
 }
 
 std::string VideoRoomConnection::GetUserID()
 {
-    auto roomDelegate = delegate.lock();
+    auto roomDelegate = delegate_.lock();
     return roomDelegate ? roomDelegate->GetUserID() : std::string();
 }
 
 std::string VideoRoomConnection::GetPrimaryOutgoingStreamID()
 {
-    auto roomDelegate = delegate.lock();
+    auto roomDelegate = delegate_.lock();
     return roomDelegate ? roomDelegate->GetPrimaryOutgoingStreamID() : std::string();
 }
 
 std::string VideoRoomConnection::GetPrimaryOutgoingStreamName()
 {
-    auto roomDelegate = delegate.lock();
+    auto roomDelegate = delegate_.lock();
     return roomDelegate ? roomDelegate->GetPrimaryOutgoingStreamName() : std::string();
 }
 
 BasicStreamSettings VideoRoomConnection::ApplyPrimaryOutgoingStreamSettings()
 {
-    auto roomDelegate = delegate.lock();
+    auto roomDelegate = delegate_.lock();
     return roomDelegate ? roomDelegate->ApplyPrimaryOutgoingStreamSettings() : BasicStreamSettings();
 }
 
 std::string VideoRoomConnection::GetSignalingURL()
 {
-    std::string url = serverParameters.signalingUrl;
+    std::string url = serverParameters_.signalingUrl;
     // The generic parameters name their server's URL; the server parameters usually carry a copy.
-    if (url.empty() && connectionKind == 2)
-        url = genericParameters.signalingUrl;
-    if (serverParameters.serverKind != 0)
+    if (url.empty() && connectionKind_ == 2)
+        url = genericParameters_.signalingUrl;
+    if (serverParameters_.serverKind != 0)
         return url;
     url += "/?roomId=" + GetRoomID();
-    if (connectionKind == 1)
-        url += "&token=" + streamKeyParameters.streamKey + "&deviceId=" + streamKeyParameters.deviceId;
+    if (connectionKind_ == 1)
+        url += "&token=" + streamKeyParameters_.streamKey + "&deviceId=" + streamKeyParameters_.deviceId;
     return url;
 }
 
@@ -356,12 +356,12 @@ void VideoRoomConnection::ConnectionStatusChanged(ConnectionStatus newStatus)
         [this, newStatus] {
             if (newStatus == Failed) {
                 QTimer::singleShot(kReconnectDelayMs, Qt::PreciseTimer, this, [this] {
-                    if (!signalingClient)
+                    if (!signalingClient_)
                         return;
-                    signalingClient->CloseConnection();
+                    signalingClient_->CloseConnection();
                     Connect();
                 });
-            } else if (auto roomDelegate = delegate.lock()) {
+            } else if (auto roomDelegate = delegate_.lock()) {
                 roomDelegate->RoomConnectionComplete();
             }
         },
@@ -384,154 +384,154 @@ constexpr const char* kNoHandler = "%s: no RTC handler";
 
 void VideoRoomConnection::StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings)
 {
-    if (Missing(signalingClient, kNoClient, "StartOutgoingStream"))
+    if (Missing(signalingClient_, kNoClient, "StartOutgoingStream"))
         return;
     LOG(Logger::Debug, kCategory, "Starting outgoing stream: %s", streamId.c_str());
-    signalingClient->StartOutgoingStream(streamId, settings);
+    signalingClient_->StartOutgoingStream(streamId, settings);
 }
 
 void VideoRoomConnection::StopOutgoingStream(const std::string& streamId)
 {
-    if (Missing(signalingClient, kNoClient, "StopOutgoingStream"))
+    if (Missing(signalingClient_, kNoClient, "StopOutgoingStream"))
         return;
-    signalingClient->SendOutgoingStreamDetachMessage(streamId);
-    if (Missing(rtcHandler.get(), kNoHandler, "StopOutgoingStream"))
+    signalingClient_->SendOutgoingStreamDetachMessage(streamId);
+    if (Missing(rtcHandler_.get(), kNoHandler, "StopOutgoingStream"))
         return;
-    rtcHandler->StopStreamAndCloseConnection(streamId);
+    rtcHandler_->StopStreamAndCloseConnection(streamId);
 }
 
 bool VideoRoomConnection::IsOutgoingStreamConnected(const std::string& streamId)
 {
-    if (Missing(signalingClient, kNoClient, "IsOutgoingStreamConnected"))
+    if (Missing(signalingClient_, kNoClient, "IsOutgoingStreamConnected"))
         return false;
-    return signalingClient->IsOutgoingStreamConnected(streamId);
+    return signalingClient_->IsOutgoingStreamConnected(streamId);
 }
 
 void VideoRoomConnection::RenegotiateSDP(const std::string& streamId, bool reconfigure)
 {
-    if (Missing(rtcHandler.get(), kNoHandler, "RenegotiateSDP"))
+    if (Missing(rtcHandler_.get(), kNoHandler, "RenegotiateSDP"))
         return;
-    rtcHandler->SetSDPOfferCallback(
+    rtcHandler_->SetSDPOfferCallback(
         [weak = weak_from_this(), streamId](const std::string& offer) {
             if (auto self = weak.lock())
                 self->PostToOwnerThread([offer, streamId](VideoRoomConnection& connection) {
-                    if (connection.signalingClient)
-                        connection.signalingClient->SendOutgoingStreamConfigureSDPMessage(streamId, offer);
+                    if (connection.signalingClient_)
+                        connection.signalingClient_->SendOutgoingStreamConfigureSDPMessage(streamId, offer);
                 });
         },
         streamId);
-    rtcHandler->CreateOfferSDP(streamId, reconfigure, nullptr);
+    rtcHandler_->CreateOfferSDP(streamId, reconfigure, nullptr);
 }
 
 void VideoRoomConnection::ConfigureOutgoingStream(const std::string& streamId,
                                                   const StreamComponentConfiguration& configuration)
 {
-    if (Missing(signalingClient, kNoClient, "ConfigureOutgoingStream"))
+    if (Missing(signalingClient_, kNoClient, "ConfigureOutgoingStream"))
         return;
     LOG(Logger::Debug, "Signaling", "Configuring outgoing stream: %s", streamId.c_str());
-    signalingClient->SendOutgoingStreamConfigureMessage(streamId, configuration);
+    signalingClient_->SendOutgoingStreamConfigureMessage(streamId, configuration);
 }
 
 void VideoRoomConnection::ConfigureOutgoingStreamBitrateCap(const std::string& streamId, int bitrate)
 {
-    if (Missing(signalingClient, kNoClient, "ConfigureOutgoingStreamBitrateCap"))
+    if (Missing(signalingClient_, kNoClient, "ConfigureOutgoingStreamBitrateCap"))
         return;
-    signalingClient->SendOutgoingStreamConfigureBitrateMessage(streamId, bitrate);
+    signalingClient_->SendOutgoingStreamConfigureBitrateMessage(streamId, bitrate);
 }
 
 void VideoRoomConnection::ConfigureIncomingStream(const std::string& streamId,
                                                   const StreamComponentConfiguration& configuration)
 {
-    if (Missing(signalingClient, kNoClient, "ConfigureIncomingStream"))
+    if (Missing(signalingClient_, kNoClient, "ConfigureIncomingStream"))
         return;
     LOG(Logger::Debug, "Signaling", "Configuring incoming stream: %s", streamId.c_str());
-    signalingClient->SendIncomingStreamConfigureMessage(streamId, configuration, false);
+    signalingClient_->SendIncomingStreamConfigureMessage(streamId, configuration, false);
 }
 
 void VideoRoomConnection::RestartInboundPeerConnection(const std::string& streamId,
                                                        const StreamComponentConfiguration& configuration)
 {
-    if (Missing(signalingClient, kNoClient, "RestartInboundPeerConnection"))
+    if (Missing(signalingClient_, kNoClient, "RestartInboundPeerConnection"))
         return;
     LOG(Logger::Debug, "Signaling", "Restarting incoming stream: %s", streamId.c_str());
-    signalingClient->SendIncomingStreamConfigureMessage(streamId, configuration, true);
+    signalingClient_->SendIncomingStreamConfigureMessage(streamId, configuration, true);
 }
 
 bool VideoRoomConnection::IsPublisherStream(const std::string& streamId)
 {
-    if (Missing(signalingClient, kNoClient, "IsPublisherStream"))
+    if (Missing(signalingClient_, kNoClient, "IsPublisherStream"))
         return false;
-    return signalingClient->IsPublisherStream(streamId);
+    return signalingClient_->IsPublisherStream(streamId);
 }
 
 std::string VideoRoomConnection::GetIncomingStreamDisplayName(const std::string& streamId)
 {
-    if (Missing(signalingClient, kNoClient, "GetIncomingStreamDisplayName"))
+    if (Missing(signalingClient_, kNoClient, "GetIncomingStreamDisplayName"))
         return {};
-    return signalingClient->GetIncomingStreamDisplayName(streamId);
+    return signalingClient_->GetIncomingStreamDisplayName(streamId);
 }
 
 bool VideoRoomConnection::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)
 {
-    if (Missing(rtcHandler.get(), kNoHandler, "GetActiveSpeaker"))
+    if (Missing(rtcHandler_.get(), kNoHandler, "GetActiveSpeaker"))
         return false;
-    return rtcHandler->GetActiveSpeaker(speaker, excluded);
+    return rtcHandler_->GetActiveSpeaker(speaker, excluded);
 }
 
 bool VideoRoomConnection::SendDataChannelMessage(const std::string& text)
 {
-    if (Missing(rtcHandler.get(), kNoHandler, "SendDataChannelMessage"))
+    if (Missing(rtcHandler_.get(), kNoHandler, "SendDataChannelMessage"))
         return false;
     if (text.empty())
         return false;
-    return rtcHandler->SendDataChannelMessage(text);
+    return rtcHandler_->SendDataChannelMessage(text);
 }
 
 void VideoRoomConnection::StartRecording()
 {
-    if (!Missing(signalingClient, kNoClient, "StartRecording"))
-        signalingClient->StartRecording();
+    if (!Missing(signalingClient_, kNoClient, "StartRecording"))
+        signalingClient_->StartRecording();
 }
 
 void VideoRoomConnection::StopRecording()
 {
-    if (!Missing(signalingClient, kNoClient, "StopRecording"))
-        signalingClient->StopRecording();
+    if (!Missing(signalingClient_, kNoClient, "StopRecording"))
+        signalingClient_->StopRecording();
 }
 
 std::string VideoRoomConnection::GetRecordingID()
 {
-    if (Missing(signalingClient, kNoClient, "GetRecordingID"))
+    if (Missing(signalingClient_, kNoClient, "GetRecordingID"))
         return {};
-    return signalingClient->GetRecordingID();
+    return signalingClient_->GetRecordingID();
 }
 
 void VideoRoomConnection::KickFromRoom(const std::string& participant)
 {
-    if (!Missing(signalingClient, kNoClient, "KickFromRoom"))
-        signalingClient->KickFromRoom(participant);
+    if (!Missing(signalingClient_, kNoClient, "KickFromRoom"))
+        signalingClient_->KickFromRoom(participant);
 }
 
 void VideoRoomConnection::MuteParticipant(const std::string& participant)
 {
-    if (!Missing(signalingClient, kNoClient, "MuteParticipant"))
-        signalingClient->MuteParticipant(participant);
+    if (!Missing(signalingClient_, kNoClient, "MuteParticipant"))
+        signalingClient_->MuteParticipant(participant);
 }
 
 void VideoRoomConnection::MuteAll()
 {
-    if (!Missing(signalingClient, kNoClient, "MuteAll"))
-        signalingClient->MuteAll();
+    if (!Missing(signalingClient_, kNoClient, "MuteAll"))
+        signalingClient_->MuteAll();
 }
 
 void VideoRoomConnection::AddRoomStatusListener(RoomStatusListener* listener)
 {
-    statusListeners.insert(listener);
+    statusListeners_.insert(listener);
 }
 
 void VideoRoomConnection::RemoveRoomStatusListener(RoomStatusListener* listener)
 {
-    statusListeners.erase(listener);
+    statusListeners_.erase(listener);
 }
 
 } // namespace Halvoren

@@ -75,17 +75,17 @@ public:
     std::string GetPrimaryOutgoingStreamName();
     BasicStreamSettings ApplyPrimaryOutgoingStreamSettings();
     std::string GetSignalingURL();
-    int32_t GetConnectionKind() const { return connectionKind; }
-    const ServerConnectionParameters& GetServerParameters() const { return serverParameters; }
-    const std::optional<Backend::AuthToken>& GetAccessToken() const { return accessToken; }
-    const StreamKeyConnectionParameters& GetStreamKeyParameters() const { return streamKeyParameters; }
-    const GenericJanusVideoRoomParameters& GetGenericParameters() const { return genericParameters; }
-    ConnectionStatus GetStatus() const { return status; }
+    int32_t GetConnectionKind() const { return connectionKind_; }
+    const ServerConnectionParameters& GetServerParameters() const { return serverParameters_; }
+    const std::optional<Backend::AuthToken>& GetAccessToken() const { return accessToken_; }
+    const StreamKeyConnectionParameters& GetStreamKeyParameters() const { return streamKeyParameters_; }
+    const GenericJanusVideoRoomParameters& GetGenericParameters() const { return genericParameters_; }
+    ConnectionStatus GetStatus() const { return status_; }
     // The STUN and TURN servers of this connection's peer connections, from the configuration; a
     // change reaches the peer connections made after the next Init.
-    const ICEServers& GetICEServers() const { return iceServers; }
-    void SetICEServers(ICEServers servers) { iceServers = std::move(servers); }
-    const RTCHandler* GetRTCHandler() const { return rtcHandler.get(); }
+    const ICEServers& GetICEServers() const { return iceServers_; }
+    void SetICEServers(ICEServers servers) { iceServers_ = std::move(servers); }
+    const RTCHandler* GetRTCHandler() const { return rtcHandler_.get(); }
 
     // Operations forwarded from the room object.
     void StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings);
@@ -110,28 +110,28 @@ public:
     void AddRoomStatusListener(RoomStatusListener* listener);
     void RemoveRoomStatusListener(RoomStatusListener* listener);
 
-    JanusVideoRoomClient* GetSignalingClient() const { return signalingClient.get(); }
+    JanusVideoRoomClient* GetSignalingClient() const { return signalingClient_.get(); }
 
 private:
     void ConnectionStatusChanged(ConnectionStatus newStatus);
     // Runs work for the signalling client on this object's thread, if the connection still lives.
     void PostToOwnerThread(std::function<void(VideoRoomConnection&)> work);
 
-    const RoomStreams streams;
-    std::unique_ptr<RTCHandler> rtcHandler;
-    std::unique_ptr<JanusVideoRoomClient> signalingClient;
-    std::weak_ptr<VideoRoomDelegate> delegate;
-    ConnectionStatus status = Connected;
-    ServerConnectionParameters serverParameters;
-    int32_t connectionKind = 0;
-    std::optional<Backend::AuthToken> accessToken;
-    StreamKeyConnectionParameters streamKeyParameters;
-    GenericJanusVideoRoomParameters genericParameters;
-    bool publishPrimaryStream = false;
-    SubscriptionOptions subscriptionOptions;
-    ICEServers iceServers = ConfiguredICEServers();
-    std::set<RoomStatusListener*> statusListeners;
-    bool terminated = false;
+    const RoomStreams streams_;
+    std::unique_ptr<RTCHandler> rtcHandler_;
+    std::unique_ptr<JanusVideoRoomClient> signalingClient_;
+    std::weak_ptr<VideoRoomDelegate> delegate_;
+    ConnectionStatus status_ = Connected;
+    ServerConnectionParameters serverParameters_;
+    int32_t connectionKind_ = 0;
+    std::optional<Backend::AuthToken> accessToken_;
+    StreamKeyConnectionParameters streamKeyParameters_;
+    GenericJanusVideoRoomParameters genericParameters_;
+    bool publishPrimaryStream_ = false;
+    SubscriptionOptions subscriptionOptions_;
+    ICEServers iceServers_ = ConfiguredICEServers();
+    std::set<RoomStatusListener*> statusListeners_;
+    bool terminated_ = false;
 };
 
 } // namespace Halvoren

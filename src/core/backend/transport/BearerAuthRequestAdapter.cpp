@@ -8,14 +8,14 @@ namespace Halvoren::HTTP {
 
 void BearerAuthRequestAdapter::SetAccessToken(const std::string& token)
 {
-    headers.clear();
+    headers_.clear();
     if (!token.empty())
-        headers["Authorization"] = "Bearer " + token;
+        headers_["Authorization"] = "Bearer " + token;
 }
 
 void BearerAuthRequestAdapter::Adapt(QNetworkRequest& request)
 {
-    for (const auto& header : GetRawHeaders(headers))
+    for (const auto& header : GetRawHeaders(headers_))
         request.setRawHeader(header.name, header.value);
 }
 

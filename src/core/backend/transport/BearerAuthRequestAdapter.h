@@ -15,7 +15,7 @@ public:
     void Adapt(QNetworkRequest& request) override;
 
 private:
-    StringMap headers;
+    StringMap headers_;
 };
 
 } // namespace Halvoren::HTTP

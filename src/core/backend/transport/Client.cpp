@@ -11,13 +11,13 @@
 
 namespace Halvoren::HTTP {
 
-Client::Client() : networkManager(std::make_shared<QNetworkAccessManager>())
+Client::Client() : networkManager_(std::make_shared<QNetworkAccessManager>())
 {
-    networkManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    networkManager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 Client::Client(std::shared_ptr<QNetworkAccessManager> networkManager)
-    : networkManager(std::move(networkManager))
+    : networkManager_(std::move(networkManager))
 {
 }
 
@@ -69,12 +69,12 @@ QFuture<Response> Client::Request(Operation operation, std::string url, StringMa
         request.setAttribute(kBodyAttribute, *body);
     const QByteArray verb = GetHttpVerb(operation);
     request.setAttribute(kVerbAttribute, verb);
-    if (auto adapter = requestAdapter)
+    if (auto adapter = requestAdapter_)
         adapter->Adapt(request);
 
     auto promise = std::make_shared<RequestPromise>(this, request, verb, std::move(body));
     auto future = promise->GetFuture();
-    promise->SendRequest(networkManager, responseAdapter, timeoutMs);
+    promise->SendRequest(networkManager_, responseAdapter_, timeoutMs);
     return future;
 }
 

@@ -27,11 +27,11 @@ public:
     explicit Client(std::shared_ptr<QNetworkAccessManager> networkManager);
     ~Client() override;
 
-    std::shared_ptr<QNetworkAccessManager> GetNetworkManager() const { return networkManager; }
-    std::shared_ptr<RequestAdapter> GetRequestAdapter() const { return requestAdapter; }
-    std::shared_ptr<ResponseAdapter> GetResponseAdapter() const { return responseAdapter; }
-    void SetRequestAdapter(std::shared_ptr<RequestAdapter> adapter) { requestAdapter = std::move(adapter); }
-    void SetResponseAdapter(std::shared_ptr<ResponseAdapter> adapter) { responseAdapter = std::move(adapter); }
+    std::shared_ptr<QNetworkAccessManager> GetNetworkManager() const { return networkManager_; }
+    std::shared_ptr<RequestAdapter> GetRequestAdapter() const { return requestAdapter_; }
+    std::shared_ptr<ResponseAdapter> GetResponseAdapter() const { return responseAdapter_; }
+    void SetRequestAdapter(std::shared_ptr<RequestAdapter> adapter) { requestAdapter_ = std::move(adapter); }
+    void SetResponseAdapter(std::shared_ptr<ResponseAdapter> adapter) { responseAdapter_ = std::move(adapter); }
 
     static QNetworkRequest GetNetworkRequest(std::string url, StringMap headers, StringMap query);
 
@@ -47,9 +47,9 @@ public:
                               std::optional<QByteArray> body, std::optional<int> timeoutMs = std::nullopt);
 
 private:
-    std::shared_ptr<QNetworkAccessManager> networkManager;
-    std::shared_ptr<RequestAdapter> requestAdapter;
-    std::shared_ptr<ResponseAdapter> responseAdapter;
+    std::shared_ptr<QNetworkAccessManager> networkManager_;
+    std::shared_ptr<RequestAdapter> requestAdapter_;
+    std::shared_ptr<ResponseAdapter> responseAdapter_;
 };
 
 } // namespace Halvoren::HTTP

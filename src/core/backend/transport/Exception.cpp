@@ -6,7 +6,7 @@ namespace Halvoren::HTTP {
 
 Exception::Exception(int status, QNetworkReply::NetworkError error, const std::string& code,
                      const std::string& description)
-    : status(status), error(error), code(code), description(description)
+    : status_(status), error_(error), code_(code), description_(description)
 {
 }
 
@@ -17,7 +17,7 @@ Exception Exception::CancelledRequestError()
 
 HttpStatusCode Exception::GetParsedHttpStatusCode() const
 {
-    return ParseHttpStatusCode(status);
+    return ParseHttpStatusCode(status_);
 }
 
 } // namespace Halvoren::HTTP

@@ -22,20 +22,20 @@ public:
     // The reply vanished before it could be read.
     static Exception CancelledRequestError();
 
-    int GetHttpStatusCode() const { return status; }
+    int GetHttpStatusCode() const { return status_; }
     HttpStatusCode GetParsedHttpStatusCode() const;
-    QNetworkReply::NetworkError GetError() const { return error; }
-    std::string GetCode() const { return code; }
-    std::string GetDescription() const { return description; }
+    QNetworkReply::NetworkError GetError() const { return error_; }
+    std::string GetCode() const { return code_; }
+    std::string GetDescription() const { return description_; }
 
     void raise() const override { throw *this; }
     Exception* clone() const override { return new Exception(*this); }
 
 private:
-    int status;
-    QNetworkReply::NetworkError error;
-    std::string code;
-    std::string description;
+    int status_;
+    QNetworkReply::NetworkError error_;
+    std::string code_;
+    std::string description_;
 };
 
 } // namespace Halvoren::HTTP

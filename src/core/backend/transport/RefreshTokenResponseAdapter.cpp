@@ -11,12 +11,12 @@ namespace Halvoren::HTTP {
 
 RefreshTokenResponseAdapter::RefreshTokenResponseAdapter(std::shared_ptr<RequestAdapter> requestAdapter,
                                                          RefreshFunction refresh)
-    : requestAdapter(std::move(requestAdapter)),
-      refreshWatcher(new QFutureWatcher<bool>()),
-      refresh(std::move(refresh))
+    : requestAdapter_(std::move(requestAdapter)),
+      refreshWatcher_(new QFutureWatcher<bool>()),
+      refresh_(std::move(refresh))
 {
     // A default future is canceled and finished: no refresh counts as running.
-    refreshWatcher->setFuture(QFuture<bool>());
+    refreshWatcher_->setFuture(QFuture<bool>());
 }
 
 RefreshTokenResponseAdapter::~RefreshTokenResponseAdapter() = default;
@@ -27,19 +27,19 @@ QFuture<QNetworkReply*> RefreshTokenResponseAdapter::Adapt(QNetworkReply* reply)
     if (ParseHttpStatusCode(status) != Unauthorized)
         return QtFuture::makeReadyFuture(reply);
 
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     // A refresh counts as running until the watcher has reported its end: a refresh future built
     // as a continuation is not even started until the renewal under it ends.
-    if (refreshWatcher->isFinished()) {
-        if (!refresh)
+    if (refreshWatcher_->isFinished()) {
+        if (!refresh_)
             return QtFuture::makeReadyFuture(reply);
         // Watched anew even when the function hands back a future it gave before: the watcher
         // then reports its end again and the waiters below are released.
-        refreshWatcher->setFuture(refresh());
+        refreshWatcher_->setFuture(refresh_());
     }
 
     // Canceled when the watcher (and so this adapter) goes away first.
-    QFuture<void> refreshed = QtFuture::connect(refreshWatcher.get(), &QFutureWatcherBase::finished);
+    QFuture<void> refreshed = QtFuture::connect(refreshWatcher_.get(), &QFutureWatcherBase::finished);
     return refreshed
         .then(QtFuture::Launch::Sync,
               [this, reply]() -> QFuture<QNetworkReply*> {
@@ -54,8 +54,8 @@ bool RefreshTokenResponseAdapter::RefreshSucceeded()
 {
     QFuture<bool> renewal;
     {
-        std::lock_guard lock(mutex);
-        renewal = refreshWatcher->future();
+        std::lock_guard lock(mutex_);
+        renewal = refreshWatcher_->future();
     }
     // A failed renewal rethrows here; one canceled without a value counts as failed.
     renewal.waitForFinished();
@@ -67,8 +67,8 @@ QFuture<QNetworkReply*> RefreshTokenResponseAdapter::Retry(QNetworkReply* reply)
     QNetworkRequest request = reply->request();
     const QByteArray verb = request.attribute(kVerbAttribute).toByteArray();
     const QByteArray body = request.attribute(kBodyAttribute).toByteArray();
-    if (requestAdapter)
-        requestAdapter->Adapt(request);
+    if (requestAdapter_)
+        requestAdapter_->Adapt(request);
 
     QNetworkReply* retried = reply->manager()->sendCustomRequest(request, verb, body);
     reply->deleteLater();

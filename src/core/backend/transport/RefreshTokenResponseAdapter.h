@@ -35,10 +35,10 @@ private:
         void operator()(QObject* object) const { object->deleteLater(); }
     };
 
-    std::shared_ptr<RequestAdapter> requestAdapter;
-    std::unique_ptr<QFutureWatcher<bool>, DeleteLater> refreshWatcher;
-    RefreshFunction refresh;
-    std::mutex mutex;
+    std::shared_ptr<RequestAdapter> requestAdapter_;
+    std::unique_ptr<QFutureWatcher<bool>, DeleteLater> refreshWatcher_;
+    RefreshFunction refresh_;
+    std::mutex mutex_;
 };
 
 } // namespace Halvoren::HTTP

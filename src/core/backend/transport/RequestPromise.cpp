@@ -27,13 +27,13 @@ void StopTimer(const std::shared_ptr<QTimer>& timer)
 
 RequestPromise::RequestPromise(QObject* client, QNetworkRequest request, QByteArray verb,
                                std::optional<QByteArray> body)
-    : client(client),
-      promise(std::make_unique<QPromise<Response>>()),
-      request(std::move(request)),
-      verb(std::move(verb)),
-      body(std::move(body))
+    : client_(client),
+      promise_(std::make_unique<QPromise<Response>>()),
+      request_(std::move(request)),
+      verb_(std::move(verb)),
+      body_(std::move(body))
 {
-    promise->start();
+    promise_->start();
     if (client)
         moveToThread(client->thread());
 }
@@ -42,7 +42,7 @@ RequestPromise::~RequestPromise() = default;
 
 QFuture<Response> RequestPromise::GetFuture() const
 {
-    return promise->future();
+    return promise_->future();
 }
 
 void RequestPromise::SendRequest(std::shared_ptr<QNetworkAccessManager> manager,
@@ -50,10 +50,10 @@ void RequestPromise::SendRequest(std::shared_ptr<QNetworkAccessManager> manager,
                                  std::optional<int> timeout)
 {
     auto self = shared_from_this();
-    if (!client)
+    if (!client_)
         return; // dropped: the last owner lets go and the caller's future ends canceled
     QMetaObject::invokeMethod(
-        client.data(),
+        client_.data(),
         [self, manager = std::move(manager), responseAdapter = std::move(responseAdapter), timeout] {
             self->Send(manager, responseAdapter, timeout);
         },
@@ -64,11 +64,11 @@ void RequestPromise::Send(const std::shared_ptr<QNetworkAccessManager>& manager,
                           const std::shared_ptr<ResponseAdapter>& responseAdapter,
                           std::optional<int> timeout)
 {
-    const int effectiveTimeout = timeout.value_or(timeoutMs);
-    request.setAttribute(kTimeoutAttribute, effectiveTimeout);
+    const int effectiveTimeout = timeout.value_or(timeoutMs_);
+    request_.setAttribute(kTimeoutAttribute, effectiveTimeout);
 
-    QNetworkReply* reply = body ? manager->sendCustomRequest(request, verb, *body)
-                                : manager->sendCustomRequest(request, verb, static_cast<QIODevice*>(nullptr));
+    QNetworkReply* reply = body_ ? manager->sendCustomRequest(request_, verb_, *body_)
+                                : manager->sendCustomRequest(request_, verb_, static_cast<QIODevice*>(nullptr));
 
     auto timer = std::make_shared<QTimer>();
     timer->setSingleShot(true);
@@ -82,13 +82,13 @@ void RequestPromise::Send(const std::shared_ptr<QNetworkAccessManager>& manager,
     HandleNetworkReply(reply, responseAdapter)
         .then(QtFuture::Launch::Sync,
               [self, timer, responseAdapter](const Response& response) {
-                  self->promise->addResult(response);
-                  self->promise->finish();
+                  self->promise_->addResult(response);
+                  self->promise_->finish();
                   StopTimer(timer);
               })
         .onFailed([self, timer, responseAdapter](const QException& failure) {
-            self->promise->setException(failure);
-            self->promise->finish();
+            self->promise_->setException(failure);
+            self->promise_->finish();
             StopTimer(timer);
         });
 }

@@ -43,12 +43,12 @@ private:
     void Send(const std::shared_ptr<QNetworkAccessManager>& manager,
               const std::shared_ptr<ResponseAdapter>& responseAdapter, std::optional<int> timeoutMs);
 
-    QPointer<QObject> client;
-    std::unique_ptr<QPromise<Response>> promise;
-    QNetworkRequest request;
-    QByteArray verb;
-    std::optional<QByteArray> body;
-    int timeoutMs = kDefaultTimeoutMs;
+    QPointer<QObject> client_;
+    std::unique_ptr<QPromise<Response>> promise_;
+    QNetworkRequest request_;
+    QByteArray verb_;
+    std::optional<QByteArray> body_;
+    int timeoutMs_ = kDefaultTimeoutMs;
 };
 
 } // namespace Halvoren::HTTP
