@@ -854,18 +854,36 @@ void AudioPlaybackDevice::SignalStopEvent()
     stopEventCondition_.notify_all();
 }
 
-// The loop thread, lock held: the real-time callback.
-void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
+// The loop thread, lock held: the stream's side of a stop, from the next write callback or from the
+// stop's own call on the loop, whichever runs first. A sink that is suspended or already gone asks
+// for no data, so the stop cannot wait for a write callback alone.
+void AudioPlaybackDevice::StopRenderLocked(pa_stream* stream)
 {
-    if (stopRequested_) {
+    if (!stopRequested_)
+        return;
+    if (stream) {
         pa_stream_set_write_callback(stream, nullptr, nullptr);
         if (streamConnected_ && stream == stream_) {
             pa_stream_disconnect(stream);
             streamConnected_ = false;
         }
-        LOG(Logger::Debug, kCategory, "Playback stopped");
-        stopRequested_ = false;
-        SignalStopEvent();
+    }
+    LOG(Logger::Debug, kCategory, "Playback stopped");
+    stopRequested_ = false;
+    SignalStopEvent();
+}
+
+void AudioPlaybackDevice::StopCallback(pa_mainloop_api*, void* self)
+{
+    auto* device = static_cast<AudioPlaybackDevice*>(self);
+    device->StopRenderLocked(device->stream_);
+}
+
+// The loop thread, lock held: the real-time callback.
+void AudioPlaybackDevice::Render(pa_stream* stream, size_t bytes)
+{
+    if (stopRequested_) {
+        StopRenderLocked(stream);
         return;
     }
     // The stream's format is the render path's, which the loop lock keeps stable here.
@@ -941,6 +959,8 @@ int32_t AudioPlaybackDevice::StopPlayout()
             PulseAudioConnection::Locker loop(connection_);
             playing_ = false;
             stopRequested_ = true;
+            pa_mainloop_api_once(pa_threaded_mainloop_get_api(connection_.Mainloop()),
+                                 &AudioPlaybackDevice::StopCallback, this);
         }
         lock.unlock();
         bool stopped;
@@ -952,7 +972,7 @@ int32_t AudioPlaybackDevice::StopPlayout()
         PulseAudioConnection::Locker loop(connection_);
         if (!stopped)
             LOG(Logger::Warning, kCategory,
-                "Timed out stopping render IOProc: may have failed to detect a device removal");
+                "Timed out stopping render IOProc: the sound server's loop thread did not run");
         DestroyStreamLocked();
         stopRequested_ = false;
         LOG(Logger::Debug, kCategory, "Playback stopped");

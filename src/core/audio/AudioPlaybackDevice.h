@@ -12,6 +12,7 @@
 #include "audio/AudioRenderPath.h"
 #include "audio/PulseAudioConnection.h"
 
+struct pa_mainloop_api;
 struct pa_stream;
 
 namespace Halvoren::Stream {
@@ -21,11 +22,13 @@ namespace Halvoren::Stream {
 // output configuration and the two-thread render path.
 // Threads: the module calls in on the manager's device thread; the copy worker fills the ring;
 // the sound server's main loop thread runs the stream callbacks (the "IOProc") and the device
-// notifications, always with the loop lock held. deviceMutex_ guards selection, opening, volume,
-// mute and playout set-up; the loop lock guards stream_, openDeviceName_, deviceStreamFormat_ and
-// the writes of playing_ and stopRequested_; the render path's own lock (taken inside the loop
-// lock) guards the ring, the convert buffer, the channel map and the device buffer against the copy
-// worker. Lock order: deviceMutex_, loop lock, render path; callbacks never take deviceMutex_.
+// notifications, always with the loop lock held. StopPlayout leaves the stream's end to that thread
+// (the next write callback, or a call it queues on the loop for a sink that asks for no data) and
+// waits for it. deviceMutex_ guards selection, opening, volume, mute and playout set-up; the loop
+// lock guards stream_, openDeviceName_, deviceStreamFormat_ and the writes of playing_ and
+// stopRequested_; the render path's own lock (taken inside the loop lock) guards the ring, the
+// convert buffer, the channel map and the device buffer against the copy worker. Lock order:
+// deviceMutex_, loop lock, render path; callbacks never take deviceMutex_.
 class AudioPlaybackDevice final : public AudioDeviceGenericSurround {
 public:
     AudioPlaybackDevice();
@@ -124,6 +127,8 @@ private:
     void OnDeviceChecked(const PulseDeviceInfo* device, bool gone);
     void OnStreamFormatChange(const PulseDeviceInfo& device);
     void SignalStopEvent();
+    void StopRenderLocked(pa_stream* stream);
+    static void StopCallback(pa_mainloop_api* api, void* self);
     static void WriteCallback(pa_stream* stream, size_t bytes, void* self);
     static void StateCallback(pa_stream* stream, void* self);
 

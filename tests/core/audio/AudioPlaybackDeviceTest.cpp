@@ -204,13 +204,49 @@ TEST_F(AudioPlaybackDeviceTest, RemovedDeviceStopsTheWorkerAndStopsWithoutWaitin
     ASSERT_EQ(device.StartPlayout(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+    // The log is the whole run's: earlier tests' removals and stops wrote these lines too.
+    const int removals = CountLogLines("Render device is not alive (probably removed)");
+    const int workerStops = CountLogLines("Device no longer alive, stopping transport copy worker");
     doomed.Unload();
-    EXPECT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", 1));
-    EXPECT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", 1));
+    ASSERT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", removals + 1));
+    ASSERT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", workerStops + 1));
     ASSERT_EQ(device.StopPlayout(), 0);
     EXPECT_EQ(CountLogLines("Playback uninitialized (output device)"), 1);
     EXPECT_EQ(CountLogLines("Timed out stopping render IOProc"), 0);
     EXPECT_FALSE(device.Playing());
+}
+
+// A stop right after the sink stopped asking for data: suspended, or removed before the device heard of
+// it. The stream's write callbacks do not come again, and the stop must not wait for them.
+TEST_F(AudioPlaybackDeviceTest, StopsWithoutWaitingForASinkThatAsksForNothing)
+{
+    const struct {
+        const char* sink;
+        bool (*silence)(ScopedSink& sink);
+    } cases[] = {
+        {"suspended", [](ScopedSink&) { return Pulse::Pactl("suspend-sink suspended 1").empty(); }},
+        {"removed", [](ScopedSink& sink) { sink.Unload(); return true; }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.sink);
+        ScopedSink quiet(test.sink, 2);
+        // Each case plays on a device of its own, closed before its sink goes.
+        AudioPlaybackDevice playing;
+        ASSERT_EQ(playing.Init(), RTC::AudioDeviceGeneric::InitStatus::OK);
+        ASSERT_EQ(playing.SetPlayoutDevice(2), 0);
+        ASSERT_STREQ(DeviceName(playing, 2).guid, test.sink);
+        playing.AttachAudioBuffer(std::make_shared<AudioDeviceBuffer>(nullptr));
+        ASSERT_EQ(playing.InitPlayout(), 0);
+        playing.preventPlaybackStart = false;
+        ASSERT_EQ(playing.StartPlayout(), 0);
+
+        const int timeouts = CountLogLines("Timed out stopping render IOProc");
+        ASSERT_TRUE(test.silence(quiet));
+        ASSERT_EQ(playing.StopPlayout(), 0);
+        EXPECT_EQ(CountLogLines("Timed out stopping render IOProc"), timeouts);
+        EXPECT_FALSE(playing.Playing());
+        EXPECT_FALSE(playing.PlayoutIsInitialized());
+    }
 }
 
 TEST_F(AudioPlaybackDeviceTest, SurroundSinkGetsItsChannelMap)
