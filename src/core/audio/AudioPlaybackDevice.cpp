@@ -374,6 +374,7 @@ int AudioPlaybackDevice::OpenSelectedDeviceLocked()
     {
         PulseAudioConnection::Locker loop(connection_);
         openDeviceName_ = device->name;
+        openDeviceGoneReported_ = false;
     }
     LOG(Logger::Debug, kCategory, "Output device: %s | %s", device->vendor.c_str(), device->description.c_str());
     LOG(Logger::Debug, kCategory, "No process has exclusive control of device");
@@ -1049,8 +1050,12 @@ void AudioPlaybackDevice::OnServerEvent(int facility, int type, uint32_t)
 void AudioPlaybackDevice::OnDeviceChecked(const PulseDeviceInfo* device, bool gone)
 {
     if (gone) {
-        if (renderDeviceAlive_.exchange(0) != 0)
+        renderDeviceAlive_ = 0;
+        // Once per opened device, also when a stop got in before the removal reached us.
+        if (!openDeviceGoneReported_) {
+            openDeviceGoneReported_ = true;
             LOG(Logger::Warning, kCategory, "Render device is not alive (probably removed)");
+        }
         return;
     }
     if (device && device->name == openDeviceName_

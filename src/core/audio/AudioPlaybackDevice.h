@@ -25,10 +25,10 @@ namespace Halvoren::Stream {
 // notifications, always with the loop lock held. StopPlayout leaves the stream's end to that thread
 // (the next write callback, or a call it queues on the loop for a sink that asks for no data) and
 // waits for it. deviceMutex_ guards selection, opening, volume, mute and playout set-up; the loop
-// lock guards stream_, openDeviceName_, deviceStreamFormat_ and the writes of playing_ and
-// stopRequested_; the render path's own lock (taken inside the loop lock) guards the ring, the
-// convert buffer, the channel map and the device buffer against the copy worker. Lock order:
-// deviceMutex_, loop lock, render path; callbacks never take deviceMutex_.
+// lock guards stream_, openDeviceName_, openDeviceGoneReported_, deviceStreamFormat_ and the writes
+// of playing_ and stopRequested_; the render path's own lock (taken inside the loop lock) guards
+// the ring, the convert buffer, the channel map and the device buffer against the copy worker.
+// Lock order: deviceMutex_, loop lock, render path; callbacks never take deviceMutex_.
 class AudioPlaybackDevice final : public AudioDeviceGenericSurround {
 public:
     AudioPlaybackDevice();
@@ -141,6 +141,7 @@ private:
     uint16_t outputDeviceIndex_ = 0;
     std::string outputDeviceName_; // the opened device's ID; empty = none
     std::string openDeviceName_; // the same, for the loop thread
+    bool openDeviceGoneReported_ = false; // its removal has been logged
     pa_stream* stream_ = nullptr;
     bool streamConnected_ = false;
 

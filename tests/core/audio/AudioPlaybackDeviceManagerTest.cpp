@@ -300,10 +300,13 @@ TEST_F(AudioPlaybackDeviceManagerTest, PlaysTheRoomThroughTheChosenSpeakerAndFol
 
     // Remove the playing device: the device notices, the system's output list changes and the
     // manager restarts on the choice it holds, which no longer exists; nothing crashes.
+    // The log is the whole run's: earlier removals and stops wrote these lines too.
     const int changesBefore = changed.count();
+    const int removals = CountLogLines("Render device is not alive (probably removed)");
+    const int workerStops = CountLogLines("Device no longer alive, stopping transport copy worker");
     second->Unload();
-    EXPECT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", 1));
-    EXPECT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", 1));
+    EXPECT_TRUE(WaitForLogLines("Render device is not alive (probably removed)", removals + 1));
+    EXPECT_TRUE(WaitForLogLines("Device no longer alive, stopping transport copy worker", workerStops + 1));
     EXPECT_TRUE(WaitFor([&] { return changed.count() > changesBefore; }, 10000))
         << "the output-change handler ran";
     EXPECT_TRUE(WaitForLogLines("Failed to select speaker with index 2", 1));
