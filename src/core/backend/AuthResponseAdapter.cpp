@@ -34,6 +34,9 @@ QFuture<QNetworkReply*> AuthResponseAdapter::Adapt(QNetworkReply* reply)
             LOG(Logger::Error, kCategory, "Force update required");
             description = "Force update required.";
             Q_EMIT ForceUpdate();
+        } else if (retired_) {
+            LOG(Logger::Info, kCategory, "401 of a request sent before the session ended");
+            return QtFuture::makeReadyFuture(reply);
         } else if (auto refresh = refreshTokenResponseAdapter_) {
             return refresh->Adapt(reply);
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QObject>
@@ -23,6 +24,10 @@ public:
 
     void SetRefreshTokenResponseAdapter(std::shared_ptr<HTTP::RefreshTokenResponseAdapter> adapter);
     QFuture<QNetworkReply*> Adapt(QNetworkReply* reply) override;
+    // The session this chain served has ended (signed out, or expired after a failed renewal).
+    // Requests still in flight keep the chain; their 401s then pass on as they are, without a
+    // renewal or an expiry of their own. Callable from any thread, also from inside Adapt.
+    void Retire() { retired_ = true; }
 
 Q_SIGNALS:
     void ForceUpdate();
@@ -30,6 +35,7 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<HTTP::RefreshTokenResponseAdapter> refreshTokenResponseAdapter_;
+    std::atomic<bool> retired_ = false;
 };
 
 } // namespace Halvoren::Backend

@@ -44,6 +44,10 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
     if (requestAdapter_)
         requestAdapter_->SetToken(token);
     if (!token) {
+        // The chain stays with the requests in flight; their late 401s must not renew the ended
+        // session or announce its expiry once more.
+        if (auto ended = std::dynamic_pointer_cast<AuthResponseAdapter>(httpClient_->GetResponseAdapter()))
+            ended->Retire();
         httpClient_->SetResponseAdapter(nullptr);
         return;
     }

@@ -27,6 +27,8 @@ using Halvoren::Test::WaitFor;
 
 namespace {
 
+const FakeResponse kRefusal{401, "{\"errors\":{\"message\":\"jwt expired\"}}", {}};
+
 struct Named {
     std::string name;
     static std::optional<Named> Create(const QJsonObject& object)
@@ -55,7 +57,7 @@ protected:
         // The rooms resource accepts only the token "new".
         fake.On("", "/admin-api/api/rooms", [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             if (request.Header("authorization") != "Bearer " + accepted)
-                return FakeResponse{401, "{\"errors\":{\"message\":\"jwt expired\"}}", {}};
+                return kRefusal;
             return FakeResponse::Data(QJsonObject{{"name", QString(request.method + " " + request.body)}});
         });
     }
@@ -69,6 +71,16 @@ protected:
     }
 
     ReceivedRequest SendGet(const std::string& url) { return SendTo(fake, url); }
+
+    // A request the fake holds unanswered, with the token of its sending, until AnswerStalled.
+    QFuture<HTTP::Response> SendHeld()
+    {
+        fake.On("GET", "/admin-api/api/rooms/held",
+                [](const ReceivedRequest&) -> std::optional<FakeResponse> { return std::nullopt; });
+        auto future = api->GetHttpClient()->Get(api->GetAdminApiUrl("rooms/held"), {}, {});
+        EXPECT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
+        return future;
+    }
 
     ReceivedRequest SendTo(Halvoren::Test::FakeService& server, const std::string& url)
     {
@@ -227,6 +239,48 @@ TEST_F(BackendAPIServiceTest, FailedRenewalExpiresCredentialsOnce)
     ASSERT_TRUE(Finish(refused));
     EXPECT_EQ(refused.result().status, 401);
     EXPECT_EQ(expired.size(), 1);
+}
+
+// A 401 that arrives only after the renewal has failed belongs to the session that just expired: it
+// ends as a plain 401, without another renewal and without announcing the expiry a second time.
+TEST_F(BackendAPIServiceTest, RefusalAfterFailedRenewalEndsQuietly)
+{
+    SignIn("old");
+    delegate->calls.clear();
+    QSignalSpy expired(api.get(), &BackendAPIService::CredentialsExpired);
+    auto client = api->GetHttpClient();
+    auto late = SendHeld();
+    auto refused = client->Get(api->GetAdminApiUrl("rooms"), {}, {});
+    ASSERT_TRUE(WaitFor([&] { return delegate->calls.size() == 1; }));
+    Auth0Service::Instance()->AuthFailed("refresh token revoked");
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused.result().status, 401);
+    EXPECT_EQ(expired.size(), 1);
+    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
+
+    fake.AnswerStalled(kRefusal);
+    ASSERT_TRUE(Finish(late));
+    EXPECT_EQ(late.result().status, 401);
+    EXPECT_EQ(expired.size(), 1);
+    EXPECT_EQ(delegate->calls.size(), 1u);
+    EXPECT_EQ(fake.Requests().size(), 2u);
+}
+
+// The user signed out while a request was on its way: its 401 is no expiry to announce.
+TEST_F(BackendAPIServiceTest, RefusalAfterSignOutEndsQuietly)
+{
+    SignIn("old");
+    delegate->calls.clear();
+    QSignalSpy expired(api.get(), &BackendAPIService::CredentialsExpired);
+    auto late = SendHeld();
+    api->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
+
+    fake.AnswerStalled(kRefusal);
+    ASSERT_TRUE(Finish(late));
+    EXPECT_EQ(late.result().status, 401);
+    EXPECT_EQ(expired.size(), 0);
+    EXPECT_TRUE(delegate->calls.empty());
+    EXPECT_EQ(fake.Requests().size(), 1u);
 }
 
 TEST_F(BackendAPIServiceTest, RefusedUserAgentForcesUpdate)
