@@ -9,15 +9,6 @@ namespace Halvoren::RTC {
 
 namespace {
 
-bool Fail(SdpParseError* error, const std::string& line, const std::string& description)
-{
-    if (error) {
-        error->line = line;
-        error->description = description;
-    }
-    return false;
-}
-
 std::vector<std::string> Words(std::string_view text)
 {
     std::vector<std::string> words;
@@ -126,12 +117,12 @@ bool ReadAttribute(SdpMessage& sdp, size_t index, SdpParseError* error)
     } else if (name == "fingerprint") {
         const auto words = Words(value);
         if (words.size() < 2)
-            return Fail(error, line.text, "Invalid fingerprint.");
+            return FailSdpParse(error, line.text, "Invalid fingerprint.");
         (section ? section->fingerprints : sdp.fingerprints).push_back({Lower(words[0]), Lower(words[1])});
     } else if (name == "setup") {
         const auto role = ParseSetupRole(value);
         if (!role)
-            return Fail(error, line.text, "Invalid setup role.");
+            return FailSdpParse(error, line.text, "Invalid setup role.");
         (section ? section->setup : sdp.setup) = *role;
     } else if (name == "group" && !section) {
         auto words = Words(value);
@@ -149,13 +140,13 @@ bool ReadAttribute(SdpMessage& sdp, size_t index, SdpParseError* error)
     } else if (name == "rtpmap") {
         auto rtpmap = ParseRtpMap(value);
         if (!rtpmap)
-            return Fail(error, line.text, "Invalid rtpmap.");
+            return FailSdpParse(error, line.text, "Invalid rtpmap.");
         rtpmap->line = index;
         section->rtpmaps.push_back(*rtpmap);
     } else if (name == "fmtp") {
         auto fmtp = ParseFmtp(value);
         if (!fmtp)
-            return Fail(error, line.text, "Invalid fmtp.");
+            return FailSdpParse(error, line.text, "Invalid fmtp.");
         fmtp->line = index;
         section->fmtps.push_back(std::move(*fmtp));
     } else if (name == "extmap") {
@@ -163,7 +154,7 @@ bool ReadAttribute(SdpMessage& sdp, size_t index, SdpParseError* error)
         const auto words = Words(value);
         const auto id = words.empty() ? std::nullopt : Number(words[0].substr(0, words[0].find('/')), 1, 255);
         if (!id || words.size() < 2)
-            return Fail(error, line.text, "Invalid extmap.");
+            return FailSdpParse(error, line.text, "Invalid extmap.");
         section->extensions[words[1]] = int(*id);
     } else if (name == "candidate") {
         if (!ValidIceCandidate(line.text, error))
@@ -181,7 +172,7 @@ bool ReadMediaLine(SdpMediaSection& section, const SdpLine& line, SdpParseError*
         section.media = words[0];
     const auto port = words.size() > 1 ? Number(words[1].substr(0, words[1].find('/')), 0, 65535) : std::nullopt;
     if (words.size() < 4 || !port)
-        return Fail(error, line.text, "Expects m line.");
+        return FailSdpParse(error, line.text, "Expects m line.");
     section.port = int(*port);
     section.protocol = words[2];
     section.formats.assign(words.begin() + 3, words.end());
@@ -315,24 +306,24 @@ bool ValidIceCandidate(const std::string& text, SdpParseError* error)
     if (body.rfind("a=", 0) == 0)
         body.erase(0, 2);
     if (body.rfind("candidate:", 0) != 0)
-        return Fail(error, text, "Expect line: candidate:<candidate-str>");
+        return FailSdpParse(error, text, "Expect line: candidate:<candidate-str>");
     const auto words = Words(body.substr(10));
     if (words.size() < 8)
-        return Fail(error, text, "Expect at least 8 fields.");
+        return FailSdpParse(error, text, "Expect at least 8 fields.");
     if (!Number(words[1], 1, 256))
-        return Fail(error, text, "Invalid component id");
+        return FailSdpParse(error, text, "Invalid component id");
     if (words[2] != "udp" && words[2] != "UDP" && words[2] != "tcp" && words[2] != "TCP")
-        return Fail(error, text, "Unsupported transport type.");
+        return FailSdpParse(error, text, "Unsupported transport type.");
     if (!Number(words[3], 0, 4294967295L))
-        return Fail(error, text, "Invalid priority");
+        return FailSdpParse(error, text, "Invalid priority");
     if (words[4].empty() || words[4].size() > 255)
-        return Fail(error, text, "Invalid address");
+        return FailSdpParse(error, text, "Invalid address");
     if (!Number(words[5], 0, 65535))
-        return Fail(error, text, "Invalid port");
+        return FailSdpParse(error, text, "Invalid port");
     if (words[6] != "typ")
-        return Fail(error, text, "Expect typ");
+        return FailSdpParse(error, text, "Expect typ");
     if (words[7] != "host" && words[7] != "srflx" && words[7] != "prflx" && words[7] != "relay")
-        return Fail(error, text, "Unsupported candidate type.");
+        return FailSdpParse(error, text, "Unsupported candidate type.");
     return true;
 }
 

@@ -16,6 +16,16 @@ struct SdpParseError {
     std::string description; // what is wrong with it
 };
 
+// Fills in the error, where the caller asked for one, and returns false for the caller to pass on.
+inline bool FailSdpParse(SdpParseError* error, const std::string& line, const std::string& description)
+{
+    if (error) {
+        error->line = line;
+        error->description = description;
+    }
+    return false;
+}
+
 // The ICE credentials of a description or of one of its sections.
 struct IceCredentials {
     std::string ufrag;

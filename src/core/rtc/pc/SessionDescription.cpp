@@ -4,15 +4,6 @@ namespace Halvoren::RTC {
 
 namespace {
 
-bool Fail(SdpParseError* error, const std::string& line, const std::string& description)
-{
-    if (error) {
-        error->line = line;
-        error->description = description;
-    }
-    return false;
-}
-
 class IceCandidate final : public IceCandidateInterface {
 public:
     IceCandidate(std::string mid, int index, std::string text) : mid_(std::move(mid)), index_(index), text_(std::move(text)) {}
@@ -85,11 +76,11 @@ public:
             if (!line.text.empty())
                 lines.push_back(&line);
         if (lines.empty())
-            return Fail(error, "", "Empty session description.");
+            return FailSdpParse(error, "", "Empty session description.");
         if (lines.front()->text != "v=0")
-            return Fail(error, lines.front()->text, "Expect line: v=0");
+            return FailSdpParse(error, lines.front()->text, "Expect line: v=0");
         if (sdp.error)
-            return Fail(error, sdp.error->line, sdp.error->description);
+            return FailSdpParse(error, sdp.error->line, sdp.error->description);
         bool origin = false, name = false;
         for (const SdpLine* line : lines) {
             if (line->section < 0) {
@@ -103,9 +94,9 @@ public:
             sections_.back().lines.push_back(line->text);
         }
         if (!origin)
-            return Fail(error, lines.front()->text, "Expect line: o=");
+            return FailSdpParse(error, lines.front()->text, "Expect line: o=");
         if (!name)
-            return Fail(error, lines.front()->text, "Expect line: s=");
+            return FailSdpParse(error, lines.front()->text, "Expect line: s=");
         return true;
     }
 
@@ -150,7 +141,7 @@ SessionDescriptionInterface* CreateSessionDescription(const std::string& type, c
 {
     const auto parsed = SdpTypeFromString(type);
     if (!parsed) {
-        Fail(error, "", "Unknown description type: " + type);
+        FailSdpParse(error, "", "Unknown description type: " + type);
         return nullptr;
     }
     return CreateSessionDescription(*parsed, sdp, error).release();
@@ -162,7 +153,7 @@ std::unique_ptr<IceCandidateInterface> CreateIceCandidate(const std::string& sdp
     if (!ValidIceCandidate(sdp, error))
         return nullptr;
     if (sdp_mid.empty() && sdp_mline_index < 0) {
-        Fail(error, sdp, "Candidate without mid or m-line index.");
+        FailSdpParse(error, sdp, "Candidate without mid or m-line index.");
         return nullptr;
     }
     return std::make_unique<IceCandidate>(sdp_mid, sdp_mline_index, sdp.rfind("a=", 0) == 0 ? sdp.substr(2) : sdp);
