@@ -79,12 +79,12 @@ std::vector<LocalAddress> UsableLocalAddresses()
     return addresses;
 }
 
-std::string InterfaceOfAddress(const std::string& address)
+std::map<std::string, std::string> InterfacesByAddress()
 {
-    for (const auto& local : UsableLocalAddresses())
-        if (local.address == address)
-            return local.interfaceName;
-    return {};
+    std::map<std::string, std::string> interfaces;
+    for (auto& local : UsableLocalAddresses())
+        interfaces.emplace(std::move(local.address), std::move(local.interfaceName));
+    return interfaces;
 }
 
 int GiveAgentLocalAddresses(GstElement* webrtc)

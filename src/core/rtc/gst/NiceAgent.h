@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ struct LocalAddress {
 // Every address of an interface that is up and not loopback, IPv4 and IPv6 (IPv6 link-local ones
 // need a scope a candidate cannot carry, so they are left out), in the order the system lists them.
 std::vector<LocalAddress> UsableLocalAddresses();
-// The interface of one of those addresses; empty when none has it.
-std::string InterfaceOfAddress(const std::string& address);
+// Those addresses, each mapped to the interface that carries it.
+std::map<std::string, std::string> InterfacesByAddress();
 
 // libnice leaves out interfaces whose names start with "docker", "veth", "virbr" or "vnet" when it
 // picks addresses itself, so a container or virtual machine whose only route is such an interface

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace Halvoren::RTC::Gst {
@@ -33,6 +34,8 @@ void AddWebrtcbinRecords(RTCStatsReport& report, const GstStructure* gstStats, i
                          std::map<uint32_t, std::string>& outboundBySsrc, std::map<uint32_t, std::string>& inboundBySsrc)
 {
     const std::set<std::string> pairedLocalCandidates = PairedLocalCandidateIds(gstStats);
+    // The system's interfaces are listed once a report, and only when it has a local candidate.
+    std::optional<std::map<std::string, std::string>> interfacesByAddress;
     const int fields = gst_structure_n_fields(gstStats);
     for (int i = 0; i < fields; ++i) {
         const char* fieldName = gst_structure_nth_field_name(gstStats, guint(i));
@@ -95,9 +98,12 @@ void AddWebrtcbinRecords(RTCStatsReport& report, const GstStructure* gstStats, i
             if (auto v = num("port")) stats->port = int32_t(*v);
             stats->candidate_type = StructureString(s, "candidate-type");
             stats->protocol = StructureString(s, "protocol");
-            if (!remote && stats->address)
-                if (auto name = InterfaceOfAddress(*stats->address); !name.empty())
-                    stats->network_interface = name;
+            if (!remote && stats->address) {
+                if (!interfacesByAddress)
+                    interfacesByAddress = InterfacesByAddress();
+                if (const auto found = interfacesByAddress->find(*stats->address); found != interfacesByAddress->end())
+                    stats->network_interface = found->second;
+            }
             report.AddStats(std::move(stats));
         } else if (type == "transport") {
             report.AddStats(std::make_unique<RTCTransportStats>(id, now));
