@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Configuration.h"
+#include "config/JsonReading.h"
 #include "log/Logger.h"
 
 namespace Halvoren {
@@ -38,22 +39,22 @@ std::optional<ICEServers> ParseICEServers(const std::string& text)
     ICEServers servers;
     for (const auto& entry : value) {
         RTC::PeerConnectionInterface::IceServer server;
-        const auto* urls = entry.is_object() && entry.contains("urls") ? &entry.at("urls") : nullptr;
-        if (urls && urls->is_string())
-            server.urls.push_back(urls->get<std::string>());
-        else if (urls && urls->is_array())
-            for (const auto& url : *urls)
+        const auto& urls = JsonReading::Member(entry, "urls");
+        if (urls.is_string())
+            server.urls.push_back(urls.get<std::string>());
+        else if (urls.is_array())
+            for (const auto& url : urls)
                 server.urls.push_back(url.is_string() ? url.get<std::string>() : std::string());
-        const auto text = [&](const char* key) {
-            return entry.is_object() && entry.contains(key) && entry.at(key).is_string() ? entry.at(key).get<std::string>()
-                                                                                           : std::string();
-        };
-        server.username = text("username");
-        server.password = text("credential");
+        server.username = JsonReading::String(entry, "username");
+        server.password = JsonReading::String(entry, "credential");
         const bool valid = !server.urls.empty() && std::all_of(server.urls.begin(), server.urls.end(), IsICEServerURL);
         if (!valid) {
+            // The entry is logged to say which one, without its credential.
+            auto shown = entry;
+            if (shown.is_object())
+                shown.erase("credential");
             LOG(Logger::Warning, kCategory, "ICE server setting left out (no stun:, turn: or turns: URLs): %s",
-                entry.dump().c_str());
+                JsonReading::Dump(shown).c_str());
             continue;
         }
         servers.push_back(std::move(server));

@@ -3,6 +3,7 @@
 
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/RoomTestSupport.h"
+#include "support/LogTail.h"
 #include "room/OutgoingStreamManager.h"
 #include "config/Configuration.h"
 #include "room/ICEServerSettings.h"
@@ -160,6 +161,11 @@ TEST(VideoRoomTest, ICEServerSettingsParse)
     const auto withCredentials = ParseICEServers(R"([{"urls":"turn:t.example.org","username":"u","credential":"secret"}])");
     ASSERT_TRUE(withCredentials && withCredentials->size() == 1);
     EXPECT_EQ(withCredentials->front().password, "secret");
+    // A server left out is named in the log, but never with its credential.
+    const Halvoren::Test::LogTail logTail;
+    EXPECT_TRUE(ParseICEServers(R"([{"urls":"http://t.example.org","username":"u","credential":"hunter2"}])")->empty());
+    ASSERT_TRUE(Halvoren::Test::WaitForLogLines("\"http://t.example.org\"", 1));
+    EXPECT_FALSE(logTail.Contains("hunter2"));
 
     // The setting, as a room connection reads it: absent gives the default STUN server, none is none.
     Configuration::RemoveProperty(Configuration::RoomICEServersConfigKey);
