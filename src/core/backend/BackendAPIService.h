@@ -6,11 +6,16 @@
 #include <string>
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QVariant>
 
 #include "backend/AuthToken.h"
 #include "backend/DAMIntegrationType.h"
 #include "backend/Auth0CredentialsEntity.h"
+#include "backend/RoomConnectionInfo.h"
+#include "backend/model/PermissionsEntity.h"
+#include "backend/model/RoomAccessEntity.h"
 #include "backend/model/RoomEntities.h"
 #include "backend/model/AccountEntities.h"
 #include "config/ConnectionInfo.h"
@@ -86,6 +91,38 @@ public:
     QFuture<void> RequestMFADeactivation();
     QFuture<std::vector<AlertEntity>> GetActiveAlerts();
     QFuture<void> DismissAlert(const std::string& alertId);
+
+    // Rooms, the dashboard and room access by link.
+    QFuture<RoomAccessEntity> GetRoomAccessByHash(const std::string& hash);
+    QFuture<std::vector<DashboardRoomEntity>> GetDashboardRooms();
+    QFuture<RoomEntity> GetRoomByID(const std::string& roomId);
+    QFuture<DashboardRoomEntity> CreateRoom(const std::string& creditAssignmentId, const std::string& roomName,
+                                            bool isPublic);
+    QFuture<void> EditRoom(const std::string& roomId, const std::string& displayName, bool isPublic);
+    QFuture<void> DeleteRoom(const std::string& roomId);
+    QFuture<void> RemoveRoomFromDashboard(const std::string& roomId);
+    // Where the room's media server is; awaited before a room connects.
+    QFuture<RoomConnectionInfo> GetRoomConnectionInfo(const std::string& roomId);
+
+    // What a room or an organisation's rooms may do, and what the account may do room by room.
+    QFuture<RoomAccessEntity::FeaturesResponse> GetFeaturesByOrganizationID(const std::string& organizationId);
+    QFuture<RoomAccessEntity::FeaturesResponse> GetFeaturesByRoomID(const std::string& roomId);
+    QFuture<PermissionsEntity> GetPermissions();
+
+    // Single-use room links: the host generates and activates, the invitee validates and accepts.
+    QFuture<SpecialInviteExpirationTimeEntity> GetSpecialInviteExpiration(const std::string& roomId);
+    QFuture<GeneratedSpecialInviteEntity> GenerateSpecialInvite(const std::string& roomId);
+    QFuture<void> ActivateSpecialInvite(const std::string& roomId, const std::string& code);
+    QFuture<ValidatedSpecialInviteEntity> ValidateSpecialInvite(const std::string& roomId, const std::string& code);
+    // The first record the service accepted.
+    QFuture<AcceptedSpecialInviteEntity> AcceptSpecialInvite(const std::string& roomId, const std::string& code);
+
+    // Room invitations by e-mail, and set-top devices attached to a room without joining it.
+    QFuture<RoomInviteEntity> InvitesByRoomId(const std::string& roomId);
+    QFuture<void> CreateRoomInvite(const std::string& roomId, QList<QVariant> emails, RoomInviteEntity::InviteRole role);
+    QFuture<void> DeleteRoomInvite(const std::string& roomId, const std::string& email,
+                                   RoomInviteEntity::InviteRole role);
+    QFuture<void> AttachDevice(const std::string& roomId, const std::string& code, bool reusable);
 
 Q_SIGNALS:
     void ForceUpdate();

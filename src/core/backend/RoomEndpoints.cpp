@@ -1,0 +1,68 @@
+// Rooms, the dashboard, room access by link and the room's connection information.
+#include "backend/BackendAPIService.h"
+#include "backend/Endpoints.h"
+#include "backend/ResponseParser.h"
+#include "backend/transport/Client.h"
+
+namespace Halvoren::Backend {
+
+using Endpoints::Body;
+using Endpoints::kSync;
+
+QFuture<RoomAccessEntity> BackendAPIService::GetRoomAccessByHash(const std::string& hash)
+{
+    return httpClient_->Get(GetAdminApiUrl("rooms/byHash/" + EscapePathSegment(hash) + "/access"), {}, {})
+        .then(kSync, Parse<RoomAccessEntity>);
+}
+
+QFuture<std::vector<DashboardRoomEntity>> BackendAPIService::GetDashboardRooms()
+{
+    return httpClient_->Get(GetAdminApiUrl("dashboard/me/rooms"), {}, {})
+        .then(kSync, ParseArray<DashboardRoomEntity>);
+}
+
+QFuture<RoomEntity> BackendAPIService::GetRoomByID(const std::string& roomId)
+{
+    return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId)), {}, {}).then(kSync, Parse<RoomEntity>);
+}
+
+QFuture<DashboardRoomEntity> BackendAPIService::CreateRoom(const std::string& creditAssignmentId,
+                                                          const std::string& roomName, bool isPublic)
+{
+    const QJsonObject body{{"creditAssignmentId", QString::fromStdString(creditAssignmentId)},
+                           {"public", isPublic},
+                           {"roomName", QString::fromStdString(roomName)}};
+    return httpClient_->Post(GetAdminApiUrl("rooms/"), {}, Body(body)).then(kSync, Parse<DashboardRoomEntity>);
+}
+
+QFuture<void> BackendAPIService::EditRoom(const std::string& roomId, const std::string& displayName, bool isPublic)
+{
+    // The edit body names the same properties as creation in snake case.
+    const QJsonObject body{{"display_name", QString::fromStdString(displayName)}, {"is_public", isPublic}};
+    return httpClient_->Patch(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId)), {}, Body(body))
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<void> BackendAPIService::DeleteRoom(const std::string& roomId)
+{
+    return httpClient_->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId)), {}, {}, std::nullopt)
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<void> BackendAPIService::RemoveRoomFromDashboard(const std::string& roomId)
+{
+    return httpClient_
+        ->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/remove-from-dashboard"), {}, {}, std::nullopt)
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<RoomConnectionInfo> BackendAPIService::GetRoomConnectionInfo(const std::string& roomId)
+{
+    return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/server"), {}, {})
+        .then(kSync, Parse<RoomConnectionInfoEntity>)
+        .then(kSync, [](const RoomConnectionInfoEntity& entity) {
+            return RoomConnectionInfo{entity.isOnPrem.value_or(false), entity.signalingUrl};
+        });
+}
+
+} // namespace Halvoren::Backend
