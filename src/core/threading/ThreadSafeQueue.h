@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -10,11 +11,16 @@ namespace Halvoren {
 
 // A bounded FIFO hand-off from a producing to a consuming thread: when full, the oldest item
 // makes room for the newest. mutex guards items; an owner may lock it to call dequeue_ or clear_.
+// Items that own something (a buffer, a frame lent by a driver) name a drop handler: it is given
+// every item the queue discards to make room or on a clear, under mutex, so nothing it owns is lost.
 template<typename T>
 class ThreadSafeQueue {
 public:
-    explicit ThreadSafeQueue(size_t capacity)
+    using DropHandler = std::function<void(T&)>;
+
+    explicit ThreadSafeQueue(size_t capacity, DropHandler onDrop = {})
         : capacity(capacity < 1 ? 1 : capacity)
+        , onDrop(std::move(onDrop))
     {
     }
 
@@ -22,8 +28,11 @@ public:
     {
         {
             std::lock_guard lock(mutex);
-            while (items.size() >= capacity)
+            while (items.size() >= capacity) {
+                if (onDrop)
+                    onDrop(items.front());
                 items.pop_front();
+            }
             items.push_back(item);
         }
         condition.notify_one();
@@ -50,12 +59,19 @@ public:
     }
 
     // The caller holds mutex.
-    void clear_() { items.clear(); }
+    // The caller holds mutex. Cleared items go to the drop handler too.
+    void clear_()
+    {
+        if (onDrop)
+            for (auto& item : items)
+                onDrop(item);
+        items.clear();
+    }
 
     void clear()
     {
         std::lock_guard lock(mutex);
-        items.clear();
+        clear_();
     }
 
     size_t size()
@@ -70,6 +86,7 @@ private:
     std::deque<T> items;
     std::condition_variable condition;
     const size_t capacity;
+    const DropHandler onDrop;
 };
 
 } // namespace Halvoren

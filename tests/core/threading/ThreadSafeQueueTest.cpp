@@ -1,5 +1,6 @@
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,35 @@ TEST(ThreadSafeQueue, HandsEveryItemOverInOrderBetweenTwoThreads)
         ++expected;
     }
     producer.join();
+}
+
+// Items that own memory or a driver's frame must reach their owner when the queue makes room.
+TEST(ThreadSafeQueue, HandsEveryDiscardedItemToTheDropHandler)
+{
+    struct Case {
+        size_t capacity;
+        int enqueued;
+        bool clearAfter;
+        std::vector<int> dropped;
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {3, 3, false, {}, {1, 2, 3}},
+        {3, 5, false, {1, 2}, {3, 4, 5}},
+        {1, 4, false, {1, 2, 3}, {4}},
+        {2, 3, true, {1, 2, 3}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> dropped;
+        ThreadSafeQueue<int> queue(c.capacity, [&](int& item) { dropped.push_back(item); });
+        for (int i = 1; i <= c.enqueued; ++i)
+            queue.enqueue(i);
+        if (c.clearAfter)
+            queue.clear();
+        std::vector<int> left;
+        while (const auto item = queue.dequeue(0))
+            left.push_back(*item);
+        EXPECT_EQ(dropped, c.dropped) << "capacity " << c.capacity << ", " << c.enqueued << " items";
+        EXPECT_EQ(left, c.left) << "capacity " << c.capacity << ", " << c.enqueued << " items";
+    }
 }

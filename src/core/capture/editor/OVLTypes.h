@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/AudioTypes.h"
+#include "colour/VideoColorCharacteristics.h"
+
+namespace Halvoren {
+
+// The pixel formats an editing application's plug-in publishes.
+enum OVLPixelFormat : int32_t {
+    kOVLPixelFormatUnknown = 0,
+    kOVLPixelFormatBGRA = 1,
+    kOVLPixelFormatUYVY = 2,
+    kOVLPixelFormatRGB10X2LE = 3,
+    kOVLPixelFormatV210 = 4,
+    kOVLPixelFormatP210 = 5,
+};
+
+enum OVLAudioSampleFormat : int32_t {
+    kOVLAudioSampleFormatS16I = 0,
+    kOVLAudioSampleFormatS32I = 1,
+    kOVLAudioSampleFormatF32I = 2,
+    kOVLAudioSampleFormatS16P = 3,
+    kOVLAudioSampleFormatS32P = 4,
+    kOVLAudioSampleFormatF32P = 5,
+};
+
+struct OVLVideoMetadata {
+    bool valid = false;
+    float position = 0.0f; // seconds into the writer's timeline
+    int32_t width = 0;
+    int32_t height = 0;
+    double frameRate = 0.0;
+    OVLPixelFormat pixelFormat = kOVLPixelFormatUnknown;
+    VideoColorCharacteristics colorCharacteristics{ColorSpacePrimaries::Unspecified,
+                                                   TransferCharacteristic::Unspecified,
+                                                   LumaChromaMatrix::Unspecified, VideoRange::Unspecified, {}};
+};
+
+struct OVLAudioMetadata {
+    bool valid = false;
+    OVLAudioSampleFormat sampleFormat = kOVLAudioSampleFormatF32P;
+    size_t bytesPerSample = 0;
+    int32_t sampleRate = 0;
+    int32_t channelCount = 0;
+    StreamAudioChannelLayout channelLayout = StreamAudioChannelLayoutNone;
+};
+
+// A source's stream as its plug-in describes it, or one frame's and one segment's own description.
+struct OVLMetadata {
+    int32_t contentID = 0; // -1: no content
+    OVLVideoMetadata video;
+    OVLAudioMetadata audio;
+};
+
+enum OVLSourceType : int32_t {
+    kOVLSourceTypeTest = 0,
+    kOVLSourceTypeAvid = 1,
+    kOVLSourceTypePremierePro = 2,
+};
+
+struct OVLSourceInfo {
+    std::string id; // stem of the source's channel names
+    OVLSourceType type = kOVLSourceTypeTest;
+    std::string name;
+    OVLMetadata metadata;
+};
+
+// Called on the discovery thread with the sources found by each pass; must return quickly.
+class OVLSourceListenerInterface {
+public:
+    virtual ~OVLSourceListenerInterface() = default;
+    virtual void OnSourcesUpdated(const std::vector<OVLSourceInfo>& sources) = 0;
+};
+
+} // namespace Halvoren
