@@ -296,31 +296,6 @@ TEST(EditorFrameConversion, RowsTooShortAreRefused)
     }
 }
 
-TEST(EditorFrameConversion, ChunksSplitRowsAndMatchOneChunk)
-{
-    // Rows a chunk converts: height 5 in 8 chunks gives rows 0 to 4 one each, nothing to the rest.
-    const int width = 12;
-    const int height = 5;
-    auto bytes = PackV210(width, height, 32);
-    const auto frame = Frame(kPixelFormatV210, width, height, 32, bytes);
-    const int stride = 16;
-    for (int chunk = 0; chunk < 8; ++chunk) {
-        std::vector<uint16_t> y(stride * height, 0xFFFF), u(stride * height, 0xFFFF), v(stride * height, 0xFFFF);
-        OVLUtils::ConvertChunkV210ToPlanar(8, chunk, frame, y.data(), stride, u.data(), stride, v.data(), stride);
-        for (int row = 0; row < height; ++row)
-            EXPECT_EQ(y[row * stride] != 0xFFFF, row == chunk) << "chunk " << chunk << " row " << row;
-    }
-    auto big = PackV210(1920, 1080, 5120);
-    const auto bigFrame = Frame(kPixelFormatV210, 1920, 1080, 5120, big);
-    std::vector<uint16_t> one(1920 * 1080 * 2), eight(1920 * 1080 * 2);
-    OVLUtils::ConvertChunkV210ToPlanar(1, 0, bigFrame, one.data(), 1920, one.data() + 1920 * 1080, 960,
-                                       one.data() + 1920 * 1080 * 3 / 2, 960);
-    for (int chunk = 0; chunk < 8; ++chunk)
-        OVLUtils::ConvertChunkV210ToPlanar(8, chunk, bigFrame, eight.data(), 1920, eight.data() + 1920 * 1080, 960,
-                                           eight.data() + 1920 * 1080 * 3 / 2, 960);
-    EXPECT_EQ(one, eight);
-}
-
 TEST(EditorFrameConversion, EightBitFormatsAndOthers)
 {
     std::vector<unsigned char> bgra(8 * 2 * 4 + 64, 0x40);

@@ -1,18 +1,14 @@
 #include "capture/editor/OVLUtils.h"
 
-#include <algorithm>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "audio/AudioUtils.h"
 #include "log/LogUtils.h"
 #include "log/Logger.h"
 #include "rtc/base/AlignedMalloc.h"
 #include "rtc/video/I210Buffer.h"
-#include "threading/ThreadPool.h"
+#include "video/PackedPixels.h"
 #include "video/VideoFrameTransformer.h"
-#include "video/VideoUtils.h"
 
 namespace Halvoren::OVLUtils {
 
@@ -30,39 +26,6 @@ VideoColorCharacteristics ColorOf(uint8_t primaries, uint8_t transfer, uint8_t m
     return color;
 }
 
-// Runs chunk(count, index) for every chunk, on the transformer's pool when there is one.
-template <typename Chunk>
-void RunChunks(Chunk chunk)
-{
-    const auto pool = VideoFrameTransformer::GetThreadPool();
-    if (!pool) {
-        chunk(1, 0);
-        return;
-    }
-    const int count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::shared_ptr<ThreadPool::Task>> tasks;
-    tasks.reserve(count);
-    for (int i = 0; i < count; ++i)
-        tasks.push_back(pool->Enqueue([&chunk, count, i] { chunk(count, i); }));
-    for (const auto& task : tasks)
-        task->Wait();
-}
-
-// Rows [first, end) of chunk index of count over height rows.
-void ChunkRows(int count, int index, int height, int& first, int& end)
-{
-    const int rowsPerChunk = std::max(1, height / std::max(1, count));
-    first = index * rowsPerChunk;
-    end = index == count - 1 ? height : std::min(first + rowsPerChunk, height);
-    if (first > height)
-        first = end = height;
-}
-
-int V210Groups(int width)
-{
-    return (width + 5) / 6;
-}
-
 // Why a frame's rows cannot be read as its format and width; null when they can.
 const char* RowProblem(const TessalineSync::VideoFrameMetadata& header)
 {
@@ -73,7 +36,7 @@ const char* RowProblem(const TessalineSync::VideoFrameMetadata& header)
     case TessalineSync::kPixelFormatV210:
         if (rowBytes % 16 != 0)
             return "rows not whole V210 groups";
-        return rowBytes < int64_t(V210Groups(header.width)) * 16 ? "rows shorter than the width" : nullptr;
+        return size_t(rowBytes) < PackedPixels::V210MinRowBytes(header.width) ? "rows shorter than the width" : nullptr;
     case TessalineSync::kPixelFormatRX30:
     case TessalineSync::kPixelFormatBGRA:
         return rowBytes < int64_t(header.width) * 4 ? "rows shorter than the width" : nullptr;
@@ -214,51 +177,6 @@ OVLAudioMetadata GetAudioMetadata(const TessalineSync::AudioSegmentMetadata& hea
     return audio;
 }
 
-void ConvertChunkV210ToPlanar(int chunkCount, int chunkIndex, const TessalineSync::VideoFrame& frame, uint16_t* luma,
-                              int lumaStride, uint16_t* cb, int cbStride, uint16_t* cr, int crStride)
-{
-    const auto& header = frame.metadata;
-    int first = 0;
-    int end = 0;
-    ChunkRows(chunkCount, chunkIndex, header.height, first, end);
-    const int width = header.width;
-    const int chromaWidth = (width + 1) / 2;
-    const int groups = V210Groups(width);
-    std::array<unsigned short, 6> y{};
-    std::array<unsigned short, 3> u{};
-    std::array<unsigned short, 3> v{};
-    for (int row = first; row < end; ++row) {
-        const auto* words = reinterpret_cast<const uint32_t*>(frame.data + size_t(row) * size_t(header.rowBytes));
-        uint16_t* lumaRow = luma + size_t(row) * lumaStride;
-        uint16_t* cbRow = cb + size_t(row) * cbStride;
-        uint16_t* crRow = cr + size_t(row) * crStride;
-        for (int g = 0; g < groups; ++g) {
-            VideoUtils::UnpackV210Block(words + 4 * g, y, u, v);
-            // The last group may cover pixels past the width: they stay out of the planes.
-            const int lumaCount = std::min(6, width - 6 * g);
-            const int chromaCount = std::min(3, chromaWidth - 3 * g);
-            std::copy_n(y.begin(), lumaCount, lumaRow + 6 * g);
-            std::copy_n(u.begin(), chromaCount, cbRow + 3 * g);
-            std::copy_n(v.begin(), chromaCount, crRow + 3 * g);
-        }
-    }
-}
-
-void ConvertChunkRGB10X2LEToPlanar(int chunkCount, int chunkIndex, const TessalineSync::VideoFrame& frame,
-                                   uint16_t* red, uint16_t* green, uint16_t* blue, int stride)
-{
-    const auto& header = frame.metadata;
-    int first = 0;
-    int end = 0;
-    ChunkRows(chunkCount, chunkIndex, header.height, first, end);
-    for (int row = first; row < end; ++row) {
-        const auto* words = reinterpret_cast<const uint32_t*>(frame.data + size_t(row) * size_t(header.rowBytes));
-        const size_t offset = size_t(row) * stride;
-        for (int x = 0; x < header.width; ++x)
-            VideoUtils::UnpackRGB10X2LEWord(words[x], red[offset + x], green[offset + x], blue[offset + x]);
-    }
-}
-
 StreamVideoFrame::Ref ConvertOVLVideoFrameToPlanar(const TessalineSync::VideoFrame& frame)
 {
     const auto& header = frame.metadata;
@@ -275,15 +193,11 @@ StreamVideoFrame::Ref ConvertOVLVideoFrameToPlanar(const TessalineSync::VideoFra
     switch (header.pixelFormat) {
     case TessalineSync::kPixelFormatV210: {
         auto buffer = RTC::I210Buffer::Create(width, height);
-        uint16_t* y = buffer->MutableDataY();
-        uint16_t* u = buffer->MutableDataU();
-        uint16_t* v = buffer->MutableDataV();
-        const int strideY = buffer->StrideY();
-        const int strideU = buffer->StrideU();
-        const int strideV = buffer->StrideV();
-        RunChunks([&](int count, int index) {
-            ConvertChunkV210ToPlanar(count, index, frame, y, strideY, u, strideU, v, strideV);
-        });
+        const PackedPixels::Planes16 planes{{buffer->MutableDataY(), buffer->MutableDataU(), buffer->MutableDataV()},
+                                            {buffer->StrideY(), buffer->StrideU(), buffer->StrideV()}};
+        if (!PackedPixels::UnpackV210(frame.data, size_t(header.rowBytes), width, height, planes,
+                                      VideoFrameTransformer::GetThreadPool().get()))
+            return nullptr;
         return StreamVideoFrame::FromCustomPlanar(RTC::scoped_refptr<RTC::PlanarYuv16BBuffer>(buffer),
                                                   kStreamPixelFormat10Bit422);
     }
@@ -292,12 +206,16 @@ StreamVideoFrame::Ref ConvertOVLVideoFrameToPlanar(const TessalineSync::VideoFra
         StreamVideoFrame::Planes planes{};
         for (int i = 0; i < 3; ++i)
             planes[i] = static_cast<unsigned char*>(RTC::AlignedMalloc(planeBytes, 32));
-        auto* r = reinterpret_cast<uint16_t*>(planes[0]);
-        auto* g = reinterpret_cast<uint16_t*>(planes[1]);
-        auto* b = reinterpret_cast<uint16_t*>(planes[2]);
-        RunChunks([&](int count, int index) { ConvertChunkRGB10X2LEToPlanar(count, index, frame, r, g, b, width); });
         const StreamVideoFrame::Strides strides{width * 2, width * 2, width * 2, 0};
-        return StreamVideoFrame::FromCustomPlanar(planes, strides, kVFTPixelFormatRGBP10, width, height, true);
+        auto converted = StreamVideoFrame::FromCustomPlanar(planes, strides, kVFTPixelFormatRGBP10, width, height, true);
+        const PackedPixels::Planes16 target{{reinterpret_cast<uint16_t*>(planes[0]),
+                                             reinterpret_cast<uint16_t*>(planes[1]),
+                                             reinterpret_cast<uint16_t*>(planes[2])},
+                                            {width, width, width}};
+        if (!PackedPixels::UnpackRGB10(PackedPixels::RGB10Layout::kR10l, frame.data, size_t(header.rowBytes), width,
+                                       height, target, VideoFrameTransformer::GetThreadPool().get()))
+            return nullptr;
+        return converted;
     }
     case TessalineSync::kPixelFormatBGRA:
         return StreamVideoFrame::FromBGRA(frame.data, header.rowBytes, width, height);

@@ -25,15 +25,8 @@ OVLAudioMetadata GetAudioMetadata(const TessalineSync::AudioSegmentMetadata& hea
 // One received frame (rows top first, |height| × rowBytes bytes at data) as a planar frame for the
 // transformer: V210 as 10-bit 4:2:2, RX30 as planar 10-bit RGB, BGRA and UYVY wrapped. Null for other
 // formats and for a frame whose rows are too short for its width (or, for V210, not whole groups).
-// The 10-bit unpacking runs in row chunks on the transformer's pool when there is one.
+// The 10-bit unpacking runs in bands of rows on the transformer's pool when there is one.
 StreamVideoFrame::Ref ConvertOVLVideoFrameToPlanar(const TessalineSync::VideoFrame& frame);
-
-// The unpackers, in samples' strides; each chunk of chunkCount converts its own rows. The frame must
-// have passed ConvertOVLVideoFrameToPlanar's checks.
-void ConvertChunkV210ToPlanar(int chunkCount, int chunkIndex, const TessalineSync::VideoFrame& frame, uint16_t* luma,
-                              int lumaStride, uint16_t* cb, int cbStride, uint16_t* cr, int crStride);
-void ConvertChunkRGB10X2LEToPlanar(int chunkCount, int chunkIndex, const TessalineSync::VideoFrame& frame,
-                                   uint16_t* red, uint16_t* green, uint16_t* blue, int stride);
 
 // An editor frame before conversion is not exported; converted frames are, by the capture.
 void ExportOVLFrame(const TessalineSync::VideoFrame& frame, const std::string& fileName);
