@@ -22,6 +22,7 @@ extern "C" {
 #include <libyuv/convert.h>
 #include <libyuv/planar_functions.h>
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -437,6 +438,20 @@ void UnpackV210Block(const uint32_t* words, std::array<unsigned short, 6>& luma,
     UnpackV210Word(words[1], luma[1], cb[1], luma[2]);
     UnpackV210Word(words[2], cr[1], luma[3], cb[2]);
     UnpackV210Word(words[3], luma[4], cr[2], luma[5]);
+}
+
+void ScaleResolutionProportionally(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight, int& width,
+                                   int& height)
+{
+    const float sourceAspect = float(sourceWidth) / float(sourceHeight);
+    const float boxAspect = float(maxWidth) / float(maxHeight);
+    if (boxAspect > sourceAspect) {
+        height = maxHeight;
+        width = static_cast<int>(std::roundf(float(maxHeight) * sourceAspect));
+    } else {
+        width = maxWidth;
+        height = static_cast<int>(std::roundf(float(maxWidth) / sourceAspect));
+    }
 }
 
 VFTPixelFormat GetPixelFormat(StreamPixelFormat format)

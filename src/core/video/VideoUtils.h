@@ -68,6 +68,11 @@ void UnpackV210Word(uint32_t word, unsigned short& first, unsigned short& second
 void UnpackV210Block(const uint32_t* words, std::array<unsigned short, 6>& luma, std::array<unsigned short, 3>& cb,
                      std::array<unsigned short, 3>& cr);
 
+// The largest size of the source's aspect that fits the box (scaling up as well as down), rounded
+// to whole pixels, halves away from zero.
+void ScaleResolutionProportionally(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight, int& width,
+                                   int& height);
+
 VFTPixelFormat GetPixelFormat(StreamPixelFormat format);
 StreamPixelFormat GetStreamPixelFormat(VFTPixelFormat format);
 

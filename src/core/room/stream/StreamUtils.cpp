@@ -1,5 +1,7 @@
 #include "room/stream/StreamUtils.h"
 
+#include "video/VideoUtils.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -142,15 +144,7 @@ void GetCameraPropertiesFromQualityPreset(CameraQualityPreset preset, StreamVide
 void ScaleResolutionProportionally(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight, int& width,
                                    int& height)
 {
-    const float sourceAspect = float(sourceWidth) / float(sourceHeight);
-    const float boxAspect = float(maxWidth) / float(maxHeight);
-    if (boxAspect > sourceAspect) {
-        height = maxHeight;
-        width = static_cast<int>(std::roundf(float(maxHeight) * sourceAspect));
-    } else {
-        width = maxWidth;
-        height = static_cast<int>(std::roundf(float(maxWidth) / sourceAspect));
-    }
+    VideoUtils::ScaleResolutionProportionally(sourceWidth, sourceHeight, maxWidth, maxHeight, width, height);
 }
 
 } // namespace StreamUtils

@@ -1,0 +1,224 @@
+// Scrubbing thumbnails of FFmpegVideoFile, decoded with the preview reader and decoder.
+#include "capture/file/FFmpegVideoFile.h"
+
+#include "log/Logger.h"
+#include "video/VideoUtils.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+}
+
+namespace Halvoren {
+
+namespace {
+constexpr const char* kCategory = "VideoFile";
+
+void LogError(const char* message)
+{
+    LOG(Logger::Error, kCategory, "%s", message);
+}
+} // namespace
+
+int64_t FFmpegVideoFile::GetPreviewInterval() const
+{
+    std::lock_guard lock(previewsMutex_);
+    return previewInterval_;
+}
+
+bool FFmpegVideoFile::LoadThumbnailPreviews(int count, int width, int height, StreamPixelFormat format)
+{
+    if (!previewsEnabled_ || !previewFormatContext_ || !previewCodecContext_ || count < 1)
+        return false;
+    loadingPreviews_ = true;
+    const AVStream* stream = previewFormatContext_->streams[videoStreamIndex_];
+    const int64_t duration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
+    const int64_t slotTicks = duration / count;
+    {
+        std::lock_guard lock(previewsMutex_);
+        previewInterval_ = av_rescale_q(slotTicks, stream->time_base, {1, 1000});
+        finishedPreviews_.clear();
+        pendingPreviews_.clear();
+        priorityPosition_ = 0;
+        for (int i = 0; i < count; ++i)
+            pendingPreviews_.emplace_back(i * previewInterval_, i * previewInterval_, nullptr,
+                                          VideoColorCharacteristics{});
+    }
+    if (!loadingPreviews_) {
+        loadingPreviews_ = false;
+        return true;
+    }
+    bool anyFailed = false;
+    for (;;) {
+        {
+            std::lock_guard lock(previewsMutex_);
+            if (pendingPreviews_.empty())
+                break;
+        }
+        std::lock_guard decodeLock(previewDecodeMutex_);
+        const VideoFileThumbnailPreview slot = PopPendingPreviewWithPriority();
+        if (!DecodePreview(slot, slotTicks, format, width, height))
+            anyFailed = true;
+        if (!loadingPreviews_)
+            break;
+    }
+    loadingPreviews_ = false;
+    return !anyFailed;
+}
+
+bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64_t slotTicks,
+                                    StreamPixelFormat format, int width, int height)
+{
+    const AVStream* stream = previewFormatContext_->streams[videoStreamIndex_];
+    const int64_t interval = previewInterval_;
+    const int64_t ticks = interval < 1 ? 0 : (slot.position / interval) * slotTicks;
+    // Slots count from the media's start; the stream's timestamps from the container's zero.
+    const int64_t start = previewFormatContext_->start_time != AV_NOPTS_VALUE
+        ? av_rescale_q(previewFormatContext_->start_time, AV_TIME_BASE_Q, stream->time_base)
+        : 0;
+    if (avformat_seek_file(previewFormatContext_, videoStreamIndex_, 0, ticks + start, INT64_MAX,
+                           AVSEEK_FLAG_BACKWARD)
+        < 0) {
+        LogError("Could not seek video file to get preview");
+        return false;
+    }
+    avcodec_flush_buffers(previewCodecContext_);
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) {
+        LogError("Could not allocate frame to decode preview");
+        return false;
+    }
+    bool decoded = false;
+    while (!decoded) {
+        AVPacket* packet = av_packet_alloc();
+        if (!packet) {
+            LogError("Could not allocate packet for preview");
+            break;
+        }
+        if (av_read_frame(previewFormatContext_, packet) < 0) {
+            av_packet_free(&packet);
+            LogError("Could not read packet for preview");
+            break;
+        }
+        if (packet->stream_index != videoStreamIndex_) {
+            av_packet_free(&packet);
+            continue;
+        }
+        const int sent = avcodec_send_packet(previewCodecContext_, packet);
+        av_packet_free(&packet);
+        if (sent < 0) {
+            LogError("Could not decode packet for preview");
+            break;
+        }
+        const int received = avcodec_receive_frame(previewCodecContext_, frame);
+        if (received == AVERROR(EAGAIN))
+            continue;
+        if (received < 0) {
+            LogError("Could not decode frame for preview");
+            break;
+        }
+        decoded = true;
+    }
+    if (!decoded) {
+        av_frame_free(&frame);
+        return false;
+    }
+
+    AVFrame* picture = frame;
+    AVFrame* memoryFrame = nullptr;
+    bool failed = false;
+    bool transferred = true;
+    if (VideoUtils::IsGPUFrame(frame, hardwarePixelFormat_)) {
+        memoryFrame = av_frame_alloc();
+        if (!memoryFrame) {
+            LogError("Could not allocate aux. frame for preview");
+            failed = true;
+        } else if (av_hwframe_transfer_data(memoryFrame, frame, 0) < 0) {
+            LogError("Failed to transfer GPU decoded frame to system memory");
+            transferred = false;
+        } else {
+            av_frame_copy_props(memoryFrame, frame);
+            picture = memoryFrame;
+        }
+    }
+    if (!failed && transferred) {
+        const VideoColorCharacteristics source = VideoUtils::GetFrameColorCharacteristics(picture);
+        VideoColorCharacteristics target = source;
+        target.videoRange = VideoRange::Limited;
+        VideoUtils::FFmpegScaleContext scaleContext;
+        auto buffer = ScaleFrame(scaleContext, picture, source, target, width, height, format, false, {});
+        if (buffer) {
+            const auto presentation = GetVideoPresentationTime(picture->pts);
+            const int64_t timestamp = presentation ? static_cast<int64_t>(*presentation * 1000.0)
+                                                   : av_rescale_q(ticks, stream->time_base, {1, 1000});
+            std::lock_guard lock(previewsMutex_);
+            finishedPreviews_.emplace_back(timestamp, slot.position, std::move(buffer), target);
+            std::stable_sort(finishedPreviews_.begin(), finishedPreviews_.end(),
+                             [](const auto& a, const auto& b) { return a.position < b.position; });
+        }
+    }
+    av_frame_free(&memoryFrame);
+    av_frame_free(&frame);
+    return !failed;
+}
+
+VideoFileThumbnailPreview FFmpegVideoFile::PopPendingPreviewWithPriority()
+{
+    std::lock_guard lock(previewsMutex_);
+    if (pendingPreviews_.empty())
+        return {};
+    auto chosen = std::find_if(pendingPreviews_.begin(), pendingPreviews_.end(),
+                               [&](const auto& slot) { return slot.position >= priorityPosition_; });
+    if (chosen == pendingPreviews_.end()) {
+        priorityPosition_ = 0;
+        chosen = pendingPreviews_.begin();
+    }
+    VideoFileThumbnailPreview slot = *chosen;
+    pendingPreviews_.erase(chosen);
+    return slot;
+}
+
+void FFmpegVideoFile::PushPendingPreview(int64_t positionMs)
+{
+    pendingPreviews_.emplace_back(positionMs, positionMs, nullptr, VideoColorCharacteristics{});
+}
+
+void FFmpegVideoFile::PrioritizePositionForPendingPreview(int64_t positionMs)
+{
+    priorityPosition_ = positionMs - previewInterval_;
+}
+
+bool FFmpegVideoFile::FindPreview(int64_t positionMs, VideoFileThumbnailPreview& preview)
+{
+    if (finishedPreviews_.empty())
+        return false;
+    const auto found = std::find_if(finishedPreviews_.begin(), finishedPreviews_.end(),
+                                    [&](const auto& p) { return p.timestamp >= positionMs; });
+    if (found == finishedPreviews_.end())
+        return false;
+    const int64_t previous =
+        found == finishedPreviews_.begin() ? -previewInterval_ : std::prev(found)->position;
+    const int64_t lower = std::max(positionMs, previous);
+    if (found->position - lower > previewInterval_)
+        return false;
+    preview = *found;
+    return true;
+}
+
+VideoFileThumbnailPreview FFmpegVideoFile::GetPreviewForPosition(int64_t positionMs)
+{
+    std::lock_guard lock(previewsMutex_);
+    VideoFileThumbnailPreview answer;
+    if (finishedPreviews_.empty())
+        return answer;
+    if (FindPreview(positionMs, answer))
+        return answer;
+    if (!loadingPreviews_)
+        return finishedPreviews_.back();
+    priorityPosition_ = positionMs - previewInterval_;
+    return answer;
+}
+
+} // namespace Halvoren

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace Halvoren::Test {
+
+inline bool RunFFmpeg(const QStringList& arguments, const QString& standardOutput = {})
+{
+    QProcess process;
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
+    process.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + arguments);
+    if (!process.waitForFinished(180000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// The test media, made by ffmpeg once per test process in a temporary folder. Pictures are
+// testsrc2 (moving, so every frame differs); tones are sine waves.
+struct MediaClip {
+    const char* name;
+    QStringList arguments; // everything between the inputs and the output file
+    bool piped = false;    // written through a pipe: the muxer cannot go back to write a duration
+};
+
+inline const std::map<std::string, MediaClip>& MediaClips()
+{
+    static const std::map<std::string, MediaClip> clips = {
+        // 10 s of H.264 at 25 frame/s with a key frame every second, AAC stereo at 44.1 kHz.
+        {"h264_aac.mp4",
+         {"h264_aac.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+           "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-movflags", "+faststart"}}},
+        {"video_only.mp4",
+         {"video_only.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-preset",
+           "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}}},
+        {"piped.mkv",
+         {"piped.mkv",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-c:v", "libx264", "-preset",
+           "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f", "matroska"},
+          true}},
+        {"hevc10.mkv",
+         {"hevc10.mkv",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "libx265", "-preset",
+           "ultrafast", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+           "-color_trc", "smpte2084", "-colorspace", "bt2020nc"}}},
+        // MPEG-TS starts its clock near 1.4 s.
+        {"start.ts",
+         {"start.ts",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+           "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-f", "mpegts"}}},
+        {"surround71.mkv",
+         {"surround71.mkv",
+          {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+           "yuv420p", "-c:a", "aac", "-af", "aformat=channel_layouts=7.1"}}},
+        {"surround51_96k.mkv",
+         {"surround51_96k.mkv",
+          {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=96000:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+           "yuv420p", "-c:a", "aac", "-af", "aformat=channel_layouts=5.1"}}},
+        // Ten minutes at a low size and rate, a key frame every 5 s: the thumbnail strip.
+        {"long600.mp4",
+         {"long600.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=5:duration=600", "-c:v", "libx264", "-preset",
+           "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}}},
+    };
+    return clips;
+}
+
+// The clip's path, made on first use.
+inline std::string MediaClipPath(const std::string& name)
+{
+    static QTemporaryDir folder;
+    static std::mutex mutex;
+    static std::map<std::string, std::string> made;
+    std::lock_guard lock(mutex);
+    if (auto it = made.find(name); it != made.end())
+        return it->second;
+    const MediaClip& clip = MediaClips().at(name);
+    const QString path = folder.filePath(QString::fromUtf8(clip.name));
+    const bool ok = clip.piped ? RunFFmpeg(clip.arguments + QStringList{"pipe:1"}, path)
+                               : RunFFmpeg(clip.arguments + QStringList{path});
+    if (!ok)
+        return {};
+    made[name] = path.toStdString();
+    return made[name];
+}
+
+} // namespace Halvoren::Test
