@@ -25,8 +25,10 @@ enum Result : int {
 // lists the ones a converter accepts; any other gives kErrorUnsupportedFormat.
 enum PixelFormat : uint32_t {
     kPixelFormatBGRA8 = 0,
+    kPixelFormatRGBA8 = 1,
     kPixelFormatARGB8 = 2,
     kPixelFormatYUV420P8 = 3,
+    kPixelFormatYV12 = 4,      // planar 8-bit 4:2:0 with the Cr plane before the Cb plane
     kPixelFormatYUV422P8 = 5,
     kPixelFormatYUV444P8 = 6,
     kPixelFormatNV12 = 7,
@@ -39,10 +41,12 @@ enum PixelFormat : uint32_t {
     kPixelFormatYUV420P10 = 15,
     kPixelFormatYUV422P10 = 16,
     kPixelFormatYUV444P10 = 17,
+    kPixelFormatP210 = 19,     // 10-bit 4:2:2, Y plane and interleaved CbCr plane, samples in the high bits of 16
     kPixelFormatP410 = 20,     // 10-bit 4:4:4, Y plane and interleaved CbCr plane, in 16-bit words
     kPixelFormatV210 = 21,
     kPixelFormatRGB12BE = 22,
     kPixelFormatRGB12LE = 23,
+    kPixelFormatP216 = 24,     // 16-bit 4:2:2, Y plane and interleaved CbCr plane
 };
 
 // Matrix codes are H.273 code points.

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <array>
+#include <cstring>
 
 namespace Tessaline::Detail {
 
@@ -82,6 +83,20 @@ void PackRGB12Code(const Planes& intermediate, uint32_t width, uint32_t height, 
               int(height), SharedPool());
 }
 
+// YV12 is I420 with its chroma planes swapped: the same copy serves both directions.
+void SwapChromaPlanes(const Planes& from, uint32_t width, uint32_t height, const Planes& to)
+{
+    const uint32_t chromaWidth = (width + 1) / 2;
+    const uint32_t chromaHeight = (height + 1) / 2;
+    auto copy = [](const uint8_t* source, int sourceStride, uint8_t* target, int targetStride, uint32_t w, uint32_t h) {
+        for (uint32_t row = 0; row < h; ++row)
+            std::memcpy(target + size_t(row) * targetStride, source + size_t(row) * sourceStride, w);
+    };
+    copy(from.data[0], from.stride[0], to.data[0], to.stride[0], width, height);
+    copy(from.data[1], from.stride[1], to.data[2], to.stride[2], chromaWidth, chromaHeight);
+    copy(from.data[2], from.stride[2], to.data[1], to.stride[1], chromaWidth, chromaHeight);
+}
+
 uint64_t V210Row(int, uint32_t width)
 {
     return V210MinRowBytes(int(width));
@@ -95,6 +110,10 @@ uint64_t RGB12Row(int, uint32_t width)
 // One row per code taken; add a row (and the unpack or pack step it needs) to take another code.
 const std::array kFormats = {
     FormatEntry{kPixelFormatBGRA8, AV_PIX_FMT_BGRA, 1, 0, 0, {4, 0}},
+    FormatEntry{kPixelFormatRGBA8, AV_PIX_FMT_RGBA, 1, 0, 0, {4, 0}},
+    FormatEntry{kPixelFormatYV12, AV_PIX_FMT_YUV420P, 3, 1, 1, {1, 1}, SwapChromaPlanes, SwapChromaPlanes},
+    FormatEntry{kPixelFormatP210, AV_PIX_FMT_P210LE, 2, 1, 0, {2, 4}},
+    FormatEntry{kPixelFormatP216, AV_PIX_FMT_P216LE, 2, 1, 0, {2, 4}},
     FormatEntry{kPixelFormatARGB8, AV_PIX_FMT_ARGB, 1, 0, 0, {4, 0}},
     FormatEntry{kPixelFormatYUV420P8, AV_PIX_FMT_YUV420P, 3, 1, 1, {1, 1}},
     FormatEntry{kPixelFormatYUV422P8, AV_PIX_FMT_YUV422P, 3, 1, 0, {1, 1}},

@@ -223,7 +223,7 @@ const ErrorCase kErrorCases[] = {
      kErrorInvalidDescription},
     {"fewer offsets than planes", [](FrameDescription&, FrameDescription& t) { t.planeOffsets = {0, 64 * 32}; },
      kErrorInvalidDescription},
-    {"unknown source code", [](FrameDescription& s, FrameDescription&) { s.pixelFormat = 1; }, kErrorUnsupportedFormat},
+    {"unknown source code", [](FrameDescription& s, FrameDescription&) { s.pixelFormat = 18; }, kErrorUnsupportedFormat},
     {"unknown target code", [](FrameDescription&, FrameDescription& t) { t.pixelFormat = 99; }, kErrorUnsupportedFormat},
 };
 
