@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
+#include "room/stream/CodecSelection.h"
 #include "room/VideoRoomDelegate.h"
 #include "rtc/pc/PeerConnectionInterface.h"
 
@@ -11,26 +14,78 @@ namespace Halvoren {
 namespace {
 const char* kCategory = "OutgoingStreamManager";
 
-// The stream's transceiver of a kind on the peer connection: the one whose sender carries the stream.
-RTC::scoped_refptr<RTC::RtpSenderInterface> FindSender(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
-                                                       const std::string& streamId, RTC::MediaType kind)
+// The stream's codecs: configured defaults, the participant camera's apart from every other stream's.
+struct StreamCodecs {
+    VideoCodec video = VideoCodec::None;
+    AudioCodec audio = AudioCodec::Opus;
+    StreamPixelFormat pixelFormat = kStreamPixelFormatNone;
+    StreamAudioSampleRate sampleRate = StreamAudioSampleRateNone;
+    StreamAudioChannelLayout channelLayout = StreamAudioChannelLayoutStereo;
+};
+
+StreamCodecs CodecsOf(const BasicStreamSettings& basic)
 {
-    for (const auto& sender : peerConnection->GetSenders()) {
-        const auto ids = sender->stream_ids();
-        if (sender->media_type() == kind && std::find(ids.begin(), ids.end(), streamId) != ids.end())
-            return sender;
+    StreamCodecs codecs;
+    const bool camera = basic.streamType == StreamType::Participant;
+    codecs.video = static_cast<VideoCodec>(
+        camera ? Configuration::GetPropertyInt(Configuration::UserCameraVideoCodecConfigKey, static_cast<int>(VideoCodec::VP8))
+               : Configuration::GetPropertyInt(Configuration::ContentStreamVideoCodecConfigKey, static_cast<int>(VideoCodec::VP9)));
+    codecs.audio = camera ? AudioCodec::Opus
+                          : static_cast<AudioCodec>(Configuration::GetPropertyInt(Configuration::ContentStreamAudioCodecConfigKey,
+                                                                                  static_cast<int>(AudioCodec::Opus)));
+    codecs.channelLayout = basic.audioChannelLayout;
+    return codecs;
+}
+
+// The first transceiver whose sender carries a track of the kind: a renegotiation reuses it.
+RTC::scoped_refptr<RTC::RtpTransceiverInterface> FindTransceiver(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
+                                                                 const char* kind)
+{
+    for (const auto& transceiver : peerConnection->GetTransceivers()) {
+        const auto sender = transceiver->sender();
+        const auto track = sender ? sender->track() : nullptr;
+        if (track && track->kind() == kind)
+            return transceiver;
     }
     return nullptr;
 }
 
-// Adds the track, or puts it on the stream's existing sender on a renegotiation. The sender's codec is
-// the first the factory can encode and the network side can carry.
-bool AttachTrack(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection, const std::string& streamId,
-                 RTC::MediaType kind, RTC::scoped_refptr<RTC::MediaStreamTrackInterface> track)
+// Puts the track on the connection's transceiver of its kind, making one when there is none.
+RTC::scoped_refptr<RTC::RtpTransceiverInterface> AttachTrack(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
+                                                             const std::string& streamId, const char* kind,
+                                                             const RTC::scoped_refptr<RTC::MediaStreamTrackInterface>& track,
+                                                             const std::optional<RTC::RtpEncodingParameters>& encoding)
 {
-    if (auto sender = FindSender(peerConnection, streamId, kind))
-        return sender->SetTrack(track.get());
-    return peerConnection->AddTrack(track, {streamId}).ok();
+    auto transceiver = FindTransceiver(peerConnection, kind);
+    if (!transceiver) {
+        LOG(Logger::Debug, kCategory, "Creating new %s transceiver for stream: %s", kind, streamId.c_str());
+        RTC::RtpTransceiverInit init;
+        init.direction = RTC::RtpTransceiverDirection::kSendOnly;
+        init.stream_ids = {streamId};
+        if (encoding)
+            init.send_encodings = {*encoding};
+        auto result = peerConnection->AddTransceiver(track, init);
+        if (!result.ok()) {
+            LOG(Logger::Error, kCategory, "Failed to create %s transceiver: %s", kind, result.error().message());
+            return nullptr;
+        }
+        transceiver = result.value();
+    } else {
+        LOG(Logger::Debug, kCategory, "Using existing %s transceiver for stream: %s", kind, streamId.c_str());
+        const auto error = transceiver->SetDirectionWithError(RTC::RtpTransceiverDirection::kSendOnly);
+        if (!error.ok()) {
+            LOG(Logger::Error, kCategory, "Failed to set %s transceiver direction: %s", kind, error.message());
+            return nullptr;
+        }
+        if (encoding) {
+            auto parameters = transceiver->sender()->GetParameters();
+            parameters.encodings = {*encoding};
+            transceiver->sender()->SetParameters(parameters);
+        }
+    }
+    if (!transceiver->sender()->SetTrack(track.get()))
+        return nullptr;
+    return transceiver;
 }
 } // namespace
 
@@ -147,6 +202,8 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeS
         capture = std::move(it->second->capture);
         it->second->videoSource = nullptr;
         it->second->audioSource = nullptr;
+        it->second->videoTrack = nullptr;
+        it->second->audioTrack = nullptr;
         roomDelegate = delegate_.lock();
     }
     // The capture stops when its last owner lets go, outside the lock.
@@ -188,40 +245,79 @@ bool OutgoingStreamManager::HasOnlyOtherMedium(const std::string& streamId, bool
     return true;
 }
 
+void OutgoingStreamManager::SelectVideoCodec(const RTC::scoped_refptr<RTC::RtpTransceiverInterface>& transceiver,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                                             VideoCodec codec, StreamPixelFormat pixelFormat)
+{
+    if (!transceiver || !factory)
+        return;
+    const auto selection =
+        CodecSelection::MatchVideo(factory->GetRtpSenderCapabilities(RTC::MediaType::VIDEO).codecs, codec, pixelFormat);
+    if (selection.empty()) {
+        LOG(Logger::Error, "Codec", "Unable to select target video encoder");
+        return;
+    }
+    transceiver->SetCodecPreferences(selection);
+}
+
+void OutgoingStreamManager::SelectAudioCodec(const RTC::scoped_refptr<RTC::RtpTransceiverInterface>& transceiver,
+                                             const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
+                                             AudioCodec codec, StreamAudioSampleRate sampleRate,
+                                             StreamAudioChannelLayout channelLayout)
+{
+    if (!transceiver || !factory)
+        return;
+    const auto selection = CodecSelection::MatchAudio(factory->GetRtpSenderCapabilities(RTC::MediaType::AUDIO).codecs,
+                                                      codec, sampleRate, channelLayout);
+    if (selection.empty()) {
+        LOG(Logger::Error, "Codec", "Unable to select target audio encoder");
+        return;
+    }
+    transceiver->SetCodecPreferences(selection);
+}
+
 bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
                                              const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
                                              const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
 {
-    RTC::scoped_refptr<RTC::AudioSourceInterface> source;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = streams_.find(streamId); it != streams_.end())
-            source = it->second->audioSource;
-    }
-    if (!source && HasOnlyOtherMedium(streamId, false))
-        return true;
-    if (!source || !factory || !peerConnection)
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->capture || !stream->settings)
         return false;
-    return AttachTrack(peerConnection, streamId, RTC::MediaType::AUDIO,
-                       factory->CreateAudioTrack(streamId + "|audio", source.get()));
+    if (!stream->audioSource && HasOnlyOtherMedium(streamId, false))
+        return true;
+    if (!stream->audioSource || !factory || !peerConnection)
+        return false;
+    const auto codecs = CodecsOf(stream->settings->GetBasicSettings());
+    stream->audioTrack = factory->CreateAudioTrack(streamId + "|audio", stream->audioSource.get());
+    const auto transceiver = AttachTrack(peerConnection, streamId, "audio", stream->audioTrack, std::nullopt);
+    if (!transceiver)
+        return false;
+    SelectAudioCodec(transceiver, factory, codecs.audio, codecs.sampleRate, codecs.channelLayout);
+    return true;
 }
 
 bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
                                              const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
                                              const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
 {
-    RTC::scoped_refptr<RTC::VideoTrackSourceInterface> source;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = streams_.find(streamId); it != streams_.end())
-            source = it->second->videoSource;
-    }
-    if (!source && HasOnlyOtherMedium(streamId, true))
-        return true;
-    if (!source || !factory || !peerConnection)
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->capture || !stream->settings)
         return false;
-    return AttachTrack(peerConnection, streamId, RTC::MediaType::VIDEO,
-                       factory->CreateVideoTrack(source, streamId + "|video"));
+    if (!stream->videoSource && HasOnlyOtherMedium(streamId, true))
+        return true;
+    if (!stream->videoSource || !factory || !peerConnection)
+        return false;
+    const auto basic = stream->settings->GetBasicSettings();
+    const auto codecs = CodecsOf(basic);
+    stream->videoTrack = factory->CreateVideoTrack(stream->videoSource, streamId + "|video");
+    RTC::RtpEncodingParameters encoding;
+    encoding.max_bitrate_bps = basic.bitrate;
+    encoding.min_bitrate_bps = basic.minBitrate;
+    const auto transceiver = AttachTrack(peerConnection, streamId, "video", stream->videoTrack, encoding);
+    if (!transceiver)
+        return false;
+    SelectVideoCodec(transceiver, factory, codecs.video, codecs.pixelFormat);
+    return true;
 }
 
 } // namespace Halvoren

@@ -8,15 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioTypes.h"
+#include "room/SDP.h"
 #include "room/StreamSettings.h"
+#include "video/StreamPixelFormat.h"
 #include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren {
 
 namespace RTC {
 class AudioSourceInterface;
+class AudioTrackInterface;
 class PeerConnectionFactoryInterface;
 class PeerConnectionInterface;
+class RtpTransceiverInterface;
+class VideoTrackInterface;
 class VideoTrackSourceInterface;
 } // namespace RTC
 
@@ -44,7 +50,18 @@ public:
         std::shared_ptr<StreamCapture> capture;
         RTC::scoped_refptr<RTC::VideoTrackSourceInterface> videoSource;
         RTC::scoped_refptr<RTC::AudioSourceInterface> audioSource;
+        RTC::scoped_refptr<RTC::VideoTrackInterface> videoTrack;
+        RTC::scoped_refptr<RTC::AudioTrackInterface> audioTrack;
     };
+
+    // Restrict the transceiver's codecs to exactly the stream's codec and profile; nothing matching
+    // leaves the full list (logged). Null arguments do nothing.
+    static void SelectVideoCodec(const RTC::scoped_refptr<RTC::RtpTransceiverInterface>& transceiver,
+                                 const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory, VideoCodec codec,
+                                 StreamPixelFormat pixelFormat);
+    static void SelectAudioCodec(const RTC::scoped_refptr<RTC::RtpTransceiverInterface>& transceiver,
+                                 const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory, AudioCodec codec,
+                                 StreamAudioSampleRate sampleRate, StreamAudioChannelLayout channelLayout);
 
     void Init(std::weak_ptr<VideoRoomDelegate> delegate);
     void Deinit();
