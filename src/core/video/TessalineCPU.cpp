@@ -1,6 +1,7 @@
 #include "video/Tessaline.h"
 #include "video/TessalineFormats.h"
 #include "video/TessalineTesting.h"
+#include "video/SwsContext.h"
 
 #include "log/Logger.h"
 
@@ -139,26 +140,34 @@ private:
     bool PrepareContext(const FrameDescription& source, const FormatEntry& sourceFormat,
                         const FrameDescription& target, const FormatEntry& targetFormat)
     {
-        const int sourceCoefficients = Detail::SwsCoefficientsForMatrix(source.matrix);
-        const int targetCoefficients = Detail::SwsCoefficientsForMatrix(target.matrix);
+        const int sourceCoefficients = Halvoren::SwsColorspaceForMatrix(int(source.matrix));
+        const int targetCoefficients = Halvoren::SwsColorspaceForMatrix(int(target.matrix));
         const Key key{sourceFormat.swsFormat, source.width, source.height, sourceCoefficients, source.fullRange != 0,
                       targetFormat.swsFormat, target.width, target.height, targetCoefficients, target.fullRange != 0};
         if (context_ && key == key_)
             return true;
         sws_freeContext(context_);
-        // Full chroma of the RGB input: screen text keeps its coloured edges.
-        context_ = sws_getContext(int(source.width), int(source.height), sourceFormat.swsFormat, int(target.width),
-                                  int(target.height), targetFormat.swsFormat,
-                                  SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        // Full chroma of the RGB input: screen text keeps its coloured edges. RGB sides ignore the
+        // range and table: swscale takes RGB as full range.
+        Halvoren::SwsContextParameters parameters;
+        parameters.sourceWidth = int(source.width);
+        parameters.sourceHeight = int(source.height);
+        parameters.sourceFormat = sourceFormat.swsFormat;
+        parameters.sourceFullRange = source.fullRange != 0;
+        parameters.targetWidth = int(target.width);
+        parameters.targetHeight = int(target.height);
+        parameters.targetFormat = targetFormat.swsFormat;
+        parameters.targetFullRange = target.fullRange != 0;
+        parameters.flags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+        parameters.sourceColorspace = sourceCoefficients;
+        parameters.targetColorspace = targetCoefficients;
+        context_ = Halvoren::CreateSwsContext(parameters);
         if (!context_) {
             LOG(Halvoren::Logger::Error, "Tessaline", "No conversion from format %d %ux%u to format %d %ux%u",
                 int(sourceFormat.code), source.width, source.height, int(targetFormat.code), target.width,
                 target.height);
             return false;
         }
-        // RGB sides ignore the range and table: swscale takes RGB as full range.
-        sws_setColorspaceDetails(context_, sws_getCoefficients(sourceCoefficients), source.fullRange != 0,
-                                 sws_getCoefficients(targetCoefficients), target.fullRange != 0, 0, 1 << 16, 1 << 16);
         key_ = key;
         return true;
     }

@@ -3,9 +3,6 @@
 #include "video/PackedPixels.h"
 #include "video/VideoFrameTransformer.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include <array>
 #include <cstring>
@@ -147,23 +144,6 @@ const FormatEntry* FindFormat(uint32_t code)
         if (entry.code == code)
             return &entry;
     return nullptr;
-}
-
-int SwsCoefficientsForMatrix(uint32_t matrix)
-{
-    switch (matrix) {
-    case 4:
-        return SWS_CS_FCC;
-    case 5:
-    case 6:
-        return SWS_CS_ITU601;
-    case 7:
-        return SWS_CS_SMPTE240M;
-    case 9:
-        return SWS_CS_BT2020;
-    default:
-        return SWS_CS_ITU709;
-    }
 }
 
 } // namespace Tessaline::Detail

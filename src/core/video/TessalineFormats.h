@@ -43,7 +43,4 @@ struct FormatEntry {
 // Null for a code the converter does not take.
 const FormatEntry* FindFormat(uint32_t code);
 
-// swscale's coefficient set (SWS_CS_*) for an H.273 matrix code.
-int SwsCoefficientsForMatrix(uint32_t matrix);
-
 } // namespace Tessaline::Detail

@@ -272,3 +272,35 @@ TEST(TessalineConverter, FailsOnDemandForCallersFallbacks)
 }
 
 } // namespace
+
+namespace {
+
+struct RangeCase {
+    uint8_t sourceFullRange;
+    uint8_t targetFullRange;
+    uint8_t sourceLuma;
+    int expectedLuma;
+};
+
+// Between two Y′CbCr layouts of one size swscale copies planes unless the ranges are known before set-up.
+const RangeCase kRangeCases[] = {
+    {0, 1, 16, 0}, {0, 1, 235, 255}, {1, 0, 0, 16}, {1, 0, 255, 235}, {0, 0, 16, 16}, {1, 1, 0, 0},
+};
+
+TEST(TessalineConverter, RangeChangesBetweenYCbCrLayouts)
+{
+    auto converter = MakeConverter();
+    for (const auto& c : kRangeCases) {
+        SCOPED_TRACE(testing::Message() << int(c.sourceFullRange) << int(c.targetFullRange) << int(c.sourceLuma));
+        Frame source(kPixelFormatNV12, 32, 16);
+        std::memset(source.storage.data(), c.sourceLuma, 32 * 16);
+        std::memset(source.storage.data() + 32 * 16, 128, source.storage.size() - 32 * 16);
+        source.description.fullRange = c.sourceFullRange;
+        Frame target(kPixelFormatYUV420P8, 32, 16);
+        target.description.fullRange = c.targetFullRange;
+        ASSERT_EQ(converter->Convert(source.description, target.description), kSuccess);
+        EXPECT_NEAR(int(target.Sample(0, 8, 8)), c.expectedLuma, 1);
+    }
+}
+
+} // namespace

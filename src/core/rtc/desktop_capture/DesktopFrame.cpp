@@ -38,6 +38,7 @@ void DesktopFrame::CopyFrameInfoFrom(const DesktopFrame& other)
     updatedRegion_ = other.updatedRegion_;
     captureTimeMs_ = other.captureTimeMs_;
     capturerId_ = other.capturerId_;
+    pixelFormat_ = other.pixelFormat_;
     mayContainCursor_ = other.mayContainCursor_;
 }
 

@@ -37,7 +37,10 @@ public:
     {
         return data_ + size_t(stride_) * pos.y + size_t(kBytesPerPixel) * pos.x;
     }
-    uint32_t pixel_format() const { return kPixelFormatARGB; }
+    // The capturers here make kPixelFormatARGB only; a frame handed in from elsewhere may carry a
+    // packed 10-bit code ("XR30", "XB30").
+    uint32_t pixel_format() const { return pixelFormat_; }
+    void set_pixel_format(uint32_t code) { pixelFormat_ = code; }
 
     // Where the frame's top left corner lies on the desktop.
     DesktopRect rect() const { return DesktopRect::MakeXYWH(top_left_.x, top_left_.y, size_.width(), size_.height()); }
@@ -80,6 +83,7 @@ private:
     int64_t captureTimeMs_ = 0;
     uint32_t capturerId_ = DesktopCapturerId::kUnknown;
     bool mayContainCursor_ = false;
+    uint32_t pixelFormat_ = kPixelFormatARGB;
 };
 
 // A frame that owns its pixels (rows packed, stride = width × 4).
