@@ -3,7 +3,6 @@
 #include "video/PackedPixels.h"
 #include "video/VideoFrameTransformer.h"
 
-
 #include <array>
 #include <cstring>
 
