@@ -18,7 +18,7 @@ PACKAGES=(
   libswresample-dev ffmpeg
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
-  gstreamer1.0-tools
+  gstreamer1.0-tools libgstrtspserver-1.0-dev
   libyuv-dev libzimg-dev liblcms2-dev libopus-dev libopenh264-dev libaom-dev libdav1d-dev libvpx-dev
   libwebrtc-audio-processing-dev libopencv-core-dev libopencv-dnn-dev
   # GPU

@@ -178,7 +178,7 @@ bool FFmpegVideoFile::Open(const std::string& path, const std::optional<Backend:
     std::string mediaPath = path;
     auto resolved = std::async(std::launch::async, [&]() {
         if (!plan.header.empty()) {
-            const auto outcome = ResolveTokenRedirects(path, plan.header, openOptions_, interrupt);
+            const auto outcome = ResolveTokenRedirects(path, plan.header, GetCertificateAuthorityFile(), interrupt);
             if (!outcome.keepHeader) {
                 // Another host: it gets the request, never the token.
                 av_dict_set(&openOptions_, "headers", nullptr, 0);

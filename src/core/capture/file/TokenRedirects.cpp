@@ -2,11 +2,10 @@
 
 #include "log/Logger.h"
 
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
-
-extern "C" {
-#include <libavutil/dict.h>
-}
 
 namespace Halvoren {
 
@@ -15,40 +14,33 @@ namespace {
 constexpr const char* kCategory = "VideoFile";
 constexpr int kMaxRedirects = 8;
 
-// One header line without its line end; empty at the blank line, at the end or on an error.
-std::string ReadLine(AVIOContext* io)
+// Blocking socket waits in short slices, so that the abort flag is seen.
+template <typename Wait> bool WaitUnlessAborted(QSslSocket& socket, const AVIOInterruptCB& interrupt, Wait wait)
 {
-    constexpr size_t kMaxLine = 8192;
-    std::string line;
-    while (line.size() < kMaxLine) {
-        const int byte = avio_r8(io);
-        if (avio_feof(io) || io->error < 0 || byte == '\n')
-            break;
-        if (byte != '\r')
-            line.push_back(char(byte));
+    constexpr int kSliceMs = 100;
+    while (!wait(kSliceMs)) {
+        if (interrupt.callback(interrupt.opaque) || socket.state() == QAbstractSocket::UnconnectedState)
+            return false;
     }
-    return line;
+    return true;
 }
 
 // The Location of a redirect answer, or nothing for any other answer (or none).
-std::optional<std::string> AskForRedirect(const QUrl& url, const std::string& header, const AVDictionary* tlsOptions,
-                                          const AVIOInterruptCB& interrupt)
+std::optional<std::string> AskForRedirect(const QUrl& url, const std::string& header,
+                                          const std::string& certificateAuthorityFile, const AVIOInterruptCB& interrupt)
 {
+    QSslSocket socket;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!certificateAuthorityFile.empty()) {
+        QFile file(QString::fromStdString(certificateAuthorityFile));
+        if (file.open(QIODevice::ReadOnly))
+            configuration.addCaCertificates(QSslCertificate::fromData(file.readAll(), QSsl::Pem));
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket.setSslConfiguration(configuration);
     const int port = url.port(443);
-    const std::string host = url.host(QUrl::FullyEncoded).toStdString();
-    const std::string address = "tls://" + host + ":" + std::to_string(port);
-    AVDictionary* options = nullptr;
-    av_dict_copy(&options, tlsOptions, 0);
-    // Only what a TLS connection needs; the media open's other options stay with it.
-    for (const char* key : {"headers", "max_redirects", "scan_all_pmts"})
-        av_dict_set(&options, key, nullptr, 0);
-    av_dict_set(&options, "protocol_whitelist", "tls,tcp", 0);
-    if (const AVDictionaryEntry* timeout = av_dict_get(options, "timeout", nullptr, 0))
-        av_dict_set(&options, "rw_timeout", timeout->value, 0);
-    AVIOContext* io = nullptr;
-    const int opened = avio_open2(&io, address.c_str(), AVIO_FLAG_READ_WRITE, &interrupt, &options);
-    av_dict_free(&options);
-    if (opened < 0)
+    socket.connectToHostEncrypted(url.host(), quint16(port));
+    if (!WaitUnlessAborted(socket, interrupt, [&](int ms) { return socket.waitForEncrypted(ms); }))
         return std::nullopt;
 
     std::string target = url.path(QUrl::FullyEncoded).toStdString();
@@ -56,32 +48,36 @@ std::optional<std::string> AskForRedirect(const QUrl& url, const std::string& he
         target = "/";
     if (url.hasQuery())
         target += "?" + url.query(QUrl::FullyEncoded).toStdString();
+    const std::string host = url.host(QUrl::FullyEncoded).toStdString();
     const std::string hostHeader = port == 443 ? host : host + ":" + std::to_string(port);
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader
         + "\r\nAccept: */*\r\nRange: bytes=0-\r\nConnection: close\r\n" + header + "\r\n\r\n";
-    avio_write(io, reinterpret_cast<const unsigned char*>(request.data()), int(request.size()));
-    avio_flush(io);
+    socket.write(request.data(), qint64(request.size()));
+    if (!WaitUnlessAborted(socket, interrupt, [&](int ms) { return socket.bytesToWrite() == 0 || socket.waitForBytesWritten(ms); }))
+        return std::nullopt;
 
-    std::optional<std::string> location;
-    int status = 0;
-    for (int index = 0;; ++index) {
-        const std::string text = ReadLine(io);
-        if (text.empty())
+    // The status line and the headers; the body is never read.
+    constexpr qsizetype kMaxHead = 64 * 1024;
+    QByteArray head;
+    while (!head.contains("\r\n\r\n") && head.size() < kMaxHead) {
+        if (!WaitUnlessAborted(socket, interrupt, [&](int ms) { return socket.bytesAvailable() > 0 || socket.waitForReadyRead(ms); }))
             break;
-        if (index == 0) {
-            const auto blank = text.find(' ');
-            status = blank == std::string::npos ? 0 : std::atoi(text.c_str() + blank + 1);
-            continue;
-        }
-        const auto colon = text.find(':');
-        if (colon == std::string::npos)
-            continue;
-        if (QByteArray::fromStdString(text.substr(0, colon)).trimmed().toLower() == "location")
-            location = QByteArray::fromStdString(text.substr(colon + 1)).trimmed().toStdString();
+        head += socket.readAll();
     }
-    avio_closep(&io);
-    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    return redirect ? location : std::nullopt;
+    socket.abort();
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    if (lines.isEmpty())
+        return std::nullopt;
+    const QList<QByteArray> statusLine = lines.front().trimmed().split(' ');
+    const int status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0 && lines[i].left(colon).trimmed().toLower() == "location")
+            return lines[i].mid(colon + 1).trimmed().toStdString();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -95,12 +91,13 @@ bool IsSameOrigin(const std::string& from, const std::string& to)
 }
 
 TokenRedirectOutcome ResolveTokenRedirects(const std::string& url, const std::string& header,
-                                           const AVDictionary* tlsOptions, const AVIOInterruptCB& interrupt)
+                                           const std::string& certificateAuthorityFile,
+                                           const AVIOInterruptCB& interrupt)
 {
     TokenRedirectOutcome outcome{url, true};
     for (int hop = 0; hop < kMaxRedirects; ++hop) {
         const QUrl current(QString::fromStdString(outcome.url));
-        const auto location = AskForRedirect(current, header, tlsOptions, interrupt);
+        const auto location = AskForRedirect(current, header, certificateAuthorityFile, interrupt);
         if (!location)
             return outcome;
         const std::string next = current.resolved(QUrl(QString::fromStdString(*location))).toString().toStdString();
