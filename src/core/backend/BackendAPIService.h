@@ -18,7 +18,18 @@
 #include "backend/model/RoomAccessEntity.h"
 #include "backend/model/RoomEntities.h"
 #include "backend/model/AccountEntities.h"
+#include "backend/model/ChatMessageEntity.h"
+#include "backend/model/DAMEntities.h"
+#include "backend/model/RecordingEntities.h"
+#include "backend/model/StatsWatermarkEntities.h"
+#include "backend/PageEntity.h"
 #include "config/ConnectionInfo.h"
+
+class QDateTime;
+
+namespace Halvoren {
+struct RecordingSettingsEntity;
+}
 
 namespace Halvoren::HTTP {
 class Client;
@@ -123,6 +134,35 @@ public:
     QFuture<void> DeleteRoomInvite(const std::string& roomId, const std::string& email,
                                    RoomInviteEntity::InviteRole role);
     QFuture<void> AttachDevice(const std::string& roomId, const std::string& code, bool reusable);
+
+    // Cloud recordings of a room (RecordingEndpoints.cpp).
+    QFuture<void> StartRecording(const std::string& roomId, const std::string& recordingId,
+                                 const RecordingSettingsEntity& settings);
+    QFuture<void> StopRecording(const std::string& roomId);
+    QFuture<RecordingEntity> GetInProgressRecording(const std::string& roomId);
+    QFuture<RecordingEntity> GetRecording(const std::string& roomId, const std::string& recordingId);
+
+    // A room's forensic watermark images, in the service's order (WatermarkEndpoints.cpp).
+    QFuture<std::vector<WatermarkEntity>> GetWatermarks(const std::string& roomId);
+
+    // Participants' connection records (ConnectivityLogEndpoints.cpp); the fetch gives nothing when
+    // the service holds no usable record for the stream.
+    QFuture<void> SendParticipantConnectivityLog(const std::string& roomId, const ConnectivityStatsEntity& stats);
+    QFuture<std::optional<ConnectivityStatsEntity>> GetParticipantConnectivityLog(const std::string& roomId,
+                                                                                const std::string& streamId);
+
+    // A room's chat (ChatEndpoints.cpp). Pages come newest first; a session time above 0 places a
+    // message inside the recorded session.
+    QFuture<std::pair<std::vector<ChatMessageEntity>, PageEntity>> GetChatPage(const std::string& roomId,
+                                                                              const PageSettings& page);
+    QFuture<ChatMessageEntity> GetChatMessage(const std::string& roomId, const std::string& messageId);
+    QFuture<void> CreateChatMessage(const std::string& roomId, const std::string& content, int sessionTime);
+    QFuture<void> UpdateChatMessage(const std::string& roomId, const std::string& messageId,
+                                    const std::string& content);
+    QFuture<void> DeleteChatMessage(const std::string& roomId, const std::string& messageId);
+    QFuture<void> ClearChatMessages(const std::string& roomId);
+    QFuture<std::vector<ChatMessageEntity>> DownloadChatMessages(const QDateTime& start, const QDateTime& end,
+                                                                 const std::string& roomId);
 
 Q_SIGNALS:
     void ForceUpdate();

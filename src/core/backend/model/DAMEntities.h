@@ -96,4 +96,14 @@ enum class PageSortOrder : std::int32_t {
 std::string PageSortByToParam(PageSort sort);
 std::string PageSortOrderToParam(PageSortOrder order);
 
+// The page a list request asks for; pages count from 1. Not every list sends the sort.
+struct PageSettings {
+    std::int32_t page = 0;
+    std::int32_t pageSize = 0;
+    PageSort sortBy = PageSort::Name;
+    PageSortOrder sortOrder = PageSortOrder::Ascending;
+
+    bool operator==(const PageSettings&) const = default;
+};
+
 } // namespace Halvoren::Backend

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QMetaType>
 
 class QJsonObject;
 
@@ -13,14 +14,17 @@ namespace Halvoren::Backend {
 
 // One participant's connectivity sample; the local client posts its own under the same keys. The
 // room's statistics thread makes the local one every second, without identifier, time or stream.
+// -1 marks a rate (bits per second), jitter or round-trip time (milliseconds) not measured yet; a
+// record read from the service has 0 where a value is missing. Samples are equal when every field
+// is (a rate that is not a number never is). Travels by value through queued signals.
 struct ConnectivityStatsEntity {
     std::string createdAt;
     std::string id;
     std::string streamId;
-    double uploadBitRate = 0.0;
-    double downloadBitRate = 0.0;
-    std::int32_t jitter = 0;
-    std::int32_t rtt = 0;
+    double uploadBitRate = -1.0;
+    double downloadBitRate = -1.0;
+    std::int32_t jitter = -1;
+    std::int32_t rtt = -1;
     std::string connectionType;
     std::string platform;
     std::string operatingSystem;
@@ -74,3 +78,5 @@ struct StreamKeyInfoEntity {
 };
 
 } // namespace Halvoren::Backend
+
+Q_DECLARE_METATYPE(Halvoren::Backend::ConnectivityStatsEntity)

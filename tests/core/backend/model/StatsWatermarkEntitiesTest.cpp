@@ -21,7 +21,8 @@ TEST(StatsWatermarkEntitiesTest, ConnectivityStats)
 
     const auto wrong = ConnectivityStatsEntity::Create(Fixture("stats_wrong_types"));
     ASSERT_TRUE(wrong.has_value());
-    EXPECT_EQ(*wrong, ([] { ConnectivityStatsEntity stats; stats.id = "cs-2"; return stats; }()));
+    // What the reply lacks reads as 0, not as the "not measured" of a fresh local sample.
+    EXPECT_EQ(*wrong, (ConnectivityStatsEntity{"", "cs-2", "", 0.0, 0.0, 0, 0, "", "", "", "", "", "", ""}));
 
     EXPECT_FALSE(ConnectivityStatsEntity::Create(Fixture("stats_empty_id")));
     EXPECT_FALSE(ConnectivityStatsEntity::Create(Fixture("empty")));
