@@ -127,6 +127,28 @@ std::optional<QByteArray> ReceivedRequest::Cookie(const QByteArray& name) const
     return value;
 }
 
+namespace {
+
+// The request line and headers of one request, without its body.
+ReceivedRequest ParseHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    ReceivedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    request.url = QUrl::fromEncoded(request.target);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
+    }
+    return request;
+}
+
+} // namespace
+
 FakeResponse FakeResponse::Json(int status, const QJsonObject& object)
 {
     return {status, QJsonDocument(object).toJson(QJsonDocument::Compact),
@@ -186,9 +208,9 @@ void FakeService::SetFallback(Handler handler)
     fallback = std::move(handler);
 }
 
-void FakeService::OnWebSocket(const QString& path, WebSocketHandler handler)
+void FakeService::OnWebSocket(const QString& path, WebSocketHandler handler, HandshakeHandler handshake)
 {
-    webSocketRoutes[path] = std::move(handler);
+    webSocketRoutes[path] = {std::move(handler), std::move(handshake)};
 }
 
 std::vector<ReceivedRequest> FakeService::RequestsTo(const QString& path) const
@@ -229,12 +251,23 @@ void FakeService::OnReadyRead(QSslSocket* socket)
         const QByteArray head = socket->peek(8192);
         const int end = head.indexOf("\r\n\r\n");
         if (end >= 0 && head.toLower().contains("\r\nupgrade: websocket")) {
-            const QByteArray target = head.left(head.indexOf("\r\n")).split(' ').value(1);
-            auto route = webSocketRoutes.find(QUrl(QString::fromLatin1(target)).path());
+            ReceivedRequest upgrade = ParseHead(head.left(end));
+            auto route = webSocketRoutes.find(upgrade.url.path());
             if (route != webSocketRoutes.end()) {
+                requests.push_back(upgrade);
+                if (route->second.handshake) {
+                    if (std::optional<FakeResponse> refusal = route->second.handshake(upgrade)) {
+                        buffers.erase(found);
+                        disconnect(socket, nullptr, this, nullptr);
+                        socket->readAll();
+                        Respond(socket, *refusal);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                }
                 buffers.erase(found);
                 disconnect(socket, nullptr, this, nullptr);
-                WebSocketHandler handler = route->second;
+                WebSocketHandler handler = route->second.handler;
                 connect(webSocketServer.get(), &QWebSocketServer::newConnection, this,
                         [this, handler] {
                             while (QWebSocket* webSocket = webSocketServer->nextPendingConnection()) {
@@ -254,18 +287,7 @@ void FakeService::OnReadyRead(QSslSocket* socket)
         const int headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        ReceivedRequest request;
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
-        request.url = QUrl::fromEncoded(request.target);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
-        }
+        ReceivedRequest request = ParseHead(buffer.left(headerEnd));
         const qsizetype length = request.Header("content-length").toLongLong();
         if (buffer.size() < headerEnd + 4 + length)
             return;

@@ -71,6 +71,8 @@ class FakeService : public QObject {
 public:
     using Handler = std::function<std::optional<FakeResponse>(const ReceivedRequest&)>;
     using WebSocketHandler = std::function<void(QWebSocket*)>;
+    // Sees a WebSocket upgrade before it is accepted; a reply refuses it with that reply.
+    using HandshakeHandler = std::function<std::optional<FakeResponse>(const ReceivedRequest&)>;
 
     FakeService();
     ~FakeService() override;
@@ -84,7 +86,8 @@ public:
     void On(const QByteArray& method, const QString& path, Handler handler);
     // Every request that no route takes; 404 with an empty body unless set.
     void SetFallback(Handler handler);
-    void OnWebSocket(const QString& path, WebSocketHandler handler);
+    // Upgrades are recorded among the requests like any other.
+    void OnWebSocket(const QString& path, WebSocketHandler handler, HandshakeHandler handshake = nullptr);
 
     const std::vector<ReceivedRequest>& Requests() const { return requests; }
     std::vector<ReceivedRequest> RequestsTo(const QString& path) const;
@@ -110,7 +113,11 @@ private:
     std::unique_ptr<QSslServer> server;
     std::unique_ptr<QWebSocketServer> webSocketServer;
     std::vector<Route> routes;
-    std::map<QString, WebSocketHandler> webSocketRoutes;
+    struct WebSocketRoute {
+        WebSocketHandler handler;
+        HandshakeHandler handshake;
+    };
+    std::map<QString, WebSocketRoute> webSocketRoutes;
     Handler fallback;
     std::vector<ReceivedRequest> requests;
     std::vector<QPointer<QSslSocket>> stalled;

@@ -1,0 +1,87 @@
+#include "support/FakeModeration.h"
+
+#include <QAbstractSocket>
+#include <QJsonDocument>
+#include <QWebSocket>
+
+namespace Halvoren::Test {
+
+FakeModeration::FakeModeration(FakeService& service)
+{
+    service.OnWebSocket(
+        kPath,
+        [this](QWebSocket* socket) {
+            sockets.emplace_back(socket);
+            connect(socket, &QWebSocket::binaryMessageReceived, this,
+                    [this](const QByteArray& frame) { binaryFrames.push_back(frame); });
+            connect(socket, &QWebSocket::textMessageReceived, this,
+                    [this](const QString& frame) { textFrames.push_back(frame); });
+        },
+        [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+            handshakes.push_back(request);
+            if (refusal)
+                return FakeResponse{*refusal, "refused", {}};
+            return std::nullopt;
+        });
+}
+
+FakeModeration::~FakeModeration()
+{
+    for (const auto& socket : sockets) {
+        if (socket)
+            disconnect(socket, nullptr, this, nullptr);
+    }
+}
+
+bool FakeModeration::WaitForHandshakes(size_t count, int timeoutMs) const
+{
+    return WaitFor([&] { return handshakes.size() >= count; }, timeoutMs);
+}
+
+bool FakeModeration::WaitForConnections(size_t count, int timeoutMs) const
+{
+    return WaitFor([&] { return sockets.size() >= count; }, timeoutMs);
+}
+
+bool FakeModeration::WaitForBinaryFrames(size_t count, int timeoutMs) const
+{
+    return WaitFor([&] { return binaryFrames.size() >= count; }, timeoutMs);
+}
+
+QWebSocket* FakeModeration::Newest() const
+{
+    return sockets.empty() ? nullptr : sockets.back().data();
+}
+
+bool FakeModeration::IsOpen() const
+{
+    QWebSocket* socket = Newest();
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void FakeModeration::Push(const QByteArray& text)
+{
+    if (QWebSocket* socket = Newest()) {
+        socket->sendTextMessage(QString::fromUtf8(text));
+        socket->flush();
+    }
+}
+
+void FakeModeration::Push(const QJsonObject& message)
+{
+    Push(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+void FakeModeration::Close(QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    if (QWebSocket* socket = Newest())
+        socket->close(code, reason);
+}
+
+void FakeModeration::Drop()
+{
+    if (QWebSocket* socket = Newest())
+        socket->abort();
+}
+
+} // namespace Halvoren::Test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QWebSocketProtocol>
+
+#include "support/FakeService.h"
+
+class QWebSocket;
+
+namespace Halvoren::Test {
+
+// The service's moderation channel on a FakeService: records every handshake and every frame the
+// client sends, pushes scripted frames, closes with a chosen code, refuses handshakes or drops the
+// connection without a close frame. Same thread rules as FakeService.
+class FakeModeration : public QObject {
+public:
+    static inline const QString kPath = QStringLiteral("/moderation/websocket");
+
+    explicit FakeModeration(FakeService& service);
+    ~FakeModeration() override;
+
+    // Handshakes from now on are answered with this status instead of the upgrade; nullopt accepts.
+    void RefuseHandshakes(std::optional<int> status) { refusal = status; }
+
+    // Every upgrade request that reached the path, refused ones included, in order.
+    const std::vector<ReceivedRequest>& Handshakes() const { return handshakes; }
+    size_t Connections() const { return sockets.size(); }
+    bool WaitForHandshakes(size_t count, int timeoutMs = kWaitMs) const;
+    bool WaitForConnections(size_t count, int timeoutMs = kWaitMs) const;
+
+    // The client's frames over all connections, in arrival order; text frames are kept apart.
+    const std::vector<QByteArray>& BinaryFrames() const { return binaryFrames; }
+    const std::vector<QString>& TextFrames() const { return textFrames; }
+    bool WaitForBinaryFrames(size_t count, int timeoutMs = kWaitMs) const;
+
+    // On the newest connection.
+    void Push(const QByteArray& text);
+    void Push(const QJsonObject& message);
+    void Close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+    void Drop();
+    bool IsOpen() const;
+
+private:
+    QWebSocket* Newest() const;
+
+    std::optional<int> refusal;
+    std::vector<ReceivedRequest> handshakes;
+    std::vector<QPointer<QWebSocket>> sockets;
+    std::vector<QByteArray> binaryFrames;
+    std::vector<QString> textFrames;
+};
+
+} // namespace Halvoren::Test
