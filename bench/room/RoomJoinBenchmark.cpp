@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/room/FakeRoomDelegate.h"
+#include "rtc/base/RefCountedObject.h"
 #include "support/GeneratedCapture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"

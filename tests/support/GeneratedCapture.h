@@ -11,25 +11,31 @@
 
 #include "capture/StreamCapture.h"
 #include "room/OutgoingStreamManager.h"
-#include "rtc/video/I420Buffer.h"
-#include "rtc/pc/MediaTracks.h"
+#include "audio/AudioSegment.h"
 #include "rtc/base/RefCountedObject.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/video/I420Buffer.h"
 #include "rtc/base/TimeUtils.h"
 #include "support/AudioTone.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/TestCapture.h"
 #include "support/VideoPattern.h"
 
 namespace Halvoren::Test {
 
+// A video source a test pushes frames into, standing for a remote stream's.
 class PushedVideoSource : public RTC::AdaptedVideoTrackSource {};
 
 // A capture that generates its media: a moving grey ramp at 30 frames per second and a 48 kHz
-// stereo tone in 10 ms blocks, both on one thread of its own that stops with the capture.
-class GeneratedCapture : public StreamCapture {
+// stereo tone in 10 ms blocks, both on one thread of its own that stops with the capture, handed to
+// the capture base like any source's.
+class GeneratedCapture : public TestCapture {
 public:
-    GeneratedCapture(int width, int height, double toneHz)
-        : video(RTC::make_ref_counted<PushedVideoSource>()), audio(RTC::AudioSource::Create(false))
+    GeneratedCapture(int width, int height, double toneHz, bool withAudio = true) : withAudio_(withAudio)
     {
+        settings.audio.sourceID = withAudio ? 0 : -1;
+        settings.audio.sampleRate = StreamAudioSampleRate48000;
+        settings.audio.channelLayout = StreamAudioChannelLayoutStereo;
         SetAudioSampleRate(StreamAudioSampleRate48000);
         SetAudioChannelLayout(StreamAudioChannelLayoutStereo);
         thread = std::thread([this, width, height, toneHz] { Run(width, height, toneHz); });
@@ -44,17 +50,14 @@ public:
     // the tone that toneOf gives for its stream ID.
     static OutgoingStreamManager::CaptureFactory Factory(
         int width, int height,
-        std::function<double(const std::string&)> toneOf = [](const std::string&) { return 440.0; })
+        std::function<double(const std::string&)> toneOf = [](const std::string&) { return 440.0; },
+        std::function<bool(const std::string&)> withAudio = [](const std::string&) { return true; })
     {
-        return [width, height, toneOf](const std::string& streamId, const StreamSettings&) {
-            auto capture = std::make_shared<GeneratedCapture>(width, height, toneOf(streamId));
-            return std::optional<OutgoingStreamManager::CaptureSources>(
-                OutgoingStreamManager::CaptureSources {capture, capture->video, capture->audio});
+        return [width, height, toneOf, withAudio](const std::string& streamId, const StreamSettings&) {
+            return std::static_pointer_cast<StreamCapture>(
+                std::make_shared<GeneratedCapture>(width, height, toneOf(streamId), withAudio(streamId)));
         };
     }
-
-    const RTC::scoped_refptr<PushedVideoSource> video;
-    const RTC::scoped_refptr<RTC::AudioSource> audio;
 
 private:
     void Run(int width, int height, double toneHz)
@@ -63,19 +66,31 @@ private:
         constexpr size_t kFrames = kRate / 100;
         auto next = std::chrono::steady_clock::now();
         for (int tick = 0; running; ++tick) {
-            const auto block = Tone(kRate, 2, toneHz, 8000, size_t(tick) * kFrames, kFrames);
-            audio->OnData(block.data(), 16, kRate, 2, kFrames);
-            if (tick % 3 == 0 || tick == 0) {
-                video->OnFrame(RTC::VideoFrame::Builder()
-                                   .set_video_frame_buffer(GreyRamp(width, height, tick))
-                                   .set_timestamp_us(RTC::TimeMicros())
-                                   .build());
+            if (withAudio_) {
+                auto block = Tone(kRate, 2, toneHz, 8000, size_t(tick) * kFrames, kFrames);
+                Stream::AudioSegment segment;
+                segment.planes = {reinterpret_cast<uint8_t*>(block.data())};
+                segment.sampleFormat = 1; // AV_SAMPLE_FMT_S16
+                segment.sampleRate = kRate;
+                segment.channelCount = 2;
+                segment.channelMask = 3; // front left and right
+                segment.sampleCount = int(kFrames);
+                segment.timestamp = RTC::TimeMillis();
+                BroadcastAudio(segment, false);
+            }
+            if (tick % 3 == 0) {
+                BroadcastVideoFrame(RTC::VideoFrame::Builder()
+                                        .set_video_frame_buffer(GreyRamp(width, height, tick))
+                                        .set_timestamp_us(RTC::TimeMicros())
+                                        .build(),
+                                    false);
             }
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
     }
 
+    const bool withAudio_;
     std::atomic<bool> running {true};
     std::thread thread;
 };

@@ -83,6 +83,14 @@ void AudioProcessingWebRtc::ApplyConfig(const Config& config)
         engine_->gain_control()->set_analog_level_limits(0, 255);
     engine_->gain_control()->Enable(config.gain_controller1.enabled);
     engine_->voice_detection()->Enable(config.voice_detection.enabled);
+    // The 0.3 engine takes transient suppression as an extra option; only a change is applied, as
+    // setting it re-creates the suppressor.
+    if (config.transient_suppression.enabled != transientSuppression_) {
+        webrtc::Config extra;
+        extra.Set<webrtc::ExperimentalNs>(new webrtc::ExperimentalNs(config.transient_suppression.enabled));
+        engine_->SetExtraOptions(extra);
+        transientSuppression_ = config.transient_suppression.enabled;
+    }
 }
 
 RTC::AudioProcessing::Config AudioProcessingWebRtc::GetConfig() const
@@ -154,6 +162,12 @@ int AudioProcessingWebRtc::ProcessReverseStream(const int16_t* src, const Stream
     if (src != dest)
         std::memcpy(dest, src, inputConfig.num_samples() * sizeof(int16_t));
     return result;
+}
+
+void AudioProcessingWebRtc::set_stream_key_pressed(bool keyPressed)
+{
+    std::lock_guard lock(mutex_);
+    engine_->set_stream_key_pressed(keyPressed);
 }
 
 int AudioProcessingWebRtc::set_stream_delay_ms(int delay)

@@ -31,6 +31,7 @@ public:
     int set_stream_delay_ms(int delay) override;
     int stream_delay_ms() const override;
     void set_stream_analog_level(int level) override;
+    void set_stream_key_pressed(bool keyPressed) override;
     int recommended_stream_analog_level() const override;
 
 protected:
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<webrtc::AudioProcessing> engine_;
     std::unique_ptr<webrtc::AudioFrame> captureFrame_;
     Config config_;
+    bool transientSuppression_ = false; // as last given to the engine
 };
 
 } // namespace Halvoren::Stream

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "room/ConnectionParameters.h"
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 
 namespace Halvoren {
 

@@ -6,7 +6,7 @@
 #include "room/JanusJson.h"
 #include "room/JanusVideoRoomClient.h"
 #include "room/RoomEnvironment.h"
-#include "room/stream/StreamUtils.h"
+#include "capture/StreamUtils.h"
 #include "room/VideoRoomConnection.h"
 
 namespace Halvoren {
@@ -260,11 +260,11 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
             std::lock_guard lock(outgoingStreamsMutex_);
             auto record = std::make_shared<OutgoingStream>();
             record->streamId = primaryStreamId_;
-            record->streamType = settings.streamType;
-            record->frameRate = static_cast<float>(settings.frameRate);
-            record->resolution = settings.resolution;
-            record->colorCharacteristics = settings.colorCharacteristics;
-            record->bitrate = settings.bitrate;
+            record->streamType = settings.type;
+            record->frameRate = static_cast<float>(settings.video.frameRate);
+            record->resolution = settings.video.resolution;
+            record->colorCharacteristics = settings.video.colorCharacteristics;
+            record->bitrate = settings.maxBitRate;
             record->handleId = primaryHandleId_;
             record->connected = true;
             outgoingStreams_[primaryStreamId_] = record;

@@ -25,11 +25,11 @@ void JanusVideoRoomClient::StartOutgoingStream(const std::string& streamId, cons
     }
     auto record = std::make_shared<OutgoingStream>();
     record->streamId = streamId;
-    record->streamType = settings.streamType;
-    record->frameRate = static_cast<float>(settings.frameRate);
-    record->resolution = settings.resolution;
-    record->colorCharacteristics = settings.colorCharacteristics;
-    record->bitrate = settings.bitrate;
+    record->streamType = settings.type;
+    record->frameRate = static_cast<float>(settings.video.frameRate);
+    record->resolution = settings.video.resolution;
+    record->colorCharacteristics = settings.video.colorCharacteristics;
+    record->bitrate = settings.maxBitRate;
     record->transaction = attach.transaction;
     std::lock_guard lock(outgoingStreamsMutex_);
     outgoingStreams_[streamId] = record;

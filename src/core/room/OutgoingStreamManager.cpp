@@ -5,6 +5,7 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
+#include "capture/StreamCapture.h"
 #include "room/stream/CodecSelection.h"
 #include "room/VideoRoomDelegate.h"
 #include "rtc/pc/PeerConnectionInterface.h"
@@ -26,14 +27,14 @@ struct StreamCodecs {
 StreamCodecs CodecsOf(const BasicStreamSettings& basic)
 {
     StreamCodecs codecs;
-    const bool camera = basic.streamType == StreamType::Participant;
+    const bool camera = basic.type == StreamType::Participant;
     codecs.video = static_cast<VideoCodec>(
         camera ? Configuration::GetPropertyInt(Configuration::UserCameraVideoCodecConfigKey, static_cast<int>(VideoCodec::VP8))
                : Configuration::GetPropertyInt(Configuration::ContentStreamVideoCodecConfigKey, static_cast<int>(VideoCodec::VP9)));
     codecs.audio = camera ? AudioCodec::Opus
                           : static_cast<AudioCodec>(Configuration::GetPropertyInt(Configuration::ContentStreamAudioCodecConfigKey,
                                                                                   static_cast<int>(AudioCodec::Opus)));
-    codecs.channelLayout = basic.audioChannelLayout;
+    codecs.channelLayout = basic.audio.channelLayout;
     return codecs;
 }
 
@@ -147,7 +148,7 @@ OutgoingStreamManager::GetStreamsWithTypes(const std::vector<StreamType>& types)
     std::vector<std::shared_ptr<OutgoingStream>> result;
     for (const auto& [id, stream] : streams_)
         if (stream->settings &&
-            std::find(types.begin(), types.end(), stream->settings->GetBasicSettings().streamType) != types.end())
+            std::find(types.begin(), types.end(), stream->settings->GetBasicSettings().type) != types.end())
             result.push_back(stream);
     return result;
 }
@@ -172,8 +173,8 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reini
         LOG(Logger::Error, kCategory, "No capture available for stream: %s", streamId.c_str());
         return false;
     }
-    auto sources = factory(streamId, *settings);
-    if (!sources || !sources->capture) {
+    auto capture = factory(streamId, *settings);
+    if (!capture) {
         LOG(Logger::Error, kCategory, "Capture did not start for stream: %s", streamId.c_str());
         return false;
     }
@@ -184,9 +185,7 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reini
         stream->streamId = streamId;
         stream->settings = settings;
     }
-    stream->capture = std::move(sources->capture);
-    stream->videoSource = std::move(sources->videoSource);
-    stream->audioSource = std::move(sources->audioSource);
+    stream->capture = std::move(capture);
     return true;
 }
 
@@ -200,8 +199,6 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeS
         if (it == streams_.end())
             return;
         capture = std::move(it->second->capture);
-        it->second->videoSource = nullptr;
-        it->second->audioSource = nullptr;
         it->second->videoTrack = nullptr;
         it->second->audioTrack = nullptr;
         roomDelegate = delegate_.lock();
@@ -233,13 +230,11 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
         roomDelegate->AddOutgoingStream(capture, streamId, roomDelegate->GetDisplayNameOfStreamOwner(streamId));
 }
 
-bool OutgoingStreamManager::HasOnlyOtherMedium(const std::string& streamId, bool video)
+bool OutgoingStreamManager::HasOnlyOtherMedium(const StreamCapture& capture, const std::string& streamId, bool video)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = streams_.find(streamId);
-    if (it == streams_.end() || (video ? it->second->videoSource != nullptr : it->second->audioSource != nullptr))
+    if (video ? capture.HasVideoSource() : capture.HasAudioSource())
         return false;
-    if (video ? it->second->audioSource == nullptr : it->second->videoSource == nullptr)
+    if (video ? !capture.HasAudioSource() : !capture.HasVideoSource())
         return false;
     LOG(Logger::Debug, kCategory, "Stream %s has no %s: published without it", streamId.c_str(), video ? "video" : "audio");
     return true;
@@ -283,12 +278,14 @@ bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
     const auto stream = GetStream(streamId);
     if (!stream || !stream->capture || !stream->settings)
         return false;
-    if (!stream->audioSource && HasOnlyOtherMedium(streamId, false))
+    if (HasOnlyOtherMedium(*stream->capture, streamId, false))
         return true;
-    if (!stream->audioSource || !factory || !peerConnection)
+    if (!factory || !peerConnection)
         return false;
     const auto codecs = CodecsOf(stream->settings->GetBasicSettings());
-    stream->audioTrack = factory->CreateAudioTrack(streamId + "|audio", stream->audioSource.get());
+    stream->audioTrack = stream->capture->CreateAudioTrack(factory, streamId);
+    if (!stream->audioTrack)
+        return false;
     const auto transceiver = AttachTrack(peerConnection, streamId, "audio", stream->audioTrack, std::nullopt);
     if (!transceiver)
         return false;
@@ -303,16 +300,18 @@ bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
     const auto stream = GetStream(streamId);
     if (!stream || !stream->capture || !stream->settings)
         return false;
-    if (!stream->videoSource && HasOnlyOtherMedium(streamId, true))
+    if (HasOnlyOtherMedium(*stream->capture, streamId, true))
         return true;
-    if (!stream->videoSource || !factory || !peerConnection)
+    if (!factory || !peerConnection)
         return false;
     const auto basic = stream->settings->GetBasicSettings();
     const auto codecs = CodecsOf(basic);
-    stream->videoTrack = factory->CreateVideoTrack(stream->videoSource, streamId + "|video");
+    stream->videoTrack = stream->capture->CreateVideoTrack(factory, streamId);
+    if (!stream->videoTrack)
+        return false;
     RTC::RtpEncodingParameters encoding;
-    encoding.max_bitrate_bps = basic.bitrate;
-    encoding.min_bitrate_bps = basic.minBitrate;
+    encoding.max_bitrate_bps = basic.maxBitRate;
+    encoding.min_bitrate_bps = basic.minBitRate;
     const auto transceiver = AttachTrack(peerConnection, streamId, "video", stream->videoTrack, encoding);
     if (!transceiver)
         return false;

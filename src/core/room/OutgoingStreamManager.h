@@ -10,20 +10,18 @@
 
 #include "audio/AudioTypes.h"
 #include "room/SDP.h"
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 #include "video/StreamPixelFormat.h"
 #include "rtc/base/ScopedRefptr.h"
 
 namespace Halvoren {
 
 namespace RTC {
-class AudioSourceInterface;
 class AudioTrackInterface;
 class PeerConnectionFactoryInterface;
 class PeerConnectionInterface;
 class RtpTransceiverInterface;
 class VideoTrackInterface;
-class VideoTrackSourceInterface;
 } // namespace RTC
 
 class StreamCapture;
@@ -33,23 +31,16 @@ class VideoRoomDelegate;
 // and captureFactory.
 class OutgoingStreamManager {
 public:
-    // A running capture and the sources its tracks are made from.
-    struct CaptureSources {
-        std::shared_ptr<StreamCapture> capture;
-        RTC::scoped_refptr<RTC::VideoTrackSourceInterface> videoSource;
-        RTC::scoped_refptr<RTC::AudioSourceInterface> audioSource;
-    };
-    // Makes and starts the capture of a stream from its settings; no value when it cannot run. The
-    // capture classes register here, so that this manager does not depend on each of them.
-    using CaptureFactory = std::function<std::optional<CaptureSources>(const std::string& streamId,
-                                                                       const StreamSettings& settings)>;
+    // Makes and starts the capture of a stream from its settings; null when it cannot run. The
+    // capture classes register here, so that this manager does not depend on each of them. The
+    // capture owns its track sources and makes its tracks.
+    using CaptureFactory =
+        std::function<std::shared_ptr<StreamCapture>(const std::string& streamId, const StreamSettings& settings)>;
 
     struct OutgoingStream {
         std::string streamId;
         std::shared_ptr<StreamSettings> settings;
         std::shared_ptr<StreamCapture> capture;
-        RTC::scoped_refptr<RTC::VideoTrackSourceInterface> videoSource;
-        RTC::scoped_refptr<RTC::AudioSourceInterface> audioSource;
         RTC::scoped_refptr<RTC::VideoTrackInterface> videoTrack;
         RTC::scoped_refptr<RTC::AudioTrackInterface> audioTrack;
     };
@@ -82,7 +73,7 @@ public:
 private:
     // The stream's capture has no source of this medium but one of the other: a participant without a
     // microphone (or camera) publishes what it has, so there is no track to add and that is no failure.
-    bool HasOnlyOtherMedium(const std::string& streamId, bool video);
+    static bool HasOnlyOtherMedium(const StreamCapture& capture, const std::string& streamId, bool video);
 
     std::mutex mutex_;
     std::weak_ptr<VideoRoomDelegate> delegate_;

@@ -15,7 +15,7 @@
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/SDP.h"
-#include "room/StreamIdentifier.h"
+#include "capture/StreamIdentifier.h"
 #include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/base/RefCountedObject.h"

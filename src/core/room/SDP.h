@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 
 namespace Halvoren {
-
-enum class VideoCodec : int32_t { None = 0, VP8 = 1, VP9 = 2, AV1 = 3, H264 = 4, H265 = 5 };
-enum class AudioCodec : int32_t { None = 0, Opus = 1, LPCM = 2 };
 
 const char* GetVideoCodecName(VideoCodec codec);
 const char* GetAudioCodecName(AudioCodec codec);

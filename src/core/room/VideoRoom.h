@@ -8,7 +8,7 @@
 
 #include "room/ConnectionParameters.h"
 #include "room/RoomStreams.h"
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 
 namespace Halvoren {
 

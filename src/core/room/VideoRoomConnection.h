@@ -12,7 +12,7 @@
 #include "room/ConnectionParameters.h"
 #include "room/ICEServerSettings.h"
 #include "room/RoomStreams.h"
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 
 namespace Halvoren {
 

@@ -9,7 +9,8 @@
 
 #include <QObject>
 
-#include "room/StreamSettings.h"
+#include "capture/CaptureRoomDelegate.h"
+#include "capture/StreamSettings.h"
 
 namespace Halvoren {
 
@@ -22,9 +23,9 @@ namespace Backend {
 struct ConnectivityStatsEntity;
 }
 
-// The room's callback interface, implemented by the GUI's room model. The core holds it by weak
+// The room's callback interface (the room-wide switches are those of CaptureRoomDelegate), implemented by the GUI's room model. The core holds it by weak
 // reference and skips a call when it is gone. Room-level calls arrive on the Qt main thread.
-class VideoRoomDelegate : public QObject {
+class VideoRoomDelegate : public CaptureRoomDelegate {
     Q_OBJECT
 public:
     using VideoFrameCallback = std::function<void(std::shared_ptr<VideoFrameBuffer>)>;
@@ -53,11 +54,6 @@ public:
     virtual bool HasDAMStream(const std::string& streamId, DAMIntegrationType type) = 0;
     virtual bool IsStreamOwnedByUser(const StreamIdentifier& identifier) = 0;
     virtual std::string GetDisplayNameOfStreamOwner(const std::string& streamId) = 0;
-    virtual bool IsRoomAudioDisabled() const = 0;
-    virtual bool IsRoomAudioPlaybackMuted() const = 0;
-    virtual float GetRoomParticipantAudioPlaybackVolume() const = 0;
-    virtual float GetRoomStreamAudioPlaybackVolume() const = 0;
-    virtual bool IsRoomVideoDisabled() const = 0;
     virtual void ProcessVideoSourceInfo(const VideoSourceInfo& info) = 0;
     virtual VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) = 0;
     virtual AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) = 0;
@@ -68,13 +64,6 @@ public:
     virtual void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats) = 0;
     virtual void RecordingStateChanged(bool recording, int64_t startTime) = 0;
     virtual void RecordingAgentPresenceChanged(bool present) = 0;
-
-Q_SIGNALS:
-    void IsRoomAudioDisabledChanged();
-    void IsRoomAudioPlaybackMutedChanged();
-    void RoomParticipantAudioPlaybackVolumeChanged();
-    void RoomStreamAudioPlaybackVolumeChanged();
-    void IsRoomVideoDisabledChanged();
 };
 
 } // namespace Halvoren

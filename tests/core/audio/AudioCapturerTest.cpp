@@ -18,6 +18,7 @@ extern "C" {
 #include "capture/StreamCapture.h"
 #include "support/AudioTone.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/TestCapture.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -28,7 +29,7 @@ using Halvoren::Test::WaitFor;
 namespace {
 
 // A capture that keeps every block it is given (copied as s16 when it is s16).
-class RecordingCapture : public StreamCapture {
+class RecordingCapture : public Halvoren::Test::TestCapture {
 public:
     void BroadcastAudio(const AudioSegment& segment, bool force) override
     {

@@ -212,14 +212,8 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
 // A participant without a microphone publishes its camera alone, and the others receive it.
 TEST_F(MediaScenarioTest, ParticipantWithoutMicrophonePublishesVideoAlone)
 {
-    auto generated = GeneratedCapture::Factory(320, 240, ToneOf);
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
-        [generated](const std::string& streamId, const StreamSettings& settings) {
-            auto sources = generated(streamId, settings);
-            if (sources && streamId.find("dave") != std::string::npos)
-                sources->audioSource = nullptr;
-            return sources;
-        });
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(
+        320, 240, ToneOf, [](const std::string& streamId) { return streamId.find("dave") == std::string::npos; }));
     DebugLog log;
     clients.reserve(2);
     Client& dave = Join("4320", "dave");

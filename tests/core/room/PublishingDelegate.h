@@ -5,7 +5,7 @@
 
 #include "core/room/FakeRoomDelegate.h"
 #include "room/OutgoingStreamManager.h"
-#include "room/StreamSettings.h"
+#include "capture/StreamSettings.h"
 #include "room/VideoRoom.h"
 
 namespace Halvoren::Test {

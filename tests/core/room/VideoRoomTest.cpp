@@ -8,7 +8,7 @@
 #include "config/Configuration.h"
 #include "room/ICEServerSettings.h"
 #include "room/IncomingStreamManager.h"
-#include "room/StreamIdentifier.h"
+#include "capture/StreamIdentifier.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 
@@ -27,7 +27,7 @@ public:
     BasicStreamSettings GetBasicSettings() const override
     {
         BasicStreamSettings settings;
-        settings.streamType = StreamType::Screenshare;
+        settings.type = StreamType::Screenshare;
         return settings;
     }
     std::string GetSourceName() const override { return "Screen 1"; }

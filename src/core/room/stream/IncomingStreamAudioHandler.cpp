@@ -1,6 +1,6 @@
 #include "room/stream/IncomingStreamAudioHandler.h"
 
-#include "room/StreamIdentifier.h"
+#include "capture/StreamIdentifier.h"
 #include "rtc/base/TimeUtils.h"
 
 namespace Halvoren::Stream {

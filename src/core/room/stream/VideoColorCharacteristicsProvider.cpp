@@ -3,7 +3,7 @@
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
 #include "room/DataChannelMessageType.h"
-#include "room/StreamIdentifier.h"
+#include "capture/StreamIdentifier.h"
 #include "room/stream/DataChannelJson.h"
 #include "room/stream/IncomingStreamVideoHandler.h"
 #include "room/stream/VideoColorCharacteristicsSerializer.h"

@@ -46,6 +46,10 @@ public:
         struct VoiceDetection {
             bool enabled = false;
         } voice_detection;
+        // Suppresses keyboard clicks and other short bursts; works with set_stream_key_pressed.
+        struct TransientSuppression {
+            bool enabled = false;
+        } transient_suppression;
     };
 
     class StreamConfig {
@@ -79,6 +83,8 @@ public:
     virtual int set_stream_delay_ms(int delay) = 0;
     virtual int stream_delay_ms() const = 0;
     virtual void set_stream_analog_level(int level) = 0;
+    // Whether a key was pressed during the next block: a hint for transient suppression.
+    virtual void set_stream_key_pressed(bool /*key_pressed*/) {}
     virtual int recommended_stream_analog_level() const = 0;
 
 protected:

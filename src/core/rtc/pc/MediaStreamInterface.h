@@ -123,6 +123,13 @@ class AudioTrackSinkInterface {
 public:
     virtual void OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
                         size_t number_of_frames) = 0;
+    // The same with the block's capture time in milliseconds on the monotonic clock, when known.
+    virtual void OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                        size_t number_of_frames, std::optional<int64_t> absolute_capture_timestamp_ms)
+    {
+        (void)absolute_capture_timestamp_ms;
+        OnData(audio_data, bits_per_sample, sample_rate, number_of_channels, number_of_frames);
+    }
     // -1: no preference.
     virtual int NumPreferredChannels() const { return -1; }
 

@@ -206,8 +206,8 @@ TEST_F(OutgoingTracks, ASecondTrackReusesTheTransceiverWithOneEncodingAndTheChos
                 EXPECT_EQ(codec.name, "VP8");
             const auto parameters = transceiver->sender()->GetParameters();
             ASSERT_EQ(parameters.encodings.size(), 1u);
-            EXPECT_EQ(parameters.encodings[0].max_bitrate_bps, BasicStreamSettings().bitrate);
-            EXPECT_EQ(parameters.encodings[0].min_bitrate_bps, BasicStreamSettings().minBitrate);
+            EXPECT_EQ(parameters.encodings[0].max_bitrate_bps, BasicStreamSettings().maxBitRate);
+            EXPECT_EQ(parameters.encodings[0].min_bitrate_bps, BasicStreamSettings().minBitRate);
             // The sender carries the new track, the earlier one is let go.
             EXPECT_EQ(transceiver->sender()->track(), manager.GetStream(kStream)->videoTrack);
             EXPECT_NE(transceiver->sender()->track(), firstVideo);

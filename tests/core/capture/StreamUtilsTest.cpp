@@ -1,5 +1,5 @@
-#include "room/StreamIdentifier.h"
-#include "room/stream/StreamUtils.h"
+#include "capture/StreamIdentifier.h"
+#include "capture/StreamUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "room/stream/StreamUtils.h"
+#include "capture/StreamUtils.h"
 
 #include "video/VideoUtils.h"
 

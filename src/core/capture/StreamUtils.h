@@ -1,6 +1,6 @@
 #pragma once
 
-#include "room/stream/StreamTypes.h"
+#include "capture/StreamTypes.h"
 
 #include <string>
 

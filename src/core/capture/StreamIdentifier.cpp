@@ -1,4 +1,4 @@
-#include "room/StreamIdentifier.h"
+#include "capture/StreamIdentifier.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,22 +16,14 @@ using Parameters = StreamIdentifier::StreamTypeSpecificParameters;
 
 std::string OVLSourceSegment(const Parameters& parameters)
 {
-    if (parameters.ovlSourceType == 1)
-        return "Avid";
-    if (parameters.ovlSourceType == 2)
-        return "PremierePro";
-    return "Unknown";
+    return GetOVLSourceSegment(static_cast<OVLSourceType>(parameters.ovlSourceType.value_or(kOVLSourceTest)));
 }
 
 std::string DAMSourceSegment(const Parameters& parameters)
 {
     if (!parameters.damIntegrationType)
         return "";
-    if (*parameters.damIntegrationType == 0)
-        return "Box";
-    if (*parameters.damIntegrationType == 1)
-        return "Frame";
-    return "Unknown";
+    return GetDAMSourceSegment(static_cast<DAMIntegrationType>(*parameters.damIntegrationType));
 }
 
 std::string RemoteAppSegment(const Parameters& parameters)
@@ -169,27 +161,89 @@ StreamIdentifier::StreamIdentifier(StreamType type, const std::string& ownerID,
 {
 }
 
+std::string ParseCoreID(const std::vector<std::string>& segments)
+{
+    if (segments.empty())
+        return "";
+    return segments.size() == 1 ? segments[0] : segments[segments.size() - 2];
+}
+
+std::string ParseOwnerID(const std::vector<std::string>& segments)
+{
+    return segments.empty() ? "" : segments.back();
+}
+
+std::optional<DAMIntegrationType> ParseDAMSourceType(const std::vector<std::string>& segments)
+{
+    if (segments.size() < 3)
+        return std::nullopt;
+    if (segments[2] == "Box")
+        return DAMIntegrationType::Box;
+    if (segments[2] == "Frame")
+        return DAMIntegrationType::FrameIO;
+    return std::nullopt;
+}
+
+OVLSourceType ParseOVLSourceType(const std::vector<std::string>& segments)
+{
+    if (segments.size() < 2)
+        return kOVLSourceTest;
+    if (segments[1] == "Avid")
+        return kOVLSourceAvid;
+    if (segments[1] == "PremierePro")
+        return kOVLSourcePremierePro;
+    return kOVLSourceTest;
+}
+
+std::string ParseRemoteAppID(const std::vector<std::string>& segments)
+{
+    return segments.size() < 3 ? "" : segments[2];
+}
+
+std::string GetDAMSourceSegment(DAMIntegrationType type)
+{
+    switch (type) {
+    case DAMIntegrationType::Box:
+        return "Box";
+    case DAMIntegrationType::FrameIO:
+        return "Frame";
+    }
+    return "Unknown";
+}
+
+std::string GetOVLSourceSegment(OVLSourceType type)
+{
+    switch (type) {
+    case kOVLSourceAvid:
+        return "Avid";
+    case kOVLSourcePremierePro:
+        return "PremierePro";
+    default:
+        return "Unknown";
+    }
+}
+
 StreamIdentifier::StreamIdentifier(const std::string& text, bool keepOriginal)
 {
     const QString qtext = QString::fromStdString(text);
-    const QStringList segments = qtext.split('|');
+    std::vector<std::string> segments;
+    for (const QString& segment : qtext.split('|'))
+        segments.push_back(segment.toStdString());
     type = ParseStreamType(qtext);
     const int expected = GetExpectedSegmentCount(type);
-    if (segments.size() < expected) {
+    if (static_cast<int>(segments.size()) < expected) {
         LOG(Logger::Error, "StreamID", "Invalid segment count (expected %d): %s", expected, text.c_str());
         return;
     }
-    coreID = segments.size() == 1 ? segments[0].toStdString() : segments[segments.size() - 2].toStdString();
-    ownerID = segments.last().toStdString();
+    coreID = ParseCoreID(segments);
+    ownerID = ParseOwnerID(segments);
     if (type == StreamType::RemoteApp) {
-        parameters.remoteAppID = segments[2].toStdString();
+        parameters.remoteAppID = ParseRemoteAppID(segments);
     } else if (type == StreamType::OVL) {
-        parameters.ovlSourceType = segments[1] == "Avid" ? 1 : segments[1] == "PremierePro" ? 2 : 0;
+        parameters.ovlSourceType = ParseOVLSourceType(segments);
     } else if (type == StreamType::DAM) {
-        if (segments[2] == "Box")
-            parameters.damIntegrationType = 0;
-        else if (segments[2] == "Frame")
-            parameters.damIntegrationType = 1;
+        if (const auto integration = ParseDAMSourceType(segments))
+            parameters.damIntegrationType = static_cast<int32_t>(*integration);
     }
     if (keepOriginal)
         originalText = text;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "backend/DAMIntegrationType.h"
+#include "capture/StreamTypes.h"
+
 class QString;
 
 namespace Halvoren {
@@ -61,6 +64,15 @@ int GetExpectedSegmentCount(StreamType type);
 std::string GetBasePrefix(StreamType type);
 bool UsesStreamKeyPrefix(StreamType type);
 bool UsesBrowserSharePrefix(StreamType type);
+
+// The segment readers of the parser; each expects at least the type's minimum segment count.
+std::string ParseCoreID(const std::vector<std::string>& segments);
+std::string ParseOwnerID(const std::vector<std::string>& segments);
+std::optional<DAMIntegrationType> ParseDAMSourceType(const std::vector<std::string>& segments);
+OVLSourceType ParseOVLSourceType(const std::vector<std::string>& segments);
+std::string ParseRemoteAppID(const std::vector<std::string>& segments);
+std::string GetDAMSourceSegment(DAMIntegrationType type);
+std::string GetOVLSourceSegment(OVLSourceType type);
 
 namespace StreamUtils {
 
