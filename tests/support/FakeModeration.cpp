@@ -16,6 +16,8 @@ FakeModeration::FakeModeration(FakeService& service)
                     [this](const QByteArray& frame) { binaryFrames.push_back(frame); });
             connect(socket, &QWebSocket::textMessageReceived, this,
                     [this](const QString& frame) { textFrames.push_back(frame); });
+            connect(socket, &QWebSocket::disconnected, this,
+                    [this, socket] { closes.emplace_back(socket->closeCode(), socket->closeReason()); });
         },
         [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             handshakes.push_back(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -38,6 +39,8 @@ public:
     const std::vector<QByteArray>& BinaryFrames() const { return binaryFrames; }
     const std::vector<QString>& TextFrames() const { return textFrames; }
     bool WaitForBinaryFrames(size_t count, int timeoutMs = kWaitMs) const;
+    // Close code and reason of every connection that ended, in order.
+    const std::vector<std::pair<int, QString>>& Closes() const { return closes; }
 
     // On the newest connection.
     void Push(const QByteArray& text);
@@ -54,6 +57,7 @@ private:
     std::vector<QPointer<QWebSocket>> sockets;
     std::vector<QByteArray> binaryFrames;
     std::vector<QString> textFrames;
+    std::vector<std::pair<int, QString>> closes;
 };
 
 } // namespace Halvoren::Test

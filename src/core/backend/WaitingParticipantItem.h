@@ -5,6 +5,8 @@
 
 namespace Halvoren::Backend {
 
+// The backend namespace's one meta-object (a second Q_NAMESPACE here would clash at link time):
+// further enumerations QML reads join it in this header.
 Q_NAMESPACE
 
 // How a waiting participant signed in.

@@ -203,6 +203,13 @@ TEST_F(ModerationServiceTest, HandshakeCarriesRoomTokenAndUserAgent)
     EXPECT_EQ(handshake.Header("authorization"), QByteArray::fromStdString("Bearer " + kToken));
     EXPECT_FALSE(handshake.Header("sec-websocket-protocol").size());
     EXPECT_EQ(handshake.Header("sec-websocket-version"), "13");
+
+    // A session without an ID token sends its token as the "__Host-jwt" cookie instead.
+    api->GetAuthProvider()->SetAuthTokens(Halvoren::Test::MakeCredentials(kLaterToken, ""), false);
+    auto cookieService = Connected();
+    const ReceivedRequest& withCookie = moderation.Handshakes().back();
+    EXPECT_EQ(withCookie.Cookie("__Host-jwt"), QByteArray::fromStdString(kLaterToken));
+    EXPECT_TRUE(withCookie.Header("authorization").isEmpty());
 }
 
 // Without a token, a host or a room nothing is ever opened, also not once a token exists; only a
@@ -273,6 +280,15 @@ TEST_F(ModerationServiceTest, CloseCodesAndReconnection)
         EXPECT_FALSE(service->IsReconnectPending());
         EXPECT_EQ(moderation.Handshakes().size(), before + (c.reconnects ? 1 : 0));
     }
+}
+
+TEST_F(ModerationServiceTest, DestructionClosesNormally)
+{
+    auto service = Connected();
+    const size_t closes = moderation.Closes().size();
+    service.reset();
+    ASSERT_TRUE(WaitFor([&] { return moderation.Closes().size() == closes + 1; }));
+    EXPECT_EQ(moderation.Closes().back(), std::make_pair(1000, QStringLiteral("Deleting ModerationService")));
 }
 
 TEST_F(ModerationServiceTest, RefusedHandshakesAreRetriedUntilAccepted)

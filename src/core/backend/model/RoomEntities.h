@@ -89,7 +89,7 @@ struct RoomInviteEntity {
     bool operator==(const RoomInviteEntity&) const = default;
 };
 
-// Minutes after which a generated single-use room link expires; read from the whole reply.
+// Seconds after which a generated single-use room link expires; read from the whole reply.
 struct SpecialInviteExpirationTimeEntity {
     std::int32_t expirationTime = 0;
 
