@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <new>
 
 namespace Halvoren {
@@ -14,18 +17,72 @@ namespace Halvoren {
 namespace {
 
 constexpr std::align_val_t kBlockAlignment{64};
+constexpr size_t kHeader = 64; // keeps the block's size, and the block 64-byte aligned behind it
+
+// Large picture blocks are kept for reuse: a fresh one of a 2160p 16-bit frame comes from the system
+// page by page, and faulting those pages in costs several times the copy into them. A few free
+// blocks of each size are kept; mutex guards the table, as frames are freed on any thread.
+class BlockPool {
+public:
+    static constexpr size_t kPooledFrom = size_t(1) << 20;
+    static constexpr size_t kKeptPerSize = 4;
+
+    void* Take(size_t bytes)
+    {
+        if (bytes >= kPooledFrom) {
+            std::lock_guard lock(mutex_);
+            auto& free = free_[bytes];
+            if (!free.empty()) {
+                void* block = free.back();
+                free.pop_back();
+                return block;
+            }
+        }
+        return ::operator new[](bytes + kHeader, kBlockAlignment);
+    }
+    void Give(void* base, size_t bytes)
+    {
+        if (bytes >= kPooledFrom) {
+            std::lock_guard lock(mutex_);
+            auto& free = free_[bytes];
+            if (free.size() < kKeptPerSize) {
+                free.push_back(base);
+                return;
+            }
+        }
+        ::operator delete[](base, kBlockAlignment);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<size_t, std::vector<void*>> free_;
+};
+
+BlockPool& Pool()
+{
+    // Never destroyed: frames may still be freed while the process exits.
+    static auto* pool = new BlockPool;
+    return *pool;
+}
 
 template <typename T>
 T* AllocateBlock(size_t samples)
 {
-    return static_cast<T*>(::operator new[](std::max<size_t>(samples, 1) * sizeof(T), kBlockAlignment));
+    const size_t bytes = std::max<size_t>(samples, 1) * sizeof(T);
+    auto* base = static_cast<unsigned char*>(Pool().Take(bytes));
+    std::memcpy(base, &bytes, sizeof(bytes));
+    return reinterpret_cast<T*>(base + kHeader);
 }
 
 template <typename T>
 void FreeBlock(T*& block)
 {
-    if (block)
-        ::operator delete[](block, kBlockAlignment);
+    if (block) {
+        auto* base = reinterpret_cast<unsigned char*>(block) - kHeader;
+        size_t bytes;
+        std::memcpy(&bytes, base, sizeof(bytes));
+        Pool().Give(base, bytes);
+    }
     block = nullptr;
 }
 
@@ -341,11 +398,15 @@ void YUV16FrameBuffer::SetData(const void* y, int srcStrideY, const void* u, int
     strideU = std::max(srcStrideU, GetChromaWidth());
     strideV = std::max(srcStrideV, GetChromaWidth());
     data = AllocateBlock<uint16_t>(AllocatedSampleCount());
-    libyuv::CopyPlane_16(static_cast<const uint16_t*>(y), srcStrideY, GetDataY(), strideY, width, height);
-    libyuv::CopyPlane_16(static_cast<const uint16_t*>(u), srcStrideU, GetDataU(), strideU, GetChromaWidth(),
-                         GetChromaHeight());
-    libyuv::CopyPlane_16(static_cast<const uint16_t*>(v), srcStrideV, GetDataV(), strideV, GetChromaWidth(),
-                         GetChromaHeight());
+    // Copied as bytes: libyuv's 16-bit plane copy runs a plain C loop, several times slower than its
+    // byte copy, which a 2160p stream pays on every decoded frame.
+    const auto copy = [](const void* source, int sourceStride, uint16_t* target, int targetStride, int columns, int rows) {
+        libyuv::CopyPlane(static_cast<const uint8_t*>(source), sourceStride * 2, reinterpret_cast<uint8_t*>(target),
+                          targetStride * 2, columns * 2, rows);
+    };
+    copy(y, srcStrideY, GetDataY(), strideY, width, height);
+    copy(u, srcStrideU, GetDataU(), strideU, GetChromaWidth(), GetChromaHeight());
+    copy(v, srcStrideV, GetDataV(), strideV, GetChromaWidth(), GetChromaHeight());
 }
 
 void YUV16FrameBuffer::SetBlackFrame()
