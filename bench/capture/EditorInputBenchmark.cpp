@@ -71,7 +71,7 @@ template <typename Body>
 void Run(benchmark::State& state, const std::string& name, Body body)
 {
     Plugin plugin;
-    OVLSource source(SourceId(), kOVLSourceTypeTest);
+    OVLSource source(SourceId(), kOVLSourceTest);
     std::vector<unsigned char> buffer(size_t(plugin.rowBytes) * kHeight);
     double total = 0;
     for (auto _ : state) {

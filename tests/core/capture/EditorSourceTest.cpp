@@ -21,7 +21,7 @@ TEST(EditorSource, MetadataIsTakenOncePerStampAndCached)
     EditorTestSource id("OVL-Meta");
     EditorPluginProcess plugin;
     ASSERT_EQ(plugin.Send("open " + id.id + " metadata 1024"), "ok");
-    OVLSource source(id.id, kOVLSourceTypeTest);
+    OVLSource source(id.id, kOVLSourceTest);
     OVLMetadata metadata;
 
     struct Step {
@@ -55,7 +55,7 @@ TEST(EditorSource, OpenWithoutAWriterFailsOnceAndOpensNothingElse)
 {
     EditorTestSource id("OVL-Absent");
     Halvoren::Test::LogTail log;
-    OVLSource source(id.id, kOVLSourceTypeTest);
+    OVLSource source(id.id, kOVLSourceTest);
     EXPECT_FALSE(source.Open());
     EXPECT_TRUE(log.Contains("Failed to open stream metadata channel"));
     EXPECT_FALSE(log.Contains("Failed to open video channel"));
@@ -73,7 +73,7 @@ TEST(EditorSource, FramesAndSegmentsComeThroughTheSource)
     for (const char* channel : {"metadata 1024", "video 104857600", "audio 10485760"})
         ASSERT_EQ(plugin.Send("open " + id.id + " " + channel), "ok");
     ASSERT_EQ(plugin.Send("metadata 1 16 4 BGRA 25 1 1 48000 2 1 1 1 0"), "ok");
-    OVLSource source(id.id, kOVLSourceTypeTest);
+    OVLSource source(id.id, kOVLSourceTest);
     ASSERT_TRUE(source.Open());
     ASSERT_EQ(plugin.Send("video 2 BGRA 16 4 64 9"), "ok");
     std::vector<unsigned char> pixels(256);
@@ -117,13 +117,13 @@ TEST(EditorSourceDiscovery, KnownSourcesInProbingOrder)
     const auto known = OVLSourceManager::KnownSources();
     ASSERT_EQ(known.size(), 3u);
     EXPECT_EQ(known[0].id, "OVL-Avid");
-    EXPECT_EQ(known[0].type, kOVLSourceTypeAvid);
+    EXPECT_EQ(known[0].type, kOVLSourceAvid);
     EXPECT_EQ(known[0].name, "OVL from Avid Media Composer");
     EXPECT_EQ(known[1].id, "OVL-PremierePro");
-    EXPECT_EQ(known[1].type, kOVLSourceTypePremierePro);
+    EXPECT_EQ(known[1].type, kOVLSourcePremierePro);
     EXPECT_EQ(known[1].name, "OVL from Premiere Pro");
     EXPECT_EQ(known[2].id, "OVL-Test");
-    EXPECT_EQ(known[2].type, kOVLSourceTypeTest);
+    EXPECT_EQ(known[2].type, kOVLSourceTest);
     EXPECT_EQ(known[2].name, "OVL test source");
     EXPECT_FALSE(known[2].metadata.video.valid);
 }
@@ -132,8 +132,8 @@ TEST(EditorSourceDiscovery, ListenersHearEveryPass)
 {
     EditorTestSource avid("OVL-Avid");
     EditorTestSource premiere("OVL-PremierePro");
-    OVLSourceManager manager({{avid.id, kOVLSourceTypeAvid, "Avid", {}},
-                              {premiere.id, kOVLSourceTypePremierePro, "Premiere", {}}});
+    OVLSourceManager manager({{avid.id, kOVLSourceAvid, "Avid", {}},
+                              {premiere.id, kOVLSourcePremierePro, "Premiere", {}}});
     auto first = std::make_shared<RecordingListener>();
     const auto firstId = manager.AddSourcesListener(first);
     EXPECT_EQ(firstId, reinterpret_cast<uint64_t>(first.get()));

@@ -20,9 +20,9 @@ std::shared_ptr<OVLSourceManager> OVLSourceManager::Instance()
 
 std::vector<OVLSourceInfo> OVLSourceManager::KnownSources()
 {
-    return {{"OVL-Avid", kOVLSourceTypeAvid, "OVL from Avid Media Composer", {}},
-            {"OVL-PremierePro", kOVLSourceTypePremierePro, "OVL from Premiere Pro", {}},
-            {"OVL-Test", kOVLSourceTypeTest, "OVL test source", {}}};
+    return {{"OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer", {}},
+            {"OVL-PremierePro", kOVLSourcePremierePro, "OVL from Premiere Pro", {}},
+            {"OVL-Test", kOVLSourceTest, "OVL test source", {}}};
 }
 
 OVLSourceManager::OVLSourceManager(std::vector<OVLSourceInfo> known)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/AudioTypes.h"
+#include "capture/StreamTypes.h"
 #include "colour/VideoColorCharacteristics.h"
 
 namespace Halvoren {
@@ -56,15 +57,9 @@ struct OVLMetadata {
     OVLAudioMetadata audio;
 };
 
-enum OVLSourceType : int32_t {
-    kOVLSourceTypeTest = 0,
-    kOVLSourceTypeAvid = 1,
-    kOVLSourceTypePremierePro = 2,
-};
-
 struct OVLSourceInfo {
     std::string id; // stem of the source's channel names
-    OVLSourceType type = kOVLSourceTypeTest;
+    OVLSourceType type = kOVLSourceTest;
     std::string name;
     OVLMetadata metadata;
 };
