@@ -35,7 +35,7 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(WEBRTC_AUDIO_PROCESSING REQUIRED IMPORTED_TARGET webrtc-audio-processing)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
-  xcb xcb-randr xcb-shm xcb-composite xcb-xfixes xcb-image xcb-ewmh)
+  xcb xcb-randr xcb-shm xcb-composite xcb-xfixes xcb-image xcb-ewmh xcb-xtest)
 find_package(Vulkan REQUIRED)
 
 if(HALVOREN_BUILD_TESTS)

@@ -227,8 +227,9 @@ public:
 class RTCHandler::DataChannelObserver : public RTC::DataChannelObserver {
 public:
     DataChannelObserver(std::shared_ptr<IncomingStreamManager> incoming, std::string streamId,
-                        RTC::scoped_refptr<RTC::DataChannelInterface> channel)
-        : incoming(std::move(incoming)), streamId(std::move(streamId)), channel(std::move(channel))
+                        RTC::scoped_refptr<RTC::DataChannelInterface> channel, std::string participantId = {})
+        : incoming(std::move(incoming)), streamId(std::move(streamId)), participantId(std::move(participantId)),
+          channel(std::move(channel))
     {
     }
     ~DataChannelObserver() override = default;
@@ -253,7 +254,7 @@ public:
     {
         if (buffer.size() == 0)
             return;
-        DataChannelMessage message {streamId, buffer.text()};
+        DataChannelMessage message {streamId, buffer.text(), participantId};
         PostToIncomingStreamManager(incoming, [message = std::move(message)](IncomingStreamManager& manager) {
             manager.OnDataChannelMessage(message);
         });
@@ -261,6 +262,7 @@ public:
 
     const std::shared_ptr<IncomingStreamManager> incoming;
     const std::string streamId;
+    const std::string participantId;
     const RTC::scoped_refptr<RTC::DataChannelInterface> channel;
 };
 
@@ -733,7 +735,9 @@ void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
         streamId.c_str());
     DataChannelResources resources;
     resources.channel = std::move(channel);
-    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel);
+    // The server labels the channel it opens with the publisher's participant ID.
+    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel,
+                                                               resources.channel->label());
     resources.channel->RegisterObserver(resources.observer.get());
     std::lock_guard lock(dataChannelMutex_);
     peerOpenedDataChannels_[streamId].push_back(std::move(resources));

@@ -1,3 +1,4 @@
+#include "room/input/RemoteInputHandler.h"
 #include "room/VideoRoom.h"
 
 #include "log/Logger.h"
@@ -44,6 +45,8 @@ void VideoRoom::Terminate()
 
 void VideoRoom::CloseConnection()
 {
+    // Leaving the room ends every grant of remote control with it.
+    RemoteInputHandler::Instance()->ClearInputID({});
     std::lock_guard lock(mutex);
     if (!connection)
         return;

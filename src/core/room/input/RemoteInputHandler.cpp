@@ -1,0 +1,385 @@
+#include "room/input/RemoteInputHandler.h"
+
+#include "log/Logger.h"
+#include "room/DataChannelMessage.h"
+#include "room/DataChannelMessageType.h"
+#include "room/StreamIdentifier.h"
+#include "room/VideoRoom.h"
+#include "room/input/InputDeviceControl.h"
+
+#include <Qt>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <vector>
+
+namespace Halvoren {
+
+namespace {
+
+constexpr const char* kCategory = "RemoteInput";
+using json = nlohmann::json;
+
+// Keys ignored by the shortcut filter, by the modifiers held (Shift, Control, Alt).
+struct ShortcutRow {
+    bool shift, control, alt;
+    std::vector<int> keys;
+};
+
+const std::array<ShortcutRow, 8>& ShortcutTable()
+{
+    static const std::array<ShortcutRow, 8> table = {{
+        {false, false, false, {Qt::Key_F1, Qt::Key_F11}},
+        {true, false, false, {Qt::Key_Escape}},
+        {false, true, false,
+         {Qt::Key_D, Qt::Key_H, Qt::Key_J, Qt::Key_N, Qt::Key_O, Qt::Key_P, Qt::Key_Q, Qt::Key_S, Qt::Key_T, Qt::Key_U,
+          Qt::Key_W, Qt::Key_F4}},
+        {false, false, true, {Qt::Key_E, Qt::Key_F, Qt::Key_Home, Qt::Key_F4}},
+        {true, true, false,
+         {Qt::Key_B, Qt::Key_D, Qt::Key_J, Qt::Key_M, Qt::Key_N, Qt::Key_O, Qt::Key_T, Qt::Key_W, Qt::Key_Delete}},
+        {true, false, true, {Qt::Key_I}},
+        {false, true, true, {Qt::Key_F1, Qt::Key_F11}},
+        {true, true, true, {Qt::Key_F1, Qt::Key_F11}},
+    }};
+    return table;
+}
+
+// The owner named in a stream ID: the user whose stream a message came in on.
+std::string OwnerOfStream(const std::string& streamId)
+{
+    return StreamIdentifier(streamId, true).ownerID;
+}
+
+struct Malformed {};
+
+// A required key; a missing one makes the message malformed.
+const json& Require(const json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw Malformed{};
+    return *it;
+}
+
+} // namespace
+
+std::shared_ptr<RemoteInputHandler> RemoteInputHandler::Instance()
+{
+    static const std::shared_ptr<RemoteInputHandler> instance = std::make_shared<RemoteInputHandler>();
+    return instance;
+}
+
+RemoteInputHandler::RemoteInputHandler()
+    : inputDeviceControl_(InputDeviceControl::Create()),
+      sender_([](const std::string& text) { return VideoRoom::Instance()->SendDataChannelMessage(text); })
+{
+}
+
+RemoteInputHandler::~RemoteInputHandler() = default;
+
+void RemoteInputHandler::Init(const RemoteInputOptions& options)
+{
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        options_ = options;
+        control = inputDeviceControl_;
+    }
+    if (control)
+        control->Init();
+}
+
+void RemoteInputHandler::SetInputID(const std::string& inputId)
+{
+    std::lock_guard lock(mutex_);
+    inputId_ = inputId;
+}
+
+void RemoteInputHandler::ClearInputID(const std::string& inputId)
+{
+    bool hadUsers = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!inputId.empty() && inputId != inputId_)
+            return;
+        inputId_.clear();
+        hadUsers = !allowedUsers_.empty();
+        allowedUsers_.clear();
+        requests_.clear();
+    }
+    if (hadUsers)
+        Q_EMIT UsersAllowedControlChanged();
+}
+
+std::string RemoteInputHandler::GetInputID() const
+{
+    std::lock_guard lock(mutex_);
+    return inputId_;
+}
+
+void RemoteInputHandler::SetDelegate(std::weak_ptr<RemoteInputDelegate> delegate)
+{
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::unordered_set<std::string> RemoteInputHandler::UsersAllowedControl() const
+{
+    std::lock_guard lock(mutex_);
+    std::unordered_set<std::string> users;
+    for (const auto& [user, participant] : allowedUsers_)
+        users.insert(user);
+    return users;
+}
+
+void RemoteInputHandler::SetInputDeviceControl(std::shared_ptr<InputDeviceControl> control)
+{
+    std::lock_guard lock(mutex_);
+    inputDeviceControl_ = std::move(control);
+}
+
+void RemoteInputHandler::SetSender(Sender sender)
+{
+    std::lock_guard lock(mutex_);
+    sender_ = std::move(sender);
+}
+
+void RemoteInputHandler::GrantControlPermission(const std::string& userId)
+{
+    LOG(Logger::Debug, kCategory, "Granting control permission to user %s", userId.c_str());
+    {
+        std::lock_guard lock(mutex_);
+        // Bound to the participant that asked; a grant nobody asked for lets no participant in.
+        const auto request = requests_.find(userId);
+        allowedUsers_[userId] = request == requests_.end() ? std::string() : request->second;
+    }
+    Q_EMIT UsersAllowedControlChanged();
+    Send(DataChannelMessageType::kRemoteControlPermissionGrant, userId);
+}
+
+void RemoteInputHandler::RevokeControlPermission(const std::string& userId)
+{
+    LOG(Logger::Debug, kCategory, "Revoking control permission for user %s", userId.c_str());
+    {
+        std::lock_guard lock(mutex_);
+        allowedUsers_.erase(userId);
+    }
+    Q_EMIT UsersAllowedControlChanged();
+    Send(DataChannelMessageType::kRemoteControlPermissionRevoke, userId);
+}
+
+void RemoteInputHandler::Send(const char* type, const std::string& userId)
+{
+    Sender sender;
+    json message;
+    {
+        std::lock_guard lock(mutex_);
+        sender = sender_;
+        message = {{"type", type}, {"a", inputId_}, {"u", userId}};
+    }
+    const std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
+    LOG(Logger::Debug, kCategory, "Sending data channel message: %s", text.c_str());
+    if (!sender || !sender(text))
+        LOG(Logger::Error, kCategory, "Failed to send data channel message");
+}
+
+void RemoteInputHandler::HandleMessage(const DataChannelMessage& message)
+{
+    try {
+        const json value = json::parse(message.message);
+        if (!value.is_object() || !value.contains("type")) {
+            LOG(Logger::Debug, kCategory, "Malformed message");
+            return;
+        }
+        const std::string type = value.at("type").get<std::string>();
+        if (type == DataChannelMessageType::kRemoteControlEvent) {
+            LOG(Logger::Verbose, kCategory, "Received input control event: %s", message.message.c_str());
+            HandleControlEvent(value, message);
+        } else if (type == DataChannelMessageType::kRemoteControlPermissionRequest) {
+            LOG(Logger::Debug, kCategory, "Received input control permission request: %s", message.message.c_str());
+            HandlePermissionRequest(value, message);
+        }
+    } catch (const Malformed&) {
+        LOG(Logger::Error, kCategory, "Malformed message");
+    } catch (const json::exception&) {
+        LOG(Logger::Warning, kCategory, "Received unexpected data channel message: %s", message.message.c_str());
+    }
+}
+
+bool RemoteInputHandler::IsAddressedHere(const json& message) const
+{
+    std::lock_guard lock(mutex_);
+    if (inputId_.empty())
+        return true;
+    const auto it = message.find("a");
+    return it != message.end() && it->is_string() && it->get<std::string>() == inputId_;
+}
+
+void RemoteInputHandler::HandlePermissionRequest(const json& message, const DataChannelMessage& source)
+{
+    if (!IsAddressedHere(message))
+        return;
+    const std::string user = Require(message, "u").get<std::string>();
+    if (user != OwnerOfStream(source.streamId))
+        return;
+    std::shared_ptr<RemoteInputDelegate> delegate;
+    std::string inputId;
+    {
+        std::lock_guard lock(mutex_);
+        if (source.participantId.empty())
+            LOG(Logger::Debug, kCategory, "Control request of user %s without a participant", user.c_str());
+        requests_[user] = source.participantId;
+        delegate = delegate_.lock();
+        inputId = inputId_;
+    }
+    if (delegate)
+        delegate->RequestControlPermission(inputId, user);
+}
+
+void RemoteInputHandler::HandleControlEvent(const json& message, const DataChannelMessage& source)
+{
+    if (!IsAddressedHere(message))
+        return;
+    bool requireAllowedUser;
+    {
+        std::lock_guard lock(mutex_);
+        requireAllowedUser = options_.requireAllowedUser;
+    }
+    if (requireAllowedUser) {
+        const std::string user = Require(message, "u").get<std::string>();
+        if (user != OwnerOfStream(source.streamId))
+            return;
+        std::lock_guard lock(mutex_);
+        const auto allowed = allowedUsers_.find(user);
+        if (allowed == allowedUsers_.end() || allowed->second.empty() || allowed->second != source.participantId)
+            return;
+    }
+    Require(message, "t").get<int64_t>();
+    const std::string event = Require(message, "e").get<std::string>();
+    const json& payload = Require(message, "p");
+    if (!payload.is_object())
+        throw json::type_error::create(302, "payload is not an object", nullptr);
+
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        control = inputDeviceControl_;
+    }
+    if (!control)
+        return;
+    const auto number = [&payload](const char* key) { return Require(payload, key).get<double>(); };
+
+    if (event == "key-down" || event == "key-up") {
+        const int key = Require(payload, "k").get<int>();
+        const bool down = event == "key-down";
+        bool ignore = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (key == Qt::Key_Shift)
+                shiftHeld_ = down;
+            else if (key == Qt::Key_Control)
+                controlHeld_ = down;
+            else if (key == Qt::Key_Alt || key == Qt::Key_AltGr)
+                altHeld_ = down;
+            if (down && ShouldIgnoreKeyLocked(key)) {
+                LOG(Logger::Debug, kCategory, "Ignoring key: %s", (ModifierTextLocked() + std::to_string(key)).c_str());
+                ignoredKeys_.insert(key);
+                ignore = true;
+            } else if (!down) {
+                ignore = ignoredKeys_.erase(key) > 0;
+            }
+        }
+        if (ignore)
+            return;
+        if (down)
+            control->GenerateKeyDownEvent(key);
+        else
+            control->GenerateKeyUpEvent(key);
+    } else if (event == "mouse-move") {
+        const double x = number("x");
+        const double y = number("y");
+        const auto held = payload.find("s");
+        const int buttons = held == payload.end() ? 0 : held->get<int>();
+        control->GenerateMouseMoveEvent(x, y, buttons);
+    } else if (event == "mouse-down") {
+        const int button = Require(payload, "b").get<int>();
+        bool ignore = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (ShouldIgnoreMouseButtonLocked(button)) {
+                LOG(Logger::Debug, kCategory, "Ignoring mouse button: %s",
+                    (ModifierTextLocked() + std::to_string(button)).c_str());
+                ignoredButtons_.insert(button);
+                ignore = true;
+            }
+        }
+        if (ignore)
+            return;
+        const double x = number("x");
+        const double y = number("y");
+        control->GenerateMouseDownEvent(button, x, y);
+    } else if (event == "mouse-up") {
+        const int button = Require(payload, "b").get<int>();
+        {
+            std::lock_guard lock(mutex_);
+            if (ignoredButtons_.erase(button) > 0)
+                return;
+        }
+        const double x = number("x");
+        const double y = number("y");
+        control->GenerateMouseUpEvent(button, x, y);
+    } else if (event == "scroll") {
+        const json& delta = Require(payload, "d");
+        if (!delta.is_object())
+            throw json::type_error::create(302, "scroll delta is not an object", nullptr);
+        const double deltaX = Require(delta, "x").get<double>();
+        const double deltaY = Require(delta, "y").get<double>();
+        if (const auto unit = delta.find("u"); unit != delta.end())
+            unit->get<std::string>();
+        const double x = number("x");
+        const double y = number("y");
+        control->GenerateScrollEvent(deltaX, deltaY, x, y);
+    }
+}
+
+bool RemoteInputHandler::ShouldIgnoreKey(int key) const
+{
+    std::lock_guard lock(mutex_);
+    return ShouldIgnoreKeyLocked(key);
+}
+
+bool RemoteInputHandler::ShouldIgnoreMouseButton(int button) const
+{
+    std::lock_guard lock(mutex_);
+    return ShouldIgnoreMouseButtonLocked(button);
+}
+
+bool RemoteInputHandler::ShouldIgnoreKeyLocked(int key) const
+{
+    if (!options_.filterSystemShortcuts)
+        return false;
+    for (const auto& row : ShortcutTable())
+        if (row.shift == shiftHeld_ && row.control == controlHeld_ && row.alt == altHeld_)
+            return std::find(row.keys.begin(), row.keys.end(), key) != row.keys.end();
+    return false;
+}
+
+bool RemoteInputHandler::ShouldIgnoreMouseButtonLocked(int button) const
+{
+    return options_.filterSystemShortcuts && button == 1 && (shiftHeld_ || controlHeld_ || altHeld_);
+}
+
+std::string RemoteInputHandler::ModifierTextLocked() const
+{
+    std::string text;
+    if (controlHeld_)
+        text += "Ctrl+";
+    if (altHeld_)
+        text += "Alt+";
+    if (shiftHeld_)
+        text += "Shift+";
+    return text;
+}
+
+} // namespace Halvoren
