@@ -223,7 +223,9 @@ private:
         std::free(mapping);
     }
 
-    void FlushLocked() { xcb_flush(connection_); }
+    // A round trip, so the server has run the input before the call returns and whatever is asked
+    // of it next (by this process or another client) sees the input done.
+    void FlushLocked() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
     std::mutex mutex_;
     xcb_connection_t* connection_ = nullptr;

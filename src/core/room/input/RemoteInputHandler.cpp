@@ -1,9 +1,9 @@
 #include "room/input/RemoteInputHandler.h"
 
+#include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
 #include "room/DataChannelMessageType.h"
-#include "room/StreamIdentifier.h"
 #include "room/VideoRoom.h"
 #include "room/input/InputDeviceControl.h"
 

@@ -1,8 +1,8 @@
 #include "room/input/RemoteInputHandler.h"
 
+#include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
-#include "room/StreamIdentifier.h"
 #include "room/input/InputDeviceControl.h"
 #include "support/LogTail.h"
 
