@@ -186,3 +186,128 @@ TEST(StreamUtilsTest, StreamIdTextOfEveryKindAndBack)
         EXPECT_EQ(read.ToString(false), text);
     }
 }
+
+// Stream IDs written by other clients: what the parser makes of them.
+TEST(StreamIdentifierTest, ParserEdgeCases)
+{
+    const std::string uuid = "0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30";
+    struct Case {
+        std::string text;
+        StreamType type;
+        std::string core;
+        std::string owner;
+        std::optional<int32_t> ovl;
+        std::optional<int32_t> dam;
+        std::optional<std::string> app;
+    };
+    const Case cases[] = {
+        {"browserShare|DeckLink|BT709|C|O", StreamType::DeckLink, "C", "O", {}, {}, {}},
+        {"BROWSERSHARE|deckLink|x|y|z", StreamType::DeckLink, "y", "z", {}, {}, {}},
+        {"StreamKey|DeckLink|a|b", StreamType::Content, "a", "b", {}, {}, {}},
+        {uuid + "|owner", StreamType::Participant, uuid, "owner", {}, {}, {}},
+        {uuid + "trailing", StreamType::Participant, uuid + "trailing", uuid + "trailing", {}, {}, {}},
+        {"00000000-0000-0000-0000-000000000000|o", StreamType::Content, "00000000-0000-0000-0000-000000000000", "o", {}, {}, {}},
+        {"x0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30|screenshare", StreamType::Content, "x0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30", "screenshare", {}, {}, {}},
+        {"OVL|Avid|BT709|C|O", StreamType::OVL, "C", "O", 1, {}, {}},
+        {"OVL|avid|BT709|C|O", StreamType::OVL, "C", "O", 0, {}, {}},
+        {"OVL|PremierePro|BT709|C|O", StreamType::OVL, "C", "O", 2, {}, {}},
+        {"browserShare|DAM|Frame|BT709|C|O", StreamType::DAM, "C", "O", {}, 1, {}},
+        {"browserShare|DAM|Box|BT709|C|O", StreamType::DAM, "C", "O", {}, 0, {}},
+        {"browserShare|DAM|frame|BT709|C|O", StreamType::DAM, "C", "O", {}, {}, {}},
+        {"screenshare|C", StreamType::Screenshare, "screenshare", "C", {}, {}, {}},
+        {"StreamKey|RemoteApp|app|C|O", StreamType::RemoteApp, "C", "O", {}, {}, "app"},
+        {"RemoteApp|x|y", StreamType::RemoteApp, "", "", {}, {}, {}},
+        {"AppleTV|Living room", StreamType::AppleTV, "AppleTV", "Living room", {}, {}, {}},
+        {"AppleTV", StreamType::AppleTV, "", "", {}, {}, {}},
+        {"KLT|a|b", StreamType::KLT, "a", "b", {}, {}, {}},
+        {"klt|a", StreamType::KLT, "", "", {}, {}, {}},
+        {"streamkey|dummy|a|b", StreamType::Dummy, "a", "b", {}, {}, {}},
+        {"RecordingAgent|a|b", StreamType::RecordingAgent, "a", "b", {}, {}, {}},
+        {"browsershare|NDIsource|a|b", StreamType::NDI, "a", "b", {}, {}, {}},
+        {"a||b", StreamType::Content, "", "b", {}, {}, {}},
+        {"a|b|", StreamType::Content, "b", "", {}, {}, {}},
+        {"", StreamType::Content, "", "", {}, {}, {}},
+        {"single", StreamType::Content, "single", "single", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const StreamIdentifier id(c.text, true);
+        EXPECT_EQ(id.type, c.type) << c.text;
+        EXPECT_EQ(id.coreID, c.core) << c.text;
+        EXPECT_EQ(id.ownerID, c.owner) << c.text;
+        EXPECT_EQ(id.parameters.ovlSourceType, c.ovl) << c.text;
+        EXPECT_EQ(id.parameters.damIntegrationType, c.dam) << c.text;
+        EXPECT_EQ(id.parameters.remoteAppID, c.app) << c.text;
+        // A text with too few segments keeps nothing of itself, not even with keepOriginal.
+        const bool tooShort = std::count(c.text.begin(), c.text.end(), '|') + 1 < GetExpectedSegmentCount(c.type);
+        EXPECT_EQ(id.originalText, tooShort ? "" : c.text) << c.text;
+    }
+
+    // Kept texts are written back as they came, and compare by that text.
+    const StreamIdentifier upper("BROWSERSHARE|deckLink|x|y|z", true);
+    EXPECT_EQ(upper.ToString(true), "BROWSERSHARE|deckLink|x|y|z");
+    EXPECT_NE(upper, StreamIdentifier(StreamType::DeckLink, "y", "z", {}));
+    EXPECT_EQ(StreamIdentifier(StreamType::DeckLink, "y", "z", {}), std::string("browserShare|DeckLink|BT709|y|z"));
+    EXPECT_EQ(StreamIdentifier("OVL|avid|BT709|C|O", false).ToString(false), "OVL|Unknown|BT709|C|O");
+    EXPECT_EQ(StreamIdentifier("browserShare|DAM|frame|BT709|C|O", false).ToString(false), "browserShare|DAM||BT709|C|O");
+    EXPECT_EQ(StreamIdentifier("RemoteApp|x|y", true).ToString(true), "StreamKey|RemoteApp|Unknown||");
+    // A participant ID built from a core ID that is no UUID reads back as content.
+    EXPECT_EQ(StreamIdentifier(StreamIdentifier(StreamType::Participant, "core", "o", {}).ToString(true), false).type,
+              StreamType::Content);
+    // Kinds this client never writes have no text, and such identifiers all compare equal.
+    for (const char* text : {"AppleTV|a|b", "KLT|a|b", "free text"})
+        EXPECT_EQ(StreamIdentifier(text, false), std::string()) << text;
+    // A fresh core ID is a new UUID each time; an empty owner still gives an identifier.
+    const StreamIdentifier first(StreamType::Screenshare, "o", {});
+    const StreamIdentifier second(StreamType::Screenshare, "o", {});
+    EXPECT_EQ(first.coreID.size(), 36u);
+    EXPECT_NE(first.coreID, second.coreID);
+    EXPECT_EQ(StreamIdentifier(StreamType::Screenshare, "", {}).ToString(true).back(), '|');
+}
+
+TEST(StreamIdentifierTest, SegmentFunctions)
+{
+    const std::vector<std::string> dam = {"browserShare", "DAM", "Frame", "BT709", "C", "O"};
+    EXPECT_EQ(ParseCoreID(dam), "C");
+    EXPECT_EQ(ParseOwnerID(dam), "O");
+    EXPECT_EQ(ParseCoreID({"only"}), "only");
+    EXPECT_EQ(ParseOwnerID({"only"}), "only");
+    EXPECT_EQ(ParseDAMSourceType(dam), DAMIntegrationType::FrameIO);
+    EXPECT_EQ(ParseDAMSourceType({"a", "b", "Box"}), DAMIntegrationType::Box);
+    EXPECT_EQ(ParseDAMSourceType({"a", "b", "box"}), std::nullopt);
+    EXPECT_EQ(ParseOVLSourceType({"OVL", "Avid"}), kOVLSourceAvid);
+    EXPECT_EQ(ParseOVLSourceType({"OVL", "PremierePro"}), kOVLSourcePremierePro);
+    EXPECT_EQ(ParseOVLSourceType({"OVL", "Other"}), kOVLSourceTest);
+    EXPECT_EQ(ParseRemoteAppID({"StreamKey", "RemoteApp", "app", "C", "O"}), "app");
+    EXPECT_EQ(GetDAMSourceSegment(DAMIntegrationType::Box), "Box");
+    EXPECT_EQ(GetDAMSourceSegment(DAMIntegrationType::FrameIO), "Frame");
+    EXPECT_EQ(GetDAMSourceSegment(static_cast<DAMIntegrationType>(5)), "Unknown");
+    EXPECT_EQ(GetOVLSourceSegment(kOVLSourceAvid), "Avid");
+    EXPECT_EQ(GetOVLSourceSegment(kOVLSourcePremierePro), "PremierePro");
+    EXPECT_EQ(GetOVLSourceSegment(kOVLSourceTest), "Unknown");
+
+    // The prefix facts of all sixteen kinds and one beyond.
+    struct Facts {
+        StreamType type;
+        int segments;
+        const char* prefix;
+        bool streamKey;
+        bool browserShare;
+    };
+    const Facts facts[] = {
+        {StreamType::Participant, 1, "", false, false},      {StreamType::Content, 1, "", false, false},
+        {StreamType::AppleTV, 2, "AppleTV", false, false},   {StreamType::DAM, 4, "DAM", false, true},
+        {StreamType::DeckLink, 3, "DeckLink", false, true},  {StreamType::Device, 3, "Device", false, true},
+        {StreamType::Dummy, 3, "Dummy", true, false},        {StreamType::KLT, 3, "KLT", false, false},
+        {StreamType::OVL, 4, "OVL", false, false},           {StreamType::Elgato, 3, "Elgato", false, true},
+        {StreamType::File, 3, "File", false, true},          {StreamType::NDI, 3, "NDI", false, true},
+        {StreamType::RecordingAgent, 3, "RecordingAgent", false, false},
+        {StreamType::RemoteApp, 4, "RemoteApp", true, false}, {StreamType::Screenshare, 2, "screenshare", false, false},
+        {StreamType::URL, 3, "URL", false, true},            {static_cast<StreamType>(16), 1, "", false, false},
+    };
+    for (const Facts& f : facts) {
+        EXPECT_EQ(GetExpectedSegmentCount(f.type), f.segments) << int(f.type);
+        EXPECT_EQ(GetBasePrefix(f.type), f.prefix) << int(f.type);
+        EXPECT_EQ(UsesStreamKeyPrefix(f.type), f.streamKey) << int(f.type);
+        EXPECT_EQ(UsesBrowserSharePrefix(f.type), f.browserShare) << int(f.type);
+    }
+}
