@@ -22,7 +22,8 @@ std::atomic<long long> reconnectDelayMs{ModerationService::kReconnectDelay.count
 
 } // namespace
 
-ModerationService::ModerationService(std::string roomId) : roomId_(std::move(roomId)), socket_(QString(), QWebSocketProtocol::Version13)
+ModerationService::ModerationService(std::string roomId)
+    : roomId_(std::move(roomId)), socket_(QString(), QWebSocketProtocol::Version13)
 {
     LOG(Logger::Debug, kCategory, "Starting...");
     reconnectTimer_.setSingleShot(true);
@@ -31,7 +32,8 @@ ModerationService::ModerationService(std::string roomId) : roomId_(std::move(roo
     connect(&reconnectTimer_, &QTimer::timeout, this, &ModerationService::ConnectToWebsocket);
     connect(&socket_, &QWebSocket::connected, this, &ModerationService::OnWebSocketConnected);
     connect(&socket_, &QWebSocket::disconnected, this, &ModerationService::OnWebSocketClosed);
-    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &ModerationService::OnWebSocketError);
+    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &ModerationService::OnWebSocketError);
     connect(&socket_, &QWebSocket::textMessageReceived, this, &ModerationService::OnTextMessageReceived);
     ConnectToWebsocket();
 }
