@@ -1,0 +1,66 @@
+#include "room/stream/StreamSourceUtils.h"
+
+#include <QString>
+
+#include "capture/device/AudioCaptureDevices.h"
+#include "capture/device/VideoCaptureDevices.h"
+
+namespace Halvoren::StreamSourceUtils {
+
+std::vector<DeviceCaptureSource> GetVideoCaptureDevices()
+{
+    return VideoCaptureDevices::GetAvailableDevices();
+}
+
+std::vector<DeviceCaptureSource> GetAudioCaptureDevices()
+{
+    return AudioCaptureDevices::GetAvailableDevices();
+}
+
+std::optional<DeviceCaptureSource> GetVideoCaptureDeviceDefault()
+{
+    return VideoCaptureDevices::GetDefaultDevice();
+}
+
+std::optional<DeviceCaptureSource> GetAudioCaptureDeviceDefault()
+{
+    return AudioCaptureDevices::GetDefaultDevice();
+}
+
+std::optional<DeviceCaptureSource> FindCaptureDevice(const std::vector<DeviceCaptureSource>& devices,
+                                                     const std::function<bool(const DeviceCaptureSource&)>& predicate)
+{
+    for (const auto& device : devices)
+        if (predicate(device))
+            return device;
+    return std::nullopt;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithIndex(int index)
+{
+    return FindCaptureDevice(GetVideoCaptureDevices(), [index](const DeviceCaptureSource& d) { return d.index == index; });
+}
+
+std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithIndex(int index)
+{
+    return FindCaptureDevice(GetAudioCaptureDevices(), [index](const DeviceCaptureSource& d) { return d.index == index; });
+}
+
+std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithName(const std::string& name)
+{
+    return FindCaptureDevice(GetVideoCaptureDevices(),
+                             [&name](const DeviceCaptureSource& d) { return SameNameIgnoringCase(d.name, name); });
+}
+
+std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithName(const std::string& name)
+{
+    return FindCaptureDevice(GetAudioCaptureDevices(),
+                             [&name](const DeviceCaptureSource& d) { return SameNameIgnoringCase(d.name, name); });
+}
+
+} // namespace Halvoren::StreamSourceUtils
