@@ -7,6 +7,7 @@
 
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
+#include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
 #include "backend/model/DAMEntities.h"
 #include "log/Logger.h"
@@ -56,6 +57,12 @@ ChatService::ChatService(const std::string& roomId, const std::string& roomHash,
     deletionTimer_.setSingleShot(true);
     deletionTimer_.setInterval(kDeletionDebounceMs);
     connect(&deletionTimer_, &QTimer::timeout, this, [this] { EmitChatsUpdated(false); });
+    if (moderation_) {
+        connect(moderation_.get(), &ModerationService::ChatMessageCreated, this, &ChatService::ChatMessageCreated);
+        connect(moderation_.get(), &ModerationService::ChatMessageUpdated, this, &ChatService::ChatMessageUpdated);
+        connect(moderation_.get(), &ModerationService::ChatMessageDeleted, this, &ChatService::ChatMessageDeleted);
+        connect(moderation_.get(), &ModerationService::ChatMessagesCleared, this, &ChatService::ChatMessagesCleared);
+    }
     if (recordingManager_)
         connect(recordingManager_.get(), &RecordingManagerInterface::RecordingsChanged, this,
                 &ChatService::RecordingAgentJoinTimeChanged);

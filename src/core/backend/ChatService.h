@@ -59,7 +59,7 @@ public:
     static QString ChatsToTxt(const Messages& messages);
     static QString ChatsToCsv(const Messages& messages);
 
-    // The moderation channel's chat events.
+    // The moderation channel's chat events (connected to its signals); each returns the list after it.
     Messages ChatMessageCreated(const ChatMessageEntity& message);
     Messages ChatMessageUpdated(const ChatMessageEntity& message);
     Messages ChatMessageDeleted(const ChatMessageEntity& message);

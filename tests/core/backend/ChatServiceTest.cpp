@@ -8,8 +8,11 @@
 #include <map>
 
 #include "backend/ChatService.h"
+#include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
+#include "support/FakeModeration.h"
 #include "support/LogTail.h"
+#include "ScriptedAuth0Delegate.h"
 #include "FakeServiceFixture.h"
 
 using namespace Halvoren;
@@ -113,9 +116,10 @@ protected:
     }
 
     std::shared_ptr<ChatService> MakeService(std::shared_ptr<RecordingManagerInterface> recordings = nullptr,
-                                             const std::string& room = "room-1")
+                                             const std::string& room = "room-1",
+                                             std::shared_ptr<ModerationService> channel = nullptr)
     {
-        auto service = std::make_shared<ChatService>(room, "hash-1", nullptr, std::move(recordings));
+        auto service = std::make_shared<ChatService>(room, "hash-1", std::move(channel), std::move(recordings));
         QObject::connect(service.get(), &ChatService::ChatsUpdated,
                          [this](const std::vector<ChatMessageEntity>& chats, bool more, PageEntity info, bool fresh) {
                              emitted.push_back(std::to_string(chats.size()) + (more ? " more " : " last ") +
@@ -125,9 +129,9 @@ protected:
     }
 
     // Fills the list with the newest ten messages (m-16 to m-25).
-    std::shared_ptr<ChatService> ServiceWithFirstPage()
+    std::shared_ptr<ChatService> ServiceWithFirstPage(std::shared_ptr<ModerationService> channel = nullptr)
     {
-        auto service = MakeService();
+        auto service = MakeService(nullptr, "room-1", std::move(channel));
         EXPECT_TRUE(fake.WaitForRequests(1));
         EXPECT_EQ(Describe(service->RequestNextPage()), "ok");
         fake.ClearRequests();
@@ -399,4 +403,63 @@ TEST_F(ChatServiceTest, ExportOutlivesTheService)
     service.reset();
     fake.AnswerStalled(FakeResponse::Data(QJsonArray{Message(1)}));
     EXPECT_EQ(Value(text).toStdString(), "Noor\n" + QDateTime(QDate(2026, 12, 15), QTime(10, 1)).toString(Qt::ISODate).toStdString() + "\nmessage 1");
+}
+
+TEST_F(ChatServiceTest, TheModerationChannelsChatEventsReachTheList)
+{
+    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("chat-token"), false);
+    FakeModeration moderation{fake};
+    auto channel = std::make_shared<ModerationService>("room-1");
+    ASSERT_TRUE(moderation.WaitForConnections(1));
+    ASSERT_TRUE(WaitFor([&] { return channel->IsConnected(); }));
+    auto service = ServiceWithFirstPage(channel);
+    LogTail log;
+
+    const auto event = [](const char* action, const char* id, const char* content) {
+        return QJsonObject{{"type", "chat"},
+                           {"action", action},
+                           {"data", QJsonObject{{"id", id},
+                                                {"profileId", "u-2"},
+                                                {"profileDisplayName", "Ines"},
+                                                {"content", content},
+                                                {"createdAt", "2026-12-15T12:00:00.000Z"},
+                                                {"updatedAt", "2026-12-15T12:05:00.000Z"}}}};
+    };
+    // One emission after each of these; an unreadable event (no author name) changes nothing.
+    const struct {
+        QJsonObject frame;
+        std::string emitted;
+        size_t held;
+    } steps[] = {
+        {event("chatNewMessage", "m-26", "secret plans"), "11 more 26/1/10 new", 11},
+        {event("chatNewMessage", "m-25", "again"), "", 11},
+        {QJsonObject{{"type", "chat"}, {"action", "chatNewMessage"}, {"data", QJsonObject{{"id", "m-27"}}}}, "", 11},
+        {event("chatMessageUpdated", "m-26", "edited plans"), "11 more 26/1/10", 11},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.emitted);
+        emitted.clear();
+        moderation.Push(step.frame);
+        // Then a marker that changes nothing but redraws: the step is over once it arrives.
+        moderation.Push(event("chatMessageUpdated", "m-16", "message 16"));
+        ASSERT_TRUE(WaitFor([&] { return !emitted.empty() && emitted.back() == "11 more 26/1/10"; }));
+        emitted.pop_back();
+        EXPECT_EQ(emitted.empty() ? "" : emitted.front(), step.emitted);
+        EXPECT_EQ(service->GetAvailableMessages().size(), step.held);
+    }
+    EXPECT_EQ(service->GetAvailableMessages().back().content, "edited plans");
+
+    emitted.clear();
+    for (const char* id : {"m-26", "m-25", "m-2"})
+        moderation.Push(event("chatMessageDeleted", id, ""));
+    ASSERT_TRUE(WaitFor([&] { return service->GetPageInfo().total == 23; }));
+    EXPECT_EQ(service->GetAvailableMessages().size(), 9u);
+    EXPECT_TRUE(emitted.empty());
+    FireDeletionTimer(*service);
+    EXPECT_EQ(emitted, std::vector<std::string>{"9 more 23/1/10"});
+
+    moderation.Push(QJsonObject{{"type", "chat"}, {"action", "chatMessagesCleared"}});
+    ASSERT_TRUE(WaitFor([&] { return emitted.back() == "0 last 0/0/10"; }));
+    EXPECT_FALSE(log.Contains("secret plans"));
+    EXPECT_FALSE(log.Contains("edited plans"));
 }
