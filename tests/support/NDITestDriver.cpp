@@ -57,6 +57,7 @@ bool failReceivers = false;
 int audioChannels = 2;
 int audioRate = 48000;
 int64_t initializeCount = 0;
+int64_t lastAudioSamples = 0;
 int64_t lentVideo = 0, returnedVideo = 0, lentAudio = 0, returnedAudio = 0, badReturns = 0;
 std::set<const void*> outstanding;
 std::vector<std::string> receiverColourFormats;
@@ -292,6 +293,7 @@ void CaptureAudio(void* frameSync, HalvorenNDIAudioFrame* frame, int32_t sampleR
     frame->sampleRate = sampleRate;
     frame->channels = channels;
     frame->samples = samples;
+    lastAudioSamples = samples;
     frame->channelStride = samples * 4;
     frame->data = static_cast<float*>(std::malloc(size_t(channels) * size_t(samples) * 4 + 4));
     for (int c = 0; c < channels; ++c)
@@ -376,13 +378,15 @@ __attribute__((visibility("default"))) void HalvorenNDITestFailReceivers(bool fa
     failReceivers = fail;
 }
 
-// lent video, returned video, lent audio, returned audio, bad returns, initialisations, frames out
-__attribute__((visibility("default"))) void HalvorenNDITestCounts(int64_t counts[7])
+// lent video, returned video, lent audio, returned audio, bad returns, initialisations, frames out,
+// samples of the last audio request
+__attribute__((visibility("default"))) void HalvorenNDITestCounts(int64_t counts[8])
 {
     std::lock_guard lock(mutex);
-    const int64_t values[7] = {lentVideo,  returnedVideo,  lentAudio, returnedAudio,
-                               badReturns, initializeCount, int64_t(outstanding.size())};
-    std::copy(values, values + 7, counts);
+    const int64_t values[8] = {lentVideo,  returnedVideo,   lentAudio,
+                               returnedAudio, badReturns, initializeCount,
+                               int64_t(outstanding.size()), lastAudioSamples};
+    std::copy(values, values + 8, counts);
 }
 
 }

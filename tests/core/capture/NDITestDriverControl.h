@@ -42,13 +42,14 @@ public:
     }
 
     struct Counts {
-        int64_t lentVideo, returnedVideo, lentAudio, returnedAudio, badReturns, initialisations, outstanding;
+        int64_t lentVideo, returnedVideo, lentAudio, returnedAudio, badReturns, initialisations, outstanding,
+            lastAudioSamples;
     };
     Counts Count()
     {
-        int64_t values[7] = {};
+        int64_t values[8] = {};
         counts(values);
-        return {values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+        return {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
     }
 
     const HalvorenNDIDriverTable* driver = nullptr;
