@@ -1,5 +1,6 @@
 #include "capture/screen/ScreenCaptureUtils.h"
 
+#include "capture/StreamUtils.h"
 #include "log/Logger.h"
 #include "rtc/desktop_capture/DesktopFrame.h"
 #include "rtc/video/I010Buffer.h"
@@ -282,6 +283,38 @@ ScreenCaptureUtils::Buffer ScreenCaptureUtils::ConvertDesktopFrameGPU(const RTC:
     if (converter->Convert(source, target) != Tessaline::kSuccess)
         return nullptr;
     return buffer;
+}
+
+void ScreenCaptureUtils::FitIntoResolution(int width, int height, StreamVideoResolution resolution, int& targetWidth,
+                                           int& targetHeight)
+{
+    targetWidth = width;
+    targetHeight = height;
+    int boxWidth = 0;
+    int boxHeight = 0;
+    StreamUtils::GetDimensionsForResolution(resolution, boxWidth, boxHeight);
+    if (boxWidth > 0 && boxHeight > 0)
+        StreamUtils::ScaleResolutionProportionally(width, height, boxWidth, boxHeight, targetWidth, targetHeight);
+}
+
+ScreenCaptureUtils::Buffer ScreenCaptureUtils::ConvertVideoFrameCPU(const RTC::DesktopFrame& frame,
+                                                                    const VideoCaptureSettings& settings)
+{
+    int width = 0;
+    int height = 0;
+    FitIntoResolution(frame.size().width(), frame.size().height(), settings.resolution, width, height);
+    return ConvertDesktopFrameCPU(frame, width, height, settings.pixelFormat, settings.colorCharacteristics.videoRange,
+                                  settings.colorCharacteristics.lumaChromaMatrix);
+}
+
+ScreenCaptureUtils::Buffer ScreenCaptureUtils::ConvertVideoFrameGPU(const RTC::DesktopFrame& frame,
+                                                                    const VideoCaptureSettings& settings,
+                                                                    Tessaline::VideoConverter* converter)
+{
+    int width = 0;
+    int height = 0;
+    FitIntoResolution(frame.size().width(), frame.size().height(), settings.resolution, width, height);
+    return ConvertDesktopFrameGPU(frame, width, height, settings.pixelFormat, converter);
 }
 
 } // namespace Halvoren

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/StreamSettings.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "rtc/base/ScopedRefptr.h"
 #include "video/StreamPixelFormat.h"
@@ -85,6 +86,15 @@ public:
                                          LumaChromaMatrix matrix);
     static Buffer ConvertDesktopFrameGPU(const RTC::DesktopFrame& frame, int targetWidth, int targetHeight,
                                          StreamPixelFormat targetFormat, Tessaline::VideoConverter* converter);
+
+    // A desktop frame fitted into the box of the settings' resolution, in their pixel format (range
+    // and matrix from their colour characteristics on the CPU; BT.709 through the converter).
+    static Buffer ConvertVideoFrameCPU(const RTC::DesktopFrame& frame, const VideoCaptureSettings& settings);
+    static Buffer ConvertVideoFrameGPU(const RTC::DesktopFrame& frame, const VideoCaptureSettings& settings,
+                                       Tessaline::VideoConverter* converter);
+    // A size fitted into the box of a resolution; the size itself without a box.
+    static void FitIntoResolution(int width, int height, StreamVideoResolution resolution, int& targetWidth,
+                                  int& targetHeight);
 
     // The empty buffer of a target format, and the converter's description of it (limited range,
     // strides in bytes). Null for a format outside 1 to 6.

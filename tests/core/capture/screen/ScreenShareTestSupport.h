@@ -1,0 +1,57 @@
+#pragma once
+
+#include "capture/CaptureRoomDelegate.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
+#include "rtc/video/VideoSinkInterface.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Halvoren::Test {
+
+// A room that allows everything.
+class OpenRoom : public CaptureRoomDelegate {
+public:
+    bool IsRoomAudioDisabled() const override { return false; }
+    bool IsRoomAudioPlaybackMuted() const override { return false; }
+    float GetRoomParticipantAudioPlaybackVolume() const override { return 1; }
+    float GetRoomStreamAudioPlaybackVolume() const override { return 1; }
+    bool IsRoomVideoDisabled() const override { return false; }
+};
+
+// Keeps every frame it is given (from any thread).
+class FrameSink : public RTC::VideoSinkInterface<RTC::VideoFrame> {
+public:
+    void OnFrame(const RTC::VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        frames.push_back(frame);
+    }
+    size_t Count()
+    {
+        std::lock_guard lock(mutex);
+        return frames.size();
+    }
+    RTC::VideoFrame Last()
+    {
+        std::lock_guard lock(mutex);
+        return frames.back();
+    }
+
+    std::mutex mutex;
+    std::vector<RTC::VideoFrame> frames;
+};
+
+// Y, U and V of an I420 copy of the frame at a point.
+struct YuvSample {
+    int y, u, v;
+};
+inline YuvSample SampleI420(const RTC::VideoFrame& frame, int x, int y)
+{
+    auto i420 = frame.video_frame_buffer()->ToI420();
+    return {i420->DataY()[y * i420->StrideY() + x], i420->DataU()[(y / 2) * i420->StrideU() + x / 2],
+            i420->DataV()[(y / 2) * i420->StrideV() + x / 2]};
+}
+
+} // namespace Halvoren::Test
