@@ -14,6 +14,7 @@
 #include "backend/DAMIntegrationType.h"
 #include "backend/Auth0CredentialsEntity.h"
 #include "backend/RoomConnectionInfo.h"
+#include "backend/SidecarType.h"
 #include "backend/model/PermissionsEntity.h"
 #include "backend/model/RoomAccessEntity.h"
 #include "backend/model/RoomEntities.h"
@@ -163,6 +164,44 @@ public:
     QFuture<void> ClearChatMessages(const std::string& roomId);
     QFuture<std::vector<ChatMessageEntity>> DownloadChatMessages(const QDateTime& start, const QDateTime& end,
                                                                  const std::string& roomId);
+
+    // The account's stream key and a room's broadcast-software configuration
+    // (StreamKeyEndpoints.cpp). A key is a credential: it travels only in a header or a body.
+    QFuture<std::string> CreateStreamKey();
+    QFuture<std::optional<std::string>> GetCurrentStreamKey();
+    // Creates a key only when the account holds none.
+    QFuture<std::string> GetOrCreateStreamKey();
+    QFuture<StreamConfigEntity> GetKLTStreamConfig(const std::string& roomId);
+    QFuture<StreamKeyInfoEntity> GetStreamKeyInfo(const std::string& streamKey);
+
+    // A room's cloud sidecars (SidecarEndpoints.cpp); refused for on-premises rooms, except the
+    // destroy by stream key.
+    QFuture<SidecarEntity> StartSidecar(const std::string& roomId, SidecarType type);
+    QFuture<SidecarEntity> GetSidecar(const std::string& roomId, const std::string& sidecarId);
+    QFuture<void> ConfigureSidecar(const std::string& roomId, const std::string& sidecarId);
+    QFuture<SidecarListEntity> ListSidecars(const std::string& roomId);
+    QFuture<bool> IsSidecarsLimitReached(const std::string& roomId);
+    QFuture<void> DestroyAllSidecars(const std::string& roomId);
+    QFuture<void> DestroySidecar(const std::string& roomId, const std::string& sidecarId);
+    QFuture<void> DestroySidecarWithStreamKey(const std::string& sidecarId, const std::string& streamKey);
+
+    // Asset-library integrations: the account connection, browsing, and the room's asset-playback
+    // sidecar (DAMEndpoints.cpp).
+    QFuture<std::string> GetDAMAuthorizationURL(DAMIntegrationType type);
+    QFuture<std::string> GetDAMToken(DAMIntegrationType type);
+    QFuture<void> DAMSignOut(DAMIntegrationType type);
+    QFuture<DAMSidecarEntity> GetDAMSidecarData(const std::string& roomId);
+    QFuture<std::string> GetDAMSidecarAuthToken(const std::string& roomId);
+    QFuture<std::vector<DAMProjectEntity>> GetDAMProjects(DAMIntegrationType type);
+    // An empty folder ID is the top folder.
+    QFuture<std::pair<DAMFolderEntity, PageEntity>> GetDAMFolder(DAMIntegrationType type, const std::string& folderId,
+                                                                 const PageSettings& page);
+    QFuture<std::pair<std::vector<DAMItemEntity>, PageEntity>> FilterDAMFiles(DAMIntegrationType type,
+                                                                              const std::string& search,
+                                                                              const PageSettings& page);
+    QFuture<DAMItemEntity> GetDAMFileData(DAMIntegrationType type, const std::string& fileId);
+    // The thumbnail's bytes as sent, whatever the status.
+    QFuture<QByteArray> GetDAMImageData(DAMIntegrationType type, const std::string& fileId);
 
 Q_SIGNALS:
     void ForceUpdate();

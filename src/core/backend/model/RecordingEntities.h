@@ -89,7 +89,11 @@ struct SidecarListEntity {
 
     static std::optional<SidecarListEntity> Create(const QJsonObject& object);
 
-    bool IsLimitReached() const { return std::ssize(sidecars) >= appShareBrowserContainerLimit; }
+    // Every listed sidecar counts; a negative limit means no limit.
+    bool IsLimitReached() const
+    {
+        return appShareBrowserContainerLimit >= 0 && std::ssize(sidecars) >= appShareBrowserContainerLimit;
+    }
 
     bool operator==(const SidecarListEntity&) const = default;
 };

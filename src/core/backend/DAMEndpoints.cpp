@@ -1,0 +1,126 @@
+// The asset-library integrations: connecting an account, browsing it through the service, and
+// locating the room's asset-playback sidecar. Tokens in replies are handed on, never logged.
+#include "backend/BackendAPIService.h"
+#include "backend/Endpoints.h"
+#include "backend/ResponseParser.h"
+#include "backend/transport/Client.h"
+
+namespace Halvoren::Backend {
+
+using Endpoints::kSync;
+using Endpoints::NoBody;
+
+namespace {
+
+std::string IntegrationPath(DAMIntegrationType type)
+{
+    return "integrations/" + GetIntegrationsApiName(type);
+}
+
+std::string RoomSidecarPath(const std::string& roomId, const std::string& leaf)
+{
+    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/sidecar/" + leaf;
+}
+
+HTTP::StringMap PageQuery(const PageSettings& page)
+{
+    return {{"page", std::to_string(page.page)},
+            {"pageSize", std::to_string(page.pageSize)},
+            {"sort", PageSortByToParam(page.sortBy) + ":" + PageSortOrderToParam(page.sortOrder)}};
+}
+
+// The authorisation page is named as a redirection target; the client follows none, so the
+// address is read from the service's own reply, whatever its status.
+std::string AuthorizationLocation(const HTTP::Response& response)
+{
+    for (const auto& [name, value] : response.headers) {
+        if (QByteArray::fromStdString(name).compare("location", Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    throw Exception::UnknownContentError(response);
+}
+
+// A folder page answered with status 500 means the integration's account can no longer be used:
+// the failure carries the internal error the integration service reacts to.
+std::pair<DAMFolderEntity, PageEntity> ParseFolderPage(const HTTP::Response& response)
+{
+    if (response.status == HTTP::InternalServerError) {
+        ErrorEntity error;
+        error.internalCode = Exception::kUnauthorizedInternalError;
+        throw Exception(response, error);
+    }
+    return Parse<DAMFolderEntity, PageEntity, ErrorEntity>(response);
+}
+
+} // namespace
+
+QFuture<std::string> BackendAPIService::GetDAMAuthorizationURL(DAMIntegrationType type)
+{
+    return httpClient_->Get(GetAuthUrl(IntegrationPath(type)), {}, {}).then(kSync, AuthorizationLocation);
+}
+
+QFuture<std::string> BackendAPIService::GetDAMToken(DAMIntegrationType type)
+{
+    return httpClient_->Get(GetAuthUrl("integrations/token/" + GetIntegrationsApiName(type)), {}, {})
+        .then(kSync, Parse<IntegrationsAuthTokenEntity>)
+        .then(kSync, [](const IntegrationsAuthTokenEntity& entity) { return entity.accessToken; });
+}
+
+QFuture<void> BackendAPIService::DAMSignOut(DAMIntegrationType type)
+{
+    return httpClient_->Delete(GetAuthUrl(IntegrationPath(type)), {}, {}, std::nullopt)
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<DAMSidecarEntity> BackendAPIService::GetDAMSidecarData(const std::string& roomId)
+{
+    return httpClient_->Post(GetAdminApiUrl(RoomSidecarPath(roomId, "dam")), {}, NoBody())
+        .then(kSync, Parse<DAMSidecarEntity>);
+}
+
+QFuture<std::string> BackendAPIService::GetDAMSidecarAuthToken(const std::string& roomId)
+{
+    return httpClient_->Get(GetAdminApiUrl(RoomSidecarPath(roomId, "authorization")), {}, {})
+        .then(kSync, Parse<SidecarAuthTokenEntity>)
+        .then(kSync, [](const SidecarAuthTokenEntity& entity) { return entity.token; });
+}
+
+QFuture<std::vector<DAMProjectEntity>> BackendAPIService::GetDAMProjects(DAMIntegrationType type)
+{
+    return httpClient_->Get(GetIntegrationsApiUrl(type, "projects"), {}, {}).then(kSync, ParseArray<DAMProjectEntity>);
+}
+
+QFuture<std::pair<DAMFolderEntity, PageEntity>> BackendAPIService::GetDAMFolder(DAMIntegrationType type,
+                                                                                const std::string& folderId,
+                                                                                const PageSettings& page)
+{
+    // The service's folder address has an empty segment before the ID ("folders//42").
+    std::string path = "folders/";
+    if (!folderId.empty())
+        path += "/" + EscapePathSegment(folderId);
+    return httpClient_->Get(GetIntegrationsApiUrl(type, path), {}, PageQuery(page)).then(kSync, ParseFolderPage);
+}
+
+QFuture<std::pair<std::vector<DAMItemEntity>, PageEntity>>
+BackendAPIService::FilterDAMFiles(DAMIntegrationType type, const std::string& search, const PageSettings& page)
+{
+    HTTP::StringMap query = PageQuery(page);
+    query.emplace("filter", "name=\"" + search + "\"");
+    return httpClient_->Get(GetIntegrationsApiUrl(type, "search"), {}, std::move(query))
+        .then(kSync, ParseArray<DAMItemEntity, PageEntity, ErrorEntity>);
+}
+
+QFuture<DAMItemEntity> BackendAPIService::GetDAMFileData(DAMIntegrationType type, const std::string& fileId)
+{
+    return httpClient_->Get(GetIntegrationsApiUrl(type, "files/" + EscapePathSegment(fileId)), {}, {})
+        .then(kSync, Parse<DAMItemEntity>);
+}
+
+QFuture<QByteArray> BackendAPIService::GetDAMImageData(DAMIntegrationType type, const std::string& fileId)
+{
+    // The bytes are the image, whatever the status: the consumer decodes or drops them.
+    return httpClient_->Get(GetIntegrationsApiUrl(type, "files/" + EscapePathSegment(fileId) + "/thumbnail"), {}, {})
+        .then(kSync, [](const HTTP::Response& response) { return response.body; });
+}
+
+} // namespace Halvoren::Backend
