@@ -79,16 +79,14 @@ void RecordingManagerInterface::ReportStateChange(RecordingStatus status)
     Q_EMIT RecordingStatusChanged(status);
 }
 
-void RecordingManagerInterface::ReturnToIdle()
+bool RecordingManagerInterface::AcceptStartRequest(const RecordingSettingsEntity& settings)
 {
-    status_ = RecordingStatus::Idle;
-    startSent_ = false;
-    stopSent_ = false;
-    roomRecording_ = false;
-    ClearRecordingTimes();
-    clockTimer_.stop();
-    Q_EMIT RecordingTimeChanged(0);
-    Q_EMIT RecordingStatusChanged(RecordingStatus::Idle);
+    if (status_ != RecordingStatus::Idle && status_ != RecordingStatus::Failed)
+        return false;
+    ChangeStatus(RecordingStatus::Starting);
+    settings_ = settings;
+    UpdateState();
+    return true;
 }
 
 void RecordingManagerInterface::StartClock()

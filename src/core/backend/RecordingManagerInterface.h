@@ -64,7 +64,11 @@ protected:
     void ChangeStatus(RecordingStatus status);
     // Status that follows from the room and the service; a repeated one does nothing.
     void ReportStateChange(RecordingStatus status);
-    void ReturnToIdle();
+    // Forgets the attempt; ClearRecordingTimes says which times go with it.
+    void ReturnToIdle() { ReportStateChange(RecordingStatus::Idle); }
+    // A start is taken only from Idle or Failed: the attempt begins with these settings. True when
+    // taken; the room is then to be asked to record.
+    bool AcceptStartRequest(const RecordingSettingsEntity& settings);
     void StartClock();
     // Logs the service's failure and shows it as Failed.
     virtual void Fail(const std::string& description);

@@ -11,12 +11,8 @@ LegacyRecordingManager::~LegacyRecordingManager() = default;
 void LegacyRecordingManager::StartRequest(const RecordingSettingsEntity& settings)
 {
     Post([this, settings] {
-        if (status_ != RecordingStatus::Idle && status_ != RecordingStatus::Failed)
-            return;
-        ChangeStatus(RecordingStatus::Starting);
-        settings_ = settings;
-        UpdateState();
-        VideoRoom::Instance()->StartRecording();
+        if (AcceptStartRequest(settings))
+            VideoRoom::Instance()->StartRecording();
     });
 }
 
@@ -77,14 +73,12 @@ void LegacyRecordingManager::UpdateState()
             ReturnToIdle();
         break;
     case RecordingStatus::Stopping:
+        // Over once the service has been asked, without waiting for its answer.
         if (!stopSent_) {
             stopSent_ = true;
             StopAtService(VideoRoom::Instance()->GetRoomID());
-            if (status_ != RecordingStatus::Idle)
-                ReturnToIdle();
-        } else {
-            ReturnToIdle();
         }
+        ReturnToIdle();
         break;
     case RecordingStatus::WaitingForAgent:
     case RecordingStatus::Recording:

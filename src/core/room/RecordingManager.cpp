@@ -26,12 +26,8 @@ RecordingManager::~RecordingManager() = default;
 void RecordingManager::StartRequest(const RecordingSettingsEntity& settings)
 {
     Post([this, settings] {
-        if (status_ != RecordingStatus::Idle && status_ != RecordingStatus::Failed)
-            return;
-        ChangeStatus(RecordingStatus::Starting);
-        settings_ = settings;
-        UpdateState();
-        VideoRoom::Instance()->StartRecording();
+        if (AcceptStartRequest(settings))
+            VideoRoom::Instance()->StartRecording();
     });
 }
 
@@ -110,8 +106,7 @@ void RecordingManager::UpdateState()
         // Over once the agent has left or the room no longer records.
         if (!(agentPresent_ && roomRecording_)) {
             timeoutTimer_.stop();
-            if (status_ != RecordingStatus::Idle)
-                ReturnToIdle();
+            ReturnToIdle();
         }
         break;
     }

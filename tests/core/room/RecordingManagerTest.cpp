@@ -204,6 +204,8 @@ protected:
 TEST_F(RecordingManagerTest, StartedRecordingRunsOnceTheAgentIsThereAndStopsWhenItLeaves)
 {
     JoinHost(std::make_shared<RecordingManager>(true));
+    const int64_t threeSecondsAgo = QDateTime::currentMSecsSinceEpoch() - 3000;
+    EXPECT_EQ(manager->GetRecordingTimeSince(threeSecondsAgo), 0);
     RecordingSettingsEntity settings;
     settings.displayName = "Take 1";
     settings.frameRate = RecordingFrameRate::FrameRate60;
@@ -230,6 +232,10 @@ TEST_F(RecordingManagerTest, StartedRecordingRunsOnceTheAgentIsThereAndStopsWhen
     ASSERT_TRUE(WaitFor([&] { return recordingsChanged == 1; }));
     EXPECT_GT(manager->GetRecordingTimestamp(), 0);
     EXPECT_EQ(manager->GetSessionTimestamp() - manager->GetRecordingTimestamp(), 4);
+    // Whole seconds, and only for a time that is known.
+    EXPECT_EQ(manager->GetRecordingTimeSince(threeSecondsAgo) / 3, 1);
+    EXPECT_EQ(manager->GetRecordingTimeSince(0), 0);
+    EXPECT_EQ(manager->GetRecordingTimeSince(-5000), 0);
     QTimer* clock = Timer("recordingClock");
     EXPECT_TRUE(clock->isActive());
     EXPECT_EQ(clock->interval(), 1000);
@@ -249,6 +255,8 @@ TEST_F(RecordingManagerTest, StartedRecordingRunsOnceTheAgentIsThereAndStopsWhen
     EXPECT_EQ(statuses, (std::vector<std::string>{"Starting", "Recording", "Stopping", "Idle"}));
     EXPECT_FALSE(clock->isActive());
     EXPECT_EQ(manager->GetRecordingTimestamp(), 0);
+    EXPECT_EQ(manager->GetSessionTimestamp(), 0);
+    EXPECT_EQ(manager->GetRecordingTimeSince(threeSecondsAgo), 0);
     EXPECT_EQ(times.back(), 0);
     End(agent);
 }
