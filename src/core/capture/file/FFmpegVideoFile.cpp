@@ -198,6 +198,18 @@ bool FFmpegVideoFile::Open(const std::string& path, const std::optional<Backend:
         return false;
     }
 
+    if (av_dict_get(openOptions_, "headers", nullptr, 0)) {
+        // A playlist may name its segments on any host; the demuxers pass the header on to each.
+        tokenOrigin_ = mediaPath;
+        defaultIoOpen_ = formatContext_->io_open;
+        for (AVFormatContext* context : {formatContext_, previewFormatContext_}) {
+            if (context) {
+                context->opaque = this;
+                context->io_open = IoOpenKeepingTokenAtHome;
+            }
+        }
+    }
+
     std::vector<std::future<int>> tasks;
     tasks.push_back(std::async(std::launch::async,
                                [&]() { return OpenReader(&formatContext_, mediaPath, &openOptions_); }));
@@ -244,6 +256,15 @@ bool FFmpegVideoFile::Open(const std::string& path, const std::optional<Backend:
     if (localFile_ && !HasDuration(formatContext_))
         EstimateDuration();
     return true;
+}
+
+int FFmpegVideoFile::IoOpenKeepingTokenAtHome(AVFormatContext* context, AVIOContext** io, const char* url,
+                                              int flags, AVDictionary** options)
+{
+    const auto* file = static_cast<const FFmpegVideoFile*>(context->opaque);
+    if (options && url && !IsSameOrigin(file->tokenOrigin_, url))
+        av_dict_set(options, "headers", nullptr, 0);
+    return file->defaultIoOpen_(context, io, url, flags, options);
 }
 
 void FFmpegVideoFile::EstimateDuration()

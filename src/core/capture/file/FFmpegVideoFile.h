@@ -167,6 +167,12 @@ private:
     AVDictionary* previewOpenOptions_ = nullptr;
     // Read by both readers' interrupt callbacks.
     std::atomic<int> openAbort_ = 0;
+    // Where the token's header may go (the URL after its redirects), and FFmpeg's own opener, which a
+    // check in front of it calls for every nested open (playlist segments and the like).
+    std::string tokenOrigin_;
+    int (*defaultIoOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
+    static int IoOpenKeepingTokenAtHome(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                                        AVDictionary** options);
     AVFormatContext* formatContext_ = nullptr;
     AVFormatContext* previewFormatContext_ = nullptr;
     const AVCodec* videoDecoder_ = nullptr;

@@ -146,6 +146,46 @@ TEST_F(MediaHttpsTest, RedirectToAnotherHostGoesWithoutTheToken)
     }
 }
 
+// A playlist on the token's host naming its segments on another: the playlist gets the token, the
+// segments do not.
+TEST_F(MediaHttpsTest, PlaylistSegmentsElsewhereGoWithoutTheToken)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(TS::RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time", "1",
+                               "-hls_list_size", "0", "-hls_segment_filename", folder.filePath("seg%d.ts"),
+                               folder.filePath("list.m3u8")}));
+    QByteArray playlist = ReadAll(folder.filePath("list.m3u8").toStdString());
+    const QByteArray elsewhere = QByteArray::fromStdString(Url("/", "localhost"));
+    playlist.replace("seg", elsewhere + "seg");
+    service.On("", "/list.m3u8", [&](const TS::ReceivedRequest&) {
+        TS::FakeResponse response;
+        response.body = playlist;
+        response.headers.emplace_back("Content-Type", "application/vnd.apple.mpegurl");
+        return response;
+    });
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QString("/seg%1.ts").arg(i);
+        const QByteArray segment = ReadAll(folder.filePath(name.mid(1)).toStdString());
+        service.On("", name, [segment](const TS::ReceivedRequest&) {
+            TS::FakeResponse response;
+            response.body = segment;
+            return response;
+        });
+    }
+    auto file = OpenServed(Url("/list.m3u8"), Backend::AuthToken{Backend::AuthTokenType::Bearer, kToken});
+    ASSERT_TRUE(file->IsInitialized());
+    EXPECT_TRUE(DecodesAVideoFrame(*file));
+    const auto listed = service.RequestsTo("/list.m3u8");
+    ASSERT_FALSE(listed.empty());
+    for (const auto& request : listed)
+        EXPECT_EQ(request.Header("authorization"), QByteArray("Bearer ") + kToken);
+    const auto segments = service.RequestsTo("/seg0.ts");
+    ASSERT_FALSE(segments.empty());
+    for (const auto& request : segments)
+        EXPECT_TRUE(request.Header("authorization").isEmpty());
+}
+
 // Without the test CA the server's certificate is not trusted: nothing is opened, no request made.
 TEST_F(MediaHttpsTest, ServerIsRefusedWithoutItsAuthority)
 {
