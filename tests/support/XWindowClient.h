@@ -71,6 +71,7 @@ public:
         Sync();
     }
     xcb_window_t Root() const { return screen_->root; }
+    xcb_connection_t* Connection() const { return c_; }
 
     void Unmap(xcb_window_t window) { xcb_unmap_window(c_, window), Sync(); }
     void Map(xcb_window_t window) { xcb_map_window(c_, window), Sync(); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ constexpr uint32_t kScreenPixelFormatX2RGB10 = MakeScreenPixelFormat('l', '1', '
 constexpr uint32_t kScreenPixelFormatP410Full = MakeScreenPixelFormat('x', 'f', '4', '4');
 
 // What the screen-capture facade speaks to, whichever capturer it chose. The handlers are copied
-// when set; a capturer calls them on its own threads. settings_ and the handlers are guarded by
+// when set; a capturer calls them on its own threads, and list completions on a thread of the list. settings_ and the handlers are guarded by
 // mutex_ (the setters and getters from any thread).
 class HVScreenCapturer {
 public:
@@ -81,6 +82,14 @@ public:
     virtual void StopCapture() = 0;
 
 protected:
+    // List requests run on a thread of their own, which nothing waits for: the completion may
+    // release the last reference to the capturer.
+    template <typename F>
+    static void RunList(F&& work)
+    {
+        std::thread(std::forward<F>(work)).detach();
+    }
+
     VideoFrameHandler OnVideoFrame() const
     {
         std::lock_guard lock(mutex_);

@@ -2,7 +2,6 @@
 
 #include "capture/screen/ScreenCaptureThread.h"
 #include "log/Logger.h"
-#include "rtc/base/Thread.h"
 #include "rtc/desktop_capture/DesktopAndCursorComposer.h"
 #include "rtc/desktop_capture/DesktopCaptureOptions.h"
 #include "rtc/desktop_capture/DesktopWindowList.h"
@@ -14,21 +13,18 @@ constexpr const char* kCategory = "ScreenCapture";
 }
 
 HVWebRTCScreenCapturer::HVWebRTCScreenCapturer(RTC::DesktopCapturer::Callback* callback)
-    : callback_(callback), listThread_(RTC::Thread::Create())
+    : callback_(callback)
 {
-    listThread_->SetName("screen-capture-lists");
-    listThread_->Start();
 }
 
 HVWebRTCScreenCapturer::~HVWebRTCScreenCapturer()
 {
     StopCapture();
-    listThread_->Stop();
 }
 
 void HVWebRTCScreenCapturer::AvailableScreens(ListCompletion completion)
 {
-    listThread_->PostTask([completion = std::move(completion)] {
+    RunList([completion = std::move(completion)] {
         SourceList screens;
         auto capturer = RTC::DesktopCapturer::CreateScreenCapturer(RTC::DesktopCaptureOptions::CreateDefault());
         RTC::DesktopCapturer::SourceList sources;
@@ -43,7 +39,7 @@ void HVWebRTCScreenCapturer::AvailableScreens(ListCompletion completion)
 
 void HVWebRTCScreenCapturer::AvailableWindows(ListCompletion completion)
 {
-    listThread_->PostTask([completion = std::move(completion)] {
+    RunList([completion = std::move(completion)] {
         SourceList windows;
         RTC::DesktopCapturer::SourceList sources;
         RTC::GetWindowList(&sources, true, true);

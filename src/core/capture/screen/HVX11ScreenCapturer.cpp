@@ -39,19 +39,16 @@ RTC::DesktopCapturer::SourceList ShareableWindows(RTC::DesktopXDisplay& display,
 
 } // namespace
 
-HVX11ScreenCapturer::HVX11ScreenCapturer() : videoThread_(RTC::Thread::Create()), listThread_(RTC::Thread::Create())
+HVX11ScreenCapturer::HVX11ScreenCapturer() : videoThread_(RTC::Thread::Create())
 {
     videoThread_->SetName("screen-capture-video");
     videoThread_->Start();
-    listThread_->SetName("screen-capture-lists");
-    listThread_->Start();
 }
 
 HVX11ScreenCapturer::~HVX11ScreenCapturer()
 {
     StopCapture();
     videoThread_->Stop();
-    listThread_->Stop();
 }
 
 bool HVX11ScreenCapturer::IsSupported()
@@ -80,7 +77,7 @@ int64_t HVX11ScreenCapturer::FrameIntervalUs(double frameRate)
 
 void HVX11ScreenCapturer::AvailableScreens(ListCompletion completion)
 {
-    listThread_->PostTask([completion = std::move(completion)] {
+    RunList([completion = std::move(completion)] {
         auto capturer = RTC::DesktopCapturer::CreateScreenCapturer(RTC::DesktopCaptureOptions::CreateDefault());
         RTC::DesktopCapturer::SourceList sources;
         if (!capturer || !capturer->GetSourceList(&sources)) {
@@ -96,7 +93,7 @@ void HVX11ScreenCapturer::AvailableScreens(ListCompletion completion)
 
 void HVX11ScreenCapturer::AvailableWindows(ListCompletion completion)
 {
-    listThread_->PostTask([completion = std::move(completion)] {
+    RunList([completion = std::move(completion)] {
         const auto display = RTC::DesktopCaptureOptions::CreateDefault().x_display();
         if (!display) {
             completion({}, "No X display to list windows on");
@@ -122,6 +119,11 @@ void HVX11ScreenCapturer::StopCapture()
     // Before the stop reaches the video thread: a start still queued there sees it is stale.
     ++generation_;
     videoThread_->BlockingCall([this] { StopOnVideoThread(); });
+}
+
+bool HVX11ScreenCapturer::IsCapturing()
+{
+    return videoThread_->BlockingCall([this] { return capturer_ != nullptr; });
 }
 
 void HVX11ScreenCapturer::StartOnVideoThread(uint64_t generation, const ScreenshareSettings& settings)

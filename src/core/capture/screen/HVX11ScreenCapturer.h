@@ -21,7 +21,7 @@ class DesktopAudioCapture;
 // the share's resolution before the handler sees it, with the desktop's sound when asked. Windows
 // that are override-redirect, smaller than 64 pixels either way or untitled are not listed; a shared
 // window that goes away is reported through onWindowClosed.
-// Threads: Start, Stop and the lists from any thread; starts, stops and every frame run on
+// Threads: Start, Stop and the lists from any thread (a list runs on a thread of its own); starts, stops and every frame run on
 // videoThread_, so after Stop returns no frame handler runs. generation_ makes a stop cancel a
 // start still waiting on that thread. The members below videoThread_ are touched only on it.
 class HVX11ScreenCapturer : public HVScreenCapturer, private RTC::DesktopCapturer::Callback {
@@ -38,6 +38,9 @@ public:
     void AvailableWindows(ListCompletion completion) override;
     void StartCapture(const ScreenshareSettings& settings) override;
     void StopCapture() override;
+    // Whether a capture runs (its start done and not stopped), after every start and stop asked for
+    // before this call.
+    bool IsCapturing();
 
     // The frame interval of a frame rate: 1/⌊rate⌋ s, at least one frame a second.
     static int64_t FrameIntervalUs(double frameRate);
@@ -52,7 +55,6 @@ private:
 
     std::atomic<uint64_t> generation_{0};
     std::unique_ptr<RTC::Thread> videoThread_;
-    std::unique_ptr<RTC::Thread> listThread_;
 
     std::unique_ptr<RTC::DesktopCapturer> capturer_;
     std::unique_ptr<DesktopAudioCapture> audio_;

@@ -36,6 +36,17 @@ std::optional<DeviceCaptureSource> FindCaptureDevice(const std::vector<DeviceCap
     return std::nullopt;
 }
 
+QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources(Stream::ScreenshareSource source)
+{
+    auto capture = std::make_shared<Stream::ScreenCapture>(std::weak_ptr<CaptureRoomDelegate>(), std::string());
+    // The continuation holds the capture until the list has come, and runs on the capture's own
+    // thread, so the capture (a QObject with timers) also ends there.
+    auto* context = capture.get();
+    return capture->GetAvailableSources(source).then(context, [capture](std::vector<std::pair<int, std::string>> sources) {
+        return sources;
+    });
+}
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
 {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;

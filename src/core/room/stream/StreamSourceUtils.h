@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "capture/device/DeviceCaptureSource.h"
+#include "capture/screen/ScreenCapture.h"
+
+#include <QFuture>
 
 // Finding cameras and microphones for the device settings, the source modals and the device capture.
 // Nothing is cached: each call lists the devices again, so a device plugged in or out is seen at once.
@@ -23,5 +26,8 @@ std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithIndex(int index);
 std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithName(const std::string& name);
 std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithName(const std::string& name);
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// The screens or windows a share may show, (ID, name) in the system's order, from a short-lived
+// screen capture that lives until the list is in.
+QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources(Stream::ScreenshareSource source);
 
 } // namespace Halvoren::StreamSourceUtils
