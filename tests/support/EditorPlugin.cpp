@@ -15,6 +15,8 @@
 //   control                              the control record, as hex
 //   follow STAMP SEED                    one video frame in the FourCC and size the control asks
 //   churn FIRST LAST FOURCC W H ROWBYTES frames as fast as it can, each filled with its stamp's low byte
+//   bars STAMP W H                       BGRA, top half white, bottom half black; H < 0 stores it bottom row first
+//   tonep STAMP CH FRAMES HZ FIRSTFRAME   s16 planar: the tone in channel 0, silence in the others
 //   truncate CHANNEL SIZE / unlink / quit
 #include <atomic>
 #include <cmath>
@@ -156,7 +158,8 @@ void VideoHeader(unsigned char* b, uint32_t fourcc, int width, int height, int r
     Put<uint8_t>(b, 0x30, 1);
     Put<uint8_t>(b, 0x31, 1);
     Put<uint8_t>(b, 0x32, 1);
-    Put<uint8_t>(b, 0x33, 0);
+    // RGB pictures are full range, Y'CbCr ones limited.
+    Put<uint8_t>(b, 0x33, fourcc == FourCC("BGRA") || fourcc == FourCC("RX30") ? 1 : 0);
     Put<uint8_t>(b, 0x68, uint8_t(mode));
 }
 
@@ -193,7 +196,7 @@ std::string Audio(int64_t stamp, int format, int channelCount, int frames, int h
     Put<int32_t>(b, 0x1C, frames);
     Put<uint8_t>(b, 0x20, uint8_t(channelCount));
     Put<uint8_t>(b, 0x21, uint8_t(format));
-    Put<uint8_t>(b, 0x68, uint8_t(mode));
+    Put<uint8_t>(b, 0x68, uint8_t(mode)); // the mode byte sits where the video header has it
     if (samples)
         std::memcpy(b + kAudioPayload, samples, bytes);
     else
@@ -320,6 +323,39 @@ std::string Run(const std::string& line)
         int seed = 0;
         in >> stamp >> seed;
         return Follow(stamp, seed);
+    }
+    if (command == "bars") {
+        int64_t stamp = 0;
+        int width = 0, height = 0;
+        in >> stamp >> width >> height;
+        Channel* c = Find("video");
+        const int rows = std::abs(height);
+        if (!c || kVideoPayload + size_t(rows) * width * 4 > c->size)
+            return "error";
+        Begin(c->mapping);
+        VideoHeader(c->mapping, FourCC("BGRA"), width, height, width * 4, 1, 0.0f);
+        for (int row = 0; row < rows; ++row) {
+            // Row `row` of storage is picture row `row`, or row rows - 1 - row when stored bottom first.
+            const int pictureRow = height < 0 ? rows - 1 - row : row;
+            const uint8_t value = pictureRow < rows / 2 ? 255 : 0;
+            uint8_t* pixels = c->mapping + kVideoPayload + size_t(row) * width * 4;
+            for (int x = 0; x < width; ++x)
+                pixels[4 * x] = pixels[4 * x + 1] = pixels[4 * x + 2] = value, pixels[4 * x + 3] = 255;
+        }
+        Publish(c->mapping, stamp);
+        return "ok";
+    }
+    if (command == "tonep") {
+        int64_t stamp = 0;
+        int ch = 0, frames = 0, hz = 0;
+        long long first = 0;
+        in >> stamp >> ch >> frames >> hz >> first;
+        std::string samples(size_t(ch) * size_t(frames) * 2, '\0');
+        auto* s = reinterpret_cast<int16_t*>(samples.data());
+        for (int f = 0; f < frames; ++f)
+            s[f] = int16_t(std::lround(8000.0 * std::sin(2 * M_PI * 1000.0 * double(first + f) / hz)));
+        return Audio(stamp, 4, ch, frames, hz, reinterpret_cast<const unsigned char*>(samples.data()), 0, 1,
+                     float(first) / float(hz));
     }
     if (command == "churn") {
         int64_t first = 0, last = 0;

@@ -59,6 +59,9 @@ public:
     }
 
     // The caller holds mutex.
+    // The caller holds mutex: the newest item, left in the queue, or null. Valid while mutex is held.
+    T* back_() { return items.empty() ? nullptr : &items.back(); }
+
     // The caller holds mutex. Cleared items go to the drop handler too.
     void clear_()
     {

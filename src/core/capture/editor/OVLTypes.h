@@ -55,6 +55,17 @@ struct OVLMetadata {
     int32_t contentID = 0; // -1: no content
     OVLVideoMetadata video;
     OVLAudioMetadata audio;
+
+    // The fields observers are told about; the validity flags and sample size are not among them.
+    bool operator==(const OVLMetadata& other) const
+    {
+        return contentID == other.contentID && video.position == other.video.position &&
+               video.width == other.video.width && video.height == other.video.height &&
+               video.frameRate == other.video.frameRate && video.pixelFormat == other.video.pixelFormat &&
+               video.colorCharacteristics == other.video.colorCharacteristics &&
+               audio.sampleFormat == other.audio.sampleFormat && audio.sampleRate == other.audio.sampleRate &&
+               audio.channelCount == other.audio.channelCount && audio.channelLayout == other.audio.channelLayout;
+    }
 };
 
 struct OVLSourceInfo {

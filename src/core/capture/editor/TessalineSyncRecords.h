@@ -117,7 +117,9 @@ struct AudioSegmentMetadata {
     int32_t frameCount;
     uint8_t channelCount;
     AudioSampleFormat sampleFormat;
-    uint8_t reserved1[98];
+    uint8_t reserved1[70];
+    uint8_t playbackMode; // where the video header has it
+    uint8_t reserved2[27];
 };
 
 // The reader's copies: a header and the buffer its payload went to (null until set; owned by
@@ -147,6 +149,7 @@ static_assert(offsetof(VideoFrameMetadata, hdrMetadata) == 0x38 && offsetof(Vide
 static_assert(sizeof(VideoFrameMetadata) == 264);
 static_assert(offsetof(AudioSegmentMetadata, sampleRate) == 0x18 && offsetof(AudioSegmentMetadata, channelCount) == 0x20);
 static_assert(offsetof(AudioSegmentMetadata, sampleFormat) == 0x21 && sizeof(AudioSegmentMetadata) == 136);
+static_assert(offsetof(AudioSegmentMetadata, playbackMode) == 0x68);
 
 // The bytes of a header the reader copies (the rest of the padded size is never read).
 constexpr size_t kStreamMetadataBytes = 136;
