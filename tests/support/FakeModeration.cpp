@@ -6,16 +6,20 @@
 
 namespace Halvoren::Test {
 
-FakeModeration::FakeModeration(FakeService& service)
+FakeModeration::FakeModeration(FakeService& service, const QString& path)
 {
     service.OnWebSocket(
-        kPath,
+        path,
         [this](QWebSocket* socket) {
             sockets.emplace_back(socket);
             connect(socket, &QWebSocket::binaryMessageReceived, this,
                     [this](const QByteArray& frame) { binaryFrames.push_back(frame); });
             connect(socket, &QWebSocket::textMessageReceived, this,
-                    [this](const QString& frame) { textFrames.push_back(frame); });
+                    [this](const QString& frame) {
+                        textFrames.push_back(frame);
+                        if (textHandler)
+                            textHandler(frame);
+                    });
             connect(socket, &QWebSocket::disconnected, this,
                     [this, socket] { closes.emplace_back(socket->closeCode(), socket->closeReason()); });
         },
@@ -48,6 +52,11 @@ bool FakeModeration::WaitForConnections(size_t count, int timeoutMs) const
 bool FakeModeration::WaitForBinaryFrames(size_t count, int timeoutMs) const
 {
     return WaitFor([&] { return binaryFrames.size() >= count; }, timeoutMs);
+}
+
+bool FakeModeration::WaitForTextFrames(size_t count, int timeoutMs) const
+{
+    return WaitFor([&] { return textFrames.size() >= count; }, timeoutMs);
 }
 
 QWebSocket* FakeModeration::Newest() const

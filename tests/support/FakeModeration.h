@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,7 +24,8 @@ class FakeModeration : public QObject {
 public:
     static inline const QString kPath = QStringLiteral("/moderation/websocket");
 
-    explicit FakeModeration(FakeService& service);
+    // Any secure WebSocket of the fake speaks the same way; the path picks which.
+    explicit FakeModeration(FakeService& service, const QString& path = kPath);
     ~FakeModeration() override;
 
     // Handshakes from now on are answered with this status instead of the upgrade; nullopt accepts.
@@ -39,6 +41,9 @@ public:
     const std::vector<QByteArray>& BinaryFrames() const { return binaryFrames; }
     const std::vector<QString>& TextFrames() const { return textFrames; }
     bool WaitForBinaryFrames(size_t count, int timeoutMs = kWaitMs) const;
+    bool WaitForTextFrames(size_t count, int timeoutMs = kWaitMs) const;
+    // Sees every text frame after it is recorded, to answer it.
+    void OnText(std::function<void(const QString&)> handler) { textHandler = std::move(handler); }
     // Close code and reason of every connection that ended, in order.
     const std::vector<std::pair<int, QString>>& Closes() const { return closes; }
 
@@ -57,6 +62,7 @@ private:
     std::vector<QPointer<QWebSocket>> sockets;
     std::vector<QByteArray> binaryFrames;
     std::vector<QString> textFrames;
+    std::function<void(const QString&)> textHandler;
     std::vector<std::pair<int, QString>> closes;
 };
 
