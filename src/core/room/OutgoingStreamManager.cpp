@@ -1,9 +1,20 @@
 #include "room/OutgoingStreamManager.h"
 
 #include <algorithm>
+#include <thread>
 
-#include "config/Configuration.h"
-#include "config/ConfigurationKeys.h"
+#include <QMetaObject>
+#include <QUuid>
+
+#include "capture/AudioLevelMeterSink.h"
+#include "capture/LocalSinks.h"
+#include "capture/StreamCapture.h"
+#include "capture/VideoColorCharacteristicsSink.h"
+#include "capture/file/VideoFileCapture.h"
+#include "capture/file/VideoFileMetadata.h"
+#include "room/stream/StreamMetadataBroadcaster.h"
+#include "room/stream/VideoColorCharacteristicsBroadcaster.h"
+
 #include "log/Logger.h"
 #include "capture/StreamCapture.h"
 #include "room/stream/CodecSelection.h"
@@ -14,29 +25,6 @@ namespace Halvoren {
 
 namespace {
 const char* kCategory = "OutgoingStreamManager";
-
-// The stream's codecs: configured defaults, the participant camera's apart from every other stream's.
-struct StreamCodecs {
-    VideoCodec video = VideoCodec::None;
-    AudioCodec audio = AudioCodec::Opus;
-    StreamPixelFormat pixelFormat = kStreamPixelFormatNone;
-    StreamAudioSampleRate sampleRate = StreamAudioSampleRateNone;
-    StreamAudioChannelLayout channelLayout = StreamAudioChannelLayoutStereo;
-};
-
-StreamCodecs CodecsOf(const BasicStreamSettings& basic)
-{
-    StreamCodecs codecs;
-    const bool camera = basic.type == StreamType::Participant;
-    codecs.video = static_cast<VideoCodec>(
-        camera ? Configuration::GetPropertyInt(Configuration::UserCameraVideoCodecConfigKey, static_cast<int>(VideoCodec::VP8))
-               : Configuration::GetPropertyInt(Configuration::ContentStreamVideoCodecConfigKey, static_cast<int>(VideoCodec::VP9)));
-    codecs.audio = camera ? AudioCodec::Opus
-                          : static_cast<AudioCodec>(Configuration::GetPropertyInt(Configuration::ContentStreamAudioCodecConfigKey,
-                                                                                  static_cast<int>(AudioCodec::Opus)));
-    codecs.channelLayout = basic.audio.channelLayout;
-    return codecs;
-}
 
 // The first transceiver whose sender carries a track of the kind: a renegotiation reuses it.
 RTC::scoped_refptr<RTC::RtpTransceiverInterface> FindTransceiver(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
@@ -90,18 +78,31 @@ RTC::scoped_refptr<RTC::RtpTransceiverInterface> AttachTrack(const RTC::scoped_r
 }
 } // namespace
 
-void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
+OutgoingStreamManager::OutgoingStreamManager()
+    : colorBroadcaster_(std::make_unique<Stream::VideoColorCharacteristicsBroadcaster>())
 {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(roomDelegate);
 }
 
-void OutgoingStreamManager::Deinit()
+OutgoingStreamManager::~OutgoingStreamManager() = default;
+
+std::shared_ptr<VideoRoomDelegate> OutgoingStreamManager::Delegate()
 {
-    std::map<std::string, std::shared_ptr<OutgoingStream>> released;
     std::lock_guard lock(mutex_);
-    released.swap(streams_);
+    return delegate_.lock();
 }
+
+void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
+{
+    {
+        std::lock_guard lock(mutex_);
+        boundToDelegate_ = !roomDelegate.expired();
+        delegate_ = std::move(roomDelegate);
+    }
+    std::lock_guard lock(metadataMutex_);
+    metadataBroadcaster_.reset();
+}
+
+void OutgoingStreamManager::Deinit() {}
 
 void OutgoingStreamManager::SetCaptureFactory(CaptureFactory factory)
 {
@@ -109,15 +110,33 @@ void OutgoingStreamManager::SetCaptureFactory(CaptureFactory factory)
     captureFactory_ = std::move(factory);
 }
 
-void OutgoingStreamManager::ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings)
+bool OutgoingStreamManager::ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings)
 {
-    std::lock_guard lock(mutex_);
-    auto& stream = streams_[streamId];
+    auto stream = GetStream(streamId);
     if (!stream) {
         stream = std::make_shared<OutgoingStream>();
         stream->streamId = streamId;
+        SetStream(streamId, stream);
     }
-    stream->settings = settings.Clone();
+    switch (settings.GetBasicSettings().type) {
+    case StreamType::Participant:
+    case StreamType::Device:
+    case StreamType::Elgato:
+    case StreamType::DAM:
+    case StreamType::DeckLink:
+    case StreamType::OVL:
+    case StreamType::File:
+    case StreamType::URL:
+    case StreamType::NDI:
+    case StreamType::RemoteApp:
+    case StreamType::Screenshare:
+        // A running capture keeps its settings until a later StartCapture starts it again.
+        stream->settings = settings.Clone();
+        return true;
+    default:
+        LOG(Logger::Warning, kCategory, "No settings kind for the type of stream %s", streamId.c_str());
+        return false;
+    }
 }
 
 std::shared_ptr<OutgoingStreamManager::OutgoingStream> OutgoingStreamManager::GetStream(const std::string& streamId)
@@ -127,18 +146,33 @@ std::shared_ptr<OutgoingStreamManager::OutgoingStream> OutgoingStreamManager::Ge
     return it == streams_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<StreamCapture> OutgoingStreamManager::GetCapture(const std::string& streamId)
+void OutgoingStreamManager::SetStream(const std::string& streamId, std::shared_ptr<OutgoingStream> stream)
 {
+    EndCapture(streamId, true);
     std::lock_guard lock(mutex_);
-    const auto it = streams_.find(streamId);
-    return it == streams_.end() ? nullptr : it->second->capture;
+    streams_[streamId] = std::move(stream);
 }
 
-std::shared_ptr<StreamSettings> OutgoingStreamManager::GetStreamSettings(const std::string& streamId)
+void OutgoingStreamManager::EraseStream(const std::string& streamId)
 {
     std::lock_guard lock(mutex_);
-    const auto it = streams_.find(streamId);
-    return it == streams_.end() ? nullptr : it->second->settings;
+    streams_.erase(streamId);
+}
+
+std::shared_ptr<StreamCapture> OutgoingStreamManager::GetCapture(const std::string& streamId)
+{
+    const auto stream = GetStream(streamId);
+    return stream ? stream->capture : nullptr;
+}
+
+const StreamSettings* OutgoingStreamManager::GetStreamSettings(const std::string& streamId)
+{
+    const auto stream = GetStream(streamId);
+    if (!stream)
+        return nullptr;
+    if (stream->capture)
+        return stream->capture->GetStreamSettings();
+    return stream->settings.get();
 }
 
 std::vector<std::shared_ptr<OutgoingStreamManager::OutgoingStream>>
@@ -153,81 +187,389 @@ OutgoingStreamManager::GetStreamsWithTypes(const std::vector<StreamType>& types)
     return result;
 }
 
-bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool reinitialise)
+bool OutgoingStreamManager::IsStreamTypeBeingCaptured(StreamType type, DAMIntegrationType integration)
 {
-    CaptureFactory factory;
-    std::shared_ptr<StreamSettings> settings;
+    const auto roomDelegate = Delegate();
+    if (!roomDelegate)
+        return false;
+    std::vector<std::pair<std::string, std::shared_ptr<StreamCapture>>> captures;
     {
         std::lock_guard lock(mutex_);
-        const auto it = streams_.find(streamId);
-        if (it == streams_.end() || !it->second->settings) {
-            LOG(Logger::Error, kCategory, "No settings for stream: %s", streamId.c_str());
-            return false;
-        }
-        if (it->second->capture && !reinitialise)
+        for (const auto& [id, stream] : streams_)
+            if (stream->capture)
+                captures.emplace_back(id, stream->capture);
+    }
+    // The delegate is asked without the lock: it may well call back into this manager.
+    for (const auto& [id, capture] : captures) {
+        if (capture->GetCaptureType() != type || !capture->IsCapturing())
+            continue;
+        const bool owned = type == StreamType::DAM ? roomDelegate->HasDAMStream(id, integration)
+                                                   : roomDelegate->IsStreamOwnedByUser(StreamIdentifier(id, false));
+        if (owned)
             return true;
+    }
+    return false;
+}
+
+std::shared_ptr<FFmpegVideoFile> OutgoingStreamManager::TakeCachedVideoFile()
+{
+    std::lock_guard lock(cachedFileMutex_);
+    return std::move(cachedVideoFile_);
+}
+
+void OutgoingStreamManager::SetCachedVideoFile(std::shared_ptr<FFmpegVideoFile> file)
+{
+    std::lock_guard lock(cachedFileMutex_);
+    cachedVideoFile_ = std::move(file);
+}
+
+// The capture class of each stream type. A kind whose capture is not part of this build yet answers
+// null with a log line, and its StartCapture fails.
+std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType type, const std::string& streamId,
+                                                                  const StreamSettings& settings)
+{
+    CaptureFactory factory;
+    std::weak_ptr<VideoRoomDelegate> roomDelegate;
+    {
+        std::lock_guard lock(mutex_);
         factory = captureFactory_;
-        settings = it->second->settings;
+        roomDelegate = delegate_;
     }
-    if (!factory) {
-        LOG(Logger::Error, kCategory, "No capture available for stream: %s", streamId.c_str());
+    if (factory)
+        return factory(streamId, settings);
+    switch (type) {
+    case StreamType::DAM:
+    case StreamType::File:
+    case StreamType::URL:
+        return std::make_shared<Stream::VideoFileCapture>(roomDelegate);
+    case StreamType::Participant:
+    case StreamType::Device:
+    case StreamType::Elgato:
+    case StreamType::DeckLink:
+    case StreamType::OVL:
+    case StreamType::NDI:
+    case StreamType::RemoteApp:
+    case StreamType::Screenshare:
+        LOG(Logger::Error, kCategory, "No capture for %s streams in this build: %s", StreamUtils::GetStreamTypeName(type).c_str(),
+            streamId.c_str());
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Starts a capture of the type's class. A test's own captures are started by their factory.
+bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& stream, StreamType type, bool restart)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (captureFactory_)
+            return true;
+    }
+    (void)restart;
+    auto& capture = stream->capture;
+    switch (type) {
+    case StreamType::DAM:
+    case StreamType::File: {
+        auto* file = dynamic_cast<Stream::VideoFileCapture*>(capture.get());
+        FileStreamSettings settings;
+        if (type == StreamType::DAM) {
+            const auto* asset = dynamic_cast<const DAMStreamSettings*>(stream->settings.get());
+            if (!file || !asset)
+                return false;
+            settings.parameters = asset->parameters;
+        } else {
+            const auto* own = dynamic_cast<const FileStreamSettings*>(stream->settings.get());
+            if (!file || !own)
+                return false;
+            settings = *own;
+        }
+        const bool started = file->Init(settings, type, TakeCachedVideoFile(), type == StreamType::File);
+        if (started && type == StreamType::DAM)
+            StartSourceMetadataBroadcast(stream->streamId);
+        return started;
+    }
+    case StreamType::URL: {
+        auto file = std::dynamic_pointer_cast<Stream::VideoFileCapture>(capture);
+        const auto* own = dynamic_cast<const FileStreamSettings*>(stream->settings.get());
+        if (!file || !own)
+            return false;
+        // The network open and probing never block the caller. A stream ended while it opened is shut
+        // down once the open is over, so its threads do not outlive it.
+        std::thread([file, settings = *own, cached = TakeCachedVideoFile(), stream] {
+            file->Init(settings, StreamType::URL, cached, false);
+            if (stream->ended || stream->capture != file) {
+                LOG(Logger::Info, kCategory, "Stream %s ended while it opened: shutting it down", stream->streamId.c_str());
+                file->ShutDownCapture();
+            }
+        }).detach();
+        return true;
+    }
+    default:
         return false;
     }
-    auto capture = factory(streamId, *settings);
-    if (!capture) {
-        LOG(Logger::Error, kCategory, "Capture did not start for stream: %s", streamId.c_str());
+}
+
+bool OutgoingStreamManager::StartCapture(const std::string& streamId, const StreamSettings& settings, bool restart)
+{
+    return ApplyStreamSettings(streamId, settings) && StartCapture(streamId, restart);
+}
+
+bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool restart)
+{
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->settings)
         return false;
+    const StreamType type = stream->settings->GetBasicSettings().type;
+    const bool existed = stream->capture != nullptr;
+    bool camera = type == StreamType::Participant || type == StreamType::Device || type == StreamType::Elgato;
+    if (existed && !camera)
+        return true;
+    if (!existed) {
+        stream->ended = false;
+        stream->capture = MakeCapture(type, streamId, *stream->settings);
+        if (!stream->capture)
+            return false;
+    } else {
+        CaptureFactory factory;
+        {
+            std::lock_guard lock(mutex_);
+            factory = captureFactory_;
+        }
+        // A test's captures run from the moment they are made; a camera starts again with its settings.
+        if (factory && !restart)
+            return true;
     }
-    std::lock_guard lock(mutex_);
-    auto& stream = streams_[streamId];
-    if (!stream) {
-        stream = std::make_shared<OutgoingStream>();
-        stream->streamId = streamId;
-        stream->settings = settings;
+    if (!StartKind(stream, type, restart))
+        return false;
+    if (existed)
+        return true;
+    const auto roomDelegate = Delegate();
+    if (!roomDelegate)
+        return !boundToDelegate_; // managers that never had a delegate publish without previews
+    auto& capture = *stream->capture;
+    if (auto callback = roomDelegate->GetVideoFrameCallback(streamId)) {
+        stream->localVideoSink = std::make_shared<Stream::LocalVideoSink>(std::move(callback));
+        capture.AddRenderSink(static_cast<RTC::VideoSinkInterface<RTC::VideoFrame>*>(stream->localVideoSink.get()));
     }
-    stream->capture = std::move(capture);
+    if (auto callback = roomDelegate->GetAudioSampleCallback(streamId)) {
+        stream->localAudioSink = std::make_shared<Stream::LocalAudioSink>(std::move(callback));
+        stream->localAudioSink->SetEnabled(true);
+        capture.AddRenderSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->localAudioSink.get()));
+    }
+    if (auto callback = roomDelegate->GetAudioLevelsCallback(streamId)) {
+        if (!stream->audioLevelMeter) {
+            stream->audioLevelMeter = std::make_shared<Stream::AudioLevelMeterSink>();
+            capture.AddBroadcastSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioLevelMeter.get()));
+        }
+        stream->audioLevelMeter->AddCallback(streamId, std::move(callback));
+    }
     return true;
 }
 
-void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeStream)
+void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeFromRoom)
 {
-    std::shared_ptr<VideoRoomDelegate> roomDelegate;
-    std::shared_ptr<StreamCapture> capture;
+    const auto stream = GetStream(streamId);
+    if (!stream)
+        return;
+    stream->ended = true;
+    const auto capture = stream->capture;
+    if (capture)
+        capture->ShutDownCapture();
+    {
+        std::lock_guard lock(metadataMutex_);
+        if (metadataBroadcaster_)
+            metadataBroadcaster_->RemoveData(streamId);
+    }
+    colorBroadcaster_->RemoveVideoStream(streamId);
+    // A stream with settings only stays filed, and nobody is told.
+    if (!capture)
+        return;
+    if (stream->colorSink)
+        capture->RemoveSink(static_cast<RTC::VideoSinkInterface<RTC::VideoFrame>*>(stream->colorSink.get()));
+    if (stream->audioLevelMeter) {
+        capture->RemoveSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioLevelMeter.get()));
+        stream->audioLevelMeter.reset();
+    }
+    if (stream->localVideoSink) {
+        capture->RemoveSink(static_cast<RTC::VideoSinkInterface<RTC::VideoFrame>*>(stream->localVideoSink.get()));
+        stream->localVideoSink.reset();
+    }
+    if (stream->localAudioSink) {
+        capture->RemoveSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->localAudioSink.get()));
+        stream->localAudioSink.reset();
+    }
+    stream->videoTrack = nullptr;
+    stream->audioTrack = nullptr;
+    stream->capture.reset();
+    if (const auto roomDelegate = Delegate()) {
+        roomDelegate->OnStreamStopped(stream->streamId);
+        if (removeFromRoom)
+            roomDelegate->RemoveStream(stream->streamId);
+    }
+    std::lock_guard lock(mutex_);
+    if (const auto it = streams_.find(streamId); it != streams_.end() && it->second == stream)
+        streams_.erase(it);
+}
+
+void OutgoingStreamManager::EndCaptureQueued(const std::string& streamId)
+{
+    const auto roomDelegate = Delegate();
+    if (!roomDelegate)
+        return;
+    QMetaObject::invokeMethod(roomDelegate.get(), [this, streamId] { EndCapture(streamId, true); }, Qt::QueuedConnection);
+}
+
+void OutgoingStreamManager::EndAllCaptures()
+{
+    std::vector<std::string> ids;
     {
         std::lock_guard lock(mutex_);
-        const auto it = streams_.find(streamId);
-        if (it == streams_.end())
-            return;
-        capture = std::move(it->second->capture);
-        it->second->videoTrack = nullptr;
-        it->second->audioTrack = nullptr;
-        roomDelegate = delegate_.lock();
+        for (const auto& [id, stream] : streams_)
+            ids.push_back(id);
     }
-    // The capture stops when its last owner lets go, outside the lock.
-    capture.reset();
-    if (roomDelegate) {
+    for (const auto& id : ids)
+        EndCapture(id, true);
+}
+
+void OutgoingStreamManager::OnStreamStopped(const std::string& streamId)
+{
+    if (const auto roomDelegate = Delegate())
         roomDelegate->OnStreamStopped(streamId);
-        if (removeStream)
-            roomDelegate->RemoveStream(streamId);
-    }
+}
+
+void OutgoingStreamManager::RemoveStreamFromRoom(const std::string& streamId)
+{
+    if (const auto roomDelegate = Delegate())
+        roomDelegate->RemoveStream(streamId);
 }
 
 void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
 {
-    std::shared_ptr<VideoRoomDelegate> roomDelegate;
-    std::shared_ptr<StreamCapture> capture;
-    {
-        std::lock_guard lock(mutex_);
-        roomDelegate = delegate_.lock();
-        if (auto it = streams_.find(streamId); it != streams_.end())
-            capture = it->second->capture;
+    const auto roomDelegate = Delegate();
+    if (!roomDelegate)
+        return;
+    const StreamIdentifier identifier(streamId, true);
+    std::string name = StreamUtils::GetOutgoingStreamDisplayName(identifier, roomDelegate->GetDisplayNameOfStreamOwner(streamId));
+    if (name.empty()) {
+        LOG(Logger::Warning, kCategory, "No display name found for %s", streamId.c_str());
+        name = "Unknown";
     }
-    if (!capture) {
-        LOG(Logger::Error, kCategory, "Failed to add publisher stream: no capture");
+    const auto stream = GetStream(streamId);
+    if (!stream) {
+        if (identifier.type == StreamType::Screenshare)
+            return;
+        QMetaObject::invokeMethod(roomDelegate.get(), [roomDelegate, streamId, name] { roomDelegate->AddDummyStream(streamId, name); },
+                                  Qt::QueuedConnection);
         return;
     }
-    if (roomDelegate)
-        roomDelegate->AddOutgoingStream(capture, streamId, roomDelegate->GetDisplayNameOfStreamOwner(streamId));
+    if (!stream->capture) {
+        LOG(Logger::Warning, kCategory, "Failed to add publisher stream: no capture");
+        return;
+    }
+    // The call runs later on the delegate's thread, with the capture the record holds by then.
+    QMetaObject::invokeMethod(roomDelegate.get(), [roomDelegate, stream, streamId, name] {
+        roomDelegate->AddOutgoingStream(stream->capture, streamId, name);
+    }, Qt::QueuedConnection);
+}
+
+void OutgoingStreamManager::StartSourceMetadataBroadcast(const std::string& streamId)
+{
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->capture)
+        return;
+    const auto& capture = *stream->capture;
+    VideoSourceInfo info;
+    info.streamId = streamId;
+    const auto basic = capture.GetBasicStreamSettings();
+    switch (capture.GetCaptureType()) {
+    case StreamType::DAM:
+    case StreamType::File:
+    case StreamType::URL: {
+        const auto* file = dynamic_cast<const Stream::VideoFileCaptureInterface*>(&capture);
+        if (!file)
+            return;
+        const auto settings = file->GetSettings();
+        info.frameRate = static_cast<float>(settings.parameters.video.frameRate);
+        if (info.frameRate <= 0.01f) {
+            if (const auto metadata = VideoFileMetadata::Read(settings.parameters.location, false, std::nullopt))
+                info.frameRate = static_cast<float>(metadata->frameRate);
+        }
+        info.sourceName = settings.parameters.displayName;
+        break;
+    }
+    case StreamType::Device:
+    case StreamType::Elgato:
+    case StreamType::DeckLink:
+    case StreamType::OVL:
+    case StreamType::NDI:
+    case StreamType::RemoteApp:
+    case StreamType::Screenshare:
+        info.frameRate = static_cast<float>(basic.video.frameRate);
+        info.sourceName = stream->settings ? stream->settings->GetSourceName() : std::string();
+        break;
+    default:
+        return;
+    }
+    std::lock_guard lock(metadataMutex_);
+    if (!metadataBroadcaster_) {
+        std::weak_ptr<VideoRoomDelegate> roomDelegate;
+        {
+            std::lock_guard streamsLock(mutex_);
+            roomDelegate = delegate_;
+        }
+        metadataBroadcaster_ = std::make_unique<Stream::StreamMetadataBroadcaster>(roomDelegate);
+    }
+    metadataBroadcaster_->AddData(info);
+}
+
+void OutgoingStreamManager::BroadcastStreamsMetadata()
+{
+    {
+        std::lock_guard lock(metadataMutex_);
+        if (metadataBroadcaster_)
+            metadataBroadcaster_->Rebroadcast();
+    }
+    colorBroadcaster_->ForceBroadcastAll();
+}
+
+std::string OutgoingStreamManager::SubscribeToAudioMeter(const std::string& streamId,
+                                                         std::function<void(const std::vector<double>&, double, double)> callback)
+{
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->capture)
+        return {};
+    if (!stream->audioLevelMeter) {
+        stream->audioLevelMeter = std::make_shared<Stream::AudioLevelMeterSink>();
+        stream->capture->AddBroadcastSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioLevelMeter.get()));
+    }
+    const std::string subscriber = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    stream->audioLevelMeter->AddCallback(subscriber, std::move(callback));
+    return subscriber;
+}
+
+void OutgoingStreamManager::UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId)
+{
+    const auto stream = GetStream(streamId);
+    if (!stream || !stream->audioLevelMeter)
+        return;
+    if (stream->audioLevelMeter->RemoveCallback(subscriberId) == 0) {
+        if (stream->capture)
+            stream->capture->RemoveSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioLevelMeter.get()));
+        stream->audioLevelMeter.reset();
+    }
+}
+
+void OutgoingStreamManager::SetExportNextFrame(const std::string& streamId)
+{
+    if (const auto capture = GetCapture(streamId))
+        capture->SetExportNextFrame();
+}
+
+void OutgoingStreamManager::SetExportFrameFileName(const std::string& streamId, const std::string& fileName)
+{
+    if (const auto capture = GetCapture(streamId))
+        capture->SetExportFrameFileName(fileName);
 }
 
 bool OutgoingStreamManager::HasOnlyOtherMedium(const StreamCapture& capture, const std::string& streamId, bool video)
@@ -276,20 +618,21 @@ bool OutgoingStreamManager::CreateAudioTrack(const std::string& streamId,
                                              const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
 {
     const auto stream = GetStream(streamId);
-    if (!stream || !stream->capture || !stream->settings)
+    if (!stream || !stream->capture)
         return false;
-    if (HasOnlyOtherMedium(*stream->capture, streamId, false))
+    const auto& capture = *stream->capture;
+    if (HasOnlyOtherMedium(capture, streamId, false))
         return true;
     if (!factory || !peerConnection)
         return false;
-    const auto codecs = CodecsOf(stream->settings->GetBasicSettings());
+    const auto basic = capture.GetBasicStreamSettings();
     stream->audioTrack = stream->capture->CreateAudioTrack(factory, streamId);
     if (!stream->audioTrack)
         return false;
     const auto transceiver = AttachTrack(peerConnection, streamId, "audio", stream->audioTrack, std::nullopt);
     if (!transceiver)
         return false;
-    SelectAudioCodec(transceiver, factory, codecs.audio, codecs.sampleRate, codecs.channelLayout);
+    SelectAudioCodec(transceiver, factory, capture.GetAudioCodec(), basic.audio.sampleRate, basic.audio.channelLayout);
     return true;
 }
 
@@ -298,24 +641,30 @@ bool OutgoingStreamManager::CreateVideoTrack(const std::string& streamId,
                                              const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection)
 {
     const auto stream = GetStream(streamId);
-    if (!stream || !stream->capture || !stream->settings)
+    if (!stream || !stream->capture)
         return false;
-    if (HasOnlyOtherMedium(*stream->capture, streamId, true))
+    auto& capture = *stream->capture;
+    if (HasOnlyOtherMedium(capture, streamId, true))
         return true;
     if (!factory || !peerConnection)
         return false;
-    const auto basic = stream->settings->GetBasicSettings();
-    const auto codecs = CodecsOf(basic);
-    stream->videoTrack = stream->capture->CreateVideoTrack(factory, streamId);
+    const auto basic = capture.GetBasicStreamSettings();
+    stream->videoTrack = capture.CreateVideoTrack(factory, streamId);
     if (!stream->videoTrack)
         return false;
+    StartSourceMetadataBroadcast(streamId);
+    if (!stream->colorSink && !streamId.empty()) {
+        stream->colorSink = std::make_shared<Stream::VideoColorCharacteristicsSink>(streamId);
+        colorBroadcaster_->AddVideoStream(streamId, stream->colorSink);
+        capture.AddRenderSink(static_cast<RTC::VideoSinkInterface<RTC::VideoFrame>*>(stream->colorSink.get()));
+    }
     RTC::RtpEncodingParameters encoding;
     encoding.max_bitrate_bps = basic.maxBitRate;
     encoding.min_bitrate_bps = basic.minBitRate;
     const auto transceiver = AttachTrack(peerConnection, streamId, "video", stream->videoTrack, encoding);
     if (!transceiver)
         return false;
-    SelectVideoCodec(transceiver, factory, codecs.video, codecs.pixelFormat);
+    SelectVideoCodec(transceiver, factory, capture.GetVideoCodec(), basic.video.pixelFormat);
     return true;
 }
 

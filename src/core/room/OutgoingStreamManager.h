@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "audio/AudioTypes.h"
 #include "room/SDP.h"
+#include "backend/DAMIntegrationType.h"
 #include "capture/StreamSettings.h"
 #include "video/StreamPixelFormat.h"
 #include "rtc/base/ScopedRefptr.h"
@@ -24,16 +26,27 @@ class RtpTransceiverInterface;
 class VideoTrackInterface;
 } // namespace RTC
 
+class FFmpegVideoFile;
 class StreamCapture;
 class VideoRoomDelegate;
+namespace Stream {
+class AudioLevelMeterSink;
+class LocalAudioSink;
+class LocalVideoSink;
+class StreamMetadataBroadcaster;
+class VideoColorCharacteristicsBroadcaster;
+class VideoColorCharacteristicsSink;
+} // namespace Stream
 
-// The room's local streams: their settings and captures. Any thread; mutex guards streams, delegate
-// and captureFactory.
+// The room's local streams, each filed under its stream ID with its settings, its capture (of the class
+// its stream type needs), the tracks made from it and the sinks on it.
+// Threads: the GUI and the offer creation call on the main thread; captures deliver on their own.
+// mutex guards streams and is held only to find, insert or erase a record, never while a capture or the
+// delegate is called; a record's fields are changed by the thread that starts, publishes or ends it.
+// cachedFileMutex guards cachedVideoFile, which the media-file reader may hand over from another thread.
 class OutgoingStreamManager {
 public:
-    // Makes and starts the capture of a stream from its settings; null when it cannot run. The
-    // capture classes register here, so that this manager does not depend on each of them. The
-    // capture owns its track sources and makes its tracks.
+    // A test's own captures: when set, made for every stream type in place of the type's class.
     using CaptureFactory =
         std::function<std::shared_ptr<StreamCapture>(const std::string& streamId, const StreamSettings& settings)>;
 
@@ -43,6 +56,12 @@ public:
         std::shared_ptr<StreamCapture> capture;
         RTC::scoped_refptr<RTC::VideoTrackInterface> videoTrack;
         RTC::scoped_refptr<RTC::AudioTrackInterface> audioTrack;
+        std::shared_ptr<Stream::LocalVideoSink> localVideoSink;
+        std::shared_ptr<Stream::LocalAudioSink> localAudioSink;
+        std::shared_ptr<Stream::AudioLevelMeterSink> audioLevelMeter;
+        std::shared_ptr<Stream::VideoColorCharacteristicsSink> colorSink;
+        // Set by EndCapture: a capture still opening on a worker shuts itself down when it finishes.
+        std::atomic<bool> ended {false};
     };
 
     // Restrict the transceiver's codecs to exactly the stream's codec and profile; nothing matching
@@ -54,29 +73,66 @@ public:
                                  const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory, AudioCodec codec,
                                  StreamAudioSampleRate sampleRate, StreamAudioChannelLayout channelLayout);
 
+    OutgoingStreamManager();
+    ~OutgoingStreamManager();
+
     void Init(std::weak_ptr<VideoRoomDelegate> delegate);
     void Deinit();
     void SetCaptureFactory(CaptureFactory factory);
-    void ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings);
+
+    // False for a stream type without settings of its own; the record stays filed.
+    bool ApplyStreamSettings(const std::string& streamId, const StreamSettings& settings);
     std::shared_ptr<OutgoingStream> GetStream(const std::string& streamId);
+    void SetStream(const std::string& streamId, std::shared_ptr<OutgoingStream> stream);
+    void EraseStream(const std::string& streamId);
     std::shared_ptr<StreamCapture> GetCapture(const std::string& streamId);
-    std::shared_ptr<StreamSettings> GetStreamSettings(const std::string& streamId);
+    // The settings the capture uses, else the record's; null without record. Owned by them.
+    const StreamSettings* GetStreamSettings(const std::string& streamId);
     std::vector<std::shared_ptr<OutgoingStream>> GetStreamsWithTypes(const std::vector<StreamType>& types);
-    bool StartCapture(const std::string& streamId, bool reinitialise);
-    void EndCapture(const std::string& streamId, bool removeStream);
+    bool IsStreamTypeBeingCaptured(StreamType type, DAMIntegrationType integration);
+
+    bool StartCapture(const std::string& streamId, const StreamSettings& settings, bool restart);
+    bool StartCapture(const std::string& streamId, bool restart);
+    void EndCapture(const std::string& streamId, bool removeFromRoom);
+    void EndCaptureQueued(const std::string& streamId);
+    void EndAllCaptures();
+    void OnStreamStopped(const std::string& streamId);
+    void RemoveStreamFromRoom(const std::string& streamId);
+
     void AddOutgoingStream(const std::string& streamId);
+    void StartSourceMetadataBroadcast(const std::string& streamId);
+    void BroadcastStreamsMetadata();
     bool CreateAudioTrack(const std::string& streamId, const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
                           const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection);
     bool CreateVideoTrack(const std::string& streamId, const RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface>& factory,
                           const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection);
 
+    std::string SubscribeToAudioMeter(const std::string& streamId,
+                                      std::function<void(const std::vector<double>&, double, double)> callback);
+    void UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId);
+    void SetExportNextFrame(const std::string& streamId);
+    void SetExportFrameFileName(const std::string& streamId, const std::string& fileName);
+    void SetCachedVideoFile(std::shared_ptr<FFmpegVideoFile> file);
+
+    Stream::VideoColorCharacteristicsBroadcaster& GetColorBroadcaster() { return *colorBroadcaster_; }
+
 private:
     // The stream's capture has no source of this medium but one of the other: a participant without a
     // microphone (or camera) publishes what it has, so there is no track to add and that is no failure.
     static bool HasOnlyOtherMedium(const StreamCapture& capture, const std::string& streamId, bool video);
+    std::shared_ptr<StreamCapture> MakeCapture(StreamType type, const std::string& streamId, const StreamSettings& settings);
+    bool StartKind(const std::shared_ptr<OutgoingStream>& stream, StreamType type, bool restart);
+    std::shared_ptr<FFmpegVideoFile> TakeCachedVideoFile();
+    std::shared_ptr<VideoRoomDelegate> Delegate();
 
+    std::unique_ptr<Stream::VideoColorCharacteristicsBroadcaster> colorBroadcaster_;
+    std::unique_ptr<Stream::StreamMetadataBroadcaster> metadataBroadcaster_;
+    std::mutex metadataMutex_;
+    std::mutex cachedFileMutex_;
+    std::shared_ptr<FFmpegVideoFile> cachedVideoFile_;
     std::mutex mutex_;
     std::weak_ptr<VideoRoomDelegate> delegate_;
+    std::atomic<bool> boundToDelegate_ {false};
     CaptureFactory captureFactory_;
     std::map<std::string, std::shared_ptr<OutgoingStream>> streams_;
 };

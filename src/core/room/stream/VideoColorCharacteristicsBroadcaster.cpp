@@ -16,6 +16,13 @@ VideoColorCharacteristicsBroadcaster::VideoColorCharacteristicsBroadcaster(Send 
 
 VideoColorCharacteristicsBroadcaster::~VideoColorCharacteristicsBroadcaster()
 {
+    std::map<std::string, std::shared_ptr<VideoColorCharacteristicsSink>> streams;
+    {
+        std::lock_guard lock(mutex_);
+        streams.swap(videoStreams_);
+    }
+    for (const auto& [id, sink] : streams)
+        sink->RemoveListener(this);
     {
         std::lock_guard lock(wakeMutex_);
         running_ = false;
@@ -72,8 +79,33 @@ void VideoColorCharacteristicsBroadcaster::OnVideoColorCharacteristicsChanged(co
     Broadcast(streamId, characteristics);
 }
 
+void VideoColorCharacteristicsBroadcaster::AddVideoStream(const std::string& streamId,
+                                                          std::shared_ptr<VideoColorCharacteristicsSink> sink)
+{
+    if (!sink)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!videoStreams_.emplace(streamId, sink).second)
+            return;
+    }
+    // Nothing is sent yet: the first frame with colour tells the sink, which tells us.
+    sink->AddListener(this);
+}
+
 void VideoColorCharacteristicsBroadcaster::RemoveVideoStream(const std::string& streamId)
 {
+    std::shared_ptr<VideoColorCharacteristicsSink> sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = videoStreams_.find(streamId); it != videoStreams_.end()) {
+            sink = std::move(it->second);
+            videoStreams_.erase(it);
+        }
+    }
+    // Once this returns the sink calls no more, so the stream's entry cannot come back after the erase.
+    if (sink)
+        sink->RemoveListener(this);
     std::lock_guard lock(mutex_);
     recordedCharacteristics_.erase(streamId);
 }
