@@ -14,6 +14,8 @@ inline constexpr char UserCameraVideoCodecConfigKey[] = "UserCameraVideoCodec";
 inline constexpr char ContentStreamVideoCodecConfigKey[] = "ContentStreamVideoCodec";
 inline constexpr char ContentStreamAudioCodecConfigKey[] = "ContentStreamAudioCodec";
 inline constexpr char EnableRecordingAgentTestingConfigKey[] = "EnableRecordingAgentTesting";
+// Path of the video I/O card driver library.
+inline constexpr char VideoCardDriverPathConfigKey[] = "VideoCardDriverPath";
 
 inline constexpr char ServerHostnameConfigKey[] = "HostServer";
 inline constexpr char ServerPortConfigKey[] = "HostPort";
