@@ -7,6 +7,7 @@
 #include "rtc/base/TimeUtils.h"
 #include "rtc/desktop_capture/DesktopFrame.h"
 #include "rtc/video/VideoFrame.h"
+#include "rtc/video/VideoFrameBufferPool.h"
 
 #include <QPromise>
 
@@ -54,7 +55,8 @@ ScreenCaptureImpl::ScreenCaptureImpl()
 {
 }
 
-ScreenCaptureImpl::ScreenCaptureImpl(const CapturerFactory& factory) : capturer_(factory(this))
+ScreenCaptureImpl::ScreenCaptureImpl(const CapturerFactory& factory)
+    : capturer_(factory(this)), pool_(std::make_unique<RTC::VideoFrameBufferPool>())
 {
     usesX11Capturer_ = dynamic_cast<HVX11ScreenCapturer*>(capturer_.get()) != nullptr;
 }
@@ -232,7 +234,7 @@ ScreenCaptureImpl::Buffer ScreenCaptureImpl::ConvertVideoFrameGPU(size_t dataSiz
     int targetHeight = 0;
     ScreenCaptureUtils::FitIntoResolution(width, height, settings_.params.video.resolution, targetWidth, targetHeight);
     const StreamPixelFormat targetFormat = settings_.params.video.pixelFormat;
-    auto buffer = ScreenCaptureUtils::CreateTargetBuffer(targetFormat, targetWidth, targetHeight);
+    auto buffer = ScreenCaptureUtils::CreateTargetBuffer(targetFormat, targetWidth, targetHeight, pool_.get());
     Tessaline::FrameDescription target;
     if (!buffer || !ScreenCaptureUtils::DescribeTargetBuffer(buffer, targetFormat, source.matrix, target)) {
         LOG(Logger::Error, kCategory, "Unexpected target pixel format: %d", int(targetFormat));
@@ -260,7 +262,7 @@ ScreenCaptureImpl::Buffer ScreenCaptureImpl::ConvertVideoFrameCPU(size_t, const 
     }
     // The capturer delivers the final size; nothing is scaled here.
     return ScreenCaptureUtils::ConvertVideoFrameCPU(planes, strides, width, height, format->cpuFormat, format->range,
-                                                    width, height, targetFormat, colour.lumaChromaMatrix);
+                                                    width, height, targetFormat, colour.lumaChromaMatrix, pool_.get());
 }
 
 void ScreenCaptureImpl::OnCaptureResult(RTC::DesktopCapturer::Result result, std::unique_ptr<RTC::DesktopFrame> frame)

@@ -16,6 +16,7 @@
 namespace Halvoren::RTC {
 class VideoFrame;
 class VideoFrameBuffer;
+class VideoFrameBufferPool;
 }
 
 namespace Halvoren {
@@ -79,6 +80,9 @@ private:
     VideoCallback onVideo_;
     WindowClosedCallback onWindowClosed_;
     bool windowClosedReported_ = false;
+
+    // The delivering thread's buffers: frames reuse the memory of frames nobody holds any more.
+    std::unique_ptr<RTC::VideoFrameBufferPool> pool_;
 
     std::mutex audioMutex_;
     AudioCallback onAudio_;

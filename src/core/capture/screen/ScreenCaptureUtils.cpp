@@ -9,6 +9,7 @@
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/I422Buffer.h"
 #include "rtc/video/I444Buffer.h"
+#include "rtc/video/VideoFrameBufferPool.h"
 #include "video/SwsContext.h"
 #include "video/Tessaline.h"
 
@@ -68,21 +69,6 @@ bool ScaleInto(AVPixelFormat targetFormat, AVPixelFormat sourceFormat, VideoRang
     const int rows = sws_scale(context, planes, strides, 0, sourceHeight, targetPlanes, targetStrides);
     sws_freeContext(context);
     return rows > 0;
-}
-
-template <class BufferT>
-ScreenCaptureUtils::Buffer CreateAndConvert(AVPixelFormat targetFormat, const uint8_t* const planes[],
-                                            const int strides[], int sourceWidth, int sourceHeight,
-                                            AVPixelFormat sourceFormat, VideoRange sourceRange, int targetWidth,
-                                            int targetHeight, LumaChromaMatrix matrix)
-{
-    auto buffer = BufferT::Create(targetWidth, targetHeight);
-    if (!buffer)
-        return nullptr;
-    if (!ScaleInto(targetFormat, sourceFormat, sourceRange, planes, strides, sourceWidth, sourceHeight, matrix,
-                   *buffer))
-        return nullptr;
-    return buffer;
 }
 
 template <class BufferT>
@@ -163,46 +149,58 @@ ScreenCaptureUtils::Buffer ScreenCaptureUtils::ConvertVideoFrameCPU(const uint8_
                                                                     AVPixelFormat sourceFormat, VideoRange sourceRange,
                                                                     int targetWidth, int targetHeight,
                                                                     StreamPixelFormat targetFormat,
-                                                                    LumaChromaMatrix matrix)
+                                                                    LumaChromaMatrix matrix, RTC::VideoFrameBufferPool* pool)
 {
     const auto kind = GetTargetKind(targetFormat);
     if (!kind)
         return nullptr;
-    const auto convert = [&]<class BufferT>() {
-        return CreateAndConvert<BufferT>(kind->swsFormat, planes, strides, sourceWidth, sourceHeight, sourceFormat,
-                                         sourceRange, targetWidth, targetHeight, matrix);
+    auto buffer = CreateTargetBuffer(targetFormat, targetWidth, targetHeight, pool);
+    if (!buffer)
+        return nullptr;
+    const auto convert = [&](auto& target) {
+        return ScaleInto(kind->swsFormat, sourceFormat, sourceRange, planes, strides, sourceWidth, sourceHeight, matrix,
+                         target);
     };
+    bool converted = false;
     switch (targetFormat) {
     case kStreamPixelFormat8Bit420:
-        return convert.operator()<RTC::I420Buffer>();
+        converted = convert(static_cast<RTC::I420Buffer&>(*buffer));
+        break;
     case kStreamPixelFormat8Bit422:
-        return convert.operator()<RTC::I422Buffer>();
+        converted = convert(static_cast<RTC::I422Buffer&>(*buffer));
+        break;
     case kStreamPixelFormat8Bit444:
-        return convert.operator()<RTC::I444Buffer>();
+        converted = convert(static_cast<RTC::I444Buffer&>(*buffer));
+        break;
     case kStreamPixelFormat10Bit420:
-        return convert.operator()<RTC::I010Buffer>();
+        converted = convert(static_cast<RTC::I010Buffer&>(*buffer));
+        break;
     case kStreamPixelFormat10Bit422:
-        return convert.operator()<RTC::I210Buffer>();
+        converted = convert(static_cast<RTC::I210Buffer&>(*buffer));
+        break;
     default:
-        return convert.operator()<RTC::I410Buffer>();
+        converted = convert(static_cast<RTC::I410Buffer&>(*buffer));
+        break;
     }
+    return converted ? buffer : nullptr;
 }
 
-ScreenCaptureUtils::Buffer ScreenCaptureUtils::CreateTargetBuffer(StreamPixelFormat format, int width, int height)
+ScreenCaptureUtils::Buffer ScreenCaptureUtils::CreateTargetBuffer(StreamPixelFormat format, int width, int height,
+                                                                  RTC::VideoFrameBufferPool* pool)
 {
     switch (format) {
     case kStreamPixelFormat8Bit420:
-        return RTC::I420Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI420Buffer(width, height)) : Buffer(RTC::I420Buffer::Create(width, height));
     case kStreamPixelFormat8Bit422:
-        return RTC::I422Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI422Buffer(width, height)) : Buffer(RTC::I422Buffer::Create(width, height));
     case kStreamPixelFormat8Bit444:
-        return RTC::I444Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI444Buffer(width, height)) : Buffer(RTC::I444Buffer::Create(width, height));
     case kStreamPixelFormat10Bit420:
-        return RTC::I010Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI010Buffer(width, height)) : Buffer(RTC::I010Buffer::Create(width, height));
     case kStreamPixelFormat10Bit422:
-        return RTC::I210Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI210Buffer(width, height)) : Buffer(RTC::I210Buffer::Create(width, height));
     case kStreamPixelFormat10Bit444:
-        return RTC::I410Buffer::Create(width, height);
+        return pool ? Buffer(pool->CreateI410Buffer(width, height)) : Buffer(RTC::I410Buffer::Create(width, height));
     default:
         return nullptr;
     }

@@ -29,6 +29,7 @@ class I010Buffer;
 class I210Buffer;
 class I410Buffer;
 class VideoFrameBuffer;
+class VideoFrameBufferPool;
 }
 
 namespace Halvoren {
@@ -48,12 +49,12 @@ public:
     // Logs the code at debug level, and at error level when it is not one we read.
     static std::optional<DesktopFormat> MapDesktopFormat(uint32_t fourcc);
 
-    // Creates the buffer of the target format at the destination size and scales and converts the
-    // source into it. A target outside 1 to 6 gives null without a log line.
+    // Creates the buffer of the target format at the destination size (from the pool when given) and
+    // scales and converts the source into it. A target outside 1 to 6 gives null without a log line.
     static Buffer ConvertVideoFrameCPU(const uint8_t* const planes[], const int strides[], int sourceWidth,
                                        int sourceHeight, AVPixelFormat sourceFormat, VideoRange sourceRange,
                                        int targetWidth, int targetHeight, StreamPixelFormat targetFormat,
-                                       LumaChromaMatrix matrix);
+                                       LumaChromaMatrix matrix, RTC::VideoFrameBufferPool* pool = nullptr);
     // One per buffer kind: scale and convert into the given buffer at its own size.
     static bool ConvertVideoFrameCPU(AVPixelFormat sourceFormat, VideoRange sourceRange, const uint8_t* const planes[],
                                      const int strides[], int sourceWidth, int sourceHeight, LumaChromaMatrix matrix,
@@ -98,7 +99,8 @@ public:
 
     // The empty buffer of a target format, and the converter's description of it (limited range,
     // strides in bytes). Null for a format outside 1 to 6.
-    static Buffer CreateTargetBuffer(StreamPixelFormat format, int width, int height);
+    static Buffer CreateTargetBuffer(StreamPixelFormat format, int width, int height,
+                                     RTC::VideoFrameBufferPool* pool = nullptr);
     static bool DescribeTargetBuffer(const Buffer& buffer, StreamPixelFormat format, uint32_t matrixCode,
                                      Tessaline::FrameDescription& description);
 };
