@@ -10,7 +10,10 @@
 #include "capture/LocalSinks.h"
 #include "capture/StreamCapture.h"
 #include "capture/VideoColorCharacteristicsSink.h"
+#include "capture/DeckLinkManager.h"
+#include "capture/device/DeviceCapture.h"
 #include "capture/file/VideoFileCapture.h"
+#include "capture/ndi/NDISourceManager.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "room/stream/StreamMetadataBroadcaster.h"
 #include "room/stream/VideoColorCharacteristicsBroadcaster.h"
@@ -98,11 +101,16 @@ void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
         boundToDelegate_ = !roomDelegate.expired();
         delegate_ = std::move(roomDelegate);
     }
+    NDIInstance::Create();
+    DeckLinkManager::Instance()->Init();
     std::lock_guard lock(metadataMutex_);
     metadataBroadcaster_.reset();
 }
 
-void OutgoingStreamManager::Deinit() {}
+void OutgoingStreamManager::Deinit()
+{
+    NDIInstance::Destroy();
+}
 
 void OutgoingStreamManager::SetCaptureFactory(CaptureFactory factory)
 {
@@ -245,6 +253,7 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
     case StreamType::Participant:
     case StreamType::Device:
     case StreamType::Elgato:
+        return std::make_shared<Stream::DeviceCapture>(roomDelegate);
     case StreamType::DeckLink:
     case StreamType::OVL:
     case StreamType::NDI:
@@ -266,9 +275,20 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
         if (captureFactory_)
             return true;
     }
-    (void)restart;
     auto& capture = stream->capture;
     switch (type) {
+    case StreamType::Participant:
+    case StreamType::Device:
+    case StreamType::Elgato: {
+        auto* device = dynamic_cast<Stream::DeviceCapture*>(capture.get());
+        const auto* own = dynamic_cast<const DeviceStreamSettings*>(stream->settings.get());
+        if (!device || !own) {
+            LOG(Logger::Error, kCategory, "Stream %s has no camera settings", stream->streamId.c_str());
+            return false;
+        }
+        // For a camera the flag also restarts its microphone when its settings did not change.
+        return device->Init(*own, restart);
+    }
     case StreamType::DAM:
     case StreamType::File: {
         auto* file = dynamic_cast<Stream::VideoFileCapture*>(capture.get());
