@@ -21,13 +21,6 @@ VideoFileCapture::AudioSegment::~AudioSegment()
     av_channel_layout_uninit(&channelLayout);
 }
 
-void VideoFileCapture::PacketQueue::Clear()
-{
-    for (AVPacket* packet : packets)
-        av_packet_free(&packet);
-    packets.clear();
-}
-
 VideoFileCapture::VideoFileCapture(std::weak_ptr<CaptureRoomDelegate> roomDelegate)
     : VideoFileCaptureInterface(std::move(roomDelegate))
 {
@@ -37,8 +30,6 @@ VideoFileCapture::~VideoFileCapture()
 {
     // The owner shuts the capture down first; this only makes sure no thread outlives the object.
     StopThreads();
-    videoPackets_.Clear();
-    audioPackets_.Clear();
 }
 
 bool VideoFileCapture::Init(const FileStreamSettings& settings, StreamType type,
@@ -168,7 +159,7 @@ void VideoFileCapture::StopThreads()
         segments_.slot.reset();
         segments_.segmentAvailable.notify_all();
         segments_.slotFree.notify_all();
-        for (PacketQueue* queue : {&videoPackets_, &audioPackets_}) {
+        for (MediaPacketQueue* queue : {&videoPackets_, &audioPackets_}) {
             std::lock_guard lock(queue->mutex);
             queue->Clear();
             queue->notEmpty.notify_all();
@@ -259,7 +250,7 @@ void VideoFileCapture::Seek(int64_t position, bool relative)
         seekRequested_ = true;
     }
     // Each waiter's own lock, so that none misses the request between its check and its wait.
-    for (PacketQueue* queue : {&videoPackets_, &audioPackets_}) {
+    for (MediaPacketQueue* queue : {&videoPackets_, &audioPackets_}) {
         std::lock_guard lock(queue->mutex);
         queue->notFull.notify_all();
     }

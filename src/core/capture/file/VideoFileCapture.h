@@ -3,6 +3,7 @@
 #include "capture/StreamCapture.h"
 #include "capture/StreamSettings.h"
 #include "capture/file/FFmpegVideoFile.h"
+#include "capture/file/MediaPacketQueue.h"
 
 #include <atomic>
 #include <chrono>
@@ -131,17 +132,6 @@ public:
     static std::string GetChannelMap(const AVChannelLayout& layout);
 
 private:
-    struct PacketQueue {
-        std::deque<AVPacket*> packets;
-        std::condition_variable notEmpty;
-        std::condition_variable notFull;
-        std::mutex mutex;
-        // The consumer ended: what comes is dropped instead of waiting for room that never comes.
-        bool consumerGone = false;
-
-        void Clear();
-    };
-    static constexpr size_t kPacketQueueCapacity = 5000;
 
     struct VideoPictureQueue {
         RTC::scoped_refptr<RTC::VideoFrameBuffer> picture;
@@ -182,7 +172,6 @@ private:
     // waiting a while on the pause condition.
     bool DecodeWhileNotPlaying(int64_t knownSerial, double lastTime, bool video);
     void CarryOutSeek();
-    void AppendPacket(PacketQueue& queue, AVPacket* packet);
 
     void PacketReaderThread();
     void VideoDecodeThread();
@@ -206,8 +195,8 @@ private:
     // The reader queued the decoders' drain (reader's own); the video decoder gave its last picture.
     bool drainQueued_ = false;
     std::atomic<bool> videoDrained_ = false;
-    PacketQueue videoPackets_;
-    PacketQueue audioPackets_;
+    MediaPacketQueue videoPackets_;
+    MediaPacketQueue audioPackets_;
     mutable std::mutex pictureMutex_;
     VideoPictureQueue pictures_;
     std::mutex seekMutex_;

@@ -64,20 +64,6 @@ bool VideoFileCapture::DecodeWhileNotPlaying(int64_t knownSerial, double lastTim
     return false;
 }
 
-void VideoFileCapture::AppendPacket(PacketQueue& queue, AVPacket* packet)
-{
-    std::unique_lock lock(queue.mutex);
-    while (running_ && !seekRequested_ && !queue.consumerGone) {
-        if (queue.packets.size() < kPacketQueueCapacity) {
-            queue.packets.push_back(packet);
-            queue.notEmpty.notify_one();
-            return;
-        }
-        queue.notFull.wait(lock);
-    }
-    av_packet_free(&packet);
-}
-
 void VideoFileCapture::CarryOutSeek()
 {
     // The shown picture first: the picture lock is never taken while a packet queue's is held.
@@ -90,18 +76,25 @@ void VideoFileCapture::CarryOutSeek()
     {
         std::lock_guard seek(seekMutex_);
         seekRequested_ = false;
-        seekPosition_ = requestedPosition_;
-        ++seekSerial_;
-        position = seekPosition_;
+        position = requestedPosition_;
     }
+    // The new serial is given out only once nothing of the old position is left to decode: a
+    // decoder adopts it when it takes its next packet, under its queue's lock.
+    const auto newSerial = [&] {
+        std::lock_guard seek(seekMutex_);
+        seekPosition_ = position;
+        ++seekSerial_;
+    };
     bool nearAhead = false;
     {
         std::lock_guard lock(videoPackets_.mutex);
-        if (!videoPackets_.packets.empty()) {
+        if (!videoPackets_.packets.empty() && videoPackets_.packets.front()) {
             const int64_t headMs = static_cast<int64_t>(
                 std::ceil(double(videoPackets_.packets.front()->duration) * file_->GetVideoTimeBase() * 1000.0));
             nearAhead = headMs != 0 && pictureMs <= position && position <= pictureMs + 5 * headMs;
         }
+        if (nearAhead)
+            newSerial();
     }
     if (!nearAhead) {
         const bool fast = file_->IsFastSeekEnabled() && IsPlaying();
@@ -119,7 +112,7 @@ void VideoFileCapture::CarryOutSeek()
         // Both queue locks: a decoder calls its decoder only while holding its queue's lock, so the
         // flush never falls between its calls.
         std::scoped_lock queues(videoPackets_.mutex, audioPackets_.mutex);
-        for (PacketQueue* queue : {&videoPackets_, &audioPackets_}) {
+        for (MediaPacketQueue* queue : {&videoPackets_, &audioPackets_}) {
             queue->Clear();
             queue->notFull.notify_all();
         }
@@ -128,6 +121,7 @@ void VideoFileCapture::CarryOutSeek()
             file_->FlushBuffers();
         drainQueued_ = false;
         videoDrained_ = false;
+        newSerial();
     }
     std::lock_guard pause(pauseMutex_);
     pauseCondition_.notify_all();
@@ -146,9 +140,9 @@ void VideoFileCapture::PacketReaderThread()
         const int result = file_->ReadEncodedFrame(packet);
         if (result >= 0) {
             if (packet->stream_index == audioIndex)
-                AppendPacket(audioPackets_, packet);
+                audioPackets_.Append(packet, running_, seekRequested_);
             else if (packet->stream_index == videoIndex)
-                AppendPacket(videoPackets_, packet);
+                videoPackets_.Append(packet, running_, seekRequested_);
             else
                 av_packet_free(&packet);
         } else if (result == AVERROR_EOF) {
@@ -157,9 +151,9 @@ void VideoFileCapture::PacketReaderThread()
             // decoder keeps several, and the end of the media waits for them.
             if (!drainQueued_) {
                 drainQueued_ = true;
-                AppendPacket(videoPackets_, nullptr);
+                videoPackets_.Append(nullptr, running_, seekRequested_);
                 if (audioIndex >= 0)
-                    AppendPacket(audioPackets_, nullptr);
+                    audioPackets_.Append(nullptr, running_, seekRequested_);
             }
             std::unique_lock seek(seekMutex_);
             endOfFile_ = true;
@@ -187,12 +181,6 @@ void VideoFileCapture::VideoDecodeThread()
     while (running_) {
         if (!IsPlaying() && !DecodeWhileNotPlaying(knownSerial, lastShown, true))
             continue;
-        int64_t decoderSerial;
-        {
-            std::lock_guard seek(seekMutex_);
-            videoDecoderSerial_ = seekSerial_;
-            decoderSerial = videoDecoderSerial_;
-        }
         std::unique_lock queue(videoPackets_.mutex);
         if (videoPackets_.packets.empty()) {
             videoPackets_.notEmpty.wait_for(queue, std::chrono::milliseconds(30));
@@ -201,6 +189,12 @@ void VideoFileCapture::VideoDecodeThread()
         PacketPtr packet(videoPackets_.packets.front());
         videoPackets_.packets.pop_front();
         videoPackets_.notFull.notify_one();
+        int64_t decoderSerial;
+        {
+            std::lock_guard seek(seekMutex_);
+            videoDecoderSerial_ = seekSerial_;
+            decoderSerial = videoDecoderSerial_;
+        }
         const int sent = file_->SendEncodedVideoPacket(packet.get());
         FramePtr frame(av_frame_alloc());
         FramePtr memoryFrame(av_frame_alloc());
@@ -331,6 +325,10 @@ void VideoFileCapture::VideoDecodeThread()
                     knownSerial = serial;
                 }
             }
+            // Not playing, the picture at the target is shown: rest there. The decoder keeps any
+            // further frame for when playback goes on.
+            if (shown && !IsPlaying())
+                more = false;
             av_frame_unref(frame.get());
             av_frame_unref(memoryFrame.get());
             queue.lock();
@@ -339,9 +337,7 @@ void VideoFileCapture::VideoDecodeThread()
                 more = false;
         }
     }
-    std::lock_guard lock(videoPackets_.mutex);
-    videoPackets_.consumerGone = true;
-    videoPackets_.notFull.notify_all();
+    videoPackets_.CloseConsumer();
 }
 
 void VideoFileCapture::VideoBroadcastThread()
@@ -466,6 +462,14 @@ void VideoFileCapture::AudioDecodeThread()
     while (running_) {
         if (!IsPlaying() && !DecodeWhileNotPlaying(knownSerial, lastDecoded, false))
             continue;
+        std::unique_lock queue(audioPackets_.mutex);
+        if (audioPackets_.packets.empty()) {
+            audioPackets_.notEmpty.wait_for(queue, std::chrono::milliseconds(30));
+            continue;
+        }
+        PacketPtr packet(audioPackets_.packets.front());
+        audioPackets_.packets.pop_front();
+        audioPackets_.notFull.notify_one();
         int64_t decoderSerial;
         {
             std::lock_guard seek(seekMutex_);
@@ -475,14 +479,6 @@ void VideoFileCapture::AudioDecodeThread()
             }
             decoderSerial = audioDecoderSerial_;
         }
-        std::unique_lock queue(audioPackets_.mutex);
-        if (audioPackets_.packets.empty()) {
-            audioPackets_.notEmpty.wait_for(queue, std::chrono::milliseconds(30));
-            continue;
-        }
-        PacketPtr packet(audioPackets_.packets.front());
-        audioPackets_.packets.pop_front();
-        audioPackets_.notFull.notify_one();
         const int sent = file_->SendEncodedAudioPacket(packet.get());
         FramePtr frame(av_frame_alloc());
         if (!frame) {
@@ -551,10 +547,7 @@ void VideoFileCapture::AudioDecodeThread()
         }
     }
     // An ended decoder must not leave the reader waiting for room in its queue.
-    std::lock_guard lock(audioPackets_.mutex);
-    audioPackets_.consumerGone = true;
-    audioPackets_.Clear();
-    audioPackets_.notFull.notify_all();
+    audioPackets_.CloseConsumer();
 }
 
 void VideoFileCapture::AudioBroadcastThread()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MediaClips.h"
+#include "capture/file/MediaPacketQueue.h"
 #include "capture/file/VideoFileCapture.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "rtc/pc/MediaStreamInterface.h"
@@ -341,5 +342,35 @@ TEST(VideoFileCaptureTest, RapidControlThenShutdown)
         capture->Seek(1000, false);
         EXPECT_TRUE(TS::WaitFor([&] { return capture->Position() >= 1000 && capture->IsPlaying(); }, kLongWaitMs));
         ShutDownWithin(*capture);
+    }
+}
+
+// A full queue holds its reader until there is room; when the decoder ends, or playback stops, or a
+// seek comes, the reader gets its packet back (freed) instead of waiting for ever.
+TEST(MediaPacketQueueTest, FullQueueLetsItsReaderGo)
+{
+    enum class Release { ConsumerEnds, Stops, Seeks };
+    for (const Release release : {Release::ConsumerEnds, Release::Stops, Release::Seeks}) {
+        SCOPED_TRACE(int(release));
+        Stream::MediaPacketQueue queue;
+        std::atomic<bool> running = true;
+        std::atomic<bool> seeking = false;
+        for (size_t i = 0; i < Stream::MediaPacketQueue::kCapacity; ++i)
+            ASSERT_TRUE(queue.Append(av_packet_alloc(), running, seeking));
+        auto reader = std::async(std::launch::async, [&] { return queue.Append(av_packet_alloc(), running, seeking); });
+        if (release == Release::ConsumerEnds) {
+            queue.CloseConsumer();
+        } else {
+            std::lock_guard lock(queue.mutex);
+            if (release == Release::Stops)
+                running = false;
+            else
+                seeking = true;
+            queue.notFull.notify_all();
+        }
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the reader waits for ever";
+        EXPECT_FALSE(reader.get());
+        std::lock_guard lock(queue.mutex);
+        EXPECT_EQ(queue.packets.size(), release == Release::ConsumerEnds ? 0u : Stream::MediaPacketQueue::kCapacity);
     }
 }
