@@ -25,6 +25,8 @@ MAY_USE = {
     "platform": L1,
     "config": L1 + ["platform"],
     "diagnostics": L1 + ["platform", "config"],
+    # crash and error reporting hands crash reports to the diagnostics queue
+    "telemetry": L2,
     # 3. its gst/ part is private to it (PRIVATE below)
     "rtc": L2,
     # 4. colour, then video

@@ -37,6 +37,41 @@ int SetToken(const std::string&)
     return -1;
 }
 
+void AddEvent(ErrorCode) {}
+
+void SetContext(Context context, const std::string& value)
+{
+    Report::SetContext(context, value);
+}
+
+void UnsetContext(Context context)
+{
+    Report::UnsetContext(context);
+}
+
+std::string ErrorCodeToString(ErrorCode code)
+{
+    switch (code) {
+    case PeerConnectionFailed: return "Peer connection failed";
+    case PeerConnectionDisconnected: return "Peer connection disconnected";
+    case RoomConnectionEstablishmentFailed: return "Room connection establishment failed";
+    case RoomConnectionFailed: return "Room connection failed";
+    case RoomConnectionClosedAbnormally: return "Room connection closed abnormally";
+    case RoomPongTimeout: return "Room pong timeout";
+    case JanusConnectionEstablishmentFailed: return "Janus connection establishment failed";
+    case JanusConnectionFailed: return "Janus connection failed";
+    case JanusConnectionClosedAbnormally: return "Janus connection closed abnormally";
+    case JanusPongTimeout: return "Janus pong timeout";
+    case ApplicationCrashed: return "Application crashed";
+    case VideoPausingOrFreezing: return "Video pausing or freezing";
+    case AudioLag: return "Audio lag";
+    case NoAudio: return "No audio";
+    case NoAudioVideo:
+    case NoAudioVideoRemote: return "No audio/video";
+    }
+    return "Unknown error";
+}
+
 std::string GetUserAgent()
 {
     return Halvoren::GetUserAgent();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
@@ -20,6 +21,9 @@
 #include <nlohmann/json.hpp>
 #include <vulkan/vulkan.h>
 
+#include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
+#include "config/JsonReading.h"
 #include "platform/Platform.h"
 
 using nlohmann::json;
@@ -295,6 +299,112 @@ void GetConnectionInfo(json& info)
 {
     const auto names = GetActiveInterfaceNames();
     info["connectionType"] = names && !names->empty() ? names->front() : std::string("Disconnected");
+}
+
+
+namespace {
+
+std::mutex contextMutex;
+std::map<Context, std::string> contextMap;
+
+void AddWhenNotEmpty(json& payload, const char* key, json section)
+{
+    if (!section.is_null() && !section.empty())
+        payload[key] = std::move(section);
+}
+
+json Section(void (*build)(json&))
+{
+    json section = json::object();
+    build(section);
+    return section;
+}
+
+} // namespace
+
+std::string ContextToString(Context context)
+{
+    switch (context) {
+    case RoomID: return "roomID";
+    case ProfileID: return "profileID";
+    case CameraEnabled: return "cameraEnabled";
+    case MicrophoneEnabled: return "microphoneEnabled";
+    case FullScreen: return "fullScreen";
+    case ParticipantsVolume: return "participantsVolume";
+    case KltStreamsVolume: return "kltStreamsVolume";
+    }
+    return {};
+}
+
+void SetContext(Context context, const std::string& value)
+{
+    std::lock_guard lock(contextMutex);
+    contextMap[context] = value;
+}
+
+void UnsetContext(Context context)
+{
+    std::lock_guard lock(contextMutex);
+    contextMap.erase(context);
+}
+
+void GetContext(Context context, json& object)
+{
+    std::lock_guard lock(contextMutex);
+    const auto found = contextMap.find(context);
+    if (found != contextMap.end())
+        object[ContextToString(context)] = found->second;
+}
+
+void GetTimestamp(json& object)
+{
+    const time_t now = time(nullptr);
+    tm utc {};
+    gmtime_r(&now, &utc);
+    char text[21] = {};
+    strftime(text, sizeof text, "%FT%TZ", &utc);
+    object["timestamp"] = text;
+}
+
+void GetConfiguration(json& object)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {Configuration::CameraNameConfigKey, "CameraName"},
+        {Configuration::MicNameConfigKey, "MicrophoneName"},
+        {Configuration::CameraQualityPresetConfigKey, "CameraQualityPreset"},
+        {Configuration::SpeakerNameConfigKey, "SpeakerName"},
+        {Configuration::PushToTalkConfigKey, "PushToTalkKey"},
+    };
+    for (const auto& [configKey, reportKey] : keys) {
+        const std::string value = Configuration::GetPropertyString(configKey, "");
+        if (!value.empty())
+            object[reportKey] = value;
+    }
+}
+
+std::string CreateReport(ErrorCode code, const json& network)
+{
+    json payload = json::object();
+    GetTimestamp(payload);
+    AddWhenNotEmpty(payload, "app", Section(GetAppInfo));
+    AddWhenNotEmpty(payload, "system", Section(GetSystemInfo));
+    AddWhenNotEmpty(payload, "cpu", Section(GetCPUInfo));
+    AddWhenNotEmpty(payload, "memory", Section(GetMemoryInfo));
+    payload["network"] = network;
+    AddWhenNotEmpty(payload, "disk", Section(GetDiskInfo));
+    AddWhenNotEmpty(payload, "configuration", Section(GetConfiguration));
+
+    json profile = json::object();
+    GetContext(ProfileID, profile);
+    AddWhenNotEmpty(payload, "profile", std::move(profile));
+
+    json room = json::object();
+    for (Context context : {RoomID, CameraEnabled, MicrophoneEnabled, ParticipantsVolume, KltStreamsVolume, FullScreen})
+        GetContext(context, room);
+    AddWhenNotEmpty(payload, "liveroom", std::move(room));
+
+    const json report = {{"errorCode", ErrorCodeToString(code)}, {"payload", std::move(payload)}};
+    return JsonReading::Dump(report);
 }
 
 } // namespace Halvoren::Diagnostics::Report

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "diagnostics/Diagnostics.h"
+
 // The sections that describe the application, the machine, the process and the network, built
 // anew at each call. Any thread; the previous CPU tick sample is guarded by a process-wide mutex.
 namespace Halvoren::Diagnostics::Report {
@@ -35,5 +37,21 @@ int CalculateCPUSystemUsage(uint64_t idleTicks, uint64_t totalTicks, int unused 
 // Display names ("Ethernet", "Wi-Fi", or the interface name) of the IPv4 interfaces that are up,
 // running and not loopback; no value when the interfaces cannot be listed.
 std::optional<std::vector<std::string>> GetActiveInterfaceNames();
+
+// The context store: one text per context, process-wide, any thread (one mutex).
+std::string ContextToString(Context context);
+void SetContext(Context context, const std::string& value);
+void UnsetContext(Context context);
+// Writes the context's text under its key when it is set.
+void GetContext(Context context, nlohmann::json& object);
+
+// "timestamp": now in UTC, "%FT%TZ".
+void GetTimestamp(nlohmann::json& object);
+// The user's device choices that are not empty.
+void GetConfiguration(nlohmann::json& object);
+
+// A whole error report as compact JSON: {"errorCode": text, "payload": {...}}, "network" being the
+// reporter's sampler (null while it holds nothing).
+std::string CreateReport(ErrorCode code, const nlohmann::json& network);
 
 } // namespace Halvoren::Diagnostics::Report
