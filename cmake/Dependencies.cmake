@@ -24,6 +24,13 @@ find_library(LIBYUV_LIBRARY yuv REQUIRED)
 add_library(Halvoren::libyuv UNKNOWN IMPORTED)
 set_target_properties(Halvoren::libyuv PROPERTIES
   IMPORTED_LOCATION ${LIBYUV_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${LIBYUV_INCLUDE_DIR})
+# OpenCV's core, image processing and DNN modules only (its CMake package wants every module installed).
+find_path(OPENCV_INCLUDE_DIR opencv2/dnn.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(Halvoren::OpenCV INTERFACE IMPORTED)
+set_target_properties(Halvoren::OpenCV PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${OPENCV_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES "opencv_dnn;opencv_imgproc;opencv_core")
+# The interpreter that has Debian's python3-onnx, whatever python3 comes first on the path.
+find_program(HALVOREN_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 pkg_check_modules(ZIMG REQUIRED IMPORTED_TARGET zimg)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)

@@ -21,6 +21,7 @@ PACKAGES=(
   gstreamer1.0-tools libgstrtspserver-1.0-dev
   libyuv-dev libzimg-dev liblcms2-dev libopus-dev libopenh264-dev libaom-dev libdav1d-dev libvpx-dev
   libwebrtc-audio-processing-dev libopencv-core-dev libopencv-dnn-dev
+  libopencv-imgproc-dev python3-onnx python3-flatbuffers python3-skimage
   # GPU
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   # platform stand-ins
@@ -36,6 +37,13 @@ PACKAGES=(
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo "$0" "$@"
+fi
+
+# The person-segmentation model for background blur (Apache-2.0), converted to ONNX at build time.
+SEGMENTATION_NPM=/usr/local/share/halvoren/npm
+if [ ! -f "$SEGMENTATION_NPM/node_modules/@mediapipe/selfie_segmentation/selfie_segmentation.tflite" ]; then
+  command -v npm >/dev/null || { apt-get update -qq && apt-get install -y -qq --no-install-recommends npm; }
+  npm install --silent --no-audit --no-fund --prefix "$SEGMENTATION_NPM" @mediapipe/selfie_segmentation@0.1.1675465747
 fi
 
 missing=()

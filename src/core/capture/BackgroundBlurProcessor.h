@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "video/WebRTCVideoFrameProcessor.h"
 
@@ -21,8 +24,14 @@ public:
     void SetBlurSigma(int sigma);
     RTC::VideoFrame ProcessFrame(const RTC::VideoFrame& frame) override;
 
-    // Another network in place of the compiled-in one (tests): read on the first frame processed.
+    // Another network in place of the compiled-in one (tests): read on the next frame processed. The
+    // data must outlive the processor.
     void SetModelForTesting(const void* data, size_t size);
+    // How long a mask is reused (33 ms); the taps of the last blur kernel.
+    void SetMaskReuseForTesting(int64_t milliseconds);
+    int GetKernelSizeForTesting();
+    // The mask of the last frame at frame size, row by row (empty before one).
+    std::vector<float> GetMaskForTesting(int& width, int& height);
 
     class Impl;
 
