@@ -15,8 +15,9 @@ FakeModeration::FakeModeration(FakeService& service, const QString& path)
             connect(socket, &QWebSocket::binaryMessageReceived, this,
                     [this](const QByteArray& frame) { binaryFrames.push_back(frame); });
             connect(socket, &QWebSocket::textMessageReceived, this,
-                    [this](const QString& frame) {
+                    [this, socket](const QString& frame) {
                         textFrames.push_back(frame);
+                        textSender = socket;
                         if (textHandler)
                             textHandler(frame);
                     });
@@ -57,6 +58,12 @@ bool FakeModeration::WaitForBinaryFrames(size_t count, int timeoutMs) const
 bool FakeModeration::WaitForTextFrames(size_t count, int timeoutMs) const
 {
     return WaitFor([&] { return textFrames.size() >= count; }, timeoutMs);
+}
+
+void FakeModeration::Reply(const QJsonObject& message)
+{
+    if (textSender)
+        textSender->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 QWebSocket* FakeModeration::Newest() const

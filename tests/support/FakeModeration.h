@@ -42,8 +42,10 @@ public:
     const std::vector<QString>& TextFrames() const { return textFrames; }
     bool WaitForBinaryFrames(size_t count, int timeoutMs = kWaitMs) const;
     bool WaitForTextFrames(size_t count, int timeoutMs = kWaitMs) const;
-    // Sees every text frame after it is recorded, to answer it.
+    // Sees every text frame after it is recorded, to answer it with Reply.
     void OnText(std::function<void(const QString&)> handler) { textHandler = std::move(handler); }
+    // On the connection whose text frame is being handled.
+    void Reply(const QJsonObject& message);
     // Close code and reason of every connection that ended, in order.
     const std::vector<std::pair<int, QString>>& Closes() const { return closes; }
 
@@ -63,6 +65,7 @@ private:
     std::vector<QByteArray> binaryFrames;
     std::vector<QString> textFrames;
     std::function<void(const QString&)> textHandler;
+    QPointer<QWebSocket> textSender;
     std::vector<std::pair<int, QString>> closes;
 };
 

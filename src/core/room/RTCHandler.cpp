@@ -7,6 +7,7 @@
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "audio/AudioPlaybackDeviceModule.h"
+#include "backend/RemoteAppService.h"
 #include "backend/model/StatsWatermarkEntities.h"
 #include "codecs/AudioCodecFactories.h"
 #include "diagnostics/Diagnostics.h"
@@ -15,6 +16,7 @@
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/SDP.h"
+#include "room/VideoRoom.h"
 #include "capture/StreamIdentifier.h"
 #include "rtc/codecs/AudioDecoderFactory.h"
 #include "rtc/codecs/AudioEncoderFactory.h"
@@ -788,15 +790,37 @@ void RTCHandler::StopStreamAndCloseConnection(const std::string& streamId)
     Stream::AudioPlaybackDeviceManager::Instance()->ReinitAudioProcessor();
 }
 
+namespace {
+
+// The remote-app ID a stream carries, when it is a remote application's stream.
+std::optional<std::string> RemoteAppIDOf(const std::string& streamId)
+{
+    const StreamIdentifier identifier(streamId, true);
+    if (identifier.type != StreamType::RemoteApp)
+        return std::nullopt;
+    const auto& id = identifier.parameters.remoteAppID;
+    return id && !id->empty() ? id : std::nullopt;
+}
+
+} // namespace
+
 void RTCHandler::AddIncomingStream(const std::string& streamId)
 {
-    // Remote applications register with the remote-app service once that service is part of the build.
+    // A remote application's stream completes the start that asked for it, or brings in an
+    // application another participant started.
+    if (const auto remoteAppID = RemoteAppIDOf(streamId)) {
+        auto service = Backend::RemoteAppService::Instance();
+        service->SetLocalUserIDSource([] { return VideoRoom::Instance()->GetUserID(); });
+        service->RegisterRemoteAppConnected(*remoteAppID, VideoRoom::Instance()->GetRoomID());
+    }
     PostToIncomingStreamManager(streams_.incoming,
                                 [streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
 }
 
 void RTCHandler::RemoveStream(const std::string& streamId)
 {
+    if (const auto remoteAppID = RemoteAppIDOf(streamId))
+        Backend::RemoteAppService::Instance()->RegisterRemoteAppDisconnected(*remoteAppID);
     StopStreamAndCloseConnection(streamId);
 }
 

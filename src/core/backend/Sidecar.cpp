@@ -1,0 +1,153 @@
+#include "backend/Sidecar.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include "backend/AuthRequestAdapter.h"
+#include "backend/BackendAPIService.h"
+#include "backend/transport/Client.h"
+#include "diagnostics/Diagnostics.h"
+#include "log/Logger.h"
+
+namespace Halvoren::Backend {
+
+namespace {
+
+const std::string kCategory = "RemoteApp";
+
+std::atomic<long long> reconnectDelayMs{Sidecar::kReconnectDelay.count()};
+
+std::string SchemeOf(const std::string& url)
+{
+    return QUrl(QString::fromStdString(url), QUrl::TolerantMode).scheme().toStdString();
+}
+
+} // namespace
+
+std::chrono::milliseconds Sidecar::ReconnectDelay()
+{
+    return std::chrono::milliseconds(reconnectDelayMs.load());
+}
+
+void Sidecar::SetReconnectDelayForTesting(std::chrono::milliseconds delay)
+{
+    reconnectDelayMs = delay.count();
+}
+
+Sidecar::Sidecar(const Params& params)
+    : id(params.id)
+    , ownerId(params.ownerId)
+    , roomId(params.roomId)
+    , httpUrl(params.httpUrl)
+    , webSocketUrl(params.webSocketUrl)
+    , authToken(params.authToken)
+    , webSocket(QString(), QWebSocketProtocol::Version13)
+{
+    auto manager = std::make_shared<QNetworkAccessManager>();
+    auto* jar = new QNetworkCookieJar(manager.get());
+    manager->setCookieJar(jar);
+    httpClient = std::make_shared<HTTP::Client>(manager);
+    httpClient->SetRequestAdapter(std::make_shared<AuthRequestAdapter>(
+        authToken, QPointer<QNetworkCookieJar>(jar), BackendAPIService::Instance()->GetConnectionInfo()));
+
+    connect(&webSocket, &QWebSocket::connected, this, &Sidecar::WebSocketConnected);
+    connect(&webSocket, &QWebSocket::disconnected, this, &Sidecar::WebSocketClosed);
+    connect(&webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &Sidecar::WebSocketError);
+    connect(&webSocket, &QWebSocket::textMessageReceived, this, &Sidecar::WebSocketTextMessageReceived);
+    reconnectTimer.setSingleShot(true);
+    connect(&reconnectTimer, &QTimer::timeout, this, &Sidecar::ConnectWebSocket);
+}
+
+Sidecar::~Sidecar()
+{
+    reconnectTimer.stop();
+    webSocket.close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("destroyed"));
+    // The socket member outlives this body: none of its signals may reach a half-gone sidecar.
+    disconnect(&webSocket, nullptr, this, nullptr);
+    disconnect(&reconnectTimer, nullptr, this, nullptr);
+}
+
+void Sidecar::ConnectWebSocket()
+{
+    LOG(Logger::Debug, kCategory, "Connecting to WebSocket URL: %s", webSocketUrl.c_str());
+    // The handshake carries the token: only over wss, and an empty address is no address.
+    if (SchemeOf(webSocketUrl) != "wss") {
+        LOG(Logger::Error, kCategory, "Refusing the sidecar's WebSocket address: wss required (scheme \"%s\")",
+            SchemeOf(webSocketUrl).c_str());
+        return;
+    }
+    QNetworkRequest request(QUrl(QString::fromStdString(webSocketUrl), QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
+    authToken.SetRequestAuthHeader(request);
+    webSocket.open(request);
+}
+
+qint64 Sidecar::SendMessage(const std::string& message)
+{
+    return webSocket.sendTextMessage(QString::fromStdString(message));
+}
+
+void Sidecar::SetAuthToken(const AuthToken& token)
+{
+    authToken = token;
+    if (auto adapter = std::dynamic_pointer_cast<AuthRequestAdapter>(httpClient->GetRequestAdapter()))
+        adapter->SetToken(token);
+}
+
+bool Sidecar::HasSecureHttpUrl() const
+{
+    return SchemeOf(httpUrl) == "https";
+}
+
+QFuture<HTTP::Response> Sidecar::PostWithToken(const std::string& path, const QByteArray& body)
+{
+    if (!HasSecureHttpUrl()) {
+        LOG(Logger::Error, kCategory, "Refusing the sidecar's address: https required (scheme \"%s\")",
+            SchemeOf(httpUrl).c_str());
+        return QtFuture::makeExceptionalFuture<HTTP::Response>(
+            std::make_exception_ptr(std::runtime_error("Sidecar address is not https")));
+    }
+    return httpClient->Post(httpUrl + path, {}, body);
+}
+
+void Sidecar::WebSocketConnected()
+{
+    LOG(Logger::Debug, kCategory, "WebSocket connected");
+    Q_EMIT WebSocketOpened();
+}
+
+void Sidecar::ArmReconnect()
+{
+    reconnectTimer.stop();
+    reconnectTimer.start(ReconnectDelay());
+}
+
+void Sidecar::WebSocketClosed()
+{
+    const auto code = webSocket.closeCode();
+    if (code == QWebSocketProtocol::CloseCodeNormal)
+        return;
+    LOG(Logger::Error, kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...", int(code),
+        webSocket.closeReason().toUtf8().constData());
+    ArmReconnect();
+}
+
+void Sidecar::WebSocketError(QAbstractSocket::SocketError error)
+{
+    LOG(Logger::Error, kCategory, "WebSocket error: code=%i, %s; state=%i; attempting reconnection...", int(error),
+        webSocket.errorString().toUtf8().constData(), int(webSocket.state()));
+    ArmReconnect();
+}
+
+void Sidecar::WebSocketTextMessageReceived(const QString& message)
+{
+    Q_EMIT MessageReceived(message.toStdString());
+}
+
+} // namespace Halvoren::Backend
