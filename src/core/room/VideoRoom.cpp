@@ -1,6 +1,7 @@
 #include "room/input/RemoteInputHandler.h"
 #include "room/VideoRoom.h"
 
+#include "capture/file/VideoFileMetadata.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
@@ -24,6 +25,12 @@ VideoRoom::VideoRoom()
     // on the main thread, whichever thread happens to create the room first.
     if (const auto* application = QCoreApplication::instance())
         incomingStreamManager_->moveToThread(application->thread());
+    // A media file opened to read its metadata waits here for the capture that follows.
+    VideoFileMetadata::SetCachedFileReceiver(
+        [manager = std::weak_ptr<OutgoingStreamManager>(outgoingStreamManager_)](const auto& file) {
+            if (const auto outgoing = manager.lock())
+                outgoing->SetCachedVideoFile(file);
+        });
 }
 
 VideoRoom::~VideoRoom() = default;

@@ -4,6 +4,9 @@
 #include "capture/file/MediaPacketQueue.h"
 #include "capture/file/VideoFileCapture.h"
 #include "capture/file/VideoFileMetadata.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "rtc/pc/MediaStreamInterface.h"
 #include "rtc/video/VideoFrame.h"
 #include "support/WaitFor.h"
@@ -303,6 +306,30 @@ TEST(VideoFileCaptureTest, PreviewsAndTheMetadataFile)
         }
         ShutDownWithin(*capture);
     }
+}
+
+// A URL's metadata read keeps the opened medium for the room; the capture the room starts next for
+// that URL takes it over instead of opening it again.
+TEST(VideoFileCaptureTest, MetadataReadHandsItsMediumToTheRoomsNextCapture)
+{
+    VideoFrameTransformer::CreateThreadPool();
+    const auto manager = VideoRoom::Instance()->GetOutgoingStreamManager();
+    const std::string path = TS::MediaClipPath("h264_aac.mp4");
+    TS::DebugLog log;
+    ASSERT_TRUE(VideoFileMetadata::Read(FileLocation{path, {}}, true, std::nullopt));
+    FileStreamSettings settings = SettingsFor("h264_aac.mp4");
+    settings.parameters.locationKind = 1;
+    const std::string id = "0a0a0a0a-0000-4000-8000-00000000000a|me";
+    ASSERT_TRUE(manager->StartCapture(id, settings, false));
+    std::shared_ptr<VideoFileCapture> capture;
+    ASSERT_TRUE(TS::WaitFor([&] {
+        const auto stream = manager->GetStream(id);
+        capture = stream ? std::dynamic_pointer_cast<VideoFileCapture>(stream->capture) : nullptr;
+        return capture && capture->IsCapturing();
+    }, kLongWaitMs));
+    EXPECT_EQ(capture->GetCaptureType(), StreamType::URL);
+    EXPECT_EQ(log.CountOf("Opening video file at " + path), 1u);
+    manager->EndCapture(id, true);
 }
 
 // Seeks, pauses, plays and stops as fast as they come, then a shutdown: it ends, and the playback
