@@ -10,6 +10,9 @@
 #include "backend/RemoteAppService.h"
 #include "backend/model/StatsWatermarkEntities.h"
 #include "codecs/AudioCodecFactories.h"
+#include "codecs/VideoCodecFactories.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
@@ -22,9 +25,6 @@
 #include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/Thread.h"
-#include "rtc/codecs/VideoDecoderFactoryTemplate.h"
-#include "rtc/codecs/VideoEncoderFactoryTemplate.h"
-#include "rtc/codecs/VpxCodecs.h"
 #include "capture/StreamCapture.h"
 
 namespace Halvoren {
@@ -74,19 +74,6 @@ const char* MediaTypeName(RTC::MediaType type)
     case RTC::MediaType::DATA: return "data";
     default: return "unsupported";
     }
-}
-
-// The video codecs a published stream may use and a subscribed one may receive.
-std::unique_ptr<RTC::VideoEncoderFactory> CreateVideoEncoderFactory()
-{
-    return std::make_unique<
-        RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter, RTC::LibvpxVp9EncoderTemplateAdapter>>();
-}
-
-std::unique_ptr<RTC::VideoDecoderFactory> CreateVideoDecoderFactory()
-{
-    return std::make_unique<
-        RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter, RTC::LibvpxVp9DecoderTemplateAdapter>>();
 }
 
 } // namespace

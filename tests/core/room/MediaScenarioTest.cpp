@@ -2,6 +2,10 @@
 // namespace of their own (Janus never offers loopback candidates).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <sstream>
+
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "config/Configuration.h"
 #include "core/room/FakeRoomDelegate.h"
@@ -332,6 +336,102 @@ TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
     handler.Terminate();
     handler.Terminate();
     EXPECT_EQ(log.CountOf("Quitting"), 2u);
+}
+
+// The sections of a session description: each m-line with the lines that follow it.
+std::vector<std::string> MediaSections(const std::string& sdp)
+{
+    std::vector<std::string> sections;
+    std::istringstream lines(sdp);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("m=", 0) == 0)
+            sections.emplace_back();
+        if (!sections.empty())
+            sections.back() += line + "\n";
+    }
+    return sections;
+}
+
+// The last answer the log shows, as logged: its lines up to the next log line.
+std::string LastLoggedAnswer(const std::string& log)
+{
+    const std::string marker = "Received SDP answer:\n";
+    const size_t at = log.rfind(marker);
+    if (at == std::string::npos)
+        return {};
+    std::istringstream lines(log.substr(at + marker.size()));
+    std::string answer;
+    for (std::string line; std::getline(lines, line) && !(line.size() > 4 && std::isdigit(line[0]) && line[4] == '-');)
+        answer += line + "\n";
+    return answer;
+}
+
+// A room for each codec: the publisher offers exactly the stream's codec and profile, and the media
+// server's answer keeps exactly that.
+TEST_F(MediaScenarioTest, EachCodecRoomAnswersWithExactlyTheChosenCodecAndProfile)
+{
+    struct Case {
+        const char* what;
+        VideoCodec video;
+        StreamPixelFormat format;
+        AudioCodec audio;
+        StreamAudioChannelLayout layout;
+        std::string videoCodec; // the one rtpmap the video section keeps
+        std::string videoFmtp;  // a parameter its fmtp line must hold ("" none)
+        std::string audioCodec;
+    };
+    const std::vector<Case> cases = {
+        {"VP9 profile 0 for 8-bit 4:2:0", VideoCodec::VP9, kStreamPixelFormat8Bit420, AudioCodec::Opus,
+         StreamAudioChannelLayoutStereo, "VP9/90000", "profile-id=0", "opus/48000/2"},
+        {"H.264", VideoCodec::H264, kStreamPixelFormat8Bit420, AudioCodec::Opus, StreamAudioChannelLayoutStereo,
+         "H264/90000", "profile-level-id=42e01f", "opus/48000/2"},
+        {"Opus multichannel 5.1", VideoCodec::VP8, kStreamPixelFormat8Bit420, AudioCodec::Opus,
+         StreamAudioChannelLayout5_1, "VP8/90000", "", "multiopus/48000/6"},
+        {"L16", VideoCodec::VP8, kStreamPixelFormat8Bit420, AudioCodec::LPCM, StreamAudioChannelLayoutStereo,
+         "VP8/90000", "", "L16/48000"},
+    };
+    int room = 4340;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto generated = GeneratedCapture::Factory(320, 240, ToneOf);
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
+            [generated, c](const std::string& streamId, const StreamSettings& settings) {
+                auto capture = generated(streamId, settings);
+                auto& own = static_cast<GeneratedCapture&>(*capture).settings;
+                own.video.codec = c.video;
+                own.video.pixelFormat = c.format;
+                own.audio.codec = int(c.audio);
+                own.audio.channelLayout = c.layout;
+                return capture;
+            });
+        DebugLog log;
+        Client& alice = Join(std::to_string(room++), "alice");
+        ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+        ASSERT_TRUE(WaitFor([&] { return !LastLoggedAnswer(log.Text()).empty(); }, 15000));
+        const auto sections = MediaSections(LastLoggedAnswer(log.Text()));
+        std::map<std::string, std::vector<std::string>> codecs; // "audio"/"video" -> rtpmap codecs
+        std::map<std::string, std::string> fmtps;
+        for (const auto& section : sections) {
+            const std::string kind = section.substr(2, 5);
+            std::istringstream lines(section);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("a=rtpmap:", 0) == 0)
+                    codecs[kind].push_back(line.substr(line.find(' ') + 1));
+                if (line.rfind("a=fmtp:", 0) == 0)
+                    fmtps[kind] += line + " ";
+            }
+        }
+        EXPECT_EQ(codecs["video"], std::vector<std::string> {c.videoCodec}) << LastLoggedAnswer(log.Text());
+        EXPECT_EQ(codecs["audio"], std::vector<std::string> {c.audioCodec}) << LastLoggedAnswer(log.Text());
+        if (!c.videoFmtp.empty()) {
+            EXPECT_NE(fmtps["video"].find(c.videoFmtp), std::string::npos) << fmtps["video"];
+        }
+        for (auto& client : clients)
+            client.Leave();
+        clients.clear();
+    }
 }
 
 // A handler works on the room it is given: here stream managers of its own, not the process's room.
