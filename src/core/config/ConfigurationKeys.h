@@ -47,6 +47,10 @@ inline constexpr char NoiseSuppressionConfigKey[] = "Device.Mic.NoiseSuppression
 inline constexpr char SDRLuminanceKey[] = "SDRLuminanceNits";
 inline constexpr char IsSpeakerSurroundSoundEnabledConfigKey[] = "isSpeakerSurroundSoundEnabled";
 
+// Member keys shared by the stream-settings entities, after their source kind's prefix.
+inline constexpr char StreamTransferCharacteristicConfigKey[] = "TransferCharacteristics";
+inline constexpr char StreamLumaChromaMatrixConfigKey[] = "ColorMatrixCoefficients";
+
 // Not in the key table: these live in the general file.
 inline constexpr char SupportURLConfigKey[] = "ChatSupportURL";
 inline constexpr char AppIsRunningConfigKey[] = "AppIsRunning";

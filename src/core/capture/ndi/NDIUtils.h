@@ -27,6 +27,13 @@ enum NDIPixelFormat : int32_t {
     kNDIPixelFormat10Bit422 = 4,
 };
 
+// How much of a network stream is received: the receiver settings' bandwidth choice.
+enum NDIBandwidth : int32_t {
+    kNDIBandwidthHighest = 0,
+    kNDIBandwidthLowest = 1,
+    kNDIBandwidthAudioOnly = 2,
+};
+
 // Network video frames into planar WebRTC buffers on the processor. Stateless, any thread; each
 // call makes and frees its own scaling context. Frames come from a driver: a frame whose size or
 // line stride cannot describe its FourCC is refused (logged, no buffer) before anything is read.
