@@ -11,6 +11,7 @@
 #include "capture/StreamCapture.h"
 #include "capture/VideoColorCharacteristicsSink.h"
 #include "capture/DeckLinkManager.h"
+#include "capture/decklink/DeckLinkCapture.h"
 #include "capture/device/DeviceCapture.h"
 #include "capture/file/VideoFileCapture.h"
 #include "capture/ndi/NDISourceManager.h"
@@ -102,6 +103,7 @@ void OutgoingStreamManager::Init(std::weak_ptr<VideoRoomDelegate> roomDelegate)
         delegate_ = std::move(roomDelegate);
     }
     NDIInstance::Create();
+    // Starts the cards' discovery; without a card driver there are simply no cards.
     DeckLinkManager::Instance()->Init();
     std::lock_guard lock(metadataMutex_);
     metadataBroadcaster_.reset();
@@ -250,11 +252,12 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
     case StreamType::File:
     case StreamType::URL:
         return std::make_shared<Stream::VideoFileCapture>(roomDelegate);
+    case StreamType::DeckLink:
+        return std::make_shared<Stream::DeckLinkCapture>(roomDelegate);
     case StreamType::Participant:
     case StreamType::Device:
     case StreamType::Elgato:
         return std::make_shared<Stream::DeviceCapture>(roomDelegate);
-    case StreamType::DeckLink:
     case StreamType::OVL:
     case StreamType::NDI:
     case StreamType::RemoteApp:
@@ -324,6 +327,11 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
             }
         }).detach();
         return true;
+    }
+    case StreamType::DeckLink: {
+        auto* card = dynamic_cast<Stream::DeckLinkCapture*>(capture.get());
+        const auto* own = dynamic_cast<const DeckLinkStreamSettings*>(stream->settings.get());
+        return card && own && card->Init(*own);
     }
     default:
         return false;

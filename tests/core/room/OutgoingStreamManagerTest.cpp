@@ -77,11 +77,12 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         bool settingsKept;
         bool started;
         bool logged; // a type whose capture is not in this build says so
+        bool made = false; // its capture exists, though it could not start (no card here)
     };
     const std::vector<Case> cases = {
         {StreamType::Content, false, false, false},     {StreamType::AppleTV, false, false, false},
         {StreamType::Dummy, false, false, false},       {StreamType::KLT, false, false, false},
-        {StreamType::RecordingAgent, false, false, false}, {StreamType::DeckLink, true, false, true},
+        {StreamType::RecordingAgent, false, false, false}, {StreamType::DeckLink, true, false, false, true},
         {StreamType::OVL, true, false, true},           {StreamType::NDI, true, false, true},
         {StreamType::Screenshare, true, false, true},   {StreamType::RemoteApp, true, false, true},
     };
@@ -91,7 +92,7 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         // Refused settings still leave a record under the ID.
         ASSERT_TRUE(manager.GetStream(id)) << id;
         EXPECT_EQ(manager.StartCapture(id, false), c.started) << id;
-        EXPECT_FALSE(manager.GetCapture(id)) << id;
+        EXPECT_EQ(manager.GetCapture(id) != nullptr, c.made) << id;
         EXPECT_EQ(log.Contains("No capture for " + StreamUtils::GetStreamTypeName(c.type) + " streams in this build: " + id),
                   c.logged)
             << id;

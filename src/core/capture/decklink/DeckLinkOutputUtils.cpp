@@ -1,5 +1,6 @@
 #include "capture/decklink/DeckLinkOutputUtils.h"
 
+#include "rtc/base/AlignedMalloc.h"
 #include "rtc/video/I210Buffer.h"
 #include "rtc/video/I422Buffer.h"
 #include "video/PackedPixels.h"
@@ -59,13 +60,20 @@ BMDPixelFormat GetCPUPixelFormat(int sourceFormat)
     }
 }
 
-void GBRPToBGRA(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* target, int width, int height,
-                ThreadPool*)
+void GBRPToBGRA(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int stride, uint8_t* target, int width,
+                int height)
 {
-    // libyuv merges the planes into ARGB words (B, G, R, A in memory); alpha is written as 0.
-    libyuv::MergeARGBPlane(red, width, green, width, blue, width, nullptr, 0, target, width * 4, width, height);
-    for (size_t i = 3; i < size_t(width) * height * 4; i += 4)
-        target[i] = 0;
+    // libyuv's ARGB words are B, G, R, A in memory; alpha is written as 0.
+    for (int row = 0; row < height; ++row) {
+        uint8_t* out = target + size_t(row) * width * 4;
+        const size_t at = size_t(row) * stride;
+        for (int x = 0; x < width; ++x) {
+            out[4 * x] = blue[at + x];
+            out[4 * x + 1] = green[at + x];
+            out[4 * x + 2] = red[at + x];
+            out[4 * x + 3] = 0;
+        }
+    }
 }
 
 bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const std::shared_ptr<PlanarYUVFrameBuffer>& frame,
@@ -103,12 +111,19 @@ bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const s
     // The intermediate of the card frame's size.
     RTC::scoped_refptr<RTC::I422Buffer> i422;
     RTC::scoped_refptr<RTC::I210Buffer> i210;
-    std::vector<uint8_t> rgb8;
-    std::vector<uint16_t> rgb16;
+    // Planar RGB intermediates on 64-byte boundaries: the transformer writes them with aligned stores.
+    const auto aligned = [](size_t bytes) {
+        return std::unique_ptr<uint8_t, void (*)(void*)>(static_cast<uint8_t*>(RTC::AlignedMalloc(bytes, 64)),
+                                                         RTC::AlignedFree);
+    };
+    std::unique_ptr<uint8_t, void (*)(void*)> rgb(nullptr, RTC::AlignedFree);
     VideoFrameTransformer::Planes planes{};
     VideoFrameTransformer::Strides strides{};
     VFTPixelFormat intermediate = kVFTPixelFormatNone;
-    const size_t pixels = size_t(width) * height;
+    const int rowBytes8 = (width + 63) / 64 * 64;
+    const int rowBytes16 = (width * 2 + 63) / 64 * 64;
+    const size_t planeBytes = size_t(rowBytes8) * height;
+    const size_t planeBytes16 = size_t(rowBytes16) * height;
     switch (format) {
     case 1:
     case 2:
@@ -118,9 +133,9 @@ bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const s
         intermediate = kVFTPixelFormatYUV422P8;
         break;
     case 3:
-        rgb8.resize(pixels * 3);
-        planes = {rgb8.data(), rgb8.data() + pixels, rgb8.data() + 2 * pixels, nullptr};
-        strides = {width, width, width, 0};
+        rgb = aligned(planeBytes * 3);
+        planes = {rgb.get(), rgb.get() + planeBytes, rgb.get() + 2 * planeBytes, nullptr};
+        strides = {rowBytes8, rowBytes8, rowBytes8, 0};
         intermediate = kVFTPixelFormatRGBP8;
         break;
     case 4:
@@ -133,10 +148,9 @@ bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const s
         intermediate = kVFTPixelFormatYUV422P10;
         break;
     default:
-        rgb16.resize(pixels * 3);
-        planes = {reinterpret_cast<unsigned char*>(rgb16.data()), reinterpret_cast<unsigned char*>(rgb16.data() + pixels),
-                  reinterpret_cast<unsigned char*>(rgb16.data() + 2 * pixels), nullptr};
-        strides = {width * 2, width * 2, width * 2, 0};
+        rgb = aligned(planeBytes16 * 3);
+        planes = {rgb.get(), rgb.get() + planeBytes16, rgb.get() + 2 * planeBytes16, nullptr};
+        strides = {rowBytes16, rowBytes16, rowBytes16, 0};
         intermediate = kVFTPixelFormatRGBP10;
         break;
     }
@@ -164,14 +178,16 @@ bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const s
         return libyuv::I422ToUYVY(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2], bytes,
                                   int(rowBytes), width, height) == 0;
     case kVFTPixelFormatRGBP8:
-        GBRPToBGRA(planes[0], planes[1], planes[2], bytes, width, height, SharedPool());
+        GBRPToBGRA(planes[0], planes[1], planes[2], rowBytes8, bytes, width, height);
         return true;
     case kVFTPixelFormatYUV422P10:
         return PackedPixels::PackV210({{i210->DataY(), i210->DataU(), i210->DataV()}, {i210->StrideY(), i210->StrideU(), i210->StrideV()}},
                                       bytes, rowBytes, width, height, SharedPool());
     default:
         return PackedPixels::PackRGB10(PackedPixels::RGB10Layout::kR210,
-                                       {{rgb16.data(), rgb16.data() + pixels, rgb16.data() + 2 * pixels}, {width, width, width}},
+                                       {{reinterpret_cast<const uint16_t*>(planes[0]), reinterpret_cast<const uint16_t*>(planes[1]),
+                                         reinterpret_cast<const uint16_t*>(planes[2])},
+                                        {rowBytes16 / 2, rowBytes16 / 2, rowBytes16 / 2}},
                                        bytes, rowBytes, width, height, SharedPool());
     }
 }

@@ -9,7 +9,6 @@
 namespace Halvoren {
 
 class PlanarYUVFrameBuffer;
-class ThreadPool;
 class VideoFrameTransformer;
 
 // Fills a playout frame on the CPU: the transformer scales and colour-converts the room frame into
@@ -27,9 +26,9 @@ bool ConvertFrameCPU(std::shared_ptr<VideoFrameTransformer> transformer, const s
 // The card layout ConvertFrameCPU packs for a source format (1 to 6), 0 for any other.
 BMDPixelFormat GetCPUPixelFormat(int sourceFormat);
 
-// Planar 8-bit R, G, B (rows of width samples) into BGRA rows of width × 4 bytes, alpha 0.
-void GBRPToBGRA(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* target, int width, int height,
-                ThreadPool* pool);
+// Planar 8-bit R, G, B (rows of stride bytes) into BGRA rows of width × 4 bytes, alpha 0.
+void GBRPToBGRA(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int stride, uint8_t* target, int width,
+                int height);
 
 } // namespace DeckLinkOutputUtils
 } // namespace Halvoren

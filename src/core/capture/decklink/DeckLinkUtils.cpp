@@ -120,12 +120,14 @@ StreamVideoFrame::Ref UnpackRGB(IDeckLinkVideoFrame* frame, const uint8_t* bytes
     const size_t rowBytes = size_t(frame->GetRowBytes());
     if (width <= 0 || height <= 0)
         return nullptr;
+    // Rows and planes on 64-byte boundaries, as the transformer reads them in place.
+    const int stride = (width * 2 + 63) / 64 * 64;
     StreamVideoFrame::Planes planes{};
     for (int p = 0; p < 3; ++p)
-        planes[size_t(p)] = static_cast<unsigned char*>(RTC::AlignedMalloc(size_t(width) * height * 2, 32));
+        planes[size_t(p)] = static_cast<unsigned char*>(RTC::AlignedMalloc(size_t(stride) * height, 64));
     const PackedPixels::Planes16 target{{reinterpret_cast<uint16_t*>(planes[0]), reinterpret_cast<uint16_t*>(planes[1]),
                                          reinterpret_cast<uint16_t*>(planes[2])},
-                                        {width, width, width}};
+                                        {stride / 2, stride / 2, stride / 2}};
     bool unpacked = false;
     VFTPixelFormat layout = kVFTPixelFormatRGBP10;
     switch (format) {
@@ -157,7 +159,6 @@ StreamVideoFrame::Ref UnpackRGB(IDeckLinkVideoFrame* frame, const uint8_t* bytes
         LOG(Logger::Error, "DeckLink", "Frame of %dx%d with %zu row bytes cannot be unpacked", width, height, rowBytes);
         return nullptr;
     }
-    const int stride = width * 2;
     return StreamVideoFrame::FromCustomPlanar(planes, {stride, stride, stride, 0}, layout, width, height, true);
 }
 
