@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
+#include <libyuv.h>
 
 #include "capture/SegmentationModel.h"
 #include "log/Logger.h"
@@ -51,8 +52,9 @@ public:
     cv::Mat kernel;
     int kernelSize = 0;
     float kernelSigma = -1;
-    cv::Mat smallFrame, smallWeight, smallFloat, weight3, weighted, blurredWeight, blurredWeight3, blurredWeighted,
-        normalised, background, background8;
+    // Working matrices, kept so that steady processing reuses their memory.
+    cv::Mat smallPacked, smallFrame, smallMask, mask, chromaMask, smallWeight, smallFloat, weight3, weighted,
+        blurredWeight, blurredWeight3, blurredWeighted, normalised, background8, backgroundPacked;
 
 private:
     bool EnsureInitialized();
@@ -131,6 +133,25 @@ void BackgroundBlurProcessor::Impl::UpdateKernel()
     kernelSigma = sigma;
 }
 
+namespace {
+// Blends one plane: the frame where the mask is 1, the background where it is 0.
+void BlendPlane(const uint8_t* frame, int frameStride, const uint8_t* background, int backgroundStride,
+                const cv::Mat& mask, uint8_t* out, int outStride)
+{
+    for (int y = 0; y < mask.rows; ++y) {
+        const uint8_t* a = frame + size_t(y) * frameStride;
+        const uint8_t* b = background + size_t(y) * backgroundStride;
+        const float* m = mask.ptr<float>(y);
+        uint8_t* o = out + size_t(y) * outStride;
+        for (int x = 0; x < mask.cols; ++x)
+            o[x] = uint8_t(float(b[x]) + (float(a[x]) - float(b[x])) * m[x] + 0.5f);
+    }
+}
+} // namespace
+
+// The frame stays in 4:2:0 throughout: the network and the blur work on a 256 x 256 copy, and the
+// blurred background is scaled back and blended plane by plane (the colour conversion is linear, so
+// blending the planes is blending the colours), sparing two full-size colour conversions.
 RTC::VideoFrame BackgroundBlurProcessor::Impl::Process(const RTC::VideoFrame& frame)
 {
     if (!enabled || !EnsureInitialized())
@@ -140,53 +161,48 @@ RTC::VideoFrame BackgroundBlurProcessor::Impl::Process(const RTC::VideoFrame& fr
         return frame;
     const int w = i420->width();
     const int h = i420->height();
-    // The packed layout OpenCV converts from holds h/2 chroma rows of w/2: only even sizes fit.
+    // The packed 4:2:0 layout holds h/2 chroma rows of w/2 bytes: only even sizes fit.
     if (w < 2 || h < 2 || w % 2 != 0 || h % 2 != 0)
         return frame;
-
-    cv::Mat packed(h + h / 2, w, CV_8UC1);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(packed.ptr(y), i420->DataY() + size_t(y) * i420->StrideY(), size_t(w));
-    uchar* chroma = packed.ptr(h);
     const int cw = w / 2;
     const int ch = h / 2;
-    for (int y = 0; y < ch; ++y)
-        std::memcpy(chroma + size_t(y) * cw, i420->DataU() + size_t(y) * i420->StrideU(), size_t(cw));
-    chroma += size_t(cw) * ch;
-    for (int y = 0; y < ch; ++y)
-        std::memcpy(chroma + size_t(y) * cw, i420->DataV() + size_t(y) * i420->StrideV(), size_t(cw));
-    cv::Mat bgr;
-    cv::cvtColor(packed, bgr, cv::COLOR_YUV2BGR_I420);
+    const int sw = netSize.width;
+    const int sh = netSize.height;
 
-    cv::Mat mask;
+    // The small frame, packed 4:2:0 and then BGR: the network's input and the background's source.
+    smallPacked.create(sh + sh / 2, sw, CV_8UC1);
+    uint8_t* smallU = smallPacked.ptr(sh);
+    uint8_t* smallV = smallU + size_t(sw / 2) * (sh / 2);
+    libyuv::I420Scale(i420->DataY(), i420->StrideY(), i420->DataU(), i420->StrideU(), i420->DataV(), i420->StrideV(),
+                      w, h, smallPacked.ptr(0), sw, smallU, sw / 2, smallV, sw / 2, sw, sh, libyuv::kFilterBilinear);
+    cv::cvtColor(smallPacked, smallFrame, cv::COLOR_YUV2BGR_I420);
+
     const int64_t now = SteadyNanos();
-    if (cachedMaskValid && now - lastInferenceNs < maskReuseMs * 1000000) {
-        if (cachedMask.cols != w || cachedMask.rows != h)
-            cv::resize(cachedMask, mask, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-        else
-            mask = cachedMask;
-    } else {
-        cv::Mat input;
-        cv::resize(bgr, input, netSize, 0, 0, cv::INTER_LINEAR);
-        net.setInput(CreateBlob(input));
+    if (!cachedMaskValid || now - lastInferenceNs >= maskReuseMs * 1000000) {
+        net.setInput(CreateBlob(smallFrame));
         const cv::Mat output = net.forward();
         cv::Mat map;
         if (!ExtractMask(output, map))
             return frame;
         cv::Mat clamped = cv::min(cv::max(map, 0.0), 1.0);
-        cv::Mat smoothed;
-        cv::bilateralFilter(clamped, smoothed, 3, 10, 10, cv::BORDER_REFLECT_101);
-        smoothed = cv::min(cv::max(smoothed, 0.0), 1.0);
-        cv::resize(smoothed, mask, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
-        cachedMask = mask.clone();
+        cv::bilateralFilter(clamped, smallMask, 3, 10, 10, cv::BORDER_REFLECT_101);
+        smallMask = cv::min(cv::max(smallMask, 0.0), 1.0);
+        if (smallMask.size() != netSize)
+            cv::resize(smallMask, smallMask, netSize, 0, 0, cv::INTER_LINEAR);
+        // Bilinear, not bicubic: a third of the cost at 720p, and the mask is smooth already.
+        cv::resize(smallMask, cachedMask, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
         cachedMaskValid = true;
         lastInferenceNs = now;
     }
+    if (cachedMask.cols == w && cachedMask.rows == h)
+        mask = cachedMask;
+    else
+        cv::resize(cachedMask, mask, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+    cv::resize(smallMask, chromaMask, cv::Size(cw, ch), 0, 0, cv::INTER_LINEAR);
 
-    const cv::Mat backgroundWeight = 1.0 - mask;
-    cv::resize(bgr, smallFrame, netSize, 0, 0, cv::INTER_LINEAR);
-    cv::resize(backgroundWeight, smallWeight, netSize, 0, 0, cv::INTER_LINEAR);
-    smallWeight = cv::min(cv::max(smallWeight, 0.0), 1.0);
+    // The background: the small frame blurred with the background's weight and normalised by the
+    // blurred weight, so the person does not bleed into it.
+    smallWeight = 1.0 - smallMask;
     smallFrame.convertTo(smallFloat, CV_32FC3, 1.0 / 255.0);
     UpdateKernel();
     cv::merge(std::vector<cv::Mat> {smallWeight, smallWeight, smallWeight}, weight3);
@@ -196,24 +212,24 @@ RTC::VideoFrame BackgroundBlurProcessor::Impl::Process(const RTC::VideoFrame& fr
     cv::sepFilter2D(weighted, blurredWeighted, CV_32F, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
     cv::merge(std::vector<cv::Mat> {blurredWeight, blurredWeight, blurredWeight}, blurredWeight3);
     cv::divide(blurredWeighted, blurredWeight3, normalised);
-    cv::resize(normalised, background, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    background.convertTo(background8, CV_8UC3, 255.0);
-    cv::Mat composite;
-    cv::blendLinear(bgr, background8, mask, backgroundWeight, composite);
+    normalised.convertTo(background8, CV_8UC3, 255.0);
+    cv::cvtColor(background8, backgroundPacked, cv::COLOR_BGR2YUV_I420);
 
-    cv::Mat yuv;
-    cv::cvtColor(composite, yuv, cv::COLOR_BGR2YUV_I420);
     auto out = RTC::I420Buffer::Create(w, h);
-    if (!out)
+    auto background = RTC::I420Buffer::Create(w, h);
+    if (!out || !background)
         return frame;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out->MutableDataY() + size_t(y) * out->StrideY(), yuv.ptr(y), size_t(w));
-    const uchar* u = yuv.ptr(h);
-    const uchar* v = u + size_t(cw) * ch;
-    for (int y = 0; y < ch; ++y) {
-        std::memcpy(out->MutableDataU() + size_t(y) * out->StrideU(), u + size_t(y) * cw, size_t(cw));
-        std::memcpy(out->MutableDataV() + size_t(y) * out->StrideV(), v + size_t(y) * cw, size_t(cw));
-    }
+    const uint8_t* bgU = backgroundPacked.ptr(sh);
+    const uint8_t* bgV = bgU + size_t(sw / 2) * (sh / 2);
+    libyuv::I420Scale(backgroundPacked.ptr(0), sw, bgU, sw / 2, bgV, sw / 2, sw, sh, background->MutableDataY(),
+                      background->StrideY(), background->MutableDataU(), background->StrideU(),
+                      background->MutableDataV(), background->StrideV(), w, h, libyuv::kFilterBilinear);
+    BlendPlane(i420->DataY(), i420->StrideY(), background->DataY(), background->StrideY(), mask, out->MutableDataY(),
+               out->StrideY());
+    BlendPlane(i420->DataU(), i420->StrideU(), background->DataU(), background->StrideU(), chromaMask,
+               out->MutableDataU(), out->StrideU());
+    BlendPlane(i420->DataV(), i420->StrideV(), background->DataV(), background->StrideV(), chromaMask,
+               out->MutableDataV(), out->StrideV());
     return RTC::VideoFrame::Builder()
         .set_video_frame_buffer(out)
         .set_timestamp_us(frame.timestamp_us())
