@@ -146,7 +146,7 @@ FFmpegVideoFile::FFmpegVideoFile(const FileLocation& location, bool useHardwareA
         location_.bookmark.clear();
     }
     usesHardwareAcceleration_ = useHardwareAcceleration;
-    if (!Open(localFile_ ? location_.path : location_.path, token))
+    if (!Open(location_.path, token))
         return;
     if (!OpenDecoders())
         return;

@@ -106,6 +106,7 @@ public:
     std::shared_ptr<FFmpegVideoFile> GetFile() const { return file_; }
     // Skips what precedes the seek target: true for an older serial or a time before the position.
     bool NeedsForwardSeeking(double presentationTime, int64_t serial);
+    // The shown picture's time plus the time since it went out; the caller holds the picture lock.
     double GetCurrentVideoClock() const;
 
     // One run of decoded audio cut into 10 ms chunks of owned planes.
