@@ -319,10 +319,10 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
             return false;
         // The network open and probing never block the caller. A stream ended while it opened is shut
         // down once the open is over, so its threads do not outlive it.
-        std::thread([file, settings = *own, cached = TakeCachedVideoFile(), stream] {
+        std::thread([file, settings = *own, cached = TakeCachedVideoFile(), ended = stream->ended, id = stream->streamId] {
             file->Init(settings, StreamType::URL, cached, false);
-            if (stream->ended || stream->capture != file) {
-                LOG(Logger::Info, kCategory, "Stream %s ended while it opened: shutting it down", stream->streamId.c_str());
+            if (*ended) {
+                LOG(Logger::Info, kCategory, "Stream %s ended while it opened: shutting it down", id.c_str());
                 file->ShutDownCapture();
             }
         }).detach();
@@ -354,7 +354,7 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool resta
     if (existed && !camera)
         return true;
     if (!existed) {
-        stream->ended = false;
+        stream->ended = std::make_shared<std::atomic<bool>>(false);
         stream->capture = MakeCapture(type, streamId, *stream->settings);
         if (!stream->capture)
             return false;
@@ -400,7 +400,8 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeF
     const auto stream = GetStream(streamId);
     if (!stream)
         return;
-    stream->ended = true;
+    if (stream->ended)
+        *stream->ended = true;
     const auto capture = stream->capture;
     if (capture)
         capture->ShutDownCapture();

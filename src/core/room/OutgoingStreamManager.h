@@ -60,8 +60,9 @@ public:
         std::shared_ptr<Stream::LocalAudioSink> localAudioSink;
         std::shared_ptr<Stream::AudioLevelMeterSink> audioLevelMeter;
         std::shared_ptr<Stream::VideoColorCharacteristicsSink> colorSink;
-        // Set by EndCapture: a capture still opening on a worker shuts itself down when it finishes.
-        std::atomic<bool> ended {false};
+        // Made with each capture and set by its EndCapture: a capture still opening on a worker holds
+        // its own copy and shuts itself down when it finishes.
+        std::shared_ptr<std::atomic<bool>> ended;
     };
 
     // Restrict the transceiver's codecs to exactly the stream's codec and profile; nothing matching

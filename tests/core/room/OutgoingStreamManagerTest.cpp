@@ -5,10 +5,22 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <fstream>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 #include "capture/StreamSettings.h"
 #include "core/room/stream/RoomDelegateForStreams.h"
 #include "room/OutgoingStreamManager.h"
+#include "capture/file/VideoFileCapture.h"
+#include "core/capture/file/MediaClips.h"
 #include "support/GeneratedCapture.h"
+#include "video/VideoFrameTransformer.h"
+#include "core/room/RoomTestSupport.h"
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
@@ -174,6 +186,95 @@ TEST_F(OutgoingStreams, AnnouncedStreamsAndPlaceholders)
     delegate->ownerName.clear();
     manager.AddOutgoingStream(camera);
     EXPECT_TRUE(log.Contains("No display name found for " + camera));
+}
+
+// An HTTP server on loopback that holds its one request until told, then serves a file.
+class HeldHttpServer {
+public:
+    explicit HeldHttpServer(std::string path) : path_(std::move(path))
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 1);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~HeldHttpServer()
+    {
+        Release();
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/held.ts"; }
+    bool Requested() const { return requested_; }
+    void Release()
+    {
+        if (!released_.exchange(true))
+            release_.set_value();
+    }
+
+private:
+    void Serve()
+    {
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[2048];
+        [[maybe_unused]] const auto read = recv(client, request, sizeof(request), 0);
+        requested_ = true;
+        release_.get_future().wait();
+        std::ifstream file(path_, std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        for (size_t sent = 0; sent < reply.size();) {
+            const auto n = send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+        close(client);
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> requested_ {false};
+    std::atomic<bool> released_ {false};
+    std::promise<void> release_;
+};
+
+TEST_F(OutgoingStreams, AURLStreamEndedWhileItOpensIsShutDownWhenTheOpenFinishes)
+{
+    VideoFrameTransformer::CreateThreadPool();
+    const std::string clip = MediaClipPath("loop.ts");
+    ASSERT_FALSE(clip.empty());
+    HeldHttpServer server(clip);
+    DebugLog log;
+    FileStreamSettings settings;
+    settings.parameters.locationKind = 1;
+    settings.parameters.location = FileLocation {server.Url(), {}};
+    settings.parameters.displayName = "held";
+    const std::string id = "url|0d0d0d0d-0000-4000-8000-00000000000d|me";
+    // Returns at once: the open runs on a worker.
+    ASSERT_TRUE(manager.StartCapture(id, settings, false));
+    const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(manager.GetCapture(id));
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(WaitFor([&] { return server.Requested(); }));
+    manager.EndCapture(id, true);
+    EXPECT_FALSE(manager.GetStream(id));
+
+    // The open completes only now, after the stream ended: the capture must not go on by itself.
+    server.Release();
+    EXPECT_TRUE(WaitFor([&] { return log.Contains("Stream " + id + " ended while it opened: shutting it down"); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !capture->IsCapturing(); }, 5000));
 }
 
 } // namespace
