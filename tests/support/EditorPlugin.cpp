@@ -15,10 +15,13 @@
 //   control                              the control record, as hex
 //   follow STAMP SEED                    one video frame in the FourCC and size the control asks
 //   churn FIRST LAST FOURCC W H ROWBYTES frames as fast as it can, each filled with its stamp's low byte
+//   play SECONDS W H HZ                  plays: 25 BGRA frames a second and a stereo s16 tone of HZ,
+//                                        in segments of one frame's samples, paced by the clock
 //   bars STAMP W H                       BGRA, top half white, bottom half black; H < 0 stores it bottom row first
 //   tonep STAMP CH FRAMES HZ FIRSTFRAME   s16 planar: the tone in channel 0, silence in the others
 //   truncate CHANNEL SIZE / unlink / quit
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -323,6 +327,33 @@ std::string Run(const std::string& line)
         int seed = 0;
         in >> stamp >> seed;
         return Follow(stamp, seed);
+    }
+    if (command == "play") {
+        int seconds = 0, width = 0, height = 0, hz = 0;
+        in >> seconds >> width >> height >> hz;
+        Channel* video = Find("video");
+        if (!video || !Find("audio") || kVideoPayload + size_t(width) * height * 4 > video->size)
+            return "error";
+        const auto start = std::chrono::steady_clock::now();
+        std::string samples(1920 * 2 * 2, '\0');
+        auto* s = reinterpret_cast<int16_t*>(samples.data());
+        for (int frame = 0; frame < seconds * 25; ++frame) {
+            Begin(video->mapping);
+            VideoHeader(video->mapping, FourCC("BGRA"), width, height, width * 4, 1, float(frame) / 25.0f);
+            // A bright bar moving down a grey picture.
+            for (int row = 0; row < height; ++row) {
+                const uint8_t value = (row + frame * 4) % height < height / 8 ? 230 : 90;
+                std::memset(video->mapping + kVideoPayload + size_t(row) * width * 4, value, size_t(width) * 4);
+            }
+            Publish(video->mapping, frame + 1);
+            for (int i = 0; i < 1920; ++i)
+                s[2 * i] = s[2 * i + 1] =
+                    int16_t(std::lround(8000.0 * std::sin(2 * M_PI * hz * double(frame * 1920 + i) / 48000.0)));
+            Audio(frame + 1, 1, 2, 1920, 48000, reinterpret_cast<const unsigned char*>(samples.data()), 0, 1,
+                  float(frame) / 25.0f);
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * (frame + 1)));
+        }
+        return "ok";
     }
     if (command == "bars") {
         int64_t stamp = 0;

@@ -1105,12 +1105,13 @@ void OVLCapture::ProcessAudioSegment(const EditorSegment& segment, int64_t times
             SetAudioSampleRate(AudioUtils::GetClosestSupportedSampleRate(audio.sampleRate));
             audioSampleRate_ = GetAudioSampleRate();
             LOG(Logger::Info, kCategory, "Audio sample rate: %d", audioSampleRate_);
+            audioBlocks_ = AudioBlockCutter();
         }
     }
     BroadcastFrameMetadata();
     if (audio.channelCount <= 0 || segment.metadata.frameCount <= 0 || !segment.data)
         return;
-    std::vector<uint8_t*> planes;
+    std::vector<const uint8_t*> planes;
     if (IsPlanar(segment))
         for (int c = 0; c < audio.channelCount; ++c)
             planes.push_back(segment.data + size_t(c) * segment.metadata.frameCount * audio.bytesPerSample);
@@ -1118,8 +1119,11 @@ void OVLCapture::ProcessAudioSegment(const EditorSegment& segment, int64_t times
         planes.push_back(segment.data);
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, audio.channelCount);
-    BroadcastAudio(planes, StreamSampleFormat(audio.sampleFormat), audio.sampleRate, &layout, "",
-                   segment.metadata.frameCount, timestampUs / 1000, false);
+    const int format = StreamSampleFormat(audio.sampleFormat);
+    audioBlocks_.Add(planes, format, audio.sampleRate, audio.channelCount, segment.metadata.frameCount,
+                     timestampUs / 1000, [&](const std::vector<uint8_t*>& block, int frames, int64_t timestampMs) {
+                         BroadcastAudio(block, format, audio.sampleRate, &layout, "", frames, timestampMs, false);
+                     });
     av_channel_layout_uninit(&layout);
 }
 

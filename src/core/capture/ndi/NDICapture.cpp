@@ -459,8 +459,12 @@ void NDICapture::ProcessAudioSegment(const HalvorenNDIAudioFrame& frame, int64_t
     driver_->audioToInterleaved16(&frame, &interleaved);
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, frame.channels);
-    BroadcastAudio({reinterpret_cast<uint8_t*>(samples.data())}, AV_SAMPLE_FMT_S16, frame.sampleRate, &layout, "",
-                   frame.samples, timestampUs / 1000, false);
+    audioBlocks_.Add({reinterpret_cast<const uint8_t*>(samples.data())}, AV_SAMPLE_FMT_S16, frame.sampleRate,
+                     frame.channels, frame.samples, timestampUs / 1000,
+                     [&](const std::vector<uint8_t*>& block, int frames, int64_t timestampMs) {
+                         BroadcastAudio(block, AV_SAMPLE_FMT_S16, frame.sampleRate, &layout, "", frames, timestampMs,
+                                        false);
+                     });
     av_channel_layout_uninit(&layout);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "capture/AudioBlockCutter.h"
 #include "capture/StreamCapture.h"
 #include "capture/StreamMetadataNotifier.h"
 #include "capture/StreamSettings.h"
@@ -109,6 +110,8 @@ private:
     bool gpuConversion_ = true;
     Tessaline::RefCountPtr<Tessaline::Device> device_;
     Tessaline::RefCountPtr<Tessaline::VideoConverter> converter_;
+    // The audio thread's only.
+    AudioBlockCutter audioBlocks_;
     std::atomic<bool> exportNextFrame_{false};
     std::mutex exportMutex_;
     std::string exportFileName_ = "NDICapture";
