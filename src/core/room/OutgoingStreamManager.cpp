@@ -14,6 +14,8 @@
 #include "capture/decklink/DeckLinkCapture.h"
 #include "capture/device/DeviceCapture.h"
 #include "capture/file/VideoFileCapture.h"
+#include "capture/screen/ScreenCapture.h"
+#include "room/input/RemoteInputHandler.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "room/stream/StreamMetadataBroadcaster.h"
@@ -258,10 +260,16 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
     case StreamType::Device:
     case StreamType::Elgato:
         return std::make_shared<Stream::DeviceCapture>(roomDelegate);
+    case StreamType::Screenshare: {
+        auto screen = std::make_shared<Stream::ScreenCapture>(roomDelegate, streamId);
+        // A shared window that closed ends its stream, on the delegate's thread.
+        QObject::connect(screen.get(), &Stream::ScreenCaptureInterface::EndRequested, screen.get(),
+                         [this](const std::string& id) { EndCaptureQueued(id); }, Qt::DirectConnection);
+        return screen;
+    }
     case StreamType::OVL:
     case StreamType::NDI:
     case StreamType::RemoteApp:
-    case StreamType::Screenshare:
         LOG(Logger::Error, kCategory, "No capture for %s streams in this build: %s", StreamUtils::GetStreamTypeName(type).c_str(),
             streamId.c_str());
         return nullptr;
@@ -332,6 +340,16 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
         auto* card = dynamic_cast<Stream::DeckLinkCapture*>(capture.get());
         const auto* own = dynamic_cast<const DeckLinkStreamSettings*>(stream->settings.get());
         return card && own && card->Init(*own);
+    }
+    case StreamType::Screenshare: {
+        auto* screen = dynamic_cast<Stream::ScreenCapture*>(capture.get());
+        const auto* own = dynamic_cast<const ScreenshareSettings*>(stream->settings.get());
+        if (!screen || !own)
+            return false;
+        // Remote control addresses the share; a preview of a source is no share.
+        if (StreamIdentifier(stream->streamId, true).ownerID.rfind("Preview", 0) != 0)
+            RemoteInputHandler::Instance()->SetInputID(stream->streamId);
+        return screen->Init(*own);
     }
     default:
         return false;
@@ -405,6 +423,8 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeF
     const auto capture = stream->capture;
     if (capture)
         capture->ShutDownCapture();
+    // The end of a share ends every grant of remote control over it.
+    RemoteInputHandler::Instance()->ClearInputID(streamId);
     {
         std::lock_guard lock(metadataMutex_);
         if (metadataBroadcaster_)

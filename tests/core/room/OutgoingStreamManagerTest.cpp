@@ -15,6 +15,7 @@
 
 #include "capture/StreamSettings.h"
 #include "core/room/stream/RoomDelegateForStreams.h"
+#include "capture/screen/ScreenCapture.h"
 #include "room/OutgoingStreamManager.h"
 #include "capture/file/VideoFileCapture.h"
 #include "core/capture/file/MediaClips.h"
@@ -96,7 +97,7 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         {StreamType::Dummy, false, false, false},       {StreamType::KLT, false, false, false},
         {StreamType::RecordingAgent, false, false, false}, {StreamType::DeckLink, true, false, false, true},
         {StreamType::OVL, true, false, true},           {StreamType::NDI, true, false, true},
-        {StreamType::Screenshare, true, false, true},   {StreamType::RemoteApp, true, false, true},
+        {StreamType::RemoteApp, true, false, true},
     };
     for (const auto& c : cases) {
         const std::string id = "stream-" + std::to_string(int(c.type));
@@ -110,6 +111,19 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
             << id;
     }
     EXPECT_FALSE(manager.StartCapture("no-record", false));
+}
+
+TEST_F(OutgoingStreams, ScreenShareGetsItsCapture)
+{
+    ScreenshareSettings settings;
+    settings.params.video.frameRate = 30;
+    const std::string id = "screenShare|s1|me";
+    ASSERT_TRUE(manager.StartCapture(id, settings, false));
+    EXPECT_TRUE(dynamic_cast<Stream::ScreenCapture*>(manager.GetCapture(id).get()));
+    manager.EndCapture(id, true);
+    // Settings of another kind under a screen-share type start nothing.
+    EXPECT_TRUE(manager.ApplyStreamSettings("stream-14", TypedSettings(StreamType::Screenshare)));
+    EXPECT_FALSE(manager.StartCapture("stream-14", false));
 }
 
 TEST_F(OutgoingStreams, StartAddsPreviewsAndAMeterEndRemovesThemAndTellsTheDelegate)
