@@ -1,13 +1,9 @@
 #include "backend/DAMAPIService.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QPointer>
-
-#include "backend/AuthRequestAdapter.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
+#include "backend/SeparateClient.h"
 #include "backend/transport/Client.h"
 
 namespace Halvoren::Backend {
@@ -22,14 +18,9 @@ QString GetControlPrivilegesValue(PlaybackControlPrivileges privileges)
 }
 
 DAMAPIService::DAMAPIService(const AuthToken& token, const std::string& baseUrl)
-    : baseUrl(baseUrl)
+    : restClient(MakeSeparateClient(token))
+    , baseUrl(baseUrl)
 {
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    auto* jar = new QNetworkCookieJar(manager.get());
-    manager->setCookieJar(jar);
-    restClient = std::make_shared<HTTP::Client>(manager);
-    restClient->SetRequestAdapter(std::make_shared<AuthRequestAdapter>(
-        token, QPointer<QNetworkCookieJar>(jar), BackendAPIService::Instance()->GetConnectionInfo()));
 }
 
 DAMAPIService::~DAMAPIService() = default;

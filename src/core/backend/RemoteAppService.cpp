@@ -2,17 +2,14 @@
 
 #include <stdexcept>
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QPointer>
 #include <QTimer>
 
-#include "backend/AuthRequestAdapter.h"
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Endpoints.h"
 #include "backend/RemoteApp.h"
 #include "backend/ResponseParser.h"
+#include "backend/SeparateClient.h"
 #include "backend/ServiceInstance.h"
 #include "backend/Sidecar.h"
 #include "backend/transport/Client.h"
@@ -80,14 +77,8 @@ std::chrono::milliseconds RemoteAppService::PollInterval()
 }
 
 RemoteAppService::RemoteAppService()
+    : httpClient(MakeSeparateClient(std::nullopt)) // the health check carries no user token
 {
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    auto* jar = new QNetworkCookieJar(manager.get());
-    manager->setCookieJar(jar);
-    httpClient = std::make_shared<HTTP::Client>(manager);
-    // The health check carries no user token.
-    httpClient->SetRequestAdapter(std::make_shared<AuthRequestAdapter>(
-        std::nullopt, QPointer<QNetworkCookieJar>(jar), BackendAPIService::Instance()->GetConnectionInfo()));
 }
 
 RemoteAppService::~RemoteAppService() = default;

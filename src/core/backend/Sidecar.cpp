@@ -3,14 +3,11 @@
 #include <atomic>
 #include <stdexcept>
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 
 #include "backend/AuthRequestAdapter.h"
-#include "backend/BackendAPIService.h"
+#include "backend/SeparateClient.h"
 #include "backend/transport/Client.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
@@ -47,15 +44,9 @@ Sidecar::Sidecar(const Params& params)
     , httpUrl(params.httpUrl)
     , webSocketUrl(params.webSocketUrl)
     , authToken(params.authToken)
+    , httpClient(MakeSeparateClient(params.authToken))
     , webSocket(QString(), QWebSocketProtocol::Version13)
 {
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    auto* jar = new QNetworkCookieJar(manager.get());
-    manager->setCookieJar(jar);
-    httpClient = std::make_shared<HTTP::Client>(manager);
-    httpClient->SetRequestAdapter(std::make_shared<AuthRequestAdapter>(
-        authToken, QPointer<QNetworkCookieJar>(jar), BackendAPIService::Instance()->GetConnectionInfo()));
-
     connect(&webSocket, &QWebSocket::connected, this, &Sidecar::WebSocketConnected);
     connect(&webSocket, &QWebSocket::disconnected, this, &Sidecar::WebSocketClosed);
     connect(&webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &Sidecar::WebSocketError);

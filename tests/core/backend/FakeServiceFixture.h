@@ -14,7 +14,8 @@
 
 namespace Halvoren::Test {
 
-// How a call ended: "ok", "canceled", "pending", or "code|description|status" of its failure.
+// How a call ended: "ok", "canceled", "pending", "code|description|status" of a backend failure, or
+// the text of any other exception.
 template <typename T>
 std::string Describe(QFuture<T> future)
 {
@@ -25,6 +26,8 @@ std::string Describe(QFuture<T> future)
         return future.isCanceled() ? "canceled" : "ok";
     } catch (const HTTP::Exception& error) {
         return error.GetCode() + "|" + error.GetDescription() + "|" + std::to_string(error.GetHttpStatusCode());
+    } catch (const std::exception& error) {
+        return error.what();
     }
 }
 

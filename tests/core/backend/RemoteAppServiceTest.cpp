@@ -39,32 +39,11 @@ void Spin(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Describe, with the remote-app ID of a success.
 std::string Outcome(QFuture<std::string> future)
 {
-    if (!WaitFor([&] { return future.isFinished(); }))
-        return "pending";
-    try {
-        future.waitForFinished();
-        return future.isCanceled() ? "canceled" : "ok:" + future.result();
-    } catch (const HTTP::Exception& error) {
-        return error.GetCode() + "|" + error.GetDescription() + "|" + std::to_string(error.GetHttpStatusCode());
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
-
-std::string VoidOutcome(QFuture<void> future)
-{
-    if (!WaitFor([&] { return future.isFinished(); }))
-        return "pending";
-    try {
-        future.waitForFinished();
-        return future.isCanceled() ? "canceled" : "ok";
-    } catch (const HTTP::Exception& error) {
-        return error.GetCode() + "|" + error.GetDescription() + "|" + std::to_string(error.GetHttpStatusCode());
-    } catch (const std::exception& error) {
-        return error.what();
-    }
+    const std::string outcome = Describe(future);
+    return outcome == "ok" ? "ok:" + future.result() : outcome;
 }
 
 class RemoteAppServiceTest : public FakeServiceFixture {
@@ -486,7 +465,7 @@ TEST_F(RemoteAppServiceTest, HealthPollsNeverOverlap)
 
 TEST_F(RemoteAppServiceTest, StoppingAndStreamsOfOthers)
 {
-    EXPECT_EQ(VoidOutcome(service->StopRemoteApp("nobody")), "Could not find remote app");
+    EXPECT_EQ(Describe(service->StopRemoteApp("nobody")), "Could not find remote app");
     EXPECT_TRUE(Calls().empty());
 
     // Another participant's application arrives with its stream.
@@ -506,14 +485,14 @@ TEST_F(RemoteAppServiceTest, StoppingAndStreamsOfOthers)
     // Refused stop: destroyed all the same, the entry stays.
     stopReply = FakeResponse::Errors(QJsonObject{{"code", "no"}, {"message", "No"}}, 403);
     LogTail log;
-    EXPECT_EQ(VoidOutcome(service->StopRemoteApp("sc-7")), "ok");
+    EXPECT_EQ(Describe(service->StopRemoteApp("sc-7")), "ok");
     EXPECT_TRUE(log.Contains("Error stopping remote app: status=403, No"));
     EXPECT_EQ(fake.RequestsTo("/ra/apps/stop").front().body, R"({"apps":[{"app":"halvoren"}]})");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"POST /ra/apps/stop", "DELETE /admin-api/api/sidecars/sc-7"}));
     EXPECT_NE(service->GetRemoteApp("sc-7"), nullptr);
     // Accepted stop: the entry goes.
     stopReply = FakeResponse{200, {}, {}};
-    EXPECT_EQ(VoidOutcome(service->StopRemoteApp("sc-7")), "ok");
+    EXPECT_EQ(Describe(service->StopRemoteApp("sc-7")), "ok");
     EXPECT_EQ(service->GetRemoteApp("sc-7"), nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"POST /ra/apps/stop", "DELETE /admin-api/api/sidecars/sc-7"}));
 
