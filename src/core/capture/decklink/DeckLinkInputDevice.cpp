@@ -1,6 +1,7 @@
 #include "capture/decklink/DeckLinkInputDevice.h"
 
 #include "audio/AudioSegment.h"
+#include "capture/StreamAudioSegment.h"
 #include "audio/AudioUtils.h"
 #include "capture/StreamCapture.h"
 #include "capture/StreamUtils.h"
@@ -341,15 +342,19 @@ bool DeckLinkInputDevice::ProcessAudioPacket(IDeckLinkAudioInputPacket* audio)
     void* bytes = nullptr;
     if (audio->GetBytes(&bytes) != S_OK || !bytes)
         return false;
-    Stream::AudioSegment segment;
-    segment.planes = {static_cast<uint8_t*>(bytes)};
-    segment.sampleFormat = sampleType_ == 32 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
-    segment.sampleRate = 48000;
-    segment.channelCount = int(channelCount_);
-    segment.channelMask = AudioUtils::GetCaptureLayoutForChannelCount(int(channelCount_));
-    segment.sampleCount = int(audio->GetSampleFrameCount());
-    segment.timestamp = RTC::TimeMillis();
-    capture_->BroadcastAudio(segment, false);
+    Stream::AudioSegmentMetadata metadata;
+    metadata.sampleFormat = sampleType_ == 32 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+    metadata.sampleRate = 48000;
+    metadata.channelCount = int(channelCount_);
+    metadata.channelMask = AudioUtils::GetCaptureLayoutForChannelCount(int(channelCount_));
+    metadata.sampleCount = int(audio->GetSampleFrameCount());
+    metadata.timestamp = RTC::TimeMillis();
+    // The card's packets, one per video frame, go out as 10 ms segments.
+    Stream::StreamAudioSegment::CreateOrAddFromRawData(audioSegment_, {static_cast<const uint8_t*>(bytes)}, metadata,
+                                                       [this] {
+                                                           for (const auto& segment : audioSegment_->segments)
+                                                               capture_->BroadcastAudio(segment, false);
+                                                       });
     return true;
 }
 

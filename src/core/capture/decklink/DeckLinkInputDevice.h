@@ -20,6 +20,10 @@
 namespace Halvoren {
 
 class StreamCapture;
+
+namespace Stream {
+class StreamAudioSegment;
+}
 class VideoFrameTransformer;
 
 namespace RTC {
@@ -132,6 +136,8 @@ private:
     Tessaline::RefCountPtr<Tessaline::Device> tessalineDevice_;
     Tessaline::RefCountPtr<Tessaline::VideoConverter> converter_;
 
+    // The audio segment being filled (driver's input thread).
+    std::shared_ptr<Stream::StreamAudioSegment> audioSegment_;
     uint32_t sampleRate_ = 48000;
     uint32_t sampleType_ = 16;
     uint32_t channelCount_ = 2;
