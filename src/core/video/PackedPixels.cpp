@@ -50,6 +50,18 @@ void RunRows(int height, ThreadPool* pool, const std::function<void(int, int)>& 
         task->Wait();
 }
 
+// body(packed row, plane 0 row, plane 1 row, plane 2 row) for every row, in bands on the pool.
+template <typename Packed, typename Sample, typename Body>
+void ForEachRow(Packed* packed, size_t rowBytes, const std::array<Sample*, 3>& planes, const std::array<int, 3>& strides,
+                int height, ThreadPool* pool, const Body& body)
+{
+    RunRows(height, pool, [&](int first, int end) {
+        for (int row = first; row < end; ++row)
+            body(packed + size_t(row) * rowBytes, planes[0] + size_t(row) * strides[0],
+                 planes[1] + size_t(row) * strides[1], planes[2] + size_t(row) * strides[2]);
+    });
+}
+
 bool Valid(const void* packed, size_t rowBytes, size_t minRowBytes, int width, int height,
            const std::array<const uint16_t*, 3>& planes, const std::array<int, 3>& strides, int chromaWidth)
 {
@@ -349,30 +361,25 @@ bool UnpackV210(const uint8_t* source, size_t rowBytes, int width, int height, c
     if (!Valid(source, rowBytes, V210MinRowBytes(width), width, height, Const(target.planes), target.strides,
                chromaWidth))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        const int full = width / 6;
-        for (int row = first; row < end; ++row) {
-            const uint8_t* bytes = source + size_t(row) * rowBytes;
-            uint16_t* y = target.planes[0] + size_t(row) * target.strides[0];
-            uint16_t* cb = target.planes[1] + size_t(row) * target.strides[1];
-            uint16_t* cr = target.planes[2] + size_t(row) * target.strides[2];
-            int group = 0;
+    const int full = width / 6;
+    ForEachRow(source, rowBytes, target.planes, target.strides, height, pool,
+               [&](const uint8_t* bytes, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+                   int group = 0;
 #ifdef HALVOREN_PACKED_PIXELS_SSSE3
-            if (HasSSSE3())
-                group = UnpackV210GroupsSSSE3(bytes, width, y, cb, cr);
+                   if (HasSSSE3())
+                       group = UnpackV210GroupsSSSE3(bytes, width, y, cb, cr);
 #endif
-            for (; group < full; ++group)
-                DecodeV210Group(bytes + 16 * group, y + 6 * group, cb + 3 * group, cr + 3 * group);
-            const int rest = width - 6 * full;
-            if (rest == 0)
-                continue;
-            uint16_t ly[6], lcb[3], lcr[3];
-            DecodeV210Group(bytes + 16 * full, ly, lcb, lcr);
-            std::copy_n(ly, rest, y + 6 * full);
-            std::copy_n(lcb, (rest + 1) / 2, cb + 3 * full);
-            std::copy_n(lcr, (rest + 1) / 2, cr + 3 * full);
-        }
-    });
+                   for (; group < full; ++group)
+                       DecodeV210Group(bytes + 16 * group, y + 6 * group, cb + 3 * group, cr + 3 * group);
+                   const int rest = width - 6 * full;
+                   if (rest == 0)
+                       return;
+                   uint16_t ly[6], lcb[3], lcr[3];
+                   DecodeV210Group(bytes + 16 * full, ly, lcb, lcr);
+                   std::copy_n(ly, rest, y + 6 * full);
+                   std::copy_n(lcb, (rest + 1) / 2, cb + 3 * full);
+                   std::copy_n(lcr, (rest + 1) / 2, cr + 3 * full);
+               });
     return true;
 }
 
@@ -383,31 +390,26 @@ bool PackV210(const ConstPlanes16& source, uint8_t* target, size_t rowBytes, int
     if (!Valid(target, rowBytes, V210MinRowBytes(width), width, height, source.planes, source.strides,
                chromaWidth))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        const int full = width / 6;
-        for (int row = first; row < end; ++row) {
-            uint8_t* bytes = target + size_t(row) * rowBytes;
-            const uint16_t* y = source.planes[0] + size_t(row) * source.strides[0];
-            const uint16_t* cb = source.planes[1] + size_t(row) * source.strides[1];
-            const uint16_t* cr = source.planes[2] + size_t(row) * source.strides[2];
-            int group = 0;
+    const int full = width / 6;
+    ForEachRow(target, rowBytes, source.planes, source.strides, height, pool,
+               [&](uint8_t* bytes, const uint16_t* y, const uint16_t* cb, const uint16_t* cr) {
+                   int group = 0;
 #ifdef HALVOREN_PACKED_PIXELS_SSSE3
-            if (HasSSSE3())
-                group = PackV210GroupsSSSE3(y, cb, cr, width, bytes);
+                   if (HasSSSE3())
+                       group = PackV210GroupsSSSE3(y, cb, cr, width, bytes);
 #endif
-            for (; group < full; ++group)
-                EncodeV210Group(y + 6 * group, cb + 3 * group, cr + 3 * group, bytes + 16 * group);
-            const int rest = width - 6 * full;
-            if (rest == 0)
-                continue;
-            // The missing samples of a partial group are written as zeros.
-            uint16_t ly[6] = {}, lcb[3] = {}, lcr[3] = {};
-            std::copy_n(y + 6 * full, rest, ly);
-            std::copy_n(cb + 3 * full, (rest + 1) / 2, lcb);
-            std::copy_n(cr + 3 * full, (rest + 1) / 2, lcr);
-            EncodeV210Group(ly, lcb, lcr, bytes + 16 * full);
-        }
-    });
+                   for (; group < full; ++group)
+                       EncodeV210Group(y + 6 * group, cb + 3 * group, cr + 3 * group, bytes + 16 * group);
+                   const int rest = width - 6 * full;
+                   if (rest == 0)
+                       return;
+                   // The missing samples of a partial group are written as zeros.
+                   uint16_t ly[6] = {}, lcb[3] = {}, lcr[3] = {};
+                   std::copy_n(y + 6 * full, rest, ly);
+                   std::copy_n(cb + 3 * full, (rest + 1) / 2, lcb);
+                   std::copy_n(cr + 3 * full, (rest + 1) / 2, lcr);
+                   EncodeV210Group(ly, lcb, lcr, bytes + 16 * full);
+               });
     return true;
 }
 
@@ -417,25 +419,20 @@ bool UnpackRGB10(RGB10Layout layout, const uint8_t* source, size_t rowBytes, int
     if (!Valid(source, rowBytes, RGB10MinRowBytes(width), width, height, Const(target.planes), target.strides,
                width))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        for (int row = first; row < end; ++row) {
-            const uint8_t* bytes = source + size_t(row) * rowBytes;
-            uint16_t* r = target.planes[0] + size_t(row) * target.strides[0];
-            uint16_t* g = target.planes[1] + size_t(row) * target.strides[1];
-            uint16_t* b = target.planes[2] + size_t(row) * target.strides[2];
-            switch (layout) {
-            case RGB10Layout::kR210:
-                UnpackRGB10Row<RGB10Layout::kR210>(bytes, width, r, g, b);
-                break;
-            case RGB10Layout::kR10b:
-                UnpackRGB10Row<RGB10Layout::kR10b>(bytes, width, r, g, b);
-                break;
-            case RGB10Layout::kR10l:
-                UnpackRGB10Row<RGB10Layout::kR10l>(bytes, width, r, g, b);
-                break;
-            }
-        }
-    });
+    ForEachRow(source, rowBytes, target.planes, target.strides, height, pool,
+               [&](const uint8_t* bytes, uint16_t* r, uint16_t* g, uint16_t* b) {
+                   switch (layout) {
+                   case RGB10Layout::kR210:
+                       UnpackRGB10Row<RGB10Layout::kR210>(bytes, width, r, g, b);
+                       break;
+                   case RGB10Layout::kR10b:
+                       UnpackRGB10Row<RGB10Layout::kR10b>(bytes, width, r, g, b);
+                       break;
+                   case RGB10Layout::kR10l:
+                       UnpackRGB10Row<RGB10Layout::kR10l>(bytes, width, r, g, b);
+                       break;
+                   }
+               });
     return true;
 }
 
@@ -444,25 +441,20 @@ bool PackRGB10(RGB10Layout layout, const ConstPlanes16& source, uint8_t* target,
 {
     if (!Valid(target, rowBytes, RGB10MinRowBytes(width), width, height, source.planes, source.strides, width))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        for (int row = first; row < end; ++row) {
-            uint8_t* bytes = target + size_t(row) * rowBytes;
-            const uint16_t* r = source.planes[0] + size_t(row) * source.strides[0];
-            const uint16_t* g = source.planes[1] + size_t(row) * source.strides[1];
-            const uint16_t* b = source.planes[2] + size_t(row) * source.strides[2];
-            switch (layout) {
-            case RGB10Layout::kR210:
-                PackRGB10Row<RGB10Layout::kR210>(r, g, b, width, bytes);
-                break;
-            case RGB10Layout::kR10b:
-                PackRGB10Row<RGB10Layout::kR10b>(r, g, b, width, bytes);
-                break;
-            case RGB10Layout::kR10l:
-                PackRGB10Row<RGB10Layout::kR10l>(r, g, b, width, bytes);
-                break;
-            }
-        }
-    });
+    ForEachRow(target, rowBytes, source.planes, source.strides, height, pool,
+               [&](uint8_t* bytes, const uint16_t* r, const uint16_t* g, const uint16_t* b) {
+                   switch (layout) {
+                   case RGB10Layout::kR210:
+                       PackRGB10Row<RGB10Layout::kR210>(r, g, b, width, bytes);
+                       break;
+                   case RGB10Layout::kR10b:
+                       PackRGB10Row<RGB10Layout::kR10b>(r, g, b, width, bytes);
+                       break;
+                   case RGB10Layout::kR10l:
+                       PackRGB10Row<RGB10Layout::kR10l>(r, g, b, width, bytes);
+                       break;
+                   }
+               });
     return true;
 }
 
@@ -472,18 +464,13 @@ bool UnpackRGB12(RGB12Layout layout, const uint8_t* source, size_t rowBytes, int
     if (!Valid(source, rowBytes, RGB12MinRowBytes(width), width, height, Const(target.planes), target.strides,
                width))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        for (int row = first; row < end; ++row) {
-            const uint8_t* bytes = source + size_t(row) * rowBytes;
-            uint16_t* r = target.planes[0] + size_t(row) * target.strides[0];
-            uint16_t* g = target.planes[1] + size_t(row) * target.strides[1];
-            uint16_t* b = target.planes[2] + size_t(row) * target.strides[2];
-            if (layout == RGB12Layout::kR12B)
-                UnpackRGB12Row<RGB12Layout::kR12B>(bytes, rowBytes, width, r, g, b);
-            else
-                UnpackRGB12Row<RGB12Layout::kR12L>(bytes, rowBytes, width, r, g, b);
-        }
-    });
+    ForEachRow(source, rowBytes, target.planes, target.strides, height, pool,
+               [&](const uint8_t* bytes, uint16_t* r, uint16_t* g, uint16_t* b) {
+                   if (layout == RGB12Layout::kR12B)
+                       UnpackRGB12Row<RGB12Layout::kR12B>(bytes, rowBytes, width, r, g, b);
+                   else
+                       UnpackRGB12Row<RGB12Layout::kR12L>(bytes, rowBytes, width, r, g, b);
+               });
     return true;
 }
 
@@ -492,18 +479,13 @@ bool PackRGB12(RGB12Layout layout, const ConstPlanes16& source, uint8_t* target,
 {
     if (!Valid(target, rowBytes, RGB12MinRowBytes(width), width, height, source.planes, source.strides, width))
         return false;
-    RunRows(height, pool, [&](int first, int end) {
-        for (int row = first; row < end; ++row) {
-            uint8_t* bytes = target + size_t(row) * rowBytes;
-            const uint16_t* r = source.planes[0] + size_t(row) * source.strides[0];
-            const uint16_t* g = source.planes[1] + size_t(row) * source.strides[1];
-            const uint16_t* b = source.planes[2] + size_t(row) * source.strides[2];
-            if (layout == RGB12Layout::kR12B)
-                PackRGB12Row<RGB12Layout::kR12B>(r, g, b, width, bytes);
-            else
-                PackRGB12Row<RGB12Layout::kR12L>(r, g, b, width, bytes);
-        }
-    });
+    ForEachRow(target, rowBytes, source.planes, source.strides, height, pool,
+               [&](uint8_t* bytes, const uint16_t* r, const uint16_t* g, const uint16_t* b) {
+                   if (layout == RGB12Layout::kR12B)
+                       PackRGB12Row<RGB12Layout::kR12B>(r, g, b, width, bytes);
+                   else
+                       PackRGB12Row<RGB12Layout::kR12L>(r, g, b, width, bytes);
+               });
     return true;
 }
 

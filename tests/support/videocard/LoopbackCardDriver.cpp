@@ -925,6 +925,25 @@ void StopCard(Card* card)
 }
 
 class ControlImpl final : public Loopback::Control {
+    // A card's state read or changed under its lock; the fallback for a card that is gone.
+    template <typename T, typename Reader>
+    static T Read(int index, T fallback, const Reader& read)
+    {
+        Card* card = TheDriver().Get(index);
+        if (!card)
+            return fallback;
+        std::lock_guard lock(card->mutex);
+        return read(*card);
+    }
+    template <typename Changer>
+    static void Change(int index, const Changer& change)
+    {
+        if (Card* card = TheDriver().Get(index)) {
+            std::lock_guard lock(card->mutex);
+            change(*card);
+        }
+    }
+
 public:
     int AddCard(const CardSpec& spec) override
     {
@@ -959,10 +978,7 @@ public:
     }
     void LinkOutputToInput(int outputCard, int inputCard) override
     {
-        if (Card* card = TheDriver().Get(outputCard)) {
-            std::lock_guard lock(card->mutex);
-            card->linkedInput = inputCard;
-        }
+        Change(outputCard, [&](class Card& card) { card.linkedInput = inputCard; });
     }
     void SetBusy(int index, int64_t bits) override
     {
@@ -976,43 +992,26 @@ public:
     }
     void SetStatusInt(int index, uint32_t item, int64_t value) override
     {
-        if (Card* card = TheDriver().Get(index)) {
-            std::lock_guard lock(card->mutex);
-            card->status[item] = value;
-        }
+        Change(index, [&](class Card& card) { card.status[item] = value; });
     }
     void FailCall(int index, const std::string& call, int32_t result) override
     {
-        if (Card* card = TheDriver().Get(index)) {
-            std::lock_guard lock(card->mutex);
-            if (result == 0)
-                card->failures.erase(call);
+        Change(index, [&](class Card& card) { if (result == 0)
+                card.failures.erase(call);
             else
-                card->failures[call] = result;
-        }
+                card.failures[call] = result; });
     }
     int CallCount(int index, const std::string& call) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return card->calls[call];
+        return Read(index, 0, [&](class Card& card) { return card.calls[call]; });
     }
     void SetStreamTime(int index, int64_t micros) override
     {
-        if (Card* card = TheDriver().Get(index)) {
-            std::lock_guard lock(card->mutex);
-            card->fixedStreamTime = micros;
-        }
+        Change(index, [&](class Card& card) { card.fixedStreamTime = micros; });
     }
     std::vector<ScheduledFrame> Scheduled(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return {};
-        std::lock_guard lock(card->mutex);
-        return card->scheduled;
+        return Read(index, std::vector<ScheduledFrame>(), [&](class Card& card) { return card.scheduled; });
     }
     bool DeliverFrame(int index, const InputFrame& frame) override
     {
@@ -1021,35 +1020,19 @@ public:
     }
     int DeliveredFrames(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return card->delivered;
+        return Read(index, 0, [&](class Card& card) { return card.delivered; });
     }
     BMDPixelFormat EnabledInputFormat(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return card->inputFormat;
+        return Read(index, BMDPixelFormat(0), [&](class Card& card) { return card.inputFormat; });
     }
     uint32_t EnabledAudioChannels(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return card->outputChannels;
+        return Read(index, 0u, [&](class Card& card) { return card.outputChannels; });
     }
     int NotificationSubscribers(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return int(card->subscribers.size());
+        return Read(index, 0, [&](class Card& card) { return int(card.subscribers.size()); });
     }
     int DiscoveryInstalls() override
     {
@@ -1059,19 +1042,12 @@ public:
     IDeckLink* CardObject(int index) override { return TheDriver().Get(index); }
     void HoldScheduling(int index, bool hold) override
     {
-        if (Card* card = TheDriver().Get(index)) {
-            std::lock_guard lock(card->mutex);
-            card->holdScheduling = hold;
-            card->holdCondition.notify_all();
-        }
+        Change(index, [&](class Card& card) { card.holdScheduling = hold;
+            card.holdCondition.notify_all(); });
     }
     int SchedulesWaiting(int index) override
     {
-        Card* card = TheDriver().Get(index);
-        if (!card)
-            return 0;
-        std::lock_guard lock(card->mutex);
-        return card->schedulesWaiting;
+        return Read(index, 0, [&](class Card& card) { return card.schedulesWaiting; });
     }
     void Reset() override
     {
