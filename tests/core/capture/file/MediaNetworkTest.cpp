@@ -186,6 +186,27 @@ TEST_F(MediaHttpsTest, PlaylistSegmentsElsewhereGoWithoutTheToken)
         EXPECT_TRUE(request.Header("authorization").isEmpty());
 }
 
+// A playlist from the network that names local files: they are not read, so nothing opens.
+TEST_F(MediaHttpsTest, PlaylistCannotReachLocalFiles)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(TS::RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time", "1",
+                               "-hls_list_size", "0", "-hls_segment_filename", folder.filePath("local%d.ts"),
+                               folder.filePath("local.m3u8")}));
+    QByteArray playlist = ReadAll(folder.filePath("local.m3u8").toStdString());
+    playlist.replace("local", "file://" + folder.path().toUtf8() + "/local");
+    service.On("", "/local.m3u8", [&](const TS::ReceivedRequest&) {
+        TS::FakeResponse response;
+        response.body = playlist;
+        response.headers.emplace_back("Content-Type", "application/vnd.apple.mpegurl");
+        return response;
+    });
+    auto file = OpenServed(Url("/local.m3u8"), std::nullopt);
+    EXPECT_FALSE(file->IsInitialized());
+    EXPECT_FALSE(service.RequestsTo("/local.m3u8").empty());
+}
+
 // Without the test CA the server's certificate is not trusted: nothing is opened, no request made.
 TEST_F(MediaHttpsTest, ServerIsRefusedWithoutItsAuthority)
 {
