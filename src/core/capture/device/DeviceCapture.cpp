@@ -1,7 +1,6 @@
 #include "capture/device/DeviceCapture.h"
 
 #include <QMediaDevices>
-#include <QString>
 
 #include "capture/StreamUtils.h"
 #include "capture/device/AudioCaptureDevices.h"
@@ -35,14 +34,6 @@ std::optional<DeviceCaptureSource> WithIndex(const std::vector<DeviceCaptureSour
     return std::nullopt;
 }
 
-std::optional<DeviceCaptureSource> WithName(const std::vector<DeviceCaptureSource>& devices, const std::string& name)
-{
-    const QString wanted = QString::fromStdString(name);
-    for (const auto& device : devices)
-        if (QString::fromStdString(device.name).compare(wanted, Qt::CaseInsensitive) == 0)
-            return device;
-    return std::nullopt;
-}
 } // namespace
 
 // ---- DeviceCaptureInterface
@@ -97,42 +88,34 @@ bool DeviceCaptureInterface::Init(const DeviceStreamSettings& settings, bool)
     return true;
 }
 
-void DeviceCaptureInterface::UpdateVideoDeviceSelection()
+void DeviceCaptureInterface::UpdateDeviceSelection(bool video)
 {
     DeviceStreamSettings copy;
     {
         std::lock_guard lock(settingsMutex_);
         copy = settings_;
     }
-    const auto found = WithName(VideoCaptureDevices::GetAvailableDevices(), GetVideoDeviceName().value_or(""));
-    int index = -1;
-    if (found) {
-        index = found->index;
-    } else if (const auto fallback = VideoCaptureDevices::GetDefaultDevice()) {
-        index = fallback->index;
-    }
-    LOG(Logger::Debug, kCategory, "Video source updated: %d (was %d)", index, copy.video.sourceID);
-    copy.video.sourceID = index;
+    const auto devices = video ? VideoCaptureDevices::GetAvailableDevices() : AudioCaptureDevices::GetAvailableDevices();
+    const auto name = (video ? GetVideoDeviceName() : GetAudioDeviceName()).value_or("");
+    auto chosen = FindDeviceWithName(devices, name);
+    if (!chosen)
+        chosen = video ? VideoCaptureDevices::GetDefaultDevice() : AudioCaptureDevices::GetDefaultDevice();
+    const int index = chosen ? chosen->index : -1;
+    int& held = video ? copy.video.sourceID : copy.audio.sourceID;
+    LOG(Logger::Debug, kCategory, "%s source updated: %d (was %d)", video ? "Video" : "Audio", index, held);
+    held = index;
+    // Forced: every change of a device list restarts the microphone too.
     Init(copy, true);
+}
+
+void DeviceCaptureInterface::UpdateVideoDeviceSelection()
+{
+    UpdateDeviceSelection(true);
 }
 
 void DeviceCaptureInterface::UpdateAudioDeviceSelection()
 {
-    DeviceStreamSettings copy;
-    {
-        std::lock_guard lock(settingsMutex_);
-        copy = settings_;
-    }
-    const auto found = WithName(AudioCaptureDevices::GetAvailableDevices(), GetAudioDeviceName().value_or(""));
-    int index = -1;
-    if (found) {
-        index = found->index;
-    } else if (const auto fallback = AudioCaptureDevices::GetDefaultDevice()) {
-        index = fallback->index;
-    }
-    LOG(Logger::Debug, kCategory, "Audio source updated: %d (was %d)", index, copy.audio.sourceID);
-    copy.audio.sourceID = index;
-    Init(copy, true);
+    UpdateDeviceSelection(false);
 }
 
 // ---- DeviceCapture

@@ -45,6 +45,8 @@ Q_SIGNALS:
     void AudioCaptureDeviceChanged();
 
 protected:
+    void UpdateDeviceSelection(bool video);
+
     mutable std::mutex settingsMutex_;
     DeviceStreamSettings settings_;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/StreamTypes.h"
 
@@ -23,5 +25,8 @@ struct DeviceCaptureSource {
     bool isDefault = false;
     StreamVideoResolution maxResolution = k720p;
 };
+
+// The first device whose whole name equals the text under Unicode case folding ("É" finds "é").
+std::optional<DeviceCaptureSource> FindDeviceWithName(const std::vector<DeviceCaptureSource>& devices, const std::string& name);
 
 } // namespace Halvoren

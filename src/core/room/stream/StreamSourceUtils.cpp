@@ -1,7 +1,5 @@
 #include "room/stream/StreamSourceUtils.h"
 
-#include <QString>
-
 #include "capture/device/AudioCaptureDevices.h"
 #include "capture/device/VideoCaptureDevices.h"
 
@@ -47,11 +45,6 @@ QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources
     });
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
 std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithIndex(int index)
 {
     return FindCaptureDevice(GetVideoCaptureDevices(), [index](const DeviceCaptureSource& d) { return d.index == index; });
@@ -64,14 +57,12 @@ std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithIndex(int index)
 
 std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithName(const std::string& name)
 {
-    return FindCaptureDevice(GetVideoCaptureDevices(),
-                             [&name](const DeviceCaptureSource& d) { return SameNameIgnoringCase(d.name, name); });
+    return FindDeviceWithName(GetVideoCaptureDevices(), name);
 }
 
 std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithName(const std::string& name)
 {
-    return FindCaptureDevice(GetAudioCaptureDevices(),
-                             [&name](const DeviceCaptureSource& d) { return SameNameIgnoringCase(d.name, name); });
+    return FindDeviceWithName(GetAudioCaptureDevices(), name);
 }
 
 } // namespace Halvoren::StreamSourceUtils

@@ -25,7 +25,6 @@ std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithIndex(int index);
 // The whole name, compared with Unicode case folding ("É" finds "é"); a prefix finds nothing.
 std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithName(const std::string& name);
 std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithName(const std::string& name);
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 // The screens or windows a share may show, (ID, name) in the system's order, from a short-lived
 // screen capture that lives until the list is in.
 QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources(Stream::ScreenshareSource source);
