@@ -1,11 +1,14 @@
 // Starts the core the way the application does and prints what it finds: the data directory and
 // log file, the connection settings and user agent, the platform checks and the system
 // information that the application logs at start. Useful on a new machine before the application
-// itself is there; --json prints the system information alone, as one JSON object.
+// itself is there; --json prints the system information alone, as one JSON object; --devices lists
+// the cameras, microphones, audio outputs and screens with the indexes the core knows them by.
 #include <cstdio>
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "config/ConnectionInfo.h"
@@ -14,6 +17,7 @@
 #include "log/Logger.h"
 #include "platform/DataLocation.h"
 #include "platform/Platform.h"
+#include "room/Console.h"
 
 using nlohmann::json;
 namespace Report = Halvoren::Diagnostics::Report;
@@ -51,6 +55,14 @@ int main(int argc, char** argv)
     Halvoren::DataLocation::Get();
     qInstallMessageHandler(Halvoren::Logger::LogQtMessage);
     const bool jsonOnly = argc > 1 && std::strcmp(argv[1], "--json") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--devices") == 0) {
+        // The screens arrive after the call returns: run the event loop until they are out.
+        QFutureWatcher<void> screens;
+        QObject::connect(&screens, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
+        screens.setFuture(
+            Halvoren::Console::ListDevices(Halvoren::Console::SystemDevices(), std::cout, std::cerr));
+        return app.exec();
+    }
     if (jsonOnly) {
         std::printf("%s\n", SystemInformation().dump(4, ' ', false, json::error_handler_t::replace).c_str());
         return 0;
