@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "support/FrameSink.h"
+
 #include <gtest/gtest.h>
 
 #include "EditorTestIds.h"
@@ -36,31 +38,7 @@ std::string Hex(const TessalineSync::StreamControlParams& params)
     return text;
 }
 
-class FrameSink : public RTC::VideoSinkInterface<RTC::VideoFrame> {
-public:
-    void OnFrame(const RTC::VideoFrame& frame) override
-    {
-        std::lock_guard lock(mutex);
-        frames.push_back(frame);
-    }
-    size_t Count()
-    {
-        std::lock_guard lock(mutex);
-        return frames.size();
-    }
-    RTC::VideoFrame Last()
-    {
-        std::lock_guard lock(mutex);
-        return frames.back();
-    }
-    std::vector<RTC::VideoFrame> All()
-    {
-        std::lock_guard lock(mutex);
-        return frames;
-    }
-    std::mutex mutex;
-    std::vector<RTC::VideoFrame> frames;
-};
+using Halvoren::Test::FrameSink;
 
 class AudioSink : public RTC::AudioTrackSinkInterface {
 public:

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/FrameSink.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -40,26 +42,6 @@ public:
     std::atomic<bool> videoDisabled {false};
     float participantVolume = 1.0f;
     float streamVolume = 1.0f;
-};
-
-struct FrameSink : RTC::VideoSinkInterface<RTC::VideoFrame> {
-    void OnFrame(const RTC::VideoFrame& frame) override
-    {
-        std::lock_guard lock(mutex);
-        frames.push_back(frame);
-    }
-    size_t Count()
-    {
-        std::lock_guard lock(mutex);
-        return frames.size();
-    }
-    RTC::VideoFrame Last()
-    {
-        std::lock_guard lock(mutex);
-        return frames.back();
-    }
-    std::mutex mutex;
-    std::vector<RTC::VideoFrame> frames;
 };
 
 struct Block {

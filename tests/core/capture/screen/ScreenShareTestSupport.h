@@ -3,10 +3,8 @@
 #include "capture/CaptureRoomDelegate.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
-#include "rtc/video/VideoSinkInterface.h"
+#include "support/FrameSink.h"
 
-#include <mutex>
-#include <vector>
 
 namespace Halvoren::Test {
 
@@ -18,29 +16,6 @@ public:
     float GetRoomParticipantAudioPlaybackVolume() const override { return 1; }
     float GetRoomStreamAudioPlaybackVolume() const override { return 1; }
     bool IsRoomVideoDisabled() const override { return false; }
-};
-
-// Keeps every frame it is given (from any thread).
-class FrameSink : public RTC::VideoSinkInterface<RTC::VideoFrame> {
-public:
-    void OnFrame(const RTC::VideoFrame& frame) override
-    {
-        std::lock_guard lock(mutex);
-        frames.push_back(frame);
-    }
-    size_t Count()
-    {
-        std::lock_guard lock(mutex);
-        return frames.size();
-    }
-    RTC::VideoFrame Last()
-    {
-        std::lock_guard lock(mutex);
-        return frames.back();
-    }
-
-    std::mutex mutex;
-    std::vector<RTC::VideoFrame> frames;
 };
 
 // Y, U and V of an I420 copy of the frame at a point.
