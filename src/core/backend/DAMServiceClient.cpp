@@ -216,16 +216,16 @@ void DAMServiceClient::OnTextMessageReceived(const QString& message)
         const json& typeValue = parsed.contains("type") ? parsed.at("type") : json();
         switch (typeValue.get<MessageType>()) {
         case MessageType::PlaybackStatus: {
+            const json& list = parsed.at("streams");
+            if (!list.is_array())
+                throw json::type_error::create(302, "streams is not an array", &list);
+            // All or nothing: one stream that does not read drops the whole message.
             std::list<Stream> streams;
-            for (const json& element : parsed.at("streams")) {
-                if (!parsed.at("streams").is_array())
-                    break;
+            for (const json& element : list) {
                 Stream stream = element.get<Stream>();
                 stream.videoUrl = GetVideoURL(stream.id);
                 streams.push_back(std::move(stream));
             }
-            if (!parsed.at("streams").is_array())
-                throw json::type_error::create(302, "streams is not an array", &parsed);
             Q_EMIT PlaybackStatusUpdated(streams);
             return;
         }
@@ -234,8 +234,6 @@ void DAMServiceClient::OnTextMessageReceived(const QString& message)
             const auto errorType = errorValue.get<PlaybackErrorType>();
             const auto errorMessage = parsed.at("message").get<std::string>();
             const auto ids = parsed.at("streamIds").get<std::vector<std::string>>();
-            if (!parsed.at("streamIds").is_array())
-                throw json::type_error::create(302, "streamIds is not an array", &parsed);
             Q_EMIT PlaybackErrorReceived(errorType, errorMessage, ids);
             return;
         }
