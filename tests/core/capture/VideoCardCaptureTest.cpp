@@ -176,9 +176,9 @@ protected:
     }
     void TearDown() override
     {
-        manager->StopInput();
-        manager->StopOutput();
+        // Cards go while the manager still hears of it, so it holds none when the process ends.
         Control()->Reset();
+        manager->ShutDown();
         VideoFrameTransformer::CreateThreadPool();
     }
 

@@ -279,6 +279,15 @@ public:
     bool streaming = false;
     int delivered = 0;
     std::mutex deliverMutex; // one delivery at a time, as a card's input thread
+    // A delivery in flight and its thread: stopping the input waits for it (from another thread), as a
+    // card's SDK does, so the callback object may go once the stop returns.
+    bool delivering = false;
+    std::thread::id deliveringThread;
+    std::condition_variable deliveryDone;
+    void WaitForDelivery(std::unique_lock<std::mutex>& lock)
+    {
+        deliveryDone.wait(lock, [this] { return !delivering || deliveringThread == std::this_thread::get_id(); });
+    }
 
     // Output, under mutex.
     BMDDisplayMode outputMode = 0;
@@ -298,8 +307,8 @@ public:
     bool stopThread = false;
     std::thread outputThread;
 
-    Facet<Input>* input = nullptr;
-    Facet<Output>* output = nullptr;
+    // The interfaces handed out, living as long as the card.
+    std::unique_ptr<struct Facets> facets;
 };
 
 struct Driver {
@@ -404,8 +413,9 @@ public:
     }
     HRESULT StopStreams() override
     {
-        std::lock_guard lock(card_.mutex);
+        std::unique_lock lock(card_.mutex);
         card_.streaming = false;
+        card_.WaitForDelivery(lock);
         return S_OK;
     }
     HRESULT FlushStreams() override { return S_OK; }
@@ -413,8 +423,9 @@ public:
     {
         if (const HRESULT r = card_.Call("SetCallback"); r != S_OK)
             return r;
-        std::lock_guard lock(card_.mutex);
+        std::unique_lock lock(card_.mutex);
         card_.inputCallback = callback;
+        card_.WaitForDelivery(lock);
         return S_OK;
     }
 };
@@ -690,22 +701,6 @@ struct Facets {
     }
 };
 
-std::map<const Card*, std::unique_ptr<Facets>>& AllFacets()
-{
-    static std::map<const Card*, std::unique_ptr<Facets>> facets;
-    return facets;
-}
-std::mutex facetsMutex;
-
-Facets& FacetsOf(Card& card)
-{
-    std::lock_guard lock(facetsMutex);
-    auto& entry = AllFacets()[&card];
-    if (!entry)
-        entry = std::make_unique<Facets>(card);
-    return *entry;
-}
-
 Card::Card(int index, const CardSpec& spec) : index(index), spec(spec)
 {
     status[bmdDeckLinkStatusBusy] = 0;
@@ -715,20 +710,16 @@ Card::Card(int index, const CardSpec& spec) : index(index), spec(spec)
     configuration[bmdDeckLinkConfigVideoInputConnection] = bmdVideoConnectionSDI;
     configuration[bmdDeckLinkConfigVideoOutputConnection] = bmdVideoConnectionSDI;
     configuration[bmdDeckLinkConfigSDIOutputLinkConfiguration] = bmdLinkConfigurationSingleLink;
-    FacetsOf(*this);
+    facets = std::make_unique<Facets>(*this);
     outputThread = std::thread([this] { OutputThread(); });
 }
 
-Card::~Card()
-{
-    std::lock_guard lock(facetsMutex);
-    AllFacets().erase(this);
-}
+Card::~Card() = default;
 
 HRESULT Card::QueryInterface(REFIID iid, void** out)
 {
     *out = nullptr;
-    Facets& f = FacetsOf(*this);
+    Facets& f = *facets;
     IUnknown* result = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDeckLink)
         result = this;
@@ -776,6 +767,8 @@ bool Card::Deliver(const InputFrame& original)
         callback = inputCallback;
         if (!callback || !streaming)
             return false;
+        delivering = true;
+        deliveringThread = std::this_thread::get_id();
         if ((inputFlags & bmdVideoInputEnableFormatDetection) && frame.mode != 0) {
             if (frame.mode != inputMode)
                 events |= bmdVideoInputDisplayModeChanged;
@@ -785,6 +778,15 @@ bool Card::Deliver(const InputFrame& original)
         }
         frame.hasMetadata = frame.hasMetadata && spec.colorMetadata;
     }
+    struct Done {
+        Card& card;
+        ~Done()
+        {
+            std::lock_guard lock(card.mutex);
+            card.delivering = false;
+            card.deliveryDone.notify_all();
+        }
+    } done{*this};
     if (events) {
         const ModeInfo* info = FindMode(frame.mode);
         if (!info)

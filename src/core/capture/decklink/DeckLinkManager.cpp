@@ -16,9 +16,18 @@ std::shared_ptr<DeckLinkManager> DeckLinkManager::Instance()
 
 DeckLinkManager::~DeckLinkManager()
 {
-    std::lock_guard lock(devicesMutex_);
-    inputDevices_.clear();
-    outputDevices_.clear();
+    {
+        std::lock_guard lock(devicesMutex_);
+        inputDevices_.clear();
+        outputDevices_.clear();
+    }
+    // The driver stays loaded for the process: its discovery is handed back even at exit.
+    if (discovery_) {
+        discovery_->UninstallDeviceNotifications();
+        discovery_->Release();
+    }
+    if (iterator_)
+        iterator_->Release();
 }
 
 HRESULT DeckLinkManager::GetDeckLinkDiscoveryInstance(IDeckLinkDiscovery** out)
