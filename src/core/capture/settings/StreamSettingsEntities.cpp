@@ -33,6 +33,29 @@ VideoRange Range(const Reader& body, int readDefault)
     return body.Checked<VideoRange>(StreamVideoRangeKey, readDefault, kRanges, 1);
 }
 
+// The colour members of a card or an editor input; a capture card's device has no matrix.
+template<typename Entity>
+void ReadColours(const Reader& body, Entity& entity)
+{
+    entity.colorSpacePrimaries = body.Colour<ColorSpacePrimaries>(StreamColorSpacePrimariesConfigKey, kPrimaries);
+    entity.transferCharacteristic =
+        body.Colour<TransferCharacteristic>(StreamTransferCharacteristicConfigKey, kTransfers);
+    if constexpr (requires { entity.lumaChromaMatrix; })
+        entity.lumaChromaMatrix = body.Colour<LumaChromaMatrix>(StreamLumaChromaMatrixConfigKey, kMatrices);
+    entity.videoRange = Range(body, -1);
+}
+
+template<typename Entity>
+Writer& WriteColours(const Entity& entity, Writer& body)
+{
+    body.Set(StreamColorSpacePrimariesConfigKey, entity.colorSpacePrimaries)
+        .Set(StreamTransferCharacteristicConfigKey, entity.transferCharacteristic)
+        .Set(StreamVideoRangeKey, entity.videoRange);
+    if constexpr (requires { entity.lumaChromaMatrix; })
+        body.Set(StreamLumaChromaMatrixConfigKey, entity.lumaChromaMatrix);
+    return body;
+}
+
 // 0 only the publisher; any other number, or none, all participants.
 PlaybackControlPrivileges Privileges(const Reader& body)
 {
@@ -85,11 +108,7 @@ std::optional<DeckLinkSettingsEntity> DeckLinkSettingsEntity::FromJson(const QJs
     entity.displayMode = body.Ranged<DeckLinkDisplayMode>(DeckLinkDisplayModeConfigKey, -1, 0, 110, 25);
     entity.pixelFormat = PixelFormat(body);
     entity.audioChannelLayout = ChannelLayout(body);
-    entity.colorSpacePrimaries = body.Colour<ColorSpacePrimaries>(StreamColorSpacePrimariesConfigKey, kPrimaries);
-    entity.lumaChromaMatrix = body.Colour<LumaChromaMatrix>(StreamLumaChromaMatrixConfigKey, kMatrices);
-    entity.videoRange = Range(body, -1);
-    entity.transferCharacteristic =
-        body.Colour<TransferCharacteristic>(StreamTransferCharacteristicConfigKey, kTransfers);
+    ReadColours(body, entity);
     entity.allowApproximateGamma = body.Bool(StreamAllowApproximateGammaConfigKey, true);
     entity.tessalineScaling = body.Bool(StreamTessalineConfigKey, true);
     entity.bitRate = body.Int(StreamBitRateConfigKey, 1000);
@@ -98,16 +117,13 @@ std::optional<DeckLinkSettingsEntity> DeckLinkSettingsEntity::FromJson(const QJs
 
 QJsonObject DeckLinkSettingsEntity::ToJson() const
 {
-    return Writer(StreamDeckLinkConfigPrefix)
-        .Set(DeckLinkDeviceIDConfigKey, deviceId)
+    Writer body(StreamDeckLinkConfigPrefix);
+    body.Set(DeckLinkDeviceIDConfigKey, deviceId)
         .Set(DeckLinkConnectionTypeConfigKey, connectionType)
         .Set(DeckLinkDisplayModeConfigKey, displayMode)
         .Set(StreamPixelFormatConfigKey, pixelFormat)
-        .Set(StreamAudioChannelLayoutConfigKey, audioChannelLayout)
-        .Set(StreamColorSpacePrimariesConfigKey, colorSpacePrimaries)
-        .Set(StreamLumaChromaMatrixConfigKey, lumaChromaMatrix)
-        .Set(StreamVideoRangeKey, videoRange)
-        .Set(StreamTransferCharacteristicConfigKey, transferCharacteristic)
+        .Set(StreamAudioChannelLayoutConfigKey, audioChannelLayout);
+    return WriteColours(*this, body)
         .Set(StreamAllowApproximateGammaConfigKey, allowApproximateGamma)
         .Set(StreamTessalineConfigKey, tessalineScaling)
         .Set(StreamBitRateConfigKey, bitRate)
@@ -150,20 +166,14 @@ std::optional<ElgatoSettingsEntity> ElgatoSettingsEntity::FromJson(const QJsonOb
     const Reader body(object, StreamDeviceConfigPrefix);
     ElgatoSettingsEntity entity;
     ReadDevice(body, entity);
-    entity.colorSpacePrimaries = body.Colour<ColorSpacePrimaries>(StreamColorSpacePrimariesConfigKey, kPrimaries);
-    entity.transferCharacteristic =
-        body.Colour<TransferCharacteristic>(StreamTransferCharacteristicConfigKey, kTransfers);
-    entity.videoRange = Range(body, -1);
+    ReadColours(body, entity);
     return entity;
 }
 
 QJsonObject ElgatoSettingsEntity::ToJson() const
 {
-    return WriteDevice(*this)
-        .Set(StreamColorSpacePrimariesConfigKey, colorSpacePrimaries)
-        .Set(StreamTransferCharacteristicConfigKey, transferCharacteristic)
-        .Set(StreamVideoRangeKey, videoRange)
-        .Body();
+    Writer body = WriteDevice(*this);
+    return WriteColours(*this, body).Body();
 }
 
 std::optional<NDISettingsEntity> NDISettingsEntity::FromJson(const QJsonObject& object)
@@ -218,11 +228,7 @@ std::optional<OVLSettingsEntity> OVLSettingsEntity::FromJson(const QJsonObject& 
     entity.resolution = Resolution(body, LegacyResolutionConfigKey, -1);
     entity.frameRate = body.Double(LegacyFrameRateConfigKey, 60.0);
     entity.pixelFormat = PixelFormat(body);
-    entity.colorSpacePrimaries = body.Colour<ColorSpacePrimaries>(StreamColorSpacePrimariesConfigKey, kPrimaries);
-    entity.transferCharacteristic =
-        body.Colour<TransferCharacteristic>(StreamTransferCharacteristicConfigKey, kTransfers);
-    entity.lumaChromaMatrix = body.Colour<LumaChromaMatrix>(StreamLumaChromaMatrixConfigKey, kMatrices);
-    entity.videoRange = Range(body, -1);
+    ReadColours(body, entity);
     entity.allowApproximateGamma = body.Bool(StreamAllowApproximateGammaConfigKey, true);
     entity.tessalineScaling = body.Bool(StreamTessalineConfigKey, true);
     entity.audioChannelLayout = ChannelLayout(body);
@@ -233,15 +239,12 @@ std::optional<OVLSettingsEntity> OVLSettingsEntity::FromJson(const QJsonObject& 
 
 QJsonObject OVLSettingsEntity::ToJson() const
 {
-    return Writer(StreamOVLConfigPrefix)
-        .Set(OVLSourceIDConfigKey, sourceId)
+    Writer body(StreamOVLConfigPrefix);
+    body.Set(OVLSourceIDConfigKey, sourceId)
         .Set(LegacyResolutionConfigKey, resolution)
         .Set(LegacyFrameRateConfigKey, frameRate)
-        .Set(StreamPixelFormatConfigKey, pixelFormat)
-        .Set(StreamColorSpacePrimariesConfigKey, colorSpacePrimaries)
-        .Set(StreamTransferCharacteristicConfigKey, transferCharacteristic)
-        .Set(StreamLumaChromaMatrixConfigKey, lumaChromaMatrix)
-        .Set(StreamVideoRangeKey, videoRange)
+        .Set(StreamPixelFormatConfigKey, pixelFormat);
+    return WriteColours(*this, body)
         .Set(StreamAllowApproximateGammaConfigKey, allowApproximateGamma)
         .Set(StreamTessalineConfigKey, tessalineScaling)
         .Set(StreamAudioChannelLayoutConfigKey, audioChannelLayout)
