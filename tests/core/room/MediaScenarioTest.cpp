@@ -383,6 +383,8 @@ TEST_F(MediaScenarioTest, EachCodecRoomAnswersWithExactlyTheChosenCodecAndProfil
         std::string audioCodec;
     };
     const std::vector<Case> cases = {
+        {"VP9 profile 2 for 10-bit 4:2:0", VideoCodec::VP9, kStreamPixelFormat10Bit420, AudioCodec::Opus,
+         StreamAudioChannelLayoutStereo, "VP9/90000", "profile-id=2", "opus/48000/2"},
         {"VP9 profile 0 for 8-bit 4:2:0", VideoCodec::VP9, kStreamPixelFormat8Bit420, AudioCodec::Opus,
          StreamAudioChannelLayoutStereo, "VP9/90000", "profile-id=0", "opus/48000/2"},
         {"H.264", VideoCodec::H264, kStreamPixelFormat8Bit420, AudioCodec::Opus, StreamAudioChannelLayoutStereo,

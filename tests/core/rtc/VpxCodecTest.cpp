@@ -11,6 +11,7 @@
 #include "rtc/codecs/VideoDecoder.h"
 #include "rtc/codecs/VideoEncoder.h"
 #include "rtc/codecs/VpxCodecs.h"
+#include "rtc/video/I010Buffer.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
 #include "support/VideoPattern.h"
@@ -122,3 +123,70 @@ TEST(VpxCodecInFreshProcess, RoundTripsFramesAsGStreamersFirstUser)
 }
 
 } // namespace
+
+namespace {
+
+// The profile a VP9 frame's uncompressed header names: after the two-bit frame marker, the low and
+// then the high bit of the profile.
+int VP9Profile(const EncodedImage& image)
+{
+    if (image.size() == 0)
+        return -1;
+    const uint8_t first = image.data()[0];
+    return ((first >> 5) & 1) | (((first >> 4) & 1) << 1);
+}
+
+} // namespace
+
+// A 10-bit 4:2:0 stream is encoded as VP9 profile 2, from 10-bit frames as from 8-bit ones, and decodes
+// to 10-bit frames again.
+TEST(VpxCodec, VP9HighBitDepthEncodesProfileTwo)
+{
+    struct Case {
+        const char* what;
+        bool highBitDepth;
+        bool tenBitInput;
+        int profile;
+    };
+    for (const auto& c : {Case {"8-bit", false, false, 0}, Case {"10-bit from 10-bit frames", true, true, 2},
+                          Case {"10-bit from 8-bit frames", true, false, 2}}) {
+        SCOPED_TRACE(c.what);
+        Collector collector;
+        auto encoder = CreateVpxEncoder(true, c.highBitDepth);
+        VideoCodec codec;
+        codec.codecType = kVideoCodecVP9;
+        codec.width = kWidth;
+        codec.height = kHeight;
+        codec.maxFramerate = 30;
+        codec.startBitrate = 500;
+        codec.maxBitrate = 500;
+        codec.numberOfSimulcastStreams = 1;
+        ASSERT_EQ(encoder->InitEncode(&codec, VideoEncoder::Settings(VideoEncoder::Capabilities(false), 1, 1200)),
+                  WEBRTC_VIDEO_CODEC_OK);
+        encoder->RegisterEncodeCompleteCallback(&collector);
+        auto decoder = CreateVpxDecoder(true);
+        VideoDecoder::Settings settings;
+        settings.set_codec_type(kVideoCodecVP9);
+        settings.set_number_of_cores(1);
+        ASSERT_TRUE(decoder->Configure(settings));
+        decoder->RegisterDecodeCompleteCallback(&collector);
+        scoped_refptr<VideoFrameBuffer> buffer = Halvoren::Test::FlatFrame(kWidth, kHeight, 100);
+        if (c.tenBitInput) {
+            auto ten = I010Buffer::Create(kWidth, kHeight);
+            std::fill_n(ten->MutableDataY(), size_t(ten->StrideY()) * kHeight, uint16_t(400));
+            std::fill_n(ten->MutableDataU(), size_t(ten->StrideU()) * ((kHeight + 1) / 2), uint16_t(512));
+            std::fill_n(ten->MutableDataV(), size_t(ten->StrideV()) * ((kHeight + 1) / 2), uint16_t(512));
+            buffer = ten;
+        }
+        const std::vector<VideoFrameType> key {VideoFrameType::kVideoFrameKey};
+        ASSERT_EQ(encoder->Encode(VideoFrame::Builder().set_video_frame_buffer(buffer).build(), &key), WEBRTC_VIDEO_CODEC_OK);
+        ASSERT_EQ(collector.encoded.size(), 1u);
+        EXPECT_EQ(VP9Profile(collector.encoded[0]), c.profile);
+        ASSERT_EQ(decoder->Decode(collector.encoded[0], 0), WEBRTC_VIDEO_CODEC_OK);
+        ASSERT_EQ(collector.decoded.size(), 1u);
+        EXPECT_EQ(collector.decoded[0].video_frame_buffer()->type(),
+                  c.highBitDepth ? VideoFrameBuffer::Type::kI010 : VideoFrameBuffer::Type::kI420);
+        encoder->Release();
+        decoder->Release();
+    }
+}

@@ -11,7 +11,8 @@ class VideoDecoder;
 class VideoEncoder;
 
 // VP8 and VP9 over GStreamer's libvpx elements (a private appsrc → encoder/decoder → appsink pipeline).
-std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9);
+// highBitDepth (VP9 only): 10-bit 4:2:0 input, profile 2.
+std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth = false);
 std::unique_ptr<VideoDecoder> CreateVpxDecoder(bool vp9);
 
 struct LibvpxVp8EncoderTemplateAdapter {
@@ -26,11 +27,17 @@ struct LibvpxVp8EncoderTemplateAdapter {
 struct LibvpxVp9EncoderTemplateAdapter {
     static std::vector<SdpVideoFormat> SupportedFormats()
     {
-        auto format = SdpVideoFormat::VP9Profile0();
-        format.scalability_modes = {ScalabilityMode::kL1T1};
-        return {format};
+        auto profile0 = SdpVideoFormat::VP9Profile0();
+        profile0.scalability_modes = {ScalabilityMode::kL1T1};
+        auto profile2 = SdpVideoFormat::VP9Profile2();
+        profile2.scalability_modes = {ScalabilityMode::kL1T1};
+        return {profile0, profile2};
     }
-    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat&) { return CreateVpxEncoder(true); }
+    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat& format)
+    {
+        const auto profile = format.parameters.find("profile-id");
+        return CreateVpxEncoder(true, profile != format.parameters.end() && profile->second == "2");
+    }
     static bool IsScalabilityModeSupported(ScalabilityMode mode) { return mode == ScalabilityMode::kL1T1; }
 };
 

@@ -18,6 +18,8 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
 
+#include <libyuv/convert.h>
+#include <libyuv/convert_from.h>
 #include <libyuv/planar_functions.h>
 
 #include <string>
@@ -97,7 +99,7 @@ int EncoderThreads(const VideoCodec& codec, int cores)
 
 class VpxEncoder final : public VideoEncoder {
 public:
-    explicit VpxEncoder(bool vp9) : vp9_(vp9) {}
+    VpxEncoder(bool vp9, bool highBitDepth) : vp9_(vp9), highBitDepth_(vp9 && highBitDepth) {}
 
     int InitEncode(const VideoCodec* codec, const Settings& settings) override
     {
@@ -105,8 +107,10 @@ public:
             return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
         codec_ = *codec;
         chain_ = std::make_unique<Chain>();
-        const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(codec->width)
-            + ",height=" + std::to_string(codec->height) + ",framerate=0/1";
+        // 10-bit 4:2:0 input makes vp9enc write profile 2.
+        const std::string caps = std::string("video/x-raw,format=") + (highBitDepth_ ? "I420_10LE" : "I420") +
+                                 ",width=" + std::to_string(codec->width) + ",height=" + std::to_string(codec->height) +
+                                 ",framerate=0/1";
         if (!chain_->Build(vp9_ ? "vp9enc" : "vp8enc", caps)) {
             chain_.reset();
             return WEBRTC_VIDEO_CODEC_ERROR;
@@ -118,6 +122,48 @@ public:
         if (vp9_)
             g_object_set(chain_->codec(), "row-mt", TRUE, nullptr);
         return WEBRTC_VIDEO_CODEC_OK;
+    }
+
+    // GStreamer's I420 layout: strides rounded to 4.
+    static GstBuffer* EightBitBuffer(const I420BufferInterface& i420)
+    {
+        const int w = i420.width(), h = i420.height();
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        const int sy = (w + 3) & ~3, sc = (cw + 3) & ~3;
+        const size_t size = size_t(sy) * h + 2 * size_t(sc) * ch;
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+        libyuv::I420Copy(i420.DataY(), i420.StrideY(), i420.DataU(), i420.StrideU(), i420.DataV(), i420.StrideV(),
+                         map.data, sy, map.data + size_t(sy) * h, sc, map.data + size_t(sy) * h + size_t(sc) * ch, sc, w, h);
+        gst_buffer_unmap(buffer, &map);
+        return buffer;
+    }
+
+    // I420_10LE: 16-bit samples, row strides in bytes rounded to 4. A 10-bit frame goes as it is, an
+    // 8-bit one is widened.
+    static GstBuffer* TenBitBuffer(VideoFrameBuffer& source, const I420BufferInterface& i420)
+    {
+        const int w = i420.width(), h = i420.height();
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        const int sy = ((w * 2 + 3) & ~3) / 2, sc = ((cw * 2 + 3) & ~3) / 2; // in samples
+        const size_t size = (size_t(sy) * h + 2 * size_t(sc) * ch) * 2;
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+        auto* y = reinterpret_cast<uint16_t*>(map.data);
+        uint16_t* u = y + size_t(sy) * h;
+        uint16_t* v = u + size_t(sc) * ch;
+        if (source.type() == VideoFrameBuffer::Type::kI010) {
+            const auto* ten = source.GetI010();
+            libyuv::I010Copy(ten->DataY(), ten->StrideY(), ten->DataU(), ten->StrideU(), ten->DataV(), ten->StrideV(), y,
+                             sy, u, sc, v, sc, w, h);
+        } else {
+            libyuv::I420ToI010(i420.DataY(), i420.StrideY(), i420.DataU(), i420.StrideU(), i420.DataV(), i420.StrideV(),
+                               y, sy, u, sc, v, sc, w, h);
+        }
+        gst_buffer_unmap(buffer, &map);
+        return buffer;
     }
 
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override
@@ -147,16 +193,7 @@ public:
             gst_object_unref(pad);
         }
         const int w = i420->width(), h = i420->height();
-        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-        // GStreamer's I420 layout: strides rounded to 4.
-        const int sy = (w + 3) & ~3, sc = (cw + 3) & ~3;
-        const size_t size = size_t(sy) * h + 2 * size_t(sc) * ch;
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
-        GstMapInfo map;
-        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        libyuv::I420Copy(i420->DataY(), i420->StrideY(), i420->DataU(), i420->StrideU(), i420->DataV(), i420->StrideV(),
-                         map.data, sy, map.data + size_t(sy) * h, sc, map.data + size_t(sy) * h + size_t(sc) * ch, sc, w, h);
-        gst_buffer_unmap(buffer, &map);
+        GstBuffer* buffer = highBitDepth_ ? TenBitBuffer(*frame.video_frame_buffer(), *i420) : EightBitBuffer(*i420);
         GST_BUFFER_PTS(buffer) = GstClockTime(frameCount_++) * GST_SECOND / 30;
         GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
         if (!chain_->Push(buffer))
@@ -205,6 +242,7 @@ public:
 
 private:
     const bool vp9_;
+    const bool highBitDepth_;
     VideoCodec codec_;
     std::unique_ptr<Chain> chain_;
     EncodedImageCallback* callback_ = nullptr;
@@ -304,9 +342,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9)
+std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth)
 {
-    return std::make_unique<VpxEncoder>(vp9);
+    return std::make_unique<VpxEncoder>(vp9, highBitDepth);
 }
 
 std::unique_ptr<VideoDecoder> CreateVpxDecoder(bool vp9)
