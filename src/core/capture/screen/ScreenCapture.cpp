@@ -50,6 +50,8 @@ bool ScreenCapture::HasAudioSource() const
 bool ScreenCapture::Init(ScreenshareSettings settings)
 {
     settings_ = std::move(settings);
+    // The track sources exist from here on, so frames can reach the published tracks.
+    InitCapture();
     ApplySettings(settings_);
     if (auto room = RoomDelegate()) {
         const int interval = FrameRequestIntervalMs(settings_.params.video.frameRate);
