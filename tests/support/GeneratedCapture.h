@@ -68,15 +68,7 @@ private:
         for (int tick = 0; running; ++tick) {
             if (withAudio_) {
                 auto block = Tone(kRate, 2, toneHz, 8000, size_t(tick) * kFrames, kFrames);
-                Stream::AudioSegment segment;
-                segment.planes = {reinterpret_cast<uint8_t*>(block.data())};
-                segment.sampleFormat = 1; // AV_SAMPLE_FMT_S16
-                segment.sampleRate = kRate;
-                segment.channelCount = 2;
-                segment.channelMask = 3; // front left and right
-                segment.sampleCount = int(kFrames);
-                segment.timestamp = RTC::TimeMillis();
-                BroadcastAudio(segment, false);
+                BroadcastAudio(S16Segment(block, kRate, 2, RTC::TimeMillis()), false);
             }
             if (tick % 3 == 0) {
                 BroadcastVideoFrame(RTC::VideoFrame::Builder()

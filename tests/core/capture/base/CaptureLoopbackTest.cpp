@@ -127,15 +127,7 @@ private:
         auto next = std::chrono::steady_clock::now();
         for (int tick = 0; running_; ++tick) {
             auto block = Tone(48000, 2, 440, 12000, size_t(tick) * 480, 480);
-            Stream::AudioSegment segment;
-            segment.planes = {reinterpret_cast<uint8_t*>(block.data())};
-            segment.sampleFormat = 1; // s16
-            segment.sampleRate = 48000;
-            segment.channelCount = 2;
-            segment.channelMask = 3;
-            segment.sampleCount = 480;
-            segment.timestamp = TimeMillis();
-            capture_.BroadcastAudio(segment, false);
+            capture_.BroadcastAudio(S16Segment(block, 48000, 2, TimeMillis()), false);
             if (tick % 3 == 0) {
                 auto buffer = I420Buffer::Create(320, 180);
                 std::fill_n(buffer->MutableDataY(), buffer->StrideY() * 180, 200);

@@ -10,11 +10,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-}
-
 #include "audio/AudioSegment.h"
 #include "capture/StreamCapture.h"
 #include "config/Configuration.h"
@@ -100,20 +95,11 @@ uint8_t LeftLuma(const RTC::VideoFrame& frame)
     return frame.video_frame_buffer()->GetI420()->DataY()[0];
 }
 
-// A 10 ms stereo s16 block at the given rate.
+// A 10 ms tone block at the given rate.
 Stream::AudioSegment S16Block(std::vector<int16_t>& samples, int rate, int channels, int64_t timestamp)
 {
-    const int frames = rate / 100;
-    samples = Tone(rate, size_t(channels), 440, 8000, 0, size_t(frames));
-    Stream::AudioSegment segment;
-    segment.planes = {reinterpret_cast<uint8_t*>(samples.data())};
-    segment.sampleFormat = AV_SAMPLE_FMT_S16;
-    segment.sampleRate = rate;
-    segment.channelCount = channels;
-    segment.channelMask = channels == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;
-    segment.sampleCount = frames;
-    segment.timestamp = timestamp;
-    return segment;
+    samples = Tone(rate, size_t(channels), 440, 8000, 0, size_t(rate / 100));
+    return S16Segment(samples, rate, channels, timestamp);
 }
 
 TEST(StreamCaptureTest, SendingFollowsOwnAndRoomSwitches)
