@@ -105,6 +105,25 @@ class Converter:
         left, right = self.same_pads(in_shape[2], kernel[1], strides[1], dilations[1])
         return [top, left, bottom, right]
 
+    def convolution(self, x, op, depthwise):
+        """Conv2D (weights [O, H, W, I]) or depthwise (weights [1, H, W, C * multiplier], one group a
+        channel); their options differ by the depth multiplier before the activation."""
+        ins, opts = op["inputs"], op["options"]
+        weights = self.constant(ins[1])
+        kernel = weights.shape[1:3]
+        shift = 1 if depthwise else 0
+        strides = (opts.scalar(2, "i", 1), opts.scalar(1, "i", 1))
+        dilations = (opts.scalar(5 + shift, "i", 1), opts.scalar(4 + shift, "i", 1))
+        order = (3, 0, 1, 2) if depthwise else (0, 3, 1, 2)
+        inputs = [x, self.initializer(weights.transpose(*order), "w")]
+        if len(ins) > 2 and ins[2] >= 0:
+            inputs.append(self.initializer(self.constant(ins[2]).astype(numpy.float32), "b"))
+        extra = {"group": self.shape(ins[0])[3]} if depthwise else {}
+        y = self.node("Conv", inputs, "conv", kernel_shape=list(kernel), strides=list(strides),
+                      dilations=list(dilations),
+                      pads=self.pads(opts.scalar(0, "b", 0), self.shape(ins[0]), kernel, strides, dilations), **extra)
+        return self.activation(y, opts.scalar(3 + shift, "b", 0))
+
     def convert(self):
         m = self.model
         if len(m.inputs) != 1 or len(m.outputs) != 1:
@@ -121,31 +140,8 @@ class Converter:
                 self.constants[outs[0]] = data.astype(numpy.float32)
                 continue
             x = self.value(ins[0])
-            if code == tfl.CONV_2D:
-                weights = self.constant(ins[1])
-                kernel = weights.shape[1:3]
-                strides = (opts.scalar(2, "i", 1), opts.scalar(1, "i", 1))
-                dilations = (opts.scalar(5, "i", 1), opts.scalar(4, "i", 1))
-                inputs = [x, self.initializer(weights.transpose(0, 3, 1, 2), "w")]
-                if len(ins) > 2 and ins[2] >= 0:
-                    inputs.append(self.initializer(self.constant(ins[2]).astype(numpy.float32), "b"))
-                y = self.node("Conv", inputs, "conv", kernel_shape=list(kernel), strides=list(strides),
-                              dilations=list(dilations),
-                              pads=self.pads(opts.scalar(0, "b", 0), self.shape(ins[0]), kernel, strides, dilations))
-                y = self.activation(y, opts.scalar(3, "b", 0))
-            elif code == tfl.DEPTHWISE_CONV_2D:
-                weights = self.constant(ins[1])  # [1, H, W, C * multiplier]
-                channels = self.shape(ins[0])[3]
-                kernel = weights.shape[1:3]
-                strides = (opts.scalar(2, "i", 1), opts.scalar(1, "i", 1))
-                dilations = (opts.scalar(6, "i", 1), opts.scalar(5, "i", 1))
-                inputs = [x, self.initializer(weights.transpose(3, 0, 1, 2), "w")]
-                if len(ins) > 2 and ins[2] >= 0:
-                    inputs.append(self.initializer(self.constant(ins[2]).astype(numpy.float32), "b"))
-                y = self.node("Conv", inputs, "dwconv", kernel_shape=list(kernel), strides=list(strides),
-                              dilations=list(dilations), group=channels,
-                              pads=self.pads(opts.scalar(0, "b", 0), self.shape(ins[0]), kernel, strides, dilations))
-                y = self.activation(y, opts.scalar(4, "b", 0))
+            if code in (tfl.CONV_2D, tfl.DEPTHWISE_CONV_2D):
+                y = self.convolution(x, op, depthwise=code == tfl.DEPTHWISE_CONV_2D)
             elif code == tfl.AVERAGE_POOL_2D:
                 kernel = (opts.scalar(4, "i", 1), opts.scalar(3, "i", 1))
                 strides = (opts.scalar(2, "i", 1), opts.scalar(1, "i", 1))
