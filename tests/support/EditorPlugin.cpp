@@ -83,7 +83,9 @@ void Begin(unsigned char* base)
 
 void Publish(unsigned char* base, int64_t stamp)
 {
-    std::atomic_thread_fence(std::memory_order_release);
+    // A full fence: large memsets use non-temporal stores, which a release fence does not order
+    // before the stamp on x86.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     __atomic_store_n(reinterpret_cast<int64_t*>(base + 8), stamp, __ATOMIC_RELEASE);
     __atomic_store_n(base + 1, uint8_t(0), __ATOMIC_RELEASE);
 }

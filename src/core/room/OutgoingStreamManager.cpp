@@ -16,6 +16,9 @@
 #include "capture/file/VideoFileCapture.h"
 #include "capture/screen/ScreenCapture.h"
 #include "room/input/RemoteInputHandler.h"
+#include "capture/editor/OVLCapture.h"
+#include "capture/editor/OVLSourceManager.h"
+#include "capture/ndi/NDICapture.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "room/stream/StreamMetadataBroadcaster.h"
@@ -267,8 +270,16 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
                          [this](const std::string& id) { EndCaptureQueued(id); }, Qt::DirectConnection);
         return screen;
     }
-    case StreamType::OVL:
-    case StreamType::NDI:
+    case StreamType::OVL: {
+        auto capture = std::make_shared<Stream::OVLCapture>(roomDelegate);
+        capture->SetSourceManager(OVLSourceManager::Instance());
+        return capture;
+    }
+    case StreamType::NDI: {
+        auto capture = std::make_shared<Stream::NDICapture>(roomDelegate);
+        capture->SetSourceManager(NDIInstance::GetSourceManager());
+        return capture;
+    }
     case StreamType::RemoteApp:
         LOG(Logger::Error, kCategory, "No capture for %s streams in this build: %s", StreamUtils::GetStreamTypeName(type).c_str(),
             streamId.c_str());
@@ -350,6 +361,21 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
         if (StreamIdentifier(stream->streamId, true).ownerID.rfind("Preview", 0) != 0)
             RemoteInputHandler::Instance()->SetInputID(stream->streamId);
         return screen->Init(*own);
+    }
+    // A source that is not found or cannot be opened starts nothing, and leaves no capture.
+    case StreamType::OVL:
+    case StreamType::NDI: {
+        auto* editor = dynamic_cast<Stream::OVLCapture*>(capture.get());
+        auto* network = dynamic_cast<Stream::NDICapture*>(capture.get());
+        const auto* editorSettings = dynamic_cast<const OVLStreamSettings*>(stream->settings.get());
+        const auto* networkSettings = dynamic_cast<const NDIStreamSettings*>(stream->settings.get());
+        const bool started = (editor && editorSettings && editor->Init(*editorSettings)) ||
+                             (network && networkSettings && network->Init(*networkSettings));
+        if (!started && capture) {
+            capture->ShutDownCapture();
+            capture.reset();
+        }
+        return started;
     }
     default:
         return false;

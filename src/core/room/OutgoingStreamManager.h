@@ -29,6 +29,11 @@ class VideoTrackInterface;
 class FFmpegVideoFile;
 class StreamCapture;
 class VideoRoomDelegate;
+struct DeckLinkMetadata;
+struct NDIMetadata;
+struct NDISource;
+struct OVLMetadata;
+struct OVLSourceInfo;
 namespace Stream {
 class AudioLevelMeterSink;
 class LocalAudioSink;
@@ -116,6 +121,24 @@ public:
     void SetCachedVideoFile(std::shared_ptr<FFmpegVideoFile> file);
 
     Stream::VideoColorCharacteristicsBroadcaster& GetColorBroadcaster() { return *colorBroadcaster_; }
+
+    // Source discovery for the source modals: listeners on the process-wide managers, called on
+    // their discovery threads (OutgoingStreamObservers.cpp). The IDs are the managers' own.
+    uint64_t StartOVLSourceDiscovery(const std::function<void(const std::vector<OVLSourceInfo>&)>& callback);
+    void StopOVLSourceDiscovery(uint64_t listenerId);
+    std::optional<OVLSourceInfo> GetOVLSourceWithID(const std::string& sourceId);
+    uint64_t StartNDISourceDiscovery(const std::function<void(const std::vector<NDISource>&)>& callback);
+    void StopNDISourceDiscovery(uint64_t listenerId);
+    // Metadata observers on a local stream's capture, when the stream is of the kind and has its
+    // capture class; nothing otherwise. Callbacks run on the capture's threads.
+    void StartOVLSourceMetadataObserver(const std::string& streamId, const std::function<void(OVLMetadata)>& callback);
+    void StartOVLFrameMetadataObserver(const std::string& streamId, const std::function<void(OVLMetadata)>& callback);
+    void StopOVLFrameMetadataObserver(const std::string& streamId);
+    void StartNDIMetadataObserver(const std::string& streamId, const std::function<void(NDIMetadata)>& callback);
+    void StartDeckLinkMetadataObserver(const std::string& streamId,
+                                       const std::function<void(DeckLinkMetadata)>& callback);
+    // By the stream's kind: the editor's source observer (not its frame observer), the network or card one.
+    void StopStreamMetadataObserver(const std::string& streamId);
 
 private:
     // The stream's capture has no source of this medium but one of the other: a participant without a

@@ -96,7 +96,7 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         {StreamType::Content, false, false, false},     {StreamType::AppleTV, false, false, false},
         {StreamType::Dummy, false, false, false},       {StreamType::KLT, false, false, false},
         {StreamType::RecordingAgent, false, false, false}, {StreamType::DeckLink, true, false, false, true},
-        {StreamType::OVL, true, false, true},           {StreamType::NDI, true, false, true},
+        {StreamType::OVL, true, false, false},          {StreamType::NDI, true, false, false}, // no source here
         {StreamType::RemoteApp, true, false, true},
     };
     for (const auto& c : cases) {
