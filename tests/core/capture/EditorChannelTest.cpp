@@ -351,6 +351,8 @@ TEST(EditorChannels, FramesChangedDuringTheCopyAreDropped)
     ASSERT_EQ(video.Open(source.id, false, false, true), kSuccess);
     int64_t last = 0;
     std::vector<unsigned char> frame(1920 * 1080 * 4);
+    // The first frame carries the pattern: taken before the churn, so only churned frames are checked.
+    ASSERT_EQ(video.Receive(frame.data(), frame.size(), 0, last), kSuccess);
     plugin.SendWithoutAnswer("churn 2 400 BGRA 1920 1080 7680");
     int taken = 0;
     int dropped = 0;
