@@ -64,6 +64,17 @@ const uint16_t* Row16(const uint8_t* base, int64_t stride, int row)
     return reinterpret_cast<const uint16_t*>(base + stride * row);
 }
 
+// The luma plane of a P216 frame, reduced to 10 bits, read with the frame's line stride.
+void UnpackP216Luma(const HalvorenNDIVideoFrame& frame, uint16_t* luma, int lumaStride)
+{
+    for (int row = 0; row < frame.yres; ++row) {
+        const uint16_t* source = Row16(frame.data, frame.lineStride, row);
+        uint16_t* target = luma + int64_t(lumaStride) * row;
+        for (int x = 0; x < frame.xres; ++x)
+            target[x] = source[x] >> 6;
+    }
+}
+
 // One swscale pass from the source planes into the buffer's planes.
 bool Scale(AVPixelFormat sourceFormat, const uint8_t* const sourcePlanes[4], const int sourceStrides[4],
            int sourceWidth, int sourceHeight, AVPixelFormat targetFormat, uint8_t* const targetPlanes[4],
@@ -135,12 +146,7 @@ RTC::scoped_refptr<RTC::PlanarYuv16BBuffer> P216ToI210(const HalvorenNDIVideoFra
     const int yres = frame.yres;
     const int64_t stride = frame.lineStride;
     auto buffer = RTC::I210Buffer::Create(xres, yres);
-    for (int row = 0; row < yres; ++row) {
-        const uint16_t* source = Row16(frame.data, stride, row);
-        uint16_t* target = buffer->MutableDataY() + int64_t(buffer->StrideY()) * row;
-        for (int x = 0; x < xres; ++x)
-            target[x] = source[x] >> 6;
-    }
+    UnpackP216Luma(frame, buffer->MutableDataY(), buffer->StrideY());
     const uint8_t* chroma = frame.data + stride * yres;
     for (int row = 0; row < yres; ++row) {
         const uint16_t* pairs = Row16(chroma, stride, row);
@@ -164,12 +170,7 @@ RTC::scoped_refptr<RTC::PlanarYuv16BBuffer> P216ToI010(const HalvorenNDIVideoFra
     const int yres = frame.yres;
     const int64_t stride = frame.lineStride;
     auto buffer = RTC::I010Buffer::Create(xres, yres);
-    for (int row = 0; row < yres; ++row) {
-        const uint16_t* source = Row16(frame.data, stride, row);
-        uint16_t* target = buffer->MutableDataY() + int64_t(buffer->StrideY()) * row;
-        for (int x = 0; x < xres; ++x)
-            target[x] = source[x] >> 6;
-    }
+    UnpackP216Luma(frame, buffer->MutableDataY(), buffer->StrideY());
     const uint8_t* chroma = frame.data + stride * yres;
     for (int row = 0; row < Half(yres); ++row) {
         const uint16_t* first = Row16(chroma, stride, 2 * row);
