@@ -11,6 +11,7 @@
 #include "EditorTestIds.h"
 #include "capture/editor/OVLCapture.h"
 #include "capture/editor/OVLSourceManager.h"
+#include "log/Logger.h"
 #include "rtc/pc/MediaStreamInterface.h"
 #include "rtc/video/VideoFrame.h"
 #include "rtc/video/VideoFrameBuffer.h"
@@ -356,4 +357,29 @@ TEST(EditorCapture, FrameMetadataObservers)
     EXPECT_EQ(heard[0].video.width, 640);
     EXPECT_EQ(heard[1].video.width, 320);
     EXPECT_EQ(heard[2].video.width, 320);
+}
+
+// Frame sync on: silence until half a second of audio is buffered, then video follows the audio's
+// position (drain mode) and keeps flowing.
+TEST(EditorCapture, FrameSyncBuffersAudioThenFollowsIt)
+{
+    Logger::SetFileLogLevel(Logger::Debug);
+    Rig rig("OVL-Sync");
+    ASSERT_TRUE(rig.Announce("64 36 BGRA 25 1 1 48000 2 1 1 1 0"));
+    OVLCapture capture;
+    capture.SetSourceManager(rig.manager);
+    FrameSink sink;
+    capture.AddRenderSink(&sink);
+    ASSERT_TRUE(capture.Init(rig.Settings(kStreamPixelFormat8Bit420, 25, true)));
+    rig.plugin.SendWithoutAnswer("play 3 64 36 440");
+    ASSERT_TRUE(Halvoren::Test::WaitForLogLines("Audio buffer full", 1, 10000));
+    const size_t atSync = sink.Count();
+    EXPECT_GT(atSync, 0u) << "latest mode showed frames before the audio was buffered";
+    EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() >= atSync + 10; })) << "drain mode keeps sending";
+    EXPECT_EQ(rig.plugin.Answer(), "ok");
+    capture.ShutDownCapture();
+    capture.RemoveSink(&sink);
+    const auto frames = sink.All();
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].timestamp_us() - frames[i - 1].timestamp_us(), 40000);
 }
