@@ -4,6 +4,10 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Concurrent WebSockets Test Multimedia)
+# The GUI library's Qt modules; a core-only build goes without them.
+if(NOT HALVOREN_CORE_ONLY)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Quick QuickControls2 Svg QuickTest ShaderTools)
+endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 

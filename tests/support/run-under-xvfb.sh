@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Runs a test program on a private Xvfb screen: run-under-xvfb.sh [--screen WxH] program [args...]
-# The screen is 1280x720 unless given. The server picks a free display number itself and is stopped
-# when the program ends.
+# Runs a test program on a private Xvfb screen:
+#   run-under-xvfb.sh [--screen WxH] [--openbox] program [args...]
+# The screen is 1280x720 unless given; --openbox runs the openbox window manager on it first, for
+# tests where stacking, frames or activation matter. The server picks a free display number itself and
+# is stopped (with the window manager) when the program ends.
 set -euo pipefail
 screen=1280x720
-if [ "${1:-}" = --screen ]; then
-  screen=$2
-  shift 2
-fi
+window_manager=no
+while true; do
+  case "${1:-}" in
+    --screen) screen=$2; shift 2 ;;
+    --openbox) window_manager=yes; shift ;;
+    *) break ;;
+  esac
+done
 fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
@@ -17,4 +23,14 @@ trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true
 read -r -t 20 display <"$fifo_dir/display" || { cat "$fifo_dir/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
+if [ "$window_manager" = yes ]; then
+  openbox --sm-disable --config-file /dev/null >"$fifo_dir/openbox.log" 2>&1 &
+  wm_pid=$!
+  trap 'kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
+  # The window manager is running once it has claimed the screen's window-manager selection.
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
 "$@"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWindow>
+#include <array>
+#include <cstdint>
+#include <vulkan/vulkan.h>
+
+class QScreen;
+
+// Reaching through a Qt window to the window system: X11 and its EWMH conventions (Xwayland too).
+// Window numbers of other applications are X11 window ids. GUI thread only. A missing window or
+// display makes a setter do nothing and a query give its fallback (false, 1.0, an empty rectangle,
+// null). What X11 has no counterpart for (standard buttons, capture exclusion, tracking areas, drawable
+// sizes, compositor HDR metadata) does nothing and says so once in the log.
+namespace NativeWindowUtils {
+
+// Floating: frameless, above the other windows of the desktop, without a taskbar entry.
+void SetUpFloatingNativeWindow(QWindow* window);
+bool IsFloatingWindowSetupValid(QWindow* window);
+void HideWindowStandardButtons(WId view);
+// parentView points to the X11 window id of the shell's window.
+void EmbedInNativeWindow(const void* parentView, WId view);
+void SetNativeWindowTransparent(WId view, bool transparent);
+void DisableScreenSharing(WId view);
+void DisableTrackingAreas(WId view);
+
+// In root (global) coordinates; empty at (0, 0) when there is no such window.
+QRect GetRectFromWindowId(quint64 window);
+// _NET_WM_STATE_ABOVE, asked of the window manager for a mapped window and preset for an unmapped one.
+void SetTopMostWindow(WId view);
+bool HasTopMostFlag(quint64 window);
+// Whether the window is the front-most ordinary window of any application: windows kept above the
+// rest, docks, menus, tooltips and unmapped windows do not count.
+bool IsTopMostWindow(quint64 window);
+// The owning application: the class of WM_CLASS, else the process name of _NET_WM_PID; empty if neither.
+QString GetWindowOwner(quint64 window);
+
+// The display number is a RandR output id.
+QScreen* GetQScreen(int displayNumber);
+void UpdateDrawableSize(WId view, QSize size);
+
+// X11 has no extended-dynamic-range headroom: SDR white is the maximum.
+void SetEDRMetadata(WId view, const VkHdrMetadataEXT& metadata);
+void SetEDRMetadataForHLG(WId view);
+void ClearEDRMetadata(WId view);
+double GetEDRPotentialMaximum(WId view);
+bool SupportsEDR(WId view);
+double GetEDRReferenceMaximum(WId view);
+bool SupportsEDRReferenceRendering(WId view);
+double GetEDRCurrentMaximum(WId view);
+
+// Arrow, pointing hand, open and closed hand; any other shape leaves the cursor as it is.
+void SetCursor(Qt::CursorShape shape);
+
+// HDR10 static metadata in the big-endian layout of the mastering display colour volume (24 bytes:
+// G, B, R and white chromaticities x 50000 as 16 bits, then maximum and minimum luminance x 10000 as
+// 32 bits) and of the content light level (4 bytes: MaxCLL, MaxFALL). Products truncate toward zero;
+// the 16-bit fields keep the low 16 bits.
+using HDR10DisplayInfo = std::array<std::uint8_t, 24>;
+using HDR10ContentInfo = std::array<std::uint8_t, 4>;
+HDR10DisplayInfo PackHDR10DisplayInfo(const VkHdrMetadataEXT& metadata);
+HDR10ContentInfo PackHDR10ContentInfo(const VkHdrMetadataEXT& metadata);
+
+} // namespace NativeWindowUtils

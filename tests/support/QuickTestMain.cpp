@@ -1,0 +1,10 @@
+#include "support/QuickTestMain.h"
+
+#include <QQmlEngine>
+
+#include "Utils.h"
+
+void HalvorenQuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
+{
+    GUI::PrepareQmlEngine(*engine);
+}
