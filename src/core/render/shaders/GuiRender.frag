@@ -2,7 +2,8 @@
 #extension GL_GOOGLE_include_directive : require
 #include "ColorPipeline.glsl"
 
-// The user interface is always sRGB, premultiplied by alpha.
+// The user interface is always sRGB, premultiplied by alpha. Its white sits at a fixed level in every
+// target (1.0 linear, HLG signal 0.5, PQ 100 cd/m2), whatever the window's SDR luminance.
 layout(set = 0, binding = 0, std140) uniform Settings {
     ColorSpaceTransform colorSpaceTransform;
 } settings;
@@ -12,6 +13,26 @@ layout(set = 1, binding = 0) uniform sampler2D gui;
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 color;
 
+vec3 BT709OETF(vec3 v)
+{
+    return mix(4.5 * v, 1.099 * pow(v, vec3(0.45)) - 0.099, greaterThanEqual(v, vec3(0.018)));
+}
+
+vec3 EncodeForTarget(vec3 srgb, uint target)
+{
+    vec3 linear = clamp(SRGBToLinear(srgb), 0.0, 1.0);
+    switch (target) {
+    case 0u: return srgb;
+    case 1u: return BT709OETF(linear);
+    case 2u: return LinearToSRGB(clamp(kXYZToP3D65 * (kBT709ToXYZ * linear), 0.0, 1.0));
+    case 3u: return pow(clamp(kXYZToDCIP3 * (kBT709ToXYZ * linear), 0.0, 1.0), vec3(1.0 / 2.6));
+    case 4u: return max(kXYZToBT2020 * (kBT709ToXYZ * linear), 0.0);
+    case 5u: return SceneToHLG(max(kXYZToBT2020 * (kBT709ToXYZ * linear), 0.0) / 12.0);
+    case 6u: return NitsToPQ(max(kXYZToBT2020 * (kBT709ToXYZ * linear), 0.0) * 100.0);
+    default: return srgb;
+    }
+}
+
 void main()
 {
     vec4 pixel = texture(gui, texCoord);
@@ -19,7 +40,8 @@ void main()
         color = vec4(0.0);
         return;
     }
-    ToneMappingParameters none = ToneMappingParameters(0u, 100.0, 100.0, 1.0);
-    vec3 converted = ConvertColor(pixel.rgb / pixel.a, settings.colorSpaceTransform, none);
+    // The transfer functions are not linear: they act on the straight colour, and the result is
+    // premultiplied again for the ONE / ONE_MINUS_SRC_ALPHA blend.
+    vec3 converted = EncodeForTarget(clamp(pixel.rgb / pixel.a, 0.0, 1.0), settings.colorSpaceTransform.targetColorSpace);
     color = vec4(converted * pixel.a, pixel.a);
 }
