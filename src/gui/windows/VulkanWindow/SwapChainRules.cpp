@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+
+#include "render/RenderUtils.h"
+#include "render/VulkanTools.h"
 
 namespace SwapChainRules {
 
@@ -39,6 +43,70 @@ VkCompositeAlphaFlagBitsKHR CompositeAlpha(VkCompositeAlphaFlagsKHR supported, b
         }
     }
     return VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+}
+
+std::vector<VkSurfaceFormatKHR> UsableSurfaceFormats(std::vector<VkSurfaceFormatKHR> formats, bool alpha)
+{
+    using namespace Halvoren::Render;
+    std::erase_if(formats, [](const VkSurfaceFormatKHR& f) { return !VulkanTools::FormatIsNormalized(f.format); });
+    auto key = [alpha](const VkSurfaceFormatKHR& f) {
+        const auto frame = RenderUtils::GetVideoFrameFormat(f, alpha);
+        return std::tuple(RenderUtils::GetRenderPriority(frame.transferCharacteristic),
+                          RenderUtils::GetRenderPriority(frame.colorPrimaries), frame.bitDepth == 0, frame.bitDepth);
+    };
+    std::stable_sort(formats.begin(), formats.end(),
+                     [&](const VkSurfaceFormatKHR& a, const VkSurfaceFormatKHR& b) { return key(a) < key(b); });
+    return formats;
+}
+
+std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& usable, uint32_t bitDepth,
+                                                    bool alpha, const Halvoren::VideoColorCharacteristics& colour,
+                                                    bool supportsEDR)
+{
+    using Halvoren::ColorSpacePrimaries;
+    using Halvoren::TransferCharacteristic;
+    const TransferCharacteristic transfer = colour.transferCharacteristic;
+    const bool pq = transfer == TransferCharacteristic::SMPTE_ST2084;
+    const bool hlg = transfer == TransferCharacteristic::ARIB_STD_B67;
+    if ((pq || hlg) && supportsEDR) {
+        for (const VkSurfaceFormatKHR& f : usable) {
+            if (f.format == VK_FORMAT_R16G16B16A16_SFLOAT && f.colorSpace == VK_COLOR_SPACE_BT2020_LINEAR_EXT)
+                return f;
+        }
+    }
+    std::vector<VkColorSpaceKHR> wanted;
+    if (pq)
+        wanted = {VK_COLOR_SPACE_HDR10_ST2084_EXT};
+    else if (hlg)
+        wanted = {VK_COLOR_SPACE_HDR10_HLG_EXT, VK_COLOR_SPACE_HDR10_ST2084_EXT};
+    switch (colour.colorSpacePrimaries) {
+    case ColorSpacePrimaries::BT2020:
+    case ColorSpacePrimaries::SMPTE_ST428:
+        wanted.insert(wanted.end(), {VK_COLOR_SPACE_BT2020_LINEAR_EXT, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR});
+        break;
+    case ColorSpacePrimaries::SMPTE_RP431:
+    case ColorSpacePrimaries::SMPTE_EG432:
+        wanted.insert(wanted.end(), {VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT, VK_COLOR_SPACE_BT2020_LINEAR_EXT,
+                                     VK_COLOR_SPACE_SRGB_NONLINEAR_KHR});
+        break;
+    default:
+        wanted.push_back(VK_COLOR_SPACE_SRGB_NONLINEAR_KHR);
+    }
+    const uint32_t target = bitDepth > 8 ? 16 : 8;
+    for (VkColorSpaceKHR space : wanted) {
+        std::optional<VkSurfaceFormatKHR> chosen;
+        uint32_t chosenDepth = 0;
+        for (const VkSurfaceFormatKHR& f : usable) {
+            const uint32_t depth = Halvoren::Render::VulkanTools::GetFormatBitDepth(f.format, alpha);
+            if (f.colorSpace == space && chosenDepth < target && chosenDepth < depth) {
+                chosen = f;
+                chosenDepth = depth;
+            }
+        }
+        if (chosen)
+            return chosen;
+    }
+    return std::nullopt;
 }
 
 } // namespace SwapChainRules

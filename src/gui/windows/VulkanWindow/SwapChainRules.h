@@ -3,7 +3,10 @@
 #include <QSize>
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include <vulkan/vulkan.h>
+
+#include "colour/VideoColorCharacteristics.h"
 
 // What a window's swap chain is made of, as pure functions of what the surface reports and what the
 // window asks for, so that every rule can be checked against injected surfaces.
@@ -20,5 +23,19 @@ uint32_t ImageCount(const VkSurfaceCapabilitiesKHR& capabilities);
 // Opaque unless both the window and the chosen format carry alpha; then the first the surface supports
 // of premultiplied, post-multiplied and inherited, else opaque.
 VkCompositeAlphaFlagBitsKHR CompositeAlpha(VkCompositeAlphaFlagsKHR supported, bool windowHasAlpha, bool formatHasAlpha);
+
+// The surface's formats the window can render to (normalised ones), least preferred first: by the
+// render priority of their transfer, then of their primaries, then by bit depth. A total key sorted
+// stably, so equal formats keep the surface's order; formats without a bit depth go last in their class.
+std::vector<VkSurfaceFormatKHR> UsableSurfaceFormats(std::vector<VkSurfaceFormatKHR> formats, bool alpha);
+
+// The best of the sorted usable formats for what the window wants to show: an HDR colour on an EDR
+// display takes extended linear BT.2020 in half floats where offered; otherwise the first wanted colour
+// space (HDR ones first, then by primaries down to sRGB) that has a format, taking its shallowest format
+// that reaches the target depth (16 above 8 bits, else 8), or its deepest. Empty when no wanted colour
+// space is offered: no swap chain may be made of VK_FORMAT_UNDEFINED.
+std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& usable, uint32_t bitDepth,
+                                                    bool alpha, const Halvoren::VideoColorCharacteristics& colour,
+                                                    bool supportsEDR);
 
 } // namespace SwapChainRules

@@ -1,4 +1,5 @@
 // The swap chain's extent, image count and composite alpha against injected surfaces.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "windows/VulkanWindow/SwapChainRules.h"
@@ -85,4 +86,94 @@ TEST(SwapChainRules, CompositeAlpha)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SwapChainRules::CompositeAlpha(c.supported, c.windowAlpha, c.formatAlpha), c.expected) << c.name;
+}
+
+namespace {
+
+using Halvoren::ColorSpacePrimaries;
+using Halvoren::TransferCharacteristic;
+using Halvoren::VideoColorCharacteristics;
+
+VideoColorCharacteristics Colour(ColorSpacePrimaries primaries, TransferCharacteristic transfer)
+{
+    VideoColorCharacteristics colour;
+    colour.colorSpacePrimaries = primaries;
+    colour.transferCharacteristic = transfer;
+    return colour;
+}
+
+const VkSurfaceFormatKHR kSRGB8{VK_FORMAT_B8G8R8A8_SRGB, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+const VkSurfaceFormatKHR kUnorm8{VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+const VkSurfaceFormatKHR kUnorm10{VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+const VkSurfaceFormatKHR kUnorm16{VK_FORMAT_R16G16B16A16_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+const VkSurfaceFormatKHR kPQ10{VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_HDR10_ST2084_EXT};
+const VkSurfaceFormatKHR kHLG10{VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_HDR10_HLG_EXT};
+const VkSurfaceFormatKHR kP3{VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT};
+const VkSurfaceFormatKHR kLinear2020{VK_FORMAT_R16G16B16A16_SFLOAT, VK_COLOR_SPACE_BT2020_LINEAR_EXT};
+const VkSurfaceFormatKHR kUndefined{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+
+bool Same(const VkSurfaceFormatKHR& a, const VkSurfaceFormatKHR& b)
+{
+    return a.format == b.format && a.colorSpace == b.colorSpace;
+}
+
+} // namespace
+
+TEST(SwapChainRules, BestSurfaceFormat)
+{
+    const auto bt709 = Colour(ColorSpacePrimaries::BT709, TransferCharacteristic::BT709);
+    const auto pq = Colour(ColorSpacePrimaries::BT2020, TransferCharacteristic::SMPTE_ST2084);
+    const auto hlg = Colour(ColorSpacePrimaries::BT2020, TransferCharacteristic::ARIB_STD_B67);
+    const auto p3 = Colour(ColorSpacePrimaries::SMPTE_EG432, TransferCharacteristic::IEC61966_2_1);
+    const struct {
+        const char* name;
+        std::vector<VkSurfaceFormatKHR> offered;
+        uint32_t bitDepth;
+        VideoColorCharacteristics colour;
+        bool edr;
+        std::optional<VkSurfaceFormatKHR> expected;
+    } cases[] = {
+        {"lavapipe: SDR sRGB only, the sRGB-encoding format unusable", {kSRGB8, kUnorm8}, 8, bt709, false, kUnorm8},
+        {"8 bits: the shallowest that reaches 8", {kUnorm16, kUnorm10, kUnorm8}, 8, bt709, false, kUnorm8},
+        {"10 bits: the shallowest that reaches 16", {kUnorm8, kUnorm16, kUnorm10}, 10, bt709, false, kUnorm16},
+        {"10 bits without 16: the deepest", {kUnorm8, kUnorm10}, 10, bt709, false, kUnorm10},
+        {"PQ takes HDR10", {kUnorm8, kPQ10}, 10, pq, false, kPQ10},
+        {"HLG takes HLG before PQ", {kPQ10, kHLG10, kUnorm8}, 10, hlg, false, kHLG10},
+        {"HLG falls back to PQ", {kPQ10, kUnorm8}, 10, hlg, false, kPQ10},
+        {"PQ without HDR surfaces: BT.2020 linear", {kUnorm8, kLinear2020}, 10, pq, false, kLinear2020},
+        {"PQ on an EDR display: extended linear first", {kPQ10, kLinear2020}, 10, pq, true, kLinear2020},
+        {"Display P3 before sRGB", {kUnorm8, kP3}, 8, p3, false, kP3},
+        {"Display P3 wanted, only sRGB", {kUnorm8}, 8, p3, false, kUnorm8},
+        {"nothing wanted is offered", {kPQ10}, 8, bt709, false, std::nullopt},
+        {"only unusable formats: no UNDEFINED chain", {kUndefined, kSRGB8}, 8, bt709, false, std::nullopt},
+        {"empty list", {}, 8, bt709, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto usable = SwapChainRules::UsableSurfaceFormats(c.offered, false);
+        const auto chosen = SwapChainRules::BestSurfaceFormat(usable, c.bitDepth, false, c.colour, c.edr);
+        ASSERT_EQ(chosen.has_value(), c.expected.has_value());
+        if (chosen) {
+            EXPECT_TRUE(Same(*chosen, *c.expected)) << chosen->format << " " << chosen->colorSpace;
+        }
+    }
+}
+
+// The order is a total one: every arrangement of the same offer sorts to the same list (no two
+// offered formats are equal here), where a comparator that left depth-0 formats unordered did not.
+TEST(SwapChainRules, UsableFormatsSortTheSameWhateverTheOfferOrder)
+{
+    std::vector<VkSurfaceFormatKHR> offer = {kUnorm8, kUnorm10, kUnorm16, kPQ10, kHLG10, kP3, kLinear2020,
+                                             {VK_FORMAT_R8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
+                                             {VK_FORMAT_R16_UNORM, VK_COLOR_SPACE_HDR10_ST2084_EXT}, kSRGB8};
+    const auto reference = SwapChainRules::UsableSurfaceFormats(offer, true);
+    EXPECT_EQ(reference.size(), offer.size() - 1); // the sRGB-encoding format is dropped
+    for (size_t shift = 1; shift < offer.size(); ++shift) {
+        std::rotate(offer.begin(), offer.begin() + 1, offer.end());
+        std::reverse(offer.begin() + 1, offer.end());
+        const auto sorted = SwapChainRules::UsableSurfaceFormats(offer, true);
+        ASSERT_EQ(sorted.size(), reference.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_TRUE(Same(sorted[i], reference[i])) << "shift " << shift << " position " << i;
+    }
 }
