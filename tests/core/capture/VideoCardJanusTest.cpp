@@ -11,17 +11,7 @@
 #include "capture/decklink/DeckLinkManager.h"
 #include "capture/decklink/DeckLinkVideoFrame.h"
 #include "config/Configuration.h"
-#include "core/room/FakeRoomDelegate.h"
-#include "core/room/PublishingDelegate.h"
-#include "core/room/RoomTestSupport.h"
-#include "room/IncomingStreamManager.h"
-#include "room/OutgoingStreamManager.h"
-#include "room/VideoRoom.h"
-#include "room/VideoRoomConnection.h"
-#include "rtc/pc/MediaStreamInterface.h"
-#include "support/GeneratedCapture.h"
-#include "support/JanusServer.h"
-#include "support/JanusSuite.h"
+#include "support/JanusRoomSuite.h"
 #include "support/videocard/LoopbackCardControl.h"
 #include "video/PackedPixels.h"
 
@@ -48,34 +38,29 @@ struct SizeSink : RTC::VideoSinkInterface<RTC::VideoFrame> {
     std::atomic<int> height{0};
 };
 
-class VideoCardJanusTest : public JanusSuite<VideoCardJanusTest> {
+class VideoCardJanusTest : public JanusRoomSuite<VideoCardJanusTest> {
 protected:
     void SetUp() override
     {
-        JanusSuite::SetUp();
+        JanusRoomSuite::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_NE(Control(), nullptr);
         Configuration::SetPropertyString(Configuration::VideoCardDriverPathConfigKey, HALVOREN_LOOPBACK_CARD_DRIVER);
-        media = std::make_shared<FakeRoomDelegate>("", "", "");
-        VideoRoom::Instance()->Init(media); // starts the cards' discovery
+        // The sender publishes the card's input; starting the room starts the cards' discovery.
+        StartRoom([this](const std::string&) {
+            DeckLinkStreamSettings cardSettings;
+            cardSettings.deviceID = cardID;
+            cardSettings.displayMode = DeckLinkDisplayMode(2); // PAL
+            cardSettings.video.pixelFormat = kStreamPixelFormat8Bit420;
+            cardSettings.video.colorCharacteristics = VideoColorCharacteristics::BT709();
+            auto capture = std::make_shared<Stream::DeckLinkCapture>();
+            if (!capture->Init(cardSettings))
+                return std::shared_ptr<StreamCapture>();
+            return std::static_pointer_cast<StreamCapture>(capture);
+        });
         card = Control()->AddCard({});
         cardID = DeckLinkManager::Instance()->GetDeviceList().back()->GetID();
-        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
-            [this, generated = GeneratedCapture::Factory(160, 120)](const std::string& streamId,
-                                                                    const StreamSettings& settings) {
-                if (streamId.find("sender") == std::string::npos)
-                    return generated(streamId, settings);
-                DeckLinkStreamSettings cardSettings;
-                cardSettings.deviceID = cardID;
-                cardSettings.displayMode = DeckLinkDisplayMode(2); // PAL
-                cardSettings.video.pixelFormat = kStreamPixelFormat8Bit420;
-                cardSettings.video.colorCharacteristics = VideoColorCharacteristics::BT709();
-                auto capture = std::make_shared<Stream::DeckLinkCapture>();
-                if (!capture->Init(cardSettings))
-                    return std::shared_ptr<StreamCapture>();
-                return std::static_pointer_cast<StreamCapture>(capture);
-            });
         // The card's signal: PAL frames of a grey ramp at their rate.
         feeder = std::thread([this] {
             Loopback::InputFrame frame;
@@ -98,39 +83,16 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& connection : connections) {
-            connection->Disconnect();
-            connection->Terminate();
-        }
-        connections.clear();
+        // The clients leave while the card still delivers; the room stops after the feeder.
+        LeaveAll();
         stop = true;
         if (feeder.joinable())
             feeder.join();
-        VideoRoom::Instance()->Terminate();
+        JanusRoomSuite::TearDown();
         Control()->Reset();
         DeckLinkManager::Instance()->ShutDown();
     }
 
-    std::shared_ptr<PublishingDelegate> Join(const std::string& room, const std::string& user)
-    {
-        auto delegate = std::make_shared<PublishingDelegate>(room, user, "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user);
-        ServerConnectionParameters serverParameters;
-        serverParameters.signalingUrl = server->Url();
-        serverParameters.serverKind = 3;
-        GenericJanusVideoRoomParameters parameters;
-        parameters.roomId = room;
-        auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate,
-                                                                serverParameters, parameters, true,
-                                                                SubscriptionOptions());
-        connection->Init();
-        EXPECT_TRUE(connection->Connect());
-        connections.push_back(connection);
-        return delegate;
-    }
-
-    RoomMediaServices services;
-    std::shared_ptr<FakeRoomDelegate> media;
-    std::vector<std::shared_ptr<VideoRoomConnection>> connections;
     int card = 0;
     uint64_t cardID = 0;
     std::atomic<bool> stop{false};
@@ -140,20 +102,13 @@ protected:
 TEST_F(VideoCardJanusTest, ReceiverGetsTheCardStreamsSize)
 {
     DebugLog log;
-    auto sender = Join("4421", "sender");
-    ASSERT_TRUE(WaitFor([&] { return sender->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
-    auto receiver = Join("4421", "receiver");
-    ASSERT_TRUE(WaitFor([&] { return receiver->LastParticipantList().size() == 1; }, 15000)) << log.Text();
-    const std::string cardStream = receiver->LastParticipantList()[0];
-    ASSERT_TRUE(WaitFor([&] { return media->Count("OnIncomingStreamAdded:" + cardStream) > 0; }, 20000));
-    auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(cardStream);
+    auto stream = ReceiveSendersStream("4421", log);
     ASSERT_TRUE(stream && !stream->GetVideoTracks().empty());
     SizeSink sink;
-    stream->GetVideoTracks().front()->AddOrUpdateSink(&sink, RTC::VideoSinkWants());
+    StreamWatch watch(stream, &sink);
     EXPECT_TRUE(WaitFor([&] { return sink.frames >= 10; }, 30000)) << sink.frames << " frames\n" << log.Text();
     EXPECT_EQ(sink.width, 720);
     EXPECT_EQ(sink.height, 576);
-    stream->GetVideoTracks().front()->RemoveSink(&sink);
 }
 
 } // namespace
