@@ -22,7 +22,7 @@ FakeModeration::FakeModeration(FakeService& service, const QString& path)
                             textHandler(frame);
                     });
             connect(socket, &QWebSocket::disconnected, this,
-                    [this, socket] { closes.emplace_back(socket->closeCode(), socket->closeReason()); });
+                    [this, socket] { closes.emplace_back(static_cast<int>(socket->closeCode()), socket->closeReason()); });
         },
         [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             handshakes.push_back(request);

@@ -185,10 +185,10 @@ void DAMServiceClient::ArmReconnect()
 
 void DAMServiceClient::OnWebSocketClosed()
 {
-    const auto code = webSocket.closeCode();
+    const int code = webSocket.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(Logger::Error, kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", int(code),
+    LOG(Logger::Error, kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", code,
         webSocket.closeReason().toUtf8().constData());
     ArmReconnect();
 }

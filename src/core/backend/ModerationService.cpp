@@ -86,11 +86,12 @@ void ModerationService::OnWebSocketConnected()
 
 void ModerationService::OnWebSocketClosed()
 {
-    const auto code = socket_.closeCode();
+    // Application close codes (4000 and up) have no enumerator in Qt's close-code type: keep an int.
+    const int code = socket_.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
     LOG(Logger::Error, kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s",
-        static_cast<int>(code), socket_.closeReason().toUtf8().constData());
+        code, socket_.closeReason().toUtf8().constData());
     ScheduleReconnect();
 }
 

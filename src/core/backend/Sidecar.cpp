@@ -121,10 +121,10 @@ void Sidecar::ArmReconnect()
 
 void Sidecar::WebSocketClosed()
 {
-    const auto code = webSocket.closeCode();
+    const int code = webSocket.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(Logger::Error, kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...", int(code),
+    LOG(Logger::Error, kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...", code,
         webSocket.closeReason().toUtf8().constData());
     ArmReconnect();
 }
