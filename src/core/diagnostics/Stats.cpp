@@ -40,7 +40,12 @@ Stats::Stats(Enumerator enumerate, std::chrono::milliseconds interval)
 
 Stats::~Stats()
 {
-    stop_ = true;
+    {
+        // Set under the lock: between its check of the flag and its wait the thread holds the lock,
+        // so a notification sent in that window would be lost and the thread sleep a whole interval.
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
     wake_.notify_one();
     thread_.join();
 }
@@ -49,7 +54,7 @@ void Stats::ThreadHandler()
 {
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        wake_.wait_for(lock, interval_);
+        wake_.wait_for(lock, interval_, [this] { return stop_.load(); });
         SampleLocked();
     }
 }
