@@ -6,6 +6,14 @@
 
 #include "telemetry/Telemetry.h"
 
+// Kept out of the undefined-behaviour checks, which would otherwise end the sanitizer build's child
+// with their own report before the write faults.
+__attribute__((no_sanitize("undefined"))) static void WriteThroughNull()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -14,8 +22,7 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_CORE, &noCore);
     Halvoren::Telemetry::Init();
     if (std::strcmp(argv[1], "segv") == 0) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        WriteThroughNull();
     } else if (std::strcmp(argv[1], "abort") == 0) {
         std::abort();
     }
