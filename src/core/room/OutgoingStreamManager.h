@@ -30,6 +30,7 @@ class FFmpegVideoFile;
 class StreamCapture;
 class VideoRoomDelegate;
 struct DeckLinkMetadata;
+struct DeviceMetadata;
 struct NDIMetadata;
 struct NDISource;
 struct OVLMetadata;
@@ -135,6 +136,7 @@ public:
     void StartOVLFrameMetadataObserver(const std::string& streamId, const std::function<void(OVLMetadata)>& callback);
     void StopOVLFrameMetadataObserver(const std::string& streamId);
     void StartNDIMetadataObserver(const std::string& streamId, const std::function<void(NDIMetadata)>& callback);
+    void StartDeviceMetadataObserver(const std::string& streamId, const std::function<void(DeviceMetadata)>& callback);
     void StartDeckLinkMetadataObserver(const std::string& streamId,
                                        const std::function<void(DeckLinkMetadata)>& callback);
     // By the stream's kind: the editor's source observer (not its frame observer), the network or card one.

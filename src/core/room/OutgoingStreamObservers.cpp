@@ -5,6 +5,7 @@
 
 #include "capture/StreamSettings.h"
 #include "capture/decklink/DeckLinkCapture.h"
+#include "capture/device/DeviceCapture.h"
 #include "capture/editor/OVLCapture.h"
 #include "capture/editor/OVLSourceManager.h"
 #include "capture/ndi/NDICapture.h"
@@ -34,6 +35,9 @@ private:
 
 using OVLSourceListener = CallbackSourceListener<OVLSourceListenerInterface, OVLSourceInfo>;
 using NDISourceListener = CallbackSourceListener<NDISourceListenerInterface, NDISource>;
+
+// The kinds of stream a camera-and-microphone capture serves.
+const std::initializer_list<StreamType> kDeviceKinds = {StreamType::Participant, StreamType::Device, StreamType::Elgato};
 
 // The stream's capture as the class the kinds want, or null.
 template <typename Capture>
@@ -105,6 +109,13 @@ void OutgoingStreamManager::StartNDIMetadataObserver(const std::string& streamId
         capture->StartMetadataNotifier(callback);
 }
 
+void OutgoingStreamManager::StartDeviceMetadataObserver(const std::string& streamId,
+                                                        const std::function<void(DeviceMetadata)>& callback)
+{
+    if (const auto capture = CaptureOf<Stream::DeviceCaptureInterface>(*this, streamId, kDeviceKinds))
+        capture->StartMetadataNotifier(callback);
+}
+
 void OutgoingStreamManager::StartDeckLinkMetadataObserver(const std::string& streamId,
                                                           const std::function<void(DeckLinkMetadata)>& callback)
 {
@@ -114,7 +125,9 @@ void OutgoingStreamManager::StartDeckLinkMetadataObserver(const std::string& str
 
 void OutgoingStreamManager::StopStreamMetadataObserver(const std::string& streamId)
 {
-    if (const auto editor = CaptureOf<Stream::OVLCapture>(*this, streamId, {StreamType::OVL}))
+    if (const auto device = CaptureOf<Stream::DeviceCaptureInterface>(*this, streamId, kDeviceKinds))
+        device->StopMetadataNotifier();
+    else if (const auto editor = CaptureOf<Stream::OVLCapture>(*this, streamId, {StreamType::OVL}))
         editor->StopSourceMetadataNotifier();
     else if (const auto network = CaptureOf<Stream::NDICapture>(*this, streamId, {StreamType::NDI}))
         network->StopMetadataNotifier();

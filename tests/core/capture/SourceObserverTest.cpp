@@ -1,5 +1,5 @@
 // The outgoing stream manager's source discovery and metadata observers, and its start of editor and
-// network captures.
+// network captures; the camera capture's metadata reports.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,6 +9,8 @@
 
 #include "EditorTestIds.h"
 #include "NDITestDriverControl.h"
+#include "capture/device/CameraBackend.h"
+#include "capture/device/DeviceCapture.h"
 #include "capture/editor/OVLCapture.h"
 #include "capture/editor/OVLSourceManager.h"
 #include "capture/ndi/NDICapture.h"
@@ -24,10 +26,11 @@ using namespace Halvoren;
 namespace {
 
 struct Heard {
-    std::atomic<int> ovlSource{0}, ovlFrame{0}, ndi{0};
+    std::atomic<int> ovlSource{0}, ovlFrame{0}, ndi{0}, device{0};
 };
 
-// One running stream of each kind the observers know, and a camera.
+// One running stream of each kind the observers know (the camera on the synthetic camera), and a
+// participant stream whose capture is not a camera capture.
 struct Streams {
     Streams()
     {
@@ -61,11 +64,24 @@ struct Streams {
         EXPECT_TRUE(network->Init(ndiSettings));
         Add("ndi", ndiSettings, network);
 
-        auto camera = std::make_shared<Halvoren::Test::TestCapture>();
-        Add("camera", camera->settings, camera);
+        CameraBackend::SetCurrent(CreateSyntheticCameraBackend());
+        DeviceStreamSettings cameraSettings;
+        cameraSettings.deviceKind = 1;
+        cameraSettings.video.sourceID = Stream::DeviceCapture::GetAvailableVideoDevices().at(0).index;
+        cameraSettings.video.resolution = k480p;
+        cameraSettings.video.frameRate = 15;
+        camera = std::make_shared<Stream::DeviceCapture>();
+        EXPECT_TRUE(camera->Init(cameraSettings, false));
+        EXPECT_TRUE(camera->IsCapturing());
+        Add("device", cameraSettings, camera);
+
+        auto notCamera = std::make_shared<Halvoren::Test::TestCapture>();
+        Add("camera", notCamera->settings, notCamera);
     }
     ~Streams()
     {
+        camera->ShutDownCapture();
+        CameraBackend::SetCurrent(nullptr);
         editor->ShutDownCapture();
         network->ShutDownCapture();
         ndiManager->RemoveSourcesListener(ndiListener);
@@ -92,6 +108,7 @@ struct Streams {
     uint64_t ndiListener = 0;
     std::shared_ptr<Stream::OVLCapture> editor;
     std::shared_ptr<Stream::NDICapture> network;
+    std::shared_ptr<Stream::DeviceCapture> camera;
     OutgoingStreamManager manager;
 };
 
@@ -105,26 +122,120 @@ TEST(SourceObservers, DispatchByStreamType)
         const char* stream;
         bool editorHears;
         bool networkHears;
+        bool deviceHears;
     };
-    const std::vector<Case> cases = {
-        {"ovl", true, false}, {"ndi", false, true}, {"camera", false, false}, {"nowhere", false, false}};
+    const std::vector<Case> cases = {{"ovl", true, false, false},
+                                     {"ndi", false, true, false},
+                                     {"device", false, false, true},
+                                     {"camera", false, false, false},
+                                     {"nowhere", false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stream);
         Heard heard;
         streams.manager.StartOVLSourceMetadataObserver(c.stream, [&](OVLMetadata) { ++heard.ovlSource; });
         streams.manager.StartOVLFrameMetadataObserver(c.stream, [&](OVLMetadata) { ++heard.ovlFrame; });
         streams.manager.StartNDIMetadataObserver(c.stream, [&](NDIMetadata) { ++heard.ndi; });
+        streams.manager.StartDeviceMetadataObserver(c.stream, [&](DeviceMetadata) { ++heard.device; });
         if (c.editorHears) {
             EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return heard.ovlSource > 0 && heard.ovlFrame > 0; }));
         }
         if (c.networkHears) {
             EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return heard.ndi > 0; }));
         }
+        if (c.deviceHears) {
+            EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return heard.device > 0; }));
+        }
         streams.manager.StopStreamMetadataObserver(c.stream);
         streams.manager.StopOVLFrameMetadataObserver(c.stream);
         EXPECT_EQ(heard.ovlSource > 0, c.editorHears);
         EXPECT_EQ(heard.ovlFrame > 0, c.editorHears);
         EXPECT_EQ(heard.ndi > 0, c.networkHears);
+        EXPECT_EQ(heard.device > 0, c.deviceHears);
+    }
+}
+
+// The camera reports what its frames are: their size, the rate it runs at, I420 and their colour.
+TEST(SourceObservers, CameraReportsItsFrames)
+{
+    Streams streams;
+    std::mutex mutex;
+    std::vector<DeviceMetadata> heard;
+    streams.manager.StartDeviceMetadataObserver("device", [&](DeviceMetadata metadata) {
+        std::lock_guard lock(mutex);
+        heard.push_back(metadata);
+    });
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return !heard.empty();
+    }));
+    streams.manager.StopStreamMetadataObserver("device");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(heard.size(), 1u) << "steady frames are reported once";
+    EXPECT_GT(heard[0].width, 0);
+    EXPECT_GT(heard[0].height, 0);
+    EXPECT_LE(heard[0].height, 480);
+    EXPECT_DOUBLE_EQ(heard[0].frameRate, 15);
+    EXPECT_EQ(heard[0].pixelFormat, kStreamPixelFormat8Bit420);
+    EXPECT_TRUE(heard[0].colorCharacteristics == VideoColorCharacteristics::BT709());
+}
+
+// Every kind of camera stream reaches its capture's observer; the stream stop ends it. Reports go out
+// when forced, first, or changed, a frame rate only by 0.01 or more.
+TEST(SourceObservers, DeviceObserverByKindAndItsChanges)
+{
+    DeviceMetadata base;
+    base.width = 1280;
+    base.height = 720;
+    base.frameRate = 30;
+    base.pixelFormat = kStreamPixelFormat8Bit420;
+    base.colorCharacteristics = VideoColorCharacteristics::BT709();
+    auto rate = [&](double value) {
+        auto metadata = base;
+        metadata.frameRate = value;
+        return metadata;
+    };
+    auto wider = base;
+    wider.width = 1920;
+    auto format = base;
+    format.pixelFormat = kStreamPixelFormat10Bit420;
+    auto colour = base;
+    colour.colorCharacteristics.videoRange = VideoRange::Full;
+    struct Report {
+        DeviceMetadata metadata;
+        bool force;
+        bool delivered;
+    };
+    const std::vector<Report> reports = {{base, false, true},          {base, false, false},
+                                         {rate(30.005), false, false}, {rate(30.005), true, true},
+                                         {rate(30.02), false, true},   {wider, false, true},
+                                         {format, false, true},        {colour, false, true},
+                                         {colour, false, false}};
+    for (const int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        OutgoingStreamManager manager;
+        DeviceStreamSettings settings;
+        settings.deviceKind = kind;
+        auto capture = std::make_shared<Stream::DeviceCapture>();
+        auto stream = std::make_shared<OutgoingStreamManager::OutgoingStream>();
+        stream->streamId = "device";
+        stream->settings = settings.Clone();
+        stream->capture = capture;
+        manager.SetStream("device", stream);
+
+        std::vector<DeviceMetadata> heard;
+        manager.StartDeviceMetadataObserver("device", [&](DeviceMetadata metadata) { heard.push_back(metadata); });
+        for (size_t i = 0; i < reports.size(); ++i) {
+            SCOPED_TRACE(i);
+            const size_t before = heard.size();
+            capture->NotifyMetadataChanges(reports[i].metadata, reports[i].force);
+            ASSERT_EQ(heard.size(), before + (reports[i].delivered ? 1 : 0));
+            if (reports[i].delivered) {
+                EXPECT_EQ(heard.back(), reports[i].metadata);
+            }
+        }
+        manager.StopStreamMetadataObserver("device");
+        capture->NotifyMetadataChanges(wider, true);
+        EXPECT_EQ(heard.size(), 6u) << "nothing after the stop";
     }
 }
 

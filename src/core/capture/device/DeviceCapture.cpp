@@ -1,5 +1,7 @@
 #include "capture/device/DeviceCapture.h"
 
+#include <cmath>
+
 #include <QMediaDevices>
 
 #include "capture/StreamUtils.h"
@@ -142,6 +144,36 @@ DeviceCapture::~DeviceCapture()
     camera_.reset();
 }
 
+void DeviceCapture::StartMetadataNotifier(const std::function<void(DeviceMetadata)>& callback)
+{
+    std::lock_guard lock(notifierMutex_);
+    notifier_ = std::make_unique<StreamMetadataNotifier<DeviceMetadata>>();
+    notifier_->SetCallback(callback);
+    lastMetadata_.reset();
+}
+
+void DeviceCapture::StopMetadataNotifier()
+{
+    std::lock_guard lock(notifierMutex_);
+    notifier_.reset();
+    lastMetadata_.reset();
+}
+
+void DeviceCapture::NotifyMetadataChanges(const DeviceMetadata& metadata, bool force)
+{
+    std::lock_guard lock(notifierMutex_);
+    if (!notifier_)
+        return;
+    const bool changed = !lastMetadata_ || lastMetadata_->width != metadata.width ||
+                         lastMetadata_->height != metadata.height || lastMetadata_->pixelFormat != metadata.pixelFormat ||
+                         std::abs(lastMetadata_->frameRate - metadata.frameRate) >= 0.01 ||
+                         !(lastMetadata_->colorCharacteristics == metadata.colorCharacteristics);
+    if (!force && !changed)
+        return;
+    lastMetadata_ = metadata;
+    notifier_->Report(metadata, true);
+}
+
 std::vector<DeviceCaptureSource> DeviceCapture::GetAvailableVideoDevices()
 {
     return VideoCaptureDevices::GetAvailableDevices();
@@ -254,10 +286,21 @@ void DeviceCapture::SetVideoCaptureEnabled(bool enabled)
         cameraRunning_ = false;
         return;
     }
-    const bool started = camera_->StartCapture(width, height, video.frameRate > 0 ? video.frameRate : 30.0,
-                                               chosenCamera_.index, [this](const RTC::VideoFrame& frame) {
-                                                   BroadcastVideoFrame(frame, false);
-                                               });
+    const double rate = video.frameRate > 0 ? video.frameRate : 30.0;
+    const bool started =
+        camera_->StartCapture(width, height, rate, chosenCamera_.index, [this, rate](const RTC::VideoFrame& frame) {
+            // The camera session hands over I420 pictures; their size follows the camera's formats.
+            DeviceMetadata metadata;
+            metadata.width = frame.width();
+            metadata.height = frame.height();
+            metadata.frameRate = rate;
+            metadata.pixelFormat = kStreamPixelFormat8Bit420;
+            metadata.colorCharacteristics = frame.color_space()
+                                                ? VideoColorCharacteristics::FromWebRTC(*frame.color_space())
+                                                : VideoColorCharacteristics::BT709();
+            NotifyMetadataChanges(metadata, false);
+            BroadcastVideoFrame(frame, false);
+        });
     cameraRunning_ = started;
 }
 

@@ -9,13 +9,27 @@
 
 #include "audio/AudioCapturer.h"
 #include "capture/StreamCapture.h"
+#include "capture/StreamMetadataNotifier.h"
 #include "capture/StreamSettings.h"
 #include "capture/device/DeviceCaptureSource.h"
 #include "capture/device/VideoCaptureImpl.h"
 
 class QMediaDevices;
 
-namespace Halvoren::Stream {
+namespace Halvoren {
+
+// What a camera stream currently delivers.
+struct DeviceMetadata {
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    StreamPixelFormat pixelFormat = kStreamPixelFormatNone;
+    VideoColorCharacteristics colorCharacteristics;
+
+    bool operator==(const DeviceMetadata& other) const = default;
+};
+
+namespace Stream {
 
 // A camera with its microphone (the participant camera, a capture device, an Elgato device), each
 // chosen by index in the settings and found again by name when the system's device lists change.
@@ -35,6 +49,9 @@ public:
     virtual bool Init(const DeviceStreamSettings& settings, bool forceAudioRestart);
     virtual std::optional<std::string> GetVideoDeviceName() const = 0;
     virtual std::optional<std::string> GetAudioDeviceName() const = 0;
+    // A new observer replaces the previous one and hears the next change; stopping drops it.
+    virtual void StartMetadataNotifier(const std::function<void(DeviceMetadata)>& callback) = 0;
+    virtual void StopMetadataNotifier() = 0;
 
     // After a device-list change: the chosen device again by name, else the system default, else none.
     void UpdateVideoDeviceSelection();
@@ -72,6 +89,11 @@ public:
     void SetExportFrameFileName(const std::string& fileName) override;
     std::optional<std::string> GetVideoDeviceName() const override;
     std::optional<std::string> GetAudioDeviceName() const override;
+    void StartMetadataNotifier(const std::function<void(DeviceMetadata)>& callback) override;
+    void StopMetadataNotifier() override;
+    // Reports the value when forced, when it is the first, or when it differs from the last one
+    // (frame rates only by 0.01 or more).
+    void NotifyMetadataChanges(const DeviceMetadata& metadata, bool force);
 
     static std::vector<DeviceCaptureSource> GetAvailableVideoDevices();
     static std::vector<DeviceCaptureSource> GetAvailableAudioDevices();
@@ -89,6 +111,12 @@ private:
     bool microphonePresent_ = false;
     DeviceCaptureSource chosenMicrophone_;
     std::shared_ptr<QMediaDevices> deviceWatcher_;
+    // Guards the notifier pointer; camera frames report through it on the camera's thread.
+    std::mutex notifierMutex_;
+    std::unique_ptr<StreamMetadataNotifier<DeviceMetadata>> notifier_;
+    std::optional<DeviceMetadata> lastMetadata_;
 };
 
-} // namespace Halvoren::Stream
+} // namespace Stream
+
+} // namespace Halvoren
