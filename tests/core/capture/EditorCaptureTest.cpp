@@ -383,3 +383,79 @@ TEST(EditorCapture, FrameSyncBuffersAudioThenFollowsIt)
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_EQ(frames[i].timestamp_us() - frames[i - 1].timestamp_us(), 40000);
 }
+
+// While frame sync waits for audio, which newest queued frame replaces the held one: modes 1 and 3 at
+// once, mode 0 only after a jump, mode 2 (and unknown modes) only when nothing is held or the mode has
+// just been entered. At 25 fps a jump is a frame time outside the next 0.24 s or, within it, a receipt
+// more than 200 ms after the last one.
+TEST(EditorCapture, LatestModeTakesFramesByTheirMode)
+{
+    constexpr int64_t kInterval = 40000;
+    constexpr int64_t kLastR = 1000000;
+    constexpr float kLastT = 10.0f;
+    struct Case {
+        const char* name;
+        int64_t r;
+        float t;
+        int mode;
+        bool hasHeld;
+        int64_t lastSeenR;
+        float lastSeenT;
+        bool takes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing held yet, mode 0", kLastR + 40000, 10.04f, 0, false, kLastR, kLastT, true},
+        {"nothing held yet, mode 2", kLastR + 40000, 10.04f, 2, false, kLastR, kLastT, true},
+        {"mode just entered, mode 2", kLastR + 40000, 10.04f, 2, true, 0, 0, true},
+        {"mode just entered, mode 0", kLastR + 40000, 10.04f, 0, true, 0, 0, true},
+        {"mode 1, new frame", kLastR + 40000, 10.04f, 1, true, kLastR, kLastT, true},
+        {"mode 3, new frame", kLastR + 40000, 10.04f, 3, true, kLastR, kLastT, true},
+        {"mode 1, the frame already seen", kLastR, kLastT, 1, true, kLastR, kLastT, false},
+        {"mode 3, the frame already seen", kLastR, kLastT, 3, true, kLastR, kLastT, false},
+        {"mode 2, new frame", kLastR + 40000, 10.04f, 2, true, kLastR, kLastT, false},
+        {"mode 2, after a jump", kLastR + 400000, 20.0f, 2, true, kLastR, kLastT, false},
+        {"mode 4, new frame", kLastR + 40000, 10.04f, 4, true, kLastR, kLastT, false},
+        {"mode 0, next frame in step", kLastR + 40000, 10.04f, 0, true, kLastR, kLastT, false},
+        {"mode 0, same frame time", kLastR + 40000, kLastT, 0, true, kLastR, kLastT, false},
+        {"mode 0, five intervals ahead", kLastR + 40000, 10.2f, 0, true, kLastR, kLastT, false},
+        {"mode 0, seven intervals ahead", kLastR + 40000, 10.28f, 0, true, kLastR, kLastT, true},
+        {"mode 0, frame time backwards", kLastR + 40000, 9.96f, 0, true, kLastR, kLastT, true},
+        {"mode 0, the frame already seen after a jump", kLastR, 20.0f, 0, true, kLastR, kLastT, false},
+        {"mode 0, received five intervals later", kLastR + 200000, 10.04f, 0, true, kLastR, kLastT, false},
+        {"mode 0, received more than five intervals later", kLastR + 200001, 10.04f, 0, true, kLastR, kLastT, true},
+        {"mode 0, no frame time seen, in step", kLastR + 40000, 0.0f, 0, true, kLastR, 0, false},
+        {"mode 0, no frame time seen, late", kLastR + 240000, 0.0f, 0, true, kLastR, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OVLCapture::TakesLatestFrame(c.r, c.t, c.mode, c.hasHeld, c.lastSeenR, c.lastSeenT, kInterval),
+                  c.takes);
+    }
+}
+
+// Frame sync on: when the audio runs out, video goes back to showing the newest frame, and audio is
+// buffered again before video follows it once more.
+TEST(EditorCapture, FrameSyncReturnsToLatestWhenAudioRunsOut)
+{
+    Logger::SetFileLogLevel(Logger::Debug);
+    Rig rig("OVL-Underrun");
+    ASSERT_TRUE(rig.Announce("64 36 BGRA 25 1 1 48000 2 1 1 1 0"));
+    OVLCapture capture;
+    capture.SetSourceManager(rig.manager);
+    std::atomic<int> width{0};
+    capture.StartFrameMetadataNotifier([&](OVLMetadata metadata) { width = metadata.video.width; });
+    ASSERT_TRUE(capture.Init(rig.Settings(kStreamPixelFormat8Bit420, 25, true)));
+    const int full = Halvoren::Test::CountLogLines("Audio buffer full");
+    const int empty = Halvoren::Test::CountLogLines("Audio buffer empty, refilling");
+
+    ASSERT_EQ(rig.plugin.Send("play 1 64 36 440"), "ok");
+    ASSERT_TRUE(Halvoren::Test::WaitForLogLines("Audio buffer full", full + 1, 10000));
+    ASSERT_TRUE(Halvoren::Test::WaitForLogLines("Audio buffer empty, refilling", empty + 1, 10000));
+    ASSERT_EQ(rig.plugin.Send("video 1000 BGRA 32 18 128 1 1 5.0"), "ok");
+    EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return width == 32; })) << "a new frame shows without audio";
+
+    // Stamps go on from those of the play: 0.625 s of audio in one segment.
+    ASSERT_EQ(rig.plugin.Send("tone 100 2 30000 48000 0"), "ok");
+    EXPECT_TRUE(Halvoren::Test::WaitForLogLines("Audio buffer full", full + 2, 10000)) << "buffered again";
+    capture.ShutDownCapture();
+}

@@ -538,6 +538,25 @@ void OVLCapture::CaptureAudio()
     audioQueue_.clear_();
 }
 
+bool OVLCapture::TakesLatestFrame(int64_t r, float t, int mode, bool hasHeld, int64_t lastSeenR, float lastSeenT,
+                                  int64_t intervalUs)
+{
+    if (!hasHeld || lastSeenR == 0)
+        return true;
+    if (r == lastSeenR)
+        return false;
+    if (mode == 1 || mode == 3)
+        return true;
+    if (mode != 0)
+        return false;
+    // Mode 0 shows only after a jump: a frame time outside the next six intervals, or within them a
+    // receipt more than five intervals after the last one.
+    const float intervalSeconds = float(intervalUs) / 1e6f;
+    if (lastSeenT != 0 && (t < lastSeenT || t > lastSeenT + 6 * intervalSeconds))
+        return true;
+    return r - lastSeenR > 5 * intervalUs;
+}
+
 void OVLCapture::ProcessVideo()
 {
     const int64_t interval = FramePacer::IntervalUs(targetFrameRate_);
@@ -594,15 +613,7 @@ void OVLCapture::ProcessVideo()
                 if (r != lastSeenR)
                     LOG(Logger::Verbose, kCategory, "Video: latest frame from queue: t=%.6f r=%lld mode=%d", double(t),
                         static_cast<long long>(r), mode);
-                bool jump = false;
-                const bool timeInRange = lastSeenT != 0 && t >= lastSeenT && t <= lastSeenT + 6 * intervalSeconds;
-                if (lastSeenT != 0 && !timeInRange)
-                    jump = true;
-                else if (lastSeenR != 0 && r - lastSeenR > 5 * interval)
-                    jump = true;
-                const bool take = !hasHeld || lastSeenR == 0 ||
-                                  (r != lastSeenR && (mode == 1 || mode == 3 || (mode == 0 && jump)));
-                if (take) {
+                if (TakesLatestFrame(r, t, mode, hasHeld, lastSeenR, lastSeenT, interval)) {
                     // Copied while the queue is locked: a full queue may otherwise free it under the copy.
                     replaceHeld(frame);
                     newestShownFrameTime_ = r;

@@ -68,6 +68,13 @@ public:
                                                                  const OVLMetadata& source, double targetFrameRate,
                                                                  StreamAudioChannelLayout layout);
 
+    // Latest mode (frame sync waiting for audio): whether the newest queued frame, received at r with
+    // frame time t and the plug-in's mode, replaces the held one. lastSeenR/lastSeenT describe the
+    // newest frame looked at before (0 when latest mode has just been entered); intervalUs is the
+    // outgoing frame interval.
+    static bool TakesLatestFrame(int64_t r, float t, int mode, bool hasHeld, int64_t lastSeenR, float lastSeenT,
+                                 int64_t intervalUs);
+
 private:
     void UpdateSourceMetadata(const OVLMetadata& metadata);
     void SendStreamControlParams();
