@@ -186,7 +186,8 @@ TEST(VideoFileCaptureTest, PauseRepeatsThePictureWithSilence)
     ASSERT_TRUE(capture);
     SilenceSink sink;
     capture->AddBroadcastSink(&sink);
-    ASSERT_TRUE(TS::WaitFor([&] { return capture->Audio().size() >= 10; }, kLongWaitMs));
+    // A picture must have been shown before the pause: a slow machine can bring ten audio blocks first.
+    ASSERT_TRUE(TS::WaitFor([&] { return capture->Audio().size() >= 10 && capture->Frames() > 0; }, kLongWaitMs));
     capture->SetEnabled(false);
     EXPECT_TRUE(capture->IsPaused());
     EXPECT_FALSE(capture->IsPlaying());
@@ -195,7 +196,8 @@ TEST(VideoFileCaptureTest, PauseRepeatsThePictureWithSilence)
     const size_t audioWhilePaused = capture->Audio().size();
     const int frames = capture->Frames();
     const int silent = sink.silent;
-    EXPECT_TRUE(TS::WaitFor([&] { return capture->Frames() >= frames + 10 && sink.silent >= silent + 20; }, kLongWaitMs));
+    EXPECT_TRUE(TS::WaitFor([&] { return capture->Frames() >= frames + 10 && sink.silent >= silent + 20; }, kLongWaitMs))
+        << "frames " << frames << " -> " << capture->Frames() << ", silent blocks " << silent << " -> " << sink.silent;
     EXPECT_EQ(capture->Audio().size(), audioWhilePaused);
     capture->SetEnabled(true);
     EXPECT_TRUE(TS::WaitFor([&] { return capture->Audio().size() > audioWhilePaused + 10; }, kLongWaitMs));
