@@ -360,7 +360,7 @@ TEST(EditorCapture, FrameMetadataObservers)
 }
 
 // Frame sync on: silence until half a second of audio is buffered, then video follows the audio's
-// position (drain mode) and keeps flowing.
+// position (drain mode) and keeps flowing at the tick rate.
 TEST(EditorCapture, FrameSyncBuffersAudioThenFollowsIt)
 {
     Logger::SetFileLogLevel(Logger::Debug);
@@ -373,8 +373,9 @@ TEST(EditorCapture, FrameSyncBuffersAudioThenFollowsIt)
     ASSERT_TRUE(capture.Init(rig.Settings(kStreamPixelFormat8Bit420, 25, true)));
     rig.plugin.SendWithoutAnswer("play 3 64 36 440");
     ASSERT_TRUE(Halvoren::Test::WaitForLogLines("Audio buffer full", 1, 10000));
+    // How many frames latest mode showed before the buffer filled depends on the machine's speed (none
+    // in a slow build); that it shows frames without audio is FrameSyncReturnsToLatestWhenAudioRunsOut's.
     const size_t atSync = sink.Count();
-    EXPECT_GT(atSync, 0u) << "latest mode showed frames before the audio was buffered";
     EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() >= atSync + 10; })) << "drain mode keeps sending";
     EXPECT_EQ(rig.plugin.Answer(), "ok");
     capture.ShutDownCapture();
