@@ -182,12 +182,15 @@ protected:
         VideoFrameTransformer::CreateThreadPool();
     }
 
-    // Hands the frame to the input at about its rate until the capture has `count` frames.
-    bool DeliverUntil(RecordingCapture& capture, const Loopback::InputFrame& frame, size_t count, int periodMs = 20)
+    // Hands the frame to the input at every poll until the capture has `count` frames. The input skips
+    // a frame that follows a gap of more than one and a half source periods, so pausing between
+    // deliveries for about a source period loses every frame once a slow build adds a few milliseconds
+    // to each; delivering at once leaves only the input's own pacing, which converts a frame whenever
+    // the selected period has passed.
+    bool DeliverUntil(RecordingCapture& capture, const Loopback::InputFrame& frame, size_t count)
     {
         return WaitFor([&] {
             Control()->DeliverFrame(inputCard, frame);
-            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
             return capture.FrameCount() >= count;
         });
     }
@@ -369,7 +372,7 @@ TEST_F(VideoCardCaptureTest, InputTakesEveryCardLayout)
         const VideoColorCharacteristics color = VideoColorCharacteristics::BT709();
         ASSERT_TRUE(manager->StartInput(inputID, DeckLinkConnectionType::SDI, DeckLinkDisplayMode(0),
                                         kStreamPixelFormat10Bit444, color, false, false, &capture));
-        ASSERT_TRUE(DeliverUntil(capture, frame, 1, 33));
+        ASSERT_TRUE(DeliverUntil(capture, frame, 1));
         manager->RemoveInputDevice(inputID);
         std::lock_guard lock(capture.mutex);
         const auto buffer = capture.frames.front().video_frame_buffer();
