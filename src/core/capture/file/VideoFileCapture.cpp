@@ -35,11 +35,30 @@ VideoFileCapture::~VideoFileCapture()
 bool VideoFileCapture::Init(const FileStreamSettings& settings, StreamType type,
                             std::shared_ptr<FFmpegVideoFile> opened, bool loadPreviews)
 {
-    if (initialized_) {
-        LOG(Logger::Error, kCategory, "%s", "Media capture already initialised; a second start is refused");
-        return false;
+    {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        if (initialized_) {
+            LOG(Logger::Error, kCategory, "%s", "Media capture already initialised; a second start is refused");
+            return false;
+        }
+        initialized_ = true;
+        starting_ = true;
     }
-    initialized_ = true;
+    const bool started = Start(settings, type, std::move(opened), loadPreviews);
+    {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        starting_ = false;
+        if (!shutDownWhileStarting_)
+            return started;
+    }
+    LOG(Logger::Info, kCategory, "%s", "Media capture was shut down while it started");
+    ShutDownNow();
+    return false;
+}
+
+bool VideoFileCapture::Start(const FileStreamSettings& settings, StreamType type,
+                             std::shared_ptr<FFmpegVideoFile> opened, bool loadPreviews)
+{
     settings_.parameters = settings.parameters;
     captureType_ = type;
     ApplySettings(settings_);
@@ -136,6 +155,19 @@ bool VideoFileCapture::SetUpCapture()
 
 void VideoFileCapture::ShutDownCapture()
 {
+    {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        if (starting_) {
+            shutDownWhileStarting_ = true;
+            return;
+        }
+    }
+    ShutDownNow();
+}
+
+void VideoFileCapture::ShutDownNow()
+{
+    std::lock_guard lifecycle(lifecycleMutex_);
     VideoFileCaptureInterface::ShutDownCapture();
     StopThreads();
     currentPicture_ = nullptr;

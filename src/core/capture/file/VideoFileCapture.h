@@ -54,7 +54,9 @@ public:
 //
 // Threads: the packet reader, video decode, video broadcast, audio decode and audio broadcast threads,
 // a thumbnail loader, and callers of the control operations on any thread; Init and ShutDownCapture
-// come from the outgoing stream manager.
+// come from the outgoing stream manager, a network open's Init on a worker of its own, so a shutdown can
+// come while Init runs: it is then left to the end of Init (lifecycleMutex_ guards that hand-over and
+// keeps two shutdowns from joining the same threads).
 // Locks, taken in this order when nested: pictureMutex_ (the picture queue and video clock),
 // segments.mutex (the audio segment slot and audio clock), each packet queue's mutex, seekMutex_
 // (seek position and serials; end-of-file condition). pauseMutex_ (paused, stopped, loop; pause
@@ -166,7 +168,10 @@ private:
 
     void SetUpTargetVideoFormat();
     bool SetUpCapture();
+    bool Start(const FileStreamSettings& settings, StreamType type, std::shared_ptr<FFmpegVideoFile> opened,
+               bool loadPreviews);
     void StopThreads();
+    void ShutDownNow();
     bool PutCurrentAudioSegment(std::unique_ptr<AudioSegment> segment);
     std::unique_ptr<AudioSegment> PopCurrentAudioSegment();
     // Not playing: true when the decoder must go on to reach a new seek target, else false after
@@ -218,7 +223,10 @@ private:
     std::atomic<bool> exportNextFrame_ = false;
     std::mutex exportNameMutex_;
     std::string exportFileName_ = "FileCapture";
+    std::mutex lifecycleMutex_;
     bool initialized_ = false;
+    bool starting_ = false;
+    bool shutDownWhileStarting_ = false;
 };
 
 } // namespace Stream
