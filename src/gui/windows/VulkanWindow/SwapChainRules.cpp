@@ -109,4 +109,61 @@ std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceF
     return std::nullopt;
 }
 
+const std::vector<Halvoren::Render::VideoFrameFormat>& SupportedFrameFormats()
+{
+    using P = Halvoren::ColorSpacePrimaries;
+    using T = Halvoren::TransferCharacteristic;
+    static const std::vector<Halvoren::Render::VideoFrameFormat> formats = {
+        {0, P::BT709, T::IEC61966_2_1},      {0, P::BT709, T::BT709},          {0, P::SMPTE_EG432, T::IEC61966_2_1},
+        {0, P::BT2020, T::BT709},            {0, P::BT2020, T::BT2020_10},     {0, P::BT2020, T::BT2020_12},
+        {0, P::SMPTE_RP431, T::Gamma26},     {0, P::SMPTE_EG432, T::Gamma26},  {0, P::BT2020, T::ARIB_STD_B67},
+        {0, P::SMPTE_EG432, T::SMPTE_ST2084}, {0, P::BT2020, T::SMPTE_ST2084},
+    };
+    return formats;
+}
+
+Halvoren::Render::VideoFrameFormat BestFrameFormat(const Halvoren::VideoColorCharacteristics& source)
+{
+    using Halvoren::Render::RenderUtils::GetRenderPriority;
+    const auto& formats = SupportedFrameFormats();
+    const int transfer = GetRenderPriority(source.transferCharacteristic);
+    const int primaries = GetRenderPriority(source.colorSpacePrimaries);
+    for (const auto& f : formats) {
+        if (f.colorPrimaries == source.colorSpacePrimaries && f.transferCharacteristic == source.transferCharacteristic)
+            return f;
+    }
+    const Halvoren::Render::VideoFrameFormat* candidate = nullptr;
+    for (const auto& f : formats) {
+        if (GetRenderPriority(f.transferCharacteristic) < transfer)
+            continue;
+        if (GetRenderPriority(f.colorPrimaries) >= primaries)
+            return f;
+        if (!candidate || GetRenderPriority(f.colorPrimaries) > GetRenderPriority(candidate->colorPrimaries))
+            candidate = &f;
+    }
+    if (candidate && GetRenderPriority(candidate->colorPrimaries) > 0)
+        return *candidate;
+    return formats.front();
+}
+
+ToneMappingMode ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
+                                      const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted)
+{
+    using Halvoren::TransferCharacteristic;
+    if (!supportsEDR || surfaceFormat.format != VK_FORMAT_R16G16B16A16_SFLOAT
+        || surfaceFormat.colorSpace != VK_COLOR_SPACE_BT2020_LINEAR_EXT)
+        return ToneMappingMode::None;
+    if (preferred.transferCharacteristic == TransferCharacteristic::ARIB_STD_B67)
+        return ToneMappingMode::HLG;
+    if (toneMappingWanted && preferred.transferCharacteristic == TransferCharacteristic::SMPTE_ST2084
+        && preferred.hdrMetadata)
+        return ToneMappingMode::HDR10;
+    return ToneMappingMode::None;
+}
+
+bool IsAcceptableSDRLuminance(float nits)
+{
+    return std::isfinite(nits) && nits > 0.0f;
+}
+
 } // namespace SwapChainRules

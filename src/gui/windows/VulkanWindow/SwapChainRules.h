@@ -7,6 +7,7 @@
 #include <vulkan/vulkan.h>
 
 #include "colour/VideoColorCharacteristics.h"
+#include "render/RenderUtils.h"
 
 // What a window's swap chain is made of, as pure functions of what the surface reports and what the
 // window asks for, so that every rule can be checked against injected surfaces.
@@ -37,5 +38,22 @@ std::vector<VkSurfaceFormatKHR> UsableSurfaceFormats(std::vector<VkSurfaceFormat
 std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& usable, uint32_t bitDepth,
                                                     bool alpha, const Halvoren::VideoColorCharacteristics& colour,
                                                     bool supportsEDR);
+
+// The frame formats a view may convert into for a window (any bit depth), in order of preference.
+const std::vector<Halvoren::Render::VideoFrameFormat>& SupportedFrameFormats();
+
+// The supported frame format for a source: its own when supported, else the first that loses neither
+// transfer nor primaries rank, else the widest-gamut one that keeps the transfer rank, else sRGB.
+Halvoren::Render::VideoFrameFormat BestFrameFormat(const Halvoren::VideoColorCharacteristics& source);
+
+// How HDR reaches the display: only an EDR window presenting extended linear BT.2020 in half floats
+// tone-maps; HLG there always, PQ when wanted and the source has mastering metadata.
+enum class ToneMappingMode : int { None = 0, HDR10 = 1, HLG = 2 };
+ToneMappingMode ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
+                                      const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted);
+
+// The SDR reference white in cd/m² a window accepts: finite and above zero; anything else is refused
+// (the shaders divide by it).
+bool IsAcceptableSDRLuminance(float nits);
 
 } // namespace SwapChainRules

@@ -1,5 +1,6 @@
 // The swap chain's extent, image count and composite alpha against injected surfaces.
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "windows/VulkanWindow/SwapChainRules.h"
@@ -176,4 +177,76 @@ TEST(SwapChainRules, UsableFormatsSortTheSameWhateverTheOfferOrder)
         for (size_t i = 0; i < sorted.size(); ++i)
             EXPECT_TRUE(Same(sorted[i], reference[i])) << "shift " << shift << " position " << i;
     }
+}
+
+TEST(SwapChainRules, FrameFormats)
+{
+    using P = Halvoren::ColorSpacePrimaries;
+    using T = Halvoren::TransferCharacteristic;
+    const auto& supported = SwapChainRules::SupportedFrameFormats();
+    ASSERT_EQ(supported.size(), 11u);
+    EXPECT_TRUE(std::all_of(supported.begin(), supported.end(), [](const auto& f) { return f.bitDepth == 0; }));
+    const struct {
+        const char* name;
+        P primaries;
+        T transfer;
+        P expectedPrimaries;
+        T expectedTransfer;
+    } cases[] = {
+        {"BT.709 sRGB is supported as it is", P::BT709, T::IEC61966_2_1, P::BT709, T::IEC61966_2_1},
+        {"BT.2020 HLG is supported as it is", P::BT2020, T::ARIB_STD_B67, P::BT2020, T::ARIB_STD_B67},
+        {"DCI-P3 PQ keeps PQ in Display P3", P::SMPTE_RP431, T::SMPTE_ST2084, P::SMPTE_EG432, T::SMPTE_ST2084},
+        {"linear ranks above every entry", P::BT709, T::Linear, P::BT709, T::IEC61966_2_1},
+        {"BT.601 SDR takes the first SDR entry", P::SMPTE_ST170, T::SMPTE_ST170, P::BT709, T::IEC61966_2_1},
+        {"ST 428 primaries with PQ: widest candidate", P::SMPTE_ST428, T::SMPTE_ST2084, P::BT2020, T::SMPTE_ST2084},
+        {"BT.2020 with gamma 2.6 (no such entry)", P::BT2020, T::Gamma26, P::BT2020, T::ARIB_STD_B67},
+        {"unspecified falls to sRGB", P::Unspecified, T::Unspecified, P::BT709, T::IEC61966_2_1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Halvoren::VideoColorCharacteristics source;
+        source.colorSpacePrimaries = c.primaries;
+        source.transferCharacteristic = c.transfer;
+        const auto best = SwapChainRules::BestFrameFormat(source);
+        EXPECT_EQ(best.bitDepth, 0);
+        EXPECT_EQ(best.colorPrimaries, c.expectedPrimaries);
+        EXPECT_EQ(best.transferCharacteristic, c.expectedTransfer);
+    }
+}
+
+TEST(SwapChainRules, ToneMappingModeAndSDRLuminance)
+{
+    using T = Halvoren::TransferCharacteristic;
+    using Mode = SwapChainRules::ToneMappingMode;
+    const VkSurfaceFormatKHR edr{VK_FORMAT_R16G16B16A16_SFLOAT, VK_COLOR_SPACE_BT2020_LINEAR_EXT};
+    const VkSurfaceFormatKHR pqSurface{VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_HDR10_ST2084_EXT};
+    const struct {
+        const char* name;
+        bool supportsEDR;
+        VkSurfaceFormatKHR surface;
+        T transfer;
+        bool metadata, wanted;
+        Mode expected;
+    } cases[] = {
+        {"PQ with metadata on EDR", true, edr, T::SMPTE_ST2084, true, true, Mode::HDR10},
+        {"PQ not wanted", true, edr, T::SMPTE_ST2084, true, false, Mode::None},
+        {"PQ without metadata", true, edr, T::SMPTE_ST2084, false, true, Mode::None},
+        {"HLG even when not wanted", true, edr, T::ARIB_STD_B67, false, false, Mode::HLG},
+        {"SDR source", true, edr, T::BT709, true, true, Mode::None},
+        {"no EDR", false, edr, T::ARIB_STD_B67, true, true, Mode::None},
+        {"another surface format", true, pqSurface, T::SMPTE_ST2084, true, true, Mode::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Halvoren::VideoColorCharacteristics preferred;
+        preferred.colorSpacePrimaries = Halvoren::ColorSpacePrimaries::BT2020;
+        preferred.transferCharacteristic = c.transfer;
+        if (c.metadata)
+            preferred.hdrMetadata = Halvoren::HDRMetadata{{{}, 0.005f, 1000.0f}, 400.0f, 1000.0f};
+        EXPECT_EQ(SwapChainRules::ChooseToneMappingMode(c.supportsEDR, c.surface, preferred, c.wanted), c.expected);
+    }
+    for (float refused : {std::nanf(""), INFINITY, -INFINITY, 0.0f, -100.0f})
+        EXPECT_FALSE(SwapChainRules::IsAcceptableSDRLuminance(refused)) << refused;
+    for (float accepted : {100.0f, 203.0f, 0.5f})
+        EXPECT_TRUE(SwapChainRules::IsAcceptableSDRLuminance(accepted)) << accepted;
 }

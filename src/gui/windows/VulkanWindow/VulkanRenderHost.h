@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include <vulkan/vulkan.h>
+
+#include "colour/VideoColorCharacteristics.h"
+#include "render/RenderUtils.h"
+
+namespace Halvoren::Render {
+class Device;
+}
+class VideoFrameController;
+
+// What a video view would like its window to render in; the window merges the wishes of its views.
+struct WindowRenderSettings {
+    int bitDepth = 8;
+    Halvoren::VideoColorCharacteristics colorCharacteristics = Halvoren::VideoColorCharacteristics::BT709();
+    bool toneMappingEnabled = true;
+    bool operator==(const WindowRenderSettings&) const = default;
+};
+
+// The layers a frame's render pass is recorded in, bottom first; the QML scene comes after the last.
+enum class RenderLayer : int { Bottom = 0, Middle = 1, Top = 2 };
+inline constexpr int kRenderLayerCount = 3;
+
+// The hooks of one frame, in this order: WillRecreateSwapChainIfNeeded (before the swap chain is
+// checked), WillRender (the image is acquired and its previous use finished), then, only when the
+// image's command buffers are re-recorded, OnTransferRecording, OnRenderPassRecording for z 0, 1, 2
+// and OnRenderPassRecordingGui (only while the QML scene is ready). Emitted on the host's thread;
+// listeners connect with Qt::DirectConnection, so their recording lands in the host's buffers.
+class RenderHooks : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void WillRecreateSwapChainIfNeeded();
+    void WillRender(uint32_t fbIndex, bool isRenderPassUpdated);
+    void OnTransferRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+    void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int zOrder);
+    void OnRenderPassRecordingGui(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+};
+
+// What a video renderer sees of the window it draws into. VulkanWindow implements it on a swap chain;
+// tests implement it on an offscreen float image. GUI thread only, except AddToTransferQueueBeforeRender
+// and GetSurfaceFormat.
+class VulkanRenderHost {
+public:
+    virtual ~VulkanRenderHost() = default;
+
+    virtual RenderHooks* GetRenderHooks() = 0;
+
+    // Device and pass. Null device: draw nothing. The pass, the queues, the count and the extent
+    // change when the swap chain is rebuilt (WillRender's isRenderPassUpdated).
+    virtual std::shared_ptr<Halvoren::Render::Device> GetDevice() = 0;
+    virtual VkRenderPass* GetRenderPass() = 0;
+    virtual VkQueue* GetGraphicsQueue() = 0;
+    virtual VkQueue* GetTransferQueue() = 0;
+    virtual uint32_t GetSwapChainCount() const = 0;
+    virtual VkExtent2D GetSwapChainExtent() const = 0;
+    virtual VkSurfaceFormatKHR GetSurfaceFormat() const = 0;
+
+    // Render settings: what the target shows and what the views wish for.
+    virtual Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const = 0;
+    virtual Halvoren::VideoColorCharacteristics GetRenderColorCharacteristics() const = 0;
+    virtual void UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings) = 0;
+    virtual float GetSDRLuminance() const = 0;
+    virtual float GetEDRReferenceMaximum() const = 0;
+    virtual bool SupportsHDRReferenceRendering() const = 0;
+    virtual bool SupportsHDRToneMapping() const = 0;
+
+    // The frame formats a view may convert into, and the best of them for a source.
+    virtual std::vector<Halvoren::Render::VideoFrameFormat> GetSupportedFrameFormats() const = 0;
+    virtual Halvoren::Render::VideoFrameFormat GetBestFrameFormat(const Halvoren::VideoColorCharacteristics& colour) const = 0;
+
+    // One-shot command buffers submitted once, in order, before the image's own transfer buffer the next
+    // time that image is rendered. The caller keeps them and must not reuse one before that frame's fence.
+    virtual void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) = 0;
+    // Re-record the image's command buffers before its next use; -1 for every image. Out of range: ignored.
+    virtual void RequestRenderPassRecording(int imageIndex) = 0;
+};
