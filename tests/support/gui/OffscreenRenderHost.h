@@ -18,7 +18,8 @@ class OffscreenRenderHost : public VulkanRenderHost {
 public:
     using Pixel = std::array<float, 4>;
 
-    // The colour space stands for the surface's: it decides the render colour characteristics.
+    // The colour space stands for the surface's: it only decides the render colour characteristics (the
+    // image is float whatever it is), so any colour space can be tried on lavapipe.
     OffscreenRenderHost(std::shared_ptr<Halvoren::Render::Device> device, VkExtent2D extent, uint32_t imageCount = 1,
                         VkColorSpaceKHR colorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR);
     ~OffscreenRenderHost() override;
@@ -47,6 +48,8 @@ public:
     uint32_t GetSwapChainCount() const override { return static_cast<uint32_t>(images_.size()); }
     VkExtent2D GetSwapChainExtent() const override { return extent_; }
     VkSurfaceFormatKHR GetSurfaceFormat() const override { return surfaceFormat_; }
+    qreal GetDevicePixelRatio() const override { return devicePixelRatio_; }
+    void SetDevicePixelRatio(qreal ratio) { devicePixelRatio_ = ratio; }
     Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const override;
     Halvoren::VideoColorCharacteristics GetRenderColorCharacteristics() const override;
     void UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings) override;
@@ -82,6 +85,7 @@ private:
     std::vector<std::unique_ptr<Image>> images_;
     std::vector<std::pair<VideoFrameController*, WindowRenderSettings>> settingsRequests_;
     float sdrLuminance_ = 100.0f;
+    qreal devicePixelRatio_ = 1.0;
     bool qmlReady_ = false;
     uint32_t lastTransferSubmitCount_ = 0;
 };

@@ -27,10 +27,11 @@ enum class RenderLayer : int { Bottom = 0, Middle = 1, Top = 2 };
 inline constexpr int kRenderLayerCount = 3;
 
 // The hooks of one frame, in this order: WillRecreateSwapChainIfNeeded (before the swap chain is
-// checked), WillRender (the image is acquired and its previous use finished), then, only when the
-// image's command buffers are re-recorded, OnTransferRecording, OnRenderPassRecording for z 0, 1, 2
-// and OnRenderPassRecordingGui (only while the QML scene is ready). Emitted on the host's thread;
-// listeners connect with Qt::DirectConnection, so their recording lands in the host's buffers.
+// checked), WillRender (the image is acquired and its previous submission has finished, so per-image
+// resources may be rewritten), then, only when the image's command buffers are re-recorded,
+// OnTransferRecording, OnRenderPassRecording for z 0, 1, 2 and OnRenderPassRecordingGui (only while
+// the QML scene is ready). Emitted on the host's thread; listeners connect with Qt::DirectConnection,
+// so their recording lands in the host's buffers.
 class RenderHooks : public QObject {
     Q_OBJECT
 
@@ -60,6 +61,8 @@ public:
     virtual uint32_t GetSwapChainCount() const = 0;
     virtual VkExtent2D GetSwapChainExtent() const = 0;
     virtual VkSurfaceFormatKHR GetSurfaceFormat() const = 0;
+    // Device pixels per window unit; a change rebuilds the swap chain (WillRender's isRenderPassUpdated).
+    virtual qreal GetDevicePixelRatio() const = 0;
 
     // Render settings: what the target shows and what the views wish for.
     virtual Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const = 0;
