@@ -88,6 +88,29 @@ bool Play(const std::string& sink, const std::vector<int16_t>& samples, int rate
     return ok;
 }
 
+std::vector<int16_t> RecordSound(const std::string& source, double minLevel, int attempts)
+{
+    bool heard = false;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        auto recording = Record(source, 48000, 2, 400);
+        const bool sounding = !recording.empty() && ChannelLevel(recording, 2, 0) > minLevel;
+        if (sounding && heard)
+            return recording;
+        heard = sounding;
+    }
+    return {};
+}
+
+bool FallsSilent(const std::string& source, double maxLevel, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto recording = Record(source, 48000, 2, 200);
+        if (!recording.empty() && ChannelLevel(recording, 2, 0) < maxLevel)
+            return true;
+    }
+    return false;
+}
+
 double ChannelLevel(const std::vector<int16_t>& samples, int channels, int channel)
 {
     double sum = 0;

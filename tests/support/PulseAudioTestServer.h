@@ -28,6 +28,13 @@ std::vector<int16_t> Record(const std::string& source, int rate, int channels, i
 // Plays interleaved s16 into a sink, blocking until it has been played.
 bool Play(const std::string& sink, const std::vector<int16_t>& samples, int rate, int channels);
 
+// A source's stereo 48 kHz sound once its first channel sounds above minLevel: the recording after
+// the first loud one, so a sound's onset is never measured. Empty when it never sounds.
+std::vector<int16_t> RecordSound(const std::string& source, double minLevel = 0.05, int attempts = 40);
+// Whether a source's first channel falls below maxLevel within the attempts (what a sink already
+// holds may play on for a moment).
+bool FallsSilent(const std::string& source, double maxLevel = 0.01, int attempts = 25);
+
 // Root mean square of one channel, in full-scale units (1.0 = 32768).
 double ChannelLevel(const std::vector<int16_t>& samples, int channels, int channel);
 // The frequency of the strongest zero-crossing period of one channel, in Hz.

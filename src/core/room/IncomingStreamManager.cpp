@@ -385,6 +385,19 @@ float IncomingStreamManager::GetRemoteVolume(const std::string& streamId)
     return audio ? audio->GetAudioTrackVolume(streamId) : 0.0f;
 }
 
+std::string IncomingStreamManager::SubscribeToAudioMeter(const std::string& streamId,
+                                                         std::function<void(const std::vector<double>&, double, double)> callback)
+{
+    const auto audio = GetAudioHandler();
+    return audio ? audio->SubscribeToAudioMeter(streamId, std::move(callback)) : std::string();
+}
+
+void IncomingStreamManager::UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId)
+{
+    if (const auto audio = GetAudioHandler())
+        audio->UnsubscribeFromAudioMeter(streamId, subscriberId);
+}
+
 void IncomingStreamManager::SetSubscriptionOptions(const SubscriptionOptions& options)
 {
     subscribe_ = options.subscribe;

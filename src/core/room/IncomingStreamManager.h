@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QTimer>
@@ -84,6 +85,10 @@ public:
     bool IsAudioLossless(const std::string& streamId);
     void SetRemoteVolume(const std::string& streamId, double volume);
     float GetRemoteVolume(const std::string& streamId);
+    // The levels of a remote stream's audio as the GUI's meters show them; an empty ID without handler.
+    std::string SubscribeToAudioMeter(const std::string& streamId,
+                                      std::function<void(const std::vector<double>&, double, double)> callback);
+    void UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId);
     void SetSubscriptionOptions(const SubscriptionOptions& options);
     SubscriptionOptions GetSubscriptionOptions() const;
 

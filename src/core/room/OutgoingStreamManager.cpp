@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QUuid>
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/AudioLevelMeterSink.h"
+#include "capture/AudioPlaybackSink.h"
 #include "capture/LocalSinks.h"
 #include "capture/StreamCapture.h"
 #include "capture/VideoColorCharacteristicsSink.h"
@@ -92,7 +94,13 @@ OutgoingStreamManager::OutgoingStreamManager()
 {
 }
 
-OutgoingStreamManager::~OutgoingStreamManager() = default;
+// The mixer holds the monitors by plain pointer: none may outlive its record in it.
+OutgoingStreamManager::~OutgoingStreamManager()
+{
+    for (const auto& [id, stream] : streams_)
+        if (stream->audioPlaybackSink)
+            Stream::AudioPlaybackDeviceManager::Instance()->RemoveSource(stream->audioPlaybackSink.get());
+}
 
 std::shared_ptr<VideoRoomDelegate> OutgoingStreamManager::Delegate()
 {
@@ -449,6 +457,12 @@ void OutgoingStreamManager::EndCapture(const std::string& streamId, bool removeF
     const auto capture = stream->capture;
     if (capture)
         capture->ShutDownCapture();
+    if (stream->audioPlaybackSink) {
+        Stream::AudioPlaybackDeviceManager::Instance()->RemoveSource(stream->audioPlaybackSink.get());
+        if (capture)
+            capture->RemoveSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioPlaybackSink.get()));
+        stream->audioPlaybackSink.reset();
+    }
     // The end of a share ends every grant of remote control over it.
     RemoteInputHandler::Instance()->ClearInputID(streamId);
     {
@@ -531,9 +545,25 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
         name = "Unknown";
     }
     const auto stream = GetStream(streamId);
-    if (!stream) {
-        if (identifier.type == StreamType::Screenshare)
+    const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    playback->StartIfNeeded();
+    // Every stream but a camera (and the kinds without media of their own) is also heard locally.
+    switch (identifier.type) {
+    case StreamType::Participant:
+    case StreamType::AppleTV:
+    case StreamType::Dummy:
+    case StreamType::RecordingAgent:
+        break;
+    default:
+        if (!stream || !stream->capture)
             return;
+        if (!stream->audioPlaybackSink) {
+            stream->audioPlaybackSink = std::make_shared<Stream::AudioPlaybackSink>();
+            stream->capture->AddRenderSink(static_cast<RTC::AudioTrackSinkInterface*>(stream->audioPlaybackSink.get()));
+        }
+        playback->AddSource(stream->audioPlaybackSink.get());
+    }
+    if (!stream) {
         QMetaObject::invokeMethod(roomDelegate.get(), [roomDelegate, streamId, name] { roomDelegate->AddDummyStream(streamId, name); },
                                   Qt::QueuedConnection);
         return;

@@ -37,6 +37,7 @@ struct OVLMetadata;
 struct OVLSourceInfo;
 namespace Stream {
 class AudioLevelMeterSink;
+class AudioPlaybackSink;
 class LocalAudioSink;
 class LocalVideoSink;
 class StreamMetadataBroadcaster;
@@ -65,6 +66,8 @@ public:
         std::shared_ptr<Stream::LocalVideoSink> localVideoSink;
         std::shared_ptr<Stream::LocalAudioSink> localAudioSink;
         std::shared_ptr<Stream::AudioLevelMeterSink> audioLevelMeter;
+        // The local monitor: the capture's played audio, mixed into the speaker by the playback mixer.
+        std::shared_ptr<Stream::AudioPlaybackSink> audioPlaybackSink;
         std::shared_ptr<Stream::VideoColorCharacteristicsSink> colorSink;
         // Made with each capture and set by its EndCapture: a capture still opening on a worker holds
         // its own copy and shuts itself down when it finishes.

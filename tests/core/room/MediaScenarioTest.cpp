@@ -36,18 +36,11 @@ double ToneOf(const std::string& streamId)
     return 220.0;
 }
 
-// Waits for the speaker (the test sound server's null sink) to play a tone, and returns its frequency
-// (0 when nothing sounded).
+// The tone the speaker (the test sound server's null sink) plays, 0 when nothing sounds.
 double ToneOnTheSpeaker()
 {
-    namespace Pulse = PulseAudio;
-    const std::string monitor = std::string(Pulse::kNullSink) + ".monitor";
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        const auto recording = Pulse::Record(monitor, 48000, 2, 400);
-        if (!recording.empty() && Pulse::ChannelLevel(recording, 2, 0) > 0.05)
-            return Pulse::ChannelFrequency(recording, 2, 0, 48000);
-    }
-    return 0;
+    const auto recording = PulseAudio::RecordSound(std::string(PulseAudio::kNullSink) + ".monitor");
+    return recording.empty() ? 0 : PulseAudio::ChannelFrequency(recording, 2, 0, 48000);
 }
 
 struct Client {

@@ -13,6 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "audio/AudioPlaybackDeviceManager.h"
+#include "audio/AudioPlaybackDeviceModule.h"
+#include "audio/AudioDeviceBuffer.h"
+#include "rtc/audio/AudioTransport.h"
 #include "capture/StreamSettings.h"
 #include "core/room/stream/RoomDelegateForStreams.h"
 #include "capture/screen/ScreenCapture.h"
@@ -23,6 +27,7 @@
 #include "video/VideoFrameTransformer.h"
 #include "core/room/RoomTestSupport.h"
 #include "support/LogTail.h"
+#include "support/PulseAudioTestServer.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
 
@@ -200,6 +205,79 @@ TEST_F(OutgoingStreams, AnnouncedStreamsAndPlaceholders)
     delegate->ownerName.clear();
     manager.AddOutgoingStream(camera);
     EXPECT_TRUE(log.Contains("No display name found for " + camera));
+}
+
+// The room's mix as the speaker pulls it: silence, so only the local monitors sound.
+class SilentRoomMix : public RTC::AudioTransport {
+public:
+    int32_t RecordedDataIsAvailable(const void*, size_t, size_t, size_t, uint32_t, uint32_t, int32_t, uint32_t, bool,
+                                    uint32_t&) override
+    {
+        return 0;
+    }
+    int32_t NeedMorePlayData(size_t, size_t, size_t, uint32_t, void*, size_t&, int64_t*, int64_t*) override { return 0; }
+    void PullRenderData(int, int, size_t channels, size_t frames, void* data, int64_t*, int64_t*) override
+    {
+        std::fill_n(static_cast<int16_t*>(data), channels * frames, int16_t(0));
+    }
+};
+
+// Every local stream but the camera is also played on the user's speaker while its capture's playback
+// is on, through the playback mixer, until it ends.
+TEST_F(OutgoingStreams, StreamsOtherThanTheCameraAreHeardLocallyUntilTheyEnd)
+{
+    namespace Pulse = PulseAudio;
+    const std::string camera = "0a0a0a0a-0000-4000-8000-00000000000a|me";
+    const std::string file = "File|0e0e0e0e-0000-4000-8000-00000000000e|me";
+    manager.SetCaptureFactory(GeneratedCapture::Factory(64, 48, [&](const std::string& id) { return id == file ? 660.0 : 440.0; }));
+    const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    SilentRoomMix room;
+    struct PlaybackEnd {
+        ~PlaybackEnd() { Stream::AudioPlaybackDeviceManager::Instance()->Deinit(); }
+    } end; // before the mix it pulls goes away, whatever the test's outcome
+    ASSERT_TRUE(playback->Init());
+    ASSERT_EQ(playback->AudioDeviceModule()->RegisterAudioCallback(&room), 0);
+    ASSERT_TRUE(playback->SelectDevice({1, false}, true));
+    const auto sources = [&] { return playback->AudioDeviceModule()->Buffer()->SourceCount(); };
+    const std::string speaker = std::string(Pulse::kNullSink) + ".monitor";
+
+    ASSERT_TRUE(manager.StartCapture(camera, TypedSettings(StreamType::Participant), false));
+    ASSERT_TRUE(manager.StartCapture(file, TypedSettings(StreamType::File), false));
+    for (const auto& id : {camera, file}) {
+        manager.GetCapture(id)->SetAudioPlaybackEnabled(true);
+        manager.AddOutgoingStream(id);
+    }
+    EXPECT_FALSE(manager.GetStream(camera)->audioPlaybackSink) << "the camera is not monitored";
+    ASSERT_TRUE(manager.GetStream(file)->audioPlaybackSink);
+    EXPECT_EQ(sources(), 1u);
+    // Announcing it again adds no second monitor.
+    const auto monitor = manager.GetStream(file)->audioPlaybackSink;
+    manager.AddOutgoingStream(file);
+    EXPECT_EQ(manager.GetStream(file)->audioPlaybackSink, monitor);
+    EXPECT_EQ(sources(), 1u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        double tone; // 0: silence
+    };
+    const std::vector<Step> steps = {
+        {"published", [] {}, 660.0},
+        {"its playback off", [&] { manager.GetCapture(file)->SetAudioPlaybackEnabled(false); }, 0},
+        {"its playback on", [&] { manager.GetCapture(file)->SetAudioPlaybackEnabled(true); }, 660.0},
+        {"ended", [&] { manager.EndCapture(file, true); }, 0},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        if (step.tone == 0) {
+            EXPECT_TRUE(Pulse::FallsSilent(speaker)) << step.what;
+            continue;
+        }
+        const auto recording = Pulse::RecordSound(speaker);
+        ASSERT_FALSE(recording.empty()) << step.what;
+        EXPECT_NEAR(Pulse::ChannelFrequency(recording, 2, 0, 48000), step.tone, 10.0) << step.what;
+    }
+    EXPECT_EQ(sources(), 0u) << "the ended stream's monitor left the mixer";
 }
 
 // An HTTP server on loopback that holds its one request until told, then serves a file.

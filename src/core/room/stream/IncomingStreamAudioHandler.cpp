@@ -1,5 +1,8 @@
 #include "room/stream/IncomingStreamAudioHandler.h"
 
+#include <QUuid>
+
+#include "capture/AudioLevelMeterSink.h"
 #include "capture/StreamIdentifier.h"
 #include "rtc/base/TimeUtils.h"
 
@@ -50,8 +53,12 @@ void IncomingStreamAudioHandler::ApplyVolume(AudioTrack& entry)
 
 void IncomingStreamAudioHandler::Detach(AudioTrack& entry)
 {
-    if (entry.track && entry.sampleSink)
+    if (!entry.track)
+        return;
+    if (entry.sampleSink)
         entry.track->RemoveSink(entry.sampleSink.get());
+    if (entry.meterSink)
+        entry.track->RemoveSink(entry.meterSink.get());
 }
 
 void IncomingStreamAudioHandler::AddAudioTrack(const std::string& streamId, RTC::scoped_refptr<RTC::AudioTrackInterface> track,
@@ -77,6 +84,9 @@ void IncomingStreamAudioHandler::AddAudioTrack(const std::string& streamId, RTC:
         entry.sampleSink->SetGate(enabled);
         entry.track->AddSink(entry.sampleSink.get());
     }
+    // A subscription made before the media came starts hearing it now.
+    if (entry.meterSink)
+        entry.track->AddSink(entry.meterSink.get());
 }
 
 void IncomingStreamAudioHandler::RemoveAudioTrack(const std::string& streamId)
@@ -172,6 +182,35 @@ float IncomingStreamAudioHandler::GetAudioTrackVolume(const std::string& streamI
     std::lock_guard lock(tracksMutex_);
     const auto it = tracks_.find(streamId);
     return it == tracks_.end() ? 1.0f : static_cast<float>(it->second.volume);
+}
+
+std::string IncomingStreamAudioHandler::SubscribeToAudioMeter(const std::string& streamId,
+                                                              std::function<void(const std::vector<double>&, double, double)> callback)
+{
+    std::lock_guard lock(tracksMutex_);
+    auto& entry = tracks_[streamId];
+    if (!entry.meterSink) {
+        entry.meterSink = std::make_shared<AudioLevelMeterSink>();
+        if (entry.track)
+            entry.track->AddSink(entry.meterSink.get());
+    }
+    std::string subscriber = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    entry.meterSink->AddCallback(subscriber, std::move(callback));
+    return subscriber;
+}
+
+void IncomingStreamAudioHandler::UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId)
+{
+    std::lock_guard lock(tracksMutex_);
+    const auto it = tracks_.find(streamId);
+    if (it == tracks_.end() || !it->second.meterSink)
+        return;
+    auto& entry = it->second;
+    if (entry.meterSink->RemoveCallback(subscriberId) > 0)
+        return;
+    if (entry.track)
+        entry.track->RemoveSink(entry.meterSink.get());
+    entry.meterSink.reset();
 }
 
 void IncomingStreamAudioHandler::ShutDown()

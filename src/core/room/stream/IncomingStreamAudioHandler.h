@@ -7,11 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "room/SDP.h"
 #include "rtc/pc/MediaStreamInterface.h"
 
 namespace Halvoren::Stream {
+
+class AudioLevelMeterSink;
 
 // The audio of every remote stream, steered only through each track's enabled state and its source's
 // volume: the remote mix plays what is enabled at the volume its source has.
@@ -39,6 +42,11 @@ public:
     void ResetVolume();
     void SetAudioTrackVolume(const std::string& streamId, double volume);
     float GetAudioTrackVolume(const std::string& streamId);
+    // Levels of the stream's received audio, also for a stream whose media has not come yet: its
+    // meter joins the track when it arrives. The subscriber ID is a new UUID without braces.
+    std::string SubscribeToAudioMeter(const std::string& streamId,
+                                      std::function<void(const std::vector<double>&, double, double)> callback);
+    void UnsubscribeFromAudioMeter(const std::string& streamId, const std::string& subscriberId);
     void ShutDown();
 
     class SampleSink;
@@ -48,6 +56,7 @@ private:
         RTC::scoped_refptr<RTC::AudioTrackInterface> track;
         AudioCodec codec = AudioCodec::None;
         std::shared_ptr<SampleSink> sampleSink;
+        std::shared_ptr<AudioLevelMeterSink> meterSink;
         double volume = 1.0;
         bool disabled = false;
         bool isParticipant = false;

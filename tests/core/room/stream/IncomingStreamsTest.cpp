@@ -10,6 +10,7 @@
 #include "rtc/pc/MediaTracks.h"
 #include "rtc/video/I420Buffer.h"
 #include "support/GeneratedCapture.h"
+#include "support/WaitFor.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -174,6 +175,74 @@ TEST_F(IncomingStreams, SamplesFollowThePlaybackSwitchAlsoWhenTheTrackCameSwitch
     manager.SetAudioPlaybackEnabled(kCamera, false);
     camera.Sound();
     EXPECT_EQ(delegate->sampleBlocks, 1);
+}
+
+// What one level-meter subscriber has heard, from the meter's thread.
+struct Levels {
+    std::function<void(const std::vector<double>&, double, double)> Callback()
+    {
+        return [this](const std::vector<double>& levels, double, double) {
+            std::lock_guard lock(mutex);
+            ++reports;
+            last = levels;
+        };
+    }
+    int Reports()
+    {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
+    std::mutex mutex;
+    int reports = 0;
+    std::vector<double> last;
+};
+
+TEST_F(IncomingStreams, LevelMetersHearTheirStreamFromBeforeItsMediaCameUntilTheLastSubscriberLeaves)
+{
+    Levels early, late, bobs;
+    const auto first = manager.SubscribeToAudioMeter(kCamera, early.Callback());
+    EXPECT_EQ(first.size(), 36u);
+    EXPECT_EQ(first.find_first_of("{}"), std::string::npos);
+    const auto bobsSubscriber = manager.SubscribeToAudioMeter(kBobCamera, bobs.Callback());
+    auto& camera = Add(kCamera);
+    Add(kBobCamera);
+    const auto heard = [&](Levels& levels, int reports) {
+        return WaitFor([&] {
+            camera.Sound();
+            return levels.Reports() >= reports;
+        });
+    };
+
+    // Subscribed before the track came: its meter joined the track. Only alice's stream sounds.
+    ASSERT_TRUE(heard(early, 2));
+    {
+        std::lock_guard lock(early.mutex);
+        ASSERT_EQ(early.last.size(), 2u);
+        // A constant 1000 on both channels: 20 log10(1000 / (32767 / sqrt 2)) dB.
+        EXPECT_NEAR(early.last[0], -27.3, 0.2);
+        EXPECT_NEAR(early.last[1], -27.3, 0.2);
+    }
+    EXPECT_EQ(bobs.Reports(), 0);
+
+    // The first leaves, the second goes on hearing; the meter goes with the last subscriber, and a
+    // new subscription gets a new one.
+    const auto second = manager.SubscribeToAudioMeter(kCamera, late.Callback());
+    EXPECT_NE(second, first);
+    manager.UnsubscribeFromAudioMeter(kCamera, first);
+    manager.UnsubscribeFromAudioMeter(kCamera, "not-a-subscriber");
+    manager.UnsubscribeFromAudioMeter("nobody", second);
+    const int earlyReports = early.Reports();
+    ASSERT_TRUE(heard(late, 3));
+    EXPECT_EQ(early.Reports(), earlyReports);
+    manager.UnsubscribeFromAudioMeter(kCamera, second);
+    camera.Sound(); // reaches no meter that is gone
+    Levels again;
+    manager.SubscribeToAudioMeter(kCamera, again.Callback());
+    EXPECT_TRUE(heard(again, 1));
+
+    manager.UnsubscribeFromAudioMeter(kBobCamera, bobsSubscriber);
+    manager.ShutDown();
+    EXPECT_TRUE(manager.SubscribeToAudioMeter(kCamera, again.Callback()).empty()) << "no handler after ShutDown";
 }
 
 VideoColorCharacteristics BT2020PQ()
