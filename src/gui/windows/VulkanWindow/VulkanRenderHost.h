@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,12 @@ inline constexpr int kRenderLayerCount = 3;
 // so their recording lands in the host's buffers.
 class RenderHooks : public QObject {
     Q_OBJECT
+
+public:
+    bool HasTransferListeners() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&RenderHooks::OnTransferRecording));
+    }
 
 Q_SIGNALS:
     void WillRecreateSwapChainIfNeeded();

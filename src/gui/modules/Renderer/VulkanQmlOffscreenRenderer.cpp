@@ -1,0 +1,467 @@
+#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickGraphicsDevice>
+#include <QQuickItem>
+#include <QQuickRenderTarget>
+#include <QVulkanFunctions>
+#include <cstring>
+
+#include "log/Logger.h"
+#include "render/Device.h"
+#include "render/VulkanContext.h"
+#include "render/VulkanTools.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Render;
+
+namespace {
+constexpr VkImageUsageFlags kGuiTextureUsage =
+    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+constexpr int32_t kMaxPendingSceneRenders = 60;
+} // namespace
+
+VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl)
+    : QQuickWindow(renderControl.get()), url_(url), renderControl_(std::move(renderControl))
+{
+    vulkanWindow_ = qobject_cast<VulkanWindow*>(renderControl_->renderWindow(nullptr));
+    setVisible(false);
+    connect(renderControl_.get(), &QQuickRenderControl::sceneChanged, this, &VulkanQmlOffscreenRenderer::OnSceneChanged,
+            Qt::DirectConnection);
+    if (vulkanWindow_)
+        setVulkanInstance(vulkanWindow_->GetContext()->GetInstance());
+    setColor(Qt::transparent);
+    QSurfaceFormat surfaceFormat = format();
+    surfaceFormat.setSwapInterval(0);
+    surfaceFormat.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    surfaceFormat.setAlphaBufferSize(8);
+    setFormat(surfaceFormat);
+    if (vulkanWindow_) {
+        RenderHooks* hooks = vulkanWindow_->GetRenderHooks();
+        connect(hooks, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
+                &VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
+        connect(hooks, &RenderHooks::WillRender, this, &VulkanQmlOffscreenRenderer::WillRender, Qt::DirectConnection);
+        connect(hooks, &RenderHooks::OnRenderPassRecordingGui, this, &VulkanQmlOffscreenRenderer::OnRenderPassRecording,
+                Qt::DirectConnection);
+    }
+}
+
+VulkanQmlOffscreenRenderer::~VulkanQmlOffscreenRenderer()
+{
+    disconnect(renderControl_.get(), nullptr, this, nullptr);
+    if (vulkanWindow_)
+        disconnect(vulkanWindow_->GetRenderHooks(), nullptr, this, nullptr);
+    isQmlReady_ = false;
+    // Qt keeps its objects for our render target (views, depth-stencil, pass) until a frame syncs with
+    // another target; they live on our device, so an empty frame lets them go before it does.
+    if (!renderTarget().isNull()) {
+        setRenderTarget(QQuickRenderTarget());
+        renderControl_->beginFrame();
+        renderControl_->sync();
+        renderControl_->endFrame();
+    }
+    renderControl_->invalidate();
+    releaseResources();
+    Destroy();
+    guiTexture_.reset();
+    renderSettings_.reset();
+    // The items go before their engine; Qt's scene graph before the device it was made on.
+    rootItem_.reset();
+    qmlComponent_.reset();
+    qmlEngine_.reset();
+}
+
+void VulkanQmlOffscreenRenderer::InitQml()
+{
+    if (!vulkanWindow_)
+        return;
+    device_ = vulkanWindow_->GetDevice();
+    if (device_)
+        setGraphicsDevice(QQuickGraphicsDevice::fromDeviceObjects(device_->physicalDevice, device_->logicalDevice,
+                                                                  int(device_->queueFamilyIndices.graphics), 0));
+    setSurfaceType(QSurface::VulkanSurface);
+    qmlEngine_ = std::make_shared<QQmlEngine>();
+    QJSEngine::setObjectOwnership(qmlEngine_.get(), QJSEngine::CppOwnership);
+    qmlEngine_->addImportPath(QStringLiteral("qrc:/halvoren"));
+    if (!qmlEngine_->incubationController())
+        qmlEngine_->setIncubationController(incubationController());
+    qmlComponent_ = std::make_shared<QQmlComponent>(qmlEngine_.get());
+    QJSEngine::setObjectOwnership(qmlComponent_.get(), QJSEngine::CppOwnership);
+    connect(qmlComponent_.get(), &QQmlComponent::statusChanged, this, &VulkanQmlOffscreenRenderer::ContinueLoadingQml);
+    qmlComponent_->loadUrl(url_);
+    if (!qmlComponent_->isLoading())
+        ContinueLoadingQml();
+}
+
+void VulkanQmlOffscreenRenderer::ContinueLoadingQml()
+{
+    if (!qmlComponent_ || isQmlReady_)
+        return;
+    if (qmlComponent_->isError()) {
+        for (const QQmlError& error : qmlComponent_->errors())
+            qWarning() << error.url() << error.line() << error;
+        return;
+    }
+    if (!qmlComponent_->isReady())
+        return;
+    QObject* root = qmlComponent_->create();
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        LOG(Logger::Error, "QML", "Failed to create QML component: root is not a QQuickItem");
+        delete root;
+        return;
+    }
+    QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
+    rootItem_.reset(item);
+    item->setParentItem(contentItem());
+    UpdateSizes();
+    item->forceActiveFocus();
+    if (!renderControl_->initialize())
+        LOG(Logger::Error, "QML", "The offscreen scene could not be set up on the window's device");
+    setRenderTarget(QQuickRenderTarget());
+    isQmlReady_ = true;
+    Q_EMIT QmlReady();
+}
+
+VideoColorCharacteristics VulkanQmlOffscreenRenderer::GetColorCharacteristics() const
+{
+    return vulkanWindow_ ? vulkanWindow_->GetRenderColorCharacteristics() : VideoColorCharacteristics::BT709();
+}
+
+void VulkanQmlOffscreenRenderer::RequestRenderPassRecording(int imageIndex)
+{
+    if (vulkanWindow_)
+        vulkanWindow_->RequestRenderPassRecording(imageIndex);
+}
+
+void VulkanQmlOffscreenRenderer::OnSceneChanged()
+{
+    pendingSceneRenders_ = std::min(pendingSceneRenders_ + 1, kMaxPendingSceneRenders);
+}
+
+void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()
+{
+    if (!vulkanWindow_)
+        return;
+    if (screen() != vulkanWindow_->screen())
+        setScreen(vulkanWindow_->screen());
+    UpdateSizes();
+}
+
+void VulkanQmlOffscreenRenderer::UpdateSizes()
+{
+    if (!isPipelineCreated_ || !isQmlReady_ || !vulkanWindow_)
+        return;
+    const QSize wanted = vulkanWindow_->size();
+    QWindow* placed = vulkanWindow_->parent() ? vulkanWindow_->parent() : vulkanWindow_;
+    const QPoint position = placed->framePosition();
+    if (size() == wanted) {
+        if (geometry().topLeft() != position)
+            setGeometry(QRect(position, wanted));
+        return;
+    }
+    setGeometry(QRect(position, wanted));
+    if (rootItem_ && rootItem_->parentItem()) {
+        rootItem_->parentItem()->setProperty("width", wanted.width());
+        rootItem_->parentItem()->setProperty("height", wanted.height());
+    }
+}
+
+void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
+{
+    if (vulkanWindow_)
+        device_ = vulkanWindow_->GetDevice();
+    if (!device_ || !isQmlReady_)
+        return;
+    if (isPipelineCreated_ && !isRenderPassUpdated) {
+        UpdateRenderResources(false);
+        return;
+    }
+    if (isPipelineCreated_)
+        DestroyPipeline();
+    isPipelineCreated_ = true;
+    if (vertexBuffer_.buffer == VK_NULL_HANDLE)
+        vertexBuffer_.Create(device_, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                             sizeof(RenderUtils::PLANE_VERTICES), RenderUtils::PLANE_VERTICES);
+    if (!renderSettings_) {
+        renderSettings_ = std::make_unique<RenderSettings>();
+        RenderUtils::CreateSettingsBuffer(device_, renderSettings_->buffer, kRenderSettingsGui);
+    }
+    if (!CreatePipeline())
+        LOG(Logger::Error, "Render", "The QML composite pipeline could not be made");
+    RequestRenderPassRecording(-1);
+}
+
+void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
+{
+    if (!device_ || !isPipelineCreated_ || !vulkanWindow_)
+        return;
+    if (!guiTexture_)
+        guiTexture_ = std::make_unique<Texture>();
+    RenderUtils::UpdateRenderSettings(renderSettings_->guiSettings, renderSettings_->changed, force,
+                                      GetColorCharacteristics());
+    if (renderSettings_->changed && renderSettings_->buffer.buffer) {
+        if (renderSettings_->buffer.Map() != VK_SUCCESS) {
+            LOG(Logger::Error, "Render", "Failed to map the GUI settings buffer");
+        } else {
+            std::memcpy(renderSettings_->buffer.mapped, &renderSettings_->guiSettings,
+                        std::min<size_t>(renderSettings_->buffer.size, sizeof(RenderSettingsGui)));
+            renderSettings_->buffer.UnMap();
+            renderSettings_->changed = false;
+        }
+    }
+    const VkExtent2D extent = vulkanWindow_->GetSwapChainExtent();
+    if (extent.width == 0 || extent.height == 0 || extent.width == 0xFFFFFFFFu)
+        return;
+    bool recreated = false;
+    guiTexture_->CreateOrUpdateEmpty(extent.width, extent.height, device_, VK_FORMAT_R8G8B8A8_UNORM, kGuiTextureUsage,
+                                     recreated);
+    VkQueue queue = *vulkanWindow_->GetGraphicsQueue();
+    if (guiTexture_->GetLayout() != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
+        guiTexture_->SetLayout(queue, guiTexture_->GetLayout(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    bool newTarget = false;
+    if (force || recreated || renderTarget().isNull()) {
+        setRenderTarget(QQuickRenderTarget::fromVulkanImage(guiTexture_->GetImage(),
+                                                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                                            QSize(int(extent.width), int(extent.height)), 1));
+        newTarget = true;
+    }
+    if (size() == vulkanWindow_->size() && (pendingSceneRenders_ > 0 || newTarget)) {
+        pendingSceneRenders_ = std::max(pendingSceneRenders_, 1) - 1;
+        // Frames still in flight sample the texture Qt is about to draw into.
+        device_->deviceFunctions->vkQueueWaitIdle(queue);
+        renderControl_->polishItems();
+        renderControl_->beginFrame();
+        if (renderControl_->sync()) {
+            renderControl_->render();
+            renderControl_->endFrame();
+            guiTexture_->SetLayout(queue, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+            ++sceneRenders_;
+        } else {
+            renderControl_->endFrame();
+        }
+    }
+    if (recreated)
+        UpdateGuiTextureDescriptorSets();
+}
+
+bool VulkanQmlOffscreenRenderer::CreatePipeline()
+{
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    const uint32_t imageCount = std::max(1u, vulkanWindow_->GetSwapChainCount());
+    bool ok = true;
+    VkPipelineCacheCreateInfo cacheInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO, nullptr, 0, 0, nullptr};
+    ok &= f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_) == VK_SUCCESS;
+
+    VkDescriptorSetLayoutBinding uniform{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
+                                         nullptr};
+    VkDescriptorSetLayoutBinding sampler{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
+                                         nullptr};
+    VkDescriptorSetLayoutCreateInfo layoutInfo{};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    layoutInfo.bindingCount = 1;
+    layoutInfo.pBindings = &uniform;
+    ok &= f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &settingsDescriptorSetLayout_) == VK_SUCCESS;
+    layoutInfo.pBindings = &sampler;
+    ok &= f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &guiTextureDescriptorSetLayout_) == VK_SUCCESS;
+    if (!ok)
+        return false;
+    VkDescriptorSetLayout setLayouts[2] = {settingsDescriptorSetLayout_, guiTextureDescriptorSetLayout_};
+    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
+    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    pipelineLayoutInfo.setLayoutCount = 2;
+    pipelineLayoutInfo.pSetLayouts = setLayouts;
+    if (f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &pipelineLayout_) != VK_SUCCESS)
+        return false;
+
+    const std::string shaders = ":/halvoren/gui/resources/shaders/";
+    for (const char* name : {"GuiRender.vert.spv", "GuiRender.frag.spv"}) {
+        VkShaderModule module = VulkanTools::LoadShaderModule(device_.get(), shaders + name);
+        if (module == VK_NULL_HANDLE)
+            return false;
+        shaderModules_.push_back(module);
+    }
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
+                 shaderModules_[0], "main", nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
+                 shaderModules_[1], "main", nullptr};
+    VkVertexInputBindingDescription binding{0, 8, VK_VERTEX_INPUT_RATE_VERTEX};
+    VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32_SFLOAT, 0};
+    VkPipelineVertexInputStateCreateInfo vertexInput{};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = 1;
+    vertexInput.pVertexBindingDescriptions = &binding;
+    vertexInput.vertexAttributeDescriptionCount = 1;
+    vertexInput.pVertexAttributeDescriptions = &attribute;
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    VkPipelineViewportStateCreateInfo viewportState{};
+    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewportState.viewportCount = 1;
+    viewportState.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster{};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo depth{};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    // Qt Quick's output is premultiplied: "over" is ONE, ONE_MINUS_SRC_ALPHA.
+    VkPipelineColorBlendAttachmentState blendAttachment{};
+    blendAttachment.blendEnable = VK_TRUE;
+    blendAttachment.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
+    blendAttachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    blendAttachment.colorBlendOp = VK_BLEND_OP_ADD;
+    blendAttachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    blendAttachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    blendAttachment.alphaBlendOp = VK_BLEND_OP_ADD;
+    blendAttachment.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo blend{};
+    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blend.attachmentCount = 1;
+    blend.pAttachments = &blendAttachment;
+    const VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamicStates;
+    VkGraphicsPipelineCreateInfo pipelineInfo{};
+    pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    pipelineInfo.stageCount = 2;
+    pipelineInfo.pStages = stages;
+    pipelineInfo.pVertexInputState = &vertexInput;
+    pipelineInfo.pInputAssemblyState = &assembly;
+    pipelineInfo.pViewportState = &viewportState;
+    pipelineInfo.pRasterizationState = &raster;
+    pipelineInfo.pMultisampleState = &multisample;
+    pipelineInfo.pDepthStencilState = &depth;
+    pipelineInfo.pColorBlendState = &blend;
+    pipelineInfo.pDynamicState = &dynamic;
+    pipelineInfo.layout = pipelineLayout_;
+    pipelineInfo.renderPass = *vulkanWindow_->GetRenderPass();
+    pipelineInfo.basePipelineIndex = -1;
+    if (f->vkCreateGraphicsPipelines(d, pipelineCache_, 1, &pipelineInfo, nullptr, &pipeline_) != VK_SUCCESS)
+        return false;
+
+    VkDescriptorPoolSize poolSizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, imageCount},
+                                         {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, imageCount}};
+    VkDescriptorPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    poolInfo.maxSets = 2 * imageCount;
+    poolInfo.poolSizeCount = 2;
+    poolInfo.pPoolSizes = poolSizes;
+    if (f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_) != VK_SUCCESS)
+        return false;
+    VkDescriptorSetAllocateInfo allocation{};
+    allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    allocation.descriptorPool = descriptorPool_;
+    allocation.descriptorSetCount = 1;
+    allocation.pSetLayouts = &settingsDescriptorSetLayout_;
+    ok &= f->vkAllocateDescriptorSets(d, &allocation, &settingsDescriptorSet_) == VK_SUCCESS;
+    allocation.pSetLayouts = &guiTextureDescriptorSetLayout_;
+    ok &= f->vkAllocateDescriptorSets(d, &allocation, &guiTextureDescriptorSet_) == VK_SUCCESS;
+    if (!ok)
+        return false;
+    UpdateRenderResources(true);
+    UpdateGuiTextureDescriptorSets();
+    if (renderSettings_ && renderSettings_->buffer.buffer) {
+        VkDescriptorBufferInfo bufferInfo{renderSettings_->buffer.buffer, 0, sizeof(RenderSettingsGui)};
+        VkWriteDescriptorSet write{};
+        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        write.dstSet = settingsDescriptorSet_;
+        write.descriptorCount = 1;
+        write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        write.pBufferInfo = &bufferInfo;
+        f->vkUpdateDescriptorSets(d, 1, &write, 0, nullptr);
+    }
+    return true;
+}
+
+void VulkanQmlOffscreenRenderer::UpdateGuiTextureDescriptorSets()
+{
+    if (guiTextureDescriptorSet_ == VK_NULL_HANDLE || !guiTexture_ || guiTexture_->GetImageView() == VK_NULL_HANDLE)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    f->vkQueueWaitIdle(*vulkanWindow_->GetGraphicsQueue());
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = guiTextureDescriptorSet_;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = &guiTexture_->GetDescriptor();
+    f->vkUpdateDescriptorSets(device_->logicalDevice, 1, &write, 0, nullptr);
+}
+
+void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer* cmdBuffer)
+{
+    if (!device_ || !isQmlReady_ || !isPipelineCreated_ || pipeline_ == VK_NULL_HANDLE)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    f->vkCmdBindPipeline(*cmdBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_);
+    const VkDescriptorSet sets[2] = {settingsDescriptorSet_, guiTextureDescriptorSet_};
+    const uint32_t dynamicOffset = 0;
+    f->vkCmdBindDescriptorSets(*cmdBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout_, 0, 2, sets, 1, &dynamicOffset);
+    VkDeviceSize offset = 0;
+    f->vkCmdBindVertexBuffers(*cmdBuffer, 0, 1, &vertexBuffer_.buffer, &offset);
+    const VkExtent2D extent = vulkanWindow_->GetSwapChainExtent();
+    if (extent.width == 0 || extent.height == 0)
+        return;
+    VkViewport viewport{0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f};
+    VkRect2D scissor{{0, 0}, extent};
+    f->vkCmdSetViewport(*cmdBuffer, 0, 1, &viewport);
+    f->vkCmdSetScissor(*cmdBuffer, 0, 1, &scissor);
+    f->vkCmdDraw(*cmdBuffer, 4, 1, 0, 0);
+}
+
+void VulkanQmlOffscreenRenderer::DestroyPipeline()
+{
+    if (!device_ || !device_->deviceFunctions)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    f->vkDeviceWaitIdle(d);
+    if (pipeline_)
+        f->vkDestroyPipeline(d, pipeline_, nullptr);
+    if (pipelineLayout_)
+        f->vkDestroyPipelineLayout(d, pipelineLayout_, nullptr);
+    for (VkDescriptorSetLayout layout : {settingsDescriptorSetLayout_, guiTextureDescriptorSetLayout_}) {
+        if (layout)
+            f->vkDestroyDescriptorSetLayout(d, layout, nullptr);
+    }
+    if (descriptorPool_)
+        f->vkDestroyDescriptorPool(d, descriptorPool_, nullptr);
+    if (pipelineCache_)
+        f->vkDestroyPipelineCache(d, pipelineCache_, nullptr);
+    for (VkShaderModule module : shaderModules_)
+        f->vkDestroyShaderModule(d, module, nullptr);
+    shaderModules_.clear();
+    pipeline_ = VK_NULL_HANDLE;
+    pipelineLayout_ = VK_NULL_HANDLE;
+    settingsDescriptorSetLayout_ = guiTextureDescriptorSetLayout_ = VK_NULL_HANDLE;
+    settingsDescriptorSet_ = guiTextureDescriptorSet_ = VK_NULL_HANDLE;
+    descriptorPool_ = VK_NULL_HANDLE;
+    pipelineCache_ = VK_NULL_HANDLE;
+    renderSettings_.reset();
+    setRenderTarget(QQuickRenderTarget());
+    guiTexture_.reset();
+    isPipelineCreated_ = false;
+}
+
+void VulkanQmlOffscreenRenderer::Destroy()
+{
+    if (!device_)
+        return;
+    if (isPipelineCreated_)
+        DestroyPipeline();
+    vertexBuffer_.Destroy();
+}

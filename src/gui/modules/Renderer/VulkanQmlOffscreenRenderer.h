@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QQuickWindow>
+#include <QUrl>
+#include <memory>
+#include <vector>
+#include <vulkan/vulkan.h>
+
+#include "colour/VideoColorCharacteristics.h"
+#include "render/Buffer.h"
+#include "render/RenderUtils.h"
+#include "render/Texture.h"
+
+class QQmlComponent;
+class QQmlEngine;
+class QQuickItem;
+class QmlVulkanRenderControl;
+class VulkanWindow;
+namespace Halvoren::Render {
+class Device;
+}
+
+// A window's QML scene, never shown itself: Qt Quick renders it on the window's device into an RGBA
+// texture of the swap chain's size, only when the scene changed, and the window's pass draws that texture
+// last, premultiplied "over" the video, converted into the surface's colour space. GUI thread only (Qt
+// submits on our queue and waits in endFrame).
+class VulkanQmlOffscreenRenderer : public QQuickWindow {
+    Q_OBJECT
+
+public:
+    VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl);
+    ~VulkanQmlOffscreenRenderer() override;
+
+    void InitQml();
+    std::shared_ptr<QQuickItem> GetRootItem() const { return rootItem_; }
+    std::shared_ptr<QQmlEngine> GetQmlEngine() const { return qmlEngine_; }
+    VulkanWindow* GetVulkanWindow() const { return vulkanWindow_; }
+    Halvoren::VideoColorCharacteristics GetColorCharacteristics() const;
+    void RequestRenderPassRecording(int imageIndex);
+    void Destroy();
+    // How many times the scene was rendered (an unchanged scene renders nothing).
+    uint64_t GetSceneRenderCount() const { return sceneRenders_; }
+
+Q_SIGNALS:
+    void QmlReady();
+
+private Q_SLOTS:
+    void WillRecreateSwapChainIfNeeded();
+    void WillRender(uint32_t fbIndex, bool isRenderPassUpdated);
+    void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+    void OnSceneChanged();
+
+private:
+    struct RenderSettings {
+        Halvoren::Render::RenderSettingsGui guiSettings{};
+        bool changed = true;
+        Halvoren::Render::Buffer buffer;
+    };
+
+    void UpdateSizes();
+    void ContinueLoadingQml();
+    void DestroyPipeline();
+    void UpdateRenderResources(bool force);
+    bool CreatePipeline();
+    void UpdateGuiTextureDescriptorSets();
+
+    std::shared_ptr<QQmlEngine> qmlEngine_;
+    std::shared_ptr<QQmlComponent> qmlComponent_;
+    std::shared_ptr<QQuickItem> rootItem_;
+    bool isQmlReady_ = false;
+    int32_t pendingSceneRenders_ = 0;
+    QUrl url_;
+    std::shared_ptr<QmlVulkanRenderControl> renderControl_;
+    VulkanWindow* vulkanWindow_ = nullptr;
+    std::shared_ptr<Halvoren::Render::Device> device_;
+    bool isPipelineCreated_ = false;
+    VkPipelineCache pipelineCache_ = VK_NULL_HANDLE;
+    VkPipeline pipeline_ = VK_NULL_HANDLE;
+    VkPipelineLayout pipelineLayout_ = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool_ = VK_NULL_HANDLE;
+    VkDescriptorSet settingsDescriptorSet_ = VK_NULL_HANDLE;
+    VkDescriptorSet guiTextureDescriptorSet_ = VK_NULL_HANDLE;
+    VkDescriptorSetLayout settingsDescriptorSetLayout_ = VK_NULL_HANDLE;
+    VkDescriptorSetLayout guiTextureDescriptorSetLayout_ = VK_NULL_HANDLE;
+    std::vector<VkShaderModule> shaderModules_;
+    std::unique_ptr<RenderSettings> renderSettings_;
+    Halvoren::Render::Buffer vertexBuffer_;
+    std::unique_ptr<Halvoren::Render::Texture> guiTexture_;
+    uint64_t sceneRenders_ = 0;
+};

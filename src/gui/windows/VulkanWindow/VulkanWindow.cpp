@@ -1,0 +1,913 @@
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+#include <QJSEngine>
+#include <QPlatformSurfaceEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <QVulkanFunctions>
+#include <cmath>
+
+#include "NativeWindowUtils.h"
+#include "config/ConfigurationCore.h"
+#include "config/ConfigurationKeys.h"
+#include "log/Logger.h"
+#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
+#include "render/Device.h"
+#include "render/RenderUtils.h"
+#include "render/VulkanContext.h"
+#include "render/VulkanTools.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Render;
+
+namespace {
+
+constexpr char kSourceFile[] = "VulkanWindow.cpp";
+
+uint64_t PackFormat(VkSurfaceFormatKHR format)
+{
+    return uint64_t(uint32_t(format.format)) | (uint64_t(uint32_t(format.colorSpace)) << 32);
+}
+
+// The render pass waits for the frame's uploads wherever a draw may read them.
+constexpr VkPipelineStageFlags kDrawStages = VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT
+    | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+
+} // namespace
+
+QWindow* QmlVulkanRenderControl::renderWindow(QPoint* offset)
+{
+    if (offset)
+        *offset = QPoint(0, 0);
+    return window_;
+}
+
+VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
+    : VideoFrameMetadataProvidingWindow(parent), qmlDocument_(qmlDocument)
+{
+    // Process-wide, before the first Qt Quick window; subpixel text would leave colour above alpha.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
+    if (!qEnvironmentVariableIsSet("QSG_DISTANCEFIELD_ANTIALIASING"))
+        qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray");
+    context_ = VulkanContext::GetContext(0);
+    connect(context_.get(), &VulkanContext::DeviceReset, this, &VulkanWindow::OnDeviceReset, Qt::DirectConnection);
+    setVulkanInstance(context_->GetInstance());
+    setSurfaceType(QSurface::VulkanSurface);
+    QSurfaceFormat surfaceFormat = format();
+    const int interval = surfaceFormat.swapInterval();
+    surfaceFormat.setSwapInterval(0);
+    setFormat(surfaceFormat);
+    surfaceFormat.setSwapInterval(interval);
+    setFormat(surfaceFormat);
+}
+
+VulkanWindow::~VulkanWindow()
+{
+    disconnect(context_.get(), nullptr, this, nullptr);
+    renderControl_.reset();
+    offscreenRenderer_.reset();
+    qmlReady_ = false;
+    ReleaseSwapChain();
+}
+
+bool VulkanWindow::Check(VkResult result, int line, const char* function)
+{
+    if (result == VK_SUCCESS)
+        return true;
+    VulkanTools::LogVkResult(result, kSourceFile, line, function);
+    return false;
+}
+
+bool VulkanWindow::IsOnOwnThread(const char* function) const
+{
+    if (QThread::currentThread() == thread())
+        return true;
+    LOG(Logger::Error, "Render", "%s called on the wrong thread", function);
+    return false;
+}
+
+void VulkanWindow::RequestUpdate(const char* function, int line)
+{
+    LOG(Logger::Debug, "Render", "%s (%d): requesting update", function, line);
+    requestUpdate();
+}
+
+std::shared_ptr<Device> VulkanWindow::GetDevice()
+{
+    return context_ ? context_->GetDevice() : nullptr;
+}
+
+void VulkanWindow::Init()
+{
+    device_ = context_->GetDevice();
+    QVulkanInstance* instance = vulkanInstance();
+    initialised_ = instance && instance->isValid();
+    if (device_) {
+        device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.graphics, 0,
+                                                   &graphicsQueue_);
+        device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.transfer, 0,
+                                                   &transferQueue_);
+    } else {
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            LOG(Logger::Error, "Render", "No Vulkan device: the window draws nothing");
+    }
+    if (initialised_)
+        RefreshSupportedSurfaceFormats(QVulkanInstance::surfaceForWindow(this));
+    int nits = -1;
+    Configuration::ConfigurationCore::Get().GetInternalProperty(Configuration::SDRLuminanceKey, &nits);
+    sdrLuminance_ = nits == -1 ? 100.0f : float(nits);
+    if (!SwapChainRules::IsAcceptableSDRLuminance(sdrLuminance_)) {
+        LOG(Logger::Warning, "Render", "Stored SDR luminance %d refused; using 100", nits);
+        sdrLuminance_ = 100.0f;
+    }
+}
+
+void VulkanWindow::InitQml()
+{
+    if (!renderControl_) {
+        renderControl_ = std::make_shared<QmlVulkanRenderControl>(this);
+        QJSEngine::setObjectOwnership(renderControl_.get(), QJSEngine::CppOwnership);
+    }
+    if (!offscreenRenderer_) {
+        offscreenRenderer_ = std::make_shared<VulkanQmlOffscreenRenderer>(qmlDocument_, renderControl_);
+        QJSEngine::setObjectOwnership(offscreenRenderer_.get(), QJSEngine::CppOwnership);
+        connect(offscreenRenderer_.get(), &VulkanQmlOffscreenRenderer::QmlReady, this, &VulkanWindow::OnQmlReady,
+                Qt::DirectConnection);
+        offscreenRenderer_->InitQml();
+    }
+}
+
+void VulkanWindow::InvalidateQml()
+{
+    // The scene goes before its render control, which it was made on.
+    offscreenRenderer_.reset();
+    renderControl_.reset();
+    qmlReady_ = false;
+}
+
+void VulkanWindow::OnQmlReady()
+{
+    qmlReady_ = true;
+    RequestRenderPassRecording(-1);
+    RequestUpdate("OnQmlReady", __LINE__);
+    Q_EMIT QmlReady();
+}
+
+void VulkanWindow::OnDeviceReset()
+{
+    ReleaseSwapChain();
+    if (device_ && device_->deviceFunctions)
+        device_->deviceFunctions->vkDeviceWaitIdle(device_->logicalDevice);
+    InvalidateQml();
+    device_.reset();
+    graphicsQueue_ = transferQueue_ = VK_NULL_HANDLE;
+    Init();
+    InitQml();
+    requestUpdate();
+}
+
+std::weak_ptr<QQuickItem> VulkanWindow::GetRootItem() const
+{
+    return offscreenRenderer_ ? offscreenRenderer_->GetRootItem() : std::weak_ptr<QQuickItem>();
+}
+
+std::weak_ptr<QQmlEngine> VulkanWindow::GetQmlEngine() const
+{
+    return offscreenRenderer_ ? offscreenRenderer_->GetQmlEngine() : std::weak_ptr<QQmlEngine>();
+}
+
+QQuickItem* VulkanWindow::GetActiveFocusItem() const
+{
+    return offscreenRenderer_ ? offscreenRenderer_->activeFocusItem() : nullptr;
+}
+
+bool VulkanWindow::CheckDeviceLost(VkResult result)
+{
+    if (result == VK_SUCCESS)
+        return false;
+    VulkanTools::LogVkResult(result, kSourceFile, __LINE__, "CheckDeviceLost");
+    if (result != VK_ERROR_DEVICE_LOST)
+        return false;
+    LOG(Logger::Warning, "Render", "Device lost");
+    context_->ResetDevice();
+    return true;
+}
+
+bool VulkanWindow::WaitForFence(VkFence fence, bool& inUse)
+{
+    if (!inUse || fence == VK_NULL_HANDLE)
+        return true;
+    const VkResult result = device_->deviceFunctions->vkWaitForFences(device_->logicalDevice, 1, &fence, VK_TRUE, UINT64_MAX);
+    inUse = false;
+    if (result != VK_SUCCESS) {
+        CheckDeviceLost(result);
+        return false;
+    }
+    return true;
+}
+
+void VulkanWindow::Render()
+{
+    IsOnOwnThread("Render");
+    if (!initialised_) {
+        if (isExposed())
+            RequestUpdate("Render", __LINE__);
+        return;
+    }
+    if (!qmlReady_ || !handle() || !vulkanInstance()) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    if (!device_) {
+        // No GPU: nothing is drawn, and no frame loop spins on it.
+        return;
+    }
+    const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(this);
+    if (surface == VK_NULL_HANDLE) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    Q_EMIT hooks_.WillRecreateSwapChainIfNeeded();
+
+    bool renderPassUpdated = false;
+    if (swapChain_ == VK_NULL_HANDLE || surface != surface_ || swapChainOutdated_ || size() != lastSize_
+        || devicePixelRatio() != lastPixelRatio_) {
+        RecreateSwapChain();
+        if (swapChain_ == VK_NULL_HANDLE) {
+            RequestUpdate("Render", __LINE__);
+            return;
+        }
+        lastSize_ = size();
+        lastPixelRatio_ = devicePixelRatio();
+        renderPassUpdated = true;
+    }
+    if (!device_ || frames_.empty() || images_.empty()) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+
+    SynchronizationFrame& frame = frames_[currentFrame_ % frames_.size()];
+    if (!WaitForFence(frame.fence, frame.fenceInUse)) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    f->vkResetFences(d, 1, &frame.fence);
+    uint32_t imageIndex = 0;
+    VkResult result = device_->vkAcquireNextImageKHR(d, swapChain_, UINT64_MAX, frame.imageAvailable, frame.fence,
+                                                     &imageIndex);
+    if (result == VK_ERROR_OUT_OF_DATE_KHR) {
+        frame.fenceInUse = false;
+        RecreateSwapChain();
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
+        frame.fenceInUse = false;
+        CheckDeviceLost(result);
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    frame.fenceInUse = true;
+    if (imageIndex >= images_.size()) {
+        LOG(Logger::Error, "Render", "Acquired image %u of %zu", imageIndex, images_.size());
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    currentImage_ = imageIndex;
+    FrameBufferImage& image = images_[imageIndex];
+    if (!WaitForFence(image.fence, image.fenceInUse)) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+
+    Q_EMIT hooks_.WillRender(imageIndex, renderPassUpdated);
+    if (imageIndex < reRecord_.size() && reRecord_[imageIndex])
+        BuildCommandBuffers(imageIndex);
+    if (image.renderCommandBuffer == VK_NULL_HANDLE) {
+        // Recording failed (logged there): the frame ends here, and the next one starts from a new
+        // chain, which also takes back the image acquired for nothing.
+        swapChainOutdated_ = true;
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+
+    // Uploads: the one-shot buffers, then the image's own, in one submission.
+    bool transferSubmitted = false;
+    {
+        std::lock_guard lock(*imageLocks_[imageIndex]);
+        std::vector<VkCommandBuffer>& transfers = extraTransferBuffers_[imageIndex];
+        if (image.transferCommandBuffer != VK_NULL_HANDLE)
+            transfers.push_back(image.transferCommandBuffer);
+        if (!transfers.empty()) {
+            const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+            VkSubmitInfo submit{};
+            submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+            submit.waitSemaphoreCount = 1;
+            submit.pWaitSemaphores = &frame.imageAvailable;
+            submit.pWaitDstStageMask = &waitStage;
+            submit.commandBufferCount = uint32_t(transfers.size());
+            submit.pCommandBuffers = transfers.data();
+            submit.signalSemaphoreCount = 1;
+            submit.pSignalSemaphores = &frame.transferFinished;
+            f->vkResetFences(d, 1, &image.fence);
+            result = f->vkQueueSubmit(transferQueue_, 1, &submit, image.fence);
+            transfers.clear();
+            if (result != VK_SUCCESS) {
+                CheckDeviceLost(result);
+                RequestUpdate("Render", __LINE__);
+                return;
+            }
+            image.fenceInUse = true;
+            transferSubmitted = true;
+        }
+    }
+    if (!WaitForFence(image.fence, image.fenceInUse)) {
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+
+    // The draw waits for what came before it: the uploads when there were any (they waited for the
+    // image), else the image itself.
+    const VkSemaphore waitFor = transferSubmitted ? frame.transferFinished : frame.imageAvailable;
+    const VkPipelineStageFlags waitStage = transferSubmitted ? kDrawStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.waitSemaphoreCount = 1;
+    submit.pWaitSemaphores = &waitFor;
+    submit.pWaitDstStageMask = &waitStage;
+    submit.commandBufferCount = image.renderCommandBuffer != VK_NULL_HANDLE ? 1 : 0;
+    submit.pCommandBuffers = &image.renderCommandBuffer;
+    submit.signalSemaphoreCount = 1;
+    submit.pSignalSemaphores = &frame.renderFinished;
+    f->vkResetFences(d, 1, &image.fence);
+    result = f->vkQueueSubmit(graphicsQueue_, 1, &submit, image.fence);
+    if (result != VK_SUCCESS) {
+        CheckDeviceLost(result);
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    image.fenceInUse = true;
+
+    ApplyHDRToneMapping();
+
+    VkPresentInfoKHR present{};
+    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &frame.renderFinished;
+    present.swapchainCount = 1;
+    present.pSwapchains = &swapChain_;
+    present.pImageIndices = &imageIndex;
+    vulkanInstance()->presentAboutToBeQueued(this);
+    result = device_->vkQueuePresentKHR(graphicsQueue_, &present);
+    if (result == VK_ERROR_OUT_OF_DATE_KHR) {
+        RecreateSwapChain();
+        RequestUpdate("Render", __LINE__);
+        return;
+    }
+    if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
+        LOG(Logger::Warning, "Render", "Failed to present: %d", int(result));
+        if (CheckDeviceLost(result))
+            return;
+    }
+    currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
+    vulkanInstance()->presentQueued(this);
+    requestUpdate();
+}
+
+void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
+{
+    if (!device_ || imageIndex >= images_.size())
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    FrameBufferImage& image = images_[imageIndex];
+    reRecord_[imageIndex] = false;
+    if (offscreenRenderer_)
+        offscreenRenderer_->beginExternalCommands();
+
+    if (image.transferCommandBuffer)
+        f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
+    image.transferCommandBuffer = VK_NULL_HANDLE;
+    // Without listeners there are no uploads, and no submission: the draw then waits for the image.
+    if (hooks_.HasTransferListeners())
+        image.transferCommandBuffer =
+            device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, device_->transferCommandPool, true);
+    if (image.transferCommandBuffer) {
+        Q_EMIT hooks_.OnTransferRecording(imageIndex, &image.transferCommandBuffer);
+        if (!Check(f->vkEndCommandBuffer(image.transferCommandBuffer), __LINE__, "BuildCommandBuffers")) {
+            f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
+            image.transferCommandBuffer = VK_NULL_HANDLE;
+        }
+    }
+
+    if (image.renderCommandBuffer)
+        f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
+    image.renderCommandBuffer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
+    if (image.renderCommandBuffer && image.framebuffer && renderPass_) {
+        VkClearValue clear{};
+        VkRenderPassBeginInfo begin{};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = renderPass_;
+        begin.framebuffer = image.framebuffer;
+        begin.renderArea = {{0, 0}, swapChainExtent_};
+        begin.clearValueCount = 1;
+        begin.pClearValues = &clear;
+        f->vkCmdBeginRenderPass(image.renderCommandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        for (int z = 0; z < kRenderLayerCount; ++z)
+            Q_EMIT hooks_.OnRenderPassRecording(imageIndex, &image.renderCommandBuffer, z);
+        if (qmlReady_)
+            Q_EMIT hooks_.OnRenderPassRecordingGui(imageIndex, &image.renderCommandBuffer);
+        f->vkCmdEndRenderPass(image.renderCommandBuffer);
+        if (Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "BuildCommandBuffers")) {
+            if (offscreenRenderer_)
+                offscreenRenderer_->endExternalCommands();
+            return;
+        }
+    }
+    // No pass to record into, or recording failed: no buffer, so the frame ends and retries.
+    if (image.renderCommandBuffer)
+        f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
+    image.renderCommandBuffer = VK_NULL_HANDLE;
+    reRecord_[imageIndex] = true;
+    if (offscreenRenderer_)
+        offscreenRenderer_->endExternalCommands();
+}
+
+std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface)
+{
+    if (surface == VK_NULL_HANDLE || !device_ || !context_->vkGetPhysicalDeviceSurfaceFormatsKHR)
+        return {};
+    uint32_t count = 0;
+    if (!Check(context_->vkGetPhysicalDeviceSurfaceFormatsKHR(device_->physicalDevice, surface, &count, nullptr), __LINE__,
+               "RefreshSupportedSurfaceFormats"))
+        return {};
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    const VkResult result =
+        context_->vkGetPhysicalDeviceSurfaceFormatsKHR(device_->physicalDevice, surface, &count, formats.data());
+    if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
+        Check(result, __LINE__, "RefreshSupportedSurfaceFormats");
+        return {};
+    }
+    formats.resize(count);
+    auto describe = [](const std::vector<VkSurfaceFormatKHR>& list) {
+        std::string text = "surface formats (" + std::to_string(list.size()) + "):";
+        for (const VkSurfaceFormatKHR& f : list)
+            text += " [" + VulkanTools::FormatToString(f.format) + " " + VulkanTools::ColorSpaceToString(f.colorSpace) + "]";
+        return text;
+    };
+    LOG(Logger::Debug, "Render", "%s: all %s", device_->properties.deviceName, describe(formats).c_str());
+    formats = SwapChainRules::UsableSurfaceFormats(std::move(formats), format().alphaBufferSize() > 0);
+    LOG(Logger::Info, "Render", "%s: supported %s", device_->properties.deviceName, describe(formats).c_str());
+    return formats;
+}
+
+void VulkanWindow::RecreateSwapChain()
+{
+    IsOnOwnThread("RecreateSwapChain");
+    surface_ = QVulkanInstance::surfaceForWindow(this);
+    if (surface_ == VK_NULL_HANDLE || !device_)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    f->vkDeviceWaitIdle(d);
+    if (!context_->vkGetPhysicalDeviceSurfaceFormatsKHR || !context_->vkGetPhysicalDeviceSurfaceCapabilitiesKHR)
+        return;
+
+    LOG(Logger::Debug, "Render", "Recreating swap chain");
+    const bool windowAlpha = format().alphaBufferSize() > 0;
+    const auto chosen = SwapChainRules::BestSurfaceFormat(RefreshSupportedSurfaceFormats(surface_), preferredBitDepth_,
+                                                          windowAlpha, preferredColour_, NativeWindowUtils::SupportsEDR(winId()));
+    if (!chosen) {
+        // Retried when the surface or the wish changes, not logged again for every frame.
+        if (!std::exchange(noFormatLogged_, true))
+            LOG(Logger::Error, "Render", "The surface offers no usable format; no swap chain");
+        return;
+    }
+    noFormatLogged_ = false;
+    LOG(Logger::Info, "Render", "Selected surface format: %s %s", VulkanTools::FormatToString(chosen->format).c_str(),
+        VulkanTools::ColorSpaceToString(chosen->colorSpace).c_str());
+
+    VkSurfaceCapabilitiesKHR capabilities{};
+    if (!Check(context_->vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_->physicalDevice, surface_, &capabilities),
+               __LINE__, "RecreateSwapChain"))
+        return;
+    const auto extent = SwapChainRules::Extent(capabilities, size(), devicePixelRatio());
+    if (!extent)
+        return; // a zero-size surface keeps the chain it has
+    swapChainExtent_ = *extent;
+
+    VkSwapchainCreateInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+    info.surface = surface_;
+    info.minImageCount = SwapChainRules::ImageCount(capabilities);
+    info.imageFormat = chosen->format;
+    info.imageColorSpace = chosen->colorSpace;
+    info.imageExtent = *extent;
+    info.imageArrayLayers = 1;
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.preTransform = (capabilities.supportedTransforms & VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR)
+        ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
+        : capabilities.currentTransform;
+    info.compositeAlpha = SwapChainRules::CompositeAlpha(capabilities.supportedCompositeAlpha, windowAlpha,
+                                                         VulkanTools::GetFormatBitDepth(chosen->format, true) > 0
+                                                             && chosen->format != VK_FORMAT_B8G8R8_UNORM);
+    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = swapChain_;
+    VkSwapchainKHR created = VK_NULL_HANDLE;
+    const VkResult result = device_->vkCreateSwapchainKHR(d, &info, nullptr, &created);
+    if (result != VK_SUCCESS)
+        LOG(Logger::Error, "Render", "Failed to create swap chain: %d", int(result));
+    if (swapChain_ != VK_NULL_HANDLE)
+        ReleaseSwapChain();
+    swapChain_ = created;
+    if (created == VK_NULL_HANDLE)
+        return;
+    ++swapChainCreations_;
+    selectedSurfaceFormat_.store(PackFormat(*chosen));
+    swapChainOutdated_ = false;
+
+    uint32_t count = 0;
+    Check(device_->vkGetSwapchainImagesKHR(d, swapChain_, &count, nullptr), __LINE__, "RecreateSwapChain");
+    std::vector<VkImage> swapImages(count);
+    Check(device_->vkGetSwapchainImagesKHR(d, swapChain_, &count, swapImages.data()), __LINE__, "RecreateSwapChain");
+    imageCount_ = count;
+    const bool passMade = CreateDefaultRenderPass();
+
+    images_.assign(count, FrameBufferImage{});
+    bool complete = passMade;
+    for (uint32_t i = 0; i < count; ++i) {
+        FrameBufferImage& image = images_[i];
+        image.image = swapImages[i];
+        VkImageViewCreateInfo viewInfo{};
+        viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        viewInfo.image = image.image;
+        viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        viewInfo.format = chosen->format;
+        viewInfo.components = {VK_COMPONENT_SWIZZLE_R, VK_COMPONENT_SWIZZLE_G, VK_COMPONENT_SWIZZLE_B,
+                               VK_COMPONENT_SWIZZLE_A};
+        viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        complete &= Check(f->vkCreateImageView(d, &viewInfo, nullptr, &image.view), __LINE__, "RecreateSwapChain");
+        VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr, VK_FENCE_CREATE_SIGNALED_BIT};
+        complete &= Check(f->vkCreateFence(d, &fenceInfo, nullptr, &image.fence), __LINE__, "RecreateSwapChain");
+        if (image.view && renderPass_) {
+            VkFramebufferCreateInfo framebufferInfo{};
+            framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+            framebufferInfo.renderPass = renderPass_;
+            framebufferInfo.attachmentCount = 1;
+            framebufferInfo.pAttachments = &image.view;
+            framebufferInfo.width = extent->width;
+            framebufferInfo.height = extent->height;
+            framebufferInfo.layers = 1;
+            complete &= Check(f->vkCreateFramebuffer(d, &framebufferInfo, nullptr, &image.framebuffer), __LINE__,
+                              "RecreateSwapChain");
+        }
+    }
+    currentImage_ = 0;
+    currentFrame_ = 0;
+    frames_.assign(count, SynchronizationFrame{});
+    for (SynchronizationFrame& frame : frames_) {
+        VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO, nullptr, VK_FENCE_CREATE_SIGNALED_BIT};
+        VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, nullptr, 0};
+        complete &= Check(f->vkCreateFence(d, &fenceInfo, nullptr, &frame.fence), __LINE__, "RecreateSwapChain");
+        for (VkSemaphore* semaphore : {&frame.imageAvailable, &frame.renderFinished, &frame.transferFinished})
+            complete &= Check(f->vkCreateSemaphore(d, &semaphoreInfo, nullptr, semaphore), __LINE__, "RecreateSwapChain");
+    }
+    imageLocks_.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        imageLocks_.push_back(std::make_unique<std::mutex>());
+    extraTransferBuffers_.assign(count, {});
+    reRecord_.assign(count, true);
+    if (!complete || count == 0) {
+        // Drawing on null handles would crash the driver: drop the chain, and the next frame tries again.
+        LOG(Logger::Error, "Render", "Swap chain incomplete; retrying on the next frame");
+        ReleaseSwapChain();
+        return;
+    }
+    NativeWindowUtils::UpdateDrawableSize(winId(), QSize(int(extent->width), int(extent->height)));
+}
+
+void VulkanWindow::ReleaseSwapChain()
+{
+    IsOnOwnThread("ReleaseSwapChain");
+    if (!device_ || !device_->deviceFunctions)
+        return;
+    LOG(Logger::Debug, "Render", "Releasing swap chain");
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    f->vkDeviceWaitIdle(d);
+    if (renderPass_)
+        f->vkDestroyRenderPass(d, renderPass_, nullptr);
+    renderPass_ = VK_NULL_HANDLE;
+    for (SynchronizationFrame& frame : frames_) {
+        if (frame.fence) {
+            WaitForFence(frame.fence, frame.fenceInUse);
+            f->vkDestroyFence(d, frame.fence, nullptr);
+        }
+        for (VkSemaphore* semaphore : {&frame.imageAvailable, &frame.renderFinished, &frame.transferFinished}) {
+            if (*semaphore)
+                f->vkDestroySemaphore(d, *semaphore, nullptr);
+            *semaphore = VK_NULL_HANDLE;
+        }
+        frame = SynchronizationFrame{};
+    }
+    for (FrameBufferImage& image : images_) {
+        if (image.fence) {
+            WaitForFence(image.fence, image.fenceInUse);
+            f->vkDestroyFence(d, image.fence, nullptr);
+        }
+        if (image.framebuffer)
+            f->vkDestroyFramebuffer(d, image.framebuffer, nullptr);
+        if (image.view)
+            f->vkDestroyImageView(d, image.view, nullptr);
+        if (image.renderCommandBuffer)
+            f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
+        if (image.transferCommandBuffer)
+            f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
+        image = FrameBufferImage{};
+    }
+    if (swapChain_)
+        device_->vkDestroySwapchainKHR(d, swapChain_, nullptr);
+    swapChain_ = VK_NULL_HANDLE;
+}
+
+bool VulkanWindow::CreateDefaultRenderPass()
+{
+    VkAttachmentDescription attachment{};
+    attachment.format = GetSurfaceFormat().format;
+    attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    attachment.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &colorRef;
+    // The image's layout change waits for the semaphore the submission waited on at this stage (the
+    // acquire's, or the uploads' that waited for it), not for the top of the pipe.
+    VkSubpassDependency dependency{VK_SUBPASS_EXTERNAL,
+                                   0,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                   0,
+                                   VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                   0};
+    VkRenderPassCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 1;
+    info.pAttachments = &attachment;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 1;
+    info.pDependencies = &dependency;
+    renderPass_ = VK_NULL_HANDLE;
+    return Check(device_->deviceFunctions->vkCreateRenderPass(device_->logicalDevice, &info, nullptr, &renderPass_),
+                 __LINE__, "CreateDefaultRenderPass");
+}
+
+void VulkanWindow::RequestRenderPassRecording(int imageIndex)
+{
+    if (reRecord_.empty())
+        reRecord_.assign(imageCount_, false);
+    if (imageIndex < 0) {
+        std::fill(reRecord_.begin(), reRecord_.end(), true);
+    } else if (size_t(imageIndex) < reRecord_.size()) {
+        reRecord_[size_t(imageIndex)] = true;
+    } else {
+        LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, imageCount_);
+    }
+}
+
+void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)
+{
+    if (imageIndex >= imageLocks_.size()) {
+        LOG(Logger::Warning, "Render", "Transfer for image %u of %zu dropped", imageIndex, imageLocks_.size());
+        return;
+    }
+    std::lock_guard lock(*imageLocks_[imageIndex]);
+    extraTransferBuffers_[imageIndex].push_back(commandBuffer);
+}
+
+VkSurfaceFormatKHR VulkanWindow::GetSurfaceFormat() const
+{
+    const uint64_t packed = selectedSurfaceFormat_.load();
+    return {VkFormat(uint32_t(packed)), VkColorSpaceKHR(uint32_t(packed >> 32))};
+}
+
+VideoFrameFormat VulkanWindow::GetRenderFrameFormat() const
+{
+    return RenderUtils::GetVideoFrameFormat(GetSurfaceFormat(), format().alphaBufferSize() > 0);
+}
+
+VideoColorCharacteristics VulkanWindow::GetRenderColorCharacteristics() const
+{
+    VideoColorCharacteristics colour = RenderUtils::GetColorCharacteristicsForFormat(GetSurfaceFormat());
+    colour.hdrMetadata = appliedHDRMetadata_;
+    return colour;
+}
+
+void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController*, const WindowRenderSettings& settings)
+{
+    // One view's wish stands for the window's until the views' wishes are merged.
+    const WindowRenderSettings& merged = settings;
+    if (merged.bitDepth != int(preferredBitDepth_) || merged.colorCharacteristics != preferredColour_) {
+        LOG(Logger::Debug, "Render", "Preferred format: %d-bit %s tone mapping %s", merged.bitDepth,
+            merged.colorCharacteristics.GetDescription().c_str(), merged.toneMappingEnabled ? "enabled" : "disabled");
+        if (merged.bitDepth != int(preferredBitDepth_)
+            || merged.colorCharacteristics.colorSpacePrimaries != preferredColour_.colorSpacePrimaries
+            || merged.colorCharacteristics.transferCharacteristic != preferredColour_.transferCharacteristic)
+            swapChainOutdated_ = true;
+        preferredBitDepth_ = uint32_t(std::max(0, merged.bitDepth));
+        preferredColour_ = merged.colorCharacteristics;
+    }
+    if (merged.toneMappingEnabled != toneMappingWanted_) {
+        LOG(Logger::Debug, "Render", "%s tone mapping", merged.toneMappingEnabled ? "Enabling" : "Disabling");
+        toneMappingWanted_ = merged.toneMappingEnabled;
+    }
+}
+
+float VulkanWindow::GetEDRReferenceMaximum() const
+{
+    return float(NativeWindowUtils::GetEDRReferenceMaximum(const_cast<VulkanWindow*>(this)->winId()));
+}
+
+bool VulkanWindow::SupportsHDRReferenceRendering() const
+{
+    return NativeWindowUtils::SupportsEDRReferenceRendering(const_cast<VulkanWindow*>(this)->winId());
+}
+
+bool VulkanWindow::SupportsHDRToneMapping() const
+{
+    const VkSurfaceFormatKHR selected = GetSurfaceFormat();
+    return NativeWindowUtils::SupportsEDR(const_cast<VulkanWindow*>(this)->winId())
+        && selected.format == VK_FORMAT_R16G16B16A16_SFLOAT && selected.colorSpace == VK_COLOR_SPACE_BT2020_LINEAR_EXT;
+}
+
+std::vector<VideoFrameFormat> VulkanWindow::GetSupportedFrameFormats() const
+{
+    return SwapChainRules::SupportedFrameFormats();
+}
+
+VideoFrameFormat VulkanWindow::GetBestFrameFormat(const VideoColorCharacteristics& colour) const
+{
+    return SwapChainRules::BestFrameFormat(colour);
+}
+
+void VulkanWindow::SetSDRLuminance(float nits)
+{
+    if (!SwapChainRules::IsAcceptableSDRLuminance(nits)) {
+        LOG(Logger::Warning, "Render", "SDR luminance %f refused", double(nits));
+        return;
+    }
+    if (nits == sdrLuminance_)
+        return;
+    sdrLuminance_ = nits;
+    Configuration::ConfigurationCore::Get().SetInternalProperty(Configuration::SDRLuminanceKey, int(nits));
+}
+
+void VulkanWindow::ApplyHDRToneMapping()
+{
+    using Mode = SwapChainRules::ToneMappingMode;
+    const Mode mode =
+        SwapChainRules::ChooseToneMappingMode(NativeWindowUtils::SupportsEDR(winId()), GetSurfaceFormat(), preferredColour_,
+                                              toneMappingWanted_);
+    if (mode != toneMappingMode_)
+        LOG(Logger::Debug, "Render", "Tone mapping mode %d", int(mode));
+    toneMappingMode_ = mode;
+    if (mode == Mode::HLG) {
+        appliedHDRMetadata_.reset();
+        NativeWindowUtils::SetEDRMetadataForHLG(winId());
+        return;
+    }
+    if (mode == Mode::None) {
+        appliedHDRMetadata_.reset();
+        NativeWindowUtils::ClearEDRMetadata(winId());
+        return;
+    }
+    const HDRMetadata& wanted = *preferredColour_.hdrMetadata;
+    VideoColorCharacteristics applied, next;
+    applied.hdrMetadata = appliedHDRMetadata_;
+    next.hdrMetadata = wanted;
+    if (appliedHDRMetadata_ && applied == next)
+        return;
+    appliedHDRMetadata_ = wanted;
+    LOG(Logger::Debug, "Render", "Applying updated HDR10 tone mapping metadata");
+    const auto& c = wanted.masteringDisplay.chromaticities;
+    hdrMetadata_ = VkHdrMetadataEXT{};
+    hdrMetadata_.sType = VK_STRUCTURE_TYPE_HDR_METADATA_EXT;
+    hdrMetadata_.displayPrimaryRed = {c.red.x, c.red.y};
+    hdrMetadata_.displayPrimaryGreen = {c.green.x, c.green.y};
+    hdrMetadata_.displayPrimaryBlue = {c.blue.x, c.blue.y};
+    hdrMetadata_.whitePoint = {c.white.x, c.white.y};
+    hdrMetadata_.maxLuminance = wanted.masteringDisplay.maxLuminance;
+    hdrMetadata_.minLuminance = wanted.masteringDisplay.minLuminance;
+    hdrMetadata_.maxContentLightLevel = wanted.maxCLL;
+    hdrMetadata_.maxFrameAverageLightLevel = wanted.maxFALL;
+    NativeWindowUtils::SetEDRMetadata(winId(), hdrMetadata_);
+}
+
+void VulkanWindow::SetTransparent(bool transparent)
+{
+    QSurfaceFormat surfaceFormat = format();
+    const int alpha = transparent ? 8 : 0;
+    const bool changed = surfaceFormat.alphaBufferSize() != alpha;
+    surfaceFormat.setAlphaBufferSize(alpha);
+    NativeWindowUtils::SetNativeWindowTransparent(winId(), transparent);
+    setFormat(surfaceFormat);
+    if (changed && swapChain_)
+        RecreateSwapChain();
+}
+
+bool VulkanWindow::event(QEvent* event)
+{
+    QQuickWindow* scene = offscreenRenderer_.get();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (scene) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            QMouseEvent copy(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
+                             e->modifiers(), e->pointingDevice());
+            QCoreApplication::sendEvent(scene, &copy);
+        }
+        break;
+    case QEvent::Enter:
+        if (scene) {
+            auto* e = static_cast<QEnterEvent*>(event);
+            QEnterEvent copy(e->position(), e->scenePosition(), e->globalPosition(), e->pointingDevice());
+            QCoreApplication::sendEvent(scene, &copy);
+        }
+        break;
+    case QEvent::Leave:
+        if (scene) {
+            QEvent copy(QEvent::Leave);
+            QCoreApplication::sendEvent(scene, &copy);
+        }
+        break;
+    case QEvent::Wheel:
+        if (scene) {
+            auto* e = static_cast<QWheelEvent*>(event);
+            QWheelEvent copy(e->position(), e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(),
+                             e->modifiers(), e->phase(), e->inverted(), e->source(), e->pointingDevice());
+            QCoreApplication::sendEvent(scene, &copy);
+        }
+        break;
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+        if (scene) {
+            auto* e = static_cast<QHoverEvent*>(event);
+            QHoverEvent copy(e->type(), e->scenePosition(), e->globalPosition(), e->oldPosF().toPoint(), e->modifiers(),
+                             e->pointingDevice());
+            QCoreApplication::sendEvent(scene, &copy);
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (scene)
+            QCoreApplication::sendEvent(scene, event);
+        break;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceCreated) {
+            if (!initialised_)
+                Init();
+            if (!qmlReady_)
+                InitQml();
+            Render();
+        } else {
+            LOG(Logger::Debug, "Render", "SurfaceAboutToBeDestroyed event received");
+            ReleaseSwapChain();
+        }
+        break;
+    case QEvent::Resize:
+    case QEvent::UpdateRequest:
+        Render();
+        break;
+    default:
+        break;
+    }
+    return QWindow::event(event);
+}
+
+void VulkanWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    if (isExposed()) {
+        if (!initialised_)
+            Init();
+        if (!qmlReady_)
+            InitQml();
+    }
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickRenderControl>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "display/VideoPresentationMetadata.h"
+#include "windows/VulkanWindow/SwapChainRules.h"
+#include "windows/VulkanWindow/VulkanRenderHost.h"
+
+class QQmlEngine;
+class QQuickItem;
+class VulkanQmlOffscreenRenderer;
+namespace Halvoren::Render {
+class VulkanContext;
+}
+
+// The render window of a window's offscreen QML scene: focus and input coordinates resolve to it.
+class QmlVulkanRenderControl : public QQuickRenderControl {
+    Q_OBJECT
+
+public:
+    explicit QmlVulkanRenderControl(QWindow* window) : QQuickRenderControl(window), window_(window) {}
+    QWindow* renderWindow(QPoint* offset) override;
+
+private:
+    QWindow* window_;
+};
+
+// The base of every window that shows video: its own swap chain and pass, hooks in which video renderers
+// record (VulkanRenderHost), and its QML scene rendered offscreen and composited last. Renders
+// continuously on the GUI thread while exposed and once its QML is ready; a lost device rebuilds it.
+class VulkanWindow : public Halvoren::VideoFrameMetadataProvidingWindow, public VulkanRenderHost {
+    Q_OBJECT
+
+public:
+    explicit VulkanWindow(const QUrl& qmlDocument, QWindow* parent = nullptr);
+    ~VulkanWindow() override;
+
+    Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const override;
+    Halvoren::VideoColorCharacteristics GetRenderColorCharacteristics() const override;
+    virtual void InvalidateQml();
+    virtual void InitQml();
+
+    bool IsQmlReady() const { return qmlReady_; }
+    std::weak_ptr<QQuickItem> GetRootItem() const;
+    std::weak_ptr<QQmlEngine> GetQmlEngine() const;
+    QQuickItem* GetActiveFocusItem() const;
+    WId GetNativeView() { return winId(); }
+    std::shared_ptr<VulkanQmlOffscreenRenderer> GetOffscreenRenderer() const { return offscreenRenderer_; }
+
+    void Init();
+    void Render();
+    void SetTransparent(bool transparent);
+
+    // VulkanRenderHost
+    RenderHooks* GetRenderHooks() override { return &hooks_; }
+    std::shared_ptr<Halvoren::Render::Device> GetDevice() override;
+    VkRenderPass* GetRenderPass() override { return &renderPass_; }
+    VkQueue* GetGraphicsQueue() override { return &graphicsQueue_; }
+    VkQueue* GetTransferQueue() override { return &transferQueue_; }
+    uint32_t GetSwapChainCount() const override { return imageCount_; }
+    VkExtent2D GetSwapChainExtent() const override { return swapChainExtent_; }
+    VkSurfaceFormatKHR GetSurfaceFormat() const override;
+    qreal GetDevicePixelRatio() const override { return devicePixelRatio(); }
+    void UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings) override;
+    float GetSDRLuminance() const override { return sdrLuminance_; }
+    float GetEDRReferenceMaximum() const override;
+    bool SupportsHDRReferenceRendering() const override;
+    bool SupportsHDRToneMapping() const override;
+    std::vector<Halvoren::Render::VideoFrameFormat> GetSupportedFrameFormats() const override;
+    Halvoren::Render::VideoFrameFormat GetBestFrameFormat(const Halvoren::VideoColorCharacteristics& colour) const override;
+    void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) override;
+    void RequestRenderPassRecording(int imageIndex) override;
+
+    std::shared_ptr<Halvoren::Render::VulkanContext> GetContext() const { return context_; }
+    // A non-finite or non-positive value is refused (logged); the setting keeps its value.
+    void SetSDRLuminance(float nits);
+    SwapChainRules::ToneMappingMode GetToneMappingMode() const { return toneMappingMode_; }
+    // How many swap chains this window has made (for tests and logs).
+    uint32_t GetSwapChainCreationCount() const { return swapChainCreations_; }
+    bool HasSwapChain() const { return swapChain_ != VK_NULL_HANDLE; }
+    // The surface's formats the window can use, best last.
+    std::vector<VkSurfaceFormatKHR> RefreshSupportedSurfaceFormats(VkSurfaceKHR surface);
+
+    // True for a lost device, after the shared device was reset (every window then rebuilds).
+    bool CheckDeviceLost(VkResult result);
+
+public Q_SLOTS:
+    virtual void OnDeviceReset();
+    virtual void OnQmlReady();
+
+Q_SIGNALS:
+    void QmlReady();
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+
+    void RecreateSwapChain();
+    void ReleaseSwapChain();
+    void BuildCommandBuffers(uint32_t imageIndex);
+
+private:
+    struct FrameBufferImage {
+        VkImage image = VK_NULL_HANDLE;
+        VkImageView view = VK_NULL_HANDLE;
+        VkCommandBuffer renderCommandBuffer = VK_NULL_HANDLE;
+        VkCommandBuffer transferCommandBuffer = VK_NULL_HANDLE;
+        VkFence fence = VK_NULL_HANDLE;
+        bool fenceInUse = false;
+        VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    };
+    struct SynchronizationFrame {
+        VkFence fence = VK_NULL_HANDLE;
+        bool fenceInUse = false;
+        VkSemaphore imageAvailable = VK_NULL_HANDLE;
+        VkSemaphore renderFinished = VK_NULL_HANDLE;
+        VkSemaphore transferFinished = VK_NULL_HANDLE;
+    };
+
+    void RequestUpdate(const char* function, int line);
+    bool CreateDefaultRenderPass();
+    void ApplyHDRToneMapping();
+    bool WaitForFence(VkFence fence, bool& inUse);
+    bool Check(VkResult result, int line, const char* function);
+    bool IsOnOwnThread(const char* function) const;
+
+    RenderHooks hooks_;
+    std::shared_ptr<QmlVulkanRenderControl> renderControl_;
+    std::shared_ptr<VulkanQmlOffscreenRenderer> offscreenRenderer_;
+    QUrl qmlDocument_;
+    bool qmlReady_ = false;
+    bool initialised_ = false;
+    std::shared_ptr<Halvoren::Render::VulkanContext> context_;
+    std::shared_ptr<Halvoren::Render::Device> device_;
+    VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+    VkSwapchainKHR swapChain_ = VK_NULL_HANDLE;
+    VkRenderPass renderPass_ = VK_NULL_HANDLE;
+    VkQueue graphicsQueue_ = VK_NULL_HANDLE;
+    VkQueue transferQueue_ = VK_NULL_HANDLE;
+    std::vector<bool> reRecord_;
+    uint32_t preferredBitDepth_ = 8;
+    Halvoren::VideoColorCharacteristics preferredColour_ = Halvoren::VideoColorCharacteristics::BT709();
+    bool swapChainOutdated_ = true;
+    bool toneMappingWanted_ = true;
+    SwapChainRules::ToneMappingMode toneMappingMode_ = SwapChainRules::ToneMappingMode::None;
+    std::atomic<uint64_t> selectedSurfaceFormat_{0}; // format in the low half, colour space in the high
+    VkExtent2D swapChainExtent_{0xFFFFFFFFu, 0xFFFFFFFFu};
+    QSize lastSize_{-1, -1};
+    double lastPixelRatio_ = 0.0;
+    uint32_t imageCount_ = 0;
+    std::vector<FrameBufferImage> images_;
+    uint32_t currentImage_ = 0;
+    std::vector<SynchronizationFrame> frames_;
+    uint32_t currentFrame_ = 0;
+    std::vector<std::unique_ptr<std::mutex>> imageLocks_;
+    std::vector<std::vector<VkCommandBuffer>> extraTransferBuffers_;
+    std::optional<Halvoren::HDRMetadata> appliedHDRMetadata_;
+    VkHdrMetadataEXT hdrMetadata_{};
+    float sdrLuminance_ = 100.0f;
+    uint32_t swapChainCreations_ = 0;
+    // A surface offering no usable format is logged once per change, not on every frame.
+    bool noFormatLogged_ = false;
+};

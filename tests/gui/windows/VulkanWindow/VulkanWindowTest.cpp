@@ -1,0 +1,161 @@
+// The video window on Xvfb and lavapipe with validation and synchronisation checks (any message fails):
+// the frame's hook order, one-shot transfers, the QML scene over a known video layer read back from the X
+// server, swap-chain rebuilds, a lost device, and a scene changing every frame with three images in flight.
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include "log/Logger.h"
+#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
+#include "render/Device.h"
+#include "render/VulkanContext.h"
+#include "support/WaitFor.h"
+#include "support/gui/HookRecorder.h"
+#include "support/gui/VulkanValidation.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+
+namespace {
+
+constexpr std::array<float, 4> kVideo{0.2f, 0.4f, 0.6f, 1.0f};
+
+// RGB of one pixel of the window as the X server shows it, 0..1.
+std::array<double, 3> ReadWindowPixel(WId window, int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
+    std::array<double, 3> rgb{-1, -1, -1};
+    if (reply && xcb_get_image_data_length(reply) >= 4) {
+        const uint8_t* p = xcb_get_image_data(reply);
+        rgb = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return rgb;
+}
+
+class VulkanWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
+        context = Render::VulkanContext::GetContext(0);
+        ASSERT_TRUE(context->GetInstance()->layers().contains("VK_LAYER_KHRONOS_validation"));
+        VulkanValidation::Install(context->GetInstance());
+        window = std::make_unique<VulkanWindow>(QUrl::fromLocalFile(HALVOREN_WINDOW_SCENE));
+        recorder = std::make_unique<HookRecorder>(*window);
+        recorder->SetLayerFill(0, kVideo);
+        QObject::connect(window.get(), &VulkanWindow::QmlReady, recorder.get(), [this] { recorder->calls << "QmlReady"; });
+        window->resize(64, 48);
+        window->show();
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        window.reset();
+        context.reset();
+        Render::VulkanContext::DestroyAllContexts();
+        for (const std::string& message : VulkanValidation::Take())
+            ADD_FAILURE() << message;
+    }
+    int Frames() const { return int(recorder->calls.filter(QRegularExpression("^WillRender")).size()); }
+    // Waits for n more frames.
+    bool RunFrames(int n)
+    {
+        const int target = Frames() + n;
+        return WaitFor([&] { return Frames() >= target; });
+    }
+
+    std::shared_ptr<Render::VulkanContext> context;
+    std::unique_ptr<VulkanWindow> window;
+    std::unique_ptr<HookRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(VulkanWindowTest, HookOrderAndQmlOverVideo)
+{
+    ASSERT_TRUE(RunFrames(1));
+    ASSERT_GE(recorder->calls.size(), 8);
+    const QStringList first = recorder->calls.mid(0, 8);
+    const QString image = first[2].section(' ', 1, 1);
+    EXPECT_EQ(first, QStringList({"QmlReady", "WillRecreate", "WillRender " + image + " updated", "transfer " + image,
+                                  "z 0", "z 1", "z 2", "gui " + image}));
+    EXPECT_EQ(window->GetSwapChainCount(), 3u); // lavapipe's minimum
+    EXPECT_EQ(window->GetSurfaceFormat().colorSpace, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR);
+
+    // One-shot uploads go once; an image index beyond the chain is ignored.
+    window->RequestRenderPassRecording(99);
+    auto device = window->GetDevice();
+    VkCommandBuffer oneShot = device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, device->transferCommandPool, true);
+    device->deviceFunctions->vkEndCommandBuffer(oneShot);
+    window->AddToTransferQueueBeforeRender(oneShot, 0);
+    ASSERT_TRUE(RunFrames(6));
+
+    ASSERT_TRUE(WaitFor([&] { return window->GetOffscreenRenderer()->GetSceneRenderCount() > 0; }));
+    ASSERT_TRUE(RunFrames(4));
+    const double half = 128.0 / 255;
+    const struct {
+        const char* name;
+        int x, y;
+        std::array<double, 3> expected;
+    } probes[] = {
+        {"half-transparent white, premultiplied over", 4, 4,
+         {half + kVideo[0] * (1 - half), half + kVideo[1] * (1 - half), half + kVideo[2] * (1 - half)}},
+        {"transparent: the video shows", 40, 30, {kVideo[0], kVideo[1], kVideo[2]}},
+        {"bottom-left stays bottom-left", 2, 45, {1, 0, 0}},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        const auto rgb = ReadWindowPixel(window->winId(), p.x, p.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgb[c], p.expected[c], 2.0 / 255) << c;
+    }
+    device->deviceFunctions->vkDeviceWaitIdle(device->logicalDevice);
+    device->deviceFunctions->vkFreeCommandBuffers(device->logicalDevice, device->transferCommandPool, 1, &oneShot);
+}
+
+TEST_F(VulkanWindowTest, OneRecreatePerResizeAndRebuildAfterDeviceLoss)
+{
+    ASSERT_TRUE(RunFrames(3));
+    const uint32_t created = window->GetSwapChainCreationCount();
+    EXPECT_EQ(created, 1u);
+    window->resize(80, 60);
+    ASSERT_TRUE(WaitFor([&] { return window->GetSwapChainExtent().width == 80; }));
+    ASSERT_TRUE(RunFrames(5));
+    EXPECT_EQ(window->GetSwapChainCreationCount(), created + 1);
+
+    const auto before = window->GetDevice();
+    recorder->calls.clear();
+    EXPECT_TRUE(window->CheckDeviceLost(VK_ERROR_DEVICE_LOST));
+    EXPECT_NE(window->GetDevice(), before);
+    ASSERT_TRUE(RunFrames(3));
+    EXPECT_EQ(recorder->calls.first(), "QmlReady");
+    EXPECT_TRUE(window->HasSwapChain());
+    EXPECT_TRUE(window->IsQmlReady());
+}
+
+TEST_F(VulkanWindowTest, SceneChangingEveryFrameWithThreeImagesInFlight)
+{
+    ASSERT_TRUE(RunFrames(1));
+    window->GetRootItem().lock()->setProperty("animate", true);
+    const uint64_t renders = window->GetOffscreenRenderer()->GetSceneRenderCount();
+    ASSERT_TRUE(RunFrames(30));
+    EXPECT_GE(window->GetOffscreenRenderer()->GetSceneRenderCount(), renders + 10);
+    EXPECT_EQ(window->GetSwapChainCount(), 3u);
+}
+
+TEST_F(VulkanWindowTest, NonFiniteSDRLuminanceIsRefused)
+{
+    ASSERT_TRUE(RunFrames(1));
+    window->SetSDRLuminance(203.0f);
+    for (float refused : {std::nanf(""), INFINITY, 0.0f, -1.0f}) {
+        window->SetSDRLuminance(refused);
+        EXPECT_EQ(window->GetSDRLuminance(), 203.0f) << refused;
+    }
+}
