@@ -17,7 +17,8 @@ namespace Halvoren::Test {
 // vkCmdClearAttachments inside the pass, so a test has a known video layer beneath the QML.
 class HookRecorder : public QObject {
 public:
-    explicit HookRecorder(VulkanRenderHost& host) : host_(host)
+    // Without listenToTransfers it records no uploads, as a window holding only QML.
+    explicit HookRecorder(VulkanRenderHost& host, bool listenToTransfers = true) : host_(host)
     {
         RenderHooks* hooks = host.GetRenderHooks();
         connect(hooks, &RenderHooks::WillRecreateSwapChainIfNeeded, this, [this] { calls << "WillRecreate"; },
@@ -27,9 +28,10 @@ public:
                     calls << QStringLiteral("WillRender %1%2").arg(image).arg(updated ? " updated" : "");
                 },
                 Qt::DirectConnection);
-        connect(hooks, &RenderHooks::OnTransferRecording, this,
-                [this](uint32_t image, VkCommandBuffer*) { calls << QStringLiteral("transfer %1").arg(image); },
-                Qt::DirectConnection);
+        if (listenToTransfers)
+            connect(hooks, &RenderHooks::OnTransferRecording, this,
+                    [this](uint32_t image, VkCommandBuffer*) { calls << QStringLiteral("transfer %1").arg(image); },
+                    Qt::DirectConnection);
         connect(hooks, &RenderHooks::OnRenderPassRecording, this, &HookRecorder::RecordLayer, Qt::DirectConnection);
         connect(hooks, &RenderHooks::OnRenderPassRecordingGui, this,
                 [this](uint32_t image, VkCommandBuffer*) { calls << QStringLiteral("gui %1").arg(image); },

@@ -103,7 +103,11 @@ protected:
 
     void RecreateSwapChain();
     void ReleaseSwapChain();
-    void BuildCommandBuffers(uint32_t imageIndex);
+    // Records the image's two command buffers; a failure leaves the image without a render buffer, and
+    // the frame then ends and the next one rebuilds the chain.
+    virtual void BuildCommandBuffers(uint32_t imageIndex);
+    // False when the pass could not be made: the chain is then dropped and made again on the next frame.
+    virtual bool CreateDefaultRenderPass();
 
 private:
     struct FrameBufferImage {
@@ -124,7 +128,6 @@ private:
     };
 
     void RequestUpdate(const char* function, int line);
-    bool CreateDefaultRenderPass();
     void ApplyHDRToneMapping();
     bool WaitForFence(VkFence fence, bool& inUse);
     bool Check(VkResult result, int line, const char* function);

@@ -39,6 +39,25 @@ std::array<double, 3> ReadWindowPixel(WId window, int x, int y)
     return rgb;
 }
 
+// A window whose swap-chain build or recording fails a given number of times.
+class FailingWindow : public VulkanWindow {
+public:
+    using VulkanWindow::VulkanWindow;
+    int failedPasses = 0;
+    int failedRecordings = 0;
+
+protected:
+    bool CreateDefaultRenderPass() override
+    {
+        return failedPasses-- > 0 ? false : VulkanWindow::CreateDefaultRenderPass();
+    }
+    void BuildCommandBuffers(uint32_t imageIndex) override
+    {
+        if (failedRecordings-- <= 0)
+            VulkanWindow::BuildCommandBuffers(imageIndex);
+    }
+};
+
 class VulkanWindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +66,7 @@ protected:
         context = Render::VulkanContext::GetContext(0);
         ASSERT_TRUE(context->GetInstance()->layers().contains("VK_LAYER_KHRONOS_validation"));
         VulkanValidation::Install(context->GetInstance());
-        window = std::make_unique<VulkanWindow>(QUrl::fromLocalFile(HALVOREN_WINDOW_SCENE));
+        window = std::make_unique<FailingWindow>(QUrl::fromLocalFile(HALVOREN_WINDOW_SCENE));
         recorder = std::make_unique<HookRecorder>(*window);
         recorder->SetLayerFill(0, kVideo);
         QObject::connect(window.get(), &VulkanWindow::QmlReady, recorder.get(), [this] { recorder->calls << "QmlReady"; });
@@ -72,7 +91,7 @@ protected:
     }
 
     std::shared_ptr<Render::VulkanContext> context;
-    std::unique_ptr<VulkanWindow> window;
+    std::unique_ptr<FailingWindow> window;
     std::unique_ptr<HookRecorder> recorder;
 };
 
@@ -158,4 +177,36 @@ TEST_F(VulkanWindowTest, NonFiniteSDRLuminanceIsRefused)
         window->SetSDRLuminance(refused);
         EXPECT_EQ(window->GetSDRLuminance(), 203.0f) << refused;
     }
+}
+
+// Failed creations never leave null handles in use: the frame ends, and the next one builds again.
+TEST_F(VulkanWindowTest, FailedBuildOrRecordingEndsTheFrameAndRetries)
+{
+    const struct {
+        const char* name;
+        int passes, recordings;
+    } cases[] = {{"render pass", 2, 0}, {"recording", 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->failedPasses = c.passes;
+        window->failedRecordings = c.recordings;
+        recorder->calls.clear();
+        window->RequestRenderPassRecording(-1);
+        window->resize(window->width() + 8, window->height()); // a new chain
+        ASSERT_TRUE(WaitFor([&] { return window->failedPasses < 0 && window->failedRecordings < 0; }));
+        ASSERT_TRUE(RunFrames(3));
+        EXPECT_TRUE(window->HasSwapChain());
+        EXPECT_TRUE(recorder->calls.contains("z 2"));
+    }
+}
+
+// Without uploads nothing is submitted on the transfer queue, and the draw waits for the acquired image
+// itself: waiting on the uploads' semaphore then would wait for ever (the checks report it).
+TEST_F(VulkanWindowTest, WithoutUploadsTheDrawWaitsOnTheImage)
+{
+    recorder = std::make_unique<HookRecorder>(*window, false);
+    window->RequestRenderPassRecording(-1);
+    ASSERT_TRUE(RunFrames(6));
+    EXPECT_TRUE(recorder->calls.filter("transfer").isEmpty());
+    EXPECT_TRUE(recorder->calls.contains("z 0"));
 }
