@@ -266,8 +266,8 @@ TEST_F(VulkanDevice, ShaderModulesLoadFromResourcesAndMissingOnesAreReported)
     EXPECT_NE(ReadLog().find("Failed to read shader: :/halvoren/none/Missing.frag.spv"), std::string::npos);
     EXPECT_EQ(VulkanTools::LoadShaderModule(nullptr, ":/halvoren/none/Missing.frag.spv"), VK_NULL_HANDLE);
 
-    for (const char* name : {"VideoFrame.vert", "VideoFrameRGB8.frag", "VideoFrameYUV8.frag", "VideoFrameYUV16.frag",
-                             "GuiRender.frag"}) {
+    for (const char* name : {"VideoFrame.vert", "VideoFrameFillBackground.frag", "VideoFrameRGB8.frag",
+                             "VideoFrameYUV8.frag", "VideoFrameYUV16.frag", "GuiRender.frag"}) {
         const std::string path = std::string(":/halvoren/gui/resources/shaders/") + name + ".spv";
         VkShaderModule module = VulkanTools::LoadShaderModule(device.get(), path);
         EXPECT_NE(module, VK_NULL_HANDLE) << path;
@@ -304,7 +304,8 @@ TEST_F(VulkanDevice, ContextTableAndDeviceReset)
 namespace {
 
 // Draws the plane quad with the 8-bit Y'CbCr shader into a 4 x 2 RGBA image and reads it back.
-// The frame's left half is BT.709 red, its right half white, in limited range.
+// The frame's left half is BT.709 red, its right half white above and a grey of code 126 below, in
+// limited range.
 class ShaderRenderer {
 public:
     ShaderRenderer(std::shared_ptr<Device> device, VkQueue queue) : device(device), queue(queue), f(device->deviceFunctions)
@@ -315,7 +316,7 @@ public:
     {
         const VkDevice d = device->logicalDevice;
         const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        const uint8_t y[8] = {63, 63, 235, 235, 63, 63, 235, 235};
+        const uint8_t y[8] = {63, 63, 235, 235, 63, 63, 126, 126};
         const uint8_t u[2] = {102, 128};
         const uint8_t v[2] = {240, 128};
         Buffer staging[3];
@@ -555,24 +556,38 @@ void ExpectPixel(const std::vector<uint8_t>& pixels, int x, int y, std::array<in
 TEST_F(VulkanDevice, YUV8ShaderDrawsWhatItsSettingsRecordSays)
 {
     VideoColorCharacteristics frame; // BT.709, limited range
-    VideoColorCharacteristics window;
-    window.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
-    RenderSettingsYUV8 settings{};
-    bool changed = false;
-    RenderUtils::UpdateRenderSettings(settings, changed, true, false, frame, window, false, 100.0f, 1.0f);
-
+    // An sRGB window shows BT.709 code values as they are; a Display P3 window gets them through the
+    // BT.709 inverse OETF, the gamut matrix and the sRGB curve.
+    const struct {
+        const char* what;
+        ColorSpacePrimaries primaries;
+        std::array<int, 4> red, grey, white;
+    } cases[] = {
+        {"sRGB window", ColorSpacePrimaries::BT709, {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}},
+        {"Display P3 window", ColorSpacePrimaries::SMPTE_EG432, {234, 51, 35, 255}, {140, 140, 140, 255},
+         {255, 255, 255, 255}},
+    };
     ShaderRenderer renderer(device, queue);
-    std::vector<uint8_t> pixels = renderer.Draw(settings);
-    for (int y = 0; y < 2; ++y) {
-        ExpectPixel(pixels, 0, y, {255, 0, 0, 255});
-        ExpectPixel(pixels, 3, y, {255, 255, 255, 255});
-    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoColorCharacteristics window;
+        window.colorSpacePrimaries = c.primaries;
+        window.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
+        RenderSettingsYUV8 settings{};
+        bool changed = false;
+        RenderUtils::UpdateRenderSettings(settings, changed, true, false, frame, window, false, 100.0f, 1.0f);
+        std::vector<uint8_t> pixels = renderer.Draw(settings);
+        for (int y = 0; y < 2; ++y)
+            ExpectPixel(pixels, 0, y, c.red);
+        ExpectPixel(pixels, 3, 0, c.white);
+        ExpectPixel(pixels, 3, 1, c.grey);
 
-    RenderUtils::UpdateRenderSettings(settings, changed, false, true, frame, window, false, 100.0f, 1.0f);
-    pixels = renderer.Draw(settings);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x)
-            ExpectPixel(pixels, x, y, {0, 0, 0, 255});
+        RenderUtils::UpdateRenderSettings(settings, changed, false, true, frame, window, false, 100.0f, 1.0f);
+        pixels = renderer.Draw(settings);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x)
+                ExpectPixel(pixels, x, y, {0, 0, 0, 255});
+        }
     }
 }
 

@@ -1,11 +1,11 @@
 #version 450
 
-// The quad every renderer draws: four corners in triangle-strip order.
-layout(location = 0) in vec2 position;
-layout(location = 0) out vec2 texCoord;
+// The full-viewport quad of every video pipeline; (-1, -1) samples the frame's top-left texel.
+layout(location = 0) in vec4 vertices;
+layout(location = 0) out vec2 coords;
 
 void main()
 {
-    texCoord = position * 0.5 + 0.5;
-    gl_Position = vec4(position, 0.0, 1.0);
+    gl_Position = vertices;
+    coords = (vertices.xy + 1.0) / 2.0;
 }

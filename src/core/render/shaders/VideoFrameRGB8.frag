@@ -1,8 +1,8 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-#include "ColorPipeline.glsl"
+#include "VideoFrameColor.glsl"
 
-layout(set = 0, binding = 0, std140) uniform Settings {
+layout(set = 0, binding = 0, std140) uniform RenderSettingsRGB8 {
     ColorSpaceTransform colorSpaceTransform;
     ToneMappingParameters toneMapping;
     uint disabled;
@@ -10,15 +10,15 @@ layout(set = 0, binding = 0, std140) uniform Settings {
 
 layout(set = 1, binding = 0) uniform sampler2D frame;
 
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 color;
+layout(location = 0) in vec2 coords;
+layout(location = 0) out vec4 fragColor;
 
 void main()
 {
     if (settings.disabled != 0u) {
-        color = vec4(0.0, 0.0, 0.0, 1.0);
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
         return;
     }
-    vec3 rgb = texture(frame, texCoord).rgb;
-    color = vec4(ConvertColor(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
+    const vec3 rgb = texture(frame, coords).rgb;
+    fragColor = vec4(TransformColorValue(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
 }

@@ -1,28 +1,28 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-#include "ColorPipeline.glsl"
+#include "VideoFrameColor.glsl"
 
-layout(set = 0, binding = 0, std140) uniform Settings {
+layout(set = 0, binding = 0, std140) uniform RenderSettingsYUV8 {
     LumaChromaDecodeParameters lumaChromaDecode;
     ColorSpaceTransform colorSpaceTransform;
     ToneMappingParameters toneMapping;
     uint disabled;
 } settings;
 
-layout(set = 1, binding = 0) uniform sampler2D planeY;
-layout(set = 1, binding = 1) uniform sampler2D planeU;
-layout(set = 1, binding = 2) uniform sampler2D planeV;
+layout(set = 1, binding = 0) uniform sampler2D frameY;
+layout(set = 1, binding = 1) uniform sampler2D frameU;
+layout(set = 1, binding = 2) uniform sampler2D frameV;
 
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 color;
+layout(location = 0) in vec2 coords;
+layout(location = 0) out vec4 fragColor;
 
 void main()
 {
     if (settings.disabled != 0u) {
-        color = vec4(0.0, 0.0, 0.0, 1.0);
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
         return;
     }
-    vec3 ycbcr = vec3(texture(planeY, texCoord).r, texture(planeU, texCoord).r, texture(planeV, texCoord).r);
-    vec3 rgb = DecodeLumaChroma(ycbcr, settings.lumaChromaDecode, false);
-    color = vec4(ConvertColor(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
+    vec3 yuv = vec3(texture(frameY, coords).r, texture(frameU, coords).r, texture(frameV, coords).r);
+    const vec3 rgb = LumaChromaToRGB(yuv, settings.lumaChromaDecode);
+    fragColor = vec4(TransformColorValue(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
 }
