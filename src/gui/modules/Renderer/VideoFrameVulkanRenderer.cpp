@@ -1,0 +1,666 @@
+#include "modules/Renderer/VideoFrameVulkanRenderer.h"
+
+#include <QVulkanFunctions>
+#include <cstring>
+
+#include "log/Logger.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "render/Device.h"
+#include "render/VulkanTools.h"
+#include "video/VideoFrameBuffer.h"
+#include "video/VideoUtils.h"
+#include "windows/VulkanWindow/VulkanRenderHost.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Render;
+
+#define CHECK_VK(call, function)                                                                                       \
+    do {                                                                                                               \
+        const VkResult result_ = (call);                                                                               \
+        if (result_ != VK_SUCCESS)                                                                                     \
+            VulkanTools::LogVkResult(result_, __FILE__, __LINE__, function);                                          \
+    } while (false)
+
+namespace {
+
+constexpr const char* kShaderPath = ":/halvoren/gui/resources/shaders/";
+constexpr VkMemoryPropertyFlags kHostMemory = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+
+const char* FragmentShader(RenderSettingsType type)
+{
+    switch (type) {
+    case kRenderSettingsRGB8: return "VideoFrameRGB8.frag.spv";
+    case kRenderSettingsYUV8: return "VideoFrameYUV8.frag.spv";
+    case kRenderSettingsYUV16: return "VideoFrameYUV16.frag.spv";
+    default: return nullptr;
+    }
+}
+
+// Grows a staging buffer to at least size bytes, mapped for good; true when it was (re)created.
+bool EnsureStaging(const std::shared_ptr<Device>& device, Buffer& buffer, VkDeviceSize size)
+{
+    if (buffer.buffer != VK_NULL_HANDLE && buffer.size >= size)
+        return false;
+    buffer.Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kHostMemory, size);
+    if (buffer.buffer != VK_NULL_HANDLE)
+        CHECK_VK(buffer.Map(), "UploadToStaging");
+    return true;
+}
+
+} // namespace
+
+VideoFrameVulkanRenderer::VideoFrameVulkanRenderer(VideoFrameController* controller) : controller_(controller) {}
+
+VideoFrameVulkanRenderer::~VideoFrameVulkanRenderer()
+{
+    DestroyEverything();
+    if (VulkanRenderHost* window = GetWindow())
+        window->RequestRenderPassRecording(-1);
+}
+
+VulkanRenderHost* VideoFrameVulkanRenderer::GetWindow() const
+{
+    return hooks_ ? window_ : nullptr;
+}
+
+void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
+{
+    if (window == GetWindow() && (window || !window_))
+        return;
+    if (hooks_)
+        disconnect(hooks_, nullptr, this, nullptr);
+    window_ = window;
+    hooks_ = window ? window->GetRenderHooks() : nullptr;
+    if (!hooks_)
+        return;
+    connect(hooks_, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
+            &VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
+    connect(hooks_, &RenderHooks::WillRender, this, &VideoFrameVulkanRenderer::WillRender, Qt::DirectConnection);
+    connect(hooks_, &RenderHooks::OnTransferRecording, this, &VideoFrameVulkanRenderer::OnTransferRecording,
+            Qt::DirectConnection);
+    connect(hooks_, &RenderHooks::OnRenderPassRecording, this, &VideoFrameVulkanRenderer::OnRenderPassRecording,
+            Qt::DirectConnection);
+}
+
+void VideoFrameVulkanRenderer::SetAdditionalRenderTarget(const VideoFrameRenderTarget& target)
+{
+    std::lock_guard lock(renderTargetMutex_);
+    additionalRenderTarget_ = target;
+}
+
+VideoFrameFormat VideoFrameVulkanRenderer::GetFrameFormat() const
+{
+    if (VulkanRenderHost* window = GetWindow())
+        return window->GetRenderFrameFormat();
+    return {};
+}
+
+VideoColorCharacteristics VideoFrameVulkanRenderer::GetColorCharacteristics() const
+{
+    if (VulkanRenderHost* window = GetWindow())
+        return window->GetRenderColorCharacteristics();
+    return VideoColorCharacteristics::BT709();
+}
+
+float VideoFrameVulkanRenderer::GetSDRLuminance() const
+{
+    VulkanRenderHost* window = GetWindow();
+    return window ? window->GetSDRLuminance() : 0.0f;
+}
+
+VkBuffer VideoFrameVulkanRenderer::GetStagingBuffer(uint32_t image, int plane) const
+{
+    if (image >= images_.size() || !images_[image] || plane < 0 || plane > 2)
+        return VK_NULL_HANDLE;
+    return images_[image]->staging[plane].buffer;
+}
+
+void VideoFrameVulkanRenderer::MarkStale(int index)
+{
+    if (index >= 0 && size_t(index) < images_.size()) {
+        if (images_[index])
+            images_[index]->stale = true;
+        return;
+    }
+    for (auto& image : images_) {
+        if (image)
+            image->stale = true;
+    }
+}
+
+void VideoFrameVulkanRenderer::RequestRenderPassRecording(int index)
+{
+    const bool one = index >= 0 && size_t(index) < images_.size();
+    MarkStale(one ? index : -1);
+    if (VulkanRenderHost* window = GetWindow())
+        window->RequestRenderPassRecording(one ? index : -1);
+}
+
+void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
+{
+    VulkanRenderHost* window = GetWindow();
+    device_ = window ? window->GetDevice() : nullptr;
+    if (!controller_)
+        return;
+    std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
+    if (!info || !info->frame)
+        return;
+    currentFrame_ = info->frame;
+    frameShownPending_ = true;
+    if (window) {
+        WindowRenderSettings settings;
+        settings.bitDepth = info->bitDepth;
+        settings.colorCharacteristics = info->colorCharacteristics;
+        settings.toneMappingEnabled = controller_->IsToneMappingEnabled();
+        window->UpdatePreferredRenderSettings(controller_, settings);
+    }
+    Q_EMIT FrameChanged();
+}
+
+void VideoFrameVulkanRenderer::WillRender(uint32_t fbIndex, bool isRenderPassUpdated)
+{
+    if (!device_ || !currentFrame_)
+        return;
+    renderPassRate_ = renderPassRateCounter_.Tick();
+    if (frameShownPending_) {
+        frameShownPending_ = false;
+        displayFrameRate_ = displayFrameRateCounter_.Tick();
+    }
+    UpdateRecordingParameters();
+    const RenderSettingsType type = RenderUtils::GetSettingsTypeFromBufferFormat(currentFrame_->GetFormat());
+    if (!isRenderPassUpdated && type == settingsType_) {
+        UpdateRenderResources(fbIndex, false);
+        return;
+    }
+    BuildPipelines(type);
+}
+
+void VideoFrameVulkanRenderer::UpdateRecordingParameters()
+{
+    std::array<VideoFrameRenderTarget, 2> targets;
+    {
+        std::lock_guard lock(renderTargetMutex_);
+        targets[0] = additionalRenderTarget_;
+    }
+    if (controller_)
+        targets[1] = controller_->GetRenderTarget();
+    // Built in a kept buffer: a frame of unchanged geometry allocates nothing.
+    VideoFrameRenderPassRecordingParameters& parameters = nextRecordingParameters_;
+    parameters.frameWidth = float(currentFrame_->width);
+    parameters.frameHeight = float(currentFrame_->height);
+    parameters.devicePixelRatio = 1.0f;
+    if (VulkanRenderHost* window = GetWindow())
+        parameters.devicePixelRatio = float(window->GetDevicePixelRatio());
+    parameters.targets.clear();
+    for (const VideoFrameRenderTarget& target : targets) {
+        QQuickItem* item = target.item;
+        if (!item)
+            continue;
+        const QPointF origin = item->mapToScene(QPointF(0, 0));
+        const QRectF clip = item->clipRect();
+        parameters.targets.push_back({float(origin.x()), float(origin.y()), float(item->width()), float(item->height()),
+                                      float(clip.x()), float(clip.y()), float(clip.width()), float(clip.height()),
+                                      item->isVisible(), target.scaleMode, target.zOrder});
+    }
+    if (parameters == recordingParameters_)
+        return;
+    std::swap(recordingParameters_, parameters);
+    RequestRenderPassRecording(-1);
+}
+
+bool VideoFrameVulkanRenderer::UploadToStaging(ImageResources& image)
+{
+    const VideoFrameBuffer& frame = *currentFrame_;
+    bool recreated = false;
+    if (frame.GetFormat() == kPixelFormatRGB) {
+        const auto* rgb = dynamic_cast<const RGBFrameBuffer*>(&frame);
+        if (!rgb || !rgb->GetBuffer())
+            return false;
+        const VkDeviceSize size = VkDeviceSize(frame.width) * frame.height * 4;
+        recreated = EnsureStaging(device_, image.staging[0], size);
+        if (image.staging[0].mapped)
+            std::memcpy(image.staging[0].mapped, rgb->GetBuffer(), size);
+    } else {
+        const auto* planar = dynamic_cast<const PlanarYUVFrameBuffer*>(&frame);
+        if (!planar)
+            return false;
+        const auto pixelFormat = static_cast<StreamPixelFormat>(planar->GetStreamPixelFormat());
+        unsigned h = 0;
+        unsigned v = 0;
+        RenderUtils::GetPixelFormatChromaResolutionFactors(pixelFormat, h, v);
+        const int strides[3] = {planar->GetStrideY(), planar->GetStrideU(), planar->GetStrideV()};
+        const int widths[3] = {frame.width, frame.width >> h, frame.width >> h};
+        const int heights[3] = {frame.height, frame.height >> v, frame.height >> v};
+        const auto* yuv8 = dynamic_cast<const YUV8FrameBuffer*>(&frame);
+        const auto* yuv16 = dynamic_cast<const YUV16FrameBuffer*>(&frame);
+        if (!yuv8 && !yuv16)
+            return false;
+        const int sampleBytes = yuv16 ? 2 : 1;
+        for (int plane = 0; plane < 3; ++plane) {
+            const VkDeviceSize size = VkDeviceSize(heights[plane]) * strides[plane] * sampleBytes;
+            if (EnsureStaging(device_, image.staging[plane], size))
+                recreated = true;
+            void* target = image.staging[plane].mapped;
+            if (!target)
+                continue;
+            if (yuv8) {
+                const uint8_t* source[3] = {yuv8->GetDataY(), yuv8->GetDataU(), yuv8->GetDataV()};
+                VideoUtils::CopyPlane8(source[plane], strides[plane], static_cast<uint8_t*>(target), strides[plane],
+                                       widths[plane], heights[plane]);
+            } else {
+                const uint16_t* source[3] = {yuv16->GetDataY(), yuv16->GetDataU(), yuv16->GetDataV()};
+                VideoUtils::CopyPlane16(source[plane], strides[plane], static_cast<uint16_t*>(target), strides[plane],
+                                        widths[plane], heights[plane]);
+            }
+        }
+    }
+    image.stagedFrame = currentFrame_;
+    return recreated;
+}
+
+void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool force)
+{
+    if (!device_ || !currentFrame_ || currentFrame_->width <= 0 || currentFrame_->height <= 0
+        || fbIndex >= images_.size())
+        return;
+    if (!images_[fbIndex])
+        images_[fbIndex] = std::make_unique<ImageResources>();
+    ImageResources& image = *images_[fbIndex];
+    const VideoFrameBuffer& frame = *currentFrame_;
+    const auto* planar = dynamic_cast<const PlanarYUVFrameBuffer*>(&frame);
+    if (settingsType_ == kRenderSettingsNone)
+        return;
+    if (settingsType_ != kRenderSettingsRGB8 && !planar)
+        return;
+
+    // Settings.
+    VulkanRenderHost* window = GetWindow();
+    const VideoColorCharacteristics target = GetColorCharacteristics();
+    const bool toneMapping = controller_ && controller_->IsToneMappingEnabled();
+    const float sdr = window ? window->GetSDRLuminance() : 100.0f;
+    const float edr = window ? window->GetEDRReferenceMaximum() : 1.0f;
+    const void* block = nullptr;
+    size_t blockSize = 0;
+    switch (settingsType_) {
+    case kRenderSettingsYUV8:
+        RenderUtils::UpdateRenderSettings(image.yuv8, image.settingsChanged, force, !enabled_, frame.colorCharacteristics,
+                                          target, toneMapping, sdr, edr);
+        block = &image.yuv8;
+        blockSize = sizeof(image.yuv8);
+        break;
+    case kRenderSettingsYUV16:
+        RenderUtils::UpdateRenderSettings(image.yuv16, image.settingsChanged, force, !enabled_,
+                                          static_cast<StreamPixelFormat>(planar->GetStreamPixelFormat()),
+                                          frame.colorCharacteristics, target, toneMapping, sdr, edr);
+        block = &image.yuv16;
+        blockSize = sizeof(image.yuv16);
+        break;
+    default:
+        RenderUtils::UpdateRenderSettings(image.rgb8, image.settingsChanged, force, !enabled_, frame.colorCharacteristics,
+                                          target, toneMapping, sdr, edr);
+        block = &image.rgb8;
+        blockSize = sizeof(image.rgb8);
+        break;
+    }
+    if (image.settingsChanged && image.uniform.buffer != VK_NULL_HANDLE) {
+        const VkResult mapped = image.uniform.Map();
+        if (mapped == VK_SUCCESS) {
+            std::memcpy(image.uniform.mapped, block, std::min<size_t>(blockSize, image.uniform.size));
+            image.uniform.UnMap();
+            image.settingsChanged = false;
+        } else {
+            VulkanTools::LogVkResult(mapped, __FILE__, __LINE__, "UpdateRenderResources");
+        }
+    }
+
+    // The planes: this image's staging buffers take the current frame unless they hold it already.
+    bool stagingRecreated = false;
+    if (image.stagedFrame.lock() != currentFrame_)
+        stagingRecreated = UploadToStaging(image);
+    const bool setUp = force || image.stale || image.frameKey != frame.timestamp || stagingRecreated;
+    image.frameKey = frame.timestamp;
+    image.stale = false;
+    if (!setUp)
+        return;
+
+    bool recreated = false;
+    std::array<Texture*, 3> planes{};
+    if (settingsType_ == kRenderSettingsRGB8) {
+        image.rgb.SetUpForBuffer(image.staging[0].buffer, uint32_t(frame.width), uint32_t(frame.width),
+                                 uint32_t(frame.height), 8, VK_FORMAT_R8G8B8A8_UNORM, device_, recreated);
+        planes = {&image.rgb, nullptr, nullptr};
+    } else {
+        const auto pixelFormat = static_cast<StreamPixelFormat>(planar->GetStreamPixelFormat());
+        unsigned h = 0;
+        unsigned v = 0;
+        RenderUtils::GetPixelFormatChromaResolutionFactors(pixelFormat, h, v);
+        const bool sixteen = settingsType_ == kRenderSettingsYUV16;
+        const int bitDepth = RenderUtils::GetPixelFormatBitDepth(pixelFormat);
+        const VkFormat format = sixteen ? VK_FORMAT_R16_UNORM : VK_FORMAT_R8_UNORM;
+        const uint32_t bytes = sixteen ? 2 : 1;
+        const uint32_t w = uint32_t(frame.width);
+        const uint32_t hgt = uint32_t(frame.height);
+        image.y.SetUpForBuffer(image.staging[0].buffer, uint32_t(planar->GetStrideY()) * bytes, w, hgt, bitDepth, format,
+                               device_, recreated);
+        image.u.SetUpForBuffer(image.staging[1].buffer, uint32_t(planar->GetStrideU()) * bytes, w >> h, hgt >> v,
+                               bitDepth, format, device_, recreated);
+        image.v.SetUpForBuffer(image.staging[2].buffer, uint32_t(planar->GetStrideV()) * bytes, w >> h, hgt >> v,
+                               bitDepth, format, device_, recreated);
+        planes = {&image.y, &image.u, &image.v};
+    }
+    if (recreated && window) {
+        for (Texture* plane : planes) {
+            if (!plane)
+                continue;
+            CHECK_VK(plane->SetLayout(*window->GetGraphicsQueue(), VK_IMAGE_LAYOUT_UNDEFINED,
+                                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL),
+                     "UpdateRenderResources");
+        }
+        WriteFrameSet(fbIndex);
+    }
+    // New images, or the copies reading other staging buffers: this image's command buffers change.
+    if ((recreated || stagingRecreated) && window)
+        window->RequestRenderPassRecording(int(fbIndex));
+}
+
+VkPipeline VideoFrameVulkanRenderer::CreatePipeline(VkPipelineLayout layout, VkShaderModule fragment)
+{
+    VulkanRenderHost* window = GetWindow();
+    VkShaderModule vertex = shaderModules_.empty() ? VK_NULL_HANDLE : shaderModules_.front();
+    if (!window || !fragment || !vertex) {
+        VulkanTools::LogVkResult(VK_ERROR_INITIALIZATION_FAILED, __FILE__, __LINE__, "CreateRasterPipeline");
+        return VK_NULL_HANDLE;
+    }
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vertex,
+                 "main", nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT, fragment,
+                 "main", nullptr};
+    const VkVertexInputBindingDescription binding{0, 2 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32_SFLOAT, 0};
+    VkPipelineVertexInputStateCreateInfo vertexInput{};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = 1;
+    vertexInput.pVertexBindingDescriptions = &binding;
+    vertexInput.vertexAttributeDescriptionCount = 1;
+    vertexInput.pVertexAttributeDescriptions = &attribute;
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    VkPipelineViewportStateCreateInfo viewportState{};
+    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewportState.viewportCount = 1;
+    viewportState.scissorCount = 1;
+    const VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamicStates;
+    VkPipelineRasterizationStateCreateInfo raster{};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo depth{};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    VkPipelineColorBlendAttachmentState blendAttachment{};
+    blendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT
+        | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend{};
+    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blend.attachmentCount = 1;
+    blend.pAttachments = &blendAttachment;
+    VkGraphicsPipelineCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewportState;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = layout;
+    info.renderPass = *window->GetRenderPass();
+    info.subpass = 0;
+    info.basePipelineIndex = -1;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    CHECK_VK(device_->deviceFunctions->vkCreateGraphicsPipelines(device_->logicalDevice, pipelineCache_, 1, &info,
+                                                                 nullptr, &pipeline),
+             "CreateRasterPipeline");
+    return pipeline;
+}
+
+void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
+{
+    VulkanRenderHost* window = GetWindow();
+    if (!window)
+        return;
+    if (settingsType_ != kRenderSettingsNone)
+        DestroyPipeline();
+    settingsType_ = type;
+    ++pipelineBuildCount_;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    if (vertexBuffer_.buffer == VK_NULL_HANDLE)
+        vertexBuffer_.Create(device_, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, kHostMemory, sizeof(RenderUtils::PLANE_VERTICES),
+                             RenderUtils::PLANE_VERTICES);
+    const uint32_t n = window->GetSwapChainCount();
+    images_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!images_[i])
+            images_[i] = std::make_unique<ImageResources>();
+        RenderUtils::CreateSettingsBuffer(device_, images_[i]->uniform, type);
+        UpdateRenderResources(i, true);
+    }
+
+    VkPipelineCacheCreateInfo cacheInfo{};
+
+    cacheInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
+    CHECK_VK(f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_), "CreatePipelineCache");
+
+    const VkDescriptorSetLayoutBinding settingsBinding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1,
+                                                       VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    VkDescriptorSetLayoutBinding frameBindings[3];
+    for (uint32_t i = 0; i < 3; ++i)
+        frameBindings[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    VkDescriptorSetLayoutCreateInfo layoutInfo{};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    layoutInfo.bindingCount = 1;
+    layoutInfo.pBindings = &settingsBinding;
+    CHECK_VK(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &settingsSetLayout_), "CreateDescriptorSetLayout");
+    layoutInfo.bindingCount = type == kRenderSettingsRGB8 ? 1 : 3;
+    layoutInfo.pBindings = frameBindings;
+    CHECK_VK(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &frameSetLayout_), "CreateDescriptorSetLayout");
+    const VkDescriptorSetLayout frameLayouts[2] = {settingsSetLayout_, frameSetLayout_};
+    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
+    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    pipelineLayoutInfo.setLayoutCount = 2;
+    pipelineLayoutInfo.pSetLayouts = frameLayouts;
+    CHECK_VK(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &framePipelineLayout_),
+             "CreateDescriptorSetLayout");
+    pipelineLayoutInfo.setLayoutCount = 1;
+    CHECK_VK(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &fillPipelineLayout_),
+             "CreateDescriptorSetLayout");
+
+    const std::string path = kShaderPath;
+    shaderModules_.push_back(VulkanTools::LoadShaderModule(device_.get(), path + "VideoFrame.vert.spv"));
+    VkShaderModule fill = VulkanTools::LoadShaderModule(device_.get(), path + "VideoFrameFillBackground.frag.spv");
+    shaderModules_.push_back(fill);
+    VkShaderModule fragment = VK_NULL_HANDLE;
+    if (const char* name = FragmentShader(type)) {
+        fragment = VulkanTools::LoadShaderModule(device_.get(), path + name);
+        shaderModules_.push_back(fragment);
+    }
+    framePipeline_ = CreatePipeline(framePipelineLayout_, fragment);
+    fillPipeline_ = CreatePipeline(fillPipelineLayout_, fill);
+
+    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, n},
+                                           {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 3 * n}};
+    VkDescriptorPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    poolInfo.maxSets = 3 * n;
+    poolInfo.poolSizeCount = 2;
+    poolInfo.pPoolSizes = sizes;
+    CHECK_VK(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_), "CreateDescriptorPool");
+    if (descriptorPool_ != VK_NULL_HANDLE && n > 0) {
+        std::vector<VkDescriptorSetLayout> layouts(n, settingsSetLayout_);
+        VkDescriptorSetAllocateInfo allocation{};
+        allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        allocation.descriptorPool = descriptorPool_;
+        allocation.descriptorSetCount = n;
+        allocation.pSetLayouts = layouts.data();
+        settingsDescriptorSets_.resize(n);
+        CHECK_VK(f->vkAllocateDescriptorSets(d, &allocation, settingsDescriptorSets_.data()), "CreateDescriptorSets");
+        layouts.assign(n, frameSetLayout_);
+        frameDescriptorSets_.resize(n);
+        CHECK_VK(f->vkAllocateDescriptorSets(d, &allocation, frameDescriptorSets_.data()), "CreateDescriptorSets");
+        for (uint32_t i = 0; i < n; ++i) {
+            WriteFrameSet(i);
+            WriteSettingsSet(i);
+        }
+    }
+    pipelineCreated_ = true;
+    RequestRenderPassRecording(-1);
+}
+
+void VideoFrameVulkanRenderer::WriteFrameSet(uint32_t index)
+{
+    if (index >= frameDescriptorSets_.size() || index >= images_.size() || !images_[index])
+        return;
+    const ImageResources& image = *images_[index];
+    std::vector<VkDescriptorImageInfo> infos;
+    if (settingsType_ == kRenderSettingsRGB8)
+        infos = {image.rgb.GetDescriptor()};
+    else
+        infos = {image.y.GetDescriptor(), image.u.GetDescriptor(), image.v.GetDescriptor()};
+    for (const VkDescriptorImageInfo& info : infos) {
+        if (info.imageView == VK_NULL_HANDLE)
+            return; // nothing set up yet: written once the textures exist
+    }
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = frameDescriptorSets_[index];
+    write.descriptorCount = uint32_t(infos.size());
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = infos.data();
+    device_->deviceFunctions->vkUpdateDescriptorSets(device_->logicalDevice, 1, &write, 0, nullptr);
+}
+
+void VideoFrameVulkanRenderer::WriteSettingsSet(uint32_t index)
+{
+    if (index >= settingsDescriptorSets_.size() || !images_[index] || images_[index]->uniform.buffer == VK_NULL_HANDLE)
+        return;
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = settingsDescriptorSets_[index];
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+    write.pBufferInfo = &images_[index]->uniform.descriptor;
+    device_->deviceFunctions->vkUpdateDescriptorSets(device_->logicalDevice, 1, &write, 0, nullptr);
+}
+
+void VideoFrameVulkanRenderer::OnTransferRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer)
+{
+    if (!device_ || !cmdBuffer || fbIndex >= images_.size() || !images_[fbIndex])
+        return;
+    ImageResources& image = *images_[fbIndex];
+    if (settingsType_ == kRenderSettingsRGB8) {
+        image.rgb.RecordCopyFromBuffer(*cmdBuffer);
+    } else if (settingsType_ != kRenderSettingsNone) {
+        image.y.RecordCopyFromBuffer(*cmdBuffer);
+        image.u.RecordCopyFromBuffer(*cmdBuffer);
+        image.v.RecordCopyFromBuffer(*cmdBuffer);
+    }
+}
+
+void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order)
+{
+    if (!pipelineCreated_ || !device_ || !currentFrame_ || !cmdBuffer || fbIndex >= settingsDescriptorSets_.size()
+        || framePipeline_ == VK_NULL_HANDLE)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkCommandBuffer cb = *cmdBuffer;
+    const float dpr = recordingParameters_.devicePixelRatio;
+    const QSizeF frameSize(recordingParameters_.frameWidth, recordingParameters_.frameHeight);
+    bool bound = false;
+    const uint32_t dynamicOffset = 0;
+    auto draw = [&](const QRectF& viewportRect, const VideoFrameRenderPassRecordingTargetParameters& target) {
+        const std::optional<VideoFrameDraw> d = MakeVideoFrameDraw(viewportRect, target, dpr);
+        if (!d)
+            return;
+        f->vkCmdSetViewport(cb, 0, 1, &d->viewport);
+        f->vkCmdSetScissor(cb, 0, 1, &d->scissor);
+        f->vkCmdDraw(cb, 4, 1, 0, 0);
+    };
+    for (const auto& target : recordingParameters_.targets) {
+        if (target.zOrder != order || !target.visible)
+            continue;
+        if (!bound) {
+            const VkDeviceSize offset = 0;
+            f->vkCmdBindVertexBuffers(cb, 0, 1, &vertexBuffer_.buffer, &offset);
+            bound = true;
+        }
+        const QRectF rect = PhysicalTargetRect(target, dpr);
+        if (target.scaleMode != kFrameScaleModeStretch && fillPipeline_ != VK_NULL_HANDLE) {
+            f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, fillPipeline_);
+            f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, fillPipelineLayout_, 0, 1,
+                                       &settingsDescriptorSets_[fbIndex], 1, &dynamicOffset);
+            draw(rect, target);
+        }
+        const VkDescriptorSet sets[2] = {settingsDescriptorSets_[fbIndex], frameDescriptorSets_[fbIndex]};
+        f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, framePipeline_);
+        f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, framePipelineLayout_, 0, 2, sets, 1,
+                                   &dynamicOffset);
+        draw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target);
+    }
+}
+
+void VideoFrameVulkanRenderer::DestroyPipeline()
+{
+    if (!device_)
+        return;
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    const VkDevice d = device_->logicalDevice;
+    f->vkDeviceWaitIdle(d);
+    f->vkDestroyPipeline(d, framePipeline_, nullptr);
+    f->vkDestroyPipeline(d, fillPipeline_, nullptr);
+    f->vkDestroyPipelineLayout(d, framePipelineLayout_, nullptr);
+    f->vkDestroyPipelineLayout(d, fillPipelineLayout_, nullptr);
+    f->vkDestroyDescriptorSetLayout(d, settingsSetLayout_, nullptr);
+    f->vkDestroyDescriptorSetLayout(d, frameSetLayout_, nullptr);
+    f->vkDestroyDescriptorPool(d, descriptorPool_, nullptr);
+    f->vkDestroyPipelineCache(d, pipelineCache_, nullptr);
+    for (VkShaderModule module : shaderModules_)
+        f->vkDestroyShaderModule(d, module, nullptr);
+    framePipeline_ = fillPipeline_ = VK_NULL_HANDLE;
+    framePipelineLayout_ = fillPipelineLayout_ = VK_NULL_HANDLE;
+    settingsSetLayout_ = frameSetLayout_ = VK_NULL_HANDLE;
+    descriptorPool_ = VK_NULL_HANDLE;
+    pipelineCache_ = VK_NULL_HANDLE;
+    settingsDescriptorSets_.clear();
+    frameDescriptorSets_.clear();
+    shaderModules_.clear();
+    pipelineCreated_ = false;
+}
+
+void VideoFrameVulkanRenderer::DestroyEverything()
+{
+    if (!device_)
+        return;
+    if (pipelineCreated_ || settingsType_ != kRenderSettingsNone)
+        DestroyPipeline();
+    else
+        device_->deviceFunctions->vkDeviceWaitIdle(device_->logicalDevice);
+    vertexBuffer_.Destroy();
+    images_.clear();
+    settingsType_ = kRenderSettingsNone;
+    pipelineCreated_ = false;
+    device_.reset();
+}
