@@ -715,10 +715,9 @@ VideoColorCharacteristics VulkanWindow::GetRenderColorCharacteristics() const
     return colour;
 }
 
-void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController*, const WindowRenderSettings& settings)
+void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings)
 {
-    // One view's wish stands for the window's until the views' wishes are merged.
-    const WindowRenderSettings& merged = settings;
+    const WindowRenderSettings merged = renderSettingsController_.UpdatePreferredSettings(controller, settings);
     if (merged.bitDepth != int(preferredBitDepth_) || merged.colorCharacteristics != preferredColour_) {
         LOG(Logger::Debug, "Render", "Preferred format: %d-bit %s tone mapping %s", merged.bitDepth,
             merged.colorCharacteristics.GetDescription().c_str(), merged.toneMappingEnabled ? "enabled" : "disabled");

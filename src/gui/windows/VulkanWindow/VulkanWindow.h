@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/VideoPresentationMetadata.h"
+#include "modules/Renderer/WindowRenderSettingsController.h"
 #include "windows/VulkanWindow/SwapChainRules.h"
 #include "windows/VulkanWindow/VulkanRenderHost.h"
 
@@ -151,6 +152,8 @@ private:
     Halvoren::VideoColorCharacteristics preferredColour_ = Halvoren::VideoColorCharacteristics::BT709();
     bool swapChainOutdated_ = true;
     bool toneMappingWanted_ = true;
+    // The views' wishes, merged into the one the swap chain follows.
+    WindowRenderSettingsController renderSettingsController_;
     SwapChainRules::ToneMappingMode toneMappingMode_ = SwapChainRules::ToneMappingMode::None;
     std::atomic<uint64_t> selectedSurfaceFormat_{0}; // format in the low half, colour space in the high
     VkExtent2D swapChainExtent_{0xFFFFFFFFu, 0xFFFFFFFFu};
