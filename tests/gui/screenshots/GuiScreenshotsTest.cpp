@@ -1,5 +1,5 @@
 // Writes what the GUI has built so far, with fixed content, to <build>/screenshots/ for review, and
-// checks the images at probe points. Runs under Xvfb with Qt Quick on Vulkan (lavapipe).
+// checks the images at probe points. Runs under Xvfb: video windows on lavapipe, read back from the X server.
 #include <QDir>
 #include <algorithm>
 #include <QImage>
@@ -7,11 +7,14 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+#include <QVulkanFunctions>
 #include <gtest/gtest.h>
 
-#include "Utils.h"
+#include "render/Device.h"
+#include "render/VulkanContext.h"
 #include "support/WaitFor.h"
+#include "support/gui/WindowImage.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 using Halvoren::Test::WaitFor;
 
@@ -32,27 +35,59 @@ QStringList PropertyNames(QObject* root, const char* singleton, QMetaType::Type 
     return names;
 }
 
+// The test video layer: 75 % colour bars, drawn in the window's pass beneath the QML, as video is.
+class ColourBars : public QObject {
+public:
+    explicit ColourBars(VulkanWindow& window) : window_(window)
+    {
+        connect(window.GetRenderHooks(), &RenderHooks::OnRenderPassRecording, this, &ColourBars::Record,
+                Qt::DirectConnection);
+        connect(window.GetRenderHooks(), &RenderHooks::WillRender, this, [this] { ++frames; }, Qt::DirectConnection);
+    }
+    int frames = 0;
+
+private:
+    void Record(uint32_t, VkCommandBuffer* commands, int z)
+    {
+        static constexpr QRgb kBars[] = {0xbfbfbf, 0xbfbf00, 0x00bfbf, 0x00bf00, 0xbf00bf, 0xbf0000, 0x0000bf, 0x131313};
+        if (z != 0)
+            return;
+        const VkExtent2D extent = window_.GetSwapChainExtent();
+        for (uint32_t i = 0; i < 8; ++i) {
+            VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+            clear.clearValue.color = {{qRed(kBars[i]) / 255.0f, qGreen(kBars[i]) / 255.0f, qBlue(kBars[i]) / 255.0f, 1.0f}};
+            const uint32_t left = extent.width * i / 8, right = extent.width * (i + 1) / 8;
+            VkClearRect rect{{{int32_t(left), 0}, {right - left, extent.height}}, 0, 1};
+            window_.GetDevice()->deviceFunctions->vkCmdClearAttachments(*commands, 1, &clear, 1, &rect);
+        }
+    }
+    VulkanWindow& window_;
+};
+
+// The document in a video window over the colour bars, as the X server shows it.
 QImage Shoot(const QString& document, const QSize& size, const QString& name)
 {
-    QQuickView view;
-    GUI::PrepareQmlEngine(*view.engine());
-    view.setResizeMode(QQuickView::SizeViewToRootObject);
-    view.setSource(QUrl::fromLocalFile(document));
-    EXPECT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.rootObject()->setProperty("colourNames", PropertyNames(view.rootObject(), "colours", QMetaType::QColor));
-    view.rootObject()->setProperty("fontNames", PropertyNames(view.rootObject(), "fonts", QMetaType::QFont));
-    view.resize(size);
-    view.show();
-    EXPECT_TRUE(WaitFor([&] { return view.isExposed(); }));
-    // Images load asynchronously; a frame after they have, the picture is complete.
+    VulkanWindow window(QUrl::fromLocalFile(document));
+    ColourBars bars(window);
+    window.resize(size);
+    window.show();
+    EXPECT_TRUE(WaitFor([&] { return window.IsQmlReady() && bars.frames > 0; }));
+    const auto root = window.GetRootItem().lock();
+    if (!root)
+        return {};
+    root->setProperty("colourNames", PropertyNames(root.get(), "colours", QMetaType::QColor));
+    root->setProperty("fontNames", PropertyNames(root.get(), "fonts", QMetaType::QFont));
+    // Images load asynchronously; a few frames after they have, the picture is complete.
     WaitFor([&] {
-        const auto images = view.rootObject()->findChildren<QQuickItem*>();
+        const auto images = root->findChildren<QQuickItem*>();
         return std::all_of(images.begin(), images.end(), [](QQuickItem* item) {
             const QVariant status = item->property("status");
             return !status.isValid() || status.toInt() != 2; // Image.Loading
         });
     });
-    const QImage image = view.grabWindow();
+    const int settled = bars.frames + 5;
+    EXPECT_TRUE(WaitFor([&] { return bars.frames >= settled; }));
+    const QImage image = Halvoren::Test::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), size));
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     return image;
@@ -76,4 +111,5 @@ TEST(GuiScreenshots, TokenSheetOverAVideoLayer)
     // The first colour swatch is background_dark_100, opaque #0F0F0F, inside its stroke.
     const QColor swatch = image.pixelColor(28 + 14, 53 + 14);
     EXPECT_NEAR(swatch.red(), 0x0f, 2);
+    Halvoren::Render::VulkanContext::DestroyAllContexts();
 }

@@ -1,8 +1,8 @@
 import QtQuick
 import gui
 
-// A test video layer (75 % colour bars) under a sheet of every design token: colours, gradients,
-// font presets, icons and images.
+// A sheet of every design token: colours, gradients, font presets, icons and images. The screenshot
+// program shows it in a video window over a test video layer (75 % colour bars).
 Item {
     id: root
     width: 1280
@@ -23,15 +23,6 @@ Item {
                 found.push(k)
         }
         return found
-    }
-
-    Row {
-        objectName: "videoLayer"
-        anchors.fill: parent
-        Repeater {
-            model: ["#bfbfbf", "#bfbf00", "#00bfbf", "#00bf00", "#bf00bf", "#bf0000", "#0000bf", "#131313"]
-            Rectangle { width: root.width / 8; height: root.height; color: modelData }
-        }
     }
 
     Rectangle {

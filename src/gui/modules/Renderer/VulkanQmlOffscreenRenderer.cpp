@@ -8,6 +8,7 @@
 #include <QVulkanFunctions>
 #include <cstring>
 
+#include "Utils.h"
 #include "log/Logger.h"
 #include "render/Device.h"
 #include "render/VulkanContext.h"
@@ -84,7 +85,7 @@ void VulkanQmlOffscreenRenderer::InitQml()
     setSurfaceType(QSurface::VulkanSurface);
     qmlEngine_ = std::make_shared<QQmlEngine>();
     QJSEngine::setObjectOwnership(qmlEngine_.get(), QJSEngine::CppOwnership);
-    qmlEngine_->addImportPath(QStringLiteral("qrc:/halvoren"));
+    GUI::PrepareQmlEngine(*qmlEngine_);
     if (!qmlEngine_->incubationController())
         qmlEngine_->setIncubationController(incubationController());
     qmlComponent_ = std::make_shared<QQmlComponent>(qmlEngine_.get());

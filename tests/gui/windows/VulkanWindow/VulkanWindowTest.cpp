@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include "log/Logger.h"
 #include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
@@ -14,6 +13,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/HookRecorder.h"
 #include "support/gui/VulkanValidation.h"
+#include "support/gui/WindowImage.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
@@ -26,17 +26,8 @@ constexpr std::array<float, 4> kVideo{0.2f, 0.4f, 0.6f, 1.0f};
 // RGB of one pixel of the window as the X server shows it, 0..1.
 std::array<double, 3> ReadWindowPixel(WId window, int x, int y)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
-    std::array<double, 3> rgb{-1, -1, -1};
-    if (reply && xcb_get_image_data_length(reply) >= 4) {
-        const uint8_t* p = xcb_get_image_data(reply);
-        rgb = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
-    }
-    std::free(reply);
-    xcb_disconnect(c);
-    return rgb;
+    const QColor colour = ReadWindowImage(window, QRect(x, y, 1, 1)).pixelColor(0, 0);
+    return {colour.redF(), colour.greenF(), colour.blueF()};
 }
 
 // A window whose swap-chain build or recording fails a given number of times.
