@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -151,4 +152,32 @@ TEST(GuiModule, EveryFontLoadsUnderItsFamily)
         EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QString::fromUtf8(c.family)))
             << c.loader << ": " << QFontDatabase::applicationFontFamilies(id).join(u',').toStdString();
     }
+}
+
+// The speaker test's sound: PCM the players read (48 kHz, 16-bit stereo), audible, not clipped, short.
+TEST(GuiModule, TestSoundIsAShortAudiblePcmWave)
+{
+    QFile file(u":/halvoren/gui/resources/media/test-playback.wav"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    ASSERT_GT(wav.size(), 44);
+    auto u16 = [&](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
+    auto u32 = [&](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1);      // PCM
+    EXPECT_EQ(u16(22), 2);      // channels
+    EXPECT_EQ(u32(24), 48000u); // rate
+    EXPECT_EQ(u16(34), 16);     // bits
+    EXPECT_EQ(wav.mid(36, 4), "data");
+    const quint32 bytes = u32(40);
+    ASSERT_EQ(qsizetype(44 + bytes), wav.size());
+    const double seconds = bytes / (48000.0 * 4);
+    EXPECT_GE(seconds, 0.5);
+    EXPECT_LE(seconds, 3.0);
+    int peak = 0;
+    for (quint32 i = 0; i < bytes; i += 2)
+        peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(wav.constData() + 44 + i))));
+    EXPECT_GT(peak, 32767 / 4);
+    EXPECT_LT(peak, 32767);
 }
