@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "modules/Room/StreamRoom.h"
+
+// The room model of a live session in the main window: the only kind of StreamRoom made. This form
+// hands frames and audio to the items, keeps no speaker or primary stream of its own, and reports
+// kicks and a missing room to its owner; the live-room stage builds on it.
+class LiveRoom : public StreamRoom {
+    Q_OBJECT
+public:
+    LiveRoom() = default;
+
+    void Terminate() override;
+    void CompleteInit() override;
+    void RoomConnectionComplete() override;
+    void AddStream(std::shared_ptr<StreamItem> item) override;
+    void RemoveStream(const std::string& streamId) override;
+
+    void LockStreamToActiveSpeaker(const std::string&, bool) override {}
+    std::string GetActiveSpeakerID() const override { return {}; }
+    std::string GetPrimaryStreamID() const override { return {}; }
+
+    void RoomDoesNotExist() override;
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
+    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
+    AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
+    void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) override;
+    void OnKickedFromRoom() override;
+    void OnMuted() override;
+    void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
+
+Q_SIGNALS:
+    // Queued to the owner, so that the core's callback returns before the room is torn down.
+    void RoomConnected();
+    void KickedFromRoom();
+    void RoomMissing();
+};
