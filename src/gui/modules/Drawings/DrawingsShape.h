@@ -37,7 +37,7 @@ public:
     virtual void CommitShape();
 
     void SetId(const std::string& id) { id_ = id; }
-    std::string GetId() const { return id_; }
+    const std::string& GetId() const { return id_; }
     void SetStrokeWidth(double width) { strokeWidth_ = width; }
     double GetStrokeWidth() const { return strokeWidth_; }
     bool Equals(const DrawingsShape& other) const { return id_ == other.id_; }

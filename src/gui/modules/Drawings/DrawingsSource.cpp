@@ -41,7 +41,7 @@ void DrawingsSource::AddDrawingsShape(const std::string& participant, const std:
 
 bool DrawingsSource::AddLocked(const std::string& participant, bool record, const std::shared_ptr<DrawingsShape>& shape)
 {
-    const std::string id = shape->GetId();
+    const std::string& id = shape->GetId();
     if (std::any_of(drawings_.begin(), drawings_.end(), [&](const auto& drawing) { return drawing.shape->GetId() == id; })) {
         return false;
     }

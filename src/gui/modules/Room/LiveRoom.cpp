@@ -1,7 +1,13 @@
 #include "modules/Room/LiveRoom.h"
 
+#include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
+
+std::shared_ptr<LiveRoom> LiveRoom::Create()
+{
+    return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
+}
 
 void LiveRoom::Terminate()
 {

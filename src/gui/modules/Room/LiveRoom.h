@@ -10,6 +10,9 @@
 class LiveRoom : public StreamRoom {
     Q_OBJECT
 public:
+    // Frame callbacks lock the room on media threads, so the last reference may go there.
+    static std::shared_ptr<LiveRoom> Create();
+
     LiveRoom() = default;
 
     void Terminate() override;

@@ -8,6 +8,7 @@
 #include "capture/decklink/DeckLinkDevice.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "log/Logger.h"
+#include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "room/IncomingStreamManager.h"
@@ -84,21 +85,31 @@ std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamRoo
                                                        std::shared_ptr<Halvoren::StreamCapture> capture)
 {
     const StreamType type = capture ? capture->GetCaptureType() : Halvoren::StreamIdentifier(id, true).type;
-    return std::make_shared<StreamItem>(room, id, type, StreamDirection::Outgoing, name, true, capture);
+    return Create(room, id, type, StreamDirection::Outgoing, name, true, capture);
 }
 
 std::shared_ptr<StreamItem> StreamItem::CreateIncoming(std::shared_ptr<StreamRoom> room, const std::string& id,
                                                        const std::string& name, bool publisher)
 {
-    return std::make_shared<StreamItem>(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Incoming,
-                                        name, publisher, nullptr);
+    return Create(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Incoming, name, publisher,
+                  nullptr);
 }
 
 std::shared_ptr<StreamItem> StreamItem::CreateDummy(std::shared_ptr<StreamRoom> room, const std::string& id,
                                                     const std::string& name)
 {
-    return std::make_shared<StreamItem>(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Outgoing,
-                                        name, false, nullptr);
+    return Create(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Outgoing, name, false,
+                  nullptr);
+}
+
+std::shared_ptr<StreamItem> StreamItem::Create(const std::shared_ptr<StreamRoom>& room, const std::string& id,
+                                               StreamType type, StreamDirection direction, const std::string& name,
+                                               bool publisher, const std::shared_ptr<Halvoren::StreamCapture>& capture)
+{
+    // A media thread holds an item while it hands over a frame; should the stream have left the room
+    // meanwhile, that thread drops the last reference, and a Qt object must die on its own thread.
+    return std::shared_ptr<StreamItem>(new StreamItem(room, id, type, direction, name, publisher, capture),
+                                       DeleteOnOwnThread());
 }
 
 StreamItem::StreamItem(const std::shared_ptr<StreamRoom>& room, const std::string& id, StreamType type,

@@ -86,6 +86,12 @@ public:
     static std::shared_ptr<StreamItem> CreateDummy(std::shared_ptr<StreamRoom> room, const std::string& id,
                                                    const std::string& name);
 
+    // The item is destroyed on its own thread even when a media thread drops the last reference.
+    static std::shared_ptr<StreamItem> Create(const std::shared_ptr<StreamRoom>& room, const std::string& id,
+                                              Halvoren::StreamType type, Halvoren::StreamDirection direction,
+                                              const std::string& name, bool publisher,
+                                              const std::shared_ptr<Halvoren::StreamCapture>& capture);
+
     StreamItem(const std::shared_ptr<StreamRoom>& room, const std::string& id, Halvoren::StreamType type,
                Halvoren::StreamDirection direction, const std::string& name, bool publisher,
                const std::shared_ptr<Halvoren::StreamCapture>& capture);

@@ -30,14 +30,14 @@ protected:
     std::string AddLocal()
     {
         const std::string id = ParticipantId("me");
-        room->AddStream(std::make_shared<StreamItem>(room, id, StreamType::Participant, StreamDirection::Outgoing,
+        room->AddStream(StreamItem::Create(room, id, StreamType::Participant, StreamDirection::Outgoing,
                                                      "Me", true, nullptr));
         return id;
     }
     std::string AddOwnScreen()
     {
         const std::string id = ScreenshareId("screen", "me");
-        room->AddStream(std::make_shared<StreamItem>(room, id, StreamType::Screenshare, StreamDirection::Outgoing,
+        room->AddStream(StreamItem::Create(room, id, StreamType::Screenshare, StreamDirection::Outgoing,
                                                      "My screen", true, nullptr));
         return id;
     }

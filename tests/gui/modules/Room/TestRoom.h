@@ -1,11 +1,13 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include <QUuid>
 #include <vector>
 
 #include "capture/StreamIdentifier.h"
+#include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 
@@ -24,7 +26,7 @@ public:
 
     static std::shared_ptr<TestRoom> Create()
     {
-        auto room = std::make_shared<TestRoom>();
+        auto room = std::shared_ptr<TestRoom>(new TestRoom(), DeleteOnOwnThread());
         room->StartInit();
         return room;
     }
@@ -110,6 +112,23 @@ inline std::string UserName(const std::string& id, const std::vector<std::string
 inline std::string ParticipantId(const std::string& user)
 {
     return StreamIdentifier(StreamType::Participant, UserId(user), UserId(user), {}).ToString(true);
+}
+
+inline std::string AssetId(const std::string& core, const std::string& owner)
+{
+    return StreamIdentifier(StreamType::DAM, core, UserId(owner), {std::nullopt, 0, std::nullopt}).ToString(true);
+}
+
+// Room access with these features and the user's rights.
+inline std::shared_ptr<RoomAccess> MakeAccess(std::set<Backend::RoomAccessEntity::BackendFeature> features,
+                                              std::set<Backend::BackendPermission> rights, bool canPublish = true)
+{
+    Backend::RoomAccessEntity::FullRoom room;
+    room.roomFeatures = std::move(features);
+    Backend::RoomAccessEntity::FullUser user;
+    user.permissions = std::move(rights);
+    user.canPublish = canPublish;
+    return std::make_shared<RoomAccess>(room, user);
 }
 
 inline std::string ScreenshareId(const std::string& core, const std::string& owner)

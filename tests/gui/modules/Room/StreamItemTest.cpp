@@ -1,0 +1,142 @@
+// A stream item: names and initials, frame hand-over (only the very same buffer is a repeat), the
+// no-frame check on an injected clock, and the two moderation actions, which need their rights.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "gui/modules/Room/TestRoom.h"
+#include "log/Logger.h"
+#include "support/LogTail.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+using Right = Backend::BackendPermission;
+
+namespace {
+
+// A picture of a given format and size; no pixels.
+class TestFrame : public VideoFrameBuffer {
+public:
+    TestFrame(int width, int height, PixelFormat format, int64_t time = 0) : VideoFrameBuffer(width, height), format(format)
+    {
+        timestamp = time;
+    }
+    PixelFormat GetFormat() const override { return format; }
+    void SetBlackFrame() override {}
+    PixelFormat format;
+};
+
+class StreamItemTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Logger::SetFileLogLevel(Logger::Debug);
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+    }
+    std::shared_ptr<TestRoom> room;
+};
+
+TEST_F(StreamItemTest, SourceNamesAndInitials)
+{
+    struct Case {
+        std::string name;
+        const char* sourceName;
+        const char* initials;
+    };
+    const std::vector<Case> cases{
+        {"Alice | Screen 1", "SCREEN 1 - ALICE", "A|"},
+        {"A | B | C", "B | C - A", "A|"},
+        {"ada lovelace", "ada lovelace", "AL"},
+        {"Ada", "Ada", "A"},
+        {"Ada ", "Ada ", "A"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto item = room->AddIncoming(ParticipantId("user" + std::to_string(n++)), c.name);
+        EXPECT_EQ(item->GetSourceName().toStdString(), c.sourceName) << c.name;
+        EXPECT_EQ(item->GetUserNameInitials().toStdString(), c.initials) << c.name;
+    }
+    const auto item = room->AddIncoming(ScreenshareId("s", "alice"), "Alice | Screen 1");
+    item->SetName("Bob | Camera");
+    EXPECT_EQ(item->GetSourceName(), "SCREEN 1 - ALICE") << "a source name, once set, stays";
+    item->SetName("");
+    EXPECT_EQ(item->GetUserNameInitials(), "");
+}
+
+TEST_F(StreamItemTest, OnlyTheSameBufferIsARepeat)
+{
+    const auto item = room->AddIncoming(ParticipantId("alice"), "Alice");
+    QSignalSpy frames(item.get(), &StreamItem::CurrentFrameChanged);
+    LogTail log;
+    const auto first = std::make_shared<TestFrame>(64, 36, kPixelFormatYUV16_422);
+    room->HandleVideoFrame(item->GetKey(), first);
+    room->HandleVideoFrame(item->GetKey(), first);
+    EXPECT_EQ(frames.count(), 1);
+    // A source without timestamps gives every frame 0: each is still a new picture.
+    room->HandleVideoFrame(item->GetKey(), std::make_shared<TestFrame>(64, 36, kPixelFormatYUV16_422));
+    room->HandleVideoFrame(item->GetKey(), std::make_shared<TestFrame>(128, 72, kPixelFormatYUV16_422));
+    EXPECT_EQ(frames.count(), 3);
+    EXPECT_EQ(item->GetSourceSize(), QSize(128, 72));
+    EXPECT_EQ(item->GetSourceFrameBufferType(), kPixelFormatYUV16_422);
+    EXPECT_TRUE(item->IsSourceReceivingFrames());
+    room->HandleVideoFrame("unknown", first);
+    EXPECT_EQ(frames.count(), 3);
+    EXPECT_EQ(CountLogLines("Started receiving video frames (" + item->GetKey() + ")"), 1);
+    EXPECT_TRUE(log.Contains("Video pixel format: 10-bit 4:2:2"));
+}
+
+TEST_F(StreamItemTest, NoFrameCheckAfterFiveSeconds)
+{
+    int64_t now = 1'000'000'000;
+    const auto participant = room->AddIncoming(ParticipantId("alice"), "Alice");
+    const auto content = room->AddIncoming(ScreenshareId("s", "alice"), "Alice | Screen");
+    for (const auto& item : {participant, content}) {
+        item->SetClockForTesting([&now] { return now; });
+        item->SetCurrentFrame(std::make_shared<TestFrame>(64, 36, kPixelFormatYUV8_420));
+    }
+    QSignalSpy participantFrames(participant.get(), &StreamItem::CurrentFrameChanged);
+    now += 5'000'999; // 5000 whole milliseconds
+    participant->CheckForFrames();
+    content->CheckForFrames();
+    EXPECT_TRUE(participant->IsSourceReceivingFrames());
+    now += 1;
+    participant->CheckForFrames();
+    content->CheckForFrames();
+    EXPECT_FALSE(participant->IsSourceReceivingFrames());
+    EXPECT_FALSE(content->IsSourceReceivingFrames());
+    // A participant falls back to its initials; content keeps its last picture.
+    ASSERT_EQ(participantFrames.count(), 1);
+    EXPECT_EQ(participantFrames[0][0].value<std::shared_ptr<VideoFrameBuffer>>(), nullptr);
+    EXPECT_EQ(participant->GetSourceSize(), QSize(0, 0));
+    EXPECT_NE(content->GetCurrentFrame(), nullptr);
+    EXPECT_EQ(content->GetSourceSize(), QSize(64, 36));
+}
+
+TEST_F(StreamItemTest, RemovingAndMutingForEveryoneNeedTheirRights)
+{
+    const auto item = room->AddIncoming(ParticipantId("alice"), "Alice");
+    item->removeFromRoom();
+    item->muteForAll();
+    EXPECT_TRUE(room->kicked.empty());
+    EXPECT_TRUE(room->muted.empty());
+    room->SetRoomAccess(MakeAccess({}, {Right::Kick}));
+    item->removeFromRoom();
+    item->muteForAll();
+    EXPECT_EQ(room->kicked, std::vector<std::string>{item->GetKey()});
+    EXPECT_TRUE(room->muted.empty());
+    room->SetRoomAccess(MakeAccess({}, {Right::MuteAll}));
+    item->muteForAll();
+    EXPECT_EQ(room->muted, std::vector<std::string>{item->GetKey()});
+}
+
+TEST_F(StreamItemTest, PinnedStateLivesInTheViewerOrder)
+{
+    const auto item = room->AddIncoming(ParticipantId("alice"), "Alice");
+    QSignalSpy pinned(item.get(), &StreamItem::IsPinnedChanged);
+    item->SetPinned(true);
+    EXPECT_TRUE(item->IsPinned());
+    EXPECT_EQ(pinned.count(), 1);
+}
+
+} // namespace
