@@ -3,7 +3,8 @@
 // the draw's own cost with tone mapping on and off, and the view's conversion thread converting 2160p PQ
 // to BT.709 against VideoFrameTransformer::ConvertFrame called directly. Heap allocations per frame are
 // counted around the renderer's part of a frame.
-//   QT_QPA_PLATFORM=offscreen VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json VideoFrameRendererBenchmark
+// Offscreen platforms have no Vulkan: run it on an X server,
+//   VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json tests/support/run-under-xvfb.sh VideoFrameRendererBenchmark
 #include <QGuiApplication>
 #include <QVulkanFunctions>
 #include <atomic>
@@ -81,8 +82,7 @@ std::shared_ptr<PlanarYUVFrameBuffer> MakeFrame(int sizeIndex, bool tenBit422, i
 
 std::shared_ptr<Render::Device> Device()
 {
-    static std::shared_ptr<Render::Device> device = Render::VulkanContext::GetContext(0)->GetDevice();
-    return device;
+    return Render::VulkanContext::GetContext(0)->GetDevice();
 }
 
 void SetLabel(benchmark::State& state, uint64_t allocations, int64_t frames)
@@ -132,6 +132,28 @@ void RunRenderer(benchmark::State& state, VkExtent2D target, bool toneMapping)
         showFrame(++i);
         const uint64_t before = allocationCount.load();
         state.ResumeTiming();
+        host.RenderFrame(0);
+        allocations += allocationCount.load() - before;
+        ++frames_;
+    }
+    SetLabel(state, allocations, frames_);
+}
+
+// The host's own frame with no renderer listening: its two submissions, the pass and the fence wait, the
+// fixed part of every renderer frame below.
+void BM_HostFrame(benchmark::State& state)
+{
+    auto device = Device();
+    if (!device) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    Test::OffscreenRenderHost host(device, {16, 16}, 1);
+    host.RenderFrame(0);
+    uint64_t allocations = 0;
+    int64_t frames_ = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocationCount.load();
         host.RenderFrame(0);
         allocations += allocationCount.load() - before;
         ++frames_;
@@ -277,6 +299,7 @@ void BM_TransformerAlone(benchmark::State& state)
 
 // Arguments: size (0 1080p, 1 2160p), format (0 8-bit 4:2:0, 1 10-bit 4:2:2)[, tone mapping].
 BENCHMARK(BM_PlainUpload)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererUpload)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererDraw)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConversionThread)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -284,7 +307,6 @@ BENCHMARK(BM_TransformerAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
