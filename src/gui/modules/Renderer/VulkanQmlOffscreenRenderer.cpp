@@ -24,23 +24,24 @@ constexpr VkImageUsageFlags kGuiTextureUsage =
 constexpr int32_t kMaxPendingSceneRenders = 60;
 } // namespace
 
-VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl)
+VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl,
+                                                       VulkanRenderHost* host)
     : QQuickWindow(renderControl.get()), url_(url), renderControl_(std::move(renderControl))
 {
-    vulkanWindow_ = qobject_cast<VulkanWindow*>(renderControl_->renderWindow(nullptr));
+    hostWindow_ = renderControl_->renderWindow(nullptr);
+    host_ = host ? host : dynamic_cast<VulkanRenderHost*>(hostWindow_);
     setVisible(false);
     connect(renderControl_.get(), &QQuickRenderControl::sceneChanged, this, &VulkanQmlOffscreenRenderer::OnSceneChanged,
             Qt::DirectConnection);
-    if (vulkanWindow_)
-        setVulkanInstance(vulkanWindow_->GetContext()->GetInstance());
+    setVulkanInstance(VulkanContext::GetContext(0)->GetInstance());
     setColor(Qt::transparent);
     QSurfaceFormat surfaceFormat = format();
     surfaceFormat.setSwapInterval(0);
     surfaceFormat.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     surfaceFormat.setAlphaBufferSize(8);
     setFormat(surfaceFormat);
-    if (vulkanWindow_) {
-        RenderHooks* hooks = vulkanWindow_->GetRenderHooks();
+    if (host_) {
+        RenderHooks* hooks = host_->GetRenderHooks();
         connect(hooks, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
                 &VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
         connect(hooks, &RenderHooks::WillRender, this, &VulkanQmlOffscreenRenderer::WillRender, Qt::DirectConnection);
@@ -52,8 +53,8 @@ VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::sha
 VulkanQmlOffscreenRenderer::~VulkanQmlOffscreenRenderer()
 {
     disconnect(renderControl_.get(), nullptr, this, nullptr);
-    if (vulkanWindow_)
-        disconnect(vulkanWindow_->GetRenderHooks(), nullptr, this, nullptr);
+    if (host_)
+        disconnect(host_->GetRenderHooks(), nullptr, this, nullptr);
     isQmlReady_ = false;
     // Qt keeps its objects for our render target (views, depth-stencil, pass) until a frame syncs with
     // another target; they live on our device, so an empty frame lets them go before it does.
@@ -76,9 +77,9 @@ VulkanQmlOffscreenRenderer::~VulkanQmlOffscreenRenderer()
 
 void VulkanQmlOffscreenRenderer::InitQml()
 {
-    if (!vulkanWindow_)
+    if (!host_)
         return;
-    device_ = vulkanWindow_->GetDevice();
+    device_ = host_->GetDevice();
     if (device_)
         setGraphicsDevice(QQuickGraphicsDevice::fromDeviceObjects(device_->physicalDevice, device_->logicalDevice,
                                                                   int(device_->queueFamilyIndices.graphics), 0));
@@ -128,13 +129,13 @@ void VulkanQmlOffscreenRenderer::ContinueLoadingQml()
 
 VideoColorCharacteristics VulkanQmlOffscreenRenderer::GetColorCharacteristics() const
 {
-    return vulkanWindow_ ? vulkanWindow_->GetRenderColorCharacteristics() : VideoColorCharacteristics::BT709();
+    return host_ ? host_->GetRenderColorCharacteristics() : VideoColorCharacteristics::BT709();
 }
 
 void VulkanQmlOffscreenRenderer::RequestRenderPassRecording(int imageIndex)
 {
-    if (vulkanWindow_)
-        vulkanWindow_->RequestRenderPassRecording(imageIndex);
+    if (host_)
+        host_->RequestRenderPassRecording(imageIndex);
 }
 
 void VulkanQmlOffscreenRenderer::OnSceneChanged()
@@ -144,19 +145,19 @@ void VulkanQmlOffscreenRenderer::OnSceneChanged()
 
 void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()
 {
-    if (!vulkanWindow_)
+    if (!hostWindow_)
         return;
-    if (screen() != vulkanWindow_->screen())
-        setScreen(vulkanWindow_->screen());
+    if (screen() != hostWindow_->screen())
+        setScreen(hostWindow_->screen());
     UpdateSizes();
 }
 
 void VulkanQmlOffscreenRenderer::UpdateSizes()
 {
-    if (!isPipelineCreated_ || !isQmlReady_ || !vulkanWindow_)
+    if (!isPipelineCreated_ || !isQmlReady_ || !hostWindow_)
         return;
-    const QSize wanted = vulkanWindow_->size();
-    QWindow* placed = vulkanWindow_->parent() ? vulkanWindow_->parent() : vulkanWindow_;
+    const QSize wanted = hostWindow_->size();
+    QWindow* placed = hostWindow_->parent() ? hostWindow_->parent() : hostWindow_;
     const QPoint position = placed->framePosition();
     if (size() == wanted) {
         if (geometry().topLeft() != position)
@@ -172,8 +173,8 @@ void VulkanQmlOffscreenRenderer::UpdateSizes()
 
 void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
 {
-    if (vulkanWindow_)
-        device_ = vulkanWindow_->GetDevice();
+    if (host_)
+        device_ = host_->GetDevice();
     if (!device_ || !isQmlReady_)
         return;
     if (isPipelineCreated_ && !isRenderPassUpdated) {
@@ -198,7 +199,7 @@ void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
 
 void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
 {
-    if (!device_ || !isPipelineCreated_ || !vulkanWindow_)
+    if (!device_ || !isPipelineCreated_ || !host_ || !hostWindow_)
         return;
     if (!guiTexture_)
         guiTexture_ = std::make_unique<Texture>();
@@ -214,13 +215,13 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
             renderSettings_->changed = false;
         }
     }
-    const VkExtent2D extent = vulkanWindow_->GetSwapChainExtent();
+    const VkExtent2D extent = host_->GetSwapChainExtent();
     if (extent.width == 0 || extent.height == 0 || extent.width == 0xFFFFFFFFu)
         return;
     bool recreated = false;
     guiTexture_->CreateOrUpdateEmpty(extent.width, extent.height, device_, VK_FORMAT_R8G8B8A8_UNORM, kGuiTextureUsage,
                                      recreated);
-    VkQueue queue = *vulkanWindow_->GetGraphicsQueue();
+    VkQueue queue = *host_->GetGraphicsQueue();
     if (guiTexture_->GetLayout() != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
         guiTexture_->SetLayout(queue, guiTexture_->GetLayout(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     bool newTarget = false;
@@ -230,8 +231,10 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
                                                             QSize(int(extent.width), int(extent.height)), 1));
         newTarget = true;
     }
-    if (size() == vulkanWindow_->size() && (pendingSceneRenders_ > 0 || newTarget)) {
-        pendingSceneRenders_ = std::max(pendingSceneRenders_, 1) - 1;
+    if (size() == hostWindow_->size() && (pendingSceneRenders_ > 0 || newTarget)) {
+        // One render shows every change made before it: what loading, polishing and resizing owed
+        // in a burst is paid at once, and only changes made during this render are owed afterwards.
+        pendingSceneRenders_ = 0;
         // Frames still in flight sample the texture Qt is about to draw into.
         device_->deviceFunctions->vkQueueWaitIdle(queue);
         renderControl_->polishItems();
@@ -253,7 +256,7 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
 {
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkDevice d = device_->logicalDevice;
-    const uint32_t imageCount = std::max(1u, vulkanWindow_->GetSwapChainCount());
+    const uint32_t imageCount = std::max(1u, host_->GetSwapChainCount());
     bool ok = true;
     VkPipelineCacheCreateInfo cacheInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO, nullptr, 0, 0, nullptr};
     ok &= f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_) == VK_SUCCESS;
@@ -349,7 +352,7 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     pipelineInfo.pColorBlendState = &blend;
     pipelineInfo.pDynamicState = &dynamic;
     pipelineInfo.layout = pipelineLayout_;
-    pipelineInfo.renderPass = *vulkanWindow_->GetRenderPass();
+    pipelineInfo.renderPass = *host_->GetRenderPass();
     pipelineInfo.basePipelineIndex = -1;
     if (f->vkCreateGraphicsPipelines(d, pipelineCache_, 1, &pipelineInfo, nullptr, &pipeline_) != VK_SUCCESS)
         return false;
@@ -393,7 +396,7 @@ void VulkanQmlOffscreenRenderer::UpdateGuiTextureDescriptorSets()
     if (guiTextureDescriptorSet_ == VK_NULL_HANDLE || !guiTexture_ || guiTexture_->GetImageView() == VK_NULL_HANDLE)
         return;
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
-    f->vkQueueWaitIdle(*vulkanWindow_->GetGraphicsQueue());
+    f->vkQueueWaitIdle(*host_->GetGraphicsQueue());
     VkWriteDescriptorSet write{};
     write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
     write.dstSet = guiTextureDescriptorSet_;
@@ -414,7 +417,7 @@ void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer
     f->vkCmdBindDescriptorSets(*cmdBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout_, 0, 2, sets, 1, &dynamicOffset);
     VkDeviceSize offset = 0;
     f->vkCmdBindVertexBuffers(*cmdBuffer, 0, 1, &vertexBuffer_.buffer, &offset);
-    const VkExtent2D extent = vulkanWindow_->GetSwapChainExtent();
+    const VkExtent2D extent = host_->GetSwapChainExtent();
     if (extent.width == 0 || extent.height == 0)
         return;
     VkViewport viewport{0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f};
@@ -465,4 +468,9 @@ void VulkanQmlOffscreenRenderer::Destroy()
     if (isPipelineCreated_)
         DestroyPipeline();
     vertexBuffer_.Destroy();
+}
+
+VulkanWindow* VulkanQmlOffscreenRenderer::GetVulkanWindow() const
+{
+    return qobject_cast<VulkanWindow*>(hostWindow_);
 }

@@ -15,6 +15,7 @@ class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 class QmlVulkanRenderControl;
+class VulkanRenderHost;
 class VulkanWindow;
 namespace Halvoren::Render {
 class Device;
@@ -28,13 +29,16 @@ class VulkanQmlOffscreenRenderer : public QQuickWindow {
     Q_OBJECT
 
 public:
-    VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl);
+    // The scene is composited into the host's pass, and sized and placed as the render control's render
+    // window; without a host, that window is the host (a VulkanWindow).
+    VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl,
+                               VulkanRenderHost* host = nullptr);
     ~VulkanQmlOffscreenRenderer() override;
 
     void InitQml();
     std::shared_ptr<QQuickItem> GetRootItem() const { return rootItem_; }
     std::shared_ptr<QQmlEngine> GetQmlEngine() const { return qmlEngine_; }
-    VulkanWindow* GetVulkanWindow() const { return vulkanWindow_; }
+    VulkanWindow* GetVulkanWindow() const;
     Halvoren::VideoColorCharacteristics GetColorCharacteristics() const;
     void RequestRenderPassRecording(int imageIndex);
     void Destroy();
@@ -71,7 +75,8 @@ private:
     int32_t pendingSceneRenders_ = 0;
     QUrl url_;
     std::shared_ptr<QmlVulkanRenderControl> renderControl_;
-    VulkanWindow* vulkanWindow_ = nullptr;
+    VulkanRenderHost* host_ = nullptr;
+    QWindow* hostWindow_ = nullptr;
     std::shared_ptr<Halvoren::Render::Device> device_;
     bool isPipelineCreated_ = false;
     VkPipelineCache pipelineCache_ = VK_NULL_HANDLE;

@@ -150,11 +150,17 @@ TEST_F(VulkanWindowTest, OneRecreatePerResizeAndRebuildAfterDeviceLoss)
     EXPECT_TRUE(window->IsQmlReady());
 }
 
-TEST_F(VulkanWindowTest, SceneChangingEveryFrameWithThreeImagesInFlight)
+TEST_F(VulkanWindowTest, UnchangedSceneRendersNoQmlAndAChangingOneEveryFrame)
 {
-    ASSERT_TRUE(RunFrames(1));
+    ASSERT_TRUE(WaitFor([&] { return window->GetOffscreenRenderer()->GetSceneRenderCount() > 0; }));
+    ASSERT_TRUE(RunFrames(3));
+    uint64_t renders = window->GetOffscreenRenderer()->GetSceneRenderCount();
+    ASSERT_TRUE(RunFrames(10));
+    EXPECT_EQ(window->GetOffscreenRenderer()->GetSceneRenderCount(), renders);
+
+    // Three images in flight while Qt draws into the texture the earlier frames sample.
     window->GetRootItem().lock()->setProperty("animate", true);
-    const uint64_t renders = window->GetOffscreenRenderer()->GetSceneRenderCount();
+    renders = window->GetOffscreenRenderer()->GetSceneRenderCount();
     ASSERT_TRUE(RunFrames(30));
     EXPECT_GE(window->GetOffscreenRenderer()->GetSceneRenderCount(), renders + 10);
     EXPECT_EQ(window->GetSwapChainCount(), 3u);
