@@ -12,6 +12,9 @@
 #include "rtc/codecs/VideoEncoder.h"
 #include "rtc/codecs/VpxCodecs.h"
 #include "rtc/video/I010Buffer.h"
+#include "rtc/video/I210Buffer.h"
+#include "rtc/video/I410Buffer.h"
+#include "rtc/video/I422Buffer.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
 #include "support/VideoPattern.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace Halvoren::RTC;
@@ -136,23 +140,52 @@ int VP9Profile(const EncodedImage& image)
     return ((first >> 5) & 1) | (((first >> 4) & 1) << 1);
 }
 
+// A picture of one luma and one chroma value, of any depth and chroma.
+template <class Buffer>
+scoped_refptr<VideoFrameBuffer> Flat(scoped_refptr<Buffer> buffer, int luma, int chroma, int chromaRows)
+{
+    using Sample = std::remove_pointer_t<decltype(buffer->MutableDataY())>;
+    std::fill_n(buffer->MutableDataY(), size_t(buffer->StrideY()) * size_t(buffer->height()), Sample(luma));
+    std::fill_n(buffer->MutableDataU(), size_t(buffer->StrideU()) * size_t(chromaRows), Sample(chroma));
+    std::fill_n(buffer->MutableDataV(), size_t(buffer->StrideV()) * size_t(chromaRows), Sample(chroma));
+    return buffer;
+}
+
 } // namespace
 
-// A 10-bit 4:2:0 stream is encoded as VP9 profile 2, from 10-bit frames as from 8-bit ones, and decodes
-// to 10-bit frames again.
-TEST(VpxCodec, VP9HighBitDepthEncodesProfileTwo)
+// Each VP9 profile is written for its pictures' depth and chroma, from frames of any kind, and decodes
+// to frames of that depth and chroma: 10-bit 4:2:0 is profile 2, 4:4:4 (where 4:2:2 is widened to)
+// profile 1 at 8 bits and 3 at 10.
+TEST(VpxCodec, VP9ProfilesFollowDepthAndChroma)
 {
+    const auto eightBit420 = [] { return scoped_refptr<VideoFrameBuffer>(Halvoren::Test::FlatFrame(kWidth, kHeight, 100)); };
+    const auto eightBit422 = [] { return Flat(I422Buffer::Create(kWidth, kHeight), 100, 128, kHeight); };
+    const auto tenBit420 = [] { return Flat(I010Buffer::Create(kWidth, kHeight), 400, 512, (kHeight + 1) / 2); };
+    const auto tenBit422 = [] { return Flat(I210Buffer::Create(kWidth, kHeight), 400, 512, kHeight); };
+    const auto tenBit444 = [] { return Flat(I410Buffer::Create(kWidth, kHeight), 400, 512, kHeight); };
+    using Type = VideoFrameBuffer::Type;
     struct Case {
         const char* what;
         bool highBitDepth;
-        bool tenBitInput;
+        bool fullChroma;
+        std::function<scoped_refptr<VideoFrameBuffer>()> input;
         int profile;
+        Type decoded;
     };
-    for (const auto& c : {Case {"8-bit", false, false, 0}, Case {"10-bit from 10-bit frames", true, true, 2},
-                          Case {"10-bit from 8-bit frames", true, false, 2}}) {
+    const std::vector<Case> cases = {
+        {"8-bit 4:2:0", false, false, eightBit420, 0, Type::kI420},
+        {"10-bit 4:2:0 from 10-bit frames", true, false, tenBit420, 2, Type::kI010},
+        {"10-bit 4:2:0 from 8-bit frames", true, false, eightBit420, 2, Type::kI010},
+        {"8-bit 4:4:4 from 4:2:2 frames", false, true, eightBit422, 1, Type::kI444},
+        {"8-bit 4:4:4 from 4:2:0 frames", false, true, eightBit420, 1, Type::kI444},
+        {"10-bit 4:4:4 from 10-bit 4:2:2 frames", true, true, tenBit422, 3, Type::kI410},
+        {"10-bit 4:4:4 from 10-bit 4:4:4 frames", true, true, tenBit444, 3, Type::kI410},
+        {"10-bit 4:4:4 from 8-bit 4:2:0 frames", true, true, eightBit420, 3, Type::kI410},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Collector collector;
-        auto encoder = CreateVpxEncoder(true, c.highBitDepth);
+        auto encoder = CreateVpxEncoder(true, c.highBitDepth, c.fullChroma);
         VideoCodec codec;
         codec.codecType = kVideoCodecVP9;
         codec.width = kWidth;
@@ -170,22 +203,14 @@ TEST(VpxCodec, VP9HighBitDepthEncodesProfileTwo)
         settings.set_number_of_cores(1);
         ASSERT_TRUE(decoder->Configure(settings));
         decoder->RegisterDecodeCompleteCallback(&collector);
-        scoped_refptr<VideoFrameBuffer> buffer = Halvoren::Test::FlatFrame(kWidth, kHeight, 100);
-        if (c.tenBitInput) {
-            auto ten = I010Buffer::Create(kWidth, kHeight);
-            std::fill_n(ten->MutableDataY(), size_t(ten->StrideY()) * kHeight, uint16_t(400));
-            std::fill_n(ten->MutableDataU(), size_t(ten->StrideU()) * ((kHeight + 1) / 2), uint16_t(512));
-            std::fill_n(ten->MutableDataV(), size_t(ten->StrideV()) * ((kHeight + 1) / 2), uint16_t(512));
-            buffer = ten;
-        }
+        const scoped_refptr<VideoFrameBuffer> buffer = c.input();
         const std::vector<VideoFrameType> key {VideoFrameType::kVideoFrameKey};
         ASSERT_EQ(encoder->Encode(VideoFrame::Builder().set_video_frame_buffer(buffer).build(), &key), WEBRTC_VIDEO_CODEC_OK);
         ASSERT_EQ(collector.encoded.size(), 1u);
         EXPECT_EQ(VP9Profile(collector.encoded[0]), c.profile);
         ASSERT_EQ(decoder->Decode(collector.encoded[0], 0), WEBRTC_VIDEO_CODEC_OK);
         ASSERT_EQ(collector.decoded.size(), 1u);
-        EXPECT_EQ(collector.decoded[0].video_frame_buffer()->type(),
-                  c.highBitDepth ? VideoFrameBuffer::Type::kI010 : VideoFrameBuffer::Type::kI420);
+        EXPECT_EQ(collector.decoded[0].video_frame_buffer()->type(), c.decoded);
         encoder->Release();
         decoder->Release();
     }

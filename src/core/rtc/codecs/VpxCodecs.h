@@ -11,8 +11,9 @@ class VideoDecoder;
 class VideoEncoder;
 
 // VP8 and VP9 over GStreamer's libvpx elements (a private appsrc → encoder/decoder → appsink pipeline).
-// highBitDepth (VP9 only): 10-bit 4:2:0 input, profile 2.
-std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth = false);
+// VP9 only: highBitDepth makes 10-bit pictures and fullChroma 4:4:4 ones (4:2:2 sources are widened),
+// which gives profile 0 (neither), 1 (4:4:4), 2 (10-bit) or 3 (both).
+std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth = false, bool fullChroma = false);
 std::unique_ptr<VideoDecoder> CreateVpxDecoder(bool vp9);
 
 struct LibvpxVp8EncoderTemplateAdapter {
@@ -27,16 +28,17 @@ struct LibvpxVp8EncoderTemplateAdapter {
 struct LibvpxVp9EncoderTemplateAdapter {
     static std::vector<SdpVideoFormat> SupportedFormats()
     {
-        auto profile0 = SdpVideoFormat::VP9Profile0();
-        profile0.scalability_modes = {ScalabilityMode::kL1T1};
-        auto profile2 = SdpVideoFormat::VP9Profile2();
-        profile2.scalability_modes = {ScalabilityMode::kL1T1};
-        return {profile0, profile2};
+        std::vector<SdpVideoFormat> formats = {SdpVideoFormat::VP9Profile0(), SdpVideoFormat::VP9Profile1(),
+                                               SdpVideoFormat::VP9Profile2(), SdpVideoFormat::VP9Profile3()};
+        for (auto& format : formats)
+            format.scalability_modes = {ScalabilityMode::kL1T1};
+        return formats;
     }
     static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat& format)
     {
-        const auto profile = format.parameters.find("profile-id");
-        return CreateVpxEncoder(true, profile != format.parameters.end() && profile->second == "2");
+        const auto found = format.parameters.find("profile-id");
+        const std::string profile = found == format.parameters.end() ? "0" : found->second;
+        return CreateVpxEncoder(true, profile == "2" || profile == "3", profile == "1" || profile == "3");
     }
     static bool IsScalabilityModeSupported(ScalabilityMode mode) { return mode == ScalabilityMode::kL1T1; }
 };
@@ -49,7 +51,8 @@ struct LibvpxVp8DecoderTemplateAdapter {
 struct LibvpxVp9DecoderTemplateAdapter {
     static std::vector<SdpVideoFormat> SupportedFormats()
     {
-        return {SdpVideoFormat::VP9Profile0(), SdpVideoFormat::VP9Profile1(), SdpVideoFormat::VP9Profile2()};
+        return {SdpVideoFormat::VP9Profile0(), SdpVideoFormat::VP9Profile1(), SdpVideoFormat::VP9Profile2(),
+                SdpVideoFormat::VP9Profile3()};
     }
     static std::unique_ptr<VideoDecoder> CreateDecoder(const SdpVideoFormat&) { return CreateVpxDecoder(true); }
 };

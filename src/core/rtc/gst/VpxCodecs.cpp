@@ -6,6 +6,9 @@
 #include "rtc/codecs/EncodedImage.h"
 #include "rtc/codecs/EncodedImageCallback.h"
 #include "rtc/video/I010Buffer.h"
+#include "rtc/video/I210Buffer.h"
+#include "rtc/video/I410Buffer.h"
+#include "rtc/video/I422Buffer.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/I444Buffer.h"
 #include "rtc/codecs/VideoCodec.h"
@@ -99,7 +102,12 @@ int EncoderThreads(const VideoCodec& codec, int cores)
 
 class VpxEncoder final : public VideoEncoder {
 public:
-    VpxEncoder(bool vp9, bool highBitDepth) : vp9_(vp9), highBitDepth_(vp9 && highBitDepth) {}
+    VpxEncoder(bool vp9, bool highBitDepth, bool fullChroma)
+        : vp9_(vp9), format_(!vp9          ? GST_VIDEO_FORMAT_I420
+                             : highBitDepth ? (fullChroma ? GST_VIDEO_FORMAT_Y444_10LE : GST_VIDEO_FORMAT_I420_10LE)
+                                            : (fullChroma ? GST_VIDEO_FORMAT_Y444 : GST_VIDEO_FORMAT_I420))
+    {
+    }
 
     int InitEncode(const VideoCodec* codec, const Settings& settings) override
     {
@@ -107,8 +115,8 @@ public:
             return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
         codec_ = *codec;
         chain_ = std::make_unique<Chain>();
-        // 10-bit 4:2:0 input makes vp9enc write profile 2.
-        const std::string caps = std::string("video/x-raw,format=") + (highBitDepth_ ? "I420_10LE" : "I420") +
+        // vp9enc writes the profile its input asks for: 4:4:4 makes 1, 10-bit 2, both 3.
+        const std::string caps = std::string("video/x-raw,format=") + gst_video_format_to_string(format_) +
                                  ",width=" + std::to_string(codec->width) + ",height=" + std::to_string(codec->height) +
                                  ",framerate=0/1";
         if (!chain_->Build(vp9_ ? "vp9enc" : "vp8enc", caps)) {
@@ -124,45 +132,97 @@ public:
         return WEBRTC_VIDEO_CODEC_OK;
     }
 
-    // GStreamer's I420 layout: strides rounded to 4.
-    static GstBuffer* EightBitBuffer(const I420BufferInterface& i420)
+    // The picture in the encoder's input format, laid out as GStreamer lays it out. A source of less
+    // chroma or fewer bits is widened; one of more is first reduced to 8-bit 4:2:0.
+    static GstBuffer* InputBuffer(GstVideoFormat format, VideoFrameBuffer& source)
     {
-        const int w = i420.width(), h = i420.height();
-        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-        const int sy = (w + 3) & ~3, sc = (cw + 3) & ~3;
-        const size_t size = size_t(sy) * h + 2 * size_t(sc) * ch;
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
-        GstMapInfo map;
-        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        libyuv::I420Copy(i420.DataY(), i420.StrideY(), i420.DataU(), i420.StrideU(), i420.DataV(), i420.StrideV(),
-                         map.data, sy, map.data + size_t(sy) * h, sc, map.data + size_t(sy) * h + size_t(sc) * ch, sc, w, h);
-        gst_buffer_unmap(buffer, &map);
-        return buffer;
-    }
-
-    // I420_10LE: 16-bit samples, row strides in bytes rounded to 4. A 10-bit frame goes as it is, an
-    // 8-bit one is widened.
-    static GstBuffer* TenBitBuffer(VideoFrameBuffer& source, const I420BufferInterface& i420)
-    {
-        const int w = i420.width(), h = i420.height();
-        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-        const int sy = ((w * 2 + 3) & ~3) / 2, sc = ((cw * 2 + 3) & ~3) / 2; // in samples
-        const size_t size = (size_t(sy) * h + 2 * size_t(sc) * ch) * 2;
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
-        GstMapInfo map;
-        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        auto* y = reinterpret_cast<uint16_t*>(map.data);
-        uint16_t* u = y + size_t(sy) * h;
-        uint16_t* v = u + size_t(sc) * ch;
-        if (source.type() == VideoFrameBuffer::Type::kI010) {
-            const auto* ten = source.GetI010();
-            libyuv::I010Copy(ten->DataY(), ten->StrideY(), ten->DataU(), ten->StrideU(), ten->DataV(), ten->StrideV(), y,
-                             sy, u, sc, v, sc, w, h);
-        } else {
-            libyuv::I420ToI010(i420.DataY(), i420.StrideY(), i420.DataU(), i420.StrideU(), i420.DataV(), i420.StrideV(),
-                               y, sy, u, sc, v, sc, w, h);
+        const int w = source.width(), h = source.height();
+        GstVideoInfo info;
+        gst_video_info_set_format(&info, format, guint(w), guint(h));
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+        GstVideoFrame frame;
+        if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) {
+            gst_buffer_unref(buffer);
+            return nullptr;
         }
-        gst_buffer_unmap(buffer, &map);
+        uint8_t* d[3];
+        int s[3];
+        for (int i = 0; i < 3; ++i) {
+            d[i] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, i));
+            s[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, i);
+        }
+        auto* d16 = reinterpret_cast<uint16_t**>(d);
+        const int s16[3] = {s[0] / 2, s[1] / 2, s[2] / 2};
+        const auto type = source.type();
+        bool done = true;
+        switch (format) {
+        case GST_VIDEO_FORMAT_Y444:
+            if (const auto* p = type == VideoFrameBuffer::Type::kI444 ? source.GetI444() : nullptr)
+                libyuv::I444Copy(p->DataY(), p->StrideY(), p->DataU(), p->StrideU(), p->DataV(), p->StrideV(), d[0], s[0],
+                                 d[1], s[1], d[2], s[2], w, h);
+            else if (const auto* q = type == VideoFrameBuffer::Type::kI422 ? source.GetI422() : nullptr)
+                libyuv::I422ToI444(q->DataY(), q->StrideY(), q->DataU(), q->StrideU(), q->DataV(), q->StrideV(), d[0],
+                                   s[0], d[1], s[1], d[2], s[2], w, h);
+            else
+                done = false;
+            break;
+        case GST_VIDEO_FORMAT_I420_10LE:
+            if (const auto* p = type == VideoFrameBuffer::Type::kI010 ? source.GetI010() : nullptr)
+                libyuv::I010Copy(p->DataY(), p->StrideY(), p->DataU(), p->StrideU(), p->DataV(), p->StrideV(), d16[0],
+                                 s16[0], d16[1], s16[1], d16[2], s16[2], w, h);
+            else
+                done = false;
+            break;
+        case GST_VIDEO_FORMAT_Y444_10LE:
+            if (const auto* p = type == VideoFrameBuffer::Type::kI410 ? source.GetI410() : nullptr) {
+                libyuv::CopyPlane_16(p->DataY(), p->StrideY(), d16[0], s16[0], w, h);
+                libyuv::CopyPlane_16(p->DataU(), p->StrideU(), d16[1], s16[1], w, h);
+                libyuv::CopyPlane_16(p->DataV(), p->StrideV(), d16[2], s16[2], w, h);
+            } else if (const auto* q = type == VideoFrameBuffer::Type::kI210 ? source.GetI210() : nullptr) {
+                libyuv::I210ToI410(q->DataY(), q->StrideY(), q->DataU(), q->StrideU(), q->DataV(), q->StrideV(), d16[0],
+                                   s16[0], d16[1], s16[1], d16[2], s16[2], w, h);
+            } else if (const auto* r = type == VideoFrameBuffer::Type::kI010 ? source.GetI010() : nullptr) {
+                libyuv::I010ToI410(r->DataY(), r->StrideY(), r->DataU(), r->StrideU(), r->DataV(), r->StrideV(), d16[0],
+                                   s16[0], d16[1], s16[1], d16[2], s16[2], w, h);
+            } else {
+                done = false;
+            }
+            break;
+        default:
+            done = false;
+            break;
+        }
+        if (!done) {
+            // From 8-bit 4:2:0, widened as the format needs.
+            const auto i420 = source.ToI420();
+            if (!i420) {
+                gst_video_frame_unmap(&frame);
+                gst_buffer_unref(buffer);
+                return nullptr;
+            }
+            const uint8_t *y = i420->DataY(), *u = i420->DataU(), *v = i420->DataV();
+            const int sy = i420->StrideY(), su = i420->StrideU(), sv = i420->StrideV();
+            switch (format) {
+            case GST_VIDEO_FORMAT_Y444:
+                libyuv::I420ToI444(y, sy, u, su, v, sv, d[0], s[0], d[1], s[1], d[2], s[2], w, h);
+                break;
+            case GST_VIDEO_FORMAT_I420_10LE:
+                libyuv::I420ToI010(y, sy, u, su, v, sv, d16[0], s16[0], d16[1], s16[1], d16[2], s16[2], w, h);
+                break;
+            case GST_VIDEO_FORMAT_Y444_10LE: {
+                const auto ten = I010Buffer::Create(w, h);
+                libyuv::I420ToI010(y, sy, u, su, v, sv, ten->MutableDataY(), ten->StrideY(), ten->MutableDataU(),
+                                   ten->StrideU(), ten->MutableDataV(), ten->StrideV(), w, h);
+                libyuv::I010ToI410(ten->DataY(), ten->StrideY(), ten->DataU(), ten->StrideU(), ten->DataV(), ten->StrideV(),
+                                   d16[0], s16[0], d16[1], s16[1], d16[2], s16[2], w, h);
+                break;
+            }
+            default:
+                libyuv::I420Copy(y, sy, u, su, v, sv, d[0], s[0], d[1], s[1], d[2], s[2], w, h);
+                break;
+            }
+        }
+        gst_video_frame_unmap(&frame);
         return buffer;
     }
 
@@ -182,8 +242,8 @@ public:
     {
         if (!chain_ || !callback_)
             return WEBRTC_VIDEO_CODEC_UNINITIALIZED;
-        auto i420 = frame.video_frame_buffer() ? frame.video_frame_buffer()->ToI420() : nullptr;
-        if (!i420 || i420->width() != codec_.width || i420->height() != codec_.height)
+        const auto source = frame.video_frame_buffer();
+        if (!source || source->width() != codec_.width || source->height() != codec_.height)
             return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
         const bool key = frame_types && !frame_types->empty() && (*frame_types)[0] == VideoFrameType::kVideoFrameKey;
         if (key) {
@@ -192,8 +252,10 @@ public:
                                                                                     GST_CLOCK_TIME_NONE, TRUE, 0));
             gst_object_unref(pad);
         }
-        const int w = i420->width(), h = i420->height();
-        GstBuffer* buffer = highBitDepth_ ? TenBitBuffer(*frame.video_frame_buffer(), *i420) : EightBitBuffer(*i420);
+        const int w = source->width(), h = source->height();
+        GstBuffer* buffer = InputBuffer(format_, *source);
+        if (!buffer)
+            return WEBRTC_VIDEO_CODEC_ERROR;
         GST_BUFFER_PTS(buffer) = GstClockTime(frameCount_++) * GST_SECOND / 30;
         GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
         if (!chain_->Push(buffer))
@@ -242,7 +304,7 @@ public:
 
 private:
     const bool vp9_;
-    const bool highBitDepth_;
+    const GstVideoFormat format_;
     VideoCodec codec_;
     std::unique_ptr<Chain> chain_;
     EncodedImageCallback* callback_ = nullptr;
@@ -301,6 +363,19 @@ public:
                                       reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
                                       reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
             break;
+        case GST_VIDEO_FORMAT_Y42B:
+            result = I422Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            break;
+        case GST_VIDEO_FORMAT_I422_10LE:
+            result = I210Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            break;
+        case GST_VIDEO_FORMAT_Y444_10LE:
+            result = I410Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
+                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            break;
         default:
             LOG(Halvoren::Logger::Error, kCategory, "Unsupported decoded format %s",
                 gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
@@ -342,9 +417,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth)
+std::unique_ptr<VideoEncoder> CreateVpxEncoder(bool vp9, bool highBitDepth, bool fullChroma)
 {
-    return std::make_unique<VpxEncoder>(vp9, highBitDepth);
+    return std::make_unique<VpxEncoder>(vp9, highBitDepth, fullChroma);
 }
 
 std::unique_ptr<VideoDecoder> CreateVpxDecoder(bool vp9)

@@ -227,5 +227,39 @@ TEST_F(OutgoingTracks, NoTrackWithoutCaptureOrRecord)
     EXPECT_TRUE(connection->GetTransceivers().empty());
 }
 
+// Each VP9 pixel format finds the sender's entry of its profile, so a stream of any of them goes out
+// in the profile its pictures need.
+TEST_F(OutgoingTracks, EveryVP9PixelFormatFindsTheEncoderOfItsProfile)
+{
+    manager.EndCapture(kStream, true);
+    const std::vector<std::pair<StreamPixelFormat, std::string>> cases = {
+        {kStreamPixelFormat8Bit420, "0"},  {kStreamPixelFormat8Bit422, "1"},  {kStreamPixelFormat8Bit444, "1"},
+        {kStreamPixelFormat10Bit420, "2"}, {kStreamPixelFormat10Bit422, "3"}, {kStreamPixelFormat10Bit444, "3"},
+    };
+    for (const auto& [format, profile] : cases) {
+        SCOPED_TRACE(profile);
+        DebugLog log;
+        auto generated = GeneratedCapture::Factory(64, 48);
+        manager.SetCaptureFactory([generated, format](const std::string& streamId, const StreamSettings& settings) {
+            auto capture = generated(streamId, settings);
+            auto& own = static_cast<GeneratedCapture&>(*capture).settings;
+            own.video.codec = VideoCodec::VP9;
+            own.video.pixelFormat = format;
+            return capture;
+        });
+        ASSERT_TRUE(manager.StartCapture(kStream, CameraSettings(), false));
+        ASSERT_TRUE(manager.CreateVideoTrack(kStream, factory, connection));
+        EXPECT_FALSE(log.Contains("Unable to select target video encoder"));
+        std::vector<std::string> chosen;
+        for (const auto& transceiver : connection->GetTransceivers())
+            for (const auto& codec : transceiver->codec_preferences()) {
+                const auto id = codec.parameters.find("profile-id");
+                chosen.push_back(codec.name + " " + (id == codec.parameters.end() ? "-" : id->second));
+            }
+        EXPECT_EQ(chosen, std::vector<std::string> {"VP9 " + profile});
+        manager.EndCapture(kStream, true);
+    }
+}
+
 } // namespace
 } // namespace Halvoren::Test
