@@ -57,12 +57,11 @@ AudioDeviceBuffer::~AudioDeviceBuffer()
     LOG(Logger::Debug, kCategory, "Destroying AudioDeviceBuffer");
 }
 
+// Also while playing: the lock waits for the request in progress, and the next one pulls the new mix.
+// Refusing would leave the device pulling a transport whose owner goes away (one room's factory
+// handing the device to another's).
 int32_t AudioDeviceBuffer::RegisterAudioCallback(RTC::AudioTransport* audioCallback)
 {
-    if (playing_ && audioCallback) {
-        LOG(Logger::Error, kCategory, "Failed to set audio transport since media was active");
-        return -1;
-    }
     std::lock_guard lock(transportMutex_);
     audioTransport_ = audioCallback;
     return 0;

@@ -162,10 +162,15 @@ TEST_F(AudioDeviceBufferTest, SourceListAndTransportRules)
     EXPECT_EQ(CountLogLines("Source not present in mixer"), 1);
     EXPECT_EQ(buffer.SourceCount(), 1u);
 
-    ConstantTransport transport(5);
+    // A transport is replaced also while playing, and the next request pulls the new one: a device that
+    // kept the old one would pull a transport whose owner has gone.
+    ConstantTransport transport(5), next(7);
+    ASSERT_EQ(buffer.RegisterAudioCallback(&transport), 0);
     buffer.StartPlayout();
-    EXPECT_EQ(buffer.RegisterAudioCallback(&transport), -1) << "not while playing";
-    EXPECT_EQ(buffer.RegisterAudioCallback(nullptr), 0) << "clearing is always allowed";
+    EXPECT_EQ(Pull(buffer)[0], 5 + 1);
+    EXPECT_EQ(buffer.RegisterAudioCallback(&next), 0);
+    EXPECT_EQ(Pull(buffer)[0], 7 + 1);
+    EXPECT_EQ(buffer.RegisterAudioCallback(nullptr), 0);
     buffer.StopPlayout();
     EXPECT_EQ(buffer.RegisterAudioCallback(&transport), 0);
 }
