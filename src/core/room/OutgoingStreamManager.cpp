@@ -603,9 +603,22 @@ void OutgoingStreamManager::StartSourceMetadataBroadcast(const std::string& stre
         info.sourceName = settings.parameters.displayName;
         break;
     }
+    // A camera is named by its device, a card by its card, not by the index or ID in their settings.
     case StreamType::Device:
-    case StreamType::Elgato:
-    case StreamType::DeckLink:
+    case StreamType::Elgato: {
+        const auto* device = dynamic_cast<const Stream::DeviceCaptureInterface*>(&capture);
+        info.frameRate = static_cast<float>(basic.video.frameRate);
+        info.sourceName = device ? device->GetVideoDeviceName().value_or(std::string()) : std::string();
+        break;
+    }
+    case StreamType::DeckLink: {
+        const auto* card = dynamic_cast<const DeckLinkStreamSettings*>(stream->settings.get());
+        if (!card)
+            return;
+        info.frameRate = static_cast<float>(card->GetVideoSettings().frameRate);
+        info.sourceName = card->GetDeviceName();
+        break;
+    }
     case StreamType::OVL:
     case StreamType::NDI:
     case StreamType::RemoteApp:

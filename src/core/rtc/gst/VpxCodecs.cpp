@@ -385,7 +385,11 @@ public:
         gst_sample_unref(sample);
         if (!result)
             return WEBRTC_VIDEO_CODEC_ERROR;
-        auto colour = image.ColorSpace() ? image.ColorSpace() : Gst::ColourFromColorimetry(info.colorimetry);
+        // A VP8 picture carries no colour description, so the decoder's colorimetry is only GStreamer's
+        // guess by size; the frame is left without colour, and the publisher's announcement applies.
+        auto colour = image.ColorSpace() ? image.ColorSpace()
+                      : vp9_             ? Gst::ColourFromColorimetry(info.colorimetry)
+                                         : std::nullopt;
         VideoFrame frame = VideoFrame::Builder()
                                .set_video_frame_buffer(result)
                                .set_rtp_timestamp(image.RtpTimestamp())

@@ -1,0 +1,280 @@
+// One participant of a room in a process of its own, for tests that need several: the process-wide
+// room object joins a Janus room, publishes a synthetic camera with the microphone named on the
+// command line and plays the room to the speaker named there. A test drives it over stdin, one
+// command a line, and reads one answer line per command from stdout:
+//   peer                  the first remote stream's ID, once its media came ("none" after 30 s)
+//   frames                "<count> <width>x<height> <colour>" of the peer's pictures so far
+//   state                 "audio=<0|1> video=<0|1>": what the peer announced about its camera
+//   colour                the colour the peer last announced for its camera, or "none"
+//   metadata              "<frame rate> <source name>" of the last description a peer sent, or "none"
+//   announce <mic> <cam>  sends this participant's camera state to the room
+//   share                 publishes the second synthetic camera as a stream of its own
+//   muted|disabled <0|1>  the room's playback mute and audio switch, as the user sets them
+//   volume <v>            the peer's playback volume
+//   quit
+// Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/AudioPlaybackDeviceManager.h"
+#include "capture/device/AudioCaptureDevices.h"
+#include "capture/device/CameraBackend.h"
+#include "capture/device/DeviceCapture.h"
+#include "core/room/FakeRoomDelegate.h"
+#include "platform/DataLocation.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
+#include "room/stream/VideoColorCharacteristicsSerializer.h"
+#include "room/stream/VideoSourceInfo.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+#include "video/VideoFrameBuffer.h"
+#include "video/VideoFrameTransformer.h"
+
+namespace Halvoren::Test {
+namespace {
+
+// The user's side of the room: its switches, and what the room shows and tells it.
+class ClientDelegate : public FakeRoomDelegate {
+public:
+    ClientDelegate(const std::string& room, const std::string& user, int camera, int microphone)
+        : FakeRoomDelegate(room, user, "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user), camera_(camera),
+          microphone_(microphone)
+    {
+        primaryStreamName = user;
+    }
+
+    DeviceStreamSettings Camera(int camera, int microphone) const
+    {
+        DeviceStreamSettings settings;
+        settings.deviceKind = camera == camera_ ? 1 : 0;
+        settings.video.sourceID = camera;
+        settings.video.resolution = k480p;
+        settings.video.frameRate = 30;
+        settings.audio.sourceID = microphone;
+        settings.audio.sampleRate = StreamAudioSampleRate48000;
+        settings.audio.channelLayout = StreamAudioChannelLayoutStereo;
+        return settings;
+    }
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        const auto settings = Camera(camera_, microphone_);
+        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(primaryStreamId, settings);
+        return settings.GetBasicSettings();
+    }
+    bool IsRoomAudioDisabled() const override { return disabled; }
+    bool IsRoomAudioPlaybackMuted() const override { return muted; }
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override
+    {
+        if (streamId == primaryStreamId)
+            return {};
+        return [this](std::shared_ptr<VideoFrameBuffer> buffer) {
+            std::lock_guard lock(framesMutex);
+            ++frames;
+            width = buffer->width;
+            height = buffer->height;
+            colour = buffer->colorCharacteristics.GetDescription();
+        };
+    }
+    // As the room's GUI does: a newly opened channel learns every description and colour at once.
+    void OnDataChannelOpened(const std::string& streamId, bool open) override
+    {
+        FakeRoomDelegate::OnDataChannelOpened(streamId, open);
+        if (open)
+            VideoRoom::Instance()->GetOutgoingStreamManager()->BroadcastStreamsMetadata();
+    }
+    void ProcessVideoSourceInfo(const VideoSourceInfo& info) override
+    {
+        if (info.streamId.find(userId) != std::string::npos)
+            return; // the broadcaster hands its own descriptions over too
+        std::lock_guard lock(framesMutex);
+        metadata = std::to_string(info.frameRate) + " " + info.sourceName;
+    }
+
+    std::atomic<bool> disabled {false};
+    std::atomic<bool> muted {false};
+    std::mutex framesMutex;
+    int frames = 0;
+    int width = 0;
+    int height = 0;
+    std::string colour;
+    std::string metadata = "none";
+
+private:
+    const int camera_;
+    const int microphone_;
+};
+
+std::optional<int> DeviceNamed(const std::vector<DeviceCaptureSource>& devices, const std::string& name)
+{
+    for (const auto& device : devices)
+        if (device.name == name)
+            return device.index;
+    return std::nullopt;
+}
+
+class Client {
+public:
+    Client(const std::string& url, const std::string& room, const std::string& user, int camera, int microphone,
+           int secondCamera, int speaker)
+        : delegate_(std::make_shared<ClientDelegate>(room, user, camera, microphone)), secondCamera_(secondCamera),
+          speaker_(speaker)
+    {
+        VideoRoom::Instance()->Init(delegate_);
+        ServerConnectionParameters server;
+        server.signalingUrl = url;
+        server.serverKind = 3;
+        GenericJanusVideoRoomParameters parameters;
+        parameters.roomId = room;
+        VideoRoom::Instance()->StartConnection(delegate_, server, parameters, true, SubscriptionOptions());
+    }
+    ~Client() { VideoRoom::Instance()->Terminate(); }
+
+    std::string Answer(const std::string& line)
+    {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        const auto incoming = VideoRoom::Instance()->GetIncomingStreamManager();
+        if (command == "peer") {
+            WaitFor([&] { return !Peer().empty(); }, 30000);
+            if (Peer().empty())
+                return "none";
+            // The room is up: the speaker plays it from now on.
+            const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+            playback->SelectDevice(AudioPlaybackSettings {speaker_, false}, true);
+            playback->Start();
+            return Peer();
+        }
+        if (command == "frames") {
+            std::lock_guard lock(delegate_->framesMutex);
+            return std::to_string(delegate_->frames) + " " + std::to_string(delegate_->width) + "x" +
+                   std::to_string(delegate_->height) + " " + delegate_->colour;
+        }
+        if (command == "state") {
+            const auto state = incoming->GetStreamState(Peer());
+            return std::string("audio=") + (state.isAudioEnabled ? "1" : "0") + " video=" + (state.isVideoEnabled ? "1" : "0");
+        }
+        if (command == "colour") {
+            for (auto it = delegate_->dataChannelMessages.rbegin(); it != delegate_->dataChannelMessages.rend(); ++it) {
+                const auto json = nlohmann::json::parse(it->message, nullptr, false);
+                if (it->streamId == Peer() && json.is_object() && json.value("type", "") == "stream-color-space-broadcast")
+                    return Stream::VideoColorCharacteristicsSerializer::Deserialize(json["message"]["colorSpace"])
+                        .GetDescription();
+            }
+            return "none";
+        }
+        if (command == "metadata") {
+            std::lock_guard lock(delegate_->framesMutex);
+            return delegate_->metadata;
+        }
+        if (command == "announce") {
+            bool mic = true, cam = true;
+            words >> mic >> cam;
+            const nlohmann::json message = {{"type", "stream-state-broadcast"},
+                                            {"streamId", delegate_->primaryStreamId},
+                                            {"message", {{"isAudioEnabled", mic}, {"isVideoEnabled", cam}}}};
+            return VideoRoom::Instance()->SendDataChannelMessage(message.dump()) ? "ok" : "failed";
+        }
+        if (command == "share") {
+            const auto settings = delegate_->Camera(secondCamera_, -1);
+            return VideoRoom::Instance()->StartOutgoingStream(settings, "") ? "ok" : "failed";
+        }
+        if (command == "muted" || command == "disabled") {
+            bool on = false;
+            words >> on;
+            if (command == "muted") {
+                delegate_->muted = on;
+                Q_EMIT delegate_->IsRoomAudioPlaybackMutedChanged();
+            } else {
+                delegate_->disabled = on;
+                Q_EMIT delegate_->IsRoomAudioDisabledChanged();
+            }
+            return "ok";
+        }
+        if (command == "volume") {
+            double volume = 1.0;
+            words >> volume;
+            incoming->SetRemoteVolume(Peer(), volume);
+            return "ok";
+        }
+        return "error unknown command " + command;
+    }
+
+private:
+    // The first remote stream whose media came.
+    std::string Peer() const
+    {
+        for (const auto& event : delegate_->Events())
+            if (event.rfind("OnIncomingStreamAdded:", 0) == 0)
+                return event.substr(event.find(':') + 1);
+        return {};
+    }
+
+    std::shared_ptr<ClientDelegate> delegate_;
+    const int secondCamera_;
+    const int speaker_;
+};
+
+int Run(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>\n";
+        return 2;
+    }
+    SetUpTestHome();
+    DataLocation::Get();
+    QCoreApplication app(argc, argv);
+    // The synthetic cameras: one for the participant, one to share.
+    CameraBackend::SetCurrent(CreateSyntheticCameraBackend(2));
+    const auto cameras = Stream::DeviceCapture::GetAvailableVideoDevices();
+    const auto microphone = DeviceNamed(AudioCaptureDevices::GetAvailableDevices(), argv[4]);
+    if (cameras.size() < 2 || !microphone) {
+        std::cerr << "RoomClient: no two cameras or no microphone " << argv[4] << "\n";
+        return 1;
+    }
+    VideoFrameTransformer::CreateThreadPool();
+    const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    playback->Init();
+    const auto speaker = playback->GetDeviceWithName(argv[5]);
+    if (!speaker) {
+        std::cerr << "RoomClient: no speaker " << argv[5] << "\n";
+        return 1;
+    }
+    int status = 0;
+    {
+        Client client(argv[1], argv[2], argv[3], cameras[0].index, *microphone, cameras[1].index, speaker->index);
+        // Commands are read on a thread of their own and answered on the main thread, where the room lives.
+        std::thread reader([&] {
+            for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+                QMetaObject::invokeMethod(&app, [&client, line] {
+                    std::cout << client.Answer(line) << std::endl;
+                }, Qt::BlockingQueuedConnection);
+            }
+            QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        });
+        status = QCoreApplication::exec();
+        reader.join();
+    }
+    playback->Stop();
+    playback->Deinit();
+    VideoFrameTransformer::DestroyThreadPool();
+    return status;
+}
+
+} // namespace
+} // namespace Halvoren::Test
+
+int main(int argc, char** argv)
+{
+    return Halvoren::Test::Run(argc, argv);
+}

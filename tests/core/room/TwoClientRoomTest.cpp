@@ -1,0 +1,193 @@
+// Two participants, each a process of its own with the room object (RoomClient.cpp), in one Janus room
+// inside the tests' network namespace. Each publishes the synthetic camera and a microphone that hears
+// only its own tone (the monitor of a null sink the test feeds), and plays the room to a speaker null
+// sink of its own, where the test listens for the other's tone.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <atomic>
+#include <thread>
+
+#include "support/AudioTone.h"
+#include "support/JanusSuite.h"
+#include "support/PulseAudioTestServer.h"
+#include "support/WaitFor.h"
+
+namespace Halvoren::Test {
+namespace {
+
+namespace Pulse = PulseAudio;
+
+// A participant: its microphone and speaker on the sound server, the tone it speaks and its process.
+class Participant {
+public:
+    Participant(const std::string& user, const std::string& title, double tone) : user(user), title(title), tone(tone)
+    {
+        modules.push_back(Pulse::LoadNullSink(user + "_voice", title + "Voice", 2));
+        modules.push_back(Pulse::LoadNullSink(user + "_speaker", title + "Speaker", 2));
+        const std::string remap = Pulse::Pactl("load-module module-remap-source master=" + user +
+                                               "_voice.monitor source_name=" + user +
+                                               "_mic source_properties=device.description=" + title + "Mic");
+        modules.push_back(remap.empty() ? -1 : std::atoi(remap.c_str()));
+        // The voice: the tone, played on and on into the sink the microphone hears.
+        voice = std::thread([this] {
+            for (size_t frame = 0; speaking; frame += 24000)
+                Pulse::Play(this->user + "_voice", Tone(48000, 2, this->tone, 8000, frame, 24000), 48000, 2);
+        });
+    }
+    ~Participant()
+    {
+        Send("quit");
+        if (!process.waitForFinished(30000))
+            process.kill();
+        speaking = false;
+        voice.join();
+        for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+            if (*it >= 0)
+                Pulse::UnloadModule(*it);
+    }
+    bool Ready() const
+    {
+        return std::find(modules.begin(), modules.end(), -1) == modules.end();
+    }
+
+    void Join(const std::string& url, const std::string& room)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(HALVOREN_ROOM_CLIENT, {QString::fromStdString(url), QString::fromStdString(room),
+                                             QString::fromStdString(user), QString::fromStdString(title + "Mic"),
+                                             QString::fromStdString(title + "Speaker")});
+        process.waitForStarted();
+    }
+
+    // The answer to one command; "error ..." when the process is gone.
+    std::string Send(const std::string& command)
+    {
+        if (process.state() != QProcess::Running)
+            return "error not running";
+        process.write((command + "\n").c_str());
+        process.waitForBytesWritten();
+        if (command == "quit")
+            return {};
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(40000))
+                return "error no answer";
+        return process.readLine().trimmed().toStdString();
+    }
+
+    // What this participant's speaker plays: the frequency and level of its first channel, 0 and 0
+    // for silence.
+    std::pair<double, double> Heard()
+    {
+        const auto recording = Pulse::RecordSound(user + "_speaker.monitor", 0.01);
+        if (recording.empty())
+            return {0, 0};
+        return {Pulse::ChannelFrequency(recording, 2, 0, 48000), Pulse::ChannelLevel(recording, 2, 0)};
+    }
+    bool Silent() { return Pulse::FallsSilent(user + "_speaker.monitor", 0.003); }
+
+    const std::string user;
+    const std::string title;
+    const double tone;
+    QProcess process;
+
+private:
+    std::vector<int> modules;
+    std::atomic<bool> speaking {true};
+    std::thread voice;
+};
+
+class TwoClientRoomTest : public JanusSuite<TwoClientRoomTest> {};
+
+TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
+{
+    Participant alice("alice", "Alice", 440);
+    Participant bob("bob", "Bob", 660);
+    ASSERT_TRUE(alice.Ready() && bob.Ready()) << Pulse::Pactl("list short modules");
+    alice.Join(server->Url(), "4501");
+    bob.Join(server->Url(), "4501");
+    const std::string bobAtAlice = alice.Send("peer");
+    const std::string aliceAtBob = bob.Send("peer");
+    ASSERT_NE(bobAtAlice, "none");
+    ASSERT_NE(aliceAtBob, "none");
+
+    // Each sees the other's camera at its size, in the colour the camera gives its pictures: VP8 pictures
+    // carry none, so it is the one the other announced, which came across the server.
+    const std::string bt709 = "primaries=BT709 transfer=BT709 matrix=BT709 range=LIMITED";
+    for (auto* participant : {&alice, &bob}) {
+        std::string frames, colour;
+        EXPECT_TRUE(WaitFor([&] {
+            frames = participant->Send("frames");
+            return std::atoi(frames.c_str()) >= 10;
+        }, 20000)) << participant->user << ": " << frames;
+        EXPECT_EQ(frames.substr(frames.find(' ') + 1), "640x360 " + bt709) << participant->user;
+        EXPECT_TRUE(WaitFor([&] {
+            colour = participant->Send("colour");
+            return colour != "none";
+        }, 20000));
+        EXPECT_EQ(colour, bt709) << participant->user;
+    }
+
+    // Each speaker plays the other's tone, and only that.
+    const auto [aliceHears, aliceLevel] = alice.Heard();
+    ASSERT_NEAR(aliceHears, bob.tone, 10.0) << Pulse::Pactl("list sink-inputs") << Pulse::Pactl("list source-outputs");
+    ASSERT_NEAR(bob.Heard().first, alice.tone, 10.0);
+
+    // Alice's switches act on her speaker; bob hears her unless her room audio is off, which also
+    // stops her microphone.
+    struct Step {
+        const char* command;
+        double level; // of what alice hears, against the start; 0 silence
+        bool bobHearsAlice;
+    };
+    const std::vector<Step> steps = {
+        {"muted 1", 0, true},    {"muted 0", 1.0, true},
+        {"disabled 1", 0, false}, {"muted 1", 0, false},
+        // Unmuting while room audio is off must not bring the sound back.
+        {"muted 0", 0, false},   {"disabled 0", 1.0, true},
+        {"volume 0.25", 0.25, true}, {"volume 1", 1.0, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        ASSERT_EQ(alice.Send(step.command), "ok");
+        if (step.level == 0) {
+            EXPECT_TRUE(alice.Silent());
+        } else {
+            // The new volume may take a moment to reach the speaker: the level of a settled recording.
+            double level = 0, frequency = 0;
+            WaitFor([&] {
+                std::tie(frequency, level) = alice.Heard();
+                return std::abs(level / aliceLevel - step.level) < 0.1 * step.level;
+            }, 15000);
+            EXPECT_NEAR(frequency, bob.tone, 10.0);
+            EXPECT_NEAR(level / aliceLevel, step.level, 0.1 * step.level);
+        }
+        if (step.bobHearsAlice) {
+            EXPECT_NEAR(bob.Heard().first, alice.tone, 10.0);
+        } else {
+            EXPECT_TRUE(bob.Silent());
+        }
+    }
+
+    // Bob turns his camera's microphone off and says so; alice's room reads it off the data channel.
+    EXPECT_EQ(alice.Send("state"), "audio=1 video=1");
+    std::string state;
+    EXPECT_TRUE(WaitFor([&] {
+        bob.Send("announce 0 1");
+        state = alice.Send("state");
+        return state == "audio=0 video=1";
+    }, 20000)) << state;
+
+    // Alice shares her second camera: bob's room receives its description, its rate and its source.
+    ASSERT_EQ(alice.Send("share"), "ok");
+    std::string metadata;
+    EXPECT_TRUE(WaitFor([&] {
+        metadata = bob.Send("metadata");
+        return metadata != "none";
+    }, 30000));
+    EXPECT_EQ(metadata, "30.000000 Synthetic Camera 2");
+}
+
+} // namespace
+} // namespace Halvoren::Test
