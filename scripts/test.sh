@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test; then builds the core again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests on that build.
+# Installs what the project needs, builds it and runs every test; then builds the core and the GUI
+# library again with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests on that build.
 # HALVOREN_SANITIZERS=0 skips the second build. Arguments are CMake options for the first build.
 # The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
@@ -36,15 +36,19 @@ run_tests "$root/build" -j "$jobs"
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   # Line tables are all the sanitizers' reports need, and full debug information costs a quarter
   # of this build's time.
-  HALVOREN_TARGET=core-tests "$root/scripts/build.sh" "$root/build-asan" \
+  HALVOREN_TARGET="core-tests gui-tests" "$root/scripts/build.sh" "$root/build-asan" \
     -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   # Leak detection is on: a test process frees everything it made before it exits, apart from the
   # third-party leaks listed, each with its reason, in the suppressions file. The libraries have no
   # frame pointers, so only the slow unwinder gives an allocation the stack that says whose it is; ten
   # frames reach every suppressed library's entry point and keep the slow unwinder's cost bearable.
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0 \
     run_tests "$root/build-asan" -j "$jobs" -L core
+  # Qt Quick's shaders are compiled by the LLVM JIT of Mesa's software driver, which registers their
+  # unwind tables while holding the lock the slow unwinder takes: with it the GUI tests deadlock.
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1:abort_on_error=1 \
+    run_tests "$root/build-asan" -j "$jobs" -L gui
 fi

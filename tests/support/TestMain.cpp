@@ -14,9 +14,12 @@
 int main(int argc, char** argv)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // The Vulkan loader unloads the driver with the last instance, and what Mesa's software driver set
-    // up once for the process would then look leaked to the leak checker: it stays mapped instead.
+    // The Vulkan loader unloads the driver and the layers with the last instance, and what they set up
+    // once for the process would then look leaked, under no name, to the leak checker: they stay mapped
+    // instead.
     dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
+    dlopen("libVkLayer_MESA_device_select.so", RTLD_LAZY | RTLD_NODELETE);
+    dlopen("libVkLayer_khronos_validation.so", RTLD_LAZY | RTLD_NODELETE);
 #endif
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.
