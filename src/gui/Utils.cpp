@@ -1,6 +1,11 @@
 #include "Utils.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <cmath>
+#include <limits>
+#include <map>
 
 namespace GUI {
 
@@ -11,16 +16,39 @@ void PrepareQmlEngine(QQmlEngine& engine)
 
 } // namespace GUI
 
+namespace {
+
+// Aspect ratio (the exact double quotient) to the web client's canvas.
+const std::map<double, QSizeF> WEB_APP_CANVAS_ASPECT_RATIO_MAP{
+    {4.0 / 3.0, QSizeF(1280, 960)},
+    {16.0 / 9.0, QSizeF(1280, 720)},
+    {16.0 / 10.0, QSizeF(1280, 800)},
+    {64.0 / 27.0, QSizeF(2560, 1080)},
+};
+
+bool HasFocus(const QQuickItem* item)
+{
+    return item->hasActiveFocus() || item->hasFocus();
+}
+
+QList<QQuickItem*> NamedItems(QObject* root, const QString& name)
+{
+    return root ? root->findChildren<QQuickItem*>(name) : QList<QQuickItem*>();
+}
+
+} // namespace
+
 namespace Utils {
 
 QRectF ScaleFrameIntoRect(QSizeF frameSize, QRectF rect, FrameScaleMode mode)
 {
-    if (mode == kFrameScaleModeStretch || frameSize.width() <= 0 || frameSize.height() <= 0 || rect.height() <= 0
-        || rect.width() <= 0)
+    // Written as "not greater than zero" so that a size that is not a number counts as empty.
+    if (mode == kFrameScaleModeStretch || !(frameSize.width() > 0) || !(frameSize.height() > 0) || !(rect.height() > 0)
+        || !(rect.width() > 0))
         return rect;
     const double frameAspect = frameSize.width() / frameSize.height();
     const double rectAspect = rect.width() / rect.height();
-    if (frameAspect == rectAspect)
+    if (frameAspect == rectAspect || (mode != kFrameScaleModeFit && mode != kFrameScaleModeFill))
         return rect;
     const bool frameWider = frameAspect > rectAspect;
     if (mode == kFrameScaleModeFit) {
@@ -36,6 +64,46 @@ QRectF ScaleFrameIntoRect(QSizeF frameSize, QRectF rect, FrameScaleMode mode)
         return {rect.x() - (width - rect.width()) / 2, rect.y(), width, rect.height()};
     }
     return {rect.x(), rect.y(), rect.width(), rect.width() / frameAspect};
+}
+
+QSizeF FrameToWebAppDrawingsCanvasSize(const QSizeF& frame)
+{
+    QSizeF result(1280, 720);
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return result;
+    const double ratio = frame.width() / frame.height();
+    if (const auto exact = WEB_APP_CANVAS_ASPECT_RATIO_MAP.find(ratio); exact != WEB_APP_CANVAS_ASPECT_RATIO_MAP.end())
+        return exact->second;
+    double best = std::numeric_limits<double>::max();
+    for (const auto& [key, size] : WEB_APP_CANVAS_ASPECT_RATIO_MAP) {
+        const double distance = std::abs(key - ratio);
+        if (distance < best) {
+            best = distance;
+            result = size;
+        }
+    }
+    return result;
+}
+
+void ForwardEventToChildren(QObject* root, const QString& name, QEvent* event)
+{
+    for (QQuickItem* item : NamedItems(root, name))
+        QCoreApplication::sendEvent(item, event);
+}
+
+void ForwardEventToFocusedChild(QObject* root, const QString& name, QEvent* event)
+{
+    QQuickItem* item = root ? root->findChild<QQuickItem*>(name) : nullptr;
+    if (item && HasFocus(item))
+        QCoreApplication::sendEvent(item, event);
+}
+
+void ForwardEventToFocusedChildren(QObject* root, const QString& name, QEvent* event)
+{
+    for (QQuickItem* item : NamedItems(root, name)) {
+        if (HasFocus(item))
+            QCoreApplication::sendEvent(item, event);
+    }
 }
 
 } // namespace Utils

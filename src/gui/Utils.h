@@ -2,7 +2,10 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
+class QEvent;
+class QObject;
 class QQmlEngine;
 
 // How a frame fills a rectangle: the whole frame centred with bars, the rectangle covered and the frame
@@ -17,13 +20,25 @@ void PrepareQmlEngine(QQmlEngine& engine);
 
 } // namespace GUI
 
+// GUI thread (the forwarding functions act on items).
 namespace Utils {
 
 // The rectangle a frame of that size is drawn in inside rect. Fit: the largest frame-shaped rectangle
 // inside, centred along the axis with room to spare. Fill: the smallest covering one; a relatively
 // wider frame is centred and overflows left and right, a taller one keeps the top edge and overflows
-// downwards (faces sit in the upper part of a picture). Stretch, equal aspect ratios or an empty frame:
-// rect itself.
+// downwards (faces sit in the upper part of a picture). Stretch, equal aspect ratios or an empty (or
+// not-a-number) frame or rect: rect itself.
 QRectF ScaleFrameIntoRect(QSizeF frameSize, QRectF rect, FrameScaleMode mode);
+// The web client's drawing canvas for a frame: the canvas of the nearest known aspect ratio (the
+// smaller on a tie); 1280 x 720 for an empty frame.
+QSizeF FrameToWebAppDrawingsCanvasSize(const QSizeF& frame);
+
+// Sends the event synchronously to every QQuickItem below root named `name`; the caller goes on to
+// handle the event itself.
+void ForwardEventToChildren(QObject* root, const QString& name, QEvent* event);
+// Only to the first item of that name, and only when it has focus.
+void ForwardEventToFocusedChild(QObject* root, const QString& name, QEvent* event);
+// To every item of that name that has focus.
+void ForwardEventToFocusedChildren(QObject* root, const QString& name, QEvent* event);
 
 } // namespace Utils

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import gui
+
+// The self-closing popup of every dropdown, modal and popup tooltip. Its owner opens it (usually on
+// hover) and binds `parentHovered`; once neither the popup, its content nor the owner is hovered at a
+// tick of the closing check it closes. Escape never closes it.
+Popup {
+    id: popup
+
+    property bool persistPopup: false
+    property bool parentHovered: false
+    // Accepted for owners; nothing here depends on it.
+    property bool contentHoveringDisabled: false
+    property int closingDelay: 1000
+    // Content without a bool `hovered` counts as not hovered.
+    property Item popupContent: HVDropdownBase {}
+    readonly property bool hovered: backgroundHover.hovered || (popupContent !== null && popupContent.hovered === true)
+    property bool closeOnPressOutside: false
+    readonly property alias closingTimer: closingTimer
+
+    clip: false
+    // Not fully open (closed or fading): no hover and no cursor.
+    enabled: opened
+    closePolicy: closeOnPressOutside ? Popup.CloseOnPressOutside : Popup.NoAutoClose
+    contentItem: popupContent
+
+    background: Rectangle {
+        color: "#00ffffff"
+        visible: true
+
+        HoverHandler {
+            id: backgroundHover
+            enabled: popup.enabled
+        }
+    }
+
+    // Opacity only: animating the scale can keep the polish pass looping on some platforms.
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; duration: 75 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1.0; to: 0.0; duration: 75 }
+    }
+
+    Timer {
+        id: closingTimer
+        interval: popup.closingDelay
+        repeat: true
+        running: false
+        onTriggered: {
+            if (popup.hovered || popup.persistPopup || popup.parentHovered)
+                restart()
+            else
+                popup.close()
+        }
+    }
+
+    // A popup opened pinned never arms the check; unpinning it later does not arm it either.
+    onOpened: {
+        if (!persistPopup)
+            closingTimer.start()
+    }
+    onClosed: closingTimer.stop()
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import gui
+
+// One line cut at `maxNameLength` (by a layout) that shows its whole text in a tooltip while hovered.
+// Shows the text as it is: names of other people are never read as markup.
+Text {
+    id: root
+
+    property color backgroundColor: Colors.background_theme_light
+    property int maxNameLength: 150
+    property int tooltipWidth: 0
+    property bool tooltipEnabled: true
+    readonly property alias tooltip: elideTooltip
+
+    text: "Undefined"
+    textFormat: Text.PlainText
+    font: Fonts.text_regular_1
+    color: Colors.text_1
+    elide: Text.ElideRight
+    Layout.maximumWidth: maxNameLength
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+    }
+
+    ToolTip {
+        id: elideTooltip
+        delay: 300
+        // The layout has clamped the text exactly when its width is the maximum.
+        visible: area.containsMouse && root.width === root.maxNameLength && root.tooltipEnabled
+        implicitWidth: root.tooltipWidth > 0 ? root.tooltipWidth : contentItem.implicitWidth + 20
+        contentItem: Text {
+            text: root.text
+            textFormat: Text.PlainText
+            font: root.font
+            color: Colors.text_1
+            wrapMode: Text.WrapAnywhere
+        }
+        background: Rectangle {
+            color: root.backgroundColor
+            radius: 3
+        }
+    }
+}

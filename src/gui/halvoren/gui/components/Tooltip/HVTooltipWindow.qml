@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Window
+import gui
+
+// Content in a frameless top-most window of its own, placed at a point of an anchor item in global
+// screen coordinates and kept there while the anchor or its window moves. By default it hides itself
+// when it loses activation.
+Window {
+    id: root
+
+    property bool autoHide: true
+    property Item anchorItem: null
+    property point anchorOffset: Qt.point(0, 0)
+    property var anchorWindow: anchorItem ? anchorItem.Window.window : null
+    property alias opened: root.visible
+    property int contentMargin: 8
+    default property alias contentData: container.data
+    property var contentWidth: 0
+    property var contentHeight: 0
+    property var windowWidth: contentWidth + 2 * contentMargin
+    property var windowHeight: contentHeight + 2 * contentMargin
+
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    color: "transparent"
+    visible: false
+    width: windowWidth
+    height: windowHeight
+    minimumWidth: windowWidth
+    maximumWidth: windowWidth
+    minimumHeight: windowHeight
+    maximumHeight: windowHeight
+
+    function open() {
+        visible = true
+        updatePosition()
+        requestActivate()
+    }
+
+    function close() {
+        visible = false
+    }
+
+    function updatePosition() {
+        if (!anchorItem)
+            return
+        const point = anchorItem.mapToGlobal(anchorOffset.x, anchorOffset.y)
+        x = point.x
+        y = point.y
+    }
+
+    // Copied rather than bound: the window's size and its content would otherwise bind in a loop.
+    function measure() {
+        const rect = container.childrenRect
+        contentWidth = rect.width
+        contentHeight = rect.height
+    }
+
+    property bool shown: false
+    onVisibleChanged: {
+        if (visible && !shown) {
+            shown = true
+            updatePosition()
+            requestActivate()
+        } else if (!visible) {
+            shown = false
+        }
+    }
+    onAnchorItemChanged: updatePosition()
+    onAnchorOffsetChanged: updatePosition()
+    onActiveChanged: {
+        if (autoHide && visible && !active)
+            close()
+    }
+    onActiveFocusItemChanged: {
+        if (autoHide && visible && active && !activeFocusItem)
+            close()
+    }
+
+    Connections {
+        target: root.anchorItem
+        ignoreUnknownSignals: true
+        function onXChanged() { root.updatePosition() }
+        function onYChanged() { root.updatePosition() }
+        function onWidthChanged() { root.updatePosition() }
+        function onHeightChanged() { root.updatePosition() }
+        function onParentChanged() { root.updatePosition() }
+    }
+
+    Connections {
+        target: root.anchorWindow
+        ignoreUnknownSignals: true
+        function onXChanged() { root.updatePosition() }
+        function onYChanged() { root.updatePosition() }
+        function onWidthChanged() { root.updatePosition() }
+        function onHeightChanged() { root.updatePosition() }
+        function onVisibleChanged() { root.updatePosition() }
+    }
+
+    Rectangle {
+        objectName: "tooltipFrame"
+        anchors.fill: parent
+        color: Colors.text_2
+        border.color: Colors.background_theme_dark_stroke
+        border.width: Qt.platform.os === "osx" ? 0 : 1
+        radius: Qt.platform.os === "osx" ? 8 : 0
+
+        Item {
+            id: container
+            objectName: "tooltipContent"
+            x: root.contentMargin
+            y: root.contentMargin
+            onChildrenRectChanged: root.measure()
+            Component.onCompleted: root.measure()
+        }
+    }
+}
