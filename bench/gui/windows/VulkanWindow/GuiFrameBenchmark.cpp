@@ -85,7 +85,6 @@ BENCHMARK_CAPTURE(FrameTime, ChangingScene, Mode::Changing)->Apply(Sizes);
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,11 +22,21 @@ namespace {
 constexpr VkImageUsageFlags kGuiTextureUsage =
     VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 constexpr int32_t kMaxPendingSceneRenders = 60;
+
+// Qt Quick's graphics API is process-wide and must be chosen before the first Qt Quick window exists;
+// on another API the scene would render, but not into our image.
+QQuickRenderControl* WithVulkanScenes(QQuickRenderControl* control)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
+    if (!qEnvironmentVariableIsSet("QSG_DISTANCEFIELD_ANTIALIASING"))
+        qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray"); // subpixel text leaves colour above alpha
+    return control;
+}
 } // namespace
 
 VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl,
                                                        VulkanRenderHost* host)
-    : QQuickWindow(renderControl.get()), url_(url), renderControl_(std::move(renderControl))
+    : QQuickWindow(WithVulkanScenes(renderControl.get())), url_(url), renderControl_(std::move(renderControl))
 {
     hostWindow_ = renderControl_->renderWindow(nullptr);
     host_ = host ? host : dynamic_cast<VulkanRenderHost*>(hostWindow_);

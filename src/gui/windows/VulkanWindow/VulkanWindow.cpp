@@ -46,10 +46,8 @@ QWindow* QmlVulkanRenderControl::renderWindow(QPoint* offset)
 VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
     : VideoFrameMetadataProvidingWindow(parent), qmlDocument_(qmlDocument)
 {
-    // Process-wide, before the first Qt Quick window; subpixel text would leave colour above alpha.
+    // Process-wide, before any Qt Quick window: plain Qt Quick windows of the program draw on Vulkan too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
-    if (!qEnvironmentVariableIsSet("QSG_DISTANCEFIELD_ANTIALIASING"))
-        qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray");
     context_ = VulkanContext::GetContext(0);
     connect(context_.get(), &VulkanContext::DeviceReset, this, &VulkanWindow::OnDeviceReset, Qt::DirectConnection);
     setVulkanInstance(context_->GetInstance());

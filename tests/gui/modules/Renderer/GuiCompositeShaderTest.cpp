@@ -1,38 +1,32 @@
-// The user interface's composite over the video: the GUI shaders draw a premultiplied RGBA image with
-// ONE / ONE_MINUS_SRC_ALPHA over a known video colour in a float image, once per target colour space,
-// on lavapipe with validation (synchronisation included); every validation message fails the test.
+// The user interface's composite over the video: the window's offscreen QML scene, drawn by Qt Quick and
+// composited by the GUI shaders (premultiplied, ONE / ONE_MINUS_SRC_ALPHA) over a known video layer into
+// the test host's float image, once per surface colour space, on lavapipe with validation
+// (synchronisation included); every validation message fails the test.
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <QVulkanFunctions>
-#include <QVulkanInstance>
+#include <QQuickItem>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "log/Logger.h"
-#include "render/Buffer.h"
+#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
 #include "render/Device.h"
-#include "render/RenderUtils.h"
-#include "render/Texture.h"
 #include "render/VulkanContext.h"
-#include "render/VulkanTools.h"
+#include "support/WaitFor.h"
+#include "support/gui/HookRecorder.h"
+#include "support/gui/OffscreenRenderHost.h"
+#include "support/gui/VulkanValidation.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
+using namespace Halvoren::Test;
 
 namespace {
-
-std::vector<std::string> validationMessages;
-
-bool RecordValidationMessage(VkDebugReportFlagsEXT flags, VkDebugReportObjectTypeEXT, uint64_t, size_t, int32_t,
-                             const char* layerPrefix, const char* message)
-{
-    if (flags & (VK_DEBUG_REPORT_ERROR_BIT_EXT | VK_DEBUG_REPORT_WARNING_BIT_EXT))
-        validationMessages.push_back(std::string(layerPrefix) + ": " + message);
-    return false;
-}
 
 constexpr uint32_t kWidth = 4;
 constexpr uint32_t kHeight = 2;
@@ -134,7 +128,7 @@ std::array<double, 3> Expected(std::array<double, 3> srgb, uint32_t target)
     return out;
 }
 
-// --- The render host: an offscreen pass into a float image. ---
+// --- The window's QML composite on the test render host, the video layer a known colour. ---
 
 class GuiComposite : public testing::Test {
 protected:
@@ -142,307 +136,73 @@ protected:
     {
         Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
         context = VulkanContext::GetContext(0);
-        QVulkanInstance* instance = context->GetInstance();
-        ASSERT_TRUE(instance->isValid());
-        ASSERT_TRUE(instance->layers().contains("VK_LAYER_KHRONOS_validation"));
-        instance->installDebugOutputFilter(RecordValidationMessage);
+        ASSERT_TRUE(context->GetInstance()->layers().contains("VK_LAYER_KHRONOS_validation"));
+        VulkanValidation::Install(context->GetInstance());
         device = context->GetDevice();
         ASSERT_TRUE(device);
-        f = device->deviceFunctions;
-        f->vkGetDeviceQueue(device->logicalDevice, device->queueFamilyIndices.graphics, 0, &queue);
-        validationMessages.clear();
     }
     void TearDown() override
     {
-        for (const std::string& message : validationMessages)
-            ADD_FAILURE() << message;
-        validationMessages.clear();
         device.reset();
         context.reset();
         VulkanContext::DestroyAllContexts();
+        for (const std::string& message : VulkanValidation::Take())
+            ADD_FAILURE() << message;
     }
 
-    // Draws the GUI image (premultiplied RGBA8, row by row from the top) over a cleared video colour.
-    std::vector<Pixel> Draw(const std::vector<uint8_t>& gui, Pixel video, uint32_t target)
+    // The document's scene composited over the video colour into a surface of the colour space.
+    std::vector<Pixel> Draw(std::array<float, 4> video, VkColorSpaceKHR colorSpace)
     {
-        const VkDevice d = device->logicalDevice;
-        const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        Buffer staging;
-        staging.Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, gui.size(), gui.data());
-        Texture guiTexture;
-        bool recreated = false;
-        guiTexture.SetUpForBuffer(staging.buffer, kWidth, kWidth, kHeight, 8, VK_FORMAT_R8G8B8A8_UNORM, device, recreated);
-        Buffer settingsBuffer;
-        EXPECT_TRUE(RenderUtils::CreateSettingsBuffer(device, settingsBuffer, kRenderSettingsGui));
-        RenderSettingsGui settings{};
-        settings.colorSpaceTransform.sourceColorSpace = 0;
-        settings.colorSpaceTransform.targetColorSpace = target;
-        EXPECT_EQ(settingsBuffer.Map(), VK_SUCCESS);
-        std::memcpy(settingsBuffer.mapped, &settings, sizeof(settings));
-        settingsBuffer.UnMap();
-        Buffer vertices;
-        vertices.Create(device, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, host, sizeof(RenderUtils::PLANE_VERTICES),
-                        RenderUtils::PLANE_VERTICES);
-        Texture output;
-        output.CreateOrUpdateEmpty(kWidth, kHeight, device, VK_FORMAT_R32G32B32A32_SFLOAT,
-                                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, recreated);
-        Buffer readback;
-        readback.Create(device, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host, kWidth * kHeight * sizeof(Pixel));
-
-        VkAttachmentDescription attachment{};
-        attachment.format = VK_FORMAT_R32G32B32A32_SFLOAT;
-        attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        attachment.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-        VkSubpassDescription subpass{};
-        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-        subpass.colorAttachmentCount = 1;
-        subpass.pColorAttachments = &colorRef;
-        VkSubpassDependency dependencies[2]{};
-        dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
-        dependencies[0].dstSubpass = 0;
-        dependencies[0].srcStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
-        // The GUI image's upload before its sampling, and the target's layout transition before its clear.
-        dependencies[0].dstStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-        dependencies[0].srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        dependencies[0].dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-        dependencies[1].srcSubpass = 0;
-        dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
-        dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-        dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
-        dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-        dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-        VkRenderPassCreateInfo passInfo{};
-        passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-        passInfo.attachmentCount = 1;
-        passInfo.pAttachments = &attachment;
-        passInfo.subpassCount = 1;
-        passInfo.pSubpasses = &subpass;
-        passInfo.dependencyCount = 2;
-        passInfo.pDependencies = dependencies;
-        VkRenderPass renderPass = VK_NULL_HANDLE;
-        EXPECT_EQ(f->vkCreateRenderPass(d, &passInfo, nullptr, &renderPass), VK_SUCCESS);
-        VkImageView view = output.GetImageView();
-        VkFramebufferCreateInfo framebufferInfo{};
-        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-        framebufferInfo.renderPass = renderPass;
-        framebufferInfo.attachmentCount = 1;
-        framebufferInfo.pAttachments = &view;
-        framebufferInfo.width = kWidth;
-        framebufferInfo.height = kHeight;
-        framebufferInfo.layers = 1;
-        VkFramebuffer framebuffer = VK_NULL_HANDLE;
-        EXPECT_EQ(f->vkCreateFramebuffer(d, &framebufferInfo, nullptr, &framebuffer), VK_SUCCESS);
-
-        VkDescriptorSetLayoutBinding uniform{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-        VkDescriptorSetLayoutBinding sampler{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
-                                             nullptr};
-        VkDescriptorSetLayout setLayouts[2];
-        VkDescriptorSetLayoutCreateInfo layoutInfo{};
-        layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-        layoutInfo.bindingCount = 1;
-        layoutInfo.pBindings = &uniform;
-        EXPECT_EQ(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &setLayouts[0]), VK_SUCCESS);
-        layoutInfo.pBindings = &sampler;
-        EXPECT_EQ(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &setLayouts[1]), VK_SUCCESS);
-        VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
-        pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-        pipelineLayoutInfo.setLayoutCount = 2;
-        pipelineLayoutInfo.pSetLayouts = setLayouts;
-        VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-        EXPECT_EQ(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &pipelineLayout), VK_SUCCESS);
-
-        const std::string shaders = ":/halvoren/gui/resources/shaders/";
-        VkShaderModule vertex = VulkanTools::LoadShaderModule(device.get(), shaders + "GuiRender.vert.spv");
-        VkShaderModule fragment = VulkanTools::LoadShaderModule(device.get(), shaders + "GuiRender.frag.spv");
-        EXPECT_NE(vertex, VK_NULL_HANDLE);
-        EXPECT_NE(fragment, VK_NULL_HANDLE);
-        VkPipelineShaderStageCreateInfo stages[2]{};
-        stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vertex,
-                     "main", nullptr};
-        stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
-                     fragment, "main", nullptr};
-        VkVertexInputBindingDescription binding{0, 8, VK_VERTEX_INPUT_RATE_VERTEX};
-        VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32_SFLOAT, 0};
-        VkPipelineVertexInputStateCreateInfo vertexInput{};
-        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-        vertexInput.vertexBindingDescriptionCount = 1;
-        vertexInput.pVertexBindingDescriptions = &binding;
-        vertexInput.vertexAttributeDescriptionCount = 1;
-        vertexInput.pVertexAttributeDescriptions = &attribute;
-        VkPipelineInputAssemblyStateCreateInfo assembly{};
-        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
-        VkViewport viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
-        VkRect2D scissor{{0, 0}, {kWidth, kHeight}};
-        VkPipelineViewportStateCreateInfo viewportState{};
-        viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-        viewportState.viewportCount = 1;
-        viewportState.pViewports = &viewport;
-        viewportState.scissorCount = 1;
-        viewportState.pScissors = &scissor;
-        VkPipelineRasterizationStateCreateInfo raster{};
-        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-        raster.polygonMode = VK_POLYGON_MODE_FILL;
-        raster.cullMode = VK_CULL_MODE_NONE;
-        raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-        raster.lineWidth = 1.0f;
-        VkPipelineMultisampleStateCreateInfo multisample{};
-        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-        // Premultiplied "over", as the window composites its QML image.
-        VkPipelineColorBlendAttachmentState blendAttachment{};
-        blendAttachment.blendEnable = VK_TRUE;
-        blendAttachment.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
-        blendAttachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-        blendAttachment.colorBlendOp = VK_BLEND_OP_ADD;
-        blendAttachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-        blendAttachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-        blendAttachment.alphaBlendOp = VK_BLEND_OP_ADD;
-        blendAttachment.colorWriteMask = 0xF;
-        VkPipelineColorBlendStateCreateInfo blend{};
-        blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-        blend.attachmentCount = 1;
-        blend.pAttachments = &blendAttachment;
-        VkGraphicsPipelineCreateInfo pipelineInfo{};
-        pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-        pipelineInfo.stageCount = 2;
-        pipelineInfo.pStages = stages;
-        pipelineInfo.pVertexInputState = &vertexInput;
-        pipelineInfo.pInputAssemblyState = &assembly;
-        pipelineInfo.pViewportState = &viewportState;
-        pipelineInfo.pRasterizationState = &raster;
-        pipelineInfo.pMultisampleState = &multisample;
-        pipelineInfo.pColorBlendState = &blend;
-        pipelineInfo.layout = pipelineLayout;
-        pipelineInfo.renderPass = renderPass;
-        pipelineInfo.basePipelineIndex = -1;
-        VkPipeline pipeline = VK_NULL_HANDLE;
-        EXPECT_EQ(f->vkCreateGraphicsPipelines(d, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
-
-        VkDescriptorPoolSize poolSizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
-                                             {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1}};
-        VkDescriptorPoolCreateInfo poolInfo{};
-        poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-        poolInfo.maxSets = 2;
-        poolInfo.poolSizeCount = 2;
-        poolInfo.pPoolSizes = poolSizes;
-        VkDescriptorPool pool = VK_NULL_HANDLE;
-        EXPECT_EQ(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &pool), VK_SUCCESS);
-        VkDescriptorSetAllocateInfo allocation{};
-        allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-        allocation.descriptorPool = pool;
-        allocation.descriptorSetCount = 2;
-        allocation.pSetLayouts = setLayouts;
-        VkDescriptorSet sets[2];
-        EXPECT_EQ(f->vkAllocateDescriptorSets(d, &allocation, sets), VK_SUCCESS);
-
-        VkCommandBuffer commandBuffer = device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
-        guiTexture.RecordCopyFromBuffer(commandBuffer);
-        VkWriteDescriptorSet writes[2]{};
-        writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[0].dstSet = sets[0];
-        writes[0].descriptorCount = 1;
-        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        writes[0].pBufferInfo = &settingsBuffer.descriptor;
-        writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[1].dstSet = sets[1];
-        writes[1].descriptorCount = 1;
-        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        writes[1].pImageInfo = &guiTexture.GetDescriptor();
-        f->vkUpdateDescriptorSets(d, 2, writes, 0, nullptr);
-
-        VkClearValue clear{};
-        clear.color = {{video[0], video[1], video[2], video[3]}};
-        VkRenderPassBeginInfo begin{};
-        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = renderPass;
-        begin.framebuffer = framebuffer;
-        begin.renderArea = scissor;
-        begin.clearValueCount = 1;
-        begin.pClearValues = &clear;
-        f->vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
-        f->vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        f->vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, 2, sets, 0, nullptr);
-        VkDeviceSize offset = 0;
-        f->vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertices.buffer, &offset);
-        f->vkCmdDraw(commandBuffer, 4, 1, 0, 0);
-        f->vkCmdEndRenderPass(commandBuffer);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {kWidth, kHeight, 1};
-        f->vkCmdCopyImageToBuffer(commandBuffer, output.GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback.buffer,
-                                  1, &region);
-        VkBufferMemoryBarrier toHost{};
-        toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-        toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        toHost.buffer = readback.buffer;
-        toHost.size = VK_WHOLE_SIZE;
-        f->vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                                &toHost, 0, nullptr);
-        EXPECT_EQ(device->FlushCommandBuffer(commandBuffer, queue, true), VK_SUCCESS);
-
-        std::vector<Pixel> pixels(kWidth * kHeight);
-        EXPECT_EQ(readback.Map(), VK_SUCCESS);
-        std::memcpy(pixels.data(), readback.mapped, pixels.size() * sizeof(Pixel));
-        readback.UnMap();
-
-        f->vkDestroyDescriptorPool(d, pool, nullptr);
-        f->vkDestroyPipeline(d, pipeline, nullptr);
-        f->vkDestroyShaderModule(d, vertex, nullptr);
-        f->vkDestroyShaderModule(d, fragment, nullptr);
-        f->vkDestroyPipelineLayout(d, pipelineLayout, nullptr);
-        f->vkDestroyDescriptorSetLayout(d, setLayouts[0], nullptr);
-        f->vkDestroyDescriptorSetLayout(d, setLayouts[1], nullptr);
-        f->vkDestroyFramebuffer(d, framebuffer, nullptr);
-        f->vkDestroyRenderPass(d, renderPass, nullptr);
+        OffscreenRenderHost host(device, {kWidth, kHeight}, 1, colorSpace);
+        host.SetQmlReady(true);
+        HookRecorder layers(host);
+        layers.SetLayerFill(0, video);
+        QWindow renderWindow;
+        renderWindow.resize(int(kWidth), int(kHeight));
+        auto control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
+        auto scene = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(HALVOREN_GUI_PIXELS), control, &host);
+        scene->InitQml();
+        EXPECT_TRUE(WaitFor([&] { return bool(scene->GetRootItem()); }));
+        // The first frame builds the pipeline, the next sizes the scene and renders it.
+        for (bool first = true; scene->GetSceneRenderCount() == 0 && layers.calls.size() < 100; first = false)
+            EXPECT_TRUE(host.RenderFrame(0, first));
+        std::vector<Pixel> pixels = host.ReadPixels(0);
+        scene.reset();
+        control.reset();
         return pixels;
     }
 
     std::shared_ptr<VulkanContext> context;
     std::shared_ptr<Device> device;
-    QVulkanDeviceFunctions* f = nullptr;
-    VkQueue queue = VK_NULL_HANDLE;
 };
 
 } // namespace
 
-// Top row: opaque white, opaque mid-grey, half-transparent white, nothing. Bottom row: opaque red,
+// GuiPixels.qml, top row: opaque white, opaque mid-grey, half-transparent white, nothing. Bottom row: opaque red,
 // then nothing. All premultiplied, as Qt Quick renders.
 TEST_F(GuiComposite, TargetTableOverAKnownVideoLayer)
 {
-    const std::vector<uint8_t> gui = {
-        255, 255, 255, 255, 128, 128, 128, 255, 128, 128, 128, 128, 0, 0, 0, 0,
-        255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    };
     const Pixel video{0.2f, 0.4f, 0.6f, 1.0f};
     const double grey = 128.0 / 255;
     const double halfAlpha = 128.0 / 255;
     const struct {
         uint32_t target;
+        VkColorSpaceKHR surface;
         const char* name;
         double white; // the red channel of GUI white, as the table gives it (DCI-P3: none)
     } cases[] = {
-        {0, "sRGB", 1.0},
-        {1, "BT.709", 1.0},
-        {2, "Display P3", 1.0},
-        {3, "DCI-P3", 0.0}, // no anchor: its white point is not D65, so GUI white is tinted
-        {4, "BT.2020 extended linear", 1.0},
-        {5, "BT.2100 HLG", 0.5},
-        {6, "BT.2100 PQ", PQInverseEOTF(0.01)},
+        {0, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, "sRGB", 1.0},
+        {1, VK_COLOR_SPACE_BT709_NONLINEAR_EXT, "BT.709", 1.0},
+        {2, VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT, "Display P3", 1.0},
+        {3, VK_COLOR_SPACE_DCI_P3_NONLINEAR_EXT, "DCI-P3", 0.0}, // no anchor: its white point is not D65
+        {4, VK_COLOR_SPACE_BT2020_LINEAR_EXT, "BT.2020 extended linear", 1.0},
+        {5, VK_COLOR_SPACE_HDR10_HLG_EXT, "BT.2100 HLG", 0.5},
+        {6, VK_COLOR_SPACE_HDR10_ST2084_EXT, "BT.2100 PQ", PQInverseEOTF(0.01)},
     };
     constexpr double kTolerance = 2.0 / 255;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Pixel> out = Draw(gui, video, c.target);
+        const std::vector<Pixel> out = Draw(video, c.surface);
         ASSERT_EQ(out.size(), kWidth * kHeight);
         const auto white = Expected({1, 1, 1}, c.target);
         const auto midGrey = Expected({grey, grey, grey}, c.target);
