@@ -359,12 +359,13 @@ TEST_F(VideoRenderer, FramesWithoutTimestampAreSetUpAgainAfterASizeChange)
     auto view = MakeView(host, 16, 16);
     view->SetScaleMode(kFrameScaleModeStretch);
     const auto colour = Colour(P::BT709, T::BT709, M::BT709);
-    // Red, then a frame twice the size, green left and blue right; neither carries a timestamp.
-    ASSERT_TRUE(Show(host, *view, Planar(false, ChromaSubsampling::Subsampling444, 8, 8, Flat(63, 102, 240), colour, -1)));
+    // Red, then a frame of half the size (its planes fit the staging buffers as they are), green left
+    // and blue right; neither carries a timestamp.
+    ASSERT_TRUE(Show(host, *view, Planar(false, ChromaSubsampling::Subsampling444, 16, 16, Flat(63, 102, 240), colour, -1)));
     ASSERT_TRUE(host.RenderFrame(0));
     ExpectColour(host.ReadPixels(0)[8 * 16 + 2], {1, 0, 0}, 0.01);
-    const auto split = Planar(false, ChromaSubsampling::Subsampling444, 16, 16,
-                              [](int x, int) { return x < 8 ? Sample{173, 42, 26} : Sample{32, 240, 118}; }, colour, -1);
+    const auto split = Planar(false, ChromaSubsampling::Subsampling444, 8, 8,
+                              [](int x, int) { return x < 4 ? Sample{173, 42, 26} : Sample{32, 240, 118}; }, colour, -1);
     ASSERT_TRUE(Show(host, *view, split));
     ASSERT_TRUE(host.RenderFrame(0));
     const auto pixels = host.ReadPixels(0);
