@@ -186,7 +186,10 @@ void BM_PlainUpload(benchmark::State& state)
     QVulkanDeviceFunctions* f = device->deviceFunctions;
     VkQueue queue = VK_NULL_HANDLE;
     f->vkGetDeviceQueue(device->logicalDevice, device->queueFamilyIndices.graphics, 0, &queue);
-    const std::shared_ptr<PlanarYUVFrameBuffer> frame = MakeFrame(sizeIndex, tenBit, 1);
+    // Two frames in turn, as the renderer's run hands in: the sources are not all in cache.
+    const std::shared_ptr<PlanarYUVFrameBuffer> sources[2] = {MakeFrame(sizeIndex, tenBit, 1),
+                                                             MakeFrame(sizeIndex, tenBit, 2)};
+    const std::shared_ptr<PlanarYUVFrameBuffer>& frame = sources[0];
     const int bytes = tenBit ? 2 : 1;
     const int chromaHeight = tenBit ? frame->height : frame->height / 2;
     const int strides[3] = {frame->GetStrideY(), frame->GetStrideU(), frame->GetStrideV()};
@@ -217,18 +220,21 @@ void BM_PlainUpload(benchmark::State& state)
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commands;
-    const void* planes8[3] = {nullptr, nullptr, nullptr};
-    if (auto* f8 = dynamic_cast<YUV8FrameBuffer*>(frame.get())) {
-        planes8[0] = f8->GetDataY();
-        planes8[1] = f8->GetDataU();
-        planes8[2] = f8->GetDataV();
-    } else if (auto* f16 = dynamic_cast<YUV16FrameBuffer*>(frame.get())) {
-        planes8[0] = f16->GetDataY();
-        planes8[1] = f16->GetDataU();
-        planes8[2] = f16->GetDataV();
+    const void* planes[2][3] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (auto* f8 = dynamic_cast<YUV8FrameBuffer*>(sources[i].get())) {
+            planes[i][0] = f8->GetDataY();
+            planes[i][1] = f8->GetDataU();
+            planes[i][2] = f8->GetDataV();
+        } else if (auto* f16 = dynamic_cast<YUV16FrameBuffer*>(sources[i].get())) {
+            planes[i][0] = f16->GetDataY();
+            planes[i][1] = f16->GetDataU();
+            planes[i][2] = f16->GetDataV();
+        }
     }
     int64_t frames_ = 0;
     for (auto _ : state) {
+        const void* const* planes8 = planes[frames_ % 2];
         for (int p = 0; p < 3; ++p) {
             if (tenBit)
                 VideoUtils::CopyPlane16(static_cast<const uint16_t*>(planes8[p]), strides[p],

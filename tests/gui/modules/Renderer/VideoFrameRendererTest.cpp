@@ -392,3 +392,37 @@ TEST_F(VideoRenderer, EachImageCopiesFromItsOwnStagingBuffers)
     ASSERT_TRUE(host.RenderFrame(0));
     ExpectColour(host.ReadPixels(0)[9], {0, 0, 0}, 1e-3);
 }
+
+TEST_F(VideoRenderer, LayersAndTheAdditionalTarget)
+{
+    OffscreenRenderHost host(device, {32, 8}, 1);
+    HookRecorder recorder(host);
+    const std::array<float, 4> blue{0, 0, 1, 1};
+    recorder.SetLayerFill(0, blue); // recorded before the renderer's draws of each layer
+    auto view = MakeView(host, 8, 8);
+    view->SetScaleMode(kFrameScaleModeStretch);
+    view->SetZOrder(1);
+    QQuickItem stage;
+    stage.setX(16);
+    stage.setWidth(8);
+    stage.setHeight(8);
+    view->SetAdditionalRenderTarget({&stage, kFrameScaleModeStretch, 1});
+    view->Sync();
+    ASSERT_TRUE(Show(host, *view, Planar(false, ChromaSubsampling::Subsampling420, 8, 8, Flat(235, 128, 128),
+                                         Colour(P::BT709, T::BT709, M::BT709))));
+    ASSERT_TRUE(host.RenderFrame(0));
+    auto pixels = host.ReadPixels(0);
+    ExpectColour(pixels[4 * 32 + 4], {1, 1, 1}, 1e-3, "the view, over layer 0");
+    ExpectColour(pixels[4 * 32 + 20], {1, 1, 1}, 1e-3, "the additional target");
+    ExpectColour(pixels[4 * 32 + 12], {0, 0, 1}, 1e-3, "between them: layer 0 only");
+    const auto& targets = view->GetRenderer()->GetRecordingParameters().targets;
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].x, 16.0f); // the additional target first
+
+    // A later layer covers it; the view's own layer does not change, so nothing re-records it.
+    recorder.SetLayerFill(2, std::array<float, 4>{1, 0, 0, 1});
+    host.RequestRenderPassRecording(-1);
+    ASSERT_TRUE(host.RenderFrame(0));
+    pixels = host.ReadPixels(0);
+    ExpectColour(pixels[4 * 32 + 4], {1, 0, 0}, 1e-3, "layer 2 over the view");
+}
