@@ -37,6 +37,13 @@ namespace Halvoren {
 namespace {
 const char* kCategory = "OutgoingStreamManager";
 
+ScreenshareSettings ScreenSharePart(const RemoteAppStreamSettings& app)
+{
+    ScreenshareSettings settings;
+    settings.params = app.params;
+    return settings;
+}
+
 // The first transceiver whose sender carries a track of the kind: a renegotiation reuses it.
 RTC::scoped_refptr<RTC::RtpTransceiverInterface> FindTransceiver(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
                                                                  const char* kind)
@@ -271,7 +278,8 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
     case StreamType::Device:
     case StreamType::Elgato:
         return std::make_shared<Stream::DeviceCapture>(roomDelegate);
-    case StreamType::Screenshare: {
+    case StreamType::Screenshare:
+    case StreamType::RemoteApp: {
         auto screen = std::make_shared<Stream::ScreenCapture>(roomDelegate, streamId);
         // A shared window that closed ends its stream, on the delegate's thread.
         QObject::connect(screen.get(), &Stream::ScreenCaptureInterface::EndRequested, screen.get(),
@@ -288,10 +296,6 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
         capture->SetSourceManager(NDIInstance::GetSourceManager());
         return capture;
     }
-    case StreamType::RemoteApp:
-        LOG(Logger::Error, kCategory, "No capture for %s streams in this build: %s", StreamUtils::GetStreamTypeName(type).c_str(),
-            streamId.c_str());
-        return nullptr;
     default:
         return nullptr;
     }
@@ -359,6 +363,12 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
         auto* card = dynamic_cast<Stream::DeckLinkCapture*>(capture.get());
         const auto* own = dynamic_cast<const DeckLinkStreamSettings*>(stream->settings.get());
         return card && own && card->Init(*own);
+    }
+    case StreamType::RemoteApp: {
+        // A remote application is shared as the screen or window it runs in.
+        auto* screen = dynamic_cast<Stream::ScreenCapture*>(capture.get());
+        const auto* own = dynamic_cast<const RemoteAppStreamSettings*>(stream->settings.get());
+        return screen && own && screen->Init(ScreenSharePart(*own));
     }
     case StreamType::Screenshare: {
         auto* screen = dynamic_cast<Stream::ScreenCapture*>(capture.get());
@@ -619,13 +629,18 @@ void OutgoingStreamManager::StartSourceMetadataBroadcast(const std::string& stre
         info.sourceName = card->GetDeviceName();
         break;
     }
-    case StreamType::OVL:
-    case StreamType::NDI:
+    // A remote application's capture is a screen capture, and it is named by the screen it shares.
     case StreamType::RemoteApp:
     case StreamType::Screenshare:
+    case StreamType::OVL:
+    case StreamType::NDI: {
+        const auto* app = dynamic_cast<const RemoteAppStreamSettings*>(stream->settings.get());
         info.frameRate = static_cast<float>(basic.video.frameRate);
-        info.sourceName = stream->settings ? stream->settings->GetSourceName() : std::string();
+        info.sourceName = app               ? ScreenSharePart(*app).GetSourceName()
+                          : stream->settings ? stream->settings->GetSourceName()
+                                             : std::string();
         break;
+    }
     default:
         return;
     }

@@ -94,14 +94,13 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         StreamType type;
         bool settingsKept;
         bool started;
-        bool logged; // a type whose capture is not in this build says so
-        bool made = false; // its capture exists, though it could not start (no card here)
+        bool made = false; // its capture exists, though it could not start (no card here, settings of another kind)
     };
     const std::vector<Case> cases = {
-        {StreamType::Content, false, false, false},     {StreamType::AppleTV, false, false, false},
-        {StreamType::Dummy, false, false, false},       {StreamType::KLT, false, false, false},
-        {StreamType::RecordingAgent, false, false, false}, {StreamType::DeckLink, true, false, false, true},
-        {StreamType::OVL, true, false, false},          {StreamType::NDI, true, false, false}, // no source here
+        {StreamType::Content, false, false},     {StreamType::AppleTV, false, false},
+        {StreamType::Dummy, false, false},       {StreamType::KLT, false, false},
+        {StreamType::RecordingAgent, false, false}, {StreamType::DeckLink, true, false, true},
+        {StreamType::OVL, true, false},          {StreamType::NDI, true, false}, // no source here
         {StreamType::RemoteApp, true, false, true},
     };
     for (const auto& c : cases) {
@@ -111,9 +110,6 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         ASSERT_TRUE(manager.GetStream(id)) << id;
         EXPECT_EQ(manager.StartCapture(id, false), c.started) << id;
         EXPECT_EQ(manager.GetCapture(id) != nullptr, c.made) << id;
-        EXPECT_EQ(log.Contains("No capture for " + StreamUtils::GetStreamTypeName(c.type) + " streams in this build: " + id),
-                  c.logged)
-            << id;
     }
     EXPECT_FALSE(manager.StartCapture("no-record", false));
 }
@@ -129,6 +125,19 @@ TEST_F(OutgoingStreams, ScreenShareGetsItsCapture)
     // Settings of another kind under a screen-share type start nothing.
     EXPECT_TRUE(manager.ApplyStreamSettings("stream-14", TypedSettings(StreamType::Screenshare)));
     EXPECT_FALSE(manager.StartCapture("stream-14", false));
+
+    // A remote application is captured as the screen it runs on, and described by that screen.
+    RemoteAppStreamSettings app;
+    app.remoteAppID = "browser-1";
+    app.params.video.sourceID = 0;
+    app.params.video.frameRate = 30;
+    const std::string appId = app.GenerateStreamID("me").ToString(true);
+    ASSERT_TRUE(manager.StartCapture(appId, app, false));
+    EXPECT_TRUE(dynamic_cast<Stream::ScreenCapture*>(manager.GetCapture(appId).get()));
+    manager.StartSourceMetadataBroadcast(appId);
+    ASSERT_TRUE(WaitFor([&] { return !delegate->Descriptions().empty(); }));
+    EXPECT_EQ(delegate->Descriptions().back().sourceName, "Screen: 0");
+    manager.EndCapture(appId, true);
 }
 
 TEST_F(OutgoingStreams, StartAddsPreviewsAndAMeterEndRemovesThemAndTellsTheDelegate)
