@@ -31,6 +31,11 @@ public:
             count += e == event ? 1 : 0;
         return count;
     }
+    std::vector<DataChannelMessage> DataChannelMessages() const
+    {
+        std::lock_guard lock(mutex);
+        return dataChannelMessages;
+    }
     std::vector<std::string> LastParticipantList() const
     {
         std::lock_guard lock(mutex);

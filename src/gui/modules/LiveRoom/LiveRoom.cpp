@@ -1,4 +1,4 @@
-#include "modules/Room/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/PushToTalkHandler.h"

@@ -1,0 +1,253 @@
+// The live room model on a real media server: Janus in the test's network namespace (the service's
+// own dialect through the Lua plug-in for a room of the service, the stock video room for a presenter
+// room) and the local fake service for the account, room access and connection info. A second
+// participant joins as a client of its own: its own stream managers and connection of the room core,
+// sharing nothing with the live room but the process. Its stream comes and goes, its frames reach its
+// item, the local state broadcast reaches it, its drawing arrives keyed by its stream, and a kick from
+// the local user lands.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include "backend/AccountService.h"
+#include "core/backend/FakeServiceFixture.h"
+#include "core/room/PublishingDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Drawings/DrawingsShape.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/DeleteOnOwnThread.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoomConnection.h"
+#include "support/GeneratedCapture.h"
+#include "support/JanusServer.h"
+#include "support/JanusSuite.h"
+
+namespace Halvoren::Test {
+namespace {
+
+const char* const kRoom = "room-janus";
+
+// The live room with the camera the tests generate (the device settings that would choose one come
+// with their own screen).
+class GeneratedCameraRoom : public LiveRoom {
+public:
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(GetLocalParticipantStreamID(),
+                                                                             CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+};
+
+// The second participant: a generated camera published through its own stream managers.
+class OtherClient : public FakeRoomDelegate {
+public:
+    OtherClient(const std::string& user, RoomStreams streams)
+        : FakeRoomDelegate(kRoom, UserId(user), ParticipantId(user)), streams(std::move(streams))
+    {
+    }
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        streams.outgoing->ApplyStreamSettings(primaryStreamId, CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+    RoomStreams streams;
+};
+
+template <class Suite>
+class LiveRoomSuite : public JanusSuite<Suite, FakeServiceFixture> {
+protected:
+    void SetUp() override
+    {
+        JanusSuite<Suite, FakeServiceFixture>::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        FakeServiceFixture::SetUp();
+        Backend::AccountInfoEntity account;
+        account.id = UserId("host");
+        account.displayName = "Host";
+        Backend::AccountService::Instance()->UpdateAccountInfo(account);
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        room = std::shared_ptr<GeneratedCameraRoom>(new GeneratedCameraRoom(), DeleteOnOwnThread());
+        VideoRoom::Instance()->Init(room);
+        room->StartInit();
+    }
+    void TearDown() override
+    {
+        End(other);
+        if (otherDelegate) {
+            otherDelegate->streams.incoming->ShutDown();
+        }
+        if (room)
+            room->Terminate();
+        VideoRoom::Instance()->Terminate();
+        room.reset();
+        Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
+    }
+    static void End(std::shared_ptr<VideoRoomConnection>& connection)
+    {
+        if (!connection)
+            return;
+        connection->Disconnect();
+        connection->Terminate();
+        connection.reset();
+    }
+
+    // The second participant joins with its own stream managers and connection, publishing.
+    template <typename Parameters>
+    std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user, int serverKind, const Parameters& parameters)
+    {
+        RoomStreams streams{std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
+        otherDelegate = std::make_shared<OtherClient>(user, streams);
+        streams.incoming->Init(otherDelegate);
+        streams.outgoing->Init(otherDelegate);
+        streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        ServerConnectionParameters server;
+        server.signalingUrl = this->server->Url();
+        server.serverKind = serverKind;
+        auto connection = std::make_shared<VideoRoomConnection>(streams, otherDelegate, server, parameters, true,
+                                                                SubscriptionOptions());
+        connection->Init();
+        EXPECT_TRUE(connection->Connect());
+        EXPECT_TRUE(WaitFor([&] { return otherDelegate->Count("RoomConnectionComplete") == 1; })) << log.Text();
+        return connection;
+    }
+
+    DebugLog log;
+    RoomMediaServices services;
+    std::shared_ptr<GeneratedCameraRoom> room;
+    std::shared_ptr<OtherClient> otherDelegate;
+    std::shared_ptr<VideoRoomConnection> other;
+};
+
+class ServiceRoomTest : public LiveRoomSuite<ServiceRoomTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FakeServiceFixture::SetUpTestSuite();
+        JanusServer::Options options;
+        options.videoRoom = false;
+        options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        StartServer(options);
+    }
+    void SetUp() override
+    {
+        LiveRoomSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        QJsonObject permissions;
+        for (const char* right : {"room:kick", "room:mute_all"}) {
+            permissions[right] = QJsonObject{{"rooms", "*"}};
+        }
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
+                                 {"roomFeatures", QJsonObject{{"ALLOW_ROOM_DRAW_TOOL", QJsonObject{{"value", "true"}}}}}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
+        fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
+                [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/server", [](const ReceivedRequest&) {
+            return FakeResponse::Data(QJsonObject{{"signalingUrl", QString::fromStdString(server->Url())}});
+        });
+        Backend::Auth0CredentialsEntity credentials;
+        credentials.accessToken = "access-token-of-the-host";
+        credentials.expiresIn = QDateTime::currentDateTimeUtc().addSecs(3600);
+        api->GetAuthProvider()->SetAuthTokens(credentials, false);
+    }
+};
+
+TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    ASSERT_TRUE(room->IsInitialized());
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    room->SetRoomAudioDisabled(false);
+    room->SetRoomVideoDisabled(false);
+    EXPECT_FALSE(log.Contains("access-token-of-the-host"));
+
+    // The second participant's stream comes, with its pictures.
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    other = JoinOther("bob", 0, token);
+    const std::string bob = ParticipantId("bob");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    const auto item = room->GetStream(bob);
+    EXPECT_TRUE(item->IsParticipant());
+    ASSERT_TRUE(WaitFor([&] { return item->IsSourceReceivingFrames() && item->GetSourceSize() == QSize(160, 120); },
+                        20000))
+        << log.Text();
+    EXPECT_EQ(item->GetStreamDirection(), StreamDirection::Incoming);
+
+    // The local state reaches it, sent under both types.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            room->BroadcastLocalStreamState();
+            const auto received = otherDelegate->DataChannelMessages();
+            return std::any_of(received.begin(), received.end(), [](const DataChannelMessage& message) {
+                                   return message.message.find("stream-state-broadcast") != std::string::npos;
+                               });
+        },
+        20000))
+        << log.Text();
+
+    // Its drawing over the host's picture is filed under the stream whose channel carried it.
+    const auto host = room->GetLocalParticipantStream();
+    ASSERT_TRUE(host);
+    DrawingsLine line;
+    line.SetId("bob-line");
+    line.SetStartingPoint(10, 10);
+    line.SetEndPoint(100, 50);
+    line.SetStrokeWidth(4);
+    line.SetColor(QColor(0, 255, 0));
+    const std::string drawing = nlohmann::json{{"type", "draw-canvas-broadcast"},
+                                               {"streamId", host->GetKey()},
+                                               {"streamType", "basic"},
+                                               {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
+                                    .dump();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            other->SendDataChannelMessage(drawing);
+            return !host->GetParticipantDrawings(bob).empty();
+        },
+        20000))
+        << log.Text();
+    EXPECT_EQ(host->GetParticipantDrawings(bob)[0]->GetId(), "bob-line");
+
+    // The host may remove participants: the kick reaches bob.
+    CountingStatusListener bobListener;
+    other->AddRoomStatusListener(&bobListener);
+    item->removeFromRoom();
+    ASSERT_TRUE(WaitFor([&] { return bobListener.kicked == 1; }, 20000)) << log.Text();
+    other->RemoveRoomStatusListener(&bobListener);
+
+    // Bob leaves: his stream and the drawings his channel carried go.
+    End(other);
+    ASSERT_TRUE(WaitFor([&] { return !room->HasStream(bob); }, 30000)) << log.Text();
+    EXPECT_TRUE(host->GetParticipantDrawings(bob).empty());
+}
+
+class PresenterRoomTest : public LiveRoomSuite<PresenterRoomTest> {};
+
+TEST_F(PresenterRoomTest, APresenterRoomIsJoined)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    // Another client makes the room on the stock video room; the presenting session joins it.
+    GenericJanusVideoRoomParameters presenter;
+    presenter.roomId = "1234";
+    other = JoinOther("other", 3, presenter);
+    const GenericJanusVideoRoomParameters parameters{server->Url(), "", "1234", ""};
+    ASSERT_TRUE(room->StartPresenter(parameters).isFinished());
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    EXPECT_EQ(room->GetRoomID(), "1234");
+    // The session presents: it neither subscribes nor publishes its camera on joining.
+    EXPECT_TRUE(log.Contains("Room join sequence complete (not subscribing or publishing)"));
+    EXPECT_FALSE(room->HasStream(ParticipantId("other")));
+}
+
+} // namespace
+} // namespace Halvoren::Test
