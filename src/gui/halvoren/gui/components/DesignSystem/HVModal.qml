@@ -70,7 +70,8 @@ HVDropdownPopup {
         theme: HVDropdownBase.Theme.Dark
         verticalPadding: 0
         horizontalPadding: 0
-        implicitWidth: column.implicitWidth + 2 * modal.sideMargin
+        // The body alone sets the width: the description wraps, and the title and actions follow.
+        implicitWidth: bodyLoader.Layout.preferredWidth + 2 * modal.sideMargin
         implicitHeight: column.implicitHeight
 
         HVDragHandler {
@@ -79,7 +80,6 @@ HVDropdownPopup {
 
         dropdownItem: ColumnLayout {
             id: column
-            implicitWidth: bodyLoader.Layout.preferredWidth
 
             HVModalHeader {
                 id: header

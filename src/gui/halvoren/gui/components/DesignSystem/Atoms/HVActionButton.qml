@@ -24,7 +24,7 @@ HVButton {
 
     contentItem: Text {
         id: label
-        text: control.actionText
+        text: control.clicked ? control.actionTextClicked : control.actionText
         textFormat: Text.PlainText
         color: control.textColor
         font: control.font
@@ -51,13 +51,11 @@ HVButton {
             name: "Clicked"
             when: control.clicked && !control.hovered
             PropertyChanges { target: backgroundRectangle; color: control.colorActive }
-            PropertyChanges { target: label; text: control.actionTextClicked }
         },
         State {
             name: "Clicked and hovered"
             when: control.clicked && control.hovered
             PropertyChanges { target: backgroundRectangle; color: control.colorHoveredActive }
-            PropertyChanges { target: label; text: control.actionTextClicked }
         }
     ]
 

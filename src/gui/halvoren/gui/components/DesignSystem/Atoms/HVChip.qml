@@ -63,8 +63,10 @@ ItemDelegate {
         radius: chip.backgroundRadius
     }
 
+    // Over the content: the label's own hover area would otherwise take the clicks on the text.
     MouseArea {
         id: chipMouseArea
+        z: 1
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton

@@ -71,6 +71,7 @@ MenuItem {
     readonly property int cursorShape: isActiveItem ? Qt.PointingHandCursor : Qt.ArrowCursor
 
     Layout.fillWidth: true
+    hoverEnabled: true
     focusPolicy: Qt.NoFocus
     implicitHeight: divider ? 10 : smallSize ? 22 : 28
     verticalPadding: divider ? -3 : 6
