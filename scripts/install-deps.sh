@@ -28,7 +28,7 @@ PACKAGES=(
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   # platform stand-ins
   libsecret-1-dev libpulse-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev
-  libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev
+  libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev libxrandr-dev
   # data
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
   # tests and benchmarks: real peers and servers

@@ -1,7 +1,9 @@
 // The video window on Xvfb and lavapipe with validation and synchronisation checks (any message fails):
 // the frame's hook order, one-shot transfers, the QML scene over a known video layer read back from the X
 // server, swap-chain rebuilds, a lost device, and a scene changing every frame with three images in flight.
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScreen>
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -206,4 +208,20 @@ TEST_F(VulkanWindowTest, WithoutUploadsTheDrawWaitsOnTheImage)
     ASSERT_TRUE(RunFrames(6));
     EXPECT_TRUE(recorder->calls.filter("transfer").isEmpty());
     EXPECT_TRUE(recorder->calls.contains("z 0"));
+}
+
+// Run with two monitors of pixel ratios 1 and 2 (see the test list); skipped on a plain screen.
+TEST_F(VulkanWindowTest, OneRecreatePerPixelRatioChange)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+        GTEST_SKIP() << "needs two screens of different pixel ratios";
+    ASSERT_TRUE(RunFrames(3));
+    const uint32_t created = window->GetSwapChainCreationCount();
+    const qreal ratio = window->devicePixelRatio();
+    window->setPosition(screens[1]->geometry().topLeft() + QPoint(8, 8));
+    ASSERT_TRUE(WaitFor([&] { return window->devicePixelRatio() != ratio; }));
+    ASSERT_TRUE(RunFrames(5));
+    EXPECT_EQ(window->GetSwapChainCreationCount(), created + 1);
+    EXPECT_EQ(window->GetSwapChainExtent().width, uint32_t(std::lround(window->width() * window->devicePixelRatio())));
 }
