@@ -3,13 +3,9 @@
 #include "log/Logger.h"
 #include "rtc/codecs/DecodedImageCallback.h"
 #include "rtc/codecs/EncodedImage.h"
-#include "rtc/video/I010Buffer.h"
-#include "rtc/video/I210Buffer.h"
-#include "rtc/video/I410Buffer.h"
 #include "rtc/video/I420Buffer.h"
-#include "rtc/video/I422Buffer.h"
-#include "rtc/video/I444Buffer.h"
 #include "rtc/video/VideoFrame.h"
+#include "rtc/video/WrappedYuvBuffer.h"
 
 #include <dav1d/dav1d.h>
 
@@ -23,45 +19,58 @@ namespace {
 
 constexpr const char* kCategory = "VideoDecode";
 
-scoped_refptr<VideoFrameBuffer> ToBuffer(const Dav1dPicture& picture)
+// The picture as a frame buffer over dav1d's own planes, which come from its picture pool: the buffer
+// takes over the picture's reference and keeps it until its last holder lets go, so a steady stream
+// copies and allocates no pictures. Monochrome pictures are copied into 4:2:0 with neutral chroma and
+// leave the reference with the caller.
+scoped_refptr<VideoFrameBuffer> ToBuffer(Dav1dPicture& picture)
 {
     const int width = picture.p.w;
     const int height = picture.p.h;
     const auto stride = [&](int plane) { return int(picture.stride[plane > 0 ? 1 : 0]); };
-    if (picture.p.bpc == 8) {
+    if (picture.p.layout == DAV1D_PIXEL_LAYOUT_I400) {
+        if (picture.p.bpc != 8)
+            return nullptr;
+        auto buffer = I420Buffer::Create(width, height);
+        if (!buffer)
+            return nullptr;
         const auto* y = static_cast<const uint8_t*>(picture.data[0]);
-        const auto* u = static_cast<const uint8_t*>(picture.data[1]);
-        const auto* v = static_cast<const uint8_t*>(picture.data[2]);
-        switch (picture.p.layout) {
-        case DAV1D_PIXEL_LAYOUT_I420: return I420Buffer::Copy(width, height, y, stride(0), u, stride(1), v, stride(2));
-        case DAV1D_PIXEL_LAYOUT_I422: return I422Buffer::Copy(width, height, y, stride(0), u, stride(1), v, stride(2));
-        case DAV1D_PIXEL_LAYOUT_I444: return I444Buffer::Copy(width, height, y, stride(0), u, stride(1), v, stride(2));
-        case DAV1D_PIXEL_LAYOUT_I400: {
-            auto buffer = I420Buffer::Create(width, height);
-            if (!buffer)
-                return nullptr;
-            for (int row = 0; row < height; ++row)
-                std::memcpy(buffer->MutableDataY() + row * buffer->StrideY(), y + ptrdiff_t(row) * stride(0), size_t(width));
-            std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), uint8_t(128));
-            std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), uint8_t(128));
-            return buffer;
-        }
-        }
-        return nullptr;
+        for (int row = 0; row < height; ++row)
+            std::memcpy(buffer->MutableDataY() + row * buffer->StrideY(), y + ptrdiff_t(row) * stride(0), size_t(width));
+        std::fill_n(buffer->MutableDataU(), buffer->StrideU() * buffer->ChromaHeight(), uint8_t(128));
+        std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), uint8_t(128));
+        return buffer;
     }
-    if (picture.p.bpc != 10 || picture.p.layout == DAV1D_PIXEL_LAYOUT_I400)
+    if (picture.p.bpc != 8 && picture.p.bpc != 10)
         return nullptr;
+    auto* held = new Dav1dPicture(picture);
+    picture = Dav1dPicture {};
+    const Dav1dPicture& own = *held;
+    const auto ownStride = [&](int plane) { return int(own.stride[plane > 0 ? 1 : 0]); };
+    auto release = [held] {
+        dav1d_picture_unref(held);
+        delete held;
+    };
+    if (own.p.bpc == 8) {
+        const auto* y = static_cast<const uint8_t*>(own.data[0]);
+        const auto* u = static_cast<const uint8_t*>(own.data[1]);
+        const auto* v = static_cast<const uint8_t*>(own.data[2]);
+        switch (own.p.layout) {
+        case DAV1D_PIXEL_LAYOUT_I420: return WrapI420Buffer(width, height, y, ownStride(0), u, ownStride(1), v, ownStride(2), release);
+        case DAV1D_PIXEL_LAYOUT_I422: return WrapI422Buffer(width, height, y, ownStride(0), u, ownStride(1), v, ownStride(2), release);
+        default: return WrapI444Buffer(width, height, y, ownStride(0), u, ownStride(1), v, ownStride(2), release);
+        }
+    }
     // 16-bit strides in samples.
-    const auto* y = static_cast<const uint16_t*>(picture.data[0]);
-    const auto* u = static_cast<const uint16_t*>(picture.data[1]);
-    const auto* v = static_cast<const uint16_t*>(picture.data[2]);
-    const int sy = stride(0) / 2;
-    const int sc = stride(1) / 2;
-    switch (picture.p.layout) {
-    case DAV1D_PIXEL_LAYOUT_I420: return I010Buffer::Copy(width, height, y, sy, u, sc, v, sc);
-    case DAV1D_PIXEL_LAYOUT_I422: return I210Buffer::Copy(width, height, y, sy, u, sc, v, sc);
-    case DAV1D_PIXEL_LAYOUT_I444: return I410Buffer::Copy(width, height, y, sy, u, sc, v, sc);
-    default: return nullptr;
+    const auto* y = static_cast<const uint16_t*>(own.data[0]);
+    const auto* u = static_cast<const uint16_t*>(own.data[1]);
+    const auto* v = static_cast<const uint16_t*>(own.data[2]);
+    const int sy = ownStride(0) / 2;
+    const int sc = ownStride(1) / 2;
+    switch (own.p.layout) {
+    case DAV1D_PIXEL_LAYOUT_I420: return WrapI010Buffer(width, height, y, sy, u, sc, v, sc, release);
+    case DAV1D_PIXEL_LAYOUT_I422: return WrapI210Buffer(width, height, y, sy, u, sc, v, sc, release);
+    default: return WrapI410Buffer(width, height, y, sy, u, sc, v, sc, release);
     }
 }
 
@@ -199,10 +208,10 @@ int32_t Av1Decoder::DeliverPictures(const EncodedImage& input, int64_t render_ti
             LOG(Halvoren::Logger::Warning, kCategory, "dav1d could not decode an AV1 frame: %s", strerror(-rc));
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
-        auto buffer = ToBuffer(picture);
         auto colour = ColourOf(picture);
         const int qp = picture.frame_hdr ? picture.frame_hdr->quant.yac : -1;
         const int bpc = picture.p.bpc;
+        auto buffer = ToBuffer(picture);
         dav1d_picture_unref(&picture);
         if (!buffer) {
             LOG(Halvoren::Logger::Warning, kCategory, "AV1 picture of %d bits per sample is not supported", bpc);

@@ -97,6 +97,9 @@ Av1Encoder::~Av1Encoder()
 int Av1Encoder::NumberOfThreads(int width, int height, int cores)
 {
     const int pixels = width * height;
+    // Beyond 1080p one thread cannot keep up.
+    if (pixels > 1920 * 1080)
+        return std::clamp(cores, 1, 8);
     if (pixels >= 1920 * 1080 && cores >= 8)
         return 8;
     if (pixels >= 1280 * 720 && cores >= 4)

@@ -174,6 +174,9 @@ int OpenH264Encoder::NumberOfThreads(std::optional<int> encoder_thread_limit, in
         return 1;
     const int limit = *encoder_thread_limit;
     const int64_t pixels = int64_t(width) * height;
+    // Beyond 1080p one thread cannot keep up.
+    if (pixels > 1920 * 1080)
+        return std::clamp(number_of_cores, 1, std::min(8, limit));
     if (pixels >= 1920 * 1080 && number_of_cores > 8)
         return std::min(8, limit);
     if (pixels > 1280 * 960 && number_of_cores >= 6)

@@ -32,6 +32,8 @@ namespace Halvoren {
 namespace {
 
 const char* kCategory = "WebRTC";
+// The layer answers every request within 2 s; longer means the request was lost.
+constexpr std::chrono::milliseconds kStatsReportTimeout {5000};
 const char* kOutgoingDataChannelLabel = "StreamDataChannel";
 const char* kIncomingDataChannelLabel = "JanusDataChannel";
 
@@ -824,6 +826,8 @@ void RTCHandler::StopStatsThread()
     {
         std::lock_guard lock(statsMutex_);
         statsRunning_ = false;
+        if (pendingStats_)
+            pendingStats_->Cancel();
     }
     statsWakeUp_.notify_one();
     if (statsThread_.joinable())
@@ -851,12 +855,24 @@ void RTCHandler::CollectStats()
                                   : fullCycle           ? StatsCollector::kIncomingFullMask
                                                         : StatsCollector::kIncomingMask;
             auto observer = RTC::make_ref_counted<StatsObserver>(mask, &statsCollector_);
-            record->peerConnection->GetStats(observer.get());
-            while (!observer->Delivered()) {
+            {
+                std::lock_guard lock(statsMutex_);
                 if (!statsRunning_)
                     return;
-                std::this_thread::sleep_for(std::chrono::nanoseconds(1000));
+                pendingStats_ = observer;
             }
+            record->peerConnection->GetStats(observer.get());
+            const bool delivered = observer->WaitForDelivery(kStatsReportTimeout);
+            {
+                std::lock_guard lock(statsMutex_);
+                pendingStats_ = nullptr;
+                if (!statsRunning_)
+                    return;
+            }
+            // The layer always answers; a connection that does not is skipped this round.
+            if (!delivered)
+                LOG(Logger::Warning, kCategory, "No statistics report from %s within %lld ms", id.c_str(),
+                    static_cast<long long>(kStatsReportTimeout.count()));
         }
         const auto values = statsCollector_.GetConnectionStats();
         Backend::ConnectivityStatsEntity summary;

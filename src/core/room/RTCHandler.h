@@ -30,7 +30,7 @@ class Thread;
 // Threads: the connection calls everything on the Qt main thread, SendDataChannelMessage comes from any
 // thread; every WebRTC observer (and so every callback) runs on the signalling thread.
 // peerConnectionMutex guards peerConnections; dataChannelMutex (recursive) guards the data-channel
-// records; callbacksMutex the callbacks; statsMutex the statistics thread's wait.
+// records; callbacksMutex the callbacks; statsMutex the statistics thread's wait and pendingStats.
 class RTCHandler {
 public:
     using SDPCallback = std::function<void(const std::string& sdp)>;
@@ -132,6 +132,8 @@ private:
     std::thread statsThread_;
     std::condition_variable statsWakeUp_;
     std::atomic<bool> statsRunning_ {false};
+    // The report the statistics thread waits for; a stop cancels it.
+    RTC::scoped_refptr<StatsObserver> pendingStats_;
     StatsCollector statsCollector_;
     ICEServers iceServers_ = DefaultICEServers();
     RTC::PeerConnectionInterface::RTCConfiguration configuration_;

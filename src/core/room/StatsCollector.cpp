@@ -10,7 +10,33 @@ void StatsObserver::OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStat
 {
     if (collector_ && report)
         collector_->ParseStats(report, mask_);
-    delivered_.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(mutex_);
+        delivered_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool StatsObserver::Delivered() const
+{
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+bool StatsObserver::WaitForDelivery(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [this] { return delivered_ || cancelled_; });
+    return delivered_;
+}
+
+void StatsObserver::Cancel()
+{
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    changed_.notify_all();
 }
 
 void StatsCollector::ParseStats(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report, uint16_t mask)

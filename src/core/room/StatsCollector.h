@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,7 +16,7 @@ namespace Halvoren {
 // connection summary. Threads: ParseStats on the signalling thread, GetConnectionStats on the statistics
 // thread, the rest on any. mutex guards the freeze counts, the stall map and the audio levels; the
 // trackers, jitter and round-trip time are written by ParseStats and read by GetConnectionStats only
-// after the observer's delivered flag (release/acquire) says the report was parsed.
+// after the observer's wait (its mutex) says the report was parsed.
 class StatsCollector {
 public:
     enum RequestBits : uint16_t {
@@ -71,17 +73,25 @@ private:
     std::mutex mutex_;
 };
 
-// One statistics request: parses the report into the collector, then says it was delivered.
+// One statistics request: parses the report into the collector, then says it was delivered and wakes
+// whoever waits for it. Threads: OnStatsDelivered on the signalling thread, WaitForDelivery on the
+// statistics thread, Cancel on the thread that stops it; mutex_ guards delivered_ and cancelled_.
 class StatsObserver : public RTC::RTCStatsCollectorCallback {
 public:
     StatsObserver(uint16_t mask, StatsCollector* collector) : mask_(mask), collector_(collector) {}
     void OnStatsDelivered(const RTC::scoped_refptr<const RTC::RTCStatsReport>& report) override;
-    bool Delivered() const { return delivered_.load(std::memory_order_acquire); }
+    bool Delivered() const;
+    // True once the report was parsed; false when the timeout passed or Cancel came first.
+    bool WaitForDelivery(std::chrono::milliseconds timeout);
+    void Cancel();
 
 private:
     const uint16_t mask_;
     StatsCollector* const collector_;
-    std::atomic<bool> delivered_ {false};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool delivered_ = false;
+    bool cancelled_ = false;
 };
 
 } // namespace Halvoren

@@ -98,6 +98,8 @@ TEST(OpenH264Encoder, ThreadCountBySizeCoresAndLimit)
     } cases[] = {
         {4, 1920, 1080, 10, 4}, {4, 1280, 720, 10, 2}, {4, 640, 480, 10, 1}, {std::nullopt, 1920, 1080, 10, 1},
         {16, 3840, 2160, 16, 8}, {16, 1920, 1080, 8, 3}, {16, 1920, 1080, 4, 2}, {1, 1920, 1080, 16, 1},
+        // Beyond 1080p every core up to the limit, even on a small machine.
+        {16, 3840, 2160, 2, 2}, {16, 3840, 2160, 6, 6}, {4, 3840, 2160, 8, 4}, {std::nullopt, 3840, 2160, 8, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.threads, OpenH264Encoder::NumberOfThreads(c.limit, c.width, c.height, c.cores))

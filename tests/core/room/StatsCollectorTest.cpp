@@ -1,9 +1,12 @@
 // The statistics collector on reports built by hand, and the active speaker it answers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "room/RTCHandler.h"
 #include "room/StatsCollector.h"
 #include "room/VideoRoom.h"
+#include "rtc/base/RefCountedObject.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -131,6 +134,47 @@ TEST(StatsCollectorTest, ActiveSpeakerIsTheLoudestNotExcludedStream)
     handler.Stats().ClearStatsForStream("b|2");
     EXPECT_DOUBLE_EQ(handler.Stats().GetAudioLevelForStream("b|2"), 0.0);
     handler.Terminate();
+}
+
+// The statistics thread waits on the report it asked for: the wait ends when the report is parsed,
+// when the thread is stopped, or, for a report that never comes, at the timeout.
+TEST(StatsCollectorTest, WaitForReportEndsOnDeliveryCancelOrTimeout)
+{
+    enum class Then { Nothing, DeliverFirst, DeliverLater, CancelLater };
+    struct Case {
+        const char* name;
+        Then then;
+        std::chrono::milliseconds timeout;
+        bool delivered;
+    };
+    // A wait that missed its wake-up would sit out the long timeouts; the test's own time limit shows it.
+    const Case cases[] = {
+        {"never comes", Then::Nothing, std::chrono::milliseconds(20), false},
+        {"came before the wait", Then::DeliverFirst, std::chrono::hours(1), true},
+        {"comes during the wait", Then::DeliverLater, std::chrono::hours(1), true},
+        {"stopped during the wait", Then::CancelLater, std::chrono::hours(1), false},
+    };
+    for (const auto& c : cases) {
+        StatsCollector collector;
+        auto observer = RTC::make_ref_counted<StatsObserver>(StatsCollector::kIncomingFullMask, &collector);
+        const auto report = InboundReport({[](RTC::RTCInboundRtpStreamStats& e) {
+            e.kind = "audio";
+            e.track_identifier = "s|audio";
+            e.audio_level = 0.5;
+        }});
+        if (c.then == Then::DeliverFirst)
+            observer->OnStatsDelivered(report);
+        std::thread other([&] {
+            if (c.then == Then::DeliverLater)
+                observer->OnStatsDelivered(report);
+            else if (c.then == Then::CancelLater)
+                observer->Cancel();
+        });
+        EXPECT_EQ(observer->WaitForDelivery(c.timeout), c.delivered) << c.name;
+        other.join();
+        EXPECT_EQ(observer->Delivered(), c.then == Then::DeliverFirst || c.then == Then::DeliverLater) << c.name;
+        EXPECT_EQ(collector.GetAudioLevelForStream("s") > 0, c.delivered) << c.name;
+    }
 }
 
 } // namespace

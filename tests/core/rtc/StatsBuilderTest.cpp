@@ -43,6 +43,7 @@ OwnStats::VideoSender VideoSender(uint32_t ssrc)
     sender.counters.width = 320;
     sender.counters.height = 240;
     sender.counters.targetBps = 300000;
+    sender.counters.totalEncodeTime = 0.75;
     return sender;
 }
 
@@ -57,6 +58,7 @@ OwnStats::Receiver VideoReceiver(uint32_t ssrc)
     receiver.video = VideoReceiveCounters();
     receiver.video->framesDecoded = 118;
     receiver.video->freezeCount = 1;
+    receiver.video->totalDecodeTime = 0.25;
     return receiver;
 }
 
@@ -115,6 +117,7 @@ TEST_F(StatsBuilder, SenderReportFromRecordedStatistics)
     EXPECT_EQ(video->bytes_sent, 15278u);
     EXPECT_EQ(video->frames_encoded, 120u);
     EXPECT_EQ(video->key_frames_encoded, 2u);
+    EXPECT_EQ(video->total_encode_time, 0.75);
     EXPECT_EQ(video->frame_width, 320u);
     EXPECT_EQ(video->target_bitrate, 300000);
     EXPECT_EQ(video->active, true);
@@ -182,6 +185,7 @@ TEST_F(StatsBuilder, ReceiverReportFromRecordedStatistics)
         EXPECT_EQ(video->bytes_received, 15278u) << c.label;
         EXPECT_DOUBLE_EQ(video->jitter.value_or(-1), 0.0001) << c.label;
         EXPECT_EQ(video->frames_decoded, 118u) << c.label;
+        EXPECT_EQ(video->total_decode_time, 0.25) << c.label;
         EXPECT_EQ(video->freeze_count, 1u) << c.label;
         EXPECT_FALSE(video->audio_level) << c.label;
 

@@ -215,3 +215,132 @@ TEST(VpxCodec, VP9ProfilesFollowDepthAndChroma)
         decoder->Release();
     }
 }
+
+namespace {
+
+// A frame's luma as one number, to tell whether its pixels changed while it was held.
+uint64_t LumaChecksum(const VideoFrame& frame)
+{
+    const auto& buffer = *frame.video_frame_buffer();
+    uint64_t sum = 0;
+    const auto add = [&](const auto* data, int stride) {
+        for (int y = 0; y < buffer.height(); ++y)
+            for (int x = 0; x < buffer.width(); ++x)
+                sum = sum * 31 + data[ptrdiff_t(y) * stride + x];
+    };
+    if (const auto* ten = buffer.GetI010())
+        add(ten->DataY(), ten->StrideY());
+    else
+        add(buffer.GetI420()->DataY(), buffer.GetI420()->StrideY());
+    return sum;
+}
+
+const void* LumaPlane(const VideoFrame& frame)
+{
+    const auto& buffer = *frame.video_frame_buffer();
+    if (const auto* ten = buffer.GetI010())
+        return ten->DataY();
+    return buffer.GetI420()->DataY();
+}
+
+// Encodes count moving frames of one size, the first a key frame.
+std::vector<EncodedImage> EncodeStream(bool vp9, bool highBitDepth, int width, int height, int count)
+{
+    Collector collector;
+    auto encoder = CreateVpxEncoder(vp9, highBitDepth);
+    VideoCodec codec;
+    codec.codecType = vp9 ? kVideoCodecVP9 : kVideoCodecVP8;
+    codec.width = uint16_t(width);
+    codec.height = uint16_t(height);
+    codec.maxFramerate = 30;
+    codec.startBitrate = 800;
+    codec.maxBitrate = 800;
+    codec.numberOfSimulcastStreams = 1;
+    if (encoder->InitEncode(&codec, VideoEncoder::Settings(VideoEncoder::Capabilities(false), 2, 1200)) != 0)
+        return {};
+    encoder->RegisterEncodeCompleteCallback(&collector);
+    for (int n = 0; n < count; ++n) {
+        const std::vector<VideoFrameType> types {n == 0 ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
+        encoder->Encode(VideoFrame::Builder().set_video_frame_buffer(Halvoren::Test::MovingPattern(width, height, n)).build(),
+                        &types);
+    }
+    encoder->Release();
+    return collector.encoded;
+}
+
+// Keeps the frames it is told to and lets go of the others at once, noting where their pictures lay.
+struct Holder : DecodedImageCallback {
+    int32_t Decoded(VideoFrame& frame) override
+    {
+        ++count;
+        if (holdNext) {
+            held.push_back({frame, LumaChecksum(frame)});
+            holdNext = false;
+        } else {
+            released.push_back(LumaPlane(frame));
+        }
+        return 0;
+    }
+    struct Held {
+        VideoFrame frame;
+        uint64_t checksum;
+    };
+    int count = 0;
+    bool holdNext = false;
+    std::vector<Held> held;
+    std::vector<const void*> released;
+};
+
+} // namespace
+
+// Decoded pictures come from the decoder's own buffers, reused once nobody holds them: a steady
+// stream cycles through a few, a picture still held is never written over (not by later pictures,
+// not after a change of size), and held pictures stay whole after the decoder is gone.
+TEST(VpxCodec, DecodedPicturesComeFromAPoolThatRespectsHolders)
+{
+    struct Case {
+        const char* what;
+        bool vp9;
+        bool highBitDepth;
+    };
+    constexpr int kStreamFrames = 40;
+    constexpr int kHoldEvery = 10;
+    for (const auto& c : {Case {"VP8", false, false}, Case {"VP9", true, false}, Case {"VP9 10-bit", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const auto small = EncodeStream(c.vp9, c.highBitDepth, 320, 240, kStreamFrames);
+        const auto large = EncodeStream(c.vp9, c.highBitDepth, 640, 360, kStreamFrames);
+        ASSERT_EQ(small.size(), size_t(kStreamFrames));
+        ASSERT_EQ(large.size(), size_t(kStreamFrames));
+        Holder holder;
+        {
+            auto decoder = CreateVpxDecoder(c.vp9);
+            VideoDecoder::Settings settings;
+            settings.set_codec_type(c.vp9 ? kVideoCodecVP9 : kVideoCodecVP8);
+            settings.set_number_of_cores(2);
+            ASSERT_TRUE(decoder->Configure(settings));
+            decoder->RegisterDecodeCompleteCallback(&holder);
+            for (const auto* stream : {&small, &large}) {
+                for (size_t n = 0; n < stream->size(); ++n) {
+                    holder.holdNext = n % kHoldEvery == kHoldEvery - 1;
+                    ASSERT_EQ(decoder->Decode((*stream)[n], 0), WEBRTC_VIDEO_CODEC_OK) << n;
+                }
+            }
+            decoder->Release();
+        }
+        ASSERT_EQ(holder.count, 2 * kStreamFrames);
+        ASSERT_EQ(holder.held.size(), size_t(2 * kStreamFrames / kHoldEvery));
+        // Reuse: the pictures let go of lay in a few places, not one per picture.
+        std::vector<const void*> places = holder.released;
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        EXPECT_LE(places.size(), 16u) << "of " << holder.released.size() << " released pictures";
+        // Held pictures, the decoder gone, are as they were decoded, at their own size.
+        for (size_t i = 0; i < holder.held.size(); ++i) {
+            const auto& held = holder.held[i];
+            EXPECT_EQ(held.frame.width(), i < holder.held.size() / 2 ? 320 : 640) << i;
+            EXPECT_EQ(held.frame.video_frame_buffer()->type(),
+                      c.highBitDepth ? VideoFrameBuffer::Type::kI010 : VideoFrameBuffer::Type::kI420);
+            EXPECT_EQ(LumaChecksum(held.frame), held.checksum) << "held picture " << i << " was written over";
+        }
+    }
+}

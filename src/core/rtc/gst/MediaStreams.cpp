@@ -9,6 +9,7 @@
 #include "rtc/codecs/AudioEncoderFactory.h"
 #include "rtc/audio/AudioFrame.h"
 #include "rtc/audio/AudioMixerImpl.h"
+#include "rtc/base/CpuInfo.h"
 #include "rtc/codecs/CodecSpecificInfo.h"
 #include "rtc/codecs/EncodedImage.h"
 #include "rtc/audio/FrameCombiner.h"
@@ -137,7 +138,10 @@ void VideoSendStream::Run()
             codec.maxBitrate = codec.startBitrate * 4;
             codec.minBitrate = 30;
             codec.numberOfSimulcastStreams = 1;
-            const VideoEncoder::Settings settings(VideoEncoder::Capabilities(false), 2, kMaxRtpPayloadSize);
+            // The codecs choose their threads by picture size from the cores this process may use.
+            VideoEncoder::Settings settings(VideoEncoder::Capabilities(false), CpuInfo::DetectNumberOfCores(),
+                                            kMaxRtpPayloadSize);
+            settings.encoder_thread_limit = settings.number_of_cores;
             if (encoder_->InitEncode(&codec, settings) != WEBRTC_VIDEO_CODEC_OK) {
                 LOG(Halvoren::Logger::Error, kCategory, "Encoder initialisation failed for %dx%d", frame.width(),
                     frame.height());
@@ -157,10 +161,12 @@ void VideoSendStream::Run()
             encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, 30.0));
         }
         const std::vector<VideoFrameType> types {key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
-        if (encoder_->Encode(frame, &types) != WEBRTC_VIDEO_CODEC_OK) {
-            std::lock_guard lock(mutex_);
+        const int64_t encodeStart = TimeMicros();
+        const bool encoded = encoder_->Encode(frame, &types) == WEBRTC_VIDEO_CODEC_OK;
+        std::lock_guard lock(mutex_);
+        counters_.totalEncodeTime += double(TimeMicros() - encodeStart) / 1e6;
+        if (!encoded)
             keyFrameRequested_ = true;
-        }
     }
     if (encoder_) {
         encoder_->Release();
@@ -183,7 +189,12 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
             gst_caps_unref(caps);
         }
     }
-    GstBuffer* buffer = gst_buffer_new_memdup(image.data(), image.size());
+    // The access unit goes to the payloader without a copy; the buffer holds a reference to it.
+    auto data = image.GetEncodedData();
+    auto* held = data.release();
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(
+        GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(image.data()), image.size(), 0, image.size(), held,
+        [](gpointer data) { static_cast<EncodedImageBufferInterface*>(data)->Release(); });
     if (!image.IsKey())
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer);
@@ -253,7 +264,7 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
         // The media server's offers carry no fmtp: pick the decoder by codec.
         VideoDecoder::Settings settings;
         settings.set_codec_type(PayloadStringToCodecType(format_.name.c_str()));
-        settings.set_number_of_cores(2);
+        settings.set_number_of_cores(CpuInfo::DetectNumberOfCores());
         const auto formats = factory_ ? factory_->GetSupportedFormats() : std::vector<SdpVideoFormat>();
         const SdpVideoFormat* match = FuzzyMatchSdpVideoFormat(formats, format_);
         decoder_ = factory_ ? factory_->CreateVideoDecoder(match ? *match : format_) : nullptr;
@@ -278,7 +289,13 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
         }
         return;
     }
-    if (decoder_->Decode(image, false, 0) != WEBRTC_VIDEO_CODEC_OK) {
+    const int64_t decodeStart = TimeMicros();
+    const bool decoded = decoder_->Decode(image, false, 0) == WEBRTC_VIDEO_CODEC_OK;
+    {
+        std::lock_guard lock(mutex_);
+        counters_.totalDecodeTime += double(TimeMicros() - decodeStart) / 1e6;
+    }
+    if (!decoded) {
         waitingForKeyFrame_ = true;
         std::lock_guard lock(mutex_);
         ++counters_.framesDropped;

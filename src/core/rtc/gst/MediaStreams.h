@@ -42,6 +42,8 @@ struct VideoSendCounters {
     double framesPerSecond = 0;
     uint32_t keyFrameRequests = 0;
     int targetBps = 0;
+    // Seconds spent in the encoder's Encode calls.
+    double totalEncodeTime = 0;
 };
 
 // Frames of the sending track → our encoder → encoded access units into the sender's appsrc.
@@ -96,6 +98,8 @@ struct VideoReceiveCounters {
     double framesPerSecond = 0;
     uint32_t freezeCount = 0;
     uint32_t keyFrameRequests = 0;
+    // Seconds spent in the decoder's Decode calls.
+    double totalDecodeTime = 0;
 };
 
 // Access units from the receiver's appsink → our decoder → the remote track's source. Decode errors ask

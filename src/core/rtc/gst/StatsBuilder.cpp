@@ -180,6 +180,7 @@ scoped_refptr<RTCStatsReport> BuildStatsReport(const GstStructure* gstStats, con
         stats->kind = "video";
         stats->mid = sender.mid;
         stats->frames_encoded = sender.counters.framesEncoded;
+        stats->total_encode_time = sender.counters.totalEncodeTime;
         stats->key_frames_encoded = sender.counters.keyFramesEncoded;
         stats->frame_width = sender.counters.width;
         stats->frame_height = sender.counters.height;
@@ -202,6 +203,7 @@ scoped_refptr<RTCStatsReport> BuildStatsReport(const GstStructure* gstStats, con
         if (const auto& video = receiver.video) {
             stats->frames_received = video->framesReceived;
             stats->frames_decoded = video->framesDecoded;
+            stats->total_decode_time = video->totalDecodeTime;
             stats->key_frames_decoded = video->keyFramesDecoded;
             stats->frames_dropped = video->framesDropped;
             stats->frame_width = video->width;

@@ -15,6 +15,7 @@
 #include "rtc/codecs/VideoDecoder.h"
 #include "rtc/codecs/VideoEncoder.h"
 #include "rtc/video/VideoFrame.h"
+#include "rtc/video/WrappedYuvBuffer.h"
 #include "rtc/gst/GstUtils.h"
 
 #include <gst/app/gstappsink.h>
@@ -25,6 +26,7 @@
 #include <libyuv/convert_from.h>
 #include <libyuv/planar_functions.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Halvoren::RTC {
@@ -39,7 +41,9 @@ constexpr GstClockTime kPullTimeout = 2 * GST_SECOND;
 // be made before any peer connection.
 class Chain {
 public:
-    bool Build(const char* element, const std::string& inputCaps)
+    // takesVideoMeta: the appsink tells the element it reads planes at any offset and stride, so a
+    // decoder hands out its own picture buffers instead of copying each picture into a new one.
+    bool Build(const char* element, const std::string& inputCaps, bool takesVideoMeta = false)
     {
         if (!Gst::EnsureInitialized())
             return false;
@@ -62,6 +66,11 @@ public:
         g_object_set(appsrc_, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, nullptr);
         gst_caps_unref(caps);
         g_object_set(appsink_, "sync", FALSE, "max-buffers", 8u, nullptr);
+        if (takesVideoMeta) {
+            GstPad* pad = gst_element_get_static_pad(appsink_, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, OfferVideoMeta, nullptr, nullptr);
+            gst_object_unref(pad);
+        }
         gst_bin_add_many(GST_BIN(pipeline_), appsrc_, codec_, appsink_, nullptr);
         if (!gst_element_link_many(appsrc_, codec_, appsink_, nullptr))
             return false;
@@ -80,6 +89,15 @@ public:
     GstSample* Pull(GstClockTime timeout) { return gst_app_sink_try_pull_sample(GST_APP_SINK(appsink_), timeout); }
 
 private:
+    static GstPadProbeReturn OfferVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer)
+    {
+        GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+        if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
+            return GST_PAD_PROBE_OK;
+        gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+        return GST_PAD_PROBE_HANDLED;
+    }
+
     GstElement* pipeline_ = nullptr;
     GstElement* appsrc_ = nullptr;
     GstElement* codec_ = nullptr;
@@ -88,9 +106,13 @@ private:
 
 // libvpx's encoder threads wait on each other's rows by spinning, so a thread pays only for large
 // frames and with cores to spare; on a busy machine the waiting burns more than the thread saves.
+// Beyond 1080p one thread cannot keep up at all, so such pictures take every core up to eight (vp9enc
+// already cuts them into as many tile columns as their width allows, which the decoder's threads share).
 int EncoderThreads(const VideoCodec& codec, int cores)
 {
     const int pixels = int(codec.width) * int(codec.height);
+    if (pixels > 1920 * 1080)
+        return std::clamp(cores, 1, 8);
     if (pixels >= 1920 * 1080 && cores > 8)
         return 8;
     if (pixels > 1280 * 960 && cores >= 6)
@@ -132,9 +154,39 @@ public:
         return WEBRTC_VIDEO_CODEC_OK;
     }
 
-    // The picture in the encoder's input format, laid out as GStreamer lays it out. A source of less
-    // chroma or fewer bits is widened; one of more is first reduced to 8-bit 4:2:0.
-    static GstBuffer* InputBuffer(GstVideoFormat format, VideoFrameBuffer& source)
+    // The planes of a frame as the encoder's input without a copy: one memory per plane, each holding a
+    // reference to the frame's buffer, and a video meta with the planes' offsets and strides.
+    template <typename Pixel, class Planes>
+    static GstBuffer* WrapPlanes(const Planes& planes, GstVideoFormat format)
+    {
+        GstBuffer* buffer = gst_buffer_new();
+        const Pixel* data[3] = {planes.DataY(), planes.DataU(), planes.DataV()};
+        const int strides[3] = {planes.StrideY(), planes.StrideU(), planes.StrideV()};
+        const int rows[3] = {planes.height(), planes.ChromaHeight(), planes.ChromaHeight()};
+        const int columns[3] = {planes.width(), planes.ChromaWidth(), planes.ChromaWidth()};
+        gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+        gint byteStrides[GST_VIDEO_MAX_PLANES] = {};
+        gsize offset = 0;
+        for (int i = 0; i < 3; ++i) {
+            // Up to the end of the last row's samples: a view's plane may end there.
+            const gsize size = (gsize(strides[i]) * (rows[i] - 1) + gsize(columns[i])) * sizeof(Pixel);
+            planes.AddRef();
+            gst_buffer_append_memory(buffer, gst_memory_new_wrapped(
+                                                 GST_MEMORY_FLAG_READONLY, const_cast<Pixel*>(data[i]), size, 0, size,
+                                                 const_cast<Planes*>(&planes),
+                                                 [](gpointer owner) { static_cast<const Planes*>(owner)->Release(); }));
+            offsets[i] = offset;
+            byteStrides[i] = strides[i] * int(sizeof(Pixel));
+            offset += size;
+        }
+        gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, format, guint(planes.width()),
+                                       guint(planes.height()), 3, offsets, byteStrides);
+        return buffer;
+    }
+
+    // The picture converted to the encoder's input format, laid out as GStreamer lays it out. A source
+    // of less chroma or fewer bits is widened; one of more is first reduced to 8-bit 4:2:0.
+    static GstBuffer* ConvertedBuffer(GstVideoFormat format, VideoFrameBuffer& source)
     {
         const int w = source.width(), h = source.height();
         GstVideoInfo info;
@@ -226,6 +278,33 @@ public:
         return buffer;
     }
 
+    // The encoder's input for a frame: its own planes where they are in the encoder's format already,
+    // else a conversion.
+    static GstBuffer* InputBuffer(GstVideoFormat format, const scoped_refptr<VideoFrameBuffer>& source)
+    {
+        switch (format) {
+        case GST_VIDEO_FORMAT_I420:
+            if (const auto* planes = source->GetI420())
+                return WrapPlanes<uint8_t>(*planes, format);
+            break;
+        case GST_VIDEO_FORMAT_Y444:
+            if (const auto* planes = source->GetI444())
+                return WrapPlanes<uint8_t>(*planes, format);
+            break;
+        case GST_VIDEO_FORMAT_I420_10LE:
+            if (const auto* planes = source->GetI010())
+                return WrapPlanes<uint16_t>(*planes, format);
+            break;
+        case GST_VIDEO_FORMAT_Y444_10LE:
+            if (const auto* planes = source->GetI410())
+                return WrapPlanes<uint16_t>(*planes, format);
+            break;
+        default:
+            break;
+        }
+        return ConvertedBuffer(format, *source);
+    }
+
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override
     {
         callback_ = callback;
@@ -253,7 +332,7 @@ public:
             gst_object_unref(pad);
         }
         const int w = source->width(), h = source->height();
-        GstBuffer* buffer = InputBuffer(format_, *source);
+        GstBuffer* buffer = InputBuffer(format_, source);
         if (!buffer)
             return WEBRTC_VIDEO_CODEC_ERROR;
         GST_BUFFER_PTS(buffer) = GstClockTime(frameCount_++) * GST_SECOND / 30;
@@ -315,13 +394,17 @@ class VpxDecoder final : public VideoDecoder {
 public:
     explicit VpxDecoder(bool vp9) : vp9_(vp9) {}
 
-    bool Configure(const Settings&) override
+    bool Configure(const Settings& settings) override
     {
         chain_ = std::make_unique<Chain>();
-        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", vp9_ ? "video/x-vp9" : "video/x-vp8");
-        if (!ok)
+        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", vp9_ ? "video/x-vp9" : "video/x-vp8", true);
+        if (!ok) {
             chain_.reset();
-        return ok;
+            return false;
+        }
+        // libvpx decodes VP9 tile columns and VP8 token partitions in parallel; idle threads only wait.
+        g_object_set(chain_->codec(), "threads", std::clamp(settings.number_of_cores(), 1, 8), nullptr);
+        return true;
     }
 
     int32_t Decode(const EncodedImage& image, int64_t) override
@@ -341,48 +424,52 @@ public:
             return WEBRTC_VIDEO_CODEC_ERROR;
         GstVideoInfo info;
         GstBuffer* out = gst_sample_get_buffer(sample);
-        GstVideoFrame videoFrame;
+        // The picture stays mapped, and the decoder's buffer ours, until the frame's last holder lets go.
+        auto* mapped = new GstVideoFrame;
         if (!out || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
-            || !gst_video_frame_map(&videoFrame, &info, out, GST_MAP_READ)) {
+            || !gst_video_frame_map(mapped, &info, out, GST_MAP_READ)) {
+            delete mapped;
             gst_sample_unref(sample);
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
+        gst_sample_unref(sample);
+        auto release = [mapped] {
+            gst_video_frame_unmap(mapped);
+            delete mapped;
+        };
         scoped_refptr<VideoFrameBuffer> result;
         const int w = GST_VIDEO_INFO_WIDTH(&info), h = GST_VIDEO_INFO_HEIGHT(&info);
-        auto plane = [&](int i) { return static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&videoFrame, i)); };
-        auto stride = [&](int i) { return GST_VIDEO_FRAME_PLANE_STRIDE(&videoFrame, i); };
+        auto plane = [&](int i) { return static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(mapped, i)); };
+        auto plane16 = [&](int i) { return static_cast<const uint16_t*>(GST_VIDEO_FRAME_PLANE_DATA(mapped, i)); };
+        auto stride = [&](int i) { return GST_VIDEO_FRAME_PLANE_STRIDE(mapped, i); };
         switch (GST_VIDEO_INFO_FORMAT(&info)) {
         case GST_VIDEO_FORMAT_I420:
-            result = I420Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            result = WrapI420Buffer(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), release);
             break;
         case GST_VIDEO_FORMAT_Y444:
-            result = I444Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            result = WrapI444Buffer(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), release);
             break;
         case GST_VIDEO_FORMAT_I420_10LE:
-            result = I010Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            result = WrapI010Buffer(w, h, plane16(0), stride(0) / 2, plane16(1), stride(1) / 2, plane16(2),
+                                    stride(2) / 2, release);
             break;
         case GST_VIDEO_FORMAT_Y42B:
-            result = I422Buffer::Copy(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2));
+            result = WrapI422Buffer(w, h, plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), release);
             break;
         case GST_VIDEO_FORMAT_I422_10LE:
-            result = I210Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            result = WrapI210Buffer(w, h, plane16(0), stride(0) / 2, plane16(1), stride(1) / 2, plane16(2),
+                                    stride(2) / 2, release);
             break;
         case GST_VIDEO_FORMAT_Y444_10LE:
-            result = I410Buffer::Copy(w, h, reinterpret_cast<const uint16_t*>(plane(0)), stride(0) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(1)), stride(1) / 2,
-                                      reinterpret_cast<const uint16_t*>(plane(2)), stride(2) / 2);
+            result = WrapI410Buffer(w, h, plane16(0), stride(0) / 2, plane16(1), stride(1) / 2, plane16(2),
+                                    stride(2) / 2, release);
             break;
         default:
             LOG(Halvoren::Logger::Error, kCategory, "Unsupported decoded format %s",
                 gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
+            release();
             break;
         }
-        gst_video_frame_unmap(&videoFrame);
-        gst_sample_unref(sample);
         if (!result)
             return WEBRTC_VIDEO_CODEC_ERROR;
         // A VP8 picture carries no colour description, so the decoder's colorimetry is only GStreamer's

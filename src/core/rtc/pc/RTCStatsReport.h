@@ -65,6 +65,7 @@ public:
     std::optional<int64_t> packets_lost;
     std::optional<double> jitter; // seconds
     std::optional<uint32_t> frames_decoded;
+    std::optional<double> total_decode_time; // seconds
     std::optional<uint32_t> key_frames_decoded;
     std::optional<uint32_t> frames_dropped;
     std::optional<uint32_t> frames_received;
@@ -93,6 +94,7 @@ public:
     std::optional<uint64_t> bytes_sent;
     std::optional<double> target_bitrate;
     std::optional<uint32_t> frames_encoded;
+    std::optional<double> total_encode_time; // seconds
     std::optional<uint32_t> key_frames_encoded;
     std::optional<uint32_t> frame_width;
     std::optional<uint32_t> frame_height;
