@@ -9,6 +9,7 @@
 // the encoder and decoder alone. Janus never offers loopback candidates, so the program runs itself
 // inside a network namespace of its own (tests/support/netns-run.sh).
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -79,10 +80,23 @@ extern "C" void* __libc_memalign(size_t, size_t);
 namespace {
 std::atomic<size_t> gLargeAllocationSize {SIZE_MAX};
 std::atomic<uint64_t> gLargeAllocations {0};
+std::atomic<int> gTraced {0};
+thread_local bool tTracing = false;
 inline void Note(size_t size)
 {
-    if (size >= gLargeAllocationSize.load(std::memory_order_relaxed))
+    if (size >= gLargeAllocationSize.load(std::memory_order_relaxed)) {
         gLargeAllocations.fetch_add(1, std::memory_order_relaxed);
+        // HALVOREN_BENCH_TRACE_ALLOCATIONS=n prints where the first n of them came from.
+        static const int traces = std::getenv("HALVOREN_BENCH_TRACE_ALLOCATIONS") ? std::atoi(std::getenv("HALVOREN_BENCH_TRACE_ALLOCATIONS")) : 0;
+        if (!tTracing && gTraced.fetch_add(1) < traces) {
+            tTracing = true;
+            void* frames[32];
+            const int depth = backtrace(frames, 32);
+            std::fprintf(stderr, "allocation of %zu bytes from:\n", size);
+            backtrace_symbols_fd(frames, depth, 2);
+            tTracing = false;
+        }
+    }
 }
 } // namespace
 

@@ -235,7 +235,7 @@ void VideoReceiveStream::Stop()
     decoder_.reset();
 }
 
-void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
+void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs)
 {
     std::lock_guard decoding(decodingMutex_);
     if (stopped_)
@@ -279,6 +279,11 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps)
     }
     const int64_t now = TimeMicros();
     const bool canRequest = now - lastKeyRequestUs_ > kKeyFrameRequestIntervalUs;
+    if (waitedUs > kMaxDecodeWaitUs && !key && !waitingForKeyFrame_) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Video decoding is %lld ms behind: skipping to the next key frame",
+            static_cast<long long>(waitedUs / 1000));
+        waitingForKeyFrame_ = true;
+    }
     if (waitingForKeyFrame_ && !key) {
         std::lock_guard lock(mutex_);
         ++counters_.framesDropped;

@@ -103,7 +103,8 @@ struct VideoReceiveCounters {
 };
 
 // Access units from the receiver's appsink → our decoder → the remote track's source. Decode errors ask
-// the sender for a key frame. Thread: the appsink streaming thread, Stop from the closing one;
+// the sender for a key frame. A decoder that falls so far behind that access units wait longer than
+// kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow. Thread: the appsink streaming thread, Stop from the closing one;
 // decodingMutex_ guards the decoder and its state, mutex_ the counters.
 class VideoReceiveStream : private DecodedImageCallback {
 public:
@@ -111,7 +112,10 @@ public:
                        std::function<void()> requestKeyFrame);
     ~VideoReceiveStream() override;
 
-    void OnAccessUnit(GstBuffer* buffer, GstCaps* caps);
+    static constexpr int64_t kMaxDecodeWaitUs = 1'000'000;
+
+    // waitedUs: how long the unit waited since the jitter buffer let it go.
+    void OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs = 0);
     VideoReceiveCounters counters() const;
     // Releases the decoder once the connection closes (the counters stay for statistics); later
     // access units are dropped.

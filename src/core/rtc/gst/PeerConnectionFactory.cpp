@@ -57,30 +57,42 @@ namespace {
 
 // A device module plays the mix of one factory: the newest living one. A factory that goes away
 // hands the device back to the one made before it, so an older factory released late cannot
-// silence a newer one. Any thread; the mutex keeps each module's list in step with its callback.
+// silence a newer one. The device refuses a new transport while it plays (but always lets one go),
+// so what it actually plays is kept apart from the list: a factory going away clears it from the
+// device whenever the device still has it, and the device never pulls from a factory that is gone.
+// Any thread; the mutex keeps each module's list and transport in step with the device.
 class AudioTransportRegistry {
 public:
     static void Register(AudioDeviceModule* device, AudioTransport* transport)
     {
         std::lock_guard lock(mutex_);
-        transports_[device].push_back(transport);
-        device->RegisterAudioCallback(transport);
+        auto& entry = devices_[device];
+        entry.transports.push_back(transport);
+        if (device->RegisterAudioCallback(transport) == 0)
+            entry.playing = transport;
     }
     static void Unregister(AudioDeviceModule* device, AudioTransport* transport)
     {
         std::lock_guard lock(mutex_);
-        auto& transports = transports_[device];
-        const bool playing = !transports.empty() && transports.back() == transport;
-        std::erase(transports, transport);
-        if (playing)
-            device->RegisterAudioCallback(transports.empty() ? nullptr : transports.back());
-        if (transports.empty())
-            transports_.erase(device);
+        auto& entry = devices_[device];
+        std::erase(entry.transports, transport);
+        if (entry.playing == transport) {
+            device->RegisterAudioCallback(nullptr);
+            entry.playing = nullptr;
+            if (!entry.transports.empty() && device->RegisterAudioCallback(entry.transports.back()) == 0)
+                entry.playing = entry.transports.back();
+        }
+        if (entry.transports.empty())
+            devices_.erase(device);
     }
 
 private:
+    struct Entry {
+        std::vector<AudioTransport*> transports;
+        AudioTransport* playing = nullptr;
+    };
     static inline std::mutex mutex_;
-    static inline std::map<AudioDeviceModule*, std::vector<AudioTransport*>> transports_;
+    static inline std::map<AudioDeviceModule*, Entry> devices_;
 };
 
 // The codecs the network side can carry (payloaders exist).

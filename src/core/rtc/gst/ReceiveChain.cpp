@@ -33,8 +33,18 @@ GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
     if (!sample)
         return GST_FLOW_EOS;
     if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
-        if (context->video)
-            context->video->OnAccessUnit(buffer, gst_sample_get_caps(sample));
+        if (context->video) {
+            // How long the access unit waited behind the decoder: its running time against the clock's.
+            int64_t waitedUs = 0;
+            const GstSegment* segment = gst_sample_get_segment(sample);
+            const GstClockTime now = gst_element_get_current_running_time(GST_ELEMENT(sink));
+            if (segment && GST_BUFFER_PTS_IS_VALID(buffer) && GST_CLOCK_TIME_IS_VALID(now)) {
+                const GstClockTime at = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+                if (GST_CLOCK_TIME_IS_VALID(at) && now > at)
+                    waitedUs = int64_t((now - at) / GST_USECOND);
+            }
+            context->video->OnAccessUnit(buffer, gst_sample_get_caps(sample), waitedUs);
+        }
         if (context->audio)
             context->audio->OnPayload(buffer);
     }
