@@ -314,25 +314,47 @@ public:
 
     std::vector<uint8_t> Draw(const RenderSettingsYUV8& settings)
     {
+        const std::vector<uint16_t> y = {63, 63, 235, 235, 63, 63, 126, 126};
+        return Draw(&settings, sizeof(settings), "VideoFrameYUV8.frag.spv", 8, y, {102, 128}, {240, 128});
+    }
+
+    // The same quad with 16-bit planes holding codes of the record's bit depth.
+    std::vector<uint8_t> Draw(const RenderSettingsYUV16& settings, const std::vector<uint16_t>& y,
+                              const std::vector<uint16_t>& u, const std::vector<uint16_t>& v)
+    {
+        return Draw(&settings, sizeof(settings), "VideoFrameYUV16.frag.spv", 16, y, u, v);
+    }
+
+    // Planes of 4 x 2 luma and 2 x 1 chroma samples, 8 or 16 bits each.
+    std::vector<uint8_t> Draw(const void* settings, size_t settingsSize, const char* fragmentShader, int sampleBits,
+                              const std::vector<uint16_t>& y, const std::vector<uint16_t>& u,
+                              const std::vector<uint16_t>& v)
+    {
         const VkDevice d = device->logicalDevice;
         const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        const uint8_t y[8] = {63, 63, 235, 235, 63, 63, 126, 126};
-        const uint8_t u[2] = {102, 128};
-        const uint8_t v[2] = {240, 128};
+        const uint32_t bytes = sampleBits == 16 ? 2 : 1;
+        const VkFormat format = bytes == 2 ? VK_FORMAT_R16_UNORM : VK_FORMAT_R8_UNORM;
+        const std::vector<uint16_t>* samples[3] = {&y, &u, &v};
         Buffer staging[3];
-        staging[0].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(y), y);
-        staging[1].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(u), u);
-        staging[2].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, sizeof(v), v);
         Texture planes[3];
         bool recreated = false;
-        planes[0].SetUpForBuffer(staging[0].buffer, 4, 4, 2, 8, VK_FORMAT_R8_UNORM, device, recreated);
-        planes[1].SetUpForBuffer(staging[1].buffer, 2, 2, 1, 8, VK_FORMAT_R8_UNORM, device, recreated);
-        planes[2].SetUpForBuffer(staging[2].buffer, 2, 2, 1, 8, VK_FORMAT_R8_UNORM, device, recreated);
+        for (int p = 0; p < 3; ++p) {
+            std::vector<uint8_t> data;
+            for (uint16_t sample : *samples[p]) {
+                data.push_back(uint8_t(sample));
+                if (bytes == 2)
+                    data.push_back(uint8_t(sample >> 8));
+            }
+            staging[p].Create(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host, data.size(), data.data());
+            const uint32_t width = p == 0 ? 4 : 2;
+            planes[p].SetUpForBuffer(staging[p].buffer, width * bytes, width, p == 0 ? 2 : 1, sampleBits == 16 ? 10 : 8,
+                                     format, device, recreated);
+        }
 
         Buffer settingsBuffer;
         EXPECT_TRUE(RenderUtils::CreateSettingsBuffer(device, settingsBuffer, kRenderSettingsYUV8));
         EXPECT_EQ(settingsBuffer.Map(), VK_SUCCESS);
-        std::memcpy(settingsBuffer.mapped, &settings, sizeof(settings));
+        std::memcpy(settingsBuffer.mapped, settings, settingsSize);
         settingsBuffer.UnMap();
         Buffer vertices;
         vertices.Create(device, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, host, sizeof(RenderUtils::PLANE_VERTICES),
@@ -409,7 +431,7 @@ public:
 
         const std::string shaders = ":/halvoren/gui/resources/shaders/";
         VkShaderModule vertex = VulkanTools::LoadShaderModule(device.get(), shaders + "VideoFrame.vert.spv");
-        VkShaderModule fragment = VulkanTools::LoadShaderModule(device.get(), shaders + "VideoFrameYUV8.frag.spv");
+        VkShaderModule fragment = VulkanTools::LoadShaderModule(device.get(), shaders + fragmentShader);
         VkPipelineShaderStageCreateInfo stages[2]{};
         stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT, vertex,
                      "main", nullptr};
@@ -589,6 +611,37 @@ TEST_F(VulkanDevice, YUV8ShaderDrawsWhatItsSettingsRecordSays)
                 ExpectPixel(pixels, x, y, {0, 0, 0, 255});
         }
     }
+}
+
+TEST_F(VulkanDevice, BT2020LumaScalesOfEightAndTwelveBits)
+{
+    // BT.2020 limited range: the luma and chroma scales of the samples' own bit depth. Grey of code 126
+    // in 8 bits and 2011 in 12 bits are the same grey; 12-bit white (3760) and black (256) stay so.
+    VideoColorCharacteristics frame;
+    frame.colorSpacePrimaries = ColorSpacePrimaries::BT2020;
+    frame.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
+    VideoColorCharacteristics window;
+    window.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
+    // BT.709 inverse OETF of 110/219, then the sRGB curve: 140 of 255 (grey keeps its place in both gamuts).
+    const std::array<int, 4> grey{140, 140, 140, 255};
+    ShaderRenderer renderer(device, queue);
+    bool changed = false;
+
+    RenderSettingsYUV8 eight{};
+    RenderUtils::UpdateRenderSettings(eight, changed, true, false, frame, window, false, 100.0f, 1.0f);
+    const std::vector<uint16_t> y8 = {126, 126, 126, 126, 126, 126, 126, 126};
+    std::vector<uint8_t> pixels = renderer.Draw(&eight, sizeof(eight), "VideoFrameYUV8.frag.spv", 8, y8, {128, 128},
+                                                {128, 128});
+    ExpectPixel(pixels, 1, 0, grey);
+
+    RenderSettingsYUV16 twelve{};
+    RenderUtils::UpdateRenderSettings(twelve, changed, true, false, kStreamPixelFormat10Bit420, frame, window, false,
+                                      100.0f, 1.0f);
+    twelve.lumaChromaDecode.bitDepth = 12;
+    pixels = renderer.Draw(twelve, {2011, 2011, 3760, 3760, 2011, 2011, 256, 256}, {2048, 2048}, {2048, 2048});
+    ExpectPixel(pixels, 0, 0, grey);
+    ExpectPixel(pixels, 3, 0, {255, 255, 255, 255});
+    ExpectPixel(pixels, 3, 1, {0, 0, 0, 255});
 }
 
 TEST(VulkanContextExtensions, BelowDebugLevelNoValidationLayer)
