@@ -9,10 +9,10 @@
 #include <QVulkanFunctions>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <thread>
 
+#include "AllocationCounter.h"
 #include "gui/modules/Renderer/TableRenderHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "render/Buffer.h"
@@ -23,37 +23,7 @@
 #include "video/VideoFrameTransformer.h"
 #include "video/VideoUtils.h"
 
-namespace {
-std::atomic<uint64_t> allocationCount{0};
-}
-
-void* operator new(size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
+using Halvoren::Bench::allocationCount;
 
 using namespace Halvoren;
 

@@ -21,40 +21,10 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::atomic<uint64_t> allocationCount{0};
-
-} // namespace
+#include "AllocationCounter.h"
 
 // Every heap allocation of the process is counted: the transformer must not allocate per frame.
-void* operator new(size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
+using Halvoren::Bench::allocationCount;
 
 using namespace Halvoren;
 

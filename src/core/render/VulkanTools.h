@@ -84,5 +84,14 @@ void InsertImageMemoryBarrier(Device* device, VkCommandBuffer commandBuffer, VkI
 // Reads SPIR-V through QFile, so Qt resource paths work; null on failure.
 VkShaderModule LoadShaderModule(Device* device, const std::string& path);
 
+// How a quad pipeline writes its colour: replacing what is there, or premultiplied "over" it.
+enum class QuadBlend { Replace, PremultipliedOver };
+// The pipeline every full-viewport quad of the renderers uses: one binding of (x, y) float pairs at
+// location 0, a triangle strip, one sample, no depth, no culling, one colour attachment of subpass 0.
+// With dynamicViewport the viewport and scissor are set per draw, else they cover `extent`.
+VkResult CreateQuadPipeline(Device* device, VkPipelineCache cache, VkPipelineLayout layout, VkRenderPass renderPass,
+                            VkShaderModule vertex, VkShaderModule fragment, QuadBlend blend, bool dynamicViewport,
+                            VkExtent2D extent, VkPipeline& pipeline);
+
 } // namespace VulkanTools
 } // namespace Halvoren::Render
