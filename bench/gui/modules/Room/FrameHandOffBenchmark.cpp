@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "capture/StreamIdentifier.h"
-#include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
+#include "gui/modules/Room/TestRoom.h"
 #include "video/VideoFrameBuffer.h"
 
 using namespace Halvoren;
@@ -56,30 +56,11 @@ namespace {
 constexpr int kStreams = 16;
 constexpr int kFramesPerStream = 64;
 
-// The media side of the room: no connection, only the stream items.
-class BenchRoom : public StreamRoom {
-public:
-    void LockStreamToActiveSpeaker(const std::string&, bool) override {}
-    std::string GetActiveSpeakerID() const override { return {}; }
-    std::string GetPrimaryStreamID() const override { return {}; }
-    void RoomDoesNotExist() override {}
-    VideoFrameCallback GetVideoFrameCallback(const std::string&) override { return {}; }
-    AudioSampleCallback GetAudioSampleCallback(const std::string&) override { return {}; }
-    AudioLevelsCallback GetAudioLevelsCallback(const std::string&) override { return {}; }
-    void OnConnectionStatusUpdate(const std::string&, bool) override {}
-    void OnKickedFromRoom() override {}
-    void OnMuted() override {}
-    void RequestControlPermission(const std::string&, const std::string&) override {}
-};
-
 // A 1080p 8-bit 4:2:0 picture with its planes.
-class Frame1080p : public VideoFrameBuffer {
-public:
-    Frame1080p() : VideoFrameBuffer(1920, 1080), pixels(1920 * 1080 * 3 / 2, 16) {}
-    PixelFormat GetFormat() const override { return kPixelFormatYUV8_420; }
-    void SetBlackFrame() override {}
-    std::vector<uint8_t> pixels;
-};
+std::shared_ptr<VideoFrameBuffer> Make1080p()
+{
+    return std::make_shared<Test::TestFrame>(1920, 1080, kPixelFormatYUV8_420, 1920 * 1080 * 3 / 2);
+}
 
 // What a tile does with a frame: keeps the newest, on the GUI thread.
 class Receiver : public QObject {
@@ -101,7 +82,7 @@ Q_SIGNALS:
 };
 
 struct Setup {
-    std::shared_ptr<BenchRoom> room{new BenchRoom(), DeleteOnOwnThread()};
+    std::shared_ptr<Test::TestRoom> room = Test::TestRoom::Create();
     std::vector<std::string> ids;
     std::vector<std::array<std::shared_ptr<VideoFrameBuffer>, 2>> frames;
     std::vector<std::unique_ptr<BareSender>> senders;
@@ -109,7 +90,6 @@ struct Setup {
 
     Setup()
     {
-        room->StartInit();
         for (int i = 0; i < kStreams; ++i) {
             const std::string user = QUuid::createUuidV5(QUuid(), QString::number(i)).toString(QUuid::WithoutBraces).toStdString();
             ids.push_back(StreamIdentifier(StreamType::Participant, user, user, {}).ToString(true));
@@ -117,7 +97,7 @@ struct Setup {
                                                  "Participant", true, nullptr);
             room->AddStream(item);
             QObject::connect(item.get(), &StreamItem::CurrentFrameChanged, &receiver, &Receiver::Take);
-            frames.push_back({std::make_shared<Frame1080p>(), std::make_shared<Frame1080p>()});
+            frames.push_back({Make1080p(), Make1080p()});
             senders.push_back(std::make_unique<BareSender>());
             QObject::connect(senders.back().get(), &BareSender::FrameReady, &receiver, &Receiver::Take);
         }
@@ -191,8 +171,7 @@ void Ratio(benchmark::State& state)
 
 void Allocations(benchmark::State& state)
 {
-    const auto room = std::shared_ptr<BenchRoom>(new BenchRoom(), DeleteOnOwnThread());
-    room->StartInit();
+    const auto room = Test::TestRoom::Create();
     const std::string& id = Shared().ids[0];
     room->AddStream(StreamItem::Create(room, id, StreamType::Participant, StreamDirection::Incoming, "P", true, nullptr));
     const auto& pair = Shared().frames[0];

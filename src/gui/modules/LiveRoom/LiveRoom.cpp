@@ -3,10 +3,38 @@
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamsOrderingHandler.h"
 
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
+}
+
+LiveRoom::LiveRoom()
+{
+    for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
+        connect(this, change, this, &LiveRoom::ScreenChanged);
+    }
+    connect(this, &StreamRoom::RoomNameChanged, this, &LiveRoom::ScreenChanged);
+}
+
+QStringList LiveRoom::GetStreamLines()
+{
+    std::vector<std::string> order;
+    if (const auto ordering = GetStreamsOrderingHandler()) {
+        for (const auto& entry : ordering->GetOrderedStreams()) {
+            order.push_back(entry.streamId);
+        }
+    }
+    QStringList lines;
+    for (const auto& id : order) {
+        if (const auto item = GetStream(id)) {
+            // Others' names are shown as plain text by the screen.
+            lines.append(item->GetName() + QStringLiteral(" \u2014 ")
+                         + QString::fromStdString(GetDisplayNameOfStreamOwner(id)));
+        }
+    }
+    return lines;
 }
 
 void LiveRoom::Terminate()
@@ -28,6 +56,13 @@ void LiveRoom::RoomConnectionComplete()
 
 void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
 {
+    if (item) {
+        connect(item.get(), &StreamItem::NameChanged, this, &LiveRoom::ScreenChanged);
+    }
+    if (const auto ordering = GetStreamsOrderingHandler()) {
+        connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &LiveRoom::ScreenChanged,
+                Qt::UniqueConnection);
+    }
     StreamRoom::AddStream(std::move(item));
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QStringList>
+
 #include "modules/Room/StreamRoom.h"
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
@@ -9,11 +11,15 @@
 // kicks and a missing room to its owner; the live-room stage builds on it.
 class LiveRoom : public StreamRoom {
     Q_OBJECT
+    // What the least live-room screen shows: the room's name and a line per stream, "name — owner",
+    // in the viewer order.
+    Q_PROPERTY(QString roomName READ GetRoomNameText NOTIFY ScreenChanged)
+    Q_PROPERTY(QStringList streamLines READ GetStreamLines NOTIFY ScreenChanged)
 public:
     // Frame callbacks lock the room on media threads, so the last reference may go there.
     static std::shared_ptr<LiveRoom> Create();
 
-    LiveRoom() = default;
+    LiveRoom();
 
     void Terminate() override;
     void CompleteInit() override;
@@ -26,6 +32,8 @@ public:
     std::string GetPrimaryStreamID() const override { return {}; }
 
     void RoomDoesNotExist() override;
+    QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
+    QStringList GetStreamLines();
     VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
     AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
     AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
@@ -35,6 +43,7 @@ public:
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
 
 Q_SIGNALS:
+    void ScreenChanged();
     // Queued to the owner, so that the core's callback returns before the room is torn down.
     void RoomConnected();
     void KickedFromRoom();

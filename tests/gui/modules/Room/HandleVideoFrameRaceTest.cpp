@@ -14,13 +14,6 @@ using namespace Halvoren::Test;
 
 namespace {
 
-class TestFrame : public VideoFrameBuffer {
-public:
-    TestFrame(int width, int height) : VideoFrameBuffer(width, height) {}
-    PixelFormat GetFormat() const override { return kPixelFormatYUV8_420; }
-    void SetBlackFrame() override {}
-};
-
 TEST(HandleVideoFrameRaceTest, FourMediaThreadsWhileStreamsComeAndGo)
 {
     const auto room = TestRoom::Create();

@@ -14,18 +14,6 @@ using Right = Backend::BackendPermission;
 
 namespace {
 
-// A picture of a given format and size; no pixels.
-class TestFrame : public VideoFrameBuffer {
-public:
-    TestFrame(int width, int height, PixelFormat format, int64_t time = 0) : VideoFrameBuffer(width, height), format(format)
-    {
-        timestamp = time;
-    }
-    PixelFormat GetFormat() const override { return format; }
-    void SetBlackFrame() override {}
-    PixelFormat format;
-};
-
 class StreamItemTest : public testing::Test {
 protected:
     void SetUp() override

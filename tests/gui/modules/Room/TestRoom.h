@@ -92,6 +92,19 @@ protected:
     void MuteParticipant(const std::string& streamId) override { muted.push_back(streamId); }
 };
 
+// A picture of a given format and size; pixels only when asked for.
+class TestFrame : public VideoFrameBuffer {
+public:
+    TestFrame(int width, int height, PixelFormat format = kPixelFormatYUV8_420, size_t pixelBytes = 0)
+        : VideoFrameBuffer(width, height), format(format), pixels(pixelBytes, 16)
+    {
+    }
+    PixelFormat GetFormat() const override { return format; }
+    void SetBlackFrame() override {}
+    PixelFormat format;
+    std::vector<uint8_t> pixels;
+};
+
 // User IDs are UUIDs, as the service's are (a participant stream's ID starts with one); these name
 // them for tests, and UserName reads the name back.
 inline std::string UserId(const std::string& name)
