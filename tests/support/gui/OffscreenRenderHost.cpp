@@ -29,39 +29,19 @@ OffscreenRenderHost::OffscreenRenderHost(std::shared_ptr<Device> device, VkExten
     f->vkGetDeviceQueue(d, device_->queueFamilyIndices.graphics, 0, &graphicsQueue_);
     f->vkGetDeviceQueue(d, device_->queueFamilyIndices.transfer, 0, &transferQueue_);
 
-    VkAttachmentDescription attachment{};
-    attachment.format = kFormat;
-    attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachment.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-    VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colorRef;
-    VkSubpassDependency dependencies[2]{};
     // Earlier work on the queue (uploads recorded into the pass's own buffer, the last read-back)
     // before this pass, and the pass before the read-back.
-    dependencies[0] = {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                       kDrawStages, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                       VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT
-                           | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                       0};
-    dependencies[1] = {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                       VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, 0};
-    VkRenderPassCreateInfo passInfo{};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    passInfo.attachmentCount = 1;
-    passInfo.pAttachments = &attachment;
-    passInfo.subpassCount = 1;
-    passInfo.pSubpasses = &subpass;
-    passInfo.dependencyCount = 2;
-    passInfo.pDependencies = dependencies;
-    f->vkCreateRenderPass(d, &passInfo, nullptr, &renderPass_);
+    const std::vector<VkSubpassDependency> dependencies = {
+        {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+         kDrawStages, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+         VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT
+             | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+         0},
+        {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, 0},
+    };
+    VkResult result = VK_SUCCESS;
+    renderPass_ = CreateColourRenderPass(f, d, kFormat, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dependencies, &result);
 
     for (uint32_t i = 0; i < imageCount; ++i) {
         auto image = std::make_unique<Image>();
@@ -123,20 +103,7 @@ bool OffscreenRenderHost::Record(uint32_t imageIndex)
     image.render = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
     if (!image.render)
         return false;
-    VkClearValue clear{};
-    VkRenderPassBeginInfo begin{};
-    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = renderPass_;
-    begin.framebuffer = image.framebuffer;
-    begin.renderArea = {{0, 0}, extent_};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &clear;
-    f->vkCmdBeginRenderPass(image.render, &begin, VK_SUBPASS_CONTENTS_INLINE);
-    for (int z = 0; z < kRenderLayerCount; ++z)
-        Q_EMIT hooks_.OnRenderPassRecording(imageIndex, &image.render, z);
-    if (qmlReady_)
-        Q_EMIT hooks_.OnRenderPassRecordingGui(imageIndex, &image.render);
-    f->vkCmdEndRenderPass(image.render);
+    hooks_.RecordRenderPass(f, &image.render, imageIndex, renderPass_, image.framebuffer, extent_, qmlReady_);
     return f->vkEndCommandBuffer(image.render) == VK_SUCCESS;
 }
 

@@ -14,6 +14,7 @@ namespace Halvoren::Render {
 class Device;
 }
 class VideoFrameController;
+class QVulkanDeviceFunctions;
 
 // What a video view would like its window to render in; the window merges the wishes of its views.
 struct WindowRenderSettings {
@@ -41,6 +42,10 @@ public:
     {
         return isSignalConnected(QMetaMethod::fromSignal(&RenderHooks::OnTransferRecording));
     }
+    // Records an image's render pass in the hooks' order: cleared to transparent, layers z 0, 1, 2, then
+    // the QML scene when it is ready.
+    void RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* commands, uint32_t imageIndex, VkRenderPass pass,
+                          VkFramebuffer framebuffer, VkExtent2D extent, bool qmlReady);
 
 Q_SIGNALS:
     void WillRecreateSwapChainIfNeeded();
@@ -49,6 +54,11 @@ Q_SIGNALS:
     void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int zOrder);
     void OnRenderPassRecordingGui(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
 };
+
+// A pass with one colour attachment of the format, cleared, stored and left in finalLayout: the pass every
+// host's frame records into. Null when creation failed (*result says why).
+VkRenderPass CreateColourRenderPass(QVulkanDeviceFunctions* f, VkDevice device, VkFormat format, VkImageLayout finalLayout,
+                                    const std::vector<VkSubpassDependency>& dependencies, VkResult* result);
 
 // What a video renderer sees of the window it draws into. VulkanWindow implements it on a swap chain;
 // tests implement it on an offscreen float image. GUI thread only, except AddToTransferQueueBeforeRender

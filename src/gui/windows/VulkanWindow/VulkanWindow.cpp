@@ -406,20 +406,8 @@ void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
         f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
     image.renderCommandBuffer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
     if (image.renderCommandBuffer && image.framebuffer && renderPass_) {
-        VkClearValue clear{};
-        VkRenderPassBeginInfo begin{};
-        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = renderPass_;
-        begin.framebuffer = image.framebuffer;
-        begin.renderArea = {{0, 0}, swapChainExtent_};
-        begin.clearValueCount = 1;
-        begin.pClearValues = &clear;
-        f->vkCmdBeginRenderPass(image.renderCommandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
-        for (int z = 0; z < kRenderLayerCount; ++z)
-            Q_EMIT hooks_.OnRenderPassRecording(imageIndex, &image.renderCommandBuffer, z);
-        if (qmlReady_)
-            Q_EMIT hooks_.OnRenderPassRecordingGui(imageIndex, &image.renderCommandBuffer);
-        f->vkCmdEndRenderPass(image.renderCommandBuffer);
+        hooks_.RecordRenderPass(f, &image.renderCommandBuffer, imageIndex, renderPass_, image.framebuffer,
+                                swapChainExtent_, qmlReady_);
         if (Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "BuildCommandBuffers")) {
             if (offscreenRenderer_)
                 offscreenRenderer_->endExternalCommands();
@@ -636,40 +624,19 @@ void VulkanWindow::ReleaseSwapChain()
 
 bool VulkanWindow::CreateDefaultRenderPass()
 {
-    VkAttachmentDescription attachment{};
-    attachment.format = GetSurfaceFormat().format;
-    attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachment.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colorRef;
     // The image's layout change waits for the semaphore the submission waited on at this stage (the
     // acquire's, or the uploads' that waited for it), not for the top of the pipe.
-    VkSubpassDependency dependency{VK_SUBPASS_EXTERNAL,
-                                   0,
-                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                   0,
-                                   VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                                   0};
-    VkRenderPassCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    info.attachmentCount = 1;
-    info.pAttachments = &attachment;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 1;
-    info.pDependencies = &dependency;
-    renderPass_ = VK_NULL_HANDLE;
-    return Check(device_->deviceFunctions->vkCreateRenderPass(device_->logicalDevice, &info, nullptr, &renderPass_),
-                 __LINE__, "CreateDefaultRenderPass");
+    const VkSubpassDependency dependency{VK_SUBPASS_EXTERNAL,
+                                         0,
+                                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                         0,
+                                         VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                         0};
+    VkResult result = VK_SUCCESS;
+    renderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
+                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, {dependency}, &result);
+    return Check(result, __LINE__, "CreateDefaultRenderPass");
 }
 
 void VulkanWindow::RequestRenderPassRecording(int imageIndex)
