@@ -1,8 +1,9 @@
 # Helpers shared by every target of the project.
 
-# Warnings as errors for our own code only; third-party headers come in as SYSTEM.
+# Warnings as errors for our own code only; third-party headers come in as SYSTEM. The fuzz build's
+# compiler is not the one the code is kept clean for: there they stay warnings.
 function(halvoren_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<IF:$<BOOL:${HALVOREN_FUZZ}>,-Wno-error,-Werror>)
   # Checked once the folder has added all of the target's sources.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL halvoren_moc_only_if_needed [[${target}]])")
 endfunction()

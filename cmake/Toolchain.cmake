@@ -13,6 +13,20 @@ if(HALVOREN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(HALVOREN_SANITIZE_THREAD)
+  # GCC warns that it cannot instrument standalone fences; the code has none of its own.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Every library of the core is instrumented for coverage; only the fuzz targets themselves link the
+# fuzzer's main.
+if(HALVOREN_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # lld links the core library and each test several times faster than the default linker.
 find_program(HALVOREN_LLD ld.lld)
 if(HALVOREN_LLD)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test; then builds the core and the GUI
-# library again with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests on that build.
-# HALVOREN_SANITIZERS=0 skips the second build. Arguments are CMake options for the first build.
+# Installs what the project needs, builds it and runs every test (the room soak among them, in its
+# short form); then builds the core and the GUI library again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs their tests on that build; then fuzzes every reader of outside
+# input for a short while (scripts/fuzz.sh). HALVOREN_SANITIZERS=0 skips the second build,
+# HALVOREN_FUZZ=0 the fuzzing. Arguments are CMake options for the first build. The ThreadSanitizer
+# build is scripts/tsan.sh, the full soak scripts/soak.sh.
 # The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,9 +49,13 @@ if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:abort_on_error=1 \
-    run_tests "$root/build-asan" -j "$jobs" -L core
+    run_tests "$root/build-asan" -j "$jobs" -L core -LE soak
   # Qt Quick's shaders are compiled by the LLVM JIT of Mesa's software driver, which registers their
   # unwind tables while holding the lock the slow unwinder takes: with it the GUI tests deadlock.
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1:abort_on_error=1 \
     run_tests "$root/build-asan" -j "$jobs" -L gui
+fi
+
+if [ "${HALVOREN_FUZZ:-1}" != 0 ]; then
+  HALVOREN_JOBS=$jobs "$root/scripts/fuzz.sh"
 fi

@@ -98,12 +98,15 @@ Q_SIGNALS:
     void PlaybackErrorReceived(const Halvoren::Backend::DAMServiceClient::PlaybackErrorType& errorType,
                                const std::string& errorMessage, const std::vector<std::string>& errorStreamIDs);
 
+private Q_SLOTS:
+    // A slot so that the fuzz target can hand it texts by name, as the socket does.
+    void OnTextMessageReceived(const QString& message);
+
 private:
     void ConnectToSidecar();
     void OnWebSocketConnected();
     void OnWebSocketClosed();
     void OnWebSocketError(QAbstractSocket::SocketError error);
-    void OnTextMessageReceived(const QString& message);
     int Send(const nlohmann::json& message);
     void ArmReconnect();
 

@@ -166,9 +166,17 @@ bool JanusVideoRoomClient::HandleRoomExistenceResponse(const json& message)
 
 bool JanusVideoRoomClient::HandleCreateRoomResponse(const json& message)
 {
-    if (!IsString(message, "janus", "success") || !IsString(PluginData(message), "videoroom", "created"))
+    // Participants who join a new room at the same moment all find it missing and all create it; Janus
+    // answers all but the first that it exists now (427), which serves as well. Left unhandled, that
+    // answer used to leave the join waiting for ever.
+    const json& data = PluginData(message);
+    const bool success = IsString(message, "janus", "success");
+    const bool created = success && IsString(data, "videoroom", "created");
+    const json& errorCode = Member(data, "error_code");
+    const bool createdMeanwhile = success && errorCode.is_number_integer() && errorCode.get<int64_t>() == 427;
+    if (!created && !createdMeanwhile)
         return UnexpectedContent("HandleCreateRoomResponse");
-    LOG(Logger::Debug, kCategory, "Room successfully created");
+    LOG(Logger::Debug, kCategory, created ? "Room successfully created" : "Room was created by another participant meanwhile");
     if (subscriptionsEnabled_ || publishPrimaryStream_) {
         LOG(Logger::Debug, kCategory, "Listing participants");
         if (!Send(ComposeListParticipantsMessage(), ParticipantList))

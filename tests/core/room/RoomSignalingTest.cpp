@@ -202,6 +202,26 @@ TEST_F(RoomSignalingTest, KilledServerIsReconnectedWithNewSessionAndOldSessionDe
     connection->Terminate();
 }
 
+// Participants who join a room that does not exist yet, all at once, all find it missing and all create
+// it; all but the first are told it exists now, and they join it as well.
+TEST_F(RoomSignalingTest, ParticipantsWhoCreateANewRoomAtOnceAllJoin)
+{
+    DebugLog log;
+    std::vector<std::pair<std::shared_ptr<FakeRoomDelegate>, std::shared_ptr<VideoRoomConnection>>> joiners;
+    for (const char* user : {"jack", "kate", "liam", "mona"}) {
+        auto delegate = MakeDelegate("4108", user);
+        joiners.emplace_back(delegate, Connect(delegate, 3, {}));
+    }
+    for (const auto& [delegate, connection] : joiners)
+        EXPECT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    EXPECT_GE(log.CountOf("Room successfully created") + log.CountOf("Room was created by another participant"), 1u);
+    EXPECT_FALSE(log.Contains("Failed to handle incoming message"));
+    for (const auto& [delegate, connection] : joiners) {
+        connection->Disconnect();
+        connection->Terminate();
+    }
+}
+
 // After a reconnect the session left behind is destroyed on the server that still runs it: over the
 // old connection when that still works, otherwise over the new one. Janus's answer tells.
 TEST_F(RoomSignalingTest, ReconnectDestroysTheOldSessionOnTheServer)

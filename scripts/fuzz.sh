@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang 14, libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# core and the targets only) in build-fuzz and runs each: first every file of its corpus under
+# fuzz/corpus (the crashes found before stay fixed), then a search of HALVOREN_FUZZ_SECONDS (15) seconds.
+# New inputs go to build-fuzz/corpus, crash inputs to build-fuzz/crashes; nothing is written into the
+# clone. fuzz.sh [target...] runs the targets named, every target without arguments.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${HALVOREN_FUZZ_BUILD:-$root/build-fuzz}
+seconds=${HALVOREN_FUZZ_SECONDS:-15}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+
+# Instrumented for coverage with the sanitizers' checks, at -O1 with line tables only for the reports.
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja -DHALVOREN_FUZZ=ON -DHALVOREN_CORE_ONLY=ON \
+  -DHALVOREN_BUILD_TESTS=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+cmake --build "$dir" -j "${HALVOREN_JOBS:-$(nproc)}" --target fuzzers
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for corpus in "$root"/fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
+fi
+
+# The third-party libraries keep some allocations for the process's life; the core's tests list them.
+export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$dir/crashes"
+failed=()
+total=0
+for target in "${targets[@]}"; do
+  work="$dir/corpus/$target"
+  mkdir -p "$work"
+  log="$dir/$target.log"
+  # Inputs larger than the largest seed are not tried; a single input may take 30 s (a media file's
+  # open and decode under the sanitizers on a loaded machine).
+  if "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$dir/crashes/$target-" "$work" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    total=$((total + ${runs:-0}))
+    printf '%-24s %9s executions in %s s, corpus %s files\n' "$target" "${runs:-?}" "$seconds" \
+      "$(find "$work" "$root/fuzz/corpus/$target" -type f | wc -l)"
+  else
+    failed+=("$target")
+    printf '%-24s FAILED, its log:\n' "$target"
+    grep -v '^#[0-9]' "$log" | tail -n 60
+  fi
+done
+printf 'fuzz: %s executions in all\n' "$total"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'These fuzz targets found a crash (inputs in %s): %s\n' "$dir/crashes" "${failed[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The room soak at full length: builds the room soak test and runs it for HALVOREN_SOAK_SECONDS (600)
+# seconds; it prints its figures (reconnection times, packets dropped, descriptors, threads and
+# resident memory after the first round and at the end). scripts/test.sh runs the short form.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${HALVOREN_SOAK_SECONDS:-600}
+HALVOREN_TARGET=RoomSoakTest "$root/scripts/build.sh" "$root/build" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+HALVOREN_SOAK_SECONDS=$seconds ctest --test-dir "$root/build" -R '^RoomSoakTest$' --timeout $((seconds * 2 + 300)) \
+  --output-on-failure -V | grep -E '^[0-9]+: SOAK:|tests passed|tests failed|Passed|Failed'
