@@ -22,8 +22,10 @@ endif()
 # Every library of the core is instrumented for coverage; only the fuzz targets themselves link the
 # fuzzer's main.
 if(HALVOREN_FUZZ)
+  # -pthread everywhere: clang refuses a precompiled header made without it in an area whose
+  # libraries' flags bring it (GCC does not check).
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -pthread)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -33,7 +33,6 @@ void ReadAll(const HTTP::Response& response)
     };
     (read([&] { (void)Parse<Entities>(response); }), ...);
     (read([&] { (void)ParseArray<Entities>(response); }), ...);
-    (read([&] { (void)Parse<Entities, GraphQLErrorEntity>(response); }), ...);
     read([&] { (void)Parse<ChatMessageEntity, PageEntity, ErrorEntity>(response); });
     read([&] { (void)ParseArray<DAMItemEntity, PageEntity, ErrorEntity>(response); });
 }

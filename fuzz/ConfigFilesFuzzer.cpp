@@ -13,8 +13,8 @@ namespace {
 template <typename Entity>
 void ReadEntity(const QJsonObject& object)
 {
-    if (auto entity = PersistenceEntity<Entity>::FromJson(object))
-        (void)PersistenceEntity<Entity>::ToJson(*entity);
+    if (auto entity = Configuration::PersistenceEntity<Entity>::FromJson(object))
+        (void)Configuration::PersistenceEntity<Entity>::ToJson(*entity);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The file may be gone now: a malformed configuration file is set aside.
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
-    if (const auto object = Persistence::ReadObject(path)) {
+    if (const auto object = Configuration::Persistence::ReadObject(path)) {
         using namespace Configuration;
         Fuzz::ReadEntity<DeckLinkSettingsEntity>(*object);
         Fuzz::ReadEntity<DeviceSettingsEntity>(*object);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang 14, libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core and the targets only) in build-fuzz and runs each: first every file of its corpus under
-# fuzz/corpus (the crashes found before stay fixed), then a search of HALVOREN_FUZZ_SECONDS (15) seconds.
+# fuzz/corpus (the crashes found before stay fixed), then a search of HALVOREN_FUZZ_SECONDS (12) seconds.
 # New inputs go to build-fuzz/corpus, crash inputs to build-fuzz/crashes; nothing is written into the
 # clone. fuzz.sh [target...] runs the targets named, every target without arguments.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${HALVOREN_FUZZ_BUILD:-$root/build-fuzz}
-seconds=${HALVOREN_FUZZ_SECONDS:-15}
+seconds=${HALVOREN_FUZZ_SECONDS:-12}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 

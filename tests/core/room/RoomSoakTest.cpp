@@ -317,7 +317,7 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
     ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 60000)) << log.Text();
 
     const auto start = Clock::now();
-    std::optional<Resources> first;
+    std::vector<Resources> perRound;
     std::vector<double> reconnectSeconds;
     int rounds = 0;
     while (Clock::now() - start < duration) {
@@ -343,12 +343,16 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
             << "not every participant came back: " << log.Text().substr(0, 20000);
         reconnectSeconds.push_back(back.elapsed() / 1000.0);
         ++rounds;
-        // The first round made everything the room keeps for its life: the comparison starts there.
-        if (!first)
-            first = Resources::Now();
+        // Counted once what the reconnection started has settled. The first round made everything
+        // the room keeps for its life: the comparison starts there.
+        Run(std::chrono::seconds(3));
+        perRound.push_back(Resources::Now());
+        std::printf("SOAK: round %d: %s\n", rounds, perRound.back().Text().c_str());
+        std::fflush(stdout);
     }
-    const Resources last = Resources::Now();
-    ASSERT_TRUE(first);
+    ASSERT_GE(perRound.size(), 2u) << "the soak is too short for a comparison";
+    const Resources& first = perRound.front();
+    const Resources& last = perRound.back();
 
     std::printf("SOAK: %d rounds in %lld s, %zu service requests, %llu UDP packets dropped\n", rounds,
                 (long long)std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count(),
@@ -356,13 +360,14 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
     std::printf("SOAK: reconnect and receive again after each Janus restart (s):");
     for (double seconds : reconnectSeconds)
         std::printf(" %.1f", seconds);
-    std::printf("\nSOAK: after round 1: %s\nSOAK: at the end:    %s\n", first->Text().c_str(), last.Text().c_str());
+    std::printf("\nSOAK: after round 1: %s\nSOAK: at the end:    %s\n", first.Text().c_str(), last.Text().c_str());
     std::fflush(stdout);
 
-    // Some slack for what lives for a while by design (a socket in its close, a pool thread finishing).
-    EXPECT_LE(last.descriptors, first->descriptors + 16) << first->Text() << " -> " << last.Text();
-    EXPECT_LE(last.threads, first->threads + 8) << first->Text() << " -> " << last.Text();
-    EXPECT_LE(last.residentKiB, first->residentKiB + 96 * 1024) << first->Text() << " -> " << last.Text();
+    // Some slack for what lives for a while by design (a socket in its close, a pool thread finishing):
+    // between rounds the count of threads goes up and down by eight.
+    EXPECT_LE(last.descriptors, first.descriptors + 16) << first.Text() << " -> " << last.Text();
+    EXPECT_LE(last.threads, first.threads + 16) << first.Text() << " -> " << last.Text();
+    EXPECT_LE(last.residentKiB, first.residentKiB + 96 * 1024) << first.Text() << " -> " << last.Text();
     EXPECT_GT(loss.Dropped(), 0u);
 
     EXPECT_EQ(SettingsSnapshot(settingKeys), settings);
