@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache lld pkg-config git glslc python3
+  # fuzzing: clang with the libFuzzer and sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-declarative-dev qt6-websockets-dev
   qt6-multimedia-dev qt6-svg-dev qt6-shadertools-dev qt6-networkauth-dev qt6-httpserver-dev
