@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls.impl
 import gui
 
 // The base button: icon and label in one state colour, the pointing hand while enabled.
@@ -35,6 +36,32 @@ ItemDelegate {
     display: AbstractButton.TextBesideIcon
     text: buttonText
     palette.text: iconColor
+
+    // Icon and label as the style's would place them, but the label shows its text as it is: the
+    // style's own label reads markup, so a name holding an image tag would fetch it (and can crash).
+    contentItem: Row {
+        spacing: control.spacing
+
+        IconImage {
+            objectName: "buttonIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.display !== AbstractButton.TextOnly && String(control.icon.source) !== ""
+            source: control.icon.source
+            sourceSize.width: control.icon.width
+            sourceSize.height: control.icon.height
+            color: control.icon.color
+        }
+
+        Text {
+            objectName: "buttonLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.display !== AbstractButton.IconOnly && text !== ""
+            text: control.text
+            textFormat: Text.PlainText
+            font: control.font
+            color: control.palette.text
+        }
+    }
 
     Binding on font.pixelSize {
         when: control.textSize > 0
