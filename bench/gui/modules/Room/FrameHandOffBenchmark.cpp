@@ -12,44 +12,16 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
-#include <new>
 #include <thread>
 
 #include "capture/StreamIdentifier.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
+#include "AllocationCounter.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "video/VideoFrameBuffer.h"
 
 using namespace Halvoren;
-
-namespace {
-
-std::atomic<long> allocations{0};
-thread_local bool countAllocations = false;
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (countAllocations) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* block = std::malloc(size ? size : 1)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -177,14 +149,14 @@ void Allocations(benchmark::State& state)
     const auto& pair = Shared().frames[0];
     room->HandleVideoFrame(id, pair[1]); // the first frame logs that frames arrive
     long frames = 0;
-    allocations = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        countAllocations = true;
+        const uint64_t before = Bench::allocationCount.load(std::memory_order_relaxed);
         room->HandleVideoFrame(id, pair[frames % 2]);
-        countAllocations = false;
+        allocations += Bench::allocationCount.load(std::memory_order_relaxed) - before;
         ++frames;
     }
-    state.counters["allocations"] = double(allocations.load()) / double(frames);
+    state.counters["allocations"] = double(allocations) / double(frames);
 }
 
 } // namespace
