@@ -11,6 +11,9 @@
 //   share                 publishes the second synthetic camera as a stream of its own
 //   muted|disabled <0|1>  the room's playback mute and audio switch, as the user sets them
 //   volume <v>            the peer's playback volume
+//   playback <0|1>        the peer's playback switch
+//   meter                 "reports=<n> level=<dB of the first channel>" of the peer's level meter,
+//                         subscribed at the first call
 //   quit
 // Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>
 #include <QCoreApplication>
@@ -201,6 +204,22 @@ public:
             }
             return "ok";
         }
+        if (command == "playback") {
+            bool on = true;
+            words >> on;
+            incoming->SetAudioPlaybackEnabled(Peer(), on);
+            return "ok";
+        }
+        if (command == "meter") {
+            if (meterSubscriber_.empty())
+                meterSubscriber_ = incoming->SubscribeToAudioMeter(Peer(), [this](const std::vector<double>& levels, double, double) {
+                    std::lock_guard lock(meterMutex_);
+                    ++meterReports_;
+                    meterLevel_ = levels.empty() ? -200 : levels[0];
+                });
+            std::lock_guard lock(meterMutex_);
+            return "reports=" + std::to_string(meterReports_) + " level=" + std::to_string(int(meterLevel_));
+        }
         if (command == "volume") {
             double volume = 1.0;
             words >> volume;
@@ -223,6 +242,10 @@ private:
     std::shared_ptr<ClientDelegate> delegate_;
     const int secondCamera_;
     const int speaker_;
+    std::string meterSubscriber_;
+    std::mutex meterMutex_;
+    int meterReports_ = 0;
+    double meterLevel_ = -200;
 };
 
 int Run(int argc, char** argv)

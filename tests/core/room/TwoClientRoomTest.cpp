@@ -147,6 +147,7 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
         // Unmuting while room audio is off must not bring the sound back.
         {"muted 0", 0, false},   {"disabled 0", 1.0, true},
         {"volume 0.25", 0.25, true}, {"volume 1", 1.0, true},
+        {"playback 0", 0, true}, {"playback 1", 1.0, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.command);
@@ -169,6 +170,16 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
             EXPECT_TRUE(bob.Silent());
         }
     }
+
+    // Alice's level meter on bob's stream hears his tone.
+    std::string meter;
+    EXPECT_TRUE(WaitFor([&] {
+        meter = alice.Send("meter");
+        return meter.rfind("reports=", 0) == 0 && std::atoi(meter.c_str() + 8) >= 3;
+    }, 10000)) << meter;
+    const auto level = std::atoi(meter.c_str() + meter.find("level=") + 6);
+    EXPECT_GT(level, -30) << meter;
+    EXPECT_LT(level, 0) << meter;
 
     // Bob turns his camera's microphone off and says so; alice's room reads it off the data channel.
     EXPECT_EQ(alice.Send("state"), "audio=1 video=1");
