@@ -2,7 +2,10 @@
 // room object joins a Janus room, publishes a synthetic camera with the microphone named on the
 // command line and plays the room to the speaker named there. A test drives it over stdin, one
 // command a line, and reads one answer line per command from stdout:
-//   peer                  the first remote stream's ID, once its media came ("none" after 30 s)
+//   joined                "ok" once the room connection is complete ("none:" and the room's events
+//                         after 30 s)
+//   peer                  the first remote stream's ID, once its media came ("none:" and the room's
+//                         events after 30 s)
 //   frames                "<count> <width>x<height> <colour>" of the peer's pictures so far
 //   state                 "audio=<0|1> video=<0|1>": what the peer announced about its camera
 //   colour                the colour the peer last announced for its camera, or "none"
@@ -148,10 +151,14 @@ public:
         std::string command;
         words >> command;
         const auto incoming = VideoRoom::Instance()->GetIncomingStreamManager();
+        if (command == "joined") {
+            const bool joined = WaitFor([&] { return delegate_->Count("RoomConnectionComplete") > 0; }, 30000);
+            return joined ? "ok" : "none:" + EventList();
+        }
         if (command == "peer") {
             WaitFor([&] { return !Peer().empty(); }, 30000);
             if (Peer().empty())
-                return "none";
+                return "none:" + EventList();
             // The room is up: the speaker plays it from now on.
             const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
             playback->SelectDevice(AudioPlaybackSettings {speaker_, false}, true);
@@ -230,6 +237,15 @@ public:
     }
 
 private:
+    // What the room told this participant, for a test that waited in vain.
+    std::string EventList() const
+    {
+        std::string list;
+        for (const auto& event : delegate_->Events())
+            list += " " + event;
+        return list;
+    }
+
     // The first remote stream whose media came.
     std::string Peer() const
     {

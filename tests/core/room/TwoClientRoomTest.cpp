@@ -105,12 +105,15 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
     Participant alice("alice", "Alice", 440);
     Participant bob("bob", "Bob", 660);
     ASSERT_TRUE(alice.Ready() && bob.Ready()) << Pulse::Pactl("list short modules");
+    // One after the other: the first one's join makes the room.
     alice.Join(server->Url(), "4501");
+    ASSERT_EQ(alice.Send("joined"), "ok");
     bob.Join(server->Url(), "4501");
+    ASSERT_EQ(bob.Send("joined"), "ok");
     const std::string bobAtAlice = alice.Send("peer");
     const std::string aliceAtBob = bob.Send("peer");
-    ASSERT_NE(bobAtAlice, "none");
-    ASSERT_NE(aliceAtBob, "none");
+    ASSERT_NE(bobAtAlice.rfind("none", 0), 0u) << bobAtAlice;
+    ASSERT_NE(aliceAtBob.rfind("none", 0), 0u) << aliceAtBob;
 
     // Each sees the other's camera at its size, in the colour the camera gives its pictures: VP8 pictures
     // carry none, so it is the one the other announced, which came across the server.
