@@ -217,8 +217,8 @@ void RunEventsFor(std::chrono::milliseconds period)
     loop.exec();
 }
 
-// The generated picture: a ramp with a fixed grain, moving a few pixels a frame, so that the encoders
-// have detail to spend the bitrate on; made once, then each frame is copied out of it at its offset
+// The generated picture: a ramp with a fine grain of a camera's noise, moving a few pixels a frame, so
+// that the encoders have detail to spend the bitrate on; made once, then each frame is copied out of it at its offset
 // into a pooled buffer (the conversion a capture does) and stamped with its number.
 class Picture {
 public:
@@ -226,7 +226,7 @@ public:
     {
         const int wide = width + kTravel;
         std::mt19937 random(7);
-        std::uniform_int_distribution<int> grain(-24, 24);
+        std::uniform_int_distribution<int> grain(-6, 6);
         luma_.resize(size_t(wide) * height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < wide; ++x)
@@ -812,10 +812,13 @@ void MediaPath(benchmark::State& state)
         const double bitrate = double(sentEnd.bytes - sentStart.bytes) * 8 / seconds;
 
         const CodecCost codecs = CodecsAlone(c, *picture, 10 * kFrameRate);
-        const double processCpuMs = delivered ? cpu * 1000 / double(delivered) : 0;
+        // Per delivered frame; the codecs' share is what they cost alone for the frames they handled here
+        // (an encoder that falls behind encodes fewer frames than were captured).
+        const double perFrame = delivered ? 1000.0 / double(delivered) : 0;
+        const double processCpuMs = cpu * perFrame;
         const double captureCpuMs = captured ? captureCpu * 1000 / double(captured) : 0;
-        const double codecCpuMs = codecs.encodeCpuMs + codecs.decodeCpuMs;
-        const double layerCpuMs = processCpuMs - captureCpuMs - codecCpuMs;
+        const double codecCpuMs = (codecs.encodeCpuMs * encoded + codecs.decodeCpuMs * decoded) / 1000.0 * perFrame;
+        const double layerCpuMs = processCpuMs - captureCpu * perFrame - codecCpuMs;
 
         auto& k = state.counters;
         k["cores"] = RTC::CpuInfo::DetectNumberOfCores();

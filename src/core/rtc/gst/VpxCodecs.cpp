@@ -41,9 +41,7 @@ constexpr GstClockTime kPullTimeout = 2 * GST_SECOND;
 // be made before any peer connection.
 class Chain {
 public:
-    // takesVideoMeta: the appsink tells the element it reads planes at any offset and stride, so a
-    // decoder hands out its own picture buffers instead of copying each picture into a new one.
-    bool Build(const char* element, const std::string& inputCaps, bool takesVideoMeta = false)
+    bool Build(const char* element, const std::string& inputCaps)
     {
         if (!Gst::EnsureInitialized())
             return false;
@@ -66,11 +64,6 @@ public:
         g_object_set(appsrc_, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, nullptr);
         gst_caps_unref(caps);
         g_object_set(appsink_, "sync", FALSE, "max-buffers", 8u, nullptr);
-        if (takesVideoMeta) {
-            GstPad* pad = gst_element_get_static_pad(appsink_, "sink");
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, OfferVideoMeta, nullptr, nullptr);
-            gst_object_unref(pad);
-        }
         gst_bin_add_many(GST_BIN(pipeline_), appsrc_, codec_, appsink_, nullptr);
         if (!gst_element_link_many(appsrc_, codec_, appsink_, nullptr))
             return false;
@@ -89,15 +82,6 @@ public:
     GstSample* Pull(GstClockTime timeout) { return gst_app_sink_try_pull_sample(GST_APP_SINK(appsink_), timeout); }
 
 private:
-    static GstPadProbeReturn OfferVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer)
-    {
-        GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
-        if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
-            return GST_PAD_PROBE_OK;
-        gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
-        return GST_PAD_PROBE_HANDLED;
-    }
-
     GstElement* pipeline_ = nullptr;
     GstElement* appsrc_ = nullptr;
     GstElement* codec_ = nullptr;
@@ -397,7 +381,11 @@ public:
     bool Configure(const Settings& settings) override
     {
         chain_ = std::make_unique<Chain>();
-        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", vp9_ ? "video/x-vp9" : "video/x-vp8", true);
+        // vpxdec copies each picture out of libvpx into a buffer of its output pool, which takes it back
+        // once the frame's last holder lets go: a steady stream allocates nothing. (Handing out libvpx's
+        // own buffers instead would save that copy, but vpxdec's pool then discards every buffer a frame
+        // still shares when libvpx lets go of it, and allocates a new one per picture.)
+        const bool ok = chain_->Build(vp9_ ? "vp9dec" : "vp8dec", vp9_ ? "video/x-vp9" : "video/x-vp8");
         if (!ok) {
             chain_.reset();
             return false;
@@ -424,7 +412,7 @@ public:
             return WEBRTC_VIDEO_CODEC_ERROR;
         GstVideoInfo info;
         GstBuffer* out = gst_sample_get_buffer(sample);
-        // The picture stays mapped, and the decoder's buffer ours, until the frame's last holder lets go.
+        // The picture stays mapped, and the pool's buffer ours, until the frame's last holder lets go.
         auto* mapped = new GstVideoFrame;
         if (!out || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
             || !gst_video_frame_map(mapped, &info, out, GST_MAP_READ)) {
