@@ -527,6 +527,8 @@ struct Sent {
     uint32_t encoded = 0;
     double encodeSeconds = 0;
     uint64_t bytes = 0;
+    // The publisher's connection carries its video alone (and an idle data channel).
+    uint64_t transportBytes = 0;
 };
 struct Received {
     uint32_t received = 0;
@@ -545,6 +547,9 @@ Sent SentVideo(RTC::PeerConnectionInterface& connection)
                 sent.encodeSeconds = outbound->total_encode_time.value_or(0);
                 sent.bytes = outbound->bytes_sent.value_or(0);
             }
+    if (const auto report = Report::Of(connection))
+        for (const auto* transport : report->GetStatsOfType<RTC::RTCTransportStats>())
+            sent.transportBytes += transport->bytes_sent.value_or(0);
     return sent;
 }
 
@@ -635,9 +640,25 @@ struct CodecCallbacks : RTC::EncodedImageCallback, RTC::DecodedImageCallback {
 CodecCost CodecsAlone(const PathCase& c, const Picture& picture, int frames)
 {
     CodecCost cost;
-    const auto format = SdpFormat(c);
-    auto encoder = CreateVideoEncoderFactory()->CreateVideoEncoder(format);
-    auto decoder = CreateVideoDecoderFactory()->CreateVideoDecoder(format);
+    // The factories' own format of the case's codec and profile, with the parameters they add.
+    const auto wanted = SdpFormat(c);
+    const auto match = [&](const std::vector<RTC::SdpVideoFormat>& formats) {
+        for (const auto& format : formats) {
+            bool same = format.name == wanted.name;
+            for (const auto& [key, value] : wanted.parameters)
+                if (key != "level-asymmetry-allowed") {
+                    const auto it = format.parameters.find(key);
+                    same = same && (it == format.parameters.end() || it->second == value);
+                }
+            if (same)
+                return format;
+        }
+        return wanted;
+    };
+    const auto encoderFactory = CreateVideoEncoderFactory();
+    const auto decoderFactory = CreateVideoDecoderFactory();
+    auto encoder = encoderFactory->CreateVideoEncoder(match(encoderFactory->GetSupportedFormats()));
+    auto decoder = decoderFactory->CreateVideoDecoder(match(decoderFactory->GetSupportedFormats()));
     if (!encoder || !decoder)
         return cost;
     RTC::VideoCodec codec;
@@ -847,6 +868,7 @@ void MediaPath(benchmark::State& state)
         k["picture_allocations_per_frame"] = delivered ? double(allocations) / double(delivered) : 0;
         k["bitrate_mbps"] = bitrate / 1e6;
         k["bitrate_error_percent"] = (bitrate - c.bitrate) * 100.0 / c.bitrate;
+        k["transport_mbps"] = double(sentEnd.transportBytes - sentStart.transportBytes) * 8 / seconds / 1e6;
         k["process_cpu_ms_per_frame"] = processCpuMs;
         k["codecs_cpu_ms_per_frame"] = codecCpuMs;
         k["layer_cpu_ms_per_frame"] = layerCpuMs;

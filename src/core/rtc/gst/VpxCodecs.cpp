@@ -92,11 +92,15 @@ private:
 // frames and with cores to spare; on a busy machine the waiting burns more than the thread saves.
 // Beyond 1080p one thread cannot keep up at all, so such pictures take every core up to eight (vp9enc
 // already cuts them into as many tile columns as their width allows, which the decoder's threads share).
+// VP8's threads wait for each other by spinning outright: on a machine whose cores are busy with other
+// work, 1080p took 75 ms a frame on 3 threads against 13 ms on one, so VP8 keeps to one up to 1080p.
 int EncoderThreads(const VideoCodec& codec, int cores)
 {
     const int pixels = int(codec.width) * int(codec.height);
     if (pixels > 1920 * 1080)
         return std::clamp(cores, 1, 8);
+    if (codec.codecType == kVideoCodecVP8)
+        return 1;
     if (pixels >= 1920 * 1080 && cores > 8)
         return 8;
     if (pixels > 1280 * 960 && cores >= 6)
