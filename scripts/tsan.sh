@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# ThreadSanitizer build of the core and of the tests labelled tsan (the rtc, audio and room tests),
-# in build-tsan, and their run. Not part of scripts/test.sh: on two cores it would take the test
+# ThreadSanitizer build of the core and of the tests labelled tsan (the rtc, audio and room tests, and
+# any other test that asks for it with the label), in build-tsan, and their run. Not part of scripts/test.sh: on two cores it would take the test
 # command past its time budget. The soak stays out (scripts/soak.sh runs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
-  -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=ON -DHALVOREN_BUILD_BENCHMARKS=OFF \
+  -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 # Without address-space randomisation: some kernels place mappings where the sanitizer cannot work.
 # The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them.
