@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <vulkan/vulkan.h>
 
 class QScreen;
@@ -34,6 +35,11 @@ bool HasTopMostFlag(quint64 window);
 // Whether the window is the front-most ordinary window of any application: windows kept above the
 // rest, docks, menus, tooltips and unmapped windows do not count.
 bool IsTopMostWindow(quint64 window);
+// The top-level windows of every application, as the window manager lists them (_NET_CLIENT_LIST), or
+// the root's children without one. Any thread (xcb serialises the connection).
+std::vector<quint64> GetWindowList();
+// _NET_WM_NAME, else WM_NAME; empty when the window has neither.
+QString GetWindowTitle(quint64 window);
 // The owning application: the class of WM_CLASS, else the process name of _NET_WM_PID; empty if neither.
 QString GetWindowOwner(quint64 window);
 

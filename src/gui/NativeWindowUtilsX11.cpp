@@ -178,6 +178,41 @@ bool IsTopMostWindow(quint64 window)
     return false;
 }
 
+std::vector<quint64> GetWindowList()
+{
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return {};
+    const xcb_window_t root = Root(c);
+    std::vector<uint32_t> windows = ListProperty(c, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    if (windows.empty()) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    return {windows.begin(), windows.end()};
+}
+
+QString GetWindowTitle(quint64 window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window)
+        return {};
+    const auto id = static_cast<xcb_window_t>(window);
+    auto text = [&](xcb_atom_t property, xcb_atom_t type) {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, property, type, 0, 1024), nullptr));
+        if (!reply || reply->format != 8)
+            return QString();
+        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                 xcb_get_property_value_length(reply.get()));
+    };
+    const QString name = text(Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"));
+    return name.isEmpty() ? text(XCB_ATOM_WM_NAME, XCB_ATOM_STRING) : name;
+}
+
 QString GetWindowOwner(quint64 window)
 {
     xcb_connection_t* c = Connection();

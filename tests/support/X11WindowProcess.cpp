@@ -1,5 +1,5 @@
 // A window of another process, for tests of what the GUI learns about other applications' windows:
-//   halvoren_x11_window_process X Y W H [class=NAME] [pid] [type=NORMAL|MENU|DOCK] [above] [unmapped]
+//   halvoren_x11_window_process X Y W H [class=NAME] [title=TEXT] [pid] [type=NORMAL|MENU|DOCK] [above] [unmapped]
 // Prints its window id in decimal once the window exists (and is mapped unless told), then waits:
 // a line "raise" raises the window, end of input ends the process.
 #include <xcb/xcb.h>
@@ -57,6 +57,10 @@ int main(int argc, char** argv)
             const std::string value = name + '\0' + name + '\0';
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                 uint32_t(value.size()), value.data());
+        } else if (arg.rfind("title=", 0) == 0) {
+            const std::string title = arg.substr(6);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"), 8,
+                uint32_t(title.size()), title.data());
         } else if (arg == "pid") {
             const uint32_t pid = uint32_t(getpid());
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);

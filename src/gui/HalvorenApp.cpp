@@ -1,0 +1,194 @@
+#include "HalvorenApp.h"
+
+#include <QFontDatabase>
+#include <QQuickWindow>
+#include <QSslConfiguration>
+
+#include "NativeUICaller.h"
+#include "backend/AccountService.h"
+#include "backend/AlertsService.h"
+#include "backend/Auth0Service.h"
+#include "backend/BackendAPIService.h"
+#include "audio/AudioPlaybackDeviceManager.h"
+#include "capture/decklink/DeckLinkManager.h"
+#include "config/Configuration.h"
+#include "config/ConnectionInfo.h"
+#include "diagnostics/Diagnostics.h"
+#include "log/Logger.h"
+#include "render/Device.h"
+#include "render/VulkanContext.h"
+#include "room/VideoRoom.h"
+#include "telemetry/Telemetry.h"
+#include "windows/AboutModal/AboutModal.h"
+#include "windows/MainWindow/MainWindow.h"
+#include "windows/SettingsModal/SettingsModal.h"
+#include "windows/SupportChatWindow/SupportChatWindow.h"
+#include "Version.h"
+
+void HalvorenApp::SetUpEnvironment()
+{
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    qputenv("QML_DISK_CACHE_PATH", QByteArray::fromStdString(Halvoren::Configuration::GetFileLocation() + "/qmlcache"));
+    qputenv("QT_MTL_NO_TRANSACTION", "");
+    // Subpixel text would leave colour above alpha in the composited QML image.
+    qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray");
+    qInstallMessageHandler(Halvoren::Logger::LogQtMessage);
+}
+
+void HalvorenApp::PrepareQMLRendering()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
+    QQuickWindow::setDefaultAlphaBuffer(true);
+}
+
+void HalvorenApp::Post(QObject* context, void (HalvorenApp::*operation)())
+{
+    QMetaObject::invokeMethod(
+        context,
+        [operation] {
+            if (HalvorenApp* app = Instance())
+                (app->*operation)();
+        },
+        Qt::QueuedConnection);
+}
+
+HalvorenApp::HalvorenApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    LOG(Halvoren::Logger::Info, "App", "Halvoren Studio client version %s (%s)", GUI::kVersionNumber,
+        GUI::kCommit);
+    Halvoren::Diagnostics::LogSystemInfo();
+    setApplicationName(QStringLiteral("Halvoren Studio"));
+    // Brought up now rather than at the first TLS connection or the first text laid out.
+    (void)QSslConfiguration::defaultConfiguration();
+    (void)QFontDatabase::families();
+    Halvoren::Telemetry::Init();
+    const Halvoren::Configuration::ConnectionInfo connection = Halvoren::Configuration::LoadConnectionInfo();
+    Halvoren::Diagnostics::Init(connection.hostname);
+    Halvoren::Diagnostics::AppLaunched();
+    // Created here, on the GUI thread, which fixes the thread its requests are delivered on.
+    Halvoren::Backend::Auth0Service::Instance()->SetDelegate(NativeUICaller::Instance());
+    Halvoren::Backend::BackendAPIService::Instance();
+    Halvoren::Backend::AccountService::Instance();
+    Halvoren::Backend::AlertsService::Instance();
+    Halvoren::VideoRoom::Instance();
+    Halvoren::Stream::AudioPlaybackDeviceManager::Instance();
+    Halvoren::DeckLinkManager::Instance();
+}
+
+HalvorenApp::~HalvorenApp()
+{
+    // Windows hold swap chains, pipelines and QML scenes on the shared device: they go first, with the
+    // device idle, and only then the contexts.
+    std::shared_ptr<Halvoren::Render::Device> device;
+    if (mainWindow)
+        device = mainWindow->GetDevice();
+    if (device && device->logicalDevice != VK_NULL_HANDLE)
+        vkDeviceWaitIdle(device->logicalDevice);
+    {
+        std::lock_guard lock(windowLock);
+        supportChatWindow.reset();
+        aboutModal.reset();
+        settingsModal.reset();
+        mainWindow.reset();
+    }
+    device.reset();
+    Halvoren::Render::VulkanContext::DestroyAllContexts();
+    Halvoren::Telemetry::Close();
+    Halvoren::Diagnostics::AppClosed();
+    Halvoren::Diagnostics::Deinit();
+}
+
+std::weak_ptr<MainWindow> HalvorenApp::GetMainWindow()
+{
+    std::lock_guard lock(windowLock);
+    return mainWindow;
+}
+
+std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(unsigned long long nativeParent)
+{
+    std::lock_guard lock(windowLock);
+    if (mainWindow && mainWindow->winId() != static_cast<WId>(nativeParent))
+        DestroyMainWindow();
+    if (mainWindow)
+        return nullptr;
+    mainWindow = MainWindow::Create(nativeParent);
+    return mainWindow;
+}
+
+std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(QWindow* parent)
+{
+    std::lock_guard lock(windowLock);
+    DestroyMainWindow();
+    mainWindow = MainWindow::Create(parent);
+    return mainWindow;
+}
+
+void HalvorenApp::DestroyMainWindow()
+{
+    std::lock_guard lock(windowLock);
+    if (!mainWindow)
+        return;
+    mainWindow->hide();
+    mainWindow->setParent(static_cast<QWindow*>(nullptr));
+    mainWindow->close();
+    mainWindow.reset();
+}
+
+template <typename Window>
+void HalvorenApp::DestroyModal(std::shared_ptr<Window>& window)
+{
+    std::lock_guard lock(windowLock);
+    if (!window)
+        return;
+    window->hide();
+    window->setParent(static_cast<QWindow*>(nullptr));
+    window.reset();
+}
+
+void HalvorenApp::ShowSettingsModal()
+{
+    std::lock_guard lock(windowLock);
+    if (!settingsModal)
+        settingsModal = SettingsModal::Create();
+    if (settingsModal)
+        settingsModal->show();
+}
+
+void HalvorenApp::DestroySettingsModal()
+{
+    DestroyModal(settingsModal);
+}
+
+void HalvorenApp::ShowAboutModal()
+{
+    std::lock_guard lock(windowLock);
+    if (!aboutModal)
+        aboutModal = AboutModal::Create();
+    if (aboutModal)
+        aboutModal->show();
+}
+
+void HalvorenApp::DestroyAboutModal()
+{
+    DestroyModal(aboutModal);
+}
+
+void HalvorenApp::ShowSupportChatModal(const std::string& roomName, const std::string& roomHash)
+{
+    std::lock_guard lock(windowLock);
+    if (supportChatWindow) {
+        supportChatWindow->show();
+        return;
+    }
+    supportChatWindow = SupportChatWindow::Create(roomName, roomHash);
+    if (supportChatWindow)
+        supportChatWindow->show();
+    else
+        SupportChatWindow::ShowBrowserFallback(roomName, roomHash);
+}
+
+void HalvorenApp::DestroySupportChatModal()
+{
+    DestroyModal(supportChatWindow);
+}

@@ -1,0 +1,8 @@
+#include "WebView2Window.h"
+
+WebView2Window::WebView2Window(QWindow* parent)
+    : QWindow(parent)
+{
+}
+
+WebView2Window::~WebView2Window() = default;

@@ -1,0 +1,6 @@
+import gui
+
+// The link confirmation dialogs.
+LinkHandlerViewController {
+    objectName: "linkHandler"
+}

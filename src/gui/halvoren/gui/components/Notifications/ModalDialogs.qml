@@ -1,0 +1,6 @@
+import gui
+
+// The main window's global dialogs.
+ModalDialogController {
+    objectName: "modalDialogs"
+}

@@ -1,0 +1,344 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QFuture>
+#include <QWindowStateChangeEvent>
+
+#include "DesktopServices.h"
+#include "NativeUICaller.h"
+#include "NativeWindowUtils.h"
+#include "backend/AccountService.h"
+#include "backend/AlertsService.h"
+#include "backend/BackendAPIService.h"
+#include "config/Configuration.h"
+#include "log/Logger.h"
+#include "modules/Dashboard/Dashboard.h"
+#include "modules/Room/LiveRoom.h"
+#include "modules/Login/LinkHandlerViewController.h"
+#include "modules/Login/LoginViewController.h"
+#include "modules/Notifications/ModalDialogController.h"
+#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/RoomAccess/RoomAccessViewController.h"
+
+namespace {
+
+const QUrl kDocument(QStringLiteral("qrc:/halvoren/gui/windows/MainWindow/MainWindow.qml"));
+
+void SetTitleAndIcon(QWindow& window)
+{
+    window.setTitle(QStringLiteral("Halvoren Studio"));
+    window.setIcon(QIcon(QStringLiteral(":/images/app-icon.png")));
+}
+
+} // namespace
+
+std::shared_ptr<MainWindow> MainWindow::Create(unsigned long long nativeParent)
+{
+    auto window = std::make_shared<MainWindow>();
+    if (nativeParent) {
+        const WId parent = static_cast<WId>(nativeParent);
+        NativeWindowUtils::EmbedInNativeWindow(&parent, window->winId());
+    } else {
+        // No shell window to live in: a top-level window of its own.
+        SetTitleAndIcon(*window);
+        window->setMinimumSize(QSize(1024, 600));
+        window->resize(1280, 720);
+    }
+    return window;
+}
+
+std::shared_ptr<MainWindow> MainWindow::Create(QWindow* parent)
+{
+    auto window = std::make_shared<MainWindow>(parent);
+    SetTitleAndIcon(*window);
+    return window;
+}
+
+MainWindow::MainWindow(QWindow* parent)
+    : VulkanWindow(kDocument, parent)
+{
+    const auto backend = Halvoren::Backend::BackendAPIService::Instance();
+    connect(backend.get(), &Halvoren::Backend::BackendAPIService::ForceUpdate, this,
+            [] { DesktopServices::StartUpdater(true); });
+    connect(backend.get(), &Halvoren::Backend::BackendAPIService::CredentialsExpired, this, [this] {
+        ShowToast(ToastNotification{Toast::Type::Error, {}, QStringLiteral("Credentials expired"), false}, false);
+        LoadLogin();
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    QuitLiveRoom();
+    Halvoren::Backend::AlertsService::Instance()->StopAlertsFetching();
+    VulkanWindow::InvalidateQml();
+    currentScreen = MainWindowScreen::None;
+    liveRoom.reset();
+}
+
+QQmlEngine* MainWindow::GetEngine() const
+{
+    return GetQmlEngine().lock().get();
+}
+
+QQuickItem* MainWindow::GetRoot() const
+{
+    return GetRootItem().lock().get();
+}
+
+void MainWindow::OnQmlReady()
+{
+    toastHandler = std::make_unique<ToastNotificationHandler>(weak_from_this());
+    // Emits QmlReady: the deferred screen loaders run here, before the dialogs exist.
+    VulkanWindow::OnQmlReady();
+    linkHandler = LinkHandlerViewController::Create(weak_from_this());
+    modalDialogs = ModalDialogController::Create(weak_from_this());
+    requestActivate();
+}
+
+void MainWindow::InvalidateQml()
+{
+    VulkanWindow::InvalidateQml();
+    currentScreen = MainWindowScreen::None;
+}
+
+void MainWindow::LoadScreen(const std::function<void()>& loader)
+{
+    if (IsQmlReady()) {
+        loader();
+        return;
+    }
+    connect(this, &VulkanWindow::QmlReady, this, loader, Qt::SingleShotConnection);
+}
+
+void MainWindow::SetCurrentScreen(MainWindowScreen screen)
+{
+    static const char* const names[] = {"none", "sign-in", "dashboard", "room access", "lobby", "live room"};
+    currentScreen = screen;
+    LOG(Halvoren::Logger::Info, "MainWindow", "Screen: %s", names[static_cast<int>(screen)]);
+}
+
+void MainWindow::InvalidateCurrentView()
+{
+    auto dropItem = [](auto& pointer) {
+        if (!pointer)
+            return;
+        pointer->setVisible(false);
+        pointer->setParentItem(nullptr);
+        pointer->setParent(nullptr);
+        pointer->deleteLater();
+        pointer.clear();
+    };
+    switch (currentScreen) {
+    case MainWindowScreen::Login:
+        dropItem(loginView);
+        break;
+    case MainWindowScreen::RoomAccess:
+        dropItem(roomAccessView);
+        break;
+    case MainWindowScreen::Dashboard:
+        dashboard.reset();
+        break;
+    case MainWindowScreen::Lobby:
+    case MainWindowScreen::LiveRoom:
+        QuitLiveRoom();
+        break;
+    case MainWindowScreen::None:
+        break;
+    }
+}
+
+void MainWindow::LoadLogin()
+{
+    // Sign-in always uses the configured server again.
+    Halvoren::Backend::BackendAPIService::Instance()->ReloadConnectionConfig();
+    if (currentScreen == MainWindowScreen::Login)
+        return;
+    LoadScreen([this] {
+        InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::Login);
+        QPointer<QQuickItem> root = GetRoot();
+        if (root) {
+            loginView = LoginViewController::Create(weak_from_this(), root, LoginViewAccessType::Default);
+            if (loginView)
+                connect(loginView, &LoginViewController::AccountAvailable, this, [this] { LoadDashboard(); });
+        }
+        Q_EMIT ScreenLoaded(MainWindowScreen::Login);
+    });
+}
+
+void MainWindow::LoadDashboard()
+{
+    if (currentScreen == MainWindowScreen::Dashboard)
+        return;
+    const std::optional<Halvoren::Backend::AccountInfoEntity> account =
+        Halvoren::Backend::AccountService::Instance()->GetAccountInfo();
+    if (!account)
+        return;
+    LoadScreen([this, account = *account] {
+        InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::Dashboard);
+        dashboard = Dashboard::Create(weak_from_this(), account);
+        Q_EMIT ScreenLoaded(MainWindowScreen::Dashboard);
+    });
+}
+
+void MainWindow::Start(std::optional<Halvoren::LinkUserActivity> link)
+{
+    setVisible(true);
+    pendingLink = std::move(link);
+    Halvoren::Backend::AlertsService::Instance()->StartAlertsFetching();
+    const auto accounts = Halvoren::Backend::AccountService::Instance();
+    if (accounts->GetAccountInfo()) {
+        if (!HandlePendingLink())
+            LoadDashboard();
+        return;
+    }
+    std::weak_ptr<MainWindow> weak = weak_from_this();
+    accounts->LoadAccountInfo()
+        .then(this,
+              [weak](const Halvoren::Backend::AccountInfoEntity&) {
+                  const auto window = weak.lock();
+                  if (!window || window->HandlePendingLink())
+                      return;
+                  // Back into the last room when it was left in stream-only mode.
+                  const std::string roomId = Halvoren::Configuration::GetPropertyString("room.Id", "");
+                  const std::string roomHash = Halvoren::Configuration::GetPropertyString("room.Hash", "");
+                  if (!roomId.empty() && Halvoren::Configuration::FindStringInArrayProperty("Rooms.StreamOnlyMode", roomId))
+                      window->LoadRoomAccess(roomHash, RoomMode::StreamOnly, true);
+                  else
+                      window->LoadDashboard();
+              })
+        .onFailed(this, [weak] {
+            const auto window = weak.lock();
+            if (window && !window->HandlePendingLink())
+                window->LoadLogin();
+        });
+}
+
+bool MainWindow::HandleLink(const Halvoren::LinkUserActivity& link)
+{
+    pendingLink = link;
+    if (currentScreen == MainWindowScreen::None)
+        return false;
+    return HandlePendingLink();
+}
+
+bool MainWindow::HandlePendingLink()
+{
+    if (!pendingLink)
+        return false;
+    const Halvoren::LinkUserActivity link = *std::exchange(pendingLink, std::nullopt);
+    switch (link.type) {
+    case Halvoren::LinkActivityType::RoomHash:
+        LoadRoomAccess(link.roomHash);
+        return true;
+    case Halvoren::LinkActivityType::RoomSpecialInvite:
+        LoadRoomAccess(std::make_pair(link.code, link.roomId));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly)
+{
+    LoadScreen([this, target, mode, enterDirectly] {
+        InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::RoomAccess);
+        roomAccessView = RoomAccessViewController::Create(weak_from_this());
+        if (roomAccessView) {
+            // Giving up starts over, without the link.
+            connect(roomAccessView, &RoomAccessViewController::OnCancelled, this, [this] { Start(std::nullopt); });
+            roomAccessView->SetMode(static_cast<int>(mode), enterDirectly);
+            roomAccessView->AccessRoom(target);
+        }
+        Q_EMIT ScreenLoaded(MainWindowScreen::RoomAccess);
+    });
+}
+
+void MainWindow::QuitLiveRoom()
+{
+    liveRoom.reset();
+}
+
+void MainWindow::ShowToast(const ToastNotification& toast, bool force)
+{
+    if (toastHandler)
+        toastHandler->ShowToast(toast, force);
+}
+
+void MainWindow::OpenAlertsModal()
+{
+    if (modalDialogs)
+        modalDialogs->OpenAlertsModal();
+}
+
+void MainWindow::SetFullScreen(bool on)
+{
+    if (on == fullScreen)
+        return;
+    fullScreen = on;
+    NativeUICaller::Instance()->SetFullScreen(on);
+    Q_EMIT FullScreenChanged();
+}
+
+void MainWindow::NotifyFullScreenState(bool on)
+{
+    if (on == fullScreen)
+        return;
+    fullScreen = on;
+    Q_EMIT FullScreenChanged();
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (windowState() == Qt::WindowNoState && !fullScreen && geometry() != normalGeometry) {
+            previousNormalGeometry = normalGeometry;
+            normalGeometry = geometry();
+        }
+        break;
+    case QEvent::WindowStateChange:
+        if (windowState() != Qt::WindowNoState) {
+            // The move or resize that came with leaving the normal state is not the normal geometry.
+            auto* change = dynamic_cast<QWindowStateChangeEvent*>(e);
+            if (change && change->oldState() == Qt::WindowNoState)
+                normalGeometry = previousNormalGeometry;
+        } else if (!fullScreen) {
+            previousNormalGeometry = normalGeometry;
+            normalGeometry = geometry();
+        }
+        break;
+    default:
+        break;
+    }
+    return VulkanWindow::event(e);
+}
+
+void MainWindow::SaveState()
+{
+    if (windowState() == Qt::WindowNoState && !fullScreen)
+        normalGeometry = geometry();
+    if (normalGeometry.isNull()) {
+        LOG(Halvoren::Logger::Warning, "MainWindow", "No geometry available to save");
+        return;
+    }
+    const QString state = QStringLiteral("%1 %2 %3 %4 %5")
+                              .arg(normalGeometry.x())
+                              .arg(normalGeometry.y())
+                              .arg(normalGeometry.width())
+                              .arg(normalGeometry.height())
+                              .arg(static_cast<int>(windowState()));
+    LOG(Halvoren::Logger::Debug, "MainWindow", "Saving window state: %s", qPrintable(state));
+    Halvoren::Configuration::SetPropertyString("MainWindowState", state.toStdString());
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    LOG(Halvoren::Logger::Debug, "MainWindow", "Window closed");
+    SaveState();
+    QuitLiveRoom();
+    e->accept();
+}

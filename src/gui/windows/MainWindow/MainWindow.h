@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+
+#include "QmlItems.h"
+#include "modules/Login/LinkUserActivity.h"
+#include "modules/Notifications/ToastNotification.h"
+#include "modules/Room/RoomTypes.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+class Dashboard;
+class LinkHandlerViewController;
+class LiveRoom;
+class LoginViewController;
+class ModalDialogController;
+class QQmlEngine;
+class QQuickItem;
+class RoomAccessViewController;
+class ToastNotificationHandler;
+
+enum class MainWindowScreen : int {
+    None = 0,
+    Login = 1,
+    Dashboard = 2,
+    RoomAccess = 3,
+    Lobby = 4,
+    LiveRoom = 5,
+};
+
+// A room to access: its hash, or a special invite as (invite code, room id).
+using RoomAccessTarget = std::variant<std::string, std::pair<std::string, std::string>>;
+
+// The one window the whole interface runs in: it loads the screens (sign-in, dashboard, room access,
+// lobby, live room) one at a time into its QML scene, and keeps what outlives a screen: the pending
+// link, the live room, toasts and the global dialogs. Held by the application object; controllers hold
+// it weakly. GUI thread only; loads asked before the scene exists wait for its QmlReady, in order.
+class MainWindow : public VulkanWindow, public std::enable_shared_from_this<MainWindow> {
+    Q_OBJECT
+public:
+    // nativeParent: an X11 window id to embed into, or 0 for a top-level window.
+    static std::shared_ptr<MainWindow> Create(unsigned long long nativeParent);
+    static std::shared_ptr<MainWindow> Create(QWindow* parent);
+
+    explicit MainWindow(QWindow* parent = nullptr);
+    ~MainWindow() override;
+
+    void Start(std::optional<Halvoren::LinkUserActivity> link);
+    // Runs the loader now, or once at the next QmlReady when the scene is not ready yet.
+    void LoadScreen(const std::function<void()>& loader);
+    void InvalidateCurrentView();
+    void LoadLogin();
+    void LoadDashboard();
+    MainWindowScreen GetCurrentScreen() const { return currentScreen; }
+
+    // Room paths. Keeps the link as the pending one; while a screen shows, handles it at once.
+    bool HandleLink(const Halvoren::LinkUserActivity& link);
+    // True when the pending link led somewhere; the link is consumed either way.
+    bool HandlePendingLink();
+    void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode = RoomMode::Conference, bool enterDirectly = false);
+    void QuitLiveRoom();
+    std::shared_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
+
+    void ShowToast(const ToastNotification& toast, bool force);
+    void OpenAlertsModal();
+    ToastNotificationHandler* GetToastHandler() const { return toastHandler.get(); }
+
+    // Asked by the interface: the shell follows through its callback.
+    void SetFullScreen(bool on);
+    // Reported by the shell: no call back.
+    void NotifyFullScreenState(bool on);
+    bool IsFullScreen() const { return fullScreen; }
+    // "x y width height state" of the normal geometry under "MainWindowState".
+    void SaveState();
+
+    // The scene's engine and root item; null before the scene exists.
+    QQmlEngine* GetEngine() const;
+    QQuickItem* GetRoot() const;
+
+    // Creates a document of the module (its path below gui/) in the window's scene, under parent or
+    // else the scene's root; null when the window or its scene is gone or the root is no Controller.
+    template <typename Controller>
+    static Controller* CreateInScene(const std::weak_ptr<MainWindow>& window, const QString& document,
+                                     QQuickItem* parent = nullptr, const std::function<void(Controller*)>& setup = {})
+    {
+        const std::shared_ptr<MainWindow> main = window.lock();
+        QQmlEngine* engine = main ? main->GetEngine() : nullptr;
+        QQuickItem* under = parent ? parent : (main ? main->GetRoot() : nullptr);
+        if (!engine || !under)
+            return nullptr;
+        return GUI::CreateController<Controller>(*engine, QUrl(QStringLiteral("qrc:/halvoren/gui/") + document), under, setup);
+    }
+
+Q_SIGNALS:
+    void FullScreenChanged();
+    // After a screen loader ran (tests and the room flows follow the flow by it).
+    void ScreenLoaded(MainWindowScreen screen);
+
+public Q_SLOTS:
+    void OnQmlReady() override;
+    void InvalidateQml() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetCurrentScreen(MainWindowScreen screen);
+
+    std::optional<Halvoren::LinkUserActivity> pendingLink;
+    MainWindowScreen currentScreen = MainWindowScreen::None;
+    QRect normalGeometry;
+    QRect previousNormalGeometry;
+    bool fullScreen = false;
+    QPointer<LinkHandlerViewController> linkHandler;
+    QPointer<ModalDialogController> modalDialogs;
+    std::unique_ptr<ToastNotificationHandler> toastHandler;
+    QPointer<LoginViewController> loginView;
+    std::shared_ptr<Dashboard> dashboard;
+    QPointer<RoomAccessViewController> roomAccessView;
+    std::shared_ptr<LiveRoom> liveRoom;
+};

@@ -1,0 +1,40 @@
+#include "SettingsModal.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include "HalvorenApp.h"
+#include "NativeWindowUtils.h"
+#include "QmlItems.h"
+#include "windows/ModalWindow/ModalWindowContainer.h"
+
+std::shared_ptr<SettingsModal> SettingsModal::Create()
+{
+    auto window = std::make_shared<SettingsModal>();
+    NativeWindowUtils::SetUpFloatingNativeWindow(window.get());
+    return window;
+}
+
+SettingsModal::SettingsModal()
+{
+    GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
+                    [this](QQuickItem* item) { SetContentItem(item); });
+    setMinimumSize(QSize(300, 350));
+    if (ModalWindowContainer* frame = GetContainer()) {
+        frame->SetResizeEnabled(true);
+        frame->SetDragEnabled(true);
+        frame->SetTitleBarEnabled(true);
+        frame->SetModalName(QStringLiteral("Halvoren Studio Settings"));
+    }
+    if (QScreen* current = screen()) {
+        QRect area(QPoint(), size());
+        area.moveCenter(current->availableGeometry().center());
+        setPosition(area.topLeft());
+    }
+}
+
+void SettingsModal::closeEvent(QCloseEvent* event)
+{
+    HalvorenApp::Post(this, &HalvorenApp::DestroySettingsModal);
+    event->accept();
+}

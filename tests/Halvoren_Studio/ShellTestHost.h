@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Interface.h"
+#include "ShellCallbacks.h"
+
+namespace Halvoren::Test {
+
+// The shell's callback table as the program fills it, with every call recorded first
+// ("login(aud,scope,null)", "store(id,access,10,)", "fullscreen(1)", ...), and a browser that records
+// the pages it is asked to open instead of opening them. One at a time in a process.
+class ShellTestHost : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellTestHost(QUrl identityBase = {});
+    ~ShellTestHost() override;
+
+    MacCallbacks Table() const;
+    ShellCallbacks& Shell() { return *shell; }
+
+    std::vector<std::string> calls;
+    std::vector<QUrl> browserPages;
+    // Forward the calls to the shell's own handlers (false: only record).
+    bool forward = true;
+
+public Q_SLOTS:
+    void OpenInBrowser(const QUrl& url);
+
+private:
+    std::unique_ptr<ShellCallbacks> shell;
+};
+
+} // namespace Halvoren::Test

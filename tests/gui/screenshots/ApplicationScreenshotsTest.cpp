@@ -1,0 +1,159 @@
+// Writes the application's windows with fixed content to <build>/screenshots/ for review: the main window
+// signed out and with an account, a plain modal window and the About window, each checked at probe points.
+// Under Xvfb on lavapipe, read back from the X server.
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+#include "HalvorenApp.h"
+#include "Interface.h"
+#include "NativeUICaller.h"
+#include "ShellTestHost.h"
+#include "backend/AccountService.h"
+#include "backend/BackendAPIService.h"
+#include "config/Configuration.h"
+#include "support/FakeService.h"
+#include "support/WaitFor.h"
+#include "support/gui/WindowImage.h"
+#include "windows/AboutModal/AboutModal.h"
+#include "windows/MainWindow/MainWindow.h"
+#include "windows/SettingsModal/SettingsModal.h"
+
+using namespace Halvoren;
+using Halvoren::Test::WaitFor;
+namespace HT = Halvoren::Test;
+
+namespace {
+
+QImage Save(QWindow& window, const QString& name)
+{
+    // A few more frames after the content is in, so the picture on screen is complete.
+    QElapsedTimer settle;
+    settle.start();
+    WaitFor([&] { return settle.elapsed() > 300; }, 1000);
+    const QImage image = HT::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), window.size()));
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    return image;
+}
+
+void ExpectColour(const QImage& image, QPoint at, QRgb expected, const char* what)
+{
+    ASSERT_FALSE(image.isNull()) << what;
+    const QColor colour = image.pixelColor(at);
+    EXPECT_NEAR(colour.red(), qRed(expected), 3) << what;
+    EXPECT_NEAR(colour.green(), qGreen(expected), 3) << what;
+    EXPECT_NEAR(colour.blue(), qBlue(expected), 3) << what;
+}
+
+class ApplicationScreenshots : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HT::TrustTestCertificateAuthority();
+        GUI_CreateQtApp();
+        fake = new HT::FakeService();
+        fake->SetFallback([](const HT::ReceivedRequest&) {
+            return HT::FakeResponse::Errors(QJsonObject{{"message", "not signed in"}}, 401);
+        });
+        Configuration::SetPropertyString("HostServer", "127.0.0.1");
+        Configuration::SetPropertyString("HostPort", fake->PortText());
+        Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
+        auto api = Backend::BackendAPIService::Instance();
+        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+        api->ReloadConnectionConfig();
+        // The shell's own table: signed out, its keyring has no credentials.
+        host = new HT::ShellTestHost();
+        GUI_PresentQtApp(nullptr, host->Table());
+    }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        delete fake;
+        GUI_DestroyQtApp();
+    }
+    static std::shared_ptr<MainWindow> Window() { return HalvorenApp::Instance()->GetMainWindow().lock(); }
+    static inline HT::FakeService* fake = nullptr;
+    static inline HT::ShellTestHost* host = nullptr;
+};
+
+TEST_F(ApplicationScreenshots, MainWindowSignedOutShowsSignIn)
+{
+    const auto window = Window();
+    ASSERT_TRUE(window);
+    window->resize(1024, 600);
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }));
+    const QImage image = Save(*window, QStringLiteral("main-window-signed-out"));
+    // The screen's opaque background composited over the cleared video layer; the sign-in button light.
+    ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
+    QQuickItem* button = window->GetRoot()->findChild<QQuickItem*>(QStringLiteral("signInButton"));
+    ASSERT_NE(button, nullptr);
+    const QPointF inside = button->mapToScene({4, 4});
+    EXPECT_GT(QColor(image.pixel(inside.toPoint())).lightness(), 200);
+}
+
+TEST_F(ApplicationScreenshots, MainWindowWithAnAccountShowsTheDashboard)
+{
+    Backend::AccountService::Instance()->UpdateAccountInfo(*Backend::AccountInfoEntity::Create(
+        {{"id", "u-17"}, {"email", "noor@example.test"}, {"displayName", "Noor Haddad"}, {"deviceId", "dev-3"}}));
+    const auto window = Window();
+    window->LoadDashboard();
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+    const QImage image = Save(*window, QStringLiteral("main-window-dashboard"));
+    ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
+}
+
+TEST_F(ApplicationScreenshots, PlainModalWindow)
+{
+    HalvorenApp::Instance()->ShowSettingsModal();
+    QWindow* modal = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (qobject_cast<SettingsModal*>(w) && w->isExposed())
+                modal = w;
+        return modal != nullptr;
+    }));
+    const QImage image = Save(*modal, QStringLiteral("settings-modal"));
+    EXPECT_EQ(modal->size(), QSize(318, 368));
+    ExpectColour(image, {modal->width() / 2, modal->height() - 40}, 0x0f0f0f, "content");
+    HalvorenApp::Instance()->DestroySettingsModal();
+}
+
+TEST_F(ApplicationScreenshots, AboutWindow)
+{
+    HalvorenApp::Instance()->ShowAboutModal();
+    AboutModal* about = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (auto* a = qobject_cast<AboutModal*>(w); a && a->isExposed())
+                about = a;
+        return about != nullptr;
+    }));
+    about->GetContentItem()->findChild<QQuickItem*>(QStringLiteral("licensesTab"));
+    Save(*about, QStringLiteral("about-release-notes"));
+    // The notices page.
+    QQuickItem* menu = about->GetContentItem()->findChild<QQuickItem*>(QStringLiteral("menuOptions"));
+    ASSERT_NE(menu, nullptr);
+    menu->setProperty("selectedTab", 1);
+    const QImage licences = Save(*about, QStringLiteral("about-licenses"));
+    EXPECT_FALSE(licences.isNull());
+    EXPECT_GE(about->width(), 640);
+    EXPECT_GE(about->height(), 540);
+    // Shown again while open: the same window.
+    HalvorenApp::Instance()->ShowAboutModal();
+    int abouts = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        abouts += qobject_cast<AboutModal*>(w) != nullptr;
+    EXPECT_EQ(abouts, 1);
+    // Closed: the application lets it go after the close event.
+    about->close();
+    EXPECT_TRUE(WaitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (qobject_cast<AboutModal*>(w))
+                return false;
+        return true;
+    }));
+}
+
+} // namespace

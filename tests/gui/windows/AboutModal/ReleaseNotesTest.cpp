@@ -1,0 +1,112 @@
+// The About window's release notes from a loopback file server: what each answer leaves in the lists.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QmlItems.h"
+#include "Utils.h"
+#include "support/WaitFor.h"
+#include "windows/AboutModal/AboutModal.h"
+
+using Halvoren::Test::WaitFor;
+
+namespace {
+
+QStringList messages;
+void Capture(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    messages << message;
+}
+
+// Answers every request with one status and body, and counts the requests.
+class FileServer : public QObject {
+public:
+    FileServer(int status, QByteArray body)
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this, status, body] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, body] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/desktop-release-notes-4.2.json").arg(server.serverPort()); }
+    QTcpServer server;
+    int requests = 0;
+};
+
+struct NotesCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    int features;
+    int bugfixes;
+    QString logged; // a message that must appear; empty: none about the notes
+};
+
+class ReleaseNotesFetch : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(ReleaseNotesFetch, FillsTheListsFromTheAnswer)
+{
+    const NotesCase& c = GetParam();
+    messages.clear();
+    qInstallMessageHandler(Capture);
+    std::unique_ptr<FileServer> server;
+    QString url = QStringLiteral("http://127.0.0.1:9/none.json"); // the discard port: nobody listens
+    if (c.status != 0) {
+        server = std::make_unique<FileServer>(c.status, c.body);
+        url = server->Url();
+    }
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    std::unique_ptr<QQuickItem> notes(GUI::CreateItem(engine, QUrl(QStringLiteral("qrc:/halvoren/gui/windows/AboutModal/ReleaseNotes.qml")),
+                                                      nullptr, [&](QQuickItem* item) { item->setSize({400, 400}); }));
+    ASSERT_TRUE(notes);
+    auto* features = notes->findChild<QQuickItem*>(QStringLiteral("featureList"));
+    auto* bugfixes = notes->findChild<QQuickItem*>(QStringLiteral("bugfixList"));
+    ASSERT_TRUE(features && bugfixes);
+    notes->setProperty("releaseNotesUrl", url);
+    if (c.features + c.bugfixes > 0) {
+        EXPECT_TRUE(WaitFor([&] { return features->property("count").toInt() + bugfixes->property("count").toInt() > 0; }));
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return !messages.filter(QStringLiteral("Release notes")).isEmpty(); }));
+    }
+    EXPECT_EQ(features->property("count").toInt(), c.features);
+    EXPECT_EQ(bugfixes->property("count").toInt(), c.bugfixes);
+    if (!c.logged.isEmpty()) {
+        EXPECT_FALSE(messages.filter(c.logged).isEmpty()) << messages.join(u'\n').toStdString();
+    }
+    if (server) {
+        EXPECT_EQ(server->requests, 1);
+    }
+    qInstallMessageHandler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReleaseNotesFetch,
+    testing::Values(
+        NotesCase{"both", 200, R"({"features":["<b>New</b> tiles","Chat"],"bugfixes":["Crash on exit"],"other":1})", 2, 1, {}},
+        NotesCase{"bugfixesOnly", 200, R"({"bugfixes":["One","Two","Three"]})", 0, 3, {}},
+        NotesCase{"wrongKinds", 200, R"({"features":"text","bugfixes":null})", 0, 0, QStringLiteral("Release notes")},
+        NotesCase{"notFound", 404, "{}", 0, 0, QStringLiteral("Release notes not found: 404")},
+        NotesCase{"notJson", 200, "<html>maintenance</html>", 0, 0, QStringLiteral("Release notes are not JSON")},
+        NotesCase{"closedPort", 0, {}, 0, 0, QStringLiteral("Release notes not found: 0")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReleaseNotesAddress, IsThisVersionsFileBelowTheUpdateRoot)
+{
+    EXPECT_TRUE(AboutModal::ReleaseNotesUrl().endsWith(QStringLiteral("/desktop-release-notes-4.2.json")));
+}
+
+} // namespace

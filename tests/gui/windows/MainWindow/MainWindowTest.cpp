@@ -1,0 +1,254 @@
+// The main window on the real Vulkan window, the fake service and the shell's own table (credentials in a
+// private keyring): where Start leads, when screens load, what is saved and what the shell is asked.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HalvorenApp.h"
+#include "Interface.h"
+#include "NativeUICaller.h"
+#include "ShellTestHost.h"
+#include "backend/AccountService.h"
+#include "backend/AuthenticationProvider.h"
+#include "backend/BackendAPIService.h"
+#include "config/Configuration.h"
+#include "modules/Dashboard/Dashboard.h"
+#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/RoomAccess/RoomAccessViewController.h"
+#include "support/FakeService.h"
+#include "support/LogTail.h"
+#include "support/WaitFor.h"
+#include "windows/MainWindow/MainWindow.h"
+
+using namespace Halvoren;
+using Halvoren::Test::WaitFor;
+namespace HT = Halvoren::Test;
+
+namespace {
+
+const QJsonObject kAccount{{"id", "u-17"}, {"email", "noor@example.test"}, {"displayName", "Noor"}, {"deviceId", "dev-3"},
+                           {"isUserAuthVerified", true}, {"isUserGuest", false}};
+const std::string kRoom = "66666666-7777-4888-9999-aaaaaaaaaaaa";
+
+// One application for every case; each case makes its own main window.
+class MainWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HT::TrustTestCertificateAuthority();
+        GUI_CreateQtApp();
+        HalvorenApp::PrepareQMLRendering();
+        fake = new HT::FakeService();
+        fake->On("GET", "/auth/accounts/me", [](const HT::ReceivedRequest& request) -> std::optional<HT::FakeResponse> {
+            if (request.Header("authorization").isEmpty())
+                return HT::FakeResponse::Errors(QJsonObject{{"message", "not signed in"}}, 401);
+            return HT::FakeResponse::Data(kAccount);
+        });
+        fake->SetFallback([](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(QJsonArray()); });
+        Configuration::SetPropertyString("HostServer", "127.0.0.1");
+        Configuration::SetPropertyString("HostPort", fake->PortText());
+        auto api = Backend::BackendAPIService::Instance();
+        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+        api->ReloadConnectionConfig();
+        host = new HT::ShellTestHost();
+        NativeUICaller::Instance()->SetCallbacks(host->Table());
+    }
+    static void TearDownTestSuite()
+    {
+        HalvorenApp::Instance()->DestroyMainWindow();
+        delete host;
+        delete fake;
+        GUI_DestroyQtApp();
+    }
+    void SetUp() override
+    {
+        host->calls.clear();
+        host->forward = true;
+        host->Shell().ClearCredentials();
+        Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
+        Backend::BackendAPIService::Instance()->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
+        Configuration::SetPropertyString("room.Id", "");
+    }
+
+    std::shared_ptr<MainWindow> NewWindow()
+    {
+        window = HalvorenApp::Instance()->CreateMainWindow(static_cast<QWindow*>(nullptr));
+        window->resize(640, 360);
+        return window;
+    }
+    static Backend::AccountInfoEntity Account() { return *Backend::AccountInfoEntity::Create(kAccount); }
+    // Credentials the shell keeps, as after an earlier sign-in.
+    static void StoreCredentials()
+    {
+        const std::string expiry = std::to_string(QDateTime::currentSecsSinceEpoch() + 3600);
+        host->Shell().StoreCredentials({"id-1", "access-1", std::stoull(expiry), "refresh-1"});
+    }
+    RoomAccessViewController* RoomView() const
+    {
+        QQuickItem* root = window ? window->GetRoot() : nullptr;
+        return root ? root->findChild<RoomAccessViewController*>() : nullptr;
+    }
+
+    static inline HT::FakeService* fake = nullptr;
+    static inline HT::ShellTestHost* host = nullptr;
+    std::shared_ptr<MainWindow> window;
+};
+
+struct StartCase {
+    const char* name;
+    bool cachedAccount;
+    bool storedCredentials;
+    bool streamOnlyRoom;
+    bool link;
+    MainWindowScreen expected;
+    int roomMode;
+};
+
+class MainWindowStart : public MainWindowTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(MainWindowStart, LeadsToTheScreenItsStateCallsFor)
+{
+    const StartCase& c = GetParam();
+    if (c.cachedAccount)
+        Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+    if (c.storedCredentials)
+        StoreCredentials();
+    if (c.streamOnlyRoom) {
+        Configuration::SetPropertyString("room.Id", "r-5");
+        Configuration::SetPropertyString("room.Hash", kRoom);
+        Configuration::AddStringToArrayProperty("Rooms.StreamOnlyMode", "r-5");
+    }
+    NewWindow();
+    QSignalSpy loaded(window.get(), &MainWindow::ScreenLoaded);
+    window->Start(c.link ? LinkUserActivity::Create("https://web.example/rooms/" + kRoom) : std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return loaded.size() >= 1; })) << c.name;
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(window->GetCurrentScreen(), c.expected) << c.name;
+    if (c.expected == MainWindowScreen::RoomAccess) {
+        ASSERT_NE(RoomView(), nullptr);
+        EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
+        EXPECT_EQ(RoomView()->GetRoomMode(), c.roomMode);
+        EXPECT_EQ(RoomView()->GetEnterDirectly(), c.roomMode == 1);
+    }
+    if (c.streamOnlyRoom)
+        Configuration::RemoveStringFromArrayProperty("Rooms.StreamOnlyMode", "r-5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, MainWindowStart,
+    testing::Values(StartCase{"cachedAccount", true, false, false, false, MainWindowScreen::Dashboard, 0},
+                    StartCase{"cachedAccountAndLink", true, false, false, true, MainWindowScreen::RoomAccess, 0},
+                    StartCase{"storedCredentials", false, true, false, false, MainWindowScreen::Dashboard, 0},
+                    StartCase{"streamOnlyRoom", false, true, true, false, MainWindowScreen::RoomAccess, 1},
+                    StartCase{"signedOut", false, false, false, false, MainWindowScreen::Login, 0},
+                    StartCase{"signedOutWithLink", false, false, false, true, MainWindowScreen::RoomAccess, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, LoadsAskedBeforeTheSceneRunOnceInOrderAtQmlReady)
+{
+    Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+    NewWindow();
+    QSignalSpy loaded(window.get(), &MainWindow::ScreenLoaded);
+    // The scene comes with the first exposure: until then every load waits.
+    window->LoadDashboard();
+    window->LoadLogin();
+    window->LoadDashboard(); // not current yet: also deferred
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::None);
+    EXPECT_EQ(loaded.size(), 0);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return loaded.size() >= 3; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(loaded.size(), 3);
+    EXPECT_EQ(loaded.at(0).at(0).value<MainWindowScreen>(), MainWindowScreen::Dashboard);
+    EXPECT_EQ(loaded.at(1).at(0).value<MainWindowScreen>(), MainWindowScreen::Login);
+    EXPECT_EQ(loaded.at(2).at(0).value<MainWindowScreen>(), MainWindowScreen::Dashboard);
+    // Now the scene is there: a load of the current screen does nothing, another runs at once.
+    window->LoadDashboard();
+    EXPECT_EQ(loaded.size(), 3);
+    window->LoadLogin();
+    EXPECT_EQ(loaded.size(), 4);
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Login);
+}
+
+TEST_F(MainWindowTest, SavesTheNormalGeometryWithTheWindowState)
+{
+    HT::LogTail log;
+    NewWindow();
+    Configuration::RemoveProperty("MainWindowState");
+    // Nothing recorded yet and not in the normal state: nothing to save.
+    window->NotifyFullScreenState(true);
+    window->SaveState();
+    EXPECT_TRUE(log.Contains("No geometry available to save"));
+    EXPECT_EQ(Configuration::GetPropertyString("MainWindowState", "<none>"), "<none>");
+    window->NotifyFullScreenState(false);
+    window->setGeometry(100, 80, 640, 360);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->isExposed(); }));
+    window->SaveState();
+    const std::string normal = Configuration::GetPropertyString("MainWindowState", "");
+    EXPECT_EQ(normal.substr(normal.rfind(' ')), " 0");
+    // Maximised: the normal geometry is kept, with the state 2.
+    window->showMaximized();
+    ASSERT_TRUE(WaitFor([&] { return window->windowState() == Qt::WindowMaximized && window->width() > 640; }));
+    window->SaveState();
+    EXPECT_EQ(Configuration::GetPropertyString("MainWindowState", ""), normal.substr(0, normal.rfind(' ')) + " 2");
+}
+
+TEST_F(MainWindowTest, OneShellCallPerFullScreenChange)
+{
+    host->forward = false;
+    NewWindow();
+    QSignalSpy changed(window.get(), &MainWindow::FullScreenChanged);
+    struct Step {
+        std::function<void()> act;
+        int changes;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Step> steps = {
+        {[&] { window->SetFullScreen(true); }, 1, {"fullscreen(1)"}},
+        {[&] { window->SetFullScreen(true); }, 1, {"fullscreen(1)"}},
+        {[&] { window->NotifyFullScreenState(true); }, 1, {"fullscreen(1)"}},
+        {[&] { window->NotifyFullScreenState(false); }, 2, {"fullscreen(1)"}},
+        {[&] { window->SetFullScreen(false); }, 2, {"fullscreen(1)"}},
+        {[&] { window->SetFullScreen(true); }, 3, {"fullscreen(1)", "fullscreen(1)"}},
+        {[&] { GUI_NotifyFullScreenState(false); }, 4, {"fullscreen(1)", "fullscreen(1)"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        EXPECT_EQ(changed.size(), steps[i].changes) << "step " << i;
+        EXPECT_EQ(host->calls, steps[i].calls) << "step " << i;
+    }
+}
+
+TEST_F(MainWindowTest, ExpiredCredentialsLeadToSignInWithAToast)
+{
+    Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+    NewWindow();
+    window->Start(std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+    Q_EMIT Backend::BackendAPIService::Instance()->CredentialsExpired();
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }));
+    ASSERT_NE(window->GetToastHandler(), nullptr);
+    ASSERT_FALSE(window->GetToastHandler()->GetShown().empty());
+    const ToastNotification& toast = window->GetToastHandler()->GetShown().back();
+    EXPECT_EQ(toast.type, Toast::Type::Error);
+    EXPECT_TRUE(toast.heading.isEmpty());
+    EXPECT_EQ(toast.message, QStringLiteral("Credentials expired"));
+    QQuickItem* shown = window->GetRoot()->findChild<QQuickItem*>(QStringLiteral("toast"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->property("message").toString(), QStringLiteral("Credentials expired"));
+}
+
+TEST_F(MainWindowTest, CancellingRoomAccessStartsOverWithoutTheLink)
+{
+    Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+    NewWindow();
+    window->Start(LinkUserActivity::Create("https://web.example/rooms/" + kRoom));
+    ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
+    RoomView()->cancel();
+    EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+}
+
+} // namespace
