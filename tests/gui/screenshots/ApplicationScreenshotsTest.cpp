@@ -1,9 +1,10 @@
-// Writes the application's windows with fixed content to <build>/screenshots/ for review: the main window
-// signed out and with an account, a plain modal window and the About window, each checked at probe points.
-// Under Xvfb on lavapipe, read back from the X server.
+// Writes the main window with fixed content to <build>/screenshots/ for review, signed out and with an
+// account, checked at probe points; and the application's handling of its modal windows. Under Xvfb on
+// lavapipe, read back from the X server. (The modal windows' pictures come from ModalWindowControllerTest.)
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include "HalvorenApp.h"
@@ -114,9 +115,7 @@ TEST_F(ApplicationScreenshots, PlainModalWindow)
                 modal = w;
         return modal != nullptr;
     }));
-    const QImage image = Save(*modal, QStringLiteral("settings-modal"));
     EXPECT_EQ(modal->size(), QSize(318, 368));
-    ExpectColour(image, {modal->width() / 2, modal->height() - 40}, 0x0f0f0f, "content");
     HalvorenApp::Instance()->DestroySettingsModal();
 }
 
@@ -130,14 +129,6 @@ TEST_F(ApplicationScreenshots, AboutWindow)
                 about = a;
         return about != nullptr;
     }));
-    about->GetContentItem()->findChild<QQuickItem*>(QStringLiteral("licensesTab"));
-    Save(*about, QStringLiteral("about-release-notes"));
-    // The notices page.
-    QQuickItem* menu = about->GetContentItem()->findChild<QQuickItem*>(QStringLiteral("menuOptions"));
-    ASSERT_NE(menu, nullptr);
-    menu->setProperty("selectedTab", 1);
-    const QImage licences = Save(*about, QStringLiteral("about-licenses"));
-    EXPECT_FALSE(licences.isNull());
     EXPECT_GE(about->width(), 640);
     EXPECT_GE(about->height(), 540);
     // Shown again while open: the same window.

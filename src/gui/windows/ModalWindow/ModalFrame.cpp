@@ -67,9 +67,11 @@ QSize ModalFrame::WindowSize() const
                                      container && container->GetTitleBarEnabled());
 }
 
+// A content that has no size yet (one that fills the frame before the window was laid out) gives the
+// window nothing to follow: sizing the window to the bare frame would leave both at that size.
 void ModalFrame::UpdateWidthToContent()
 {
-    if (!contentItem)
+    if (!contentItem || contentItem->width() <= 0)
         return;
     const int width = WindowSize().width();
     window.setWidth(width);
@@ -78,7 +80,7 @@ void ModalFrame::UpdateWidthToContent()
 
 void ModalFrame::UpdateHeightToContent()
 {
-    if (!contentItem)
+    if (!contentItem || contentItem->height() <= 0)
         return;
     const int height = WindowSize().height();
     window.setHeight(height);

@@ -4,11 +4,18 @@
 
 #include "Utils.h"
 #include "log/Logger.h"
+#include "render/VulkanContext.h"
 
 ModalWindowController::ModalWindowController()
     : frame(*this)
 {
     setColor(Qt::transparent);
+    // Qt renders this window itself, on the process's graphics API; on Vulkan it needs the instance.
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::Vulkan) {
+        QVulkanInstance* instance = Halvoren::Render::VulkanContext::GetContext(0)->GetInstance();
+        if (instance && instance->isValid())
+            setVulkanInstance(instance);
+    }
     GUI::PrepareQmlEngine(*engine());
     setSource(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ModalWindow/ModalWindow.qml")));
     if (status() == QQuickView::Error) {

@@ -19,8 +19,9 @@ public:
         auto* content = new QQuickItem();
         content->setSize({400, 300});
         SetContentItem(content);
-        if (GetContainer())
-            GetContainer()->SetTitleBarEnabled(true);
+        // The frame's root is taken by the base below; its flags are set on the root before that.
+        if (auto* frame = qobject_cast<ModalWindowContainer*>(GetRootItem().lock().get()))
+            frame->SetTitleBarEnabled(true);
         ModalVulkanWindowController::OnQmlReady();
     }
 };

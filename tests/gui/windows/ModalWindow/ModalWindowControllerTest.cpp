@@ -1,12 +1,17 @@
 // A plain modal window follows its content: the frame's borders and title bar around it, content
 // swapped and resized.
 #include <QQuickItem>
+#include <QDir>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "windows/ModalWindow/ModalWindowContainer.h"
 #include "windows/ModalWindow/ModalWindowController.h"
+#include "config/Configuration.h"
+#include "windows/AboutModal/AboutModal.h"
+#include "windows/SettingsModal/SettingsModal.h"
 
 namespace {
 
@@ -77,6 +82,33 @@ TEST(ModalWindowContent, TheContainerCloseClosesTheWindowAfterTheCurrentEvent)
     EXPECT_TRUE(window.isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The modal windows as their scenes render (software, offscreen), written to <build>/screenshots/ for review.
+TEST(ModalWindowPictures, SettingsAndAbout)
+{
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Halvoren::Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
+    auto save = [](QQuickWindow& window, const char* name) {
+        window.show();
+        QCoreApplication::processEvents();
+        const QImage image = window.grabWindow();
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
+        return image;
+    };
+    const auto settings = SettingsModal::Create();
+    const QImage settingsImage = save(*settings, "settings-modal");
+    ASSERT_EQ(settingsImage.size(), QSize(318, 368));
+    // Title bar text light over the frame; the content's background dark.
+    EXPECT_LE(QColor(settingsImage.pixel(159, 300)).lightness(), 40);
+    const auto about = AboutModal::Create();
+    EXPECT_EQ(about->size(), QSize(640, 540));
+    const QImage notes = save(*about, "about-release-notes");
+    QQuickItem* menu = about->GetContentItem()->findChild<QQuickItem*>(QStringLiteral("menuOptions"));
+    ASSERT_NE(menu, nullptr);
+    menu->setProperty("selectedTab", 1);
+    const QImage licences = save(*about, "about-licenses");
+    EXPECT_NE(notes, licences);
 }
 
 } // namespace
