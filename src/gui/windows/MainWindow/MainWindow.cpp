@@ -13,7 +13,7 @@
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/Dashboard/Dashboard.h"
-#include "modules/Room/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Login/LinkHandlerViewController.h"
 #include "modules/Login/LoginViewController.h"
 #include "modules/Notifications/ModalDialogController.h"
