@@ -45,8 +45,8 @@ public:
 // The second participant: a generated camera published through its own stream managers.
 class OtherClient : public FakeRoomDelegate {
 public:
-    OtherClient(const std::string& user, RoomStreams streams)
-        : FakeRoomDelegate(kRoom, UserId(user), ParticipantId(user)), streams(std::move(streams))
+    OtherClient(const std::string& user, const std::string& streamId, RoomStreams streams)
+        : FakeRoomDelegate(kRoom, UserId(user), streamId), streams(std::move(streams))
     {
     }
     BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
@@ -77,9 +77,11 @@ protected:
     }
     void TearDown() override
     {
-        End(other);
-        if (otherDelegate) {
-            otherDelegate->streams.incoming->ShutDown();
+        for (auto& connection : others) {
+            End(connection);
+        }
+        for (const auto& client : otherClients) {
+            client->streams.incoming->ShutDown();
         }
         if (room)
             room->Terminate();
@@ -98,10 +100,13 @@ protected:
 
     // The second participant joins with its own stream managers and connection, publishing.
     template <typename Parameters>
-    std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user, int serverKind, const Parameters& parameters)
+    std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user, int serverKind, const Parameters& parameters,
+                                                   const std::string& streamId = {})
     {
         RoomStreams streams{std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
-        otherDelegate = std::make_shared<OtherClient>(user, streams);
+        const auto otherDelegate =
+            std::make_shared<OtherClient>(user, streamId.empty() ? ParticipantId(user) : streamId, streams);
+        otherClients.push_back(otherDelegate);
         streams.incoming->Init(otherDelegate);
         streams.outgoing->Init(otherDelegate);
         streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
@@ -113,14 +118,15 @@ protected:
         connection->Init();
         EXPECT_TRUE(connection->Connect());
         EXPECT_TRUE(WaitFor([&] { return otherDelegate->Count("RoomConnectionComplete") == 1; })) << log.Text();
+        others.push_back(connection);
         return connection;
     }
 
     DebugLog log;
     RoomMediaServices services;
     std::shared_ptr<GeneratedCameraRoom> room;
-    std::shared_ptr<OtherClient> otherDelegate;
-    std::shared_ptr<VideoRoomConnection> other;
+    std::vector<std::shared_ptr<OtherClient>> otherClients;
+    std::vector<std::shared_ptr<VideoRoomConnection>> others;
 };
 
 class ServiceRoomTest : public LiveRoomSuite<ServiceRoomTest> {
@@ -172,7 +178,8 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
     // The second participant's stream comes, with its pictures.
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
-    other = JoinOther("bob", 0, token);
+    auto other = JoinOther("bob", 0, token);
+    const auto otherDelegate = otherClients.back();
     const std::string bob = ParticipantId("bob");
     ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
     const auto item = room->GetStream(bob);
@@ -225,9 +232,65 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
     other->RemoveRoomStatusListener(&bobListener);
 
     // Bob leaves: his stream and the drawings his channel carried go.
-    End(other);
+    End(others.back());
     ASSERT_TRUE(WaitFor([&] { return !room->HasStream(bob); }, 30000)) << log.Text();
     EXPECT_TRUE(host->GetParticipantDrawings(bob).empty());
+}
+
+TEST_F(ServiceRoomTest, RecordingClientFollowsTheUsersPinsAndRefusesForgedOnes)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    RoomOptions options;
+    options.mode = RoomMode::Recording;
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", options)), "ok");
+    EXPECT_EQ(room->GetRoomMode(), RoomMode::Recording);
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+
+    // The user's own client, recording from its conference session: a camera stream of the same user.
+    const std::string own = StreamIdentifier(StreamType::Participant, UserId("own-camera"), UserId("host"), {}).ToString(true);
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-the-host"};
+    auto ownClient = JoinOther("host", 0, token, own);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(own); }, 20000)) << log.Text();
+    const auto ownItem = room->GetStream(own);
+
+    const auto pins = [&](const std::vector<std::string>& streams) {
+        return nlohmann::json{{"type", "pinned-streams-broadcast"},
+                              {"userId", UserId("host")},
+                              {"controlRecording", true},
+                              {"pinnedStreams", streams}}
+            .dump();
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ownClient->SendDataChannelMessage(pins({own}));
+            return ownItem->IsPinned();
+        },
+        20000))
+        << log.Text();
+
+    // Another participant writes the user's ID into its own message: refused, the pin stays.
+    TokenConnectionParameters bobToken;
+    bobToken.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    auto bobClient = JoinOther("bob", 0, bobToken);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bobClient->SendDataChannelMessage(pins({}));
+            return log.Contains("Rejecting message (incorrect user ID)");
+        },
+        20000))
+        << log.Text();
+    EXPECT_TRUE(ownItem->IsPinned());
+
+    // The user's own empty list unpins it.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ownClient->SendDataChannelMessage(pins({}));
+            return !ownItem->IsPinned();
+        },
+        20000))
+        << log.Text();
 }
 
 class PresenterRoomTest : public LiveRoomSuite<PresenterRoomTest> {};
@@ -238,7 +301,7 @@ TEST_F(PresenterRoomTest, APresenterRoomIsJoined)
     // Another client makes the room on the stock video room; the presenting session joins it.
     GenericJanusVideoRoomParameters presenter;
     presenter.roomId = "1234";
-    other = JoinOther("other", 3, presenter);
+    JoinOther("other", 3, presenter);
     const GenericJanusVideoRoomParameters parameters{server->Url(), "", "1234", ""};
     ASSERT_TRUE(room->StartPresenter(parameters).isFinished());
     room->ConnectToRoom();
