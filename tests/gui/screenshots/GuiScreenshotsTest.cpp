@@ -113,3 +113,35 @@ TEST(GuiScreenshots, TokenSheetOverAVideoLayer)
     EXPECT_NEAR(swatch.red(), 0x0f, 2);
     Halvoren::Render::VulkanContext::DestroyAllContexts();
 }
+
+// Every design-system component in its states, popups open, over the video layer.
+TEST(GuiScreenshots, DesignSystemGallery)
+{
+    const QImage image = Shoot(QStringLiteral(HALVOREN_SCREENSHOT_SOURCE "/DesignSystemGallery.qml"), {1280, 900},
+        u"design-system-gallery"_qs);
+    ASSERT_FALSE(image.isNull());
+    // The sheet is the 80 % dark background over the first bar.
+    EXPECT_NEAR(image.pixelColor(4, 890).red(), qRound(0x0f * 0.8 + 0xbf * 0.2), 3);
+    Halvoren::Render::VulkanContext::DestroyAllContexts();
+}
+
+// The modal window frame with and without its title bar and borders.
+TEST(GuiScreenshots, ModalWindowFrames)
+{
+    const QImage image = Shoot(QStringLiteral(HALVOREN_SCREENSHOT_SOURCE "/ModalFrameGallery.qml"), {1280, 900},
+        u"modal-window-frames"_qs);
+    ASSERT_FALSE(image.isNull());
+    // The bare frame's content starts at its corner; with borders 9 further in, with a title 36 down.
+    const QColor green(0x90, 0xee, 0x90);
+    const auto near = [&](QPoint point) {
+        const QColor c = image.pixelColor(point);
+        return std::abs(c.red() - green.red()) <= 3 && std::abs(c.green() - green.green()) <= 3 && std::abs(c.blue() - green.blue()) <= 3;
+    };
+    EXPECT_TRUE(near({40 + 20, 40 + 2}));
+    EXPECT_FALSE(near({660 + 4, 40 + 4}));
+    EXPECT_TRUE(near({660 + 12, 40 + 12}));
+    EXPECT_FALSE(near({40 + 20, 470 + 30}));
+    EXPECT_TRUE(near({40 + 20, 470 + 40}));
+    EXPECT_TRUE(near({660 + 12, 470 + 48}));
+    Halvoren::Render::VulkanContext::DestroyAllContexts();
+}

@@ -201,6 +201,7 @@ ComboBox {
             : comboBox.showIcon ? (index === 0 ? comboBox.firstEntryMargin : comboBox.showIconMargin) : 15
 
         objectName: "entry" + index
+        hoverEnabled: true
         implicitWidth: comboBox.width - 2 * comboBox.popupHorizontalPadding
         verticalPadding: comboBox.entryVerticalPadding
         horizontalPadding: comboBox.entryHorizontalPadding
