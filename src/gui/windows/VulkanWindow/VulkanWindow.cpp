@@ -193,14 +193,15 @@ bool VulkanWindow::CheckDeviceLost(VkResult result)
     return true;
 }
 
-bool VulkanWindow::WaitForFence(VkFence fence, bool& inUse)
+bool VulkanWindow::WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss)
 {
     if (!inUse || fence == VK_NULL_HANDLE)
         return true;
     const VkResult result = device_->deviceFunctions->vkWaitForFences(device_->logicalDevice, 1, &fence, VK_TRUE, UINT64_MAX);
     inUse = false;
     if (result != VK_SUCCESS) {
-        CheckDeviceLost(result);
+        if (handleDeviceLoss)
+            CheckDeviceLost(result);
         return false;
     }
     return true;
@@ -272,6 +273,7 @@ void VulkanWindow::Render()
     frame.fenceInUse = true;
     if (imageIndex >= images_.size()) {
         LOG(Logger::Error, "Render", "Acquired image %u of %zu", imageIndex, images_.size());
+        swapChainOutdated_ = true;
         RequestUpdate("Render", __LINE__);
         return;
     }
@@ -591,8 +593,9 @@ void VulkanWindow::ReleaseSwapChain()
         f->vkDestroyRenderPass(d, renderPass_, nullptr);
     renderPass_ = VK_NULL_HANDLE;
     for (SynchronizationFrame& frame : frames_) {
+        // On a lost device these waits fail too; the loss is being handled already.
         if (frame.fence) {
-            WaitForFence(frame.fence, frame.fenceInUse);
+            WaitForFence(frame.fence, frame.fenceInUse, false);
             f->vkDestroyFence(d, frame.fence, nullptr);
         }
         for (VkSemaphore* semaphore : {&frame.imageAvailable, &frame.renderFinished, &frame.transferFinished}) {
@@ -604,7 +607,7 @@ void VulkanWindow::ReleaseSwapChain()
     }
     for (FrameBufferImage& image : images_) {
         if (image.fence) {
-            WaitForFence(image.fence, image.fenceInUse);
+            WaitForFence(image.fence, image.fenceInUse, false);
             f->vkDestroyFence(d, image.fence, nullptr);
         }
         if (image.framebuffer)

@@ -130,7 +130,8 @@ private:
 
     void RequestUpdate(const char* function, int line);
     void ApplyHDRToneMapping();
-    bool WaitForFence(VkFence fence, bool& inUse);
+    // Waits for a fence a submission will signal; a lost device found here is reset unless told not to.
+    bool WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss = true);
     bool Check(VkResult result, int line, const char* function);
     bool IsOnOwnThread(const char* function) const;
 
