@@ -42,10 +42,24 @@ public:
     void OnMuted() override;
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
 
+    // Whether the pointer is over any tile: every tile shows its chrome while it is.
+    bool IsMouseOverStreams() const { return mouseOverStreams_; }
+    void SetMouseOverStreams(bool over)
+    {
+        if (mouseOverStreams_ != over) {
+            mouseOverStreams_ = over;
+            Q_EMIT MouseOverStreamsChanged();
+        }
+    }
+
 Q_SIGNALS:
     void ScreenChanged();
     // Queued to the owner, so that the core's callback returns before the room is torn down.
     void RoomConnected();
     void KickedFromRoom();
     void RoomMissing();
+    void MouseOverStreamsChanged();
+
+private:
+    bool mouseOverStreams_ = false;
 };

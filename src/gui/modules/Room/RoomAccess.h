@@ -22,6 +22,10 @@ public:
     bool IsRoomMfaRequired() const { return room_ && room_->roomState.isMFAProtected; }
     bool IsRoomRecordingEnabled() const { return HasFeature(Entity::BackendFeature::AllowRecording); }
     bool IsRoomRecordingV2Enabled() const { return HasFeature(Entity::BackendFeature::AllowNewRecordings); }
+    bool IsRoomForensicWatermarkEnabled() const
+    {
+        return HasFeature(Entity::BackendFeature::AllowForensicWatermarking);
+    }
     bool IsRoomDamBoxEnabled() const { return HasFeature(Entity::BackendFeature::AllowIntegrationBox); }
     bool UserCanRecord() const { return HasRight(Halvoren::Backend::BackendPermission::SessionCreate); }
     bool UserIsViewerOnly() const { return user_ && !user_->canPublish; }

@@ -23,6 +23,7 @@
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Watermark/ForensicWatermark.h"
 #include "room/ConnectivityStatsClient.h"
 #include "room/DataChannelMessageType.h"
 #include "room/IncomingStreamManager.h"
@@ -92,6 +93,20 @@ void StreamRoom::StartInit()
     if (!streamsOrderingHandler_) {
         streamsOrderingHandler_ = std::make_shared<StreamsOrderingHandler>(this);
     }
+    if (!forensicWatermark_) {
+        forensicWatermark_ = std::make_shared<Halvoren::ForensicWatermark>(GetRoomID());
+        connect(this, &StreamRoom::RoomIdChanged, forensicWatermark_.get(),
+                [this] { forensicWatermark_->SetRoomID(GetRoomID()); });
+        connect(this, &StreamRoom::RoomAccessChanged, forensicWatermark_.get(), [this] {
+            forensicWatermark_->SetEnabled(roomAccess_ && roomAccess_->IsRoomForensicWatermarkEnabled());
+        });
+    }
+}
+
+std::shared_ptr<Halvoren::ForensicWatermark> StreamRoom::GetForensicWatermark() const
+{
+    std::lock_guard lock(initMutex_);
+    return forensicWatermark_;
 }
 
 bool StreamRoom::BeginSession(const std::string& sessionKey, bool presenter)

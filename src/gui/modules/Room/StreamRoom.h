@@ -19,6 +19,7 @@
 #include "room/input/RemoteInputHandler.h"
 
 namespace Halvoren {
+class ForensicWatermark;
 class VideoQualityAdapter;
 class RecordingManagerInterface;
 enum class DeckLinkConnectionType : int32_t;
@@ -98,6 +99,8 @@ public:
     RoomMode GetRoomMode() const { return roomOptions_.mode; }
     RoomOptions GetRoomOptions() const { return roomOptions_; }
     std::shared_ptr<RoomAccess> GetRoomAccess() const { return roomAccess_; }
+    // The room's one forensic watermark, following the room's ID and its access flag; made at StartInit.
+    std::shared_ptr<Halvoren::ForensicWatermark> GetForensicWatermark() const;
     void SetRoomName(const std::string& name);
     std::string GetRoomName() const;
     void SetRoomOwner(const std::string& owner);
@@ -309,6 +312,7 @@ private:
 
     std::shared_ptr<Halvoren::VideoQualityAdapter> videoQualityAdapter_;
     std::shared_ptr<StreamsOrderingHandler> streamsOrderingHandler_;
+    std::shared_ptr<Halvoren::ForensicWatermark> forensicWatermark_;
     std::shared_ptr<PinnedStreamsBroadcastHandler> pinnedStreamsHandler_;
     std::shared_ptr<DrawingsManager> drawingsManager_;
     std::shared_ptr<Halvoren::RecordingManagerInterface> recordingManager_;

@@ -155,6 +155,16 @@ void StreamsOrderingHandler::ReorderStreams(const std::string& streamId, Reorder
         }
         }
     }
+    if (!target && type == ReorderType::Unpin) {
+        // A stream outside the viewer order (popped out, not publishing) still loses its pin.
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const auto& entry) { return entry.streamId == streamId; });
+        if (found != entries_.end() && found->pinned) {
+            found->pinned = false;
+            Q_EMIT StreamsChanged();
+        }
+        return;
+    }
     if (!target) {
         return;
     }

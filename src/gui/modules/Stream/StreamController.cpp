@@ -1,0 +1,535 @@
+#include "modules/Stream/StreamController.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "backend/transport/Exception.h"
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/Watermark/ForensicWatermarkController.h"
+#include "room/VideoRoom.h"
+
+using Halvoren::Logger;
+using Halvoren::StreamDirection;
+using Halvoren::StreamType;
+
+namespace {
+constexpr const char* kContentName = "streamContent";
+
+std::function<void(const std::string&)>& StopOutgoingStreamOverride()
+{
+    static std::function<void(const std::string&)> stop;
+    return stop;
+}
+
+template <typename T>
+bool Store(T& member, const T& value)
+{
+    if (member == value) {
+        return false;
+    }
+    member = value;
+    return true;
+}
+} // namespace
+
+StreamController* StreamController::Create(std::weak_ptr<QQmlEngine> engine, std::shared_ptr<StreamItem> item,
+                                           QObject* parent, QQuickItem* parentItem, bool detached)
+{
+    const auto locked = engine.lock();
+    return locked ? Create(locked.get(), std::move(item), parent, parentItem, detached) : nullptr;
+}
+
+StreamController* StreamController::Create(QQmlEngine* engine, std::shared_ptr<StreamItem> item, QObject* parent,
+                                           QQuickItem* parentItem, bool detached)
+{
+    if (!engine) {
+        return nullptr;
+    }
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(kDocument)));
+    if (component.status() == QQmlComponent::Error) {
+        LOG(Logger::Error, "QML", "Error loading QML: %s", component.errorString().toUtf8().constData());
+    }
+    if (!component.isReady()) {
+        return nullptr;
+    }
+    auto* controller = qobject_cast<StreamController*>(component.beginCreate(engine->rootContext()));
+    if (!controller) {
+        LOG(Logger::Error, "QML", "Error loading QML: %s is not a stream tile", kDocument);
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    controller->setParent(parent);
+    controller->setParentItem(parentItem);
+    controller->SetStreamItem(std::move(item));
+    controller->SetDetached(detached);
+    if (parentItem && parentItem->window()) {
+        controller->parentWindow_ = parentItem->window()->contentItem();
+    } else if (auto* parentQuick = qobject_cast<QQuickItem*>(parent); !parentItem && parentQuick &&
+                                                                       parentQuick->window()) {
+        controller->parentWindow_ = parentQuick->window()->contentItem();
+    }
+    component.completeCreate();
+    return controller;
+}
+
+StreamController::StreamController(QQuickItem* parent) : VideoFrameController(parent) {}
+
+StreamController::~StreamController()
+{
+    for (const auto& connection : roomConnections_) {
+        disconnect(connection);
+    }
+}
+
+bool StreamController::IsControllableStreamType(StreamType type)
+{
+    return type == StreamType::DAM || type == StreamType::File || type == StreamType::URL;
+}
+
+void StreamController::SetStopOutgoingStreamForTesting(std::function<void(const std::string&)> stop)
+{
+    StopOutgoingStreamOverride() = std::move(stop);
+}
+
+void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
+{
+    if (next == item_) {
+        return;
+    }
+    if (item_) {
+        disconnect(item_.get(), nullptr, this, nullptr);
+    }
+    for (const auto& connection : roomConnections_) {
+        disconnect(connection);
+    }
+    roomConnections_.clear();
+    item_ = std::move(next);
+    if (!item_) {
+        return;
+    }
+    const auto room = item_->GetParentRoom().lock();
+    if (!room) {
+        return;
+    }
+    auto* item = item_.get();
+    auto forward = [this, item](auto itemSignal, auto ownSignal) { connect(item, itemSignal, this, ownSignal); };
+    connect(item, &StreamItem::IdChanged, this, &StreamController::StreamIdChanged);
+    connect(item, &StreamItem::StreamTypeChanged, this, &StreamController::StreamTypeChanged);
+    connect(item, &StreamItem::StreamTypeChanged, this, &StreamController::IsRemoteAppChanged);
+    connect(item, &StreamItem::StreamTypeChanged, this, &StreamController::SubscribeToRemoteAppStateChange);
+    connect(item, &StreamItem::StreamDirectionChanged, this, &StreamController::StreamDirectionChanged);
+    // Ownership, stop right and playback control follow the stream's identity and the room's user.
+    connect(item, &StreamItem::IdChanged, this, &StreamController::RefreshDerived);
+    connect(item, &StreamItem::StreamTypeChanged, this, &StreamController::RefreshDerived);
+    connect(item, &StreamItem::StreamDirectionChanged, this, &StreamController::RefreshDerived);
+    forward(&StreamItem::NameChanged, &StreamController::NameChanged);
+    forward(&StreamItem::IsPublisherChanged, &StreamController::IsPublisherChanged);
+    forward(&StreamItem::IsLocalParticipantChanged, &StreamController::IsLocalParticipantChanged);
+    forward(&StreamItem::IsActiveSpeakerChanged, &StreamController::IsActiveSpeakerChanged);
+    forward(&StreamItem::HasConnectionIssuesChanged, &StreamController::HasConnectionIssuesChanged);
+    forward(&StreamItem::IsPinnedChanged, &StreamController::IsPinnedChanged);
+    forward(&StreamItem::HasVideoSourceChanged, &StreamController::HasVideoSourceChanged);
+    forward(&StreamItem::IsVideoVisibleChanged, &StreamController::IsVideoVisibleChanged);
+    forward(&StreamItem::IsVideoDisplayEnabledChanged, &StreamController::IsVideoDisplayEnabledChanged);
+    forward(&StreamItem::HasAudioSourceChanged, &StreamController::HasAudioSourceChanged);
+    forward(&StreamItem::IsAudioCaptureEnabledChanged, &StreamController::IsAudioCaptureEnabledChanged);
+    forward(&StreamItem::HasAudioPlaybackDeviceChanged, &StreamController::HasAudioPlaybackDeviceChanged);
+    forward(&StreamItem::IsAudioPlaybackEnabledChanged, &StreamController::IsAudioPlaybackEnabledChanged);
+    forward(&StreamItem::PlaybackVolumeChanged, &StreamController::PlaybackVolumeChanged);
+    forward(&StreamItem::MaxAudioPlaybackVolumeChanged, &StreamController::MaxAudioPlaybackVolumeChanged);
+    forward(&StreamItem::IsDeckLinkOutputActiveChanged, &StreamController::IsDeckLinkOutputActiveChanged);
+    forward(&StreamItem::UserNameInitialsChanged, &StreamController::UserNameInitialsChanged);
+    forward(&StreamItem::RoomAccessChanged, &StreamController::RoomAccessChanged);
+    forward(&StreamItem::IsVideoCaptureEnabledChanged, &StreamController::IsVideoCaptureEnabledChanged);
+    forward(&StreamItem::IsVideoCaptureEnabledChanged, &StreamController::OnVideoStateChanged);
+    forward(&StreamItem::IsVideoRenderEnabledChanged, &StreamController::IsVideoRenderEnabledChanged);
+    forward(&StreamItem::IsVideoRenderEnabledChanged, &StreamController::OnVideoStateChanged);
+    forward(&StreamItem::IsPoppedOutChanged, &StreamController::OnPoppedOutChanged);
+    // Emitted on media threads; the automatic connection queues it to this GUI-thread item.
+    connect(item, &StreamItem::CurrentFrameChanged, this,
+            [this](std::shared_ptr<Halvoren::VideoFrameBuffer> frame) { SetCurrentFrame(frame); });
+    auto* roomObject = room.get();
+    roomConnections_.push_back(connect(roomObject, &StreamRoom::UserIdChanged, this, &StreamController::RefreshDerived));
+    roomConnections_.push_back(connect(roomObject, &StreamRoom::RoomIdChanged, this, &StreamController::RefreshDerived));
+    if (auto* liveRoom = dynamic_cast<LiveRoom*>(roomObject)) {
+        roomConnections_.push_back(
+            connect(liveRoom, &LiveRoom::MouseOverStreamsChanged, this, &StreamController::MouseOverStreamsChanged));
+    }
+
+    SubscribeToRemoteAppStateChange();
+    derived_ = ComputeDerived();
+    OnVideoStateChanged();
+    for (auto notify :
+         {&StreamController::StreamIdChanged, &StreamController::StreamTypeChanged,
+          &StreamController::StreamDirectionChanged, &StreamController::NameChanged,
+          &StreamController::IsPublisherChanged, &StreamController::IsLocalParticipantChanged,
+          &StreamController::IsActiveSpeakerChanged, &StreamController::HasConnectionIssuesChanged,
+          &StreamController::CanStopStreamChanged, &StreamController::IsPinnedChanged,
+          &StreamController::IsPoppedOutChanged, &StreamController::HasVideoSourceChanged,
+          &StreamController::IsVideoCaptureEnabledChanged, &StreamController::IsVideoRenderEnabledChanged,
+          &StreamController::IsVideoDisplayEnabledChanged, &StreamController::IsVideoVisibleChanged,
+          &StreamController::HasAudioSourceChanged, &StreamController::IsAudioCaptureEnabledChanged,
+          &StreamController::HasAudioPlaybackDeviceChanged, &StreamController::IsAudioPlaybackEnabledChanged,
+          &StreamController::PlaybackVolumeChanged, &StreamController::MaxAudioPlaybackVolumeChanged,
+          &StreamController::IsRemoteAppChanged, &StreamController::IsDeckLinkOutputActiveChanged,
+          &StreamController::UserNameInitialsChanged, &StreamController::RoomAccessChanged,
+          &StreamController::IsStreamOwnedChanged, &StreamController::CanControlStreamPlaybackChanged,
+          &StreamController::UserIdChanged, &StreamController::RoomIdChanged}) {
+        Q_EMIT(this->*notify)();
+    }
+}
+
+StreamController::Derived StreamController::ComputeDerived() const
+{
+    Derived derived;
+    if (!item_) {
+        return derived;
+    }
+    derived.canControlPlayback = IsControllableStreamType(item_->GetStreamType());
+    if (const auto room = Room()) {
+        derived.owned = room->IsStreamOwnedByUser(item_->GetID());
+        derived.userId = QString::fromStdString(room->GetUserID());
+        derived.roomId = QString::fromStdString(room->GetRoomID());
+    }
+    derived.canStop = derived.owned && (item_->GetStreamDirection() == StreamDirection::Outgoing ||
+                                        item_->GetStreamType() == StreamType::RemoteApp);
+    return derived;
+}
+
+void StreamController::RefreshDerived()
+{
+    const Derived next = ComputeDerived();
+    const bool owned = Store(derived_.owned, next.owned);
+    const bool canStop = Store(derived_.canStop, next.canStop);
+    const bool canControl = Store(derived_.canControlPlayback, next.canControlPlayback);
+    const bool userId = Store(derived_.userId, next.userId);
+    const bool roomId = Store(derived_.roomId, next.roomId);
+    if (owned)
+        Q_EMIT IsStreamOwnedChanged();
+    if (canStop)
+        Q_EMIT CanStopStreamChanged();
+    if (canControl)
+        Q_EMIT CanControlStreamPlaybackChanged();
+    if (userId)
+        Q_EMIT UserIdChanged();
+    if (roomId)
+        Q_EMIT RoomIdChanged();
+}
+
+void StreamController::OnPoppedOutChanged()
+{
+    Q_EMIT IsPoppedOutChanged();
+    // A pinned stream that pops out leaves the pins; docking it again does not re-pin it.
+    if (item_->IsPinned()) {
+        item_->SetPinned(!item_->IsPoppedOut());
+    }
+}
+
+void StreamController::OnVideoStateChanged()
+{
+    SetVideoFrameEnabled(item_ && item_->IsVideoCaptureEnabled(false) && item_->IsVideoRenderEnabled());
+}
+
+void StreamController::SubscribeToRemoteAppStateChange()
+{
+    if (!item_ || item_->GetStreamType() != StreamType::RemoteApp) {
+        return;
+    }
+    LOG(Logger::Debug, "RemoteApp", "StreamController: connecting to remote app signals");
+    const auto service = Halvoren::Backend::RemoteAppService::Instance();
+    if (const auto app = GetRemoteApp()) {
+        if (service) {
+            disconnect(service.get(), &Halvoren::Backend::RemoteAppService::RemoteAppConnected, this,
+                       &StreamController::SubscribeToRemoteAppStateChange);
+        }
+        disconnect(remoteAppConnection_);
+        remoteAppConnection_ = connect(app.get(), &Halvoren::Backend::RemoteApp::RemoteControlStateChanged, this,
+                                       &StreamController::RemoteControllersChanged);
+        Q_EMIT RemoteControllersChanged();
+        return;
+    }
+    LOG(Logger::Debug, "RemoteApp", "StreamController: waiting for instance to become available for signal connection");
+    if (service) {
+        connect(service.get(), &Halvoren::Backend::RemoteAppService::RemoteAppConnected, this,
+                &StreamController::SubscribeToRemoteAppStateChange, Qt::UniqueConnection);
+    }
+}
+
+std::shared_ptr<StreamRoom> StreamController::Room() const
+{
+    return item_ ? item_->GetParentRoom().lock() : nullptr;
+}
+
+LiveRoom* StreamController::GetLiveRoom() const
+{
+    // Tiles live only in a room's windows; the live room is the room of the bound stream.
+    return dynamic_cast<LiveRoom*>(Room().get());
+}
+
+std::optional<Halvoren::StreamIdentifier> StreamController::GetStreamID() const
+{
+    return item_ ? std::optional(item_->GetID()) : std::nullopt;
+}
+
+QString StreamController::GetStreamIdAsQString() const
+{
+    return item_ ? item_->GetId() : QString();
+}
+
+std::shared_ptr<Halvoren::Backend::RemoteApp> StreamController::GetRemoteApp() const
+{
+    if (!item_) {
+        return nullptr;
+    }
+    const auto id = item_->GetRemoteAppID();
+    const auto service = Halvoren::Backend::RemoteAppService::Instance();
+    return id.empty() || !service ? nullptr : service->GetRemoteApp(id);
+}
+
+StreamType StreamController::GetStreamType() const { return item_ ? item_->GetStreamType() : StreamType::Participant; }
+StreamDirection StreamController::GetStreamDirection() const
+{
+    return item_ ? item_->GetStreamDirection() : StreamDirection::Outgoing;
+}
+QString StreamController::GetName() const { return item_ ? item_->GetName() : QString(); }
+bool StreamController::IsPublisher() const { return item_ && item_->IsPublisher(); }
+bool StreamController::IsLocalParticipant() const { return item_ && item_->IsLocalParticipant(); }
+bool StreamController::IsActiveSpeaker() const { return item_ && item_->IsActiveSpeaker(); }
+bool StreamController::HasConnectionIssues() const { return item_ && item_->HasConnectionIssues(); }
+bool StreamController::HasVideoSource() const { return item_ && item_->HasVideoSource(); }
+bool StreamController::IsVideoCaptureEnabled() const { return item_ && item_->IsVideoCaptureEnabled(false); }
+bool StreamController::IsVideoRenderEnabled() const { return item_ && item_->IsVideoRenderEnabled(); }
+bool StreamController::IsVideoDisplayEnabled() const { return item_ && item_->IsVideoDisplayEnabled(); }
+void StreamController::SetVideoDisplayEnabled(bool on)
+{
+    if (item_)
+        item_->SetVideoDisplayEnabled(on);
+}
+bool StreamController::HasAudioSource() const { return item_ && item_->HasAudioSource(); }
+bool StreamController::IsAudioCaptureEnabled() const { return item_ && item_->IsAudioCaptureEnabled(false); }
+bool StreamController::HasAudioPlaybackDevice() const { return item_ && item_->HasAudioPlaybackDevice(); }
+bool StreamController::IsAudioPlaybackEnabled() const { return item_ && item_->IsAudioPlaybackEnabled(false); }
+void StreamController::SetAudioPlaybackEnabled(bool on)
+{
+    if (item_)
+        item_->SetAudioPlaybackEnabled(on);
+}
+bool StreamController::IsLocalSoundMixed() const { return item_ && item_->IsLocalSoundMixed(); }
+float StreamController::GetPlaybackVolume() const { return item_ ? item_->GetPlaybackVolume() : 0.0f; }
+void StreamController::SetPlaybackVolume(float volume)
+{
+    if (item_)
+        item_->SetPlaybackVolume(volume);
+}
+float StreamController::GetMaxAudioPlaybackVolume() const { return item_ ? item_->GetMaxAudioPlaybackVolume() : 0.0f; }
+bool StreamController::IsVideoVisible() const { return item_ && item_->IsVideoVisible(); }
+void StreamController::SetVideoVisible(bool visible)
+{
+    if (item_)
+        item_->SetVideoVisible(visible);
+}
+bool StreamController::IsStreamOwned() const { return derived_.owned; }
+bool StreamController::CanStopStream() const { return derived_.canStop; }
+bool StreamController::CanControlStreamPlayback() const { return derived_.canControlPlayback; }
+bool StreamController::IsMouseOverStreams() const
+{
+    const auto* live = GetLiveRoom();
+    return live && live->IsMouseOverStreams();
+}
+void StreamController::SetMouseOverStreams(bool over)
+{
+    if (auto* live = GetLiveRoom())
+        live->SetMouseOverStreams(over);
+}
+bool StreamController::IsRemoteApp() const { return item_ && item_->GetStreamType() == StreamType::RemoteApp; }
+bool StreamController::IsDeckLinkOutputActive() const { return item_ && item_->IsDeckLinkOutputActive(); }
+QString StreamController::GetUserId() const { return derived_.userId; }
+QString StreamController::GetUserNameInitials() const { return item_ ? item_->GetUserNameInitials() : QString(); }
+QString StreamController::GetRoomId() const { return derived_.roomId; }
+RoomMode StreamController::GetRoomMode() const
+{
+    const auto room = Room();
+    return room ? room->GetRoomMode() : static_cast<RoomMode>(0);
+}
+RoomAccess* StreamController::GetRoomAccess() const { return item_ ? item_->GetRoomAccess() : nullptr; }
+bool StreamController::IsPinned() const { return item_ && item_->IsPinned(); }
+void StreamController::SetPinned(bool pinned)
+{
+    if (item_)
+        item_->SetPinned(pinned);
+}
+bool StreamController::IsPoppedOut() const { return item_ && item_->IsPoppedOut(); }
+void StreamController::SetPoppedOut(bool poppedOut)
+{
+    if (item_)
+        item_->SetPoppedOut(poppedOut);
+}
+
+QStringList StreamController::GetRemoteControllers() const
+{
+    QStringList names;
+    const auto room = Room();
+    const auto app = room ? GetRemoteApp() : nullptr;
+    if (!app) {
+        return names;
+    }
+    const auto controllers = app->remoteControlState.controllers;
+    LOG(Logger::Debug, "RemoteApp", "Found %d remote controllers", static_cast<int>(controllers.size()));
+    for (const auto& id : controllers) {
+        auto name = room->GetDisplayNameForUser(id);
+        if (name.empty()) {
+            LOG(Logger::Error, "RemoteApp", "No name found for controller %s", id.c_str());
+            name = "Unknown";
+        }
+        LOG(Logger::Warning, "RemoteApp", "Controller name: %s", name.c_str());
+        names.append(QString::fromStdString(name));
+    }
+    return names;
+}
+
+void StreamController::SetDragAxis(int axis)
+{
+    if (Store(dragAxis_, axis))
+        Q_EMIT DragAxisChanged();
+}
+void StreamController::SetDragEnabled(bool enabled)
+{
+    if (Store(dragEnabled_, enabled))
+        Q_EMIT IsDragEnabledChanged();
+}
+void StreamController::SetDragging(bool dragging)
+{
+    if (Store(dragging_, dragging))
+        Q_EMIT IsDraggingChanged();
+}
+void StreamController::SetBackgroundColor(const QColor& color)
+{
+    if (Store(backgroundColor_, color))
+        Q_EMIT BackgroundColorChanged();
+}
+void StreamController::SetBorderWidth(int width)
+{
+    if (Store(borderWidth_, width))
+        Q_EMIT BorderWidthChanged();
+}
+void StreamController::SetDetached(bool detached)
+{
+    if (Store(detached_, detached))
+        Q_EMIT IsDetachedStateChanged();
+}
+void StreamController::SetDrawingEnabled(bool enabled)
+{
+    if (Store(drawingEnabled_, enabled))
+        Q_EMIT IsDrawingEnabledChanged();
+}
+
+void StreamController::popoutStream(bool attach)
+{
+    if (Room()) {
+        item_->SetPoppedOut(!attach);
+    }
+}
+
+void StreamController::togglePoppedOut()
+{
+    if (item_)
+        item_->SetPoppedOut(!item_->IsPoppedOut());
+}
+
+void StreamController::removeFromRoom()
+{
+    if (item_)
+        item_->removeFromRoom();
+}
+
+void StreamController::muteForAll()
+{
+    if (item_)
+        item_->muteForAll();
+}
+
+void StreamController::toggleLockedVideo()
+{
+    if (!item_ || item_->IsPoppedOut() || !item_->IsPublisher()) {
+        return;
+    }
+    if (const auto room = Room()) {
+        room->LockStreamToActiveSpeaker(item_->GetKey(), true);
+    }
+}
+
+void StreamController::stopStream()
+{
+    if (!item_) {
+        return;
+    }
+    if (item_->GetStreamType() == StreamType::RemoteApp) {
+        StopRemoteApp();
+        return;
+    }
+    if (const auto& stop = StopOutgoingStreamOverride()) {
+        stop(item_->GetKey());
+    } else if (const auto room = Halvoren::VideoRoom::Instance()) {
+        room->StopOutgoingStream(item_->GetKey());
+    }
+}
+
+void StreamController::StopRemoteApp()
+{
+    if (!IsStreamOwned()) {
+        return;
+    }
+    const auto id = item_->GetRemoteAppID();
+    const auto service = Halvoren::Backend::RemoteAppService::Instance();
+    if (id.empty() || !service) {
+        return;
+    }
+    service->StopRemoteApp(id).onFailed(this, [](const Halvoren::HTTP::Exception& error) {
+        LOG(Logger::Error, "RemoteApp", "Error stopping remote app: status=%i, %s", error.GetHttpStatusCode(),
+            error.GetDescription().c_str());
+    });
+}
+
+void StreamController::SetScaleMode(FrameScaleMode mode)
+{
+    VideoFrameController::SetScaleMode(mode);
+}
+
+bool StreamController::IsRenderSettingsController() const
+{
+    return (item_ && item_->ShouldControlRenderSettings()) || VideoFrameController::IsRenderSettingsController();
+}
+
+QQuickItem* StreamController::FindContent() const
+{
+    return findChild<QQuickItem*>(QString::fromLatin1(kContentName));
+}
+
+VideoFrameRenderTarget StreamController::GetRenderTarget()
+{
+    auto target = VideoFrameController::GetRenderTarget();
+    target.item = FindContent();
+    return target;
+}
+
+void StreamController::componentComplete()
+{
+    VideoFrameController::componentComplete();
+    if (auto* content = FindContent()) {
+        content->setFlag(QQuickItem::ItemObservesViewport);
+    }
+    // The room's forensic watermark over the picture (and the stream blocked while it has failed).
+    const auto room = Room();
+    if (auto* forensic = findChild<ForensicWatermarkController*>(QStringLiteral("forensicWatermarkController"));
+        forensic && room) {
+        forensic->SetWatermark(room->GetForensicWatermark());
+        forensic->SetStreamItem(item_);
+    }
+}

@@ -1,0 +1,299 @@
+// The stream tile's controller on real stream items of a test room: frames handed over on a media
+// thread reach the view on the GUI thread, the pop-out, pin, lock and stop tables, the values that
+// follow the room's user and room (announced when they change) and the remote application's
+// controllers by name.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QThread>
+#include <thread>
+
+#include "Utils.h"
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Stream/StreamController.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+
+namespace {
+
+// Records the stage locks the tile asks for.
+class LockRecordingRoom : public TestRoom {
+public:
+    static std::shared_ptr<LockRecordingRoom> Create()
+    {
+        auto room = std::shared_ptr<LockRecordingRoom>(new LockRecordingRoom(), DeleteOnOwnThread());
+        room->StartInit();
+        return room;
+    }
+    void LockStreamToActiveSpeaker(const std::string& streamId, bool lock) override
+    {
+        locks.emplace_back(streamId, lock);
+    }
+    std::vector<std::pair<std::string, bool>> locks;
+};
+
+class StreamControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GUI::PrepareQmlEngine(engine);
+        room = LockRecordingRoom::Create();
+        room->SetUserID(UserId("me"));
+        StreamController::SetStopOutgoingStreamForTesting([this](const std::string& id) { stopped.push_back(id); });
+    }
+    void TearDown() override { StreamController::SetStopOutgoingStreamForTesting({}); }
+
+    std::shared_ptr<StreamItem> AddStream(StreamType type, StreamDirection direction, const std::string& owner,
+                                          bool publisher = true, const std::string& core = "core")
+    {
+        StreamIdentifier::StreamTypeSpecificParameters parameters;
+        if (type == StreamType::RemoteApp)
+            parameters.remoteAppID = "app-" + core;
+        if (type == StreamType::DAM)
+            parameters.damIntegrationType = 0;
+        const auto id = StreamIdentifier(type, type == StreamType::Participant ? UserId(owner) : core, UserId(owner),
+                                         parameters)
+                            .ToString(true);
+        auto item = StreamItem::Create(room, id, type, direction, owner, publisher, nullptr);
+        room->AddStream(item);
+        return item;
+    }
+
+    std::unique_ptr<StreamController> Tile(const std::shared_ptr<StreamItem>& item)
+    {
+        std::unique_ptr<StreamController> tile(StreamController::Create(&engine, item, nullptr, nullptr, false));
+        EXPECT_NE(tile, nullptr);
+        return tile;
+    }
+
+    QQmlEngine engine;
+    std::shared_ptr<LockRecordingRoom> room;
+    std::vector<std::string> stopped;
+};
+
+TEST_F(StreamControllerTest, FramesFromAMediaThreadArriveOnTheGuiThread)
+{
+    auto item = AddStream(StreamType::Participant, StreamDirection::Incoming, "them");
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    QThread* arrivedOn = nullptr;
+    QObject::connect(tile.get(), &VideoFrameController::SourceWidthChanged, tile.get(),
+                     [&] { arrivedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    std::thread media([&] { item->SetCurrentFrame(std::make_shared<TestFrame>(1280, 720)); });
+    media.join();
+    // Queued: nothing reached the view before the GUI thread ran its events.
+    EXPECT_EQ(tile->GetSourceWidth(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tile->GetSourceWidth(), 1280);
+    EXPECT_EQ(tile->GetSourceHeight(), 720);
+    EXPECT_EQ(arrivedOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(tile->IsFrameAvailable());
+}
+
+TEST_F(StreamControllerTest, PopOutAndPinTable)
+{
+    enum class Action { PopOut, Dock, Toggle, ToggleTwice };
+    struct Case {
+        const char* name;
+        bool pinned;
+        Action action;
+        bool poppedOut;
+        bool pinnedAfter;
+    } cases[] = {
+        {"popping out a pinned stream unpins it", true, Action::PopOut, true, false},
+        {"docking again does not re-pin it", true, Action::ToggleTwice, false, false},
+        {"an unpinned stream stays unpinned", false, Action::PopOut, true, false},
+        {"popoutStream(true) docks", false, Action::Dock, false, false},
+        {"toggle pops out", false, Action::Toggle, true, false},
+        {"a docked pinned stream docked again keeps its pin", true, Action::Dock, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = AddStream(StreamType::Screenshare, StreamDirection::Incoming, "them", true,
+                              "screen" + std::to_string(n++));
+        auto tile = Tile(item);
+        ASSERT_TRUE(tile);
+        tile->SetPinned(c.pinned);
+        ASSERT_EQ(tile->IsPinned(), c.pinned);
+        QSignalSpy poppedSpy(tile.get(), &StreamController::IsPoppedOutChanged);
+        switch (c.action) {
+        case Action::PopOut: tile->popoutStream(false); break;
+        case Action::Dock: tile->popoutStream(true); break;
+        case Action::Toggle: tile->togglePoppedOut(); break;
+        case Action::ToggleTwice:
+            tile->togglePoppedOut();
+            tile->togglePoppedOut();
+            break;
+        }
+        EXPECT_EQ(tile->IsPoppedOut(), c.poppedOut);
+        EXPECT_EQ(item->IsPoppedOut(), c.poppedOut);
+        EXPECT_EQ(tile->IsPinned(), c.pinnedAfter);
+        EXPECT_EQ(poppedSpy.count(), c.action == Action::ToggleTwice ? 2 : (c.poppedOut ? 1 : 0));
+    }
+}
+
+TEST_F(StreamControllerTest, LockToTheStageOnlyForADockedPublisher)
+{
+    struct Case {
+        bool poppedOut;
+        bool publisher;
+        bool locks;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        room->locks.clear();
+        auto item = AddStream(StreamType::Content, StreamDirection::Incoming, "them", c.publisher,
+                              "content" + std::to_string(n++));
+        auto tile = Tile(item);
+        ASSERT_TRUE(tile);
+        item->SetPoppedOut(c.poppedOut);
+        tile->toggleLockedVideo();
+        if (c.locks) {
+            ASSERT_EQ(room->locks.size(), 1u);
+            EXPECT_EQ(room->locks[0], std::make_pair(item->GetKey(), true));
+        } else {
+            EXPECT_TRUE(room->locks.empty());
+        }
+    }
+}
+
+TEST_F(StreamControllerTest, StopTable)
+{
+    struct Case {
+        const char* name;
+        StreamType type;
+        StreamDirection direction;
+        const char* owner;
+        bool canStop;
+        bool stopsOutgoing;
+    } cases[] = {
+        {"own outgoing camera", StreamType::Participant, StreamDirection::Outgoing, "me", true, true},
+        {"own outgoing screen", StreamType::Screenshare, StreamDirection::Outgoing, "me", true, true},
+        {"someone's incoming screen", StreamType::Screenshare, StreamDirection::Incoming, "them", false, true},
+        {"someone's remote application", StreamType::RemoteApp, StreamDirection::Incoming, "them", false, false},
+        {"own remote application, incoming", StreamType::RemoteApp, StreamDirection::Incoming, "me", true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopped.clear();
+        auto item = AddStream(c.type, c.direction, c.owner, true, "stop" + std::to_string(n++));
+        auto tile = Tile(item);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->CanStopStream(), c.canStop);
+        EXPECT_EQ(tile->IsStreamOwned(), std::string(c.owner) == "me");
+        tile->stopStream();
+        // Remote applications stop through their service, never as an outgoing stream.
+        EXPECT_EQ(stopped, c.stopsOutgoing ? std::vector<std::string>{item->GetKey()} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(StreamControllerTest, OwnershipUserAndRoomAreAnnouncedWhenTheyChange)
+{
+    auto item = AddStream(StreamType::Screenshare, StreamDirection::Outgoing, "later");
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(tile->IsStreamOwned());
+    EXPECT_FALSE(tile->CanStopStream());
+    QSignalSpy owned(tile.get(), &StreamController::IsStreamOwnedChanged);
+    QSignalSpy canStop(tile.get(), &StreamController::CanStopStreamChanged);
+    QSignalSpy user(tile.get(), &StreamController::UserIdChanged);
+    QSignalSpy roomId(tile.get(), &StreamController::RoomIdChanged);
+    QSignalSpy playback(tile.get(), &StreamController::CanControlStreamPlaybackChanged);
+
+    room->SetUserID(UserId("later"));
+    EXPECT_TRUE(tile->IsStreamOwned());
+    EXPECT_TRUE(tile->CanStopStream());
+    EXPECT_EQ(tile->GetUserId(), QString::fromStdString(UserId("later")));
+    EXPECT_EQ(owned.count(), 1);
+    EXPECT_EQ(canStop.count(), 1);
+    EXPECT_EQ(user.count(), 1);
+    EXPECT_EQ(roomId.count(), 0);
+
+    Backend::RoomAccessEntity::FullRoom info;
+    info.id = "room-2";
+    room->SetRoomInformation(info);
+    EXPECT_EQ(tile->GetRoomId(), u"room-2"_qs);
+    EXPECT_EQ(roomId.count(), 1);
+    // Setting the same values again announces nothing.
+    room->SetUserID(UserId("later"));
+    room->SetRoomInformation(info);
+    EXPECT_EQ(owned.count(), 1);
+    EXPECT_EQ(user.count(), 1);
+    EXPECT_EQ(roomId.count(), 1);
+    EXPECT_EQ(playback.count(), 0);
+}
+
+TEST_F(StreamControllerTest, PropertiesByStreamKindAndDefaults)
+{
+    struct Case {
+        StreamType type;
+        bool canControlPlayback;
+        bool remoteApp;
+    } cases[] = {{StreamType::Participant, false, false}, {StreamType::File, true, false},
+                 {StreamType::DAM, true, false},          {StreamType::URL, true, false},
+                 {StreamType::RemoteApp, false, true},    {StreamType::Screenshare, false, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        auto tile = Tile(AddStream(c.type, StreamDirection::Incoming, "them", true, "kind" + std::to_string(n++)));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->CanControlStreamPlayback(), c.canControlPlayback);
+        EXPECT_EQ(tile->property("isRemoteApp").toBool(), c.remoteApp);
+        EXPECT_EQ(tile->property("dragAxis").toInt(), 3);
+        EXPECT_EQ(tile->property("backgroundColor").value<QColor>(), QColor(Qt::transparent));
+        EXPECT_EQ(tile->property("name").toString(), u"them"_qs);
+        EXPECT_NE(tile->findChild<QQuickItem*>(u"streamContent"_qs), nullptr);
+        EXPECT_EQ(tile->GetRenderTarget().item, tile->findChild<QQuickItem*>(u"streamContent"_qs));
+    }
+}
+
+TEST_F(StreamControllerTest, RemoteControllersByNameInTheirOrder)
+{
+    room->SetUserDisplayName("Me Myself");
+    AddStream(StreamType::Participant, StreamDirection::Incoming, "Alice");
+    auto item = AddStream(StreamType::RemoteApp, StreamDirection::Incoming, "Alice", true, "browser");
+    const auto service = Backend::RemoteAppService::Instance();
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->GetRemoteControllers().isEmpty());
+    QSignalSpy changed(tile.get(), &StreamController::RemoteControllersChanged);
+    // The application registers after the tile was made: the tile subscribes then, once.
+    auto app = service->AddRemoteApp("app-browser", nullptr, "");
+    service->RegisterRemoteAppConnected("app-browser", "room");
+    Q_EMIT service->RemoteAppConnected("app-browser");
+    EXPECT_EQ(changed.count(), 1);
+    app->remoteControlState.controllers = {UserId("Alice"), UserId("nobody"), UserId("me")};
+    Q_EMIT app->RemoteControlStateChanged();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(tile->GetRemoteControllers(), (QStringList{u"Alice"_qs, u"Unknown"_qs, u"Me Myself"_qs}));
+}
+
+TEST_F(StreamControllerTest, HoverIsSharedThroughTheLiveRoom)
+{
+    auto live = LiveRoom::Create();
+    auto first = StreamItem::CreateDummy(live, "dummy-1", "One");
+    auto second = StreamItem::CreateDummy(live, "dummy-2", "Two");
+    auto a = Tile(first);
+    auto b = Tile(second);
+    ASSERT_TRUE(a && b);
+    QSignalSpy other(b.get(), &StreamController::MouseOverStreamsChanged);
+    a->SetMouseOverStreams(true);
+    EXPECT_TRUE(b->IsMouseOverStreams());
+    EXPECT_EQ(other.count(), 1);
+    // Outside a live room the flag reads false and writing does nothing.
+    auto tile = Tile(AddStream(StreamType::Participant, StreamDirection::Incoming, "them"));
+    tile->SetMouseOverStreams(true);
+    EXPECT_FALSE(tile->IsMouseOverStreams());
+}
+
+} // namespace
