@@ -125,7 +125,7 @@ TEST_F(ApplicationScreenshots, AboutWindow)
     AboutModal* about = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* a = qobject_cast<AboutModal*>(w); a && a->isExposed())
+            if (auto* a = qobject_cast<AboutModal*>(w); a && a->isExposed() && a->width() >= 640 && a->height() >= 540)
                 about = a;
         return about != nullptr;
     }));
