@@ -4,11 +4,12 @@
 # command past its time budget. The soak stays out (scripts/soak.sh runs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them. The
+# build's own tools (the GUI's image converter) are instrumented too and run under it.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan-suppressions.txt"
 HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
   -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 # Without address-space randomisation: some kernels place mappings where the sanitizer cannot work.
-# The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan-suppressions.txt" \
-  setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
+setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
   -j "${HALVOREN_JOBS:-$(nproc)}" "$@"

@@ -7,6 +7,8 @@
 // settings and the stored credential must be as they were. The figures go to standard output.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -43,11 +45,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Open descriptors, threads and resident memory of this process.
+// Open descriptors, threads, resident memory and what malloc has handed out and not had back, of this
+// process. Resident memory also counts the free pages glibc keeps in its per-thread arenas; the
+// allocated figure does not, so a leak shows there first.
 struct Resources {
     size_t descriptors = 0;
     size_t threads = 0;
     size_t residentKiB = 0;
+    size_t allocatedKiB = 0;
 
     static Resources Now()
     {
@@ -61,12 +66,15 @@ struct Resources {
             if (line.rfind("VmRSS:", 0) == 0)
                 now.residentKiB = std::stoul(line.substr(6));
         }
+        const struct mallinfo2 heap = mallinfo2();
+        now.allocatedKiB = (heap.uordblks + heap.hblkhd) / 1024;
         return now;
     }
     std::string Text() const
     {
         return std::to_string(descriptors) + " descriptors, " + std::to_string(threads) + " threads, " +
-               std::to_string(residentKiB / 1024) + " MiB resident";
+               std::to_string(residentKiB / 1024) + " MiB resident, " + std::to_string(allocatedKiB / 1024) +
+               " MiB allocated";
     }
 };
 
@@ -259,6 +267,8 @@ protected:
     {
         const auto end = Clock::now() + span;
         while (Clock::now() < end) {
+            // The fake keeps every request it saw; here that would be memory of the test's own.
+            service.ClearRequests();
             CallTheService();
             QTest::qWait(int(std::min<int64_t>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                          end - Clock::now()).count() + 1)));
@@ -367,7 +377,8 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
     // between rounds the count of threads goes up and down by eight.
     EXPECT_LE(last.descriptors, first.descriptors + 16) << first.Text() << " -> " << last.Text();
     EXPECT_LE(last.threads, first.threads + 16) << first.Text() << " -> " << last.Text();
-    EXPECT_LE(last.residentKiB, first.residentKiB + 96 * 1024) << first.Text() << " -> " << last.Text();
+    EXPECT_LE(last.allocatedKiB, first.allocatedKiB + 32 * 1024) << first.Text() << " -> " << last.Text();
+    EXPECT_LE(last.residentKiB, first.residentKiB + 128 * 1024) << first.Text() << " -> " << last.Text();
     EXPECT_GT(loss.Dropped(), 0u);
 
     EXPECT_EQ(SettingsSnapshot(settingKeys), settings);
