@@ -7,9 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${HALVOREN_SOAK_SECONDS:-600}
 HALVOREN_TARGET=RoomSoakTest "$root/scripts/build.sh" "$root/build" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-# The whole output goes to build/soak.log; the figures and the verdict to the terminal.
+# Run as ctest would (its network namespace, keyring and sound server wrappers), but without the
+# test's two-minute time-out; the whole output goes to build/soak.log, the figures and the verdict to
+# the terminal.
+command=$(ctest --test-dir "$root/build" -R '^RoomSoakTest$' --show-only=json-v1 |
+  python3 -c 'import json, shlex, sys; print(shlex.join(json.load(sys.stdin)["tests"][0]["command"]))')
 status=0
-HALVOREN_SOAK_SECONDS=$seconds ctest --test-dir "$root/build" -R '^RoomSoakTest$' --timeout $((seconds * 2 + 300)) \
-  --output-on-failure -V >"$root/build/soak.log" 2>&1 || status=$?
-grep -E '^[0-9]+: (SOAK:|.*Failure|Expected|  Actual|Value of|Which is|.*actual:|\[  FAILED|\[       OK)' "$root/build/soak.log" || true
+(cd "$root/build" && HALVOREN_SOAK_SECONDS=$seconds eval "$command") >"$root/build/soak.log" 2>&1 || status=$?
+grep -E '^(SOAK:|.*Failure|Expected|  Actual|Value of|Which is|.*actual:|\[  FAILED|\[       OK)' "$root/build/soak.log" || true
 exit $status
