@@ -16,8 +16,8 @@ HVDropdownPopup {
         size: HVDropdownBase.Size.Small
         theme: HVDropdownBase.Theme.Light
 
+        // Placed by the panel (anchoring it too made the popup's polish loop); the row centres its text.
         dropdownItem: ColumnLayout {
-            anchors.centerIn: parent
 
             HVDropdownItem {
                 objectName: "tooltipRow"
@@ -28,6 +28,9 @@ HVDropdownPopup {
                 buttonText: tooltip.text
                 customAlignment: Qt.AlignCenter
                 textColor: Colors.text_1
+                // Sized by its text alone: a row filling the column it sizes kept the popup's polish
+                // pass from settling now and then.
+                Layout.fillWidth: false
                 Layout.alignment: Qt.AlignCenter
             }
         }
