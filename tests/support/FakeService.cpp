@@ -31,16 +31,18 @@ void RunOpenSsl(const QString& folder, const QStringList& arguments)
         throw std::runtime_error("openssl failed: " + process.readAll().toStdString());
 }
 
-TestCertificates MakeTestCertificates()
+} // namespace
+
+TestCertificates MakeCertificates(const QString& dir, const QString& authorityName, int days)
 {
-    static QTemporaryDir folder;
-    if (!folder.isValid())
-        throw std::runtime_error("no temporary folder for the test certificates");
-    const QString dir = folder.path();
+    const TestCertificates made{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
+    if (QFile::exists(made.caPath) && QFile::exists(made.certificatePath) && QFile::exists(made.keyPath))
+        return made;
+    const QString validDays = QString::number(days);
     const QStringList ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
     RunOpenSsl(dir, QStringList{"req", "-x509"} + ecKey
-                        + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                      "/CN=Halvoren Test CA", "-addext",
+                        + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", validDays, "-subj",
+                                      "/CN=" + authorityName, "-addext",
                                       "basicConstraints=critical,CA:TRUE", "-addext",
                                       "keyUsage=critical,keyCertSign,cRLSign"});
     RunOpenSsl(dir, QStringList{"req"} + ecKey
@@ -54,8 +56,21 @@ TestCertificates MakeTestCertificates()
                      "extendedKeyUsage=serverAuth\n");
     extensions.close();
     RunOpenSsl(dir, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                     "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
-    return {dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
+                     "-CAcreateserial", "-out", "server.pem", "-days", validDays, "-extfile", "server.ext"});
+    // The authority's key signs nothing more; the server's stays readable to its owner only.
+    QFile::remove(dir + "/ca.key");
+    QFile::setPermissions(made.keyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return made;
+}
+
+namespace {
+
+TestCertificates MakeTestCertificates()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("no temporary folder for the test certificates");
+    return MakeCertificates(folder.path(), "Halvoren Test CA", 2);
 }
 
 QByteArray ReadFile(const QString& path)
@@ -165,18 +180,19 @@ FakeResponse FakeResponse::Errors(const QJsonValue& errors, int status)
     return Json(status, QJsonObject{{"errors", errors}});
 }
 
-FakeService::FakeService()
+FakeService::FakeService() : FakeService(GetTestCertificates()) {}
+
+FakeService::FakeService(const TestCertificates& certificates, quint16 port)
     : server(std::make_unique<QSslServer>()),
       webSocketServer(std::make_unique<QWebSocketServer>("FakeService", QWebSocketServer::NonSecureMode))
 {
-    const auto& certificates = GetTestCertificates();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(QSslCertificate(ReadFile(certificates.certificatePath)));
     configuration.setPrivateKey(QSslKey(ReadFile(certificates.keyPath), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     server->setSslConfiguration(configuration);
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::OnNewConnection);
-    if (!server->listen(QHostAddress::LocalHost, 0))
+    if (!server->listen(QHostAddress::LocalHost, port))
         throw std::runtime_error("the fake service cannot listen: " + server->errorString().toStdString());
 }
 

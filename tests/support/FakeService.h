@@ -33,6 +33,9 @@ struct TestCertificates {
     QString keyPath;
 };
 const TestCertificates& GetTestCertificates();
+// Makes ca.pem, server.pem and server.key in the folder unless all three are there already; the
+// authority's own key is deleted once it signed, so it can sign nothing else.
+TestCertificates MakeCertificates(const QString& folder, const QString& authorityName, int days);
 
 // Makes this process (and only it) trust the test authority, on top of the system's.
 void TrustTestCertificateAuthority();
@@ -75,6 +78,8 @@ public:
     using HandshakeHandler = std::function<std::optional<FakeResponse>(const ReceivedRequest&)>;
 
     FakeService();
+    // Serves with the given certificate, on 127.0.0.1 only; port 0 takes a free one.
+    explicit FakeService(const TestCertificates& certificates, quint16 port = 0);
     ~FakeService() override;
 
     quint16 Port() const;

@@ -8,6 +8,7 @@
 #include "backend/AuthRequestAdapter.h"
 #include "backend/AuthResponseAdapter.h"
 #include "backend/AuthenticationProvider.h"
+#include "backend/DevelopmentTrust.h"
 #include "backend/ServiceInstance.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/RefreshTokenResponseAdapter.h"
@@ -16,6 +17,7 @@ namespace Halvoren::Backend {
 
 BackendAPIService::BackendAPIService()
 {
+    TrustDevelopmentCertificateAuthority();
     auto manager = std::make_shared<QNetworkAccessManager>();
     // A redirect reaches the parsers as it is.
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

@@ -1,0 +1,81 @@
+// halvoren-devservice: the service's JSON API for development, on 127.0.0.1 only, with its data
+// (SQLite), its certificate authority and server certificate in one data folder. Only a process
+// told to trust <data>/tls/ca.pem (the DevelopmentCertificateAuthority setting) accepts it.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSocketNotifier>
+
+#include <sys/signalfd.h>
+
+#include <csignal>
+#include <iostream>
+
+#include "DevService.h"
+
+namespace {
+
+// Where the run command and the tests read the port from once the service listens.
+bool WriteText(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("The service's API for local development (loopback only).");
+    parser.addHelpOption();
+    const QCommandLineOption data("data", "The data folder (SQLite file, certificates, port file).", "folder");
+    const QCommandLineOption port("port", "The port on 127.0.0.1 (0: a free one).", "port", "0");
+    const QCommandLineOption signaling("signaling-url", "The media server every room names.", "url");
+    parser.addOptions({data, port, signaling});
+    parser.process(application);
+    if (!parser.isSet(data) || !parser.isSet(signaling)) {
+        std::cerr << "halvoren-devservice: --data and --signaling-url are required\n";
+        return 2;
+    }
+
+    const QString folder = QDir(parser.value(data)).absolutePath();
+    if (!QDir().mkpath(folder + "/tls")) {
+        std::cerr << "halvoren-devservice: cannot make " << folder.toStdString() << "\n";
+        return 1;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    try {
+        const auto certificates =
+            Halvoren::Test::MakeCertificates(folder + "/tls", "Halvoren Development CA", 365);
+        Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());
+        Halvoren::DevService::Routes routes(store, parser.value(signaling).toStdString());
+        Halvoren::Test::FakeService server(certificates, quint16(parser.value(port).toUShort()));
+        routes.Install(server);
+        if (!WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {
+            std::cerr << "halvoren-devservice: cannot write the port file\n";
+            return 1;
+        }
+        std::cout << "halvoren-devservice: " << server.BaseUrl() << " (CA " << certificates.caPath.toStdString()
+                  << ")" << std::endl;
+        // SIGINT and SIGTERM end the event loop (read from a descriptor, not in a handler), so the
+        // port file goes and SQLite closes cleanly.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+        const int stopDescriptor = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+        QSocketNotifier stop(stopDescriptor, QSocketNotifier::Read);
+        QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+        const int code = application.exec();
+        QFile::remove(folder + "/port");
+        return code;
+    } catch (const std::exception& error) {
+        std::cerr << "halvoren-devservice: " << error.what() << "\n";
+        return 1;
+    }
+}
