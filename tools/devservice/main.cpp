@@ -1,6 +1,8 @@
 // halvoren-devservice: the service's JSON API for development, on 127.0.0.1 only, with its data
 // (SQLite), its certificate authority and server certificate in one data folder. Only a process
-// told to trust <data>/tls/ca.pem (the DevelopmentCertificateAuthority setting) accepts it.
+// told to trust <data>/tls/ca.pem (the DevelopmentCertificateAuthority setting) accepts it. With
+// --janus it also runs the tests' Janus (the service's dialect, through the Lua plug-in) on the
+// address given, names it in every room's connection info and stops it when it ends.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +14,11 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 #include "DevService.h"
+#include "support/FakeModeration.h"
+#include "support/JanusServer.h"
 
 namespace {
 
@@ -35,10 +40,11 @@ int main(int argc, char** argv)
     const QCommandLineOption data("data", "The data folder (SQLite file, certificates, port file).", "folder");
     const QCommandLineOption port("port", "The port on 127.0.0.1 (0: a free one).", "port", "0");
     const QCommandLineOption signaling("signaling-url", "The media server every room names.", "url");
-    parser.addOptions({data, port, signaling});
+    const QCommandLineOption janus("janus", "Runs Janus on this (non-loopback) address for the rooms.", "address");
+    parser.addOptions({data, port, signaling, janus});
     parser.process(application);
-    if (!parser.isSet(data) || !parser.isSet(signaling)) {
-        std::cerr << "halvoren-devservice: --data and --signaling-url are required\n";
+    if (!parser.isSet(data) || parser.isSet(signaling) == parser.isSet(janus)) {
+        std::cerr << "halvoren-devservice: --data and one of --signaling-url or --janus are required\n";
         return 2;
     }
 
@@ -51,10 +57,27 @@ int main(int argc, char** argv)
     try {
         const auto certificates =
             Halvoren::Test::MakeCertificates(folder + "/tls", "Halvoren Development CA", 365);
+        std::unique_ptr<Halvoren::Test::JanusServer> mediaServer;
+        std::string signalingUrl = parser.value(signaling).toStdString();
+        if (parser.isSet(janus)) {
+            Halvoren::Test::JanusServer::Options options;
+            options.videoRoom = false;
+            options.luaScript = Halvoren::Test::JanusServer::ScriptFolder() + "/ownserver.lua";
+            options.bindAddress = parser.value(janus).toStdString();
+            mediaServer = std::make_unique<Halvoren::Test::JanusServer>(options);
+            if (!mediaServer->Start()) {
+                std::cerr << "halvoren-devservice: Janus did not start on " << options.bindAddress << "\n";
+                return 1;
+            }
+            signalingUrl = mediaServer->Url();
+            std::cout << "halvoren-devservice: Janus at " << signalingUrl << std::endl;
+        }
         Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());
-        Halvoren::DevService::Routes routes(store, parser.value(signaling).toStdString());
+        Halvoren::DevService::Routes routes(store, signalingUrl);
         Halvoren::Test::FakeService server(certificates, quint16(parser.value(port).toUShort()));
         routes.Install(server);
+        // Accepted and kept open; nothing is relayed between participants yet.
+        Halvoren::Test::FakeModeration moderation(server);
         if (!WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {
             std::cerr << "halvoren-devservice: cannot write the port file\n";
             return 1;

@@ -1,0 +1,60 @@
+// halvoren-dev-guest: points this profile (its HOME) at a development service and signs a new
+// guest in through the core's account service, so the tokens land in the profile's Secret Service
+// as the application's own sign-in leaves them. Prints the guest's account id.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+
+#include <iostream>
+
+#include "backend/AccountService.h"
+#include "backend/BackendAPIService.h"
+#include "backend/DevelopmentTrust.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
+#include "platform/DataLocation.h"
+
+using namespace Halvoren;
+
+int main(int argc, char** argv)
+{
+    DataLocation::Get();
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Signs a new guest of a development service in, in this profile.");
+    parser.addHelpOption();
+    const QCommandLineOption port("port", "The development service's port on 127.0.0.1.", "port");
+    const QCommandLineOption authority("ca", "The development service's certificate authority (PEM).", "file");
+    const QCommandLineOption name("name", "The guest's display name.", "name", "Guest");
+    parser.addOptions({port, authority, name});
+    parser.process(application);
+    if (!parser.isSet(port) || !parser.isSet(authority)) {
+        std::cerr << "halvoren-dev-guest: --port and --ca are required\n";
+        return 2;
+    }
+
+    Configuration::SetPropertyString(Configuration::ServerHostnameConfigKey, "127.0.0.1");
+    Configuration::SetPropertyString(Configuration::ServerPortConfigKey, parser.value(port).toStdString());
+    Configuration::SetPropertyString(Backend::DevelopmentCertificateAuthorityConfigKey,
+                                     parser.value(authority).toStdString());
+    if (!Backend::TrustDevelopmentCertificateAuthority()) {
+        std::cerr << "halvoren-dev-guest: no certificate in " << parser.value(authority).toStdString() << "\n";
+        return 1;
+    }
+    Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+
+    int code = 1;
+    QFutureWatcher<Backend::AccountInfoEntity> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &application, [&] {
+        try {
+            std::cout << watcher.future().result().id << std::endl;
+            code = 0;
+        } catch (const std::exception& error) {
+            std::cerr << "halvoren-dev-guest: the guest sign-in failed: " << error.what() << "\n";
+        }
+        QCoreApplication::quit();
+    });
+    watcher.setFuture(Backend::AccountService::Instance()->GuestLogin("", parser.value(name).toStdString()));
+    application.exec();
+    return code;
+}
