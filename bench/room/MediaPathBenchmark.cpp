@@ -618,6 +618,7 @@ struct CodecCost {
     double encodeCpuMs = 0;
     double decodeCpuMs = 0;
     int decoded = 0;
+    double mbps = 0;
 };
 
 struct CodecCallbacks : RTC::EncodedImageCallback, RTC::DecodedImageCallback {
@@ -625,6 +626,7 @@ struct CodecCallbacks : RTC::EncodedImageCallback, RTC::DecodedImageCallback {
     {
         last = image;
         ++encoded;
+        bytes += image.size();
         return Result(Result::OK);
     }
     int32_t Decoded(RTC::VideoFrame&) override
@@ -634,6 +636,7 @@ struct CodecCallbacks : RTC::EncodedImageCallback, RTC::DecodedImageCallback {
     }
     RTC::EncodedImage last;
     int encoded = 0;
+    uint64_t bytes = 0;
     int decoded = 0;
 };
 
@@ -712,6 +715,7 @@ CodecCost CodecsAlone(const PathCase& c, const Picture& picture, int frames)
     cost.encodeCpuMs = encodeCpu * 1000 / frames;
     cost.decodeCpuMs = callbacks.encoded ? decodeCpu * 1000 / callbacks.encoded : 0;
     cost.decoded = callbacks.decoded;
+    cost.mbps = double(callbacks.bytes) * 8 * kFrameRate / frames / 1e6;
     return cost;
 }
 
@@ -868,6 +872,7 @@ void MediaPath(benchmark::State& state)
         k["picture_allocations_per_frame"] = delivered ? double(allocations) / double(delivered) : 0;
         k["bitrate_mbps"] = bitrate / 1e6;
         k["bitrate_error_percent"] = (bitrate - c.bitrate) * 100.0 / c.bitrate;
+        k["codec_alone_mbps"] = codecs.mbps;
         k["transport_mbps"] = double(sentEnd.transportBytes - sentStart.transportBytes) * 8 / seconds / 1e6;
         k["process_cpu_ms_per_frame"] = processCpuMs;
         k["codecs_cpu_ms_per_frame"] = codecCpuMs;
