@@ -12,6 +12,9 @@ class RoomAccess : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool userCanDeleteAllDrawings READ UserCanDeleteAllDrawings CONSTANT)
     Q_PROPERTY(bool isRoomDrawingsEnabled READ IsRoomDrawingsEnabled CONSTANT)
+    Q_PROPERTY(bool userCanKickFromRoom READ UserCanKick CONSTANT)
+    Q_PROPERTY(bool userCanMuteAll READ UserCanMuteAll CONSTANT)
+    Q_PROPERTY(bool userCanAttachDevice READ UserCanAttachDevice CONSTANT)
 public:
     using Entity = Halvoren::Backend::RoomAccessEntity;
 
@@ -35,6 +38,7 @@ public:
     }
     bool UserCanKick() const { return HasRight(Halvoren::Backend::BackendPermission::Kick); }
     bool UserCanMuteAll() const { return HasRight(Halvoren::Backend::BackendPermission::MuteAll); }
+    bool UserCanAttachDevice() const { return HasRight(Halvoren::Backend::BackendPermission::DeviceAttach); }
 
     bool operator==(const RoomAccess& other) const { return room_ == other.room_ && user_ == other.user_; }
 

@@ -430,6 +430,23 @@ void StreamController::SetDrawingEnabled(bool enabled)
         Q_EMIT IsDrawingEnabledChanged();
 }
 
+void StreamController::startDeckLinkOutput()
+{
+    LOG(Logger::Info, "StreamController", "DeckLink output for %s needs the live-room stage",
+        GetStreamIdAsQString().toUtf8().constData());
+}
+
+void StreamController::stopDeckLinkOutput()
+{
+    if (item_)
+        item_->DisableDeckLinkOutput();
+}
+
+void StreamController::showAppleTvLoginModal()
+{
+    LOG(Logger::Info, "StreamController", "The Apple TV modal needs the live-room stage");
+}
+
 void StreamController::popoutStream(bool attach)
 {
     if (Room()) {

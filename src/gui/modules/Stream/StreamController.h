@@ -165,6 +165,10 @@ public:
     bool IsDrawingEnabled() const { return drawingEnabled_; }
     void SetDrawingEnabled(bool enabled);
 
+    // The output modals belong to the live-room stage; without it these only log.
+    Q_INVOKABLE void startDeckLinkOutput();
+    Q_INVOKABLE void stopDeckLinkOutput();
+    Q_INVOKABLE void showAppleTvLoginModal();
     Q_INVOKABLE void popoutStream(bool attach);
     Q_INVOKABLE void removeFromRoom();
     Q_INVOKABLE void muteForAll();

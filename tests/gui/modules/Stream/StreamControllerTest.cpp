@@ -7,7 +7,11 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QDir>
+#include <QPromise>
+#include <QQuickWindow>
 #include <QThread>
+#include <stdexcept>
 #include <thread>
 
 #include "Utils.h"
@@ -17,6 +21,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/Watermark/ForensicWatermark.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -294,6 +300,55 @@ TEST_F(StreamControllerTest, HoverIsSharedThroughTheLiveRoom)
     auto tile = Tile(AddStream(StreamType::Participant, StreamDirection::Incoming, "them"));
     tile->SetMouseOverStreams(true);
     EXPECT_FALSE(tile->IsMouseOverStreams());
+}
+
+TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
+{
+    // The chrome only: the software back end draws no video.
+    QQuickWindow window;
+    window.resize(1320, 400);
+    window.setColor(QColor("#0f0f0f"));
+    auto camera = AddStream(StreamType::Participant, StreamDirection::Incoming, "Alice Example");
+    camera->SetVideoDisplayEnabled(false);
+    auto content = AddStream(StreamType::Screenshare, StreamDirection::Incoming, "Alice's screen", true, "screen");
+    auto third = AddStream(StreamType::File, StreamDirection::Incoming, "Bob Example", true, "file");
+    std::unique_ptr<StreamController> tiles[] = {Tile(camera), Tile(content), Tile(third)};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tiles[i]);
+        tiles[i]->setParentItem(window.contentItem());
+        tiles[i]->setPosition(QPointF(10 + i * 440, 10));
+        tiles[i]->setSize(QSizeF(426, 240));
+    }
+    tiles[0]->SetPinned(true);
+    // The menu of the first tile open.
+    auto* menu = tiles[0]->findChild<QQuickItem*>(u"streamMenuFrame"_qs);
+    ASSERT_NE(menu, nullptr);
+    menu->setVisible(true);
+    // The room's watermark failing: every non-camera tile shows the panel, its stream blocked.
+    const auto watermark = room->GetForensicWatermark();
+    ASSERT_TRUE(watermark);
+    watermark->SetFetchForTesting([](const std::string&) {
+        QPromise<std::vector<Backend::WatermarkEntity>> promise;
+        promise.start();
+        promise.setException(std::make_exception_ptr(std::runtime_error("no watermark")));
+        promise.finish();
+        return promise.future();
+    });
+    watermark->SetEnabled(true);
+    ASSERT_TRUE(WaitFor([&] { return watermark->IsFailed(); }));
+    EXPECT_TRUE(content->IsStreamBlocked());
+    auto* failure = tiles[1]->findChild<QQuickItem*>(u"forensicWatermarkFailure"_qs);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_FALSE(tiles[0]->findChild<QQuickItem*>(u"forensicWatermarkFailure"_qs)->isVisible());
+    window.show();
+    const QImage image = window.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    // The failure panel is black; the camera tile shows its initials circle.
+    EXPECT_EQ(image.pixelColor(tiles[1]->x() + 20, tiles[1]->y() + 200).rgb() & 0xffffff, 0u);
+    const QString dir = QStringLiteral(HALVOREN_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + u"/StreamTiles.png"_qs));
 }
 
 } // namespace
