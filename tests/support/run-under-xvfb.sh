@@ -24,7 +24,10 @@ read -r -t 20 display <"$fifo_dir/display" || { cat "$fifo_dir/xvfb.log" >&2; ex
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 if [ "$window_manager" = yes ]; then
-  openbox --sm-disable --config-file /dev/null >"$fifo_dir/openbox.log" 2>&1 &
+  # An empty configuration keeps openbox's defaults; an unreadable one opens an error dialog over the
+  # screen, which then covers what the tests read back.
+  echo '<openbox_config xmlns="http://openbox.org/3.4/rc"/>' >"$fifo_dir/rc.xml"
+  openbox --sm-disable --config-file "$fifo_dir/rc.xml" >"$fifo_dir/openbox.log" 2>&1 &
   wm_pid=$!
   trap 'kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
   # The window manager is running once it has claimed the screen's window-manager selection.
