@@ -56,6 +56,7 @@ Column {
     width: 900
     property string name: "%1"
     property alias modal: modal
+    property alias tooltip: tooltip
     HVLabel { text: name; width: 300; height: 20 }
     RowLayout { HVTextElide { text: name; maxNameLength: 400 } }
     HVChip { chipText: name }
@@ -79,6 +80,7 @@ Column {
     Item {
         width: 10; height: 10
         HVModal { id: modal; title: name; description: name; modalSize: HVModal.ModalSize.Small }
+        HVTooltip { id: tooltip; text: name; persistPopup: true }
     }
     Text { objectName: "control"; textFormat: Text.RichText; text: "%2" }
 }
@@ -111,6 +113,7 @@ TEST(PlainTextNames, MarkupInANameShowsLiterallyAndFetchesNothing)
     view.resize(900, 1400);
     view.show();
     QMetaObject::invokeMethod(root->property("modal").value<QObject*>(), "open");
+    QMetaObject::invokeMethod(root->property("tooltip").value<QObject*>(), "open");
 
     // The control's fetch arrives once the scene has laid its texts out.
     ASSERT_TRUE(WaitFor([&] { return server.paths.contains(u"/control.png"_qs); }))

@@ -215,6 +215,10 @@ void VulkanWindow::Render()
             RequestUpdate("Render", __LINE__);
         return;
     }
+    // A window that is not on screen (closed, minimised, unmapped) may never hand out its next image,
+    // and the acquire would wait for ever: frames resume at the next expose.
+    if (!isExposed())
+        return;
     if (!qmlReady_ || !handle() || !vulkanInstance()) {
         RequestUpdate("Render", __LINE__);
         return;
@@ -876,5 +880,6 @@ void VulkanWindow::exposeEvent(QExposeEvent* event)
             Init();
         if (!qmlReady_)
             InitQml();
+        RequestUpdate("exposeEvent", __LINE__);
     }
 }

@@ -9,7 +9,7 @@ HVDropdownPopup {
 
     property string text: ""
 
-    x: parent ? Math.round((parent.width - width) / 2) : 0
+    x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height : 0
 
     popupContent: HVDropdownBase {
