@@ -86,8 +86,15 @@ void SkipScalingList(BitReader& reader, int size)
     int last = 8;
     int next = 8;
     for (int j = 0; j < size && !reader.failed(); ++j) {
-        if (next != 0)
-            next = (last + reader.Se() + 256) % 256;
+        if (next != 0) {
+            // delta_scale lies in [-128, 127]; anything else is a corrupt list.
+            const int32_t delta = reader.Se();
+            if (delta < -128 || delta > 127) {
+                reader.Fail();
+                return;
+            }
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }
