@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "InTestNamespace.h"
 #include "ResidentMemory.h"
 #include "codecs/VideoCodecFactories.h"
 #include "core/room/FakeRoomDelegate.h"
@@ -887,17 +888,8 @@ BENCHMARK(MediaPath)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("HALVOREN_BENCH_NETNS")) {
-        setenv("HALVOREN_BENCH_NETNS", "1", 1);
-        setenv("HALVOREN_NETNS_VETH", "1", 1);
-        std::vector<char*> arguments {const_cast<char*>(HALVOREN_NETNS_RUN)};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_NETNS_RUN, arguments.data());
-        std::perror("netns-run.sh");
+    if (Halvoren::Bench::ReExecInTestNamespace(argc, argv) != 0)
         return 1;
-    }
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     Halvoren::DataLocation::Get();

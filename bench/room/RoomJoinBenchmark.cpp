@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "InTestNamespace.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "rtc/base/RefCountedObject.h"
 #include "support/GeneratedCapture.h"
@@ -531,17 +532,8 @@ BENCHMARK(TenPublishersReceiveCost)->Iterations(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("HALVOREN_BENCH_NETNS")) {
-        setenv("HALVOREN_BENCH_NETNS", "1", 1);
-        setenv("HALVOREN_NETNS_VETH", "1", 1);
-        std::vector<char*> arguments {const_cast<char*>(HALVOREN_NETNS_RUN)};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_NETNS_RUN, arguments.data());
-        std::perror("netns-run.sh");
+    if (Halvoren::Bench::ReExecInTestNamespace(argc, argv) != 0)
         return 1;
-    }
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     Halvoren::DataLocation::Get();
