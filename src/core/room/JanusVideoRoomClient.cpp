@@ -297,8 +297,10 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
         {
             std::lock_guard lock(participantsMutex_);
             RemovePendingSubscription(participantId, &allComplete);
-            if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end())
+            if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end()) {
                 it->second->subscribed = true;
+                it->second->feedAttempts = 0;
+            }
         }
         ContinueAfterSubscription(allComplete);
         return;

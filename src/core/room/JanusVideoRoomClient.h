@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ public:
         bool subscribed = false;
         // Its connection failed: settled, like a subscription that timed out.
         bool subscriptionFailed = false;
+        // Janus had no feed of it when asked ("No such feed": it listed the publisher before its media
+        // was up there). Settled too, and asked again after a back-off or when it announces its media.
+        bool awaitingFeed = false;
+        int feedAttempts = 0;
         std::chrono::steady_clock::time_point subscriptionTime;
     };
 
@@ -251,6 +256,12 @@ private:
     void GiveUpSubscription(const std::string& participantId);
     // After a subscription settled: publish the camera once none is outstanding, else go on subscribing.
     void ContinueAfterSubscription(bool allComplete);
+    // Janus answered a subscription with "No such feed": the handle is let go, the subscription settled,
+    // and a new one asked for after a back-off that doubles with each attempt, up to a bound.
+    void WaitForFeed(const std::string& participantId, uint64_t handle);
+    // Subscribes again to a publisher awaiting its feed, if it is still listed. attempt: the back-off's
+    // attempt that asks, ignored once a later one was made; none for an announcement of its media.
+    void RetrySubscription(const std::string& participantId, std::optional<int> attempt);
     void SendModerationRequest(json body);
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);

@@ -14,6 +14,11 @@ namespace {
 const char* kCategory = "Signaling";
 constexpr auto kSubscriptionTimeout = std::chrono::nanoseconds(15'000'000'000);
 constexpr size_t kMaxPendingSubscriptions = 5;
+// Publishers who (re)join together are listed to each other before Janus has their media: asked
+// again after 0.5, 1, 2, 4, 8 and 8 s, and after that only when they announce their media.
+constexpr auto kFeedRetryFirstDelay = std::chrono::milliseconds(500);
+constexpr auto kFeedRetryLongestDelay = std::chrono::milliseconds(8000);
+constexpr int kFeedRetryAttempts = 6;
 } // namespace
 
 JanusVideoRoomClient::StreamComponent::StreamComponent(const json& value)
@@ -124,6 +129,7 @@ void JanusVideoRoomClient::UpdateParticipants(const json& data)
     std::set<std::string> seen;
     if (Member(data, "publishers").is_array()) {
         bool anyAdded = false;
+        std::vector<std::string> announcedFeeds;
         for (const json& element : data.at("publishers")) {
             Participant participant(element, true);
             seen.insert(participant.id);
@@ -132,7 +138,15 @@ void JanusVideoRoomClient::UpdateParticipants(const json& data)
                 LOG(Logger::Debug, kCategory, "Participant joined room: %s (%s)", participant.id.c_str(),
                     participant.streamId.c_str());
             }
+            std::lock_guard lock(participantsMutex_);
+            if (auto it = remoteParticipants_.find(participant.id);
+                it != remoteParticipants_.end() && it->second->awaitingFeed)
+                announcedFeeds.push_back(participant.id);
         }
+        // A publisher announces its media once Janus has it: a subscription refused for want of it
+        // is asked again now rather than at the end of its back-off.
+        for (const auto& id : announcedFeeds)
+            RetrySubscription(id, std::nullopt);
         if (anyAdded)
             SubscribeToIncomingStreamsIfNeeded();
     }
@@ -325,6 +339,69 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
                            });
     }
     return true;
+}
+
+void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_t handle)
+{
+    std::shared_ptr<RemoteParticipant> participant;
+    int attempt = 0;
+    {
+        std::lock_guard lock(participantsMutex_);
+        const auto it = remoteParticipants_.find(participantId);
+        if (it == remoteParticipants_.end())
+            return;
+        participant = it->second;
+        participant->awaitingFeed = true;
+        participant->subscriptionHandleId = 0;
+        attempt = ++participant->feedAttempts;
+    }
+    // The handle joined nothing; Janus would keep it until the session ends.
+    Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", handle}}), NoHandler);
+    GiveUpSubscription(participantId);
+    if (attempt > kFeedRetryAttempts) {
+        LOG(Logger::Warning, kCategory, "Publisher %s still has no feed; waiting for it to announce its media",
+            participantId.c_str());
+        return;
+    }
+    const auto delay = std::min<std::chrono::milliseconds>(kFeedRetryFirstDelay * (1 << (attempt - 1)),
+                                                           kFeedRetryLongestDelay);
+    LOG(Logger::Debug, kCategory, "Publisher %s has no feed yet; subscribing again in %lld ms", participantId.c_str(),
+        static_cast<long long>(delay.count()));
+    // A later socket connection joins afresh; a participant who left (or was listed anew) is not asked for.
+    QTimer::singleShot(delay, this,
+                       [this, weak = std::weak_ptr<RemoteParticipant>(participant), participantId, attempt,
+                        connectionCount = webSocketConnections_] {
+                           if (webSocketConnections_ != connectionCount)
+                               return;
+                           {
+                               std::lock_guard lock(participantsMutex_);
+                               const auto it = remoteParticipants_.find(participantId);
+                               if (it == remoteParticipants_.end() || it->second != weak.lock())
+                                   return;
+                           }
+                           RetrySubscription(participantId, attempt);
+                       });
+}
+
+void JanusVideoRoomClient::RetrySubscription(const std::string& participantId, std::optional<int> attempt)
+{
+    {
+        std::lock_guard lock(participantsMutex_);
+        const auto it = remoteParticipants_.find(participantId);
+        if (it == remoteParticipants_.end())
+            return;
+        RemoteParticipant& participant = *it->second;
+        if (!participant.awaitingFeed || (attempt && *attempt != participant.feedAttempts))
+            return;
+        LOG(Logger::Debug, kCategory, "Subscribing again to publisher %s (attempt %d)", participantId.c_str(),
+            participant.feedAttempts + 1);
+        participant.awaitingFeed = false;
+        participant.subscriptionRequested = false;
+        participant.subscriptionFailed = false;
+        participant.subscribed = false;
+        participant.subscriptionHandleId = 0;
+    }
+    SubscribeToIncomingStreamsIfNeeded();
 }
 
 void JanusVideoRoomClient::RemoveTimedOutSubscriptions()

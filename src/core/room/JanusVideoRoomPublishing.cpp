@@ -360,8 +360,9 @@ void JanusVideoRoomClient::HandlePluginError(const json& message)
             SubscribeToIncomingStreamsIfNeeded();
             return;
         }
-        LOG(Logger::Warning, kCategory, "Failed to subscribe to publisher: %s", participantId.c_str());
-        GiveUpSubscription(participantId);
+        LOG(Logger::Warning, kCategory, "Failed to subscribe to publisher: %s (%s)", participantId.c_str(),
+            text.c_str());
+        WaitForFeed(participantId, U64(message.at("sender")));
     } else {
         LOG(Logger::Error, kCategory, "Received plugin error: code=%d %s", code, text.c_str());
     }

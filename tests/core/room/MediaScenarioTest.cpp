@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "audio/AudioPlaybackDeviceManager.h"
+#include "codecs/AudioCodecFactories.h"
 #include "config/Configuration.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "support/GeneratedCapture.h"
@@ -17,7 +18,17 @@
 #include "room/RTCHandler.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
+#include "rtc/base/Thread.h"
+#include "rtc/codecs/VideoDecoderFactoryTemplate.h"
+#include "rtc/codecs/VideoEncoderFactoryTemplate.h"
+#include "rtc/codecs/VpxCodecs.h"
 #include "rtc/pc/MediaStreamInterface.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/pc/SessionDescription.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusPeer.h"
+#include "support/JanusSignalling.h"
+#include "support/VideoPattern.h"
 #include "support/JanusServer.h"
 #include "support/PacketDrop.h"
 #include "support/JanusSuite.h"
@@ -54,6 +65,83 @@ struct Client {
         connection->Terminate();
         connection.reset();
     }
+};
+
+// A publisher of the test's own on the bare protocol, with a peer connection on a factory of its own:
+// it can offer its media and then hold it back, so that Janus lists it in the room without a feed.
+struct BarePublisher : JanusPeer {
+    bool Join(const std::string& url, int room)
+    {
+        thread = RTC::Thread::Create();
+        thread->Start();
+        factory = RTC::CreatePeerConnectionFactory(
+            nullptr, nullptr, thread.get(), nullptr, CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
+            std::make_unique<RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter>>(),
+            std::make_unique<RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter>>(), nullptr,
+            nullptr);
+        if (!factory || !janus.Open(url) || janus.CreateSession() == 0 || (handle = janus.Attach()) == 0)
+            return false;
+        janus.PluginMessage(handle, {{"request", "create"}, {"room", room}, {"publishers", 10}, {"videocodec", "vp8"},
+                                     {"audiocodec", "opus"}, {"notify_joining", true}, {"require_pvtid", true}});
+        const auto joined = janus.PluginMessage(
+            handle, {{"request", "join"}, {"ptype", "publisher"}, {"room", room}, {"display", "bare"}});
+        feed = joined["plugindata"]["data"].value("id", uint64_t(0));
+        auto created = factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(this));
+        if (feed == 0 || !created.ok())
+            return false;
+        pc = created.MoveValue();
+        return pc->AddTrack(factory->CreateVideoTrack(camera, "camera"), {"bare"}).ok() &&
+               pc->AddTrack(factory->CreateAudioTrack("microphone", microphone.get()), {"bare"}).ok();
+    }
+    // Offers the media; Janus answers and then waits for the connection, which does not come yet.
+    bool Offer()
+    {
+        auto created = RTC::make_ref_counted<DescriptionCreated>();
+        pc->CreateOffer(created.get(), {});
+        std::unique_ptr<RTC::SessionDescriptionInterface> offer;
+        if (!WaitFor([&] { return (offer = created->Take()) != nullptr; }))
+            return false;
+        std::string text;
+        offer->ToString(&text);
+        if (!Apply(true, offer.release()))
+            return false;
+        const auto published = janus.PluginMessage(handle, {{"request", "publish"}, {"audio", true}, {"video", true}},
+                                                   nlohmann::json {{"type", "offer"}, {"sdp", text}});
+        answer = published.contains("jsep") ? published["jsep"].value("sdp", "") : "";
+        return !answer.empty();
+    }
+    // Lets the media through: the answer is applied and the candidates trickled.
+    bool Connect()
+    {
+        if (!Apply(false, RTC::CreateSessionDescription(RTC::SdpType::kAnswer, answer).release()))
+            return false;
+        camera->Start(320, 240);
+        return WaitFor([&] { return Trickle(janus, handle); });
+    }
+    bool Apply(bool local, RTC::SessionDescriptionInterface* description)
+    {
+        auto applied = RTC::make_ref_counted<DescriptionApplied>();
+        local ? pc->SetLocalDescription(applied.get(), description) : pc->SetRemoteDescription(applied.get(), description);
+        return WaitFor([&] { return applied->successes + applied->failures > 0; }) && applied->failures == 0;
+    }
+    ~BarePublisher() override
+    {
+        camera->Stop();
+        if (pc)
+            pc->Close();
+        if (thread)
+            thread->Stop();
+    }
+
+    JanusSignalling janus;
+    std::unique_ptr<RTC::Thread> thread;
+    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
+    RTC::scoped_refptr<RTC::PeerConnectionInterface> pc;
+    RTC::scoped_refptr<VideoPattern> camera = RTC::make_ref_counted<VideoPattern>();
+    RTC::scoped_refptr<RTC::AudioSource> microphone = RTC::AudioSource::Create(false);
+    uint64_t handle = 0;
+    uint64_t feed = 0;
+    std::string answer;
 };
 
 class MediaScenarioTest : public JanusSuite<MediaScenarioTest> {
@@ -249,6 +337,34 @@ TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCamera)
     EXPECT_TRUE(log.Contains("Peer connection failed: no ICE candidate pair answered the connectivity checks"));
     EXPECT_TRUE(WaitFor([&] { return bob.delegate->Count("RoomConnectionComplete") == 1; }, 10000)) << log.Text();
     EXPECT_FALSE(log.Contains("Subscription timed out"));
+}
+
+// Janus lists a publisher in the room once it has offered its media, but refuses subscriptions to it
+// ("No such feed") until that media is up. A newcomer who asks in that moment asks again, and
+// receives the publisher once its media flows.
+TEST_F(MediaScenarioTest, PublisherListedBeforeItsFeedIsUpIsSubscribedOnceItIs)
+{
+    DebugLog log;
+    BarePublisher early;
+    ASSERT_TRUE(early.Join(server->Url(), 4335));
+    ASSERT_TRUE(early.Offer());
+    const std::string earlyStream = std::to_string(early.feed);
+
+    clients.reserve(1);
+    Join("4335", "alice");
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Failed to subscribe to publisher: " + earlyStream + " (No such feed"); },
+                        15000))
+        << log.Text();
+    // Refused subscriptions do not hold back the newcomer's own camera, and their handles are let go.
+    EXPECT_TRUE(WaitFor([&] { return clients.back().delegate->Count("RoomConnectionComplete") == 1; }, 15000))
+        << log.Text();
+    EXPECT_TRUE(log.Contains("\"janus\":\"detach\""));
+
+    ASSERT_TRUE(early.Connect());
+    MediaCounter* atAlice = Watch(earlyStream);
+    ASSERT_TRUE(atAlice) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return atAlice->Frames() >= 10; }, 20000)) << atAlice->Frames();
+    EXPECT_EQ(atAlice->width, 320);
 }
 
 // The room connections' STUN and TURN servers come from the configuration. None at all: nothing is

@@ -137,7 +137,8 @@ TEST_F(OwnServerSignalingTest, AnnouncedPublishersAreSubscribedWithinLimitsAndRe
     ASSERT_TRUE(WaitFor([&] { return carol->Count("RoomConnectionComplete") == 1; })) << log.Text();
 
     // Seven publishers at once: five subscriptions under way at most. The server knows none of
-    // them, so each subscriber join fails with error 428 and frees its slot for the next.
+    // them, so each subscriber join fails with error 428 and frees its slot for the next; each is
+    // asked again later, after a back-off.
     json publishers = json::array();
     for (int i = 1; i <= 7; ++i)
         publishers.push_back({{"id", "ghost" + std::to_string(i)},
@@ -145,14 +146,20 @@ TEST_F(OwnServerSignalingTest, AnnouncedPublishersAreSubscribedWithinLimitsAndRe
                               {"metadata", {{"stream_id", StreamIdOf("ghost" + std::to_string(i))}}}});
     publishers.push_back({{"id", "agent"}, {"metadata", {{"stream_id", "RecordingAgent|core|agent"}}}});
     Announce(*connection, "room-beta", {{"videoroom", "event"}, {"publishers", publishers}});
-    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Failed to subscribe to publisher: ghost") == 7; })) << log.Text();
-    EXPECT_EQ(log.CountOf("\"ptype\":\"subscriber\""), 7u);
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Failed to subscribe to publisher: ghost") >= 7; })) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Subscribing again to publisher ghost"); })) << log.Text();
+    const std::string firstRound = log.Text().substr(0, log.Text().find("Subscribing again to publisher ghost"));
+    size_t firstJoins = 0;
+    for (size_t at = firstRound.find("\"ptype\":\"subscriber\""); at != std::string::npos;
+         at = firstRound.find("\"ptype\":\"subscriber\"", at + 1))
+        ++firstJoins;
+    EXPECT_EQ(firstJoins, 7u) << firstRound;
     EXPECT_EQ(carol->LastParticipantList().size(), 7u);
     EXPECT_EQ(carol->Count("RecordingAgentPresenceChanged:true"), 1);
     EXPECT_TRUE(WaitFor([&] { return carol->Count("AddIncomingStream:" + StreamIdOf("ghost7")) == 1; }));
     EXPECT_TRUE(log.Contains("\"body\":{\"client_version\":\"1.0\",\"feed\":\"ghost1\",\"private_id\":"));
     // The attaches were sent five first, the rest only after failures freed their slots.
-    const std::string text = log.Text();
+    const std::string& text = firstRound;
     size_t sixthAttach = 0;
     for (int n = 0; n < 6; ++n)
         sixthAttach = text.find("(response handler SubscriptionPluginAttach)", sixthAttach + 1);
@@ -198,6 +205,15 @@ TEST_F(OwnServerSignalingTest, SubscriptionsThatNeverCompleteFreeTheirSlotsAfter
         EXPECT_EQ(log.CountOf("\"feed\":\"" + id + "\""), 1u) << id;
     EXPECT_EQ(log.CountOf("Subscription timed out: "), 5u);
     EXPECT_EQ(gina->LastParticipantList().size(), 6u);
+
+    // The publisher without a feed is asked six more times after a back-off while it stays listed,
+    // then only when it announces its media again.
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Publisher tardy still has no feed"); }, 40000)) << log.Text();
+    EXPECT_EQ(log.CountOf("\"feed\":\"tardy\""), 7u);
+    ListPhantoms(*connection, "room-zeta", {"silent1", "silent2", "silent3", "silent4", "silent5", "tardy"});
+    EXPECT_TRUE(WaitFor([&] { return log.CountOf("\"feed\":\"tardy\"") == 8; })) << log.Text();
+    for (const std::string id : {"silent1", "silent2", "silent3", "silent4", "silent5"})
+        EXPECT_EQ(log.CountOf("\"feed\":\"" + id + "\""), 1u) << id;
     End(connection);
 }
 
