@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "backend/AccountService.h"
+#include "backend/Auth0Service.h"
 #include "log/Logger.h"
 #include "platform/Keychain.h"
 
@@ -254,6 +255,12 @@ void ShellCallbacks::RequestToken(const QUrlQuery& form,
                 description = reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                                        : QStringLiteral("The identity service refused the request");
             LOG(Halvoren::Logger::Info, kCategory, "Identity request failed (%d %s)", status, qPrintable(code));
+            // A renewal (the one grant made with a refresh token) that got no answer, or a failure of
+            // the service's own, says nothing against the refresh token: it is kept for the next try.
+            if (!previousRefreshToken.empty() && (status == 0 || status >= 500)) {
+                Halvoren::Backend::Auth0Service::Instance()->AuthUnavailable(description.toStdString());
+                return;
+            }
             onError(code, description, body);
             return;
         }

@@ -14,6 +14,7 @@
 #include "config/Configuration.h"
 #include "platform/Keychain.h"
 #include "support/FakeService.h"
+#include "support/LogTail.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -130,13 +131,14 @@ TEST_F(ShellCallbacksTest, AnAnswerForAnotherRequestFailsTheSignIn)
 struct RenewCase {
     const char* name;
     HT::FakeResponse answer;
-    std::string outcome; // "ok", "mfa:<token>", "failed"
+    std::string outcome; // "ok", "mfa:<token>", "failed", "unavailable"
 };
 
 class ShellRenewal : public ShellCallbacksTest, public testing::WithParamInterface<RenewCase> {};
 
 TEST_P(ShellRenewal, AnswersTheGuiAsTheIdentityServiceAnswered)
 {
+    HT::LogTail log;
     tokenAnswer = GetParam().answer;
     host->Shell().RenewCredentials("refresh-0", "aud", "scope");
     ASSERT_TRUE(WaitFor([&] { return !tokenRequests.empty(); }));
@@ -156,6 +158,12 @@ TEST_P(ShellRenewal, AnswersTheGuiAsTheIdentityServiceAnswered)
     if (GetParam().outcome != "ok") {
         EXPECT_EQ(Stored(), "<none>");
     }
+    // A refusal ends the credentials; a service that failed on its own side says nothing against them.
+    if (GetParam().outcome == "failed" || GetParam().outcome == "unavailable") {
+        ASSERT_TRUE(WaitFor([&] { return log.Contains("Identity request failed"); }));
+        EXPECT_EQ(log.Contains("Authentication failed"), GetParam().outcome == "failed") << log.Text();
+        EXPECT_EQ(log.Contains("Identity service unavailable"), GetParam().outcome == "unavailable") << log.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RenewCase{"mfaRequiredLegacyCode",
                               HT::FakeResponse::Json(403, {{"error", "a0.mfa_required"}, {"mfa_token", "m-2"}}), "mfa:m-2"},
                     RenewCase{"refused", HT::FakeResponse::Json(403, {{"error", "invalid_grant"}}), "failed"},
-                    RenewCase{"notJson", HT::FakeResponse{502, "<html/>", {}}, "failed"}),
+                    RenewCase{"refusedWithoutBody", HT::FakeResponse{401, "", {}}, "failed"},
+                    RenewCase{"notJson", HT::FakeResponse{502, "<html/>", {}}, "unavailable"},
+                    RenewCase{"serviceDown", HT::FakeResponse::Json(503, {{"error", "temporarily_unavailable"}}),
+                              "unavailable"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellCallbacksTest, CredentialsAreLoadedFromTheKeyringWhenThereAreAny)

@@ -213,6 +213,12 @@ void Auth0Service::AuthFailed(const std::string& reason)
     Complete([](Waiter& waiter) { waiter.setException(Exception("Authentication failed.", {})); });
 }
 
+void Auth0Service::AuthUnavailable(const std::string& reason)
+{
+    LOG(Logger::Warning, kCategory, "Identity service unavailable: %s", reason.c_str());
+    Complete([&](Waiter& waiter) { waiter.setException(IdentityServiceUnavailableException(reason)); });
+}
+
 void Auth0Service::CredentialsLoadFailed()
 {
     Complete([](Waiter& waiter) { waiter.setException(Exception("No credentials found.", {})); });

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "backend/Auth0CredentialsEntity.h"
+#include "backend/transport/Exception.h"
 
 template <typename T> class QPromise;
 class QUrl;
@@ -19,6 +20,18 @@ namespace Halvoren::Backend {
 
 class Auth0Delegate;
 class AuthWebDelegate;
+
+// The identity service could not be reached, or failed on its side: nothing was said about the
+// credentials, which stay as they are.
+class IdentityServiceUnavailableException : public HTTP::Exception {
+public:
+    explicit IdentityServiceUnavailableException(const std::string& reason)
+        : HTTP::Exception(0, QNetworkReply::NoError, "unavailable", reason)
+    {
+    }
+    void raise() const override { throw *this; }
+    IdentityServiceUnavailableException* clone() const override { return new IdentityServiceUnavailableException(*this); }
+};
 
 // The identity-service sign-in client: picks the identity-service environment for the backend
 // host and turns the native delegate's asynchronous answers into futures, with at most one
@@ -53,7 +66,10 @@ public:
     // Answers of the native side.
     void CredentialsReceived(const Auth0CredentialsEntity& credentials);
     void AuthCanceled();
+    // The identity service refused: the credentials are no longer good.
     void AuthFailed(const std::string& reason);
+    // The identity service did not answer, or failed on its side: the credentials may still be good.
+    void AuthUnavailable(const std::string& reason);
     void CredentialsLoadFailed();
     void MFARequested(const std::string& mfaToken);
     void MFAFailed(const std::string& error);

@@ -12,8 +12,13 @@
 #include "backend/ServiceInstance.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/RefreshTokenResponseAdapter.h"
+#include "log/Logger.h"
 
 namespace Halvoren::Backend {
+
+namespace {
+constexpr const char* kCategory = "Backend";
+}
 
 BackendAPIService::BackendAPIService()
 {
@@ -71,6 +76,11 @@ void BackendAPIService::SetAuthToken(const std::optional<AuthToken>& token)
                 try {
                     renewal.waitForFinished();
                     return true;
+                } catch (const IdentityServiceUnavailableException&) {
+                    // Not a refusal: the session and its stored credentials stay, and the next
+                    // refused request tries the renewal again.
+                    LOG(Logger::Warning, kCategory, "Credentials not renewed for now; kept for the next try");
+                    return false;
                 } catch (...) {
                     authProvider_->Reset();
                     Q_EMIT CredentialsExpired();

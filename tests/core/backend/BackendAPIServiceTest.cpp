@@ -241,6 +241,60 @@ TEST_F(BackendAPIServiceTest, FailedRenewalExpiresCredentialsOnce)
     EXPECT_EQ(expired.size(), 1);
 }
 
+// How a renewal ends decides the session: a refusal by the identity service ends it and erases the
+// stored token; a service that could not be reached (or failed on its own side) says nothing against
+// the credentials, so the session and its stored token stay, and the next refusal renews again.
+struct RenewalEnd {
+    const char* name;
+    void (*answer)();
+    bool signedOut;
+};
+
+class RenewalEnds : public BackendAPIServiceTest, public testing::WithParamInterface<RenewalEnd> {};
+
+TEST_P(RenewalEnds, DecideWhetherTheSessionAndItsStoredTokenStay)
+{
+    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("old"), true);
+    ASSERT_FALSE(Configuration::GetPropertyString("AccessToken", {}).empty());
+    QSignalSpy expired(api.get(), &BackendAPIService::CredentialsExpired);
+    delegate->calls.clear();
+    auto client = api->GetHttpClient();
+    auto refused = client->Get(api->GetAdminApiUrl("rooms"), {}, {});
+    ASSERT_TRUE(WaitFor([&] { return delegate->calls.size() == 1; }));
+    GetParam().answer();
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused.result().status, 401);
+    EXPECT_EQ(expired.size(), GetParam().signedOut ? 1 : 0);
+    EXPECT_EQ(api->GetAuthProvider()->IsLoggedIn(), !GetParam().signedOut);
+    // What the next start would restore from our own store.
+    delegate->script = [](const std::string& call) {
+        if (call == "load")
+            QTimer::singleShot(0, [] { Auth0Service::Instance()->CredentialsLoadFailed(); });
+    };
+    AuthenticationProvider restored;
+    auto loaded = restored.LoadAuthTokens();
+    ASSERT_TRUE(Finish(loaded));
+    delegate->script = nullptr;
+    EXPECT_EQ(restored.IsLoggedIn(), !GetParam().signedOut);
+    if (GetParam().signedOut)
+        return;
+
+    // The service is back: the next refusal renews, and the request goes through.
+    auto retried = client->Get(api->GetAdminApiUrl("rooms"), {}, {});
+    ASSERT_TRUE(WaitFor([&] { return delegate->calls.size() == 3; })) << delegate->calls.back();
+    Auth0Service::Instance()->CredentialsReceived(MakeCredentials("new"));
+    ASSERT_TRUE(Finish(retried));
+    EXPECT_EQ(retried.result().status, 200);
+    EXPECT_EQ(expired.size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RenewalEnds,
+    testing::Values(RenewalEnd{"refused", [] { Auth0Service::Instance()->AuthFailed("refresh token revoked"); }, true},
+                    RenewalEnd{"unavailable",
+                               [] { Auth0Service::Instance()->AuthUnavailable("Connection refused"); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A 401 that arrives only after the renewal has failed belongs to the session that just expired: it
 // ends as a plain 401, without another renewal and without announcing the expiry a second time.
 TEST_F(BackendAPIServiceTest, RefusalAfterFailedRenewalEndsQuietly)
