@@ -49,10 +49,12 @@ void Thread::Stop()
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
         thread_.join();
-    else if (thread_.joinable())
+        id_.store(std::thread::id());
+    } else if (thread_.joinable()) {
         thread_.detach();
+    }
     std::lock_guard lock(mutex_);
     running_ = false;
     delayed_.clear();
@@ -60,7 +62,7 @@ void Thread::Stop()
 
 bool Thread::IsCurrent() const
 {
-    return std::this_thread::get_id() == thread_.get_id();
+    return std::this_thread::get_id() == id_.load();
 }
 
 bool Thread::running() const
@@ -89,6 +91,8 @@ void Thread::PostDelayedTask(std::function<void()> task, TimeDelta delay)
 
 void Thread::Run()
 {
+    // Set before the first task runs; other threads compare against it without the lock.
+    id_.store(std::this_thread::get_id());
     std::unique_lock lock(mutex_);
     for (;;) {
         const int64_t now = TimeMicros();

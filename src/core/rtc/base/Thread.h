@@ -2,6 +2,7 @@
 
 #include "rtc/base/Units.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,7 +16,9 @@
 namespace Halvoren::RTC {
 
 // A thread that runs posted tasks in order (delayed ones when due). Thread: Post*, BlockingCall,
-// IsCurrent from any thread; Start and Stop from the owner. mutex_ guards the queues and the flags.
+// IsCurrent from any thread; Start and Stop from the owner. mutex_ guards the queues and the flags;
+// id_ is the running thread's own ID, atomic since IsCurrent reads it from anywhere while Start and
+// Stop change thread_.
 class Thread {
 public:
     static std::unique_ptr<Thread> Create();
@@ -64,6 +67,7 @@ private:
     uint64_t nextOrder_ = 0;
     bool running_ = false;
     bool stopping_ = false;
+    std::atomic<std::thread::id> id_;
     std::string name_ = "rtc";
     std::thread thread_;
 };
