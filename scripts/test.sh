@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test (but the room soak, see below); then
+# Installs what the project needs, builds it and runs every test (the room soak in its short form); then
 # builds the core and the GUI library again with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs their tests on that build; then fuzzes every reader of outside
 # input for a short while (scripts/fuzz.sh). HALVOREN_SANITIZERS=0 skips the second build,
 # HALVOREN_FUZZ=0 the fuzzing. Arguments are CMake options for the first build. The ThreadSanitizer
-# build is scripts/tsan.sh, the soak scripts/soak.sh (HALVOREN_SOAK_SECONDS=120 for the short form).
+# build is scripts/tsan.sh, the full room soak scripts/soak.sh.
 # The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,10 +34,10 @@ run_tests() {
 # sanitizer build for its reports); it costs a third of the core's compile time.
 "$root/scripts/build.sh" "$root/build" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@"
-# The room soak stays out for now: four participants who (re)join at once sometimes subscribe to a
-# publisher before Janus has its feed ("No such feed", 428), and that subscription is never tried
-# again, so the soak fails on a fault not yet mended. scripts/soak.sh runs it.
 run_tests "$root/build" -j "$jobs" -LE soak
+# The room soak's short form (about two minutes; scripts/soak.sh runs the full ten) runs on its own
+# after the others, so that their load does not stand in for the faults it injects.
+run_tests "$root/build" -L soak
 
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   # Line tables are all the sanitizers' reports need, and full debug information costs a quarter
