@@ -5,15 +5,18 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "HalvorenApp.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "backend/transport/Exception.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Watermark/ForensicWatermarkController.h"
 #include "room/VideoRoom.h"
+#include "windows/MainWindow/MainWindow.h"
 
 using Halvoren::Logger;
 using Halvoren::StreamDirection;
@@ -511,6 +514,11 @@ void StreamController::StopRemoteApp()
     service->StopRemoteApp(id).onFailed(this, [](const Halvoren::HTTP::Exception& error) {
         LOG(Logger::Error, "RemoteApp", "Error stopping remote app: status=%i, %s", error.GetHttpStatusCode(),
             error.GetDescription().c_str());
+        HalvorenApp* app = HalvorenApp::Instance();
+        if (const auto window = app ? app->GetMainWindow().lock() : nullptr) {
+            window->ShowToast(ToastNotification{Toast::Type::Error, {}, QStringLiteral("Failed to stop remote app"), false},
+                              false);
+        }
     });
 }
 

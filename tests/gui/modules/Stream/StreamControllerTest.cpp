@@ -320,10 +320,12 @@ TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
         tiles[i]->setSize(QSizeF(426, 240));
     }
     tiles[0]->SetPinned(true);
-    // The menu of the first tile open.
-    auto* menu = tiles[0]->findChild<QQuickItem*>(u"streamMenuFrame"_qs);
+    // The menu of the first tile open, in its own window.
+    auto* menu = tiles[0]->findChild<QQuickItem*>(u"streamMenuLoader"_qs);
     ASSERT_NE(menu, nullptr);
     menu->setVisible(true);
+    auto* menuWindow = qobject_cast<QQuickWindow*>(menu->property("item").value<QObject*>());
+    ASSERT_NE(menuWindow, nullptr);
     // The room's watermark failing: every non-camera tile shows the panel, its stream blocked.
     const auto watermark = room->GetForensicWatermark();
     ASSERT_TRUE(watermark);
@@ -349,6 +351,10 @@ TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
     const QString dir = QStringLiteral(HALVOREN_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + u"/StreamTiles.png"_qs));
+    ASSERT_TRUE(WaitFor([&] { return menuWindow->width() > 100 && menuWindow->height() > 100; }));
+    const QImage menuImage = menuWindow->grabWindow();
+    ASSERT_FALSE(menuImage.isNull());
+    EXPECT_TRUE(menuImage.save(dir + u"/StreamMenu.png"_qs));
 }
 
 } // namespace

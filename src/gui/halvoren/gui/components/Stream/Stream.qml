@@ -1,30 +1,145 @@
 import QtQuick
 import gui
 
-// One stream tile: the stream's video drawn into streamContent, the owner's initials while video is
-// off, the forensic watermark, the title bar and the menu button over it.
+// One stream tile: the stream's video drawn into streamContent beneath the QML, the owner's initials
+// while video is off, the watermark, and the chrome over it (title bar, play bar, activity icons, drag
+// hint, menu button). Clicking locks the stream to the stage; with dragging enabled a press lifts the
+// picture, which follows the pointer and is dropped on another tile's drop area.
 StreamController {
     id: root
     objectName: "stream"
 
+    enum StreamDirection {
+        Outgoing,
+        Incoming
+    }
+
+    enum StreamType {
+        Participant,
+        Content,
+        AppleTV,
+        DAM,
+        DeckLink,
+        Device,
+        Dummy,
+        KLT,
+        OVL,
+        Elgato,
+        File,
+        NDI,
+        RecordingAgent,
+        RemoteApp,
+        Screenshare,
+        URL
+    }
+
+    enum StreamSize {
+        Small,
+        Regular
+    }
+
+    // Set by the owner: a tile of the attached grid or stage, the drawing tool on, a recording room.
+    property bool isAttachedGridView: false
+    property bool isDrawMode: false
     property bool isRecordingMode: false
-    readonly property bool pointerOver: mouseArea.containsMouse || menuButtonHover.hovered || menu.visible
-    readonly property bool ownCamera: streamType === 0 && streamDirection === 0
+
+    readonly property int size: width >= 500 ? Stream.StreamSize.Regular : Stream.StreamSize.Small
+    readonly property bool smallLayout: size === Stream.StreamSize.Small
+    readonly property bool pointerOver: overlay.mouseOverThumbnail
+    readonly property bool ownCamera: streamType === Stream.StreamType.Participant
+                                      && streamDirection === Stream.StreamDirection.Outgoing
     readonly property bool menuButtonVisible: pointerOver && !ownCamera && !isRecordingMode
+    // An Apple TV tile's menu opens only for a user who may remove participants.
+    readonly property bool menuAvailable: streamType !== Stream.StreamType.AppleTV
+                                          || (!!roomAccess && roomAccess.userCanKickFromRoom)
+
+    // Thumbnails always show their chrome; on the grid it shows while the pointer is over a tile of the
+    // stage or a title-bar panel is open, never in a recording room.
+    readonly property bool overlayEnabled: (!isAttachedGridView || pointerOver || mouseOverStreams
+                                            || streamWindowActions.panelVisible)
+                                           && !(isRecordingMode && isAttachedGridView)
+    property bool overlayVisible: false
+    readonly property alias overlayHideTimer: hideTimer
+
+    // When the play bar shows: streams whose playback or application can be driven, and screen shares.
+    readonly property bool playBarControl: canControlStreamPlayback
+    readonly property bool playBarRemote: remoteAppInput.canControl || remoteAppInput.hasRemoteControllers
+    readonly property bool playBarScreenShare: streamType === Stream.StreamType.Screenshare
+    readonly property bool playBarLayout: (overlayVisible || isRecordingMode) && isAttachedGridView
+    readonly property bool playBarShown: (playBarControl || playBarRemote || playBarScreenShare) && playBarLayout
 
     width: 213
     height: 160
     z: isDragging ? 1 : 0
     sourceZOrder: isDragging ? 2 : 1
+    enableDrawing: isAttachedGridView && isDrawMode
+
+    onOverlayEnabledChanged: {
+        if (overlayEnabled) {
+            hideTimer.stop()
+            overlayVisible = true
+        } else {
+            hideTimer.restart()
+        }
+    }
+    Component.onCompleted: overlayVisible = overlayEnabled
 
     onPointerOverChanged: mouseOverStreams = pointerOver
+    // An open panel keeps the overlays of the stage up.
+    onMouseOverStreamsChanged: {
+        if (!mouseOverStreams && streamWindowActions.panelVisible)
+            Qt.callLater(function() { root.mouseOverStreams = true })
+    }
+    onIsDraggingChanged: {
+        if (!isDragging)
+            root.dragExitedItem(root.streamId, dropArea.draggingSourceId)
+    }
+
+    Timer {
+        id: hideTimer
+        interval: 2000
+        onTriggered: root.overlayVisible = false
+    }
 
     MouseArea {
         id: mouseArea
+        objectName: "tileMouseArea"
         anchors.fill: parent
         hoverEnabled: true
         preventStealing: true
+        cursorShape: !root.isDragEnabled ? Qt.ArrowCursor
+                                         : (root.isDragging && pressed ? Qt.ClosedHandCursor : Qt.PointingHandCursor)
+        drag.target: root.isDragging ? streamContent : null
+        drag.axis: root.dragAxis
+
+        function toCanvas(mouse) {
+            return mouseArea.mapToItem(drawingsCanvas, mouse.x, mouse.y)
+        }
+
         onClicked: root.toggleLockedVideo()
+        onPressed: function(mouse) {
+            if (root.isDragEnabled)
+                root.isDragging = true
+            if (root.enableDrawing) {
+                const point = toCanvas(mouse)
+                drawingsCanvas.mousePressed(point.x, point.y, mouse.button)
+            }
+        }
+        onPositionChanged: function(mouse) {
+            if (root.enableDrawing) {
+                const point = toCanvas(mouse)
+                drawingsCanvas.mouseMove(point.x, point.y, mouse.buttons)
+            }
+        }
+        onReleased: function(mouse) {
+            if (streamContent.Drag.target)
+                streamContent.Drag.drop()
+            root.isDragging = false
+            if (root.enableDrawing) {
+                const point = toCanvas(mouse)
+                drawingsCanvas.mouseReleased(point.x, point.y, mouse.button)
+            }
+        }
 
         Rectangle {
             id: streamContent
@@ -34,21 +149,60 @@ StreamController {
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             color: root.backgroundColor
+            radius: 0
             border.color: root.isActiveSpeaker && !root.isLocalParticipant ? Colors.background_light_80
                                                                            : Colors.background_theme_light
             border.width: root.isActiveSpeaker && !root.isLocalParticipant && root.borderWidth === 0 ? 4
                                                                                                      : root.borderWidth
 
+            Drag.active: root.isDragging
+            Drag.source: root
+            Drag.keys: root.isDragEnabled ? dropArea.keys : []
+            Drag.hotSpot.x: width / 2
+            Drag.hotSpot.y: height / 2
+
+            // While dragged the picture leaves its place and follows the pointer over the other tiles.
+            states: State {
+                name: "dragging"
+                when: root.isDragging
+                ParentChange {
+                    target: streamContent
+                    parent: root
+                }
+                AnchorChanges {
+                    target: streamContent
+                    anchors.bottom: undefined
+                    anchors.horizontalCenter: undefined
+                }
+            }
+
             VideoFrameRenderer {
                 backgroundColor: root.backgroundColor
             }
 
+            // The least drawing canvas: the drawing tool's own canvas takes its place and its name.
+            Item {
+                id: drawingsCanvas
+                objectName: "drawingsCanvasController"
+                anchors.fill: parent
+                visible: !root.roomAccess || root.roomAccess.isRoomDrawingsEnabled
+                property bool actionsEnabled: root.enableDrawing
+                function mousePressed(x, y, button) {}
+                function mouseMove(x, y, buttons) {}
+                function mouseReleased(x, y, button) {}
+            }
+
             Rectangle {
                 id: overlay
+                objectName: "tileOverlay"
                 anchors.fill: parent
                 color: initials.visible ? "#313131" : "transparent"
                 border.color: streamContent.border.color
                 border.width: streamContent.border.width
+
+                readonly property bool mouseOverThumbnail: mouseArea.containsMouse || menuButtonHover.hovered
+                                                           || menuLoader.visible || audioMixerLoader.visible
+                                                           || streamWindowActions.participantChip.hovered
 
                 Rectangle {
                     id: initials
@@ -64,6 +218,8 @@ StreamController {
 
                     Text {
                         anchors.centerIn: parent
+                        width: parent.width - 8
+                        horizontalAlignment: Text.AlignHCenter
                         text: root.userNameInitials
                         textFormat: Text.PlainText
                         font.pixelSize: 25
@@ -72,35 +228,110 @@ StreamController {
                     }
                 }
 
+                // Panels of the tile: the debug overlay goes here.
+
                 ForensicWatermark {
                     anchors.fill: parent
                     anchors.margins: streamContent.border.width
                 }
 
-                Rectangle {
-                    id: titleBar
-                    objectName: "titleBar"
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.margins: 12
-                    width: Math.min(titleText.implicitWidth + 16, parent.width - 60)
-                    height: 24
-                    radius: 4
-                    color: Colors.background_dark_60
-                    visible: !root.isPoppedOut
+                // The least drawing actions: the drawing tool's own actions take their place.
+                Item {
+                    id: drawingsCanvasActions
+                    objectName: "drawingsCanvasActions"
+                    property var controller: drawingsCanvas
+                    property Item streamContainer: root
+                    property bool overlayVisible: root.overlayVisible
+                    visible: false
+                    x: root.smallLayout ? 12 : (parent.width - width) / 2
+                    y: root.smallLayout ? 12 : 30
+                }
 
-                    Text {
-                        id: titleText
-                        objectName: "titleText"
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: root.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: Colors.text_1
-                        font.pixelSize: 12
+                // The least remote-application input: the input surface takes its place.
+                Item {
+                    id: remoteAppInput
+                    objectName: "remoteAppInput"
+                    anchors.fill: parent
+                    readonly property bool canControl: false
+                    readonly property bool hasRemoteControllers: root.isRemoteApp
+                                                                 && root.remoteControllers.length > 0
+                }
+
+                StreamTitleBar {
+                    id: streamWindowActions
+                    objectName: "streamTitleBar"
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 12
+                    // The menu button keeps its corner.
+                    anchors.rightMargin: 12 + (menuButton.visible ? menuButton.width + 8 : 0)
+                    streamController: root
+                    showControls: !root.isRecordingMode
+                    showStreamControls: root.isAttachedGridView && !root.isRecordingMode
+                    smallLayout: root.smallLayout
+                    isThumbnail: true
+                    visible: !root.isPoppedOut && !drawingsCanvasActions.visible
+                             && (root.isRecordingMode || root.overlayVisible)
+                }
+
+                Item {
+                    id: playBarRow
+                    objectName: "playBarRow"
+                    readonly property bool small: playBar.isSmall || root.isRecordingMode
+                    readonly property bool alongTheBottom: !root.isRecordingMode && !root.playBarRemote
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: (playBar.isSmall && !root.playBarRemote) || root.isRecordingMode ? 12 : 30
+                    anchors.leftMargin: small ? 12 : 0
+                    height: playBar.height
+                    width: alongTheBottom ? parent.width - anchors.leftMargin : playBar.width
+                    visible: root.playBarShown
+
+                    PlayBar {
+                        id: playBar
+                        objectName: "playBarController"
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: playBarRow.small ? 0 : (playBarRow.width - width) / 2
+                        streamController: root
+                        isDrawing: drawingsCanvasActions.visible
+                        isSmall: root.smallLayout
+                        isRecording: root.isRecordingMode
+                        parentWindow: root.parentWindow
+                    }
+                }
+
+                StreamActivityIcons {
+                    objectName: "activityIcons"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 6
+                    height: 20
+                    streamController: root
+                    visible: !(root.isRecordingMode && root.isAttachedGridView)
+                }
+
+                Column {
+                    objectName: "dragHint"
+                    anchors.centerIn: parent
+                    spacing: 8
+                    visible: !root.isAttachedGridView && mouseArea.containsMouse && root.isDragEnabled
+                             && !root.isDragging
+
+                    StreamIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        backgroundColor: Colors.background_dark_100
+                        iconSource: IconSources.outline.expand
+                        size: 42
+                        padding: 10
+                    }
+                    HVLabel {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Drag to reposition"
+                        currentFont: Fonts.text_medium_2
+                        color: Colors.text_8
+                        hoverTooltip: false
                     }
                 }
 
@@ -113,7 +344,7 @@ StreamController {
                     width: 20
                     height: 20
                     radius: 10
-                    color: Colors.background_light_80
+                    color: menuButtonHover.hovered ? Colors.background_light_60 : Colors.background_light_80
                     visible: root.menuButtonVisible
 
                     Behavior on color {
@@ -122,11 +353,13 @@ StreamController {
                         }
                     }
 
-                    Text {
+                    HVIcon {
+                        id: menuIcon
                         anchors.centerIn: parent
-                        text: "\u25BE"
+                        size: 14
+                        source: IconSources.filled.arrow
+                        colorize: true
                         color: Colors.text_2
-                        font.pixelSize: 14
                     }
 
                     HoverHandler {
@@ -134,56 +367,95 @@ StreamController {
                     }
 
                     MouseArea {
+                        objectName: "menuButtonArea"
                         anchors.fill: parent
-                        onClicked: menu.visible = !menu.visible && root.menuAvailable
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.toggleMenu()
                     }
-                }
 
-                Rectangle {
-                    id: menu
-                    objectName: "streamMenuFrame"
-                    anchors.right: menuButton.right
-                    anchors.top: menuButton.bottom
-                    anchors.topMargin: 4
-                    width: menuColumn.implicitWidth + 16
-                    height: menuColumn.implicitHeight + 16
-                    radius: 6
-                    color: Colors.background_theme_light
-                    border.color: Colors.background_theme_light_stroke
-                    visible: false
-                    z: 2
-
-                    StreamMenu {
-                        id: menuColumn
-                        objectName: "streamMenu"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        streamMenuController: root
-                        onClosed: menu.visible = false
-                    }
-                }
-
-                StreamActivityIcons {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 6
-                    height: 20
-                    streamController: root
                 }
             }
 
-            Text {
+            HVIcon {
                 objectName: "connectionIssues"
                 anchors.centerIn: parent
-                visible: root.hasConnectionIssues
-                text: "\u26A0"
-                font.pixelSize: 48
+                size: 64
+                source: IconSources.filled.warning
+                colorize: true
                 color: Colors.system_error_3
+                visible: root.hasConnectionIssues
+            }
+        }
+
+        DropArea {
+            id: dropArea
+            objectName: "dropArea"
+            anchors.fill: parent
+            anchors.margins: 10
+            keys: ["accepts_drag"]
+            enabled: root.isDragEnabled
+            property string draggingSourceId: ""
+
+            onEntered: function(drag) {
+                draggingSourceId = drag.source && drag.source.streamId !== undefined ? drag.source.streamId : ""
+                root.dragEnteredItem(root.streamId, draggingSourceId)
+            }
+            onDropped: function(drop) {
+                draggingSourceId = drop.source && drop.source.streamId !== undefined ? drop.source.streamId : ""
+                root.dragExitedItem(root.streamId, draggingSourceId)
             }
         }
     }
 
-    // An Apple TV tile's menu opens only for a user who may remove participants.
-    readonly property bool menuAvailable: streamType !== 2 || (!!roomAccess && roomAccess.userCanKickFromRoom)
+    // The menu in a window of its own (anchored to the menu button's icon), so that it may reach beyond a small tile.
+    HVLoader {
+        id: menuLoader
+        objectName: "streamMenuLoader"
+        contentComponent: HVTooltipWindow {
+            id: menuWindow
+            objectName: "streamMenuWindow"
+            anchorItem: menuIcon
+            anchorOffset: Qt.point(-menuWindow.width, 20)
+            transientParent: root.Window.window
+            visible: true
+
+            StreamMenu {
+                objectName: "streamMenu"
+                streamMenuController: root
+                onClosed: menuLoader.visible = false
+                onShowAudioMixer: audioMixerLoader.visible = true
+                onShowRemoveFromRoomPopup: removeParticipantModal.open()
+            }
+        }
+    }
+
+    RemoveParticipantModal {
+        id: removeParticipantModal
+        objectName: "removeParticipantModal"
+        parent: root.parentWindow ? root.parentWindow : root
+        streamMenuController: root
+    }
+
+    // The stream's local audio mixer, placed like the menu.
+    HVLoader {
+        id: audioMixerLoader
+        objectName: "audioMixerLoader"
+        contentComponent: HVTooltipWindow {
+            id: mixerWindow
+            anchorItem: menuIcon
+            anchorOffset: Qt.point(-mixerWindow.width, 20)
+            transientParent: root.Window.window
+            visible: true
+
+            // Panels of the tile: the local audio mixer goes here.
+            Item {
+                width: 1
+                height: 1
+            }
+        }
+    }
+
+    function toggleMenu() {
+        menuLoader.visible = !menuLoader.visible && menuAvailable
+    }
 }

@@ -1,0 +1,157 @@
+#include "modules/Thumbnails/ThumbnailsController.h"
+
+#include <QQmlEngine>
+
+#include "log/Logger.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailGrid.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+using Halvoren::Logger;
+
+ThumbnailsController::ThumbnailsController(QQuickItem* parent) : QQuickItem(parent) {}
+
+ThumbnailsController::~ThumbnailsController()
+{
+    for (const auto& connection : connections_) {
+        disconnect(connection);
+    }
+}
+
+void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window)
+{
+    for (const auto& connection : connections_) {
+        disconnect(connection);
+    }
+    connections_.clear();
+    room_ = room;
+    window_ = window;
+    if (room) {
+        for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
+            connections_.push_back(connect(room.get(), change, this, &ThumbnailsController::Sync));
+        }
+        if (const auto ordering = room->GetStreamsOrderingHandler()) {
+            connections_.push_back(
+                connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &ThumbnailsController::Sync));
+        }
+    }
+    for (const auto& [id, tile] : tiles_) {
+        if (tile) {
+            tile->SetVulkanWindow(window, false);
+        }
+    }
+    Sync();
+}
+
+std::vector<StreamController*> ThumbnailsController::GetTiles() const
+{
+    std::vector<StreamController*> tiles;
+    for (const auto& id : order_) {
+        if (const auto found = tiles_.find(id); found != tiles_.end() && found->second) {
+            tiles.push_back(found->second);
+        }
+    }
+    return tiles;
+}
+
+void ThumbnailsController::SetSpacing(double spacing)
+{
+    if (spacing_ != spacing) {
+        spacing_ = spacing;
+        Q_EMIT SpacingChanged();
+        Layout();
+    }
+}
+
+void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        Layout();
+    }
+}
+
+void ThumbnailsController::Sync()
+{
+    const auto room = room_.lock();
+    std::vector<std::shared_ptr<StreamItem>> items;
+    if (room) {
+        if (const auto ordering = room->GetStreamsOrderingHandler()) {
+            for (const auto& entry : ordering->GetOrderedStreams()) {
+                if (auto item = room->GetStream(entry.streamId)) {
+                    items.push_back(std::move(item));
+                }
+            }
+        }
+    }
+    std::vector<std::string> order;
+    std::map<std::string, QPointer<StreamController>> kept;
+    QQmlEngine* engine = qmlEngine(this);
+    for (const auto& item : items) {
+        const std::string id = item->GetKey();
+        if (kept.count(id)) {
+            continue;
+        }
+        QPointer<StreamController> tile;
+        if (const auto found = tiles_.find(id); found != tiles_.end() && found->second) {
+            tile = found->second;
+        } else {
+            tile = StreamController::Create(engine, item, this, this, false);
+            if (!tile) {
+                LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
+                continue;
+            }
+            tile->SetDragEnabled(true);
+            tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
+            connect(tile.data(), &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
+            if (window_) {
+                tile->SetVulkanWindow(window_, false);
+            }
+        }
+        kept[id] = tile;
+        order.push_back(id);
+    }
+    // A tile whose stream left goes after the current event: its own signal may be what brought us here.
+    for (auto& [id, tile] : tiles_) {
+        if (tile && !kept.count(id)) {
+            tile->setVisible(false);
+            tile->setParentItem(nullptr);
+            tile->deleteLater();
+        }
+    }
+    const bool changed = order != order_;
+    tiles_ = std::move(kept);
+    order_ = std::move(order);
+    Layout();
+    if (changed) {
+        Q_EMIT TilesChanged();
+    }
+}
+
+void ThumbnailsController::Layout()
+{
+    const auto tiles = GetTiles();
+    const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), size(), spacing_);
+    for (size_t index = 0; index < tiles.size() && index < grid.tiles.size(); ++index) {
+        tiles[index]->setPosition(grid.tiles[index].topLeft());
+        tiles[index]->setSize(grid.tiles[index].size());
+    }
+    if (columns_ != grid.columns) {
+        columns_ = grid.columns;
+        Q_EMIT TilesChanged();
+    }
+}
+
+void ThumbnailsController::OnDragExited(const QString& itemId, const QString& draggingId)
+{
+    if (draggingId.isEmpty() || itemId == draggingId) {
+        return;
+    }
+    const auto room = room_.lock();
+    if (const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr) {
+        ordering->ReorderItem(draggingId.toStdString(), itemId.toStdString());
+    }
+}

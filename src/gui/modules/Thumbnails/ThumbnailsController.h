@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StreamController;
+class StreamRoom;
+class VulkanWindow;
+
+// The live room's least thumbnails: a tile per stream item of the room, made by
+// StreamController::Create, laid out as a grid over the whole item in the room's viewer order.
+// Dragging a tile onto another moves its stream to that place in the order. GUI thread only; the
+// tiles are children of this item and die with it or when their stream leaves.
+class ThumbnailsController : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int tileCount READ GetTileCount NOTIFY TilesChanged)
+    Q_PROPERTY(int columns READ GetColumns NOTIFY TilesChanged)
+    Q_PROPERTY(double spacing READ GetSpacing WRITE SetSpacing NOTIFY SpacingChanged)
+public:
+    explicit ThumbnailsController(QQuickItem* parent = nullptr);
+    ~ThumbnailsController() override;
+
+    // The room whose streams are shown, and the window the tiles draw their video into (none: the
+    // tiles show their chrome only).
+    void Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window);
+
+    // The tiles in grid order.
+    std::vector<StreamController*> GetTiles() const;
+    int GetTileCount() const { return static_cast<int>(order_.size()); }
+    int GetColumns() const { return columns_; }
+    double GetSpacing() const { return spacing_; }
+    void SetSpacing(double spacing);
+
+Q_SIGNALS:
+    void TilesChanged();
+    void SpacingChanged();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void Sync();
+    void Layout();
+    void OnDragExited(const QString& itemId, const QString& draggingId);
+
+    std::weak_ptr<StreamRoom> room_;
+    QPointer<VulkanWindow> window_;
+    std::map<std::string, QPointer<StreamController>> tiles_;
+    std::vector<std::string> order_;
+    std::vector<QMetaObject::Connection> connections_;
+    int columns_ = 0;
+    double spacing_ = 8;
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+// The live room model on a real media server, for the tests that join one: Janus in the test's network
+// namespace, the local fake service, and a second participant as a client of its own.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include "backend/AccountService.h"
+#include "core/backend/FakeServiceFixture.h"
+#include "core/room/PublishingDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/DeleteOnOwnThread.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoomConnection.h"
+#include "support/GeneratedCapture.h"
+#include "support/JanusServer.h"
+#include "support/JanusSuite.h"
+
+namespace Halvoren::Test {
+
+inline constexpr const char* kRoom = "room-janus";
+
+// The live room with the camera the tests generate (the device settings that would choose one come
+// with their own screen).
+class GeneratedCameraRoom : public LiveRoom {
+public:
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(GetLocalParticipantStreamID(),
+                                                                             CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+};
+
+// The second participant: a generated camera published through its own stream managers.
+class OtherClient : public FakeRoomDelegate {
+public:
+    OtherClient(const std::string& user, const std::string& streamId, RoomStreams streams)
+        : FakeRoomDelegate(kRoom, UserId(user), streamId), streams(std::move(streams))
+    {
+    }
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        streams.outgoing->ApplyStreamSettings(primaryStreamId, CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+    RoomStreams streams;
+};
+
+template <class Suite>
+class LiveRoomSuite : public JanusSuite<Suite, FakeServiceFixture> {
+protected:
+    void SetUp() override
+    {
+        JanusSuite<Suite, FakeServiceFixture>::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        FakeServiceFixture::SetUp();
+        Backend::AccountInfoEntity account;
+        account.id = UserId("host");
+        account.displayName = "Host";
+        Backend::AccountService::Instance()->UpdateAccountInfo(account);
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        room = std::shared_ptr<GeneratedCameraRoom>(new GeneratedCameraRoom(), DeleteOnOwnThread());
+        VideoRoom::Instance()->Init(room);
+        room->StartInit();
+    }
+    void TearDown() override
+    {
+        for (auto& connection : others) {
+            End(connection);
+        }
+        for (const auto& client : otherClients) {
+            client->streams.incoming->ShutDown();
+        }
+        if (room)
+            room->Terminate();
+        VideoRoom::Instance()->Terminate();
+        room.reset();
+        Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
+    }
+    static void End(std::shared_ptr<VideoRoomConnection>& connection)
+    {
+        if (!connection)
+            return;
+        connection->Disconnect();
+        connection->Terminate();
+        connection.reset();
+    }
+
+    // The second participant joins with its own stream managers and connection, publishing.
+    template <typename Parameters>
+    std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user, int serverKind, const Parameters& parameters,
+                                                   const std::string& streamId = {})
+    {
+        RoomStreams streams{std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
+        const auto otherDelegate =
+            std::make_shared<OtherClient>(user, streamId.empty() ? ParticipantId(user) : streamId, streams);
+        otherClients.push_back(otherDelegate);
+        streams.incoming->Init(otherDelegate);
+        streams.outgoing->Init(otherDelegate);
+        streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        ServerConnectionParameters server;
+        server.signalingUrl = this->server->Url();
+        server.serverKind = serverKind;
+        auto connection = std::make_shared<VideoRoomConnection>(streams, otherDelegate, server, parameters, true,
+                                                                SubscriptionOptions());
+        connection->Init();
+        EXPECT_TRUE(connection->Connect());
+        EXPECT_TRUE(WaitFor([&] { return otherDelegate->Count("RoomConnectionComplete") == 1; })) << log.Text();
+        others.push_back(connection);
+        return connection;
+    }
+
+    DebugLog log;
+    RoomMediaServices services;
+    std::shared_ptr<GeneratedCameraRoom> room;
+    std::vector<std::shared_ptr<OtherClient>> otherClients;
+    std::vector<std::shared_ptr<VideoRoomConnection>> others;
+};
+
+// A room of the service: its access (with the moderator rights) and server answered by the fake service,
+// the host signed in.
+template <class Suite>
+class ServiceRoomSuite : public LiveRoomSuite<Suite> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FakeServiceFixture::SetUpTestSuite();
+        JanusServer::Options options;
+        options.videoRoom = false;
+        options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        LiveRoomSuite<Suite>::StartServer(options);
+    }
+    void SetUp() override
+    {
+        LiveRoomSuite<Suite>::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        QJsonObject permissions;
+        for (const char* right : {"room:kick", "room:mute_all"}) {
+            permissions[right] = QJsonObject{{"rooms", "*"}};
+        }
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
+                                 {"roomFeatures", QJsonObject{{"ALLOW_ROOM_DRAW_TOOL", QJsonObject{{"value", "true"}}}}}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
+        this->fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
+                      [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        this->fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/server", [](const ReceivedRequest&) {
+            return FakeResponse::Data(
+                QJsonObject{{"signalingUrl", QString::fromStdString(LiveRoomSuite<Suite>::server->Url())}});
+        });
+        Backend::Auth0CredentialsEntity credentials;
+        credentials.accessToken = "access-token-of-the-host";
+        credentials.expiresIn = QDateTime::currentDateTimeUtc().addSecs(3600);
+        this->api->GetAuthProvider()->SetAuthTokens(credentials, false);
+    }
+};
+
+} // namespace Halvoren::Test

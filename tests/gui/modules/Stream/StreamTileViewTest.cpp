@@ -1,0 +1,316 @@
+// The stream tile's document on real tiles bound to real stream items of a test room, in an offscreen
+// window driven by pointer events: which parts show for which stream, owner and size; the overlays'
+// delay before hiding; the menu in its own window and the removal question; dragging one tile onto
+// another.
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Utils.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Stream/StreamController.h"
+#include "support/WaitFor.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+
+namespace {
+
+class StreamTileViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GUI::PrepareQmlEngine(engine);
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+        window.resize(1100, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    std::shared_ptr<StreamItem> AddStream(StreamType type, StreamDirection direction, const std::string& owner,
+                                          const std::string& core = "core")
+    {
+        StreamIdentifier::StreamTypeSpecificParameters parameters;
+        const auto id = StreamIdentifier(type, type == StreamType::Participant ? UserId(owner) : core, UserId(owner),
+                                         parameters)
+                            .ToString(true);
+        auto item = StreamItem::Create(room, id, type, direction, owner, true, nullptr);
+        room->AddStream(item);
+        return item;
+    }
+
+    // A tile in the window at x, sized as its owner would.
+    std::unique_ptr<StreamController> Tile(const std::shared_ptr<StreamItem>& item, double x, double width,
+                                           const std::function<void(StreamController*)>& owner = {})
+    {
+        std::unique_ptr<StreamController> tile(
+            StreamController::Create(&engine, item, nullptr, window.contentItem(), false));
+        EXPECT_NE(tile, nullptr);
+        if (tile) {
+            tile->setPosition(QPointF(x, 10));
+            tile->setSize(QSizeF(width, width * 9 / 16));
+            if (owner)
+                owner(tile.get());
+        }
+        return tile;
+    }
+
+    static QQuickItem* Part(QObject* tile, const char* name) { return tile->findChild<QQuickItem*>(name); }
+    static bool Shown(QObject* tile, const char* name)
+    {
+        QQuickItem* part = Part(tile, name);
+        EXPECT_NE(part, nullptr) << name;
+        return part && part->isVisible();
+    }
+    // The pointer comes from outside, so that a tile made under a resting pointer sees it enter.
+    void Hover(QQuickItem* item)
+    {
+        Away();
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2 + 10)).toPoint();
+        QTest::mouseMove(&window, centre);
+    }
+    void Away() { QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2)); }
+    // The overlays' hiding delay runs out now.
+    static void EndOverlayDelay(StreamController* tile)
+    {
+        auto* timer = tile->property("overlayHideTimer").value<QObject*>();
+        if (timer && timer->property("running").toBool()) {
+            QMetaObject::invokeMethod(timer, "stop");
+            QMetaObject::invokeMethod(timer, "triggered");
+        }
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::shared_ptr<TestRoom> room;
+};
+
+TEST_F(StreamTileViewTest, WhatShowsForWhichStreamOwnerAndSize)
+{
+    struct Case {
+        const char* name;
+        StreamType type;
+        StreamDirection direction;
+        const char* owner;
+        double width;
+        bool attached;
+        bool recording;
+        bool hovered;
+        // Expected:
+        bool menuButton;
+        bool titleBar;
+        bool stopChip;
+        bool playBar;
+        bool activityIcons;
+        bool smallLayout;
+    } cases[] = {
+        // Thumbnails always show their chrome; the menu button only under the pointer.
+        {"remote camera, pointer away", StreamType::Participant, StreamDirection::Incoming, "them", 213, false, false,
+         false, false, true, false, false, true, true},
+        {"remote camera hovered", StreamType::Participant, StreamDirection::Incoming, "them", 213, false, false, true,
+         true, true, false, false, true, true},
+        {"own camera hovered: never a menu", StreamType::Participant, StreamDirection::Outgoing, "me", 213, false,
+         false, true, false, true, false, false, true, true},
+        {"own camera on the grid: never a stop chip", StreamType::Participant, StreamDirection::Outgoing, "me", 640,
+         true, false, true, false, true, false, false, true, false},
+        {"own screen share on the grid, 499 wide", StreamType::Screenshare, StreamDirection::Outgoing, "me", 499, true,
+         false, true, true, true, true, true, true, true},
+        {"own screen share on the grid, 500 wide", StreamType::Screenshare, StreamDirection::Outgoing, "me", 500, true,
+         false, true, true, true, true, true, true, false},
+        {"own screen share off the grid: no stop chip, no play bar", StreamType::Screenshare,
+         StreamDirection::Outgoing, "me", 500, false, false, true, true, true, false, false, true, false},
+        {"remote file on the grid, pointer away: chrome hidden", StreamType::File, StreamDirection::Incoming, "them",
+         640, true, false, false, false, false, false, false, true, false},
+        {"remote file on the grid hovered: play bar, no stop chip", StreamType::File, StreamDirection::Incoming,
+         "them", 640, true, false, true, true, true, false, true, true, false},
+        {"recording room on the grid: name only, play bar, no icons", StreamType::Screenshare,
+         StreamDirection::Outgoing, "me", 640, true, true, true, false, true, false, true, false, false},
+        {"recording room, plain camera: no play bar", StreamType::Participant, StreamDirection::Incoming, "them", 640,
+         true, true, false, false, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Away();
+        const auto item = AddStream(c.type, c.direction, c.owner, c.name);
+        auto tile = Tile(item, 10, c.width, [&](StreamController* tile) {
+            tile->setProperty("isAttachedGridView", c.attached);
+            tile->setProperty("isRecordingMode", c.recording);
+        });
+        ASSERT_TRUE(tile);
+        EndOverlayDelay(tile.get());
+        if (c.hovered)
+            Hover(tile.get());
+        EXPECT_EQ(Shown(tile.get(), "menuButton"), c.menuButton);
+        EXPECT_EQ(Shown(tile.get(), "streamTitleBar"), c.titleBar);
+        EXPECT_EQ(Shown(tile.get(), "stopChip"), c.stopChip);
+        EXPECT_EQ(Shown(tile.get(), "playBarController"), c.playBar);
+        EXPECT_EQ(Shown(tile.get(), "activityIcons"), c.activityIcons);
+        EXPECT_EQ(tile->property("smallLayout").toBool(), c.smallLayout);
+        EXPECT_EQ(Shown(tile.get(), "nameChip"), c.titleBar);
+        EXPECT_EQ(Part(tile.get(), "nameChip")->property("chipText").toString().toStdString(), c.owner);
+        Away();
+        tile.reset();
+        room->RemoveStream(item->GetKey());
+    }
+}
+
+TEST_F(StreamTileViewTest, VideoOffActiveSpeakerAndConnectionIssues)
+{
+    auto item = AddStream(StreamType::Participant, StreamDirection::Incoming, "them");
+    room->activeSpeaker = item->GetKey();
+    auto tile = Tile(item, 10, 320);
+    ASSERT_TRUE(tile);
+    // The active speaker's border when the owner set none; the owner's width otherwise.
+    EXPECT_EQ(Part(tile.get(), "streamContent")->property("border").value<QObject*>()->property("width").toInt(), 4);
+    tile->SetBorderWidth(2);
+    EXPECT_EQ(Part(tile.get(), "streamContent")->property("border").value<QObject*>()->property("width").toInt(), 2);
+    // A participant without pictures yet shows the initials too.
+    EXPECT_EQ(Shown(tile.get(), "initials"), !tile->IsVideoDisplayEnabled());
+    item->SetVideoDisplayEnabled(false);
+    EXPECT_TRUE(Shown(tile.get(), "initials"));
+    EXPECT_EQ(Part(tile.get(), "tileOverlay")->property("color").value<QColor>(), QColor("#313131"));
+    EXPECT_FALSE(Shown(tile.get(), "connectionIssues"));
+    item->SetHasConnectionIssues(true);
+    EXPECT_TRUE(Shown(tile.get(), "connectionIssues"));
+}
+
+TEST_F(StreamTileViewTest, GridOverlaysHideOnlyAfterTheirDelay)
+{
+    auto tile = Tile(AddStream(StreamType::File, StreamDirection::Incoming, "them"), 10, 640,
+                     [](StreamController* tile) { tile->setProperty("isAttachedGridView", true); });
+    ASSERT_TRUE(tile);
+    auto* timer = tile->property("overlayHideTimer").value<QObject*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 2000);
+    // Made as a thumbnail, then put on the grid by its owner: the chrome stays for the delay.
+    EXPECT_TRUE(tile->property("overlayVisible").toBool());
+    EXPECT_TRUE(timer->property("running").toBool());
+    EndOverlayDelay(tile.get());
+    EXPECT_FALSE(tile->property("overlayVisible").toBool());
+
+    // The pointer comes: shown at once.
+    Hover(tile.get());
+    EXPECT_TRUE(tile->property("overlayVisible").toBool());
+    EXPECT_FALSE(timer->property("running").toBool());
+    Away();
+    // The pointer left: still shown while the delay runs.
+    EXPECT_TRUE(tile->property("overlayVisible").toBool());
+    EXPECT_TRUE(timer->property("running").toBool());
+    // Back before the delay ends: the delay is dropped.
+    Hover(tile.get());
+    EXPECT_FALSE(timer->property("running").toBool());
+    Away();
+    ASSERT_TRUE(timer->property("running").toBool());
+    EndOverlayDelay(tile.get());
+    EXPECT_FALSE(tile->property("overlayVisible").toBool());
+    EXPECT_FALSE(Shown(tile.get(), "streamTitleBar"));
+    EXPECT_FALSE(Shown(tile.get(), "playBarController"));
+}
+
+TEST_F(StreamTileViewTest, MenuOpensInItsOwnWindowAndRemovalAsksFirst)
+{
+    struct Case {
+        const char* name;
+        StreamType type;
+        bool mayKick;
+        bool opens;
+    } cases[] = {
+        {"camera", StreamType::Participant, false, true},
+        {"Apple TV without the kick right", StreamType::AppleTV, false, false},
+        {"Apple TV with the kick right", StreamType::AppleTV, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->SetRoomAccess(MakeAccess({}, c.mayKick ? std::set{Backend::BackendPermission::Kick}
+                                                      : std::set<Backend::BackendPermission>{}));
+        auto item = AddStream(c.type, StreamDirection::Incoming, "them", c.name);
+        auto tile = Tile(item, 10, 320);
+        ASSERT_TRUE(tile);
+        Hover(tile.get());
+        QQuickItem* button = Part(tile.get(), "menuButtonArea");
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QQuickItem* loader = Part(tile.get(), "streamMenuLoader");
+        ASSERT_NE(loader, nullptr);
+        EXPECT_EQ(loader->isVisible(), c.opens);
+        if (!c.opens)
+            continue;
+        auto* menuWindow = qobject_cast<QQuickWindow*>(loader->property("item").value<QObject*>());
+        ASSERT_NE(menuWindow, nullptr);
+        EXPECT_TRUE(menuWindow->isVisible());
+        EXPECT_NE(menuWindow, &window);
+        auto* menu = menuWindow->findChild<QQuickItem*>("streamMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->property("streamMenuController").value<QObject*>(), tile.get());
+        if (!c.mayKick) {
+            QMetaObject::invokeMethod(menu, "closed");
+            continue;
+        }
+        // Removal: the menu closes and the question opens; cancel removes nobody, OK removes once.
+        QMetaObject::invokeMethod(menu, "showRemoveFromRoomPopup");
+        QMetaObject::invokeMethod(menu, "closed");
+        EXPECT_FALSE(loader->isVisible());
+        QObject* modal = tile->findChild<QObject*>("removeParticipantModal");
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(modal->property("opened").toBool() || modal->property("visible").toBool());
+        EXPECT_EQ(modal->property("description").toString(),
+                  u"Remove them from the room? The user will be kicked out immediately."_qs);
+        QMetaObject::invokeMethod(modal, "cancel");
+        EXPECT_TRUE(room->kicked.empty());
+        QMetaObject::invokeMethod(modal, "open");
+        QMetaObject::invokeMethod(modal, "confirm");
+        EXPECT_EQ(room->kicked, std::vector<std::string>{item->GetKey()});
+        EXPECT_FALSE(modal->property("opened").toBool());
+        room->kicked.clear();
+    }
+}
+
+TEST_F(StreamTileViewTest, DraggingOneTileOntoAnother)
+{
+    auto first = AddStream(StreamType::Participant, StreamDirection::Incoming, "first");
+    auto second = AddStream(StreamType::Participant, StreamDirection::Incoming, "second");
+    auto a = Tile(first, 10, 320, [](StreamController* tile) { tile->SetDragEnabled(true); });
+    auto b = Tile(second, 500, 320, [](StreamController* tile) { tile->SetDragEnabled(true); });
+    ASSERT_TRUE(a && b);
+    Hover(a.get());
+    EXPECT_TRUE(Shown(a.get(), "dragHint"));
+    QSignalSpy entered(b.get(), &StreamController::dragEnteredItem);
+    QSignalSpy dropped(b.get(), &StreamController::dragExitedItem);
+    QSignalSpy ended(a.get(), &StreamController::dragExitedItem);
+    QQuickItem* content = Part(a.get(), "streamContent");
+    const QPoint from = a->mapToScene(QPointF(160, 90)).toPoint();
+    const QPoint to = b->mapToScene(QPointF(160, 90)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(a->IsDragging());
+    EXPECT_EQ(a->GetZOrder(), 2);
+    EXPECT_EQ(a->z(), 1);
+    EXPECT_FALSE(Shown(a.get(), "dragHint"));
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(&window, from + (to - from) * step / 20);
+    // The picture left its tile and follows the pointer; the tile stays.
+    EXPECT_EQ(content->parentItem(), a.get());
+    EXPECT_GT(content->x(), 300);
+    EXPECT_EQ(a->x(), 10);
+    ASSERT_GE(entered.count(), 1);
+    EXPECT_EQ(entered.last(), (QList<QVariant>{second->GetId(), first->GetId()}));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(a->IsDragging());
+    EXPECT_EQ(a->GetZOrder(), 1);
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped.last(), (QList<QVariant>{second->GetId(), first->GetId()}));
+    // The dragged tile reports its own end, and its picture is back in place.
+    ASSERT_GE(ended.count(), 1);
+    EXPECT_EQ(ended.last().at(0).toString(), first->GetId());
+    EXPECT_EQ(content->x(), 0);
+    // Without dragging enabled a press lifts nothing.
+    a->SetDragEnabled(false);
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    EXPECT_FALSE(a->IsDragging());
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, from);
+}
+
+} // namespace

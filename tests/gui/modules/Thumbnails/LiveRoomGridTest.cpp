@@ -1,0 +1,116 @@
+// The live-room screen as a grid of tiles, end to end: the live room joins a room of the service on
+// Janus in the test's network namespace (the fake service answering for the service), a second
+// participant joins and publishes its generated camera, and the main window, on lavapipe under Xvfb,
+// shows the screen with one tile per stream. Read back from the X server, each tile's picture moves
+// between two reads and carries the generated camera's neutral grey ramp.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <xcb/xcb.h>
+
+#include "HalvorenApp.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+#include "render/VulkanContext.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+QImage GrabXWindow(WId window, int width, int height)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, width, height, ~0u), nullptr);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) >= width * height * 4)
+        image = QImage(xcb_get_image_data(reply), width, height, QImage::Format_RGB32).copy();
+    std::free(reply);
+    xcb_disconnect(c);
+    return image;
+}
+
+// A point of the generated camera's picture: neutral (the ramp has no tint) and lighter than the
+// tile's dark background.
+bool CarriesTheCameraColours(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return std::abs(r - g) <= 8 && std::abs(g - b) <= 8 && std::abs(r - b) <= 8 && std::max({r, g, b}) > 0x30;
+}
+
+class LiveRoomGridTest : public ServiceRoomSuite<LiveRoomGridTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        HalvorenApp::PrepareQMLRendering();
+        ServiceRoomSuite::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ServiceRoomSuite::TearDownTestSuite();
+        Render::VulkanContext::DestroyAllContexts();
+    }
+};
+
+TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    room->SetRoomAudioDisabled(false);
+    room->SetRoomVideoDisabled(false);
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(ParticipantId("bob")); }, 20000)) << log.Text();
+
+    auto window = MainWindow::Create(0ULL);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = MainWindow::CreateInScene<QQuickItem>(window, u"components/LiveRoom/LiveRoomView.qml"_qs);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->findChild<ThumbnailsController*>(u"thumbnailsController"_qs);
+    ASSERT_NE(thumbnails, nullptr);
+    thumbnails->Bind(room, window.get());
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
+
+    // The centre of each tile's picture, in the window: the title bar and icons lie along its edges.
+    std::vector<QPoint> probes;
+    for (StreamController* tile : thumbnails->GetTiles()) {
+        probes.push_back(tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+    }
+    const int width = window->width();
+    const int height = window->height();
+    QImage first;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            first = GrabXWindow(window->winId(), width, height);
+            return !first.isNull() && std::all_of(probes.begin(), probes.end(), [&](const QPoint& probe) {
+                return CarriesTheCameraColours(first.pixel(probe));
+            });
+        },
+        30000))
+        << log.Text();
+    QImage second;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            second = GrabXWindow(window->winId(), width, height);
+            return !second.isNull() && std::all_of(probes.begin(), probes.end(), [&](const QPoint& probe) {
+                return CarriesTheCameraColours(second.pixel(probe)) && second.pixel(probe) != first.pixel(probe);
+            });
+        },
+        30000))
+        << log.Text();
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    EXPECT_TRUE(second.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGrid.png")));
+
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+} // namespace
+} // namespace Halvoren::Test

@@ -1,0 +1,157 @@
+// The live room's least thumbnails: the grid's geometry as a table, and the controller on a test room's
+// streams: a tile per stream in the viewer order, tiles that come and go with their streams, a new
+// layout when the screen changes size, and a drop that moves a stream to another's place.
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+
+#include "Utils.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailGrid.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+
+namespace {
+
+TEST(ThumbnailGrid, LargestTilesCentred)
+{
+    struct Case {
+        const char* name;
+        int count;
+        QSizeF area;
+        int columns;
+        int rows;
+        QSizeF tile;
+        QRectF last;
+    } cases[] = {
+        {"one tile fills the width", 1, {1280, 720}, 1, 1, {1280, 720}, {0, 0, 1280, 720}},
+        {"one tile in a tall area is centred vertically", 1, {320, 720}, 1, 1, {320, 180}, {0, 270, 320, 180}},
+        {"two side by side", 2, {1280, 720}, 2, 1, {636, 357}, {644, 181, 636, 357}},
+        {"two stacked in a tall area", 2, {640, 1000}, 1, 2, {640, 360}, {0, 504, 640, 360}},
+        {"three: the last row centred", 3, {1288, 728}, 2, 2, {640, 360}, {324, 368, 640, 360}},
+        {"sixteen in four rows", 16, {1304, 744}, 4, 4, {320, 180}, {984, 564, 320, 180}},
+        {"nothing to lay out", 0, {1280, 720}, 0, 0, {}, {}},
+        {"no area", 2, {0, 0}, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThumbnailGrid grid = ThumbnailGrid::Compute(c.count, c.area, 8);
+        EXPECT_EQ(grid.columns, c.columns);
+        EXPECT_EQ(grid.rows, c.rows);
+        EXPECT_EQ(grid.tileSize, c.tile);
+        if (c.count > 0 && c.columns > 0) {
+            ASSERT_EQ(grid.tiles.size(), size_t(c.count));
+            EXPECT_EQ(grid.tiles.back(), c.last);
+            for (const QRectF& tile : grid.tiles)
+                EXPECT_TRUE(QRectF(QPointF(), c.area).contains(tile)) << tile.x() << "," << tile.y();
+        } else {
+            EXPECT_TRUE(grid.tiles.empty());
+        }
+    }
+}
+
+class ThumbnailsControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GUI::PrepareQmlEngine(engine);
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+        QQmlComponent component(&engine, QUrl(u"qrc:/halvoren/gui/components/LiveRoom/LiveRoomView.qml"_qs));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        screen.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext())));
+        ASSERT_TRUE(screen);
+        component.completeCreate();
+        screen->setSize(QSizeF(1296, 736));
+        thumbnails = screen->findChild<ThumbnailsController*>(u"thumbnailsController"_qs);
+        ASSERT_NE(thumbnails, nullptr);
+    }
+
+    std::vector<QString> TileIds() const
+    {
+        std::vector<QString> ids;
+        for (auto* tile : thumbnails->GetTiles())
+            ids.push_back(tile->GetStreamIdAsQString());
+        return ids;
+    }
+    std::vector<QString> OrderIds() const
+    {
+        std::vector<QString> ids;
+        for (const auto& entry : room->GetStreamsOrderingHandler()->GetOrderedStreams())
+            ids.push_back(QString::fromStdString(entry.streamId));
+        return ids;
+    }
+
+    QQmlEngine engine;
+    std::shared_ptr<TestRoom> room;
+    std::unique_ptr<QQuickItem> screen;
+    ThumbnailsController* thumbnails = nullptr;
+};
+
+TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
+{
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    thumbnails->Bind(room, nullptr);
+    EXPECT_EQ(thumbnails->GetTileCount(), 2);
+    EXPECT_EQ(TileIds(), OrderIds());
+    EXPECT_EQ(thumbnails->GetColumns(), 2);
+    for (auto* tile : thumbnails->GetTiles()) {
+        EXPECT_EQ(tile->parentItem(), thumbnails);
+        EXPECT_TRUE(tile->IsDragEnabled());
+        EXPECT_GT(tile->width(), 600);
+    }
+
+    // A third stream joins: its tile takes its place in the order, the grid gets a second row.
+    QSignalSpy changed(thumbnails, &ThumbnailsController::TilesChanged);
+    room->AddIncoming(ScreenshareId("screen", "alice"), "Alice's screen");
+    EXPECT_EQ(thumbnails->GetTileCount(), 3);
+    EXPECT_EQ(TileIds(), OrderIds());
+    EXPECT_GE(changed.count(), 1);
+    const auto tiles = thumbnails->GetTiles();
+    EXPECT_EQ(tiles[0]->y(), tiles[1]->y());
+    EXPECT_GT(tiles[2]->y(), tiles[0]->y());
+
+    // One leaves: its tile goes, the others stay the same objects.
+    QPointer<StreamController> leaving = tiles[1];
+    QPointer<StreamController> staying = tiles[0];
+    room->RemoveStream(leaving->GetStreamIdAsQString().toStdString());
+    EXPECT_EQ(thumbnails->GetTileCount(), 2);
+    EXPECT_EQ(TileIds(), OrderIds());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_FALSE(staying.isNull());
+
+    // The screen resized: the tiles follow.
+    const double before = staying->width();
+    screen->setSize(QSizeF(648, 368));
+    EXPECT_LT(staying->width(), before);
+}
+
+TEST_F(ThumbnailsControllerTest, ADropMovesTheDraggedStreamToTheOthersPlace)
+{
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    room->AddIncoming(ParticipantId("carol"), "Carol");
+    thumbnails->Bind(room, nullptr);
+    const auto before = TileIds();
+    ASSERT_EQ(before.size(), 3u);
+    const auto tiles = thumbnails->GetTiles();
+    const QPointF firstPlace = tiles[0]->position();
+    // The last tile dropped on the first; a tile's own drop and a drop without a source move nothing.
+    Q_EMIT tiles[2]->dragExitedItem(before[2], before[2]);
+    Q_EMIT tiles[0]->dragExitedItem(before[0], QString());
+    EXPECT_EQ(TileIds(), before);
+    Q_EMIT tiles[0]->dragExitedItem(before[0], before[2]);
+    EXPECT_EQ(TileIds(), (std::vector<QString>{before[2], before[0], before[1]}));
+    EXPECT_EQ(TileIds(), OrderIds());
+    EXPECT_EQ(tiles[2]->position(), firstPlace);
+}
+
+} // namespace
