@@ -19,6 +19,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/OffscreenRenderHost.h"
 #include "video/VideoFrameBuffer.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 
@@ -67,7 +68,7 @@ void FrameTime(benchmark::State& state, Mode mode)
     for (int i = 0; i < kViews; ++i) {
         VideoFrameController* view = nullptr;
         if (mode == Mode::Tiles) {
-            auto item = room->AddIncoming(ParticipantId("p" + std::to_string(i)), "Participant " + std::to_string(i));
+            auto item = room->AddIncoming(Test::ParticipantId("p" + std::to_string(i)), "Participant " + std::to_string(i));
             view = StreamController::Create(scene->GetQmlEngine().get(), item, root, root, false);
         } else {
             view = GUI::CreateController<VideoFrameController>(*scene->GetQmlEngine(),

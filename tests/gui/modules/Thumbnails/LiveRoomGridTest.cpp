@@ -77,23 +77,31 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     thumbnails->Bind(room, window.get());
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
 
-    // The centre of each tile's picture, in the window: the title bar and icons lie along its edges.
-    std::vector<QPoint> probes;
-    for (StreamController* tile : thumbnails->GetTiles()) {
-        probes.push_back(tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
-    }
+    // The centre of each tile's picture, in the window: the title bar and icons lie along its edges. Read
+    // each time, as the screen gets its size from the window after it is made.
+    auto probesOf = [&] {
+        std::vector<QPoint> probes;
+        for (StreamController* tile : thumbnails->GetTiles())
+            probes.push_back(tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+        return probes;
+    };
     const int width = window->width();
     const int height = window->height();
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    std::vector<QPoint> probes;
     QImage first;
-    ASSERT_TRUE(WaitFor(
+    const bool shown = WaitFor(
         [&] {
             first = GrabXWindow(window->winId(), width, height);
+            probes = probesOf();
             return !first.isNull() && std::all_of(probes.begin(), probes.end(), [&](const QPoint& probe) {
                 return CarriesTheCameraColours(first.pixel(probe));
             });
         },
-        30000))
-        << log.Text();
+        30000);
+    if (!shown)
+        first.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGrid-without-pictures.png"));
+    ASSERT_TRUE(shown) << log.Text();
     QImage second;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -104,7 +112,6 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
         },
         30000))
         << log.Text();
-    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     EXPECT_TRUE(second.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGrid.png")));
 
     delete screen;
