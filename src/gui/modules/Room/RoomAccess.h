@@ -25,6 +25,7 @@ public:
     bool IsRoomMfaRequired() const { return room_ && room_->roomState.isMFAProtected; }
     bool IsRoomRecordingEnabled() const { return HasFeature(Entity::BackendFeature::AllowRecording); }
     bool IsRoomRecordingV2Enabled() const { return HasFeature(Entity::BackendFeature::AllowNewRecordings); }
+    bool IsRoomWatermarkEnabled() const { return HasFeature(Entity::BackendFeature::AllowWatermark); }
     bool IsRoomForensicWatermarkEnabled() const
     {
         return HasFeature(Entity::BackendFeature::AllowForensicWatermarking);

@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <chrono>
 
 #include "HalvorenApp.h"
 #include "backend/RemoteApp.h"
@@ -14,7 +15,12 @@
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
+#include "display/VideoFrameMetadataHandler.h"
+#include "modules/ConnectivityPanel/ConnectivityPanelController.h"
+#include "modules/StreamInfoPanel/StreamInfoPanelController.h"
 #include "modules/Watermark/ForensicWatermarkController.h"
+#include "modules/Watermark/WatermarkOverlayController.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 #include "room/VideoRoom.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -525,6 +531,120 @@ void StreamController::StopRemoteApp()
 void StreamController::SetScaleMode(FrameScaleMode mode)
 {
     VideoFrameController::SetScaleMode(mode);
+    if (auto* overlay = GetWatermarkOverlayController()) {
+        overlay->SetScaleMode(mode);
+    }
+}
+
+void StreamController::SetVulkanWindow(VulkanRenderHost* window, bool isRenderSettingsController)
+{
+    VideoFrameController::SetVulkanWindow(window, isRenderSettingsController);
+    if (!window) {
+        return;
+    }
+    // The display's gamut and depth are those of the window the tile is shown in.
+    auto* provider = dynamic_cast<Halvoren::VideoFrameMetadataProvidingWindow*>(window);
+    const auto previous = metadata_;
+    metadata_ = std::make_shared<Halvoren::VideoFrameMetadataHandler>(provider);
+    if (infoPanels_ > 0 && previous) {
+        RefreshPresentationMetadata();
+    }
+}
+
+WatermarkOverlayController* StreamController::GetWatermarkOverlayController()
+{
+    if (!watermarkOverlay_) {
+        watermarkOverlay_ = findChild<WatermarkOverlayController*>(QStringLiteral("watermarkOverlayController"));
+    }
+    return watermarkOverlay_;
+}
+
+Halvoren::FrameRateMeasurement StreamController::GetVideoFrameRate() const
+{
+    if (!item_) {
+        return {};
+    }
+    const auto [rate, time] = item_->GetActualFrameRate();
+    return {rate, std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count()};
+}
+
+Halvoren::VideoPresentationMetadata StreamController::GetVideoPresentationMetadata() const
+{
+    Halvoren::VideoPresentationMetadata m;
+    const int format = static_cast<int>(GetSourceFormat());
+    m.sourceFrameRate = item_ ? item_->GetSourceFrameRate() : 0.0f;
+    m.sourceWidth = item_ ? item_->GetSourceWidth() : 0;
+    m.sourceHeight = item_ ? item_->GetSourceHeight() : 0;
+    m.sourceBitDepth = format >= 0 && format <= 3 ? 8 : format >= 4 && format <= 6 ? 10 : 0;
+    m.sourceChromaSubsampling = format == 1 || format == 4 ? 0 : format == 2 || format == 5 ? 1 : 2;
+    m.sourceColorSpacePrimaries = GetSourceColorCharacteristics().colorSpacePrimaries;
+    m.sourceTransferCharacteristic = GetSourceColorCharacteristics().transferCharacteristic;
+    m.displayFrameRate = GetDisplayFrameRate().framesPerSecond;
+    m.displayWidth = GetMaxRenderTargetWidth();
+    m.displayHeight = GetMaxRenderTargetHeight();
+    m.displayBitDepth = GetRenderFormat().bitDepth;
+    m.displayChromaSubsampling = 2;
+    m.displayColorSpacePrimaries = GetRenderFormat().colorPrimaries;
+    m.displayTransferCharacteristic = GetRenderFormat().transferCharacteristic;
+    return m;
+}
+
+// The handler announces only a record that differs, so refreshing on every change of the view is cheap.
+void StreamController::RefreshPresentationMetadata()
+{
+    if (metadata_) {
+        metadata_->SetMetadata(GetVideoPresentationMetadata());
+    }
+}
+
+void StreamController::initializeConnectivityPanel(ConnectivityPanelController* controller)
+{
+    if (controller) {
+        controller->SetStream(item_);
+    }
+}
+
+void StreamController::initializeStreamInfoPanel(StreamInfoPanelController* controller)
+{
+    if (!controller || !Room()) {
+        return;
+    }
+    if (!metadata_) {
+        // Not shown in a window yet: the display's gamut and depth are not known.
+        metadata_ = std::make_shared<Halvoren::VideoFrameMetadataHandler>(nullptr);
+    }
+    if (metadataConnections_.empty()) {
+        const auto refresh = [this] { RefreshPresentationMetadata(); };
+        metadataConnections_ = {
+            connect(this, &VideoFrameController::SourceWidthChanged, this, refresh),
+            connect(this, &VideoFrameController::SourceHeightChanged, this, refresh),
+            connect(this, &VideoFrameController::SourceFormatChanged, this, refresh),
+            connect(this, &VideoFrameController::SourceColorCharacteristicsChanged, this, refresh),
+            connect(this, &VideoFrameController::MaxRenderTargetWidthChanged, this, refresh),
+            connect(this, &VideoFrameController::MaxRenderTargetHeightChanged, this, refresh),
+            connect(this, &VideoFrameController::RenderFormatChanged, this, refresh),
+            connect(this, &VideoFrameController::DisplayFrameRateChanged, this, refresh),
+        };
+        if (item_) {
+            metadataConnections_.push_back(connect(item_.get(), &StreamItem::SourceFrameRateChanged, this, refresh));
+        }
+    }
+    ++infoPanels_;
+    RefreshPresentationMetadata();
+    controller->SetVideoFrameMetadataHandler(metadata_);
+}
+
+void StreamController::resetStreamInfoPanel(StreamInfoPanelController* controller)
+{
+    if (infoPanels_ > 0 && --infoPanels_ == 0) {
+        for (const auto& connection : metadataConnections_) {
+            disconnect(connection);
+        }
+        metadataConnections_.clear();
+    }
+    if (controller) {
+        controller->SetVideoFrameMetadataHandler(nullptr);
+    }
 }
 
 bool StreamController::IsRenderSettingsController() const
@@ -550,11 +670,20 @@ void StreamController::componentComplete()
     if (auto* content = FindContent()) {
         content->setFlag(QQuickItem::ItemObservesViewport);
     }
-    // The room's forensic watermark over the picture (and the stream blocked while it has failed).
-    const auto room = Room();
-    if (auto* forensic = findChild<ForensicWatermarkController*>(QStringLiteral("forensicWatermarkController"));
-        forensic && room) {
-        forensic->SetWatermark(room->GetForensicWatermark());
-        forensic->SetStreamItem(item_);
+    // Both watermarks over the picture (and the stream blocked while the forensic one has failed).
+    if (auto* overlay = GetWatermarkOverlayController()) {
+        if (item_) {
+            if (const auto room = Room()) {
+                overlay->SetStreamRoom(room);
+                overlay->SetStreamItem(item_);
+            }
+        }
+        overlay->SetScaleMode(GetScaleMode());
+    } else if (auto* forensic = findChild<ForensicWatermarkController*>(QStringLiteral("forensicWatermarkController"))) {
+        // A host that lays only the forensic watermark over the picture.
+        if (const auto room = Room()) {
+            forensic->SetWatermark(room->GetForensicWatermark());
+            forensic->SetStreamItem(item_);
+        }
     }
 }

@@ -15,11 +15,21 @@
 #include "modules/Room/RoomTypes.h"
 #include "modules/Room/StreamDirection.h"
 
+class ConnectivityPanelController;
 class QQmlEngine;
 class RoomAccess;
+class StreamInfoPanelController;
+class WatermarkOverlayController;
+Q_MOC_INCLUDE("modules/ConnectivityPanel/ConnectivityPanelController.h")
+Q_MOC_INCLUDE("modules/StreamInfoPanel/StreamInfoPanelController.h")
 class StreamItem;
 class StreamRoom;
 class LiveRoom;
+
+namespace Halvoren {
+class VideoFrameMetadataHandler;
+struct VideoPresentationMetadata;
+}
 
 namespace Halvoren::Backend {
 class RemoteApp;
@@ -100,6 +110,7 @@ public:
     // Tests: where stopping a non-application stream goes (the room core by default).
     static void SetStopOutgoingStreamForTesting(std::function<void(const std::string&)> stop);
 
+    void SetVulkanWindow(VulkanRenderHost* window, bool isRenderSettingsController) override;
     void SetScaleMode(FrameScaleMode mode) override;
     bool IsRenderSettingsController() const override;
     VideoFrameRenderTarget GetRenderTarget() override;
@@ -108,6 +119,12 @@ public:
     std::optional<Halvoren::StreamIdentifier> GetStreamID() const;
     QString GetStreamIdAsQString() const;
     std::shared_ptr<Halvoren::Backend::RemoteApp> GetRemoteApp() const;
+    WatermarkOverlayController* GetWatermarkOverlayController();
+    // The stream as delivered beside the view as presented, for the info panel.
+    Halvoren::VideoPresentationMetadata GetVideoPresentationMetadata() const;
+    // How fast the stream's frames arrive; zero without a stream.
+    Halvoren::FrameRateMeasurement GetVideoFrameRate() const;
+    std::shared_ptr<Halvoren::VideoFrameMetadataHandler> GetVideoFrameMetadataHandler() const { return metadata_; }
 
     Halvoren::StreamType GetStreamType() const;
     Halvoren::StreamDirection GetStreamDirection() const;
@@ -175,6 +192,10 @@ public:
     Q_INVOKABLE void toggleLockedVideo();
     Q_INVOKABLE void stopStream();
     Q_INVOKABLE void togglePoppedOut();
+    // The title bar's panels bind themselves to the stream when they open.
+    Q_INVOKABLE void initializeConnectivityPanel(ConnectivityPanelController* controller);
+    Q_INVOKABLE void initializeStreamInfoPanel(StreamInfoPanelController* controller);
+    Q_INVOKABLE void resetStreamInfoPanel(StreamInfoPanelController* controller);
 
 Q_SIGNALS:
     void StreamIdChanged();
@@ -247,9 +268,15 @@ private:
     int GetStreamDirectionValue() const { return static_cast<int>(GetStreamDirection()); }
     int GetRoomModeValue() const { return static_cast<int>(GetRoomMode()); }
     QQuickItem* FindContent() const;
+    void RefreshPresentationMetadata();
 
     std::shared_ptr<StreamItem> item_;
     QPointer<QQuickItem> parentWindow_;
+    QPointer<WatermarkOverlayController> watermarkOverlay_;
+    // The view's presentation record while an info panel is open; made for the tile's window.
+    std::shared_ptr<Halvoren::VideoFrameMetadataHandler> metadata_;
+    std::vector<QMetaObject::Connection> metadataConnections_;
+    int infoPanels_ = 0;
     std::vector<QMetaObject::Connection> roomConnections_;
     QMetaObject::Connection remoteAppConnection_;
     Derived derived_;

@@ -228,9 +228,12 @@ StreamController {
                     }
                 }
 
-                // Panels of the tile: the debug overlay goes here.
+                StreamDebugOverlay {
+                    anchors.fill: parent
+                    streamController: root
+                }
 
-                ForensicWatermark {
+                WatermarkOverlay {
                     anchors.fill: parent
                     anchors.margins: streamContent.border.width
                 }
@@ -247,19 +250,32 @@ StreamController {
                     y: root.smallLayout ? 12 : 30
                 }
 
-                // The least remote-application input: the input surface takes its place.
-                Item {
+                RemoteAppInput {
                     id: remoteAppInput
-                    objectName: "remoteAppInput"
                     anchors.fill: parent
-                    readonly property bool canControl: false
-                    readonly property bool hasRemoteControllers: root.isRemoteApp
-                                                                 && root.remoteControllers.length > 0
+                    visible: root.isRemoteApp
+                    streamController: root
+                    mousePositionChangePassthrough: function(mouse) {}
                 }
 
                 StreamTitleBar {
                     id: streamWindowActions
                     objectName: "streamTitleBar"
+                    participantPanel: Component {
+                        StreamConnectivityPanel {
+                            streamController: root
+                            participantChip: streamWindowActions.participantChip
+                            visible: streamWindowActions.panelVisible
+                        }
+                    }
+                    contentPanel: Component {
+                        StreamInfoPanel {
+                            streamController: root
+                            participantChip: streamWindowActions.participantChip
+                            persistPopup: true
+                            showPanel: streamWindowActions.panelVisible
+                        }
+                    }
                     anchors.top: parent.top
                     anchors.left: parent.left
                     anchors.right: parent.right
@@ -309,6 +325,7 @@ StreamController {
                     anchors.margins: 6
                     height: 20
                     streamController: root
+                    overlayVisible: root.overlayVisible
                     visible: !(root.isRecordingMode && root.isAttachedGridView)
                 }
 
@@ -447,10 +464,13 @@ StreamController {
             transientParent: root.Window.window
             visible: true
 
-            // Panels of the tile: the local audio mixer goes here.
-            Item {
-                width: 1
-                height: 1
+            contentWidth: mixer.width
+            contentHeight: mixer.implicitHeight
+
+            StreamLocalAudioMixer {
+                id: mixer
+                streamControllerItem: root
+                onClosed: audioMixerLoader.visible = false
             }
         }
     }

@@ -1,55 +1,73 @@
 import QtQuick
+import QtQuick.Layouts
 import gui
 
-// The stream's state at a glance along the tile's bottom: muted audio, video off, pinned, DeckLink
-// output, and the volume when mixed locally.
-Row {
+// The stream's state at a glance along a tile's bottom edge: muted and active speaker at the left
+// whenever they apply; pinned, video off, sound off and locally mixed at the right while the host's
+// overlay shows. In the participant list there is no spacer and no muted disc (the avatar shows it).
+RowLayout {
     id: root
 
-    property var streamController
-    readonly property var c: streamController
+    property var streamController: StreamController
+    property bool participantListStream: false
+    property bool overlayVisible: false
+    // The type object itself, the default, has none of the properties read: no controller.
+    readonly property var c: !!streamController && streamController.streamType !== undefined ? streamController : null
 
-    spacing: 4
-    layoutDirection: Qt.RightToLeft
+    spacing: 3
+    height: 20
+    z: visible ? 1 : 0
 
-    component Badge: Rectangle {
-        property alias text: label.text
-        width: label.implicitWidth + 10
-        height: 20
-        radius: 10
-        color: Colors.background_dark_60
-
-        Text {
-            id: label
-            anchors.centerIn: parent
-            color: Colors.text_1
-            font.pixelSize: 11
-        }
+    component Disc: StreamIcon {
+        size: 20
+        padding: 4
     }
 
-    Badge {
-        objectName: "audioOffIcon"
-        text: qsTr("muted")
-        visible: !!root.c && root.c.hasAudioSource && !root.c.audioCaptureEnabled
+    Disc {
+        objectName: "mutedIcon"
+        backgroundColor: Colors.system_warning_4
+        iconSource: IconSources.filled.microphone_crossed
+        visible: !!root.c && !root.participantListStream
+                 && (!root.c.audioCaptureEnabled || (root.c.isLocalParticipant && !root.c.hasAudioSource))
     }
-    Badge {
-        objectName: "videoOffIcon"
-        text: qsTr("video off")
-        visible: !!root.c && !root.c.videoDisplayEnabled
+    Disc {
+        objectName: "activeSpeakerIcon"
+        backgroundColor: Colors.background_light_100
+        iconSource: IconSources.filled.active_speaker
+        visible: !!root.c && root.c.isActiveSpeaker && !root.c.isLocalParticipant
     }
-    Badge {
+    Item {
+        objectName: "spacer"
+        Layout.fillWidth: true
+        visible: !root.participantListStream
+    }
+    Disc {
         objectName: "pinnedIcon"
-        text: qsTr("pinned")
-        visible: !!root.c && root.c.isPinned
+        backgroundColor: Colors.background_dark_80
+        iconSource: IconSources.filled.pin
+        visible: !!root.c && root.c.streamDirection === 1 && root.c.isPinned && root.overlayVisible
     }
-    Badge {
-        objectName: "deckLinkIcon"
-        text: qsTr("DeckLink")
-        visible: !!root.c && root.c.isDeckLinkOutputActive
+    Disc {
+        objectName: "videoOffIcon"
+        backgroundColor: Colors.background_dark_80
+        iconSource: IconSources.filled.camera_crossed
+        visible: !!root.c && root.overlayVisible
+                 && (!root.c.videoCaptureEnabled || !root.c.videoRenderEnabled
+                     || (root.c.isLocalParticipant && !root.c.hasVideoSource))
     }
-    Badge {
-        objectName: "localMixIcon"
-        text: !!root.c ? Math.round(root.c.playbackVolume * 100) + "%" : ""
-        visible: !!root.c && root.c.localSoundMixed
+    Disc {
+        objectName: "soundOffIcon"
+        backgroundColor: Colors.background_dark_80
+        iconSource: IconSources.filled.speaker_04
+        visible: !!root.c && root.overlayVisible && !root.c.isLocalParticipant && !root.c.isPoppedOut
+                 && !(root.c.audioPlaybackEnabled && root.c.hasAudioPlaybackDevice)
+    }
+    Disc {
+        objectName: "mixedSoundIcon"
+        backgroundColor: Colors.background_dark_80
+        iconSource: "qrc:/icons/mix-sound.svg"
+        // Device streams have no sound of their own to mix.
+        visible: !!root.c && root.overlayVisible && !root.c.isLocalParticipant && root.c.localSoundMixed
+                 && root.c.streamType !== 5
     }
 }
