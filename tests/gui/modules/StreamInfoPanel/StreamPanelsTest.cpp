@@ -2,6 +2,8 @@
 // tile binds it and hides when it is reset (the previous tile's handler released first), and the
 // connectivity panel shows its figures; both are written as screenshots.
 #include <QDir>
+#include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
@@ -65,7 +67,12 @@ protected:
     void SetUp() override
     {
         GUI::PrepareQmlEngine(*view.engine());
-        view.setData(kScene, QUrl::fromLocalFile(QDir::temp().filePath("StreamPanelsScene.qml")));
+        // Documents load from files; the scene is written next to the test's other temporary files.
+        QFile scene(QDir::temp().filePath("StreamPanelsScene.qml"));
+        ASSERT_TRUE(scene.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        scene.write(kScene);
+        scene.close();
+        view.setSource(QUrl::fromLocalFile(scene.fileName()));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -81,16 +88,23 @@ protected:
         return std::unique_ptr<StreamController>(StreamController::Create(view.engine(), item, nullptr, nullptr, false));
     }
     QObject* Panel(const char* name) { return view.rootObject()->findChild<QObject*>(name); }
+    // Shown in full: visible, and neither it nor an ancestor still fading in.
+    static bool Shown(QQuickItem* item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (!item->isVisible() || item->opacity() < 1)
+                return false;
+        }
+        return true;
+    }
     QString Cell(const char* name)
     {
-        // The cells live in the popup's own item tree, under the window's overlay.
+        // The cells live in the popup's own item tree, under the window's overlay; only shown ones count.
         for (auto* text : view.contentItem()->findChildren<QQuickItem*>(name)) {
-            return text->property("text").toString();
+            if (Shown(text))
+                return text->property("text").toString();
         }
-        for (auto* text : view.findChildren<QQuickItem*>(name)) {
-            return text->property("text").toString();
-        }
-        return QStringLiteral("(missing)");
+        return QStringLiteral("(not shown)");
     }
     void Save(const char* file)
     {
@@ -179,7 +193,7 @@ TEST_F(StreamPanelsTest, ConnectivityPanelFigures)
     panel->setProperty("visible", true);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (auto* item : view.contentItem()->findChildren<QQuickItem*>("downloadFigure"))
-            return item->property("footerText").toString() == "12.346 Mbps";
+            return Shown(item) && item->property("footerText").toString() == "12.346 Mbps";
         return false;
     }));
     Save("StreamConnectivityPanel.png");

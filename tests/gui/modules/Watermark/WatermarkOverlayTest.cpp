@@ -2,6 +2,7 @@
 // items: which streams carry which watermark, the texts and clock (run with TZ=UTC), the clock's timer
 // following the room's flag, and the video rectangle the overlay covers.
 #include <QDir>
+#include <QJsonArray>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QQmlEngine>

@@ -28,20 +28,23 @@ Item {
 
     Component {
         id: popupForm
-        HVDropdownPopup {
-            visible: true
-            y: participantChip.height
-            width: grid.implicitWidth + 40
-            height: grid.implicitHeight + 40
-            persistPopup: participantChip.panelPinned
-            parentHovered: participantChip.hovered
-            contentHoveringDisabled: true
-            popupContent: HVDropdownBase {
-                size: HVDropdownBase.Size.Medium
-                theme: HVDropdownBase.Theme.Light
-                dropdownItem: ConnectivityPanel {
-                    id: grid
-                    connectivityPanelController: panelController
+        // A popup is no item: the loader holds the item it hangs from.
+        Item {
+            HVDropdownPopup {
+                visible: true
+                y: participantChip.height
+                width: grid.implicitWidth + 40
+                height: grid.implicitHeight + 40
+                persistPopup: participantChip.panelPinned
+                parentHovered: participantChip.hovered
+                contentHoveringDisabled: true
+                popupContent: HVDropdownBase {
+                    size: HVDropdownBase.Size.Medium
+                    theme: HVDropdownBase.Theme.Light
+                    dropdownItem: ConnectivityPanel {
+                        id: grid
+                        connectivityPanelController: panelController
+                    }
                 }
             }
         }

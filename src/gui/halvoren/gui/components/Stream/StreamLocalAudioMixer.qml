@@ -100,6 +100,8 @@ ColumnLayout {
             id: slider
             objectName: "mixerSlider"
             Layout.fillWidth: true
+            // The drawn groove and handle are small; the slider is as tall as the speaker beside it to be grabbed.
+            implicitHeight: 16
             padding: 0
             from: 0
             to: root.c ? root.c.maxAudioPlaybackVolume : 0
@@ -132,8 +134,8 @@ ColumnLayout {
             handle: Rectangle {
                 x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
                 y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                width: 6
-                height: 6
+                implicitWidth: 6
+                implicitHeight: 6
                 radius: 3
                 color: "#D9D9D9"
             }

@@ -100,19 +100,22 @@ Item {
 
     Component {
         id: popupForm
-        HVDropdownPopup {
-            visible: loader.visible
-            y: participantChip.height
-            persistPopup: root.persistPopup
-            parentHovered: participantChip.hovered
-            contentHoveringDisabled: true
-            popupContent: HVDropdownBase {
-                size: HVDropdownBase.Size.Small
-                theme: HVDropdownBase.Theme.Dark
-                verticalPadding: 12
-                horizontalPadding: 12
-                dropdownItem: Loader {
-                    sourceComponent: infoGrid
+        // A popup is no item: the loader holds the item it hangs from.
+        Item {
+            HVDropdownPopup {
+                visible: loader.visible
+                y: participantChip.height
+                persistPopup: root.persistPopup
+                parentHovered: participantChip.hovered
+                contentHoveringDisabled: true
+                popupContent: HVDropdownBase {
+                    size: HVDropdownBase.Size.Small
+                    theme: HVDropdownBase.Theme.Dark
+                    verticalPadding: 12
+                    horizontalPadding: 12
+                    dropdownItem: Loader {
+                        sourceComponent: infoGrid
+                    }
                 }
             }
         }

@@ -129,8 +129,8 @@ Item {
             const y = slider.height / 2
             mousePress(slider, slider.width - 1, y)
             for (let x = slider.width - 1; x >= 0; x -= 10)
-                mouseMove(slider, x, y)
-            mouseMove(slider, 0, y)
+                mouseMove(slider, x, y, -1, Qt.LeftButton)
+            mouseMove(slider, 0, y, -1, Qt.LeftButton)
             const writes = controller.written.length
             verify(writes > 5, "a continuous series: " + writes)
             compare(controller.playbackVolume, 0)
