@@ -11,6 +11,7 @@
 #include "backend/RemoteAppService.h"
 #include "backend/transport/Exception.h"
 #include "log/Logger.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
@@ -531,6 +532,9 @@ void StreamController::StopRemoteApp()
 void StreamController::SetScaleMode(FrameScaleMode mode)
 {
     VideoFrameController::SetScaleMode(mode);
+    if (auto* canvas = findChild<DrawingsCanvasController*>(QStringLiteral("drawingsCanvasController"))) {
+        canvas->SetScaleMode(mode);
+    }
     if (auto* overlay = GetWatermarkOverlayController()) {
         overlay->SetScaleMode(mode);
     }
@@ -669,6 +673,11 @@ void StreamController::componentComplete()
     VideoFrameController::componentComplete();
     if (auto* content = FindContent()) {
         content->setFlag(QQuickItem::ItemObservesViewport);
+    }
+    // The drawings over this tile's stream, mapped as the video beneath is.
+    if (auto* canvas = findChild<DrawingsCanvasController*>(QStringLiteral("drawingsCanvasController"))) {
+        canvas->SetStream(item_);
+        canvas->SetScaleMode(GetScaleMode());
     }
     // Both watermarks over the picture (and the stream blocked while the forensic one has failed).
     if (auto* overlay = GetWatermarkOverlayController()) {

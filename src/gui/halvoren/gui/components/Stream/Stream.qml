@@ -180,16 +180,18 @@ StreamController {
                 backgroundColor: root.backgroundColor
             }
 
-            // The least drawing canvas: the drawing tool's own canvas takes its place and its name.
+            // Every participant's drawings on this stream; the canvas itself shows only while the
+            // stream's video does.
             Item {
-                id: drawingsCanvas
-                objectName: "drawingsCanvasController"
                 anchors.fill: parent
                 visible: !root.roomAccess || root.roomAccess.isRoomDrawingsEnabled
-                property bool actionsEnabled: root.enableDrawing
-                function mousePressed(x, y, button) {}
-                function mouseMove(x, y, buttons) {}
-                function mouseReleased(x, y, button) {}
+
+                DrawingsCanvas {
+                    id: drawingsCanvas
+                    objectName: "drawingsCanvasController"
+                    anchors.fill: parent
+                    actionsEnabled: root.enableDrawing
+                }
             }
 
             Rectangle {
@@ -238,14 +240,12 @@ StreamController {
                     anchors.margins: streamContent.border.width
                 }
 
-                // The least drawing actions: the drawing tool's own actions take their place.
-                Item {
+                DrawingsCanvasActions {
                     id: drawingsCanvasActions
                     objectName: "drawingsCanvasActions"
-                    property var controller: drawingsCanvas
-                    property Item streamContainer: root
-                    property bool overlayVisible: root.overlayVisible
-                    visible: false
+                    controller: drawingsCanvas
+                    streamContainer: root
+                    overlayVisible: root.overlayVisible
                     x: root.smallLayout ? 12 : (parent.width - width) / 2
                     y: root.smallLayout ? 12 : 30
                 }

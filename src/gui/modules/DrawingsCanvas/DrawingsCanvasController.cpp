@@ -1,0 +1,441 @@
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUuid>
+
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "capture/StreamIdentifier.h"
+#include "modules/Drawings/DrawingsActionEngine.h"
+#include "modules/Drawings/DrawingsManager.h"
+#include "modules/Drawings/DrawingsShape.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasMapping.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
+
+namespace {
+
+std::shared_ptr<StreamRoom> RoomOf(const std::shared_ptr<StreamItem>& stream)
+{
+    return stream ? stream->GetParentRoom().lock() : nullptr;
+}
+
+// The dash of a dashed line follows the width it is drawn with.
+unsigned int DashLengthFor(double strokeWidth)
+{
+    return static_cast<unsigned int>(strokeWidth * 2);
+}
+
+} // namespace
+
+DrawingsCanvasController::DrawingsCanvasController(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setVisible(false);
+}
+
+DrawingsCanvasController::~DrawingsCanvasController()
+{
+    for (auto* layer : std::as_const(layers_)) {
+        layer->setVisible(false);
+        layer->setParentItem(nullptr);
+        delete layer;
+    }
+    layers_.clear();
+    DetachStream();
+    stream_.reset();
+    currentShape_.reset();
+}
+
+bool DrawingsCanvasController::IsDisplayed() const
+{
+    return stream_ && stream_->IsVideoDisplayEnabled();
+}
+
+void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stream)
+{
+    if (stream == stream_) {
+        return;
+    }
+    DetachStream();
+    stream_ = stream;
+    if (stream_) {
+        connect(stream_.get(), &DrawingsSource::DrawingsChanged, this, &DrawingsCanvasController::DrawingsChangeEvent);
+        connect(stream_.get(), &StreamItem::IsVideoDisplayEnabledChanged, this, [this] {
+            Q_EMIT ActionsEnabledChanged();
+            setVisible(IsDisplayed());
+        });
+        if (const auto room = RoomOf(stream_)) {
+            connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this, &DrawingsCanvasController::ActionsEnabledChanged);
+            connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this,
+                    &DrawingsCanvasController::OnRoomDrawingsEnabledChanged);
+        }
+        if (const auto engine = stream_->GetDrawingsActionEngine()) {
+            connect(engine.get(), &DrawingsActionEngine::CanRedoChanged, this, &DrawingsCanvasController::CanRedoChanged);
+            connect(engine.get(), &DrawingsActionEngine::CanUndoChanged, this, &DrawingsCanvasController::CanUndoChanged);
+        }
+        Q_EMIT CanRedoChanged();
+        Q_EMIT CanUndoChanged();
+        Q_EMIT ActionsEnabledChanged();
+    }
+    setVisible(IsDisplayed());
+    Q_EMIT StreamChanged();
+    // The layers follow once the caller is done with the new stream.
+    QMetaObject::invokeMethod(this, &DrawingsCanvasController::DrawingsChangeEvent, Qt::QueuedConnection);
+}
+
+void DrawingsCanvasController::DetachStream()
+{
+    if (!stream_) {
+        return;
+    }
+    disconnect(stream_.get(), nullptr, this, nullptr);
+    if (currentShape_) {
+        disconnect(currentShape_.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+        currentShape_.reset();
+    }
+    if (const auto room = RoomOf(stream_)) {
+        disconnect(room.get(), nullptr, this, nullptr);
+    }
+    if (const auto engine = stream_->GetDrawingsActionEngine()) {
+        disconnect(engine.get(), nullptr, this, nullptr);
+    }
+}
+
+// Drawing and remote control of the same picture never run together: switching drawing on gives up
+// control of the application shown here.
+void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
+{
+    const auto room = RoomOf(stream_);
+    if (!room || !room->DrawingsEnabled()) {
+        return;
+    }
+    const auto id = stream_->GetRemoteAppID();
+    const auto service = Halvoren::Backend::RemoteAppService::Instance();
+    const auto app = id.empty() || !service ? nullptr : service->GetRemoteApp(id);
+    if (app && app->HasControl()) {
+        app->RelinquishControl();
+    }
+}
+
+void DrawingsCanvasController::DrawingsChangeEvent()
+{
+    const auto room = RoomOf(stream_);
+    if (!room) {
+        return;
+    }
+    const auto keys = stream_->GetParticipantsWithDrawings();
+    for (const auto& key : layers_.keys()) {
+        if (!keys.contains(key)) {
+            RemoveParticipantController(key);
+        }
+    }
+    const std::string userId = room->GetUserID();
+    for (const auto& key : keys) {
+        CreateParticipantController(key, key == userId);
+    }
+    update();
+    for (auto* layer : std::as_const(layers_)) {
+        layer->update();
+    }
+}
+
+void DrawingsCanvasController::CreateParticipantController(const std::string& key, bool local)
+{
+    if (layers_.contains(key)) {
+        return;
+    }
+    auto* layer = DrawingsCanvasParticipantController::Create(qmlEngine(this), this, key);
+    if (!layer) {
+        return;
+    }
+    layers_.insert(key, layer);
+    layer->setZ(local ? 1.0 : 0.0);
+}
+
+void DrawingsCanvasController::RemoveParticipantController(const std::string& key)
+{
+    auto* layer = layers_.take(key);
+    if (!layer) {
+        return;
+    }
+    layer->setVisible(false);
+    layer->setParentItem(nullptr);
+    layer->deleteLater();
+}
+
+DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(double x, double y) const
+{
+    const qreal ratio = window() ? window()->devicePixelRatio() : 1.0;
+    const QPointF device(x * ratio, y * ratio);
+    PointerPosition position{device, false};
+    if (!stream_) {
+        return position;
+    }
+    // In device pixels, the space the layers paint in.
+    const auto mapping = DrawingsCanvasMapping::For(QSizeF(stream_->GetSourceSize()),
+                                                    QSizeF(width() * ratio, height() * ratio), scaleMode_);
+    if (!mapping) {
+        return position;
+    }
+    position.inside = mapping->videoRect.contains(device);
+    const QRectF& canvas = mapping->canvasRect;
+    position.canvasPoint = QPointF((device.x() - canvas.left()) * mapping->canvasSize.width() / canvas.width(),
+                                   (device.y() - canvas.top()) * mapping->canvasSize.height() / canvas.height());
+    return position;
+}
+
+void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
+{
+    const auto room = RoomOf(stream_);
+    if (!IsDisplayed() || !room || !room->DrawingsEnabled()) {
+        setFocus(false);
+        return;
+    }
+    if (button != Qt::LeftButton) {
+        return;
+    }
+    const PointerPosition position = MapPointer(x, y);
+    if (position.inside && !currentShape_) {
+        InitCurrentShape();
+        setFocus(true);
+        forceActiveFocus();
+    }
+    if (currentShape_) {
+        // A text box being edited also hears presses outside the picture.
+        currentShape_->MousePressEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+        PaintCurrentShape();
+    }
+}
+
+void DrawingsCanvasController::mouseMove(double x, double y, Qt::MouseButtons buttons)
+{
+    if (!currentShape_ || !stream_ || !buttons.testFlag(Qt::LeftButton) || !IsDisplayed()) {
+        return;
+    }
+    forceActiveFocus();
+    const PointerPosition position = MapPointer(x, y);
+    currentShape_->MouseMoveEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    PaintCurrentShape();
+}
+
+void DrawingsCanvasController::mouseReleased(double x, double y, Qt::MouseButton button)
+{
+    if (!currentShape_ || !stream_ || !IsDisplayed() || button != Qt::LeftButton) {
+        return;
+    }
+    const PointerPosition position = MapPointer(x, y);
+    // Keep the shape alive through its own commit, which clears currentShape_.
+    const auto shape = currentShape_;
+    shape->MouseReleaseEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    PaintCurrentShape();
+}
+
+void DrawingsCanvasController::InitCurrentShape()
+{
+    const auto room = RoomOf(stream_);
+    if (!room) {
+        return;
+    }
+    const DrawingsToolState state = room->GetDrawingsToolState();
+    if (!state.drawingEnabled) {
+        return;
+    }
+    std::shared_ptr<DrawingsShape> shape;
+    switch (state.selectedShape) {
+    case DrawingsShapeType::DrawingsLinePath:
+        shape = std::make_shared<DrawingsLinePath>();
+        break;
+    case DrawingsShapeType::DrawingsLine:
+        shape = std::make_shared<DrawingsLine>();
+        break;
+    case DrawingsShapeType::Arrow: {
+        auto line = std::make_shared<DrawingsLine>();
+        line->SetIsArrow(true);
+        shape = line;
+        break;
+    }
+    case DrawingsShapeType::Dash: {
+        auto line = std::make_shared<DrawingsLine>();
+        line->SetDashLength(DashLengthFor(state.shapeStrokeWidth));
+        shape = line;
+        break;
+    }
+    case DrawingsShapeType::Circle:
+        shape = std::make_shared<DrawingsEllipse>();
+        break;
+    case DrawingsShapeType::Square:
+        shape = std::make_shared<DrawingsRectangle>();
+        break;
+    case DrawingsShapeType::DrawingsErasedLinePath:
+        shape = std::make_shared<DrawingsErasedLinePath>(DrawingsLinePath());
+        break;
+    case DrawingsShapeType::Text: // no text box shape in this build: the tool draws nothing
+    default:
+        break;
+    }
+    if (!shape) {
+        return;
+    }
+    currentShape_ = shape;
+    UpdateCurrentShapeWithState();
+    connect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+}
+
+// The look comes from the tools as they are when the shape starts; later changes do not reach it.
+void DrawingsCanvasController::UpdateCurrentShapeWithState()
+{
+    const auto room = RoomOf(stream_);
+    if (!room || !currentShape_) {
+        return;
+    }
+    const DrawingsToolState state = room->GetDrawingsToolState();
+    if (!state.drawingEnabled) {
+        return;
+    }
+    const DrawingsColor primary(state.primaryColor);
+    const DrawingsColor secondary(state.secondaryColor);
+    switch (static_cast<DrawingsShapeType>(currentShape_->GetType())) {
+    case DrawingsShapeType::DrawingsLinePath:
+        static_cast<DrawingsLinePath*>(currentShape_.get())->SetColor(primary);
+        currentShape_->SetStrokeWidth(state.pencilStrokeWidth);
+        break;
+    case DrawingsShapeType::DrawingsLine:
+    case DrawingsShapeType::Arrow:
+    case DrawingsShapeType::Dash: {
+        auto* line = static_cast<DrawingsLine*>(currentShape_.get());
+        line->SetColor(primary);
+        line->SetStrokeWidth(state.shapeStrokeWidth);
+        if (currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Arrow)) {
+            line->SetIsArrow(true);
+        }
+        if (currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Dash)) {
+            line->SetDashLength(DashLengthFor(state.shapeStrokeWidth));
+        }
+        break;
+    }
+    case DrawingsShapeType::Circle:
+    case DrawingsShapeType::Square: {
+        auto* box = static_cast<DrawingsBoxShape*>(currentShape_.get());
+        box->SetStrokeColor(primary);
+        box->SetFillColor(secondary);
+        box->SetStrokeWidth(state.shapeStrokeWidth);
+        break;
+    }
+    case DrawingsShapeType::DrawingsErasedLinePath:
+        currentShape_->SetStrokeWidth(state.eraserStrokeWidth);
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawingsCanvasController::CurrentShapeCommit()
+{
+    const auto shape = currentShape_;
+    if (shape) {
+        disconnect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+    }
+    currentShape_.reset();
+    const auto room = RoomOf(stream_);
+    if (!IsDisplayed() || !shape || !room) {
+        return; // video gone or room gone: the shape is neither sent nor kept
+    }
+    shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    if (const auto manager = room->GetDrawingsManager()) {
+        manager->BroadcastDrawnShape(shape, stream_->GetID(), false);
+    }
+    stream_->AddDrawingsShape(room->GetUserID(), shape);
+    PaintCurrentShape();
+}
+
+void DrawingsCanvasController::PaintCurrentShape()
+{
+    const auto room = RoomOf(stream_);
+    if (!room) {
+        return;
+    }
+    const std::string userId = room->GetUserID();
+    CreateParticipantController(userId, true);
+    if (auto* layer = layers_.value(userId)) {
+        layer->update();
+    }
+}
+
+bool DrawingsCanvasController::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (currentShape_ && stream_ && hasActiveFocus()) {
+            currentShape_->KeyPressEvent(static_cast<QKeyEvent*>(event));
+            if (currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text)) {
+                update();
+            }
+        } else {
+            setFocus(false);
+        }
+    }
+    return QQuickPaintedItem::event(event);
+}
+
+void DrawingsCanvasController::paint(QPainter* painter)
+{
+    if (!IsDisplayed() || !painter || !painter->isActive() || !isVisible()) {
+        return;
+    }
+    // The canvas draws nothing of its own; a canvas repaint refreshes every layer.
+    for (auto* layer : std::as_const(layers_)) {
+        layer->update();
+    }
+}
+
+bool DrawingsCanvasController::ActionsEnabled() const
+{
+    const auto room = RoomOf(stream_);
+    return actionsEnabled_ && room && room->DrawingsEnabled() && IsDisplayed();
+}
+
+void DrawingsCanvasController::SetActionsEnabled(bool enabled)
+{
+    if (actionsEnabled_ != enabled) {
+        actionsEnabled_ = enabled;
+        Q_EMIT ActionsEnabledChanged();
+    }
+}
+
+bool DrawingsCanvasController::CanUndo() const
+{
+    const auto engine = stream_ ? stream_->GetDrawingsActionEngine() : nullptr;
+    return engine && engine->CanUndo();
+}
+
+bool DrawingsCanvasController::CanRedo() const
+{
+    const auto engine = stream_ ? stream_->GetDrawingsActionEngine() : nullptr;
+    return engine && engine->CanRedo();
+}
+
+void DrawingsCanvasController::undo()
+{
+    const auto room = RoomOf(stream_);
+    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+        manager->UndoCanvas(stream_->GetKey());
+    }
+}
+
+void DrawingsCanvasController::redo()
+{
+    const auto room = RoomOf(stream_);
+    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+        manager->RedoCanvas(stream_->GetKey());
+    }
+}
+
+void DrawingsCanvasController::clearAll()
+{
+    const auto room = RoomOf(stream_);
+    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+        manager->ClearCanvas(stream_->GetKey());
+    }
+}

@@ -1,0 +1,462 @@
+// The drawing canvas inside a real stream tile over a real stream item of a test room, in a window at
+// a device pixel ratio of 2: pointer events sent to the window reach the canvas through the tile, land
+// in canvas units, make one shape that is broadcast and stored once; the layers follow the
+// participants and are read back from the window's pixels.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Utils.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Drawings/DrawingsActionEngine.h"
+#include "modules/Drawings/DrawingsJson.h"
+#include "modules/Drawings/DrawingsManager.h"
+#include "modules/Drawings/DrawingsShape.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
+#include "modules/Stream/StreamController.h"
+#include "support/TestCapture.h"
+#include "support/WaitFor.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+using Feature = Backend::RoomAccessEntity::BackendFeature;
+using Right = Backend::BackendPermission;
+using nlohmann::json;
+
+namespace {
+
+const QColor kBackground(0, 0, 0);
+
+std::shared_ptr<DrawingsLine> MakeLine(const std::string& id, QPointF from, QPointF to, QColor colour, double width)
+{
+    auto line = std::make_shared<DrawingsLine>();
+    line->SetId(id);
+    line->SetStartingPoint(from.x(), from.y());
+    line->SetEndPoint(to.x(), to.y());
+    line->SetStrokeWidth(width);
+    line->SetColor(colour);
+    return line;
+}
+
+std::shared_ptr<DrawingsErasedLinePath> MakeEraser(const std::string& id, QPointF from, QPointF to, double width)
+{
+    DrawingsLinePath path;
+    path.SetStrokeWidth(width);
+    path.AddPoint(from);
+    path.AddPoint((from + to) / 2);
+    path.AddPoint(to);
+    auto eraser = std::make_shared<DrawingsErasedLinePath>(path);
+    eraser->SetId(id);
+    return eraser;
+}
+
+class DrawingsCanvasControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GUI::PrepareQmlEngine(engine);
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+        room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}));
+        // A stream of this process, so that its video counts as shown without a media connection.
+        stream = StreamItem::Create(room, ScreenshareId("screen", "bob"), StreamType::Screenshare,
+                                    StreamDirection::Outgoing, "Bob's screen", true, capture);
+        room->AddStream(stream);
+        stream->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+        SetTool(DrawingsShapeType::DrawingsLine, true);
+
+        window.setColor(kBackground);
+        window.resize(1280, 720);
+        tile.reset(StreamController::Create(&engine, stream, nullptr, window.contentItem(), false));
+        ASSERT_NE(tile, nullptr);
+        tile->setSize(QSizeF(1280, 720));
+        tile->setProperty("enableDrawing", true);
+        tile->SetScaleMode(kFrameScaleModeFill);
+        canvas = tile->findChild<DrawingsCanvasController*>("drawingsCanvasController");
+        ASSERT_NE(canvas, nullptr);
+        window.show();
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_EQ(window.devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        tile.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void SetTool(DrawingsShapeType shape, bool enabled, double shapeWidth = 4)
+    {
+        DrawingsToolState state;
+        state.Load();
+        state.drawingEnabled = enabled;
+        state.selectedShape = shape;
+        state.shapeStrokeWidth = shapeWidth;
+        state.primaryColor = QColor(0, 0, 255);
+        room->SetDrawingsToolState(state, false);
+    }
+
+    // A drag with the left button, in the window's logical pixels.
+    void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(&window, button, Qt::NoModifier, from);
+        QTest::mouseMove(&window, (from + to) / 2);
+        QTest::mouseMove(&window, to);
+        QTest::mouseRelease(&window, button, Qt::NoModifier, to);
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::shared_ptr<DrawingsShape>> MyShapes() { return stream->GetParticipantDrawings(UserId("me")); }
+
+    std::vector<json> SentBroadcasts()
+    {
+        std::vector<json> broadcasts;
+        for (const auto& text : room->sent) {
+            const json value = json::parse(text, nullptr, false);
+            if (value.is_object() && value.value("type", "") == "draw-canvas-broadcast") {
+                broadcasts.push_back(value);
+            }
+        }
+        return broadcasts;
+    }
+
+    // The window as drawn, in device pixels.
+    QImage Grab()
+    {
+        // A canvas repaint schedules its layers' repaints for the frame after.
+        QCoreApplication::processEvents();
+        window.grabWindow();
+        QCoreApplication::processEvents();
+        return window.grabWindow();
+    }
+
+    QQmlEngine engine;
+    std::shared_ptr<TestRoom> room;
+    std::shared_ptr<TestCapture> capture = std::make_shared<TestCapture>();
+    std::shared_ptr<StreamItem> stream;
+    QQuickWindow window;
+    std::unique_ptr<StreamController> tile;
+    DrawingsCanvasController* canvas = nullptr;
+};
+
+TEST_F(DrawingsCanvasControllerTest, PointerLandsInCanvasUnits)
+{
+    struct Case {
+        const char* name;
+        QSize source;
+        QSizeF tile;
+        FrameScaleMode mode;
+        QPoint press, release;
+        bool drawn;
+        QPointF start, end; // canvas units
+    };
+    const std::vector<Case> cases{
+        {"1080p filling a 720p tile", {1920, 1080}, {1280, 720}, kFrameScaleModeFill, {640, 360}, {960, 540}, true,
+         {640, 360}, {960, 540}},
+        {"1080p fitted into a smaller tile", {1920, 1080}, {640, 360}, kFrameScaleModeFit, {320, 180}, {160, 90}, true,
+         {640, 360}, {320, 180}},
+        {"4:3 letterboxed in 16:9, pressed in the picture", {1440, 1080}, {1280, 720}, kFrameScaleModeFit,
+         {640, 360}, {880, 540}, true, {640, 480}, {960, 720}},
+        {"4:3 letterboxed in 16:9, pressed on the bar", {1440, 1080}, {1280, 720}, kFrameScaleModeFit, {100, 360},
+         {640, 360}, false, {}, {}},
+        {"4:3 stretched over a tall tile: the canvas fills it", {1440, 1080}, {640, 720}, kFrameScaleModeStretch,
+         {320, 360}, {560, 540}, true, {640, 480}, {960, 720}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream->ClearAllDrawings();
+        stream->SetCurrentFrame(std::make_shared<TestFrame>(c.source.width(), c.source.height()));
+        tile->setSize(c.tile);
+        tile->SetScaleMode(c.mode);
+        QCoreApplication::processEvents();
+
+        Drag(c.press, c.release);
+        const auto shapes = MyShapes();
+        ASSERT_EQ(shapes.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            auto* line = dynamic_cast<DrawingsLine*>(shapes.front().get());
+            ASSERT_NE(line, nullptr);
+            EXPECT_NEAR(line->GetStart().x(), c.start.x(), 0.01);
+            EXPECT_NEAR(line->GetStart().y(), c.start.y(), 0.01);
+            EXPECT_NEAR(line->GetEnd().x(), c.end.x(), 0.01);
+            EXPECT_NEAR(line->GetEnd().y(), c.end.y(), 0.01);
+        }
+    }
+}
+
+TEST_F(DrawingsCanvasControllerTest, OnlyTheLeftButtonWithDrawingOnMakesAShape)
+{
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        bool toolOn;
+        bool roomFeature;
+        bool drawn;
+    };
+    const std::vector<Case> cases{
+        {"left button, drawing on", Qt::LeftButton, true, true, true},
+        {"right button", Qt::RightButton, true, true, false},
+        {"middle button", Qt::MiddleButton, true, true, false},
+        {"draw panel closed", Qt::LeftButton, false, true, false},
+        {"room without drawings", Qt::LeftButton, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream->ClearAllDrawings();
+        room->SetRoomAccess(MakeAccess(c.roomFeature ? std::set{Feature::AllowRoomDrawTool} : std::set<Feature>{}, {}));
+        SetTool(DrawingsShapeType::DrawingsLine, c.toolOn);
+        canvas->forceActiveFocus();
+        ASSERT_TRUE(canvas->hasActiveFocus());
+        // The canvas's own entry points: the tile hands it every button its mouse area accepts.
+        canvas->mousePressed(100, 100, c.button);
+        canvas->mouseMove(200, 150, c.button);
+        canvas->mouseMove(300, 200, c.button);
+        canvas->mouseReleased(300, 200, c.button);
+        EXPECT_EQ(MyShapes().size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(canvas->GetCurrentShape(), nullptr);
+        if (!c.drawn && c.button == Qt::LeftButton) {
+            EXPECT_FALSE(canvas->hasActiveFocus()) << "a press that cannot draw drops the focus";
+        }
+    }
+
+    // Moving with no button held changes nothing of a shape in progress.
+    stream->ClearAllDrawings();
+    room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}));
+    SetTool(DrawingsShapeType::DrawingsLine, true);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, {100, 100});
+    QTest::mouseMove(&window, {300, 300});
+    const auto shape = std::dynamic_pointer_cast<DrawingsLine>(canvas->GetCurrentShape());
+    ASSERT_NE(shape, nullptr);
+    canvas->mouseMove(600, 100, Qt::NoButton);
+    EXPECT_EQ(shape->GetEnd(), QPointF(300, 300));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {300, 300});
+}
+
+TEST_F(DrawingsCanvasControllerTest, ACommitIsBroadcastAndStoredOnce)
+{
+    QSignalSpy changed(stream.get(), &DrawingsSource::DrawingsChanged);
+    QSignalSpy canUndo(canvas, &DrawingsCanvasController::CanUndoChanged);
+    Drag({200, 200}, {400, 300});
+
+    const auto shapes = MyShapes();
+    ASSERT_EQ(shapes.size(), 1u);
+    const QString id = QString::fromStdString(shapes.front()->GetId());
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$").match(id).hasMatch())
+        << id.toStdString();
+    EXPECT_GE(changed.count(), 1);
+
+    const auto broadcasts = SentBroadcasts();
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(broadcasts[0]["streamId"], stream->GetKey());
+    ASSERT_EQ(broadcasts[0]["message"]["shapes"].size(), 1u);
+    EXPECT_EQ(broadcasts[0]["message"]["shapes"][0]["id"], id.toStdString());
+    EXPECT_EQ(broadcasts[0]["message"]["shapes"][0]["data"]["color"], "rgba(0, 0, 255, 1.000000)");
+
+    EXPECT_GE(canUndo.count(), 1);
+    EXPECT_TRUE(canvas->CanUndo());
+    EXPECT_TRUE(canvas->CanClearDrawings());
+    EXPECT_FALSE(canvas->CanRedo());
+
+    // Undo and redo travel through the room's drawings manager.
+    canvas->undo();
+    EXPECT_TRUE(MyShapes().empty());
+    EXPECT_TRUE(canvas->CanRedo());
+    EXPECT_EQ(canvas->CanClearDrawings(), canvas->CanUndo());
+    canvas->redo();
+    EXPECT_EQ(MyShapes().size(), 1u);
+    EXPECT_EQ(SentBroadcasts().size(), 3u);
+}
+
+TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
+{
+    struct Case {
+        double width;
+        unsigned int dash;
+    };
+    for (const auto& c : std::vector<Case>{{10, 20}, {2.7, 5}, {1, 2}}) {
+        SCOPED_TRACE(c.width);
+        stream->ClearAllDrawings();
+        SetTool(DrawingsShapeType::Dash, true, c.width);
+        Drag({100, 100}, {500, 100});
+        const auto shapes = MyShapes();
+        ASSERT_EQ(shapes.size(), 1u);
+        auto* line = dynamic_cast<DrawingsLine*>(shapes.front().get());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetDashLength(), c.dash);
+        EXPECT_EQ(line->GetType(), static_cast<int>(DrawingsShapeType::Dash));
+    }
+}
+
+TEST_F(DrawingsCanvasControllerTest, OneLayerPerParticipantWithTheLocalOneOnTop)
+{
+    const auto alice = MakeLine("alice-1", {0, 100}, {1280, 100}, Qt::red, 8);
+    room->OnDataChannelMessage(DataChannelMessage(
+        ParticipantId("alice"),
+        DrawingsJson::Dump(json{{"type", "draw-canvas-broadcast"},
+                                {"streamId", stream->GetKey()},
+                                {"streamType", "basic"},
+                                {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", {alice->ToJSON()}}}}})));
+    Drag({100, 300}, {500, 300});
+    QCoreApplication::processEvents();
+
+    auto layers = canvas->GetParticipantLayersForTesting();
+    ASSERT_EQ(layers.size(), 2);
+    ASSERT_TRUE(layers.contains(UserId("me")));
+    ASSERT_TRUE(layers.contains(ParticipantId("alice")));
+    EXPECT_EQ(layers[UserId("me")]->z(), 1.0);
+    EXPECT_EQ(layers[ParticipantId("alice")]->z(), 0.0);
+    EXPECT_EQ(layers[UserId("me")]->GetParticipantId(), UserId("me"));
+
+    // Alice clears: her layer goes with the next change of the drawings.
+    room->OnDataChannelMessage(DataChannelMessage(
+        ParticipantId("alice"),
+        DrawingsJson::Dump(json{{"type", "draw-canvas-broadcast"},
+                                {"streamId", stream->GetKey()},
+                                {"streamType", "basic"},
+                                {"message", {{"clearCanvas", true}, {"clearAllCanvas", false}, {"shapes", json::array()}}}})));
+    QCoreApplication::processEvents();
+    layers = canvas->GetParticipantLayersForTesting();
+    EXPECT_EQ(layers.size(), 1);
+    EXPECT_TRUE(layers.contains(UserId("me")));
+}
+
+TEST_F(DrawingsCanvasControllerTest, TheEraserClearsOnlyItsAuthorsLayer)
+{
+    // Alice's red line and my blue line cross at canvas (640, 360), window (640, 360) logical; each of us
+    // then erases across that point.
+    stream->AddDrawingsShape(ParticipantId("alice"), false, MakeLine("a1", {340, 360}, {940, 360}, Qt::red, 20));
+    stream->AddDrawingsShape(UserId("me"), false, MakeLine("m1", {640, 60}, {640, 660}, Qt::blue, 20));
+    QCoreApplication::processEvents();
+    QImage image = Grab();
+    ASSERT_EQ(image.size(), QSize(2560, 1440));
+    EXPECT_EQ(image.pixelColor(1280, 720), QColor(Qt::blue)) << "my layer lies on top";
+    EXPECT_EQ(image.pixelColor(900, 720), QColor(Qt::red));
+
+    stream->AddDrawingsShape(UserId("me"), false, MakeEraser("m2", {540, 360}, {740, 360}, 60));
+    image = Grab();
+    EXPECT_EQ(image.pixelColor(1280, 720), QColor(Qt::red)) << "my eraser uncovers Alice's line beneath";
+    EXPECT_EQ(image.pixelColor(1280, 400), QColor(Qt::blue)) << "mine outside the eraser stays";
+
+    stream->AddDrawingsShape(ParticipantId("alice"), false, MakeEraser("a2", {640, 200}, {640, 520}, 60));
+    image = Grab();
+    EXPECT_EQ(image.pixelColor(1280, 720), kBackground);
+    EXPECT_EQ(image.pixelColor(1280, 400), QColor(Qt::blue)) << "Alice's eraser leaves my line alone";
+    EXPECT_EQ(image.pixelColor(900, 720), QColor(Qt::red));
+
+    QDir().mkpath(HALVOREN_SCREENSHOT_DIR);
+    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/drawings-eraser-layers.png"));
+}
+
+TEST_F(DrawingsCanvasControllerTest, TheShapeInProgressShowsOnTheLocalLayerOnly)
+{
+    stream->AddDrawingsShape(ParticipantId("alice"), false, MakeLine("a1", {0, 600}, {100, 600}, Qt::red, 4));
+    QCoreApplication::processEvents();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, {100, 200});
+    QTest::mouseMove(&window, {400, 200});
+    QTest::mouseMove(&window, {700, 200});
+    const QImage image = Grab();
+    EXPECT_TRUE(MyShapes().empty());
+    EXPECT_EQ(image.pixelColor(800, 400), QColor(Qt::blue)) << "drawn before anything of mine is stored";
+    EXPECT_TRUE(canvas->GetParticipantLayersForTesting().contains(UserId("me")));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {700, 200});
+    EXPECT_EQ(MyShapes().size(), 1u);
+}
+
+// Received drawings are bounded on arrival (coordinates, widths); what the layers paint of a shape at
+// those bounds stays within the canvas item.
+TEST_F(DrawingsCanvasControllerTest, AShapeAtTheReceivedBoundsPaintsWithinTheItem)
+{
+    tile->setSize(QSizeF(640, 360));
+    tile->setPosition(QPointF(320, 180));
+    const double limit = DrawingsJson::kMaxCoordinate;
+    const json pairs = json::array({json::array({-limit, -limit}), json::array({640.0, 360.0}),
+                                    json::array({limit, limit}), json::array({limit, -limit})});
+    const json path{{"className", "LinePath"},
+                    {"controlId", "huge"},
+                    {"id", "huge"},
+                    {"data",
+                     {{"pointCoordinatePairs", pairs},
+                      {"pointSize", DrawingsJson::kMaxStrokeWidth},
+                      {"pointColor", "rgba(0, 255, 0, 1.000000)"},
+                      {"smooth", false},
+                      {"order", 3},
+                      {"tailSize", 3}}}};
+    room->OnDataChannelMessage(DataChannelMessage(
+        ParticipantId("alice"),
+        DrawingsJson::Dump(json{{"type", "draw-canvas-broadcast"},
+                                {"streamId", stream->GetKey()},
+                                {"streamType", "basic"},
+                                {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", {path}}}}})));
+    ASSERT_EQ(stream->GetParticipantDrawings(ParticipantId("alice")).size(), 1u);
+    const QImage image = Grab();
+    EXPECT_EQ(image.pixelColor(1280, 720), QColor(0, 255, 0)) << "painted inside";
+    for (const QPoint outside : {QPoint(10, 10), QPoint(600, 720), QPoint(2000, 720), QPoint(1280, 1400)}) {
+        EXPECT_EQ(image.pixelColor(outside), kBackground) << outside.x() << "," << outside.y();
+    }
+}
+
+// Two participants' drawings over one tile: Alice's arrive over the data channel, mine are drawn with
+// the pointer (a rectangle filled with the fill colour, then an arrow).
+TEST_F(DrawingsCanvasControllerTest, TwoParticipantsDrawingsOverATile)
+{
+    auto ellipse = std::make_shared<DrawingsEllipse>();
+    ellipse->SetStartingPoint(700, 150);
+    ellipse->SetEndPoint(1100, 450);
+    ellipse->SetStrokeWidth(10);
+    ellipse->SetStrokeColor(QColor(255, 165, 0));
+    ellipse->SetFillColor(QColor(0, 0, 0, 0));
+    ellipse->SetId("alice-ellipse");
+    const auto line = MakeLine("alice-line", {80, 600}, {1180, 620}, QColor(218, 112, 214), 12);
+    json shapes = json::array({ellipse->ToJSON(), line->ToJSON()});
+    room->OnDataChannelMessage(DataChannelMessage(
+        ParticipantId("alice"),
+        DrawingsJson::Dump(json{{"type", "draw-canvas-broadcast"},
+                                {"streamId", stream->GetKey()},
+                                {"streamType", "basic"},
+                                {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", shapes}}}})));
+
+    DrawingsToolState state = room->GetDrawingsToolState();
+    state.selectedShape = DrawingsShapeType::Square;
+    state.secondaryColor = QColor(152, 251, 152);
+    state.primaryColor = QColor(0, 0, 255);
+    state.shapeStrokeWidth = 8;
+    room->SetDrawingsToolState(state, false);
+    Drag({150, 120}, {500, 420});
+    SetTool(DrawingsShapeType::Arrow, true, 10);
+    Drag({560, 560}, {820, 320});
+    ASSERT_EQ(MyShapes().size(), 2u);
+
+    const QImage image = Grab();
+    EXPECT_EQ(image.pixelColor(650, 540), QColor(152, 251, 152)) << "my rectangle's fill";
+    EXPECT_EQ(image.pixelColor(2 * 700, 2 * 300), QColor(255, 165, 0)) << "Alice's ellipse";
+    QDir().mkpath(HALVOREN_SCREENSHOT_DIR);
+    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/drawings-two-participants.png"));
+}
+
+TEST_F(DrawingsCanvasControllerTest, BindingFollowsTheStream)
+{
+    QSignalSpy streamChanged(canvas, &DrawingsCanvasController::StreamChanged);
+    canvas->SetStream(stream);
+    EXPECT_EQ(streamChanged.count(), 0) << "the same stream again";
+    EXPECT_TRUE(canvas->isVisible());
+
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, {100, 100});
+    ASSERT_NE(canvas->GetCurrentShape(), nullptr);
+    canvas->SetStream(nullptr);
+    EXPECT_EQ(streamChanged.count(), 1);
+    EXPECT_FALSE(canvas->isVisible());
+    EXPECT_EQ(canvas->GetCurrentShape(), nullptr) << "a shape in progress is dropped";
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {200, 100});
+    EXPECT_TRUE(MyShapes().empty());
+    EXPECT_TRUE(SentBroadcasts().empty());
+}
+
+} // namespace
