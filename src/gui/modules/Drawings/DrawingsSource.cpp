@@ -8,6 +8,7 @@
 #include "modules/Drawings/DrawingsActionEngine.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "modules/Drawings/DrawingsTextBox.h"
 
 using Halvoren::Logger;
 using nlohmann::json;
@@ -24,6 +25,7 @@ const std::unordered_map<std::string, ShapeReader>& ShapeReaders()
         {"Line", [](const json& data) { return DrawingsLine::FromJSON(data); }},
         {"Ellipse", [](const json& data) { return DrawingsEllipse::FromJSON(data); }},
         {"Rectangle", [](const json& data) { return DrawingsRectangle::FromJSON(data); }},
+        {"Text", [](const json& data) { return DrawingsTextBox::FromJSON(data); }},
     };
     return readers;
 }

@@ -1,9 +1,29 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/LiveRoom/LobbyViewController.h"
+
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace {
+
+// Out of the scene at once, deleted once the events in flight that may reach it are done.
+void DropItem(QQuickItem* item)
+{
+    if (!item)
+        return;
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    item->setParent(nullptr);
+    item->deleteLater();
+}
+
+} // namespace
 
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
@@ -16,6 +36,49 @@ LiveRoom::LiveRoom()
         connect(this, change, this, &LiveRoom::ScreenChanged);
     }
     connect(this, &StreamRoom::RoomNameChanged, this, &LiveRoom::ScreenChanged);
+}
+
+LiveRoom::~LiveRoom()
+{
+    DropItem(lobbyView_);
+    DropItem(liveRoomView_);
+}
+
+void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterDirectly,
+                               const std::optional<Halvoren::AudioPlaybackSettings>&)
+{
+    mainWindow_ = window;
+    DropItem(lobbyView_);
+    lobbyView_ = LobbyViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()), enterDirectly);
+}
+
+void LiveRoom::FollowStart(const QFuture<void>& start)
+{
+    if (lobbyView_)
+        lobbyView_->FollowStart(start);
+}
+
+LobbyViewController* LiveRoom::GetLobbyView() const
+{
+    return lobbyView_;
+}
+
+LiveRoomViewController* LiveRoom::GetLiveRoomView() const
+{
+    return liveRoomView_;
+}
+
+void LiveRoom::DeleteLobbyView()
+{
+    DropItem(lobbyView_);
+    lobbyView_.clear();
+}
+
+void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
+{
+    mainWindow_ = window;
+    DropItem(liveRoomView_);
+    liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
 }
 
 QStringList LiveRoom::GetStreamLines()
@@ -39,6 +102,10 @@ QStringList LiveRoom::GetStreamLines()
 
 void LiveRoom::Terminate()
 {
+    // The screens show this session only.
+    DeleteLobbyView();
+    DropItem(liveRoomView_);
+    liveRoomView_.clear();
     StreamRoom::Terminate();
     pushToTalkHandler_.reset();
 }
@@ -52,6 +119,8 @@ void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();
     Q_EMIT RoomConnected();
+    if (const auto window = mainWindow_.lock())
+        window->LoadLiveRoomView();
 }
 
 void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
@@ -74,6 +143,8 @@ void LiveRoom::RemoveStream(const std::string& streamId)
 void LiveRoom::RoomDoesNotExist()
 {
     Q_EMIT RoomMissing();
+    if (const auto window = mainWindow_.lock())
+        window->HandleRoomConnectionFailure(GetRoomOptions().type);
 }
 
 Halvoren::VideoRoomDelegate::VideoFrameCallback LiveRoom::GetVideoFrameCallback(const std::string& streamId)
@@ -110,6 +181,8 @@ void LiveRoom::OnConnectionStatusUpdate(const std::string& streamId, bool hasCon
 void LiveRoom::OnKickedFromRoom()
 {
     Q_EMIT KickedFromRoom();
+    if (const auto window = mainWindow_.lock())
+        window->KickedFromRoom(GetRoomName());
 }
 
 void LiveRoom::OnMuted()

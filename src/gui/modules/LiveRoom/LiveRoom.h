@@ -1,16 +1,28 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/Room/StreamRoom.h"
 
+class LiveRoomViewController;
+class LobbyViewController;
+class MainWindow;
+
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
-// hands frames and audio to the items, keeps no speaker or primary stream of its own, and reports
-// kicks and a missing room to its owner; the live-room stage builds on it.
+// hands frames and audio to the items, keeps no speaker or primary stream of its own, shows the
+// lobby and the live room screen in the main window and calls the window back when the connection
+// completes, the room is missing or the user is kicked; the live-room stage builds on it.
 class LiveRoom : public StreamRoom {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the main window makes the live room")
     // What the least live-room screen shows: the room's name and a line per stream, "name — owner",
     // in the viewer order.
     Q_PROPERTY(QString roomName READ GetRoomNameText NOTIFY ScreenChanged)
@@ -20,6 +32,17 @@ public:
     static std::shared_ptr<LiveRoom> Create();
 
     LiveRoom();
+    ~LiveRoom() override;
+
+    // The screens, made in the window's scene; the room keeps the window weakly to call it back.
+    void CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterDirectly,
+                         const std::optional<Halvoren::AudioPlaybackSettings>& playback);
+    void DeleteLobbyView();
+    void CreateLiveRoomView(const std::weak_ptr<MainWindow>& window);
+    // The session start the lobby follows (its failure is shown there).
+    void FollowStart(const QFuture<void>& start);
+    LobbyViewController* GetLobbyView() const;
+    LiveRoomViewController* GetLiveRoomView() const;
 
     void Terminate() override;
     void CompleteInit() override;
@@ -62,4 +85,7 @@ Q_SIGNALS:
 
 private:
     bool mouseOverStreams_ = false;
+    std::weak_ptr<MainWindow> mainWindow_;
+    QPointer<LobbyViewController> lobbyView_;
+    QPointer<LiveRoomViewController> liveRoomView_;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include "backend/model/RoomAccessEntity.h"
 
@@ -10,6 +11,8 @@
 // no records (no feature, no right) or from the full room and the user. Immutable; any thread.
 class RoomAccess : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the room model makes its room access")
     Q_PROPERTY(bool userCanDeleteAllDrawings READ UserCanDeleteAllDrawings CONSTANT)
     Q_PROPERTY(bool isRoomDrawingsEnabled READ IsRoomDrawingsEnabled CONSTANT)
     Q_PROPERTY(bool userCanKickFromRoom READ UserCanKick CONSTANT)

@@ -12,6 +12,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "audio/AudioTypes.h"
 #include "capture/StreamIdentifier.h"
@@ -38,6 +39,8 @@ class StreamRoom;
 // guards components_. The two locks are never held together, and no signal is raised under either.
 class StreamItem : public DrawingsSource {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the room model makes its stream items")
     Q_PROPERTY(QString id READ GetId NOTIFY IdChanged)
     Q_PROPERTY(QString name READ GetName NOTIFY NameChanged)
     Q_PROPERTY(QString sourceName READ GetSourceName NOTIFY SourceNameChanged)

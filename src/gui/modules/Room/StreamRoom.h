@@ -200,6 +200,10 @@ public:
     void RecordingStateChanged(bool recording, int64_t startTime) override;
     void RecordingAgentPresenceChanged(bool present) override;
 
+    // Integrations authorised in the browser.
+    void BoxAppAuthorized() { Q_EMIT BoxAuthorized(); }
+    void FrameIOAppAuthorized() { Q_EMIT FrameIOAuthorized(); }
+
     // Services.
     std::shared_ptr<StreamsOrderingHandler> GetStreamsOrderingHandler() const;
     std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> GetConnectivityStatsClient() const;
@@ -247,6 +251,9 @@ Q_SIGNALS:
     void RemoteAppConnected(const std::string& remoteAppID);
     void RemoteAppDisconnected(const std::string& remoteAppID);
     void RemoteAppControlStarted();
+    // An integration's authorisation came back through a link; the asset library picks it up.
+    void BoxAuthorized();
+    void FrameIOAuthorized();
 
 protected:
     virtual void OnStreamAdded(const std::shared_ptr<StreamItem>& item);

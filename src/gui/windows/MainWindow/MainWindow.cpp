@@ -9,6 +9,7 @@
 #include "NativeWindowUtils.h"
 #include "backend/AccountService.h"
 #include "backend/AlertsService.h"
+#include "backend/Auth0Service.h"
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
@@ -19,6 +20,10 @@
 #include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
 #include "modules/RoomAccess/RoomAccessViewController.h"
+#include "platform/Platform.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 
 namespace {
 
@@ -140,6 +145,8 @@ void MainWindow::InvalidateCurrentView()
         break;
     case MainWindowScreen::Lobby:
     case MainWindowScreen::LiveRoom:
+        if (liveRoom)
+            liveRoom->DeleteLobbyView();
         QuitLiveRoom();
         break;
     case MainWindowScreen::None:
@@ -228,12 +235,43 @@ bool MainWindow::HandlePendingLink()
     if (!pendingLink)
         return false;
     const Halvoren::LinkUserActivity link = *std::exchange(pendingLink, std::nullopt);
+    // A room link may need the user's confirmation first (another server, another room); declined,
+    // the future never finishes successfully and nothing changes.
+    auto accessAfterConfirmation = [this, &link](const RoomAccessTarget& target, const std::string& reference) {
+        if (!linkHandler) {
+            LoadRoomAccess(target);
+            return;
+        }
+        const std::weak_ptr<MainWindow> weak = weak_from_this();
+        linkHandler->HandleRoomLink(link.url, reference).then([weak, target] {
+            if (const auto window = weak.lock())
+                window->LoadRoomAccess(target);
+        });
+    };
     switch (link.type) {
     case Halvoren::LinkActivityType::RoomHash:
-        LoadRoomAccess(link.roomHash);
+        if (link.roomHash.empty())
+            return false;
+        accessAfterConfirmation(link.roomHash, link.roomHash);
         return true;
     case Halvoren::LinkActivityType::RoomSpecialInvite:
-        LoadRoomAccess(std::make_pair(link.code, link.roomId));
+        if (link.code.empty() || link.roomId.empty())
+            return false;
+        accessAfterConfirmation(std::make_pair(link.code, link.roomId), link.roomId);
+        return true;
+    case Halvoren::LinkActivityType::SSO:
+        Halvoren::Backend::AccountService::Instance()->LegacySSOLoginComplete("");
+        return true;
+    case Halvoren::LinkActivityType::AuthorizationCode:
+        Halvoren::Backend::Auth0Service::Instance()->AuthorizationCodeReceived(link.code);
+        return true;
+    case Halvoren::LinkActivityType::BoxAuthorized:
+        if (liveRoom)
+            liveRoom->BoxAppAuthorized();
+        return true;
+    case Halvoren::LinkActivityType::FrameIOAuthorized:
+        if (liveRoom)
+            liveRoom->FrameIOAppAuthorized();
         return true;
     default:
         return false;
@@ -249,6 +287,16 @@ void MainWindow::LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, b
         if (roomAccessView) {
             // Giving up starts over, without the link.
             connect(roomAccessView, &RoomAccessViewController::OnCancelled, this, [this] { Start(std::nullopt); });
+            connect(roomAccessView, &RoomAccessViewController::AccessAvailable, this,
+                    [this, mode, enterDirectly](const Halvoren::Backend::RoomAccessEntity& access) {
+                        std::string hash;
+                        if (access.fullRoom)
+                            hash = access.fullRoom->roomHash;
+                        else if (access.minimalRoom)
+                            hash = access.minimalRoom->roomHash;
+                        if (!hash.empty())
+                            LoadLobbyView(hash, mode, enterDirectly);
+                    });
             roomAccessView->SetMode(static_cast<int>(mode), enterDirectly);
             roomAccessView->AccessRoom(target);
         }
@@ -256,9 +304,138 @@ void MainWindow::LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, b
     });
 }
 
+void MainWindow::LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly)
+{
+    if (currentScreen == MainWindowScreen::Lobby)
+        return;
+    LoadScreen([this, roomHash, mode, enterDirectly] {
+        // From the live room the running session and its view stay.
+        if (currentScreen != MainWindowScreen::Lobby && currentScreen != MainWindowScreen::LiveRoom)
+            InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::Lobby);
+        const std::shared_ptr<LiveRoom> room = InitLiveRoomIfNeeded();
+        const QFuture<void> start = room->StartInteractive(roomHash, RoomOptions{0, mode, 0, 25});
+        room->CreateLobbyView(weak_from_this(), enterDirectly, std::nullopt);
+        // A start that fails is shown by the lobby, which would otherwise wait for ever.
+        room->FollowStart(start);
+        Q_EMIT ScreenLoaded(MainWindowScreen::Lobby);
+    });
+}
+
+void MainWindow::LoadLiveRoomView()
+{
+    if (currentScreen == MainWindowScreen::LiveRoom)
+        return;
+    LoadScreen([this] {
+        if (currentScreen != MainWindowScreen::Lobby && currentScreen != MainWindowScreen::LiveRoom)
+            InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::LiveRoom);
+        const std::shared_ptr<LiveRoom> room = InitLiveRoomIfNeeded();
+        room->DeleteLobbyView();
+        room->CreateLiveRoomView(weak_from_this());
+        Q_EMIT ScreenLoaded(MainWindowScreen::LiveRoom);
+    });
+}
+
+void MainWindow::LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info)
+{
+    if (currentScreen == MainWindowScreen::Lobby || currentScreen == MainWindowScreen::LiveRoom)
+        return;
+    LoadScreen([this, info] {
+        if (currentScreen != MainWindowScreen::Lobby && currentScreen != MainWindowScreen::LiveRoom)
+            InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::Lobby);
+        const std::shared_ptr<LiveRoom> room = InitLiveRoomIfNeeded();
+        const Halvoren::GenericJanusVideoRoomParameters parameters{info.signalingUrl, info.token, info.roomId, info.roomPin};
+        const QFuture<void> start = room->StartPresenter(parameters);
+        room->CreateLobbyView(weak_from_this(), true, std::nullopt);
+        room->FollowStart(start);
+        Q_EMIT ScreenLoaded(MainWindowScreen::Lobby);
+    });
+}
+
+std::shared_ptr<LiveRoom> MainWindow::InitLiveRoomIfNeeded()
+{
+    if (!liveRoom) {
+        InitLiveRoom();
+        // Asked now so that the system's question comes before the lobby's devices; the answers
+        // are read where the devices are opened.
+        Halvoren::RequestCameraAccess({});
+        Halvoren::RequestMicrophoneAccess({});
+    }
+    return liveRoom;
+}
+
+std::shared_ptr<LiveRoom> MainWindow::InitLiveRoom()
+{
+    if (!liveRoom) {
+        liveRoom = LiveRoom::Create();
+        // The core keeps only a weak reference: the window owns the session object.
+        Halvoren::VideoRoom::Instance()->Init(std::weak_ptr<Halvoren::VideoRoomDelegate>(liveRoom));
+        liveRoom->StartInit();
+    }
+    return liveRoom;
+}
+
+void MainWindow::QuitLiveRoomSteps()
+{
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "Terminating live room");
+    const auto videoRoom = Halvoren::VideoRoom::Instance();
+    if (const auto outgoing = videoRoom->GetOutgoingStreamManager())
+        outgoing->EndAllCaptures();
+    if (const auto incoming = videoRoom->GetIncomingStreamManager())
+        incoming->ShutDown();
+    if (liveRoom) {
+        // Released even when its end fails, so that a later room starts afresh.
+        const std::shared_ptr<LiveRoom> room = std::exchange(liveRoom, nullptr);
+        room->Terminate();
+    }
+    videoRoom->Terminate();
+    Halvoren::PresenterRoomMonitor::ClearRoomInfo();
+}
+
 void MainWindow::QuitLiveRoom()
 {
-    liveRoom.reset();
+    // Runs from ~MainWindow and closeEvent too, where nothing may escape.
+    try {
+        QuitLiveRoomSteps();
+    } catch (int code) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Cleanup failed with exception: %d", code);
+    } catch (const std::exception& error) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Cleanup failed with exception: %s", error.what());
+    } catch (...) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Cleanup failed with an unknown exception");
+    }
+}
+
+void MainWindow::PostLoadDashboard()
+{
+    QMetaObject::invokeMethod(this, [this] { LoadDashboard(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::HandleRoomConnectionFailure(int roomType)
+{
+    QString message = QStringLiteral("Room connection failed");
+    if (roomType == 2) {
+        message = QStringLiteral("Rodazuvur connection failed");
+        Halvoren::PresenterRoomMonitor::ClearRoomInfo();
+    }
+    ShowToast(ToastNotification{Toast::Type::Error, {}, message, false}, false);
+    PostLoadDashboard();
+}
+
+void MainWindow::KickedFromRoom(const std::string& roomName)
+{
+    if (modalDialogs)
+        modalDialogs->OpenKickedFromRoomModal(roomName);
+    PostLoadDashboard();
+}
+
+void MainWindow::RoomSessionEnded()
+{
+    if (modalDialogs)
+        modalDialogs->OpenSessionEndedModal();
+    PostLoadDashboard();
 }
 
 void MainWindow::ShowToast(const ToastNotification& toast, bool force)

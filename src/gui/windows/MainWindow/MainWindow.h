@@ -13,6 +13,7 @@
 
 #include "QmlItems.h"
 #include "modules/Login/LinkUserActivity.h"
+#include "modules/Login/PresenterRoomInfo.h"
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/RoomTypes.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
@@ -66,8 +67,22 @@ public:
     // True when the pending link led somewhere; the link is consumed either way.
     bool HandlePendingLink();
     void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode = RoomMode::Conference, bool enterDirectly = false);
+    // Starts the session (kept when coming back from the live room) and shows its lobby.
+    void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly);
+    void LoadLiveRoomView();
+    void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info);
+    std::shared_ptr<LiveRoom> InitLiveRoomIfNeeded();
+    std::shared_ptr<LiveRoom> InitLiveRoom();
+    // Ends every capture, the incoming streams, the session and the core room, in that order; a
+    // failing step is logged and ends the cleanup, never the caller (it runs in the destructor).
     void QuitLiveRoom();
-    std::shared_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
+    // The returns to the dashboard are queued: the live room's callback that asks for one finishes
+    // before the room is torn down.
+    void HandleRoomConnectionFailure(int roomType);
+    void KickedFromRoom(const std::string& roomName);
+    void RoomSessionEnded();
+    // Controllers lock it for each use; the window is the only lasting owner.
+    std::weak_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
 
     void ShowToast(const ToastNotification& toast, bool force);
     void OpenAlertsModal();
@@ -114,6 +129,8 @@ protected:
 
 private:
     void SetCurrentScreen(MainWindowScreen screen);
+    void QuitLiveRoomSteps();
+    void PostLoadDashboard();
 
     std::optional<Halvoren::LinkUserActivity> pendingLink;
     MainWindowScreen currentScreen = MainWindowScreen::None;

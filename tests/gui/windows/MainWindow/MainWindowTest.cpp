@@ -14,11 +14,16 @@
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
+#include "core/room/PublishingDelegate.h"
 #include "modules/Dashboard/Dashboard.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LobbyViewController.h"
+#include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
 #include "modules/RoomAccess/RoomAccessViewController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
+#include "support/TestCapture.h"
 #include "support/WaitFor.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -84,6 +89,29 @@ protected:
     {
         const std::string expiry = std::to_string(QDateTime::currentSecsSinceEpoch() + 3600);
         host->Shell().StoreCredentials({"id-1", "access-1", std::stoull(expiry), "refresh-1"});
+    }
+    template <typename Item>
+    Item* Find() const
+    {
+        QQuickItem* root = window ? window->GetRoot() : nullptr;
+        return root ? root->findChild<Item*>() : nullptr;
+    }
+    // Signed in, on the dashboard with its scene ready.
+    void OnTheDashboard()
+    {
+        Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+        NewWindow();
+        window->Start(std::nullopt);
+        ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+    }
+    // The service's answer for a room that may be entered.
+    static void AnswerAccess(const std::string& hash)
+    {
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", "room-9"}, {"hash", QString::fromStdString(hash)}, {"displayName", "Grade"}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", QJsonObject{}}}}};
+        fake->On("GET", QString::fromStdString("/admin-api/api/rooms/byHash/" + hash + "/access"),
+                 [access](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(access); });
     }
     RoomAccessViewController* RoomView() const
     {
@@ -249,6 +277,193 @@ TEST_F(MainWindowTest, CancellingRoomAccessStartsOverWithoutTheLink)
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
     RoomView()->cancel();
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+}
+
+TEST_F(MainWindowTest, LinksOfEachKindAreHandledOrLeftAsTheirPartsAllow)
+{
+    struct Case {
+        const char* name;
+        LinkActivityType type;
+        std::string hash, roomId, code;
+        bool handled;
+        MainWindowScreen screen;
+    };
+    const std::vector<Case> cases{
+        {"reset password", LinkActivityType::ResetPassword, "", "", "", false, MainWindowScreen::Dashboard},
+        {"verify account", LinkActivityType::VerifyAccount, "", "", "", false, MainWindowScreen::Dashboard},
+        {"plain invite", LinkActivityType::RoomInvite, "", "", "", false, MainWindowScreen::Dashboard},
+        {"room hash", LinkActivityType::RoomHash, kRoom, "", "", true, MainWindowScreen::RoomAccess},
+        {"room hash missing", LinkActivityType::RoomHash, "", "", "", false, MainWindowScreen::Dashboard},
+        {"special invite", LinkActivityType::RoomSpecialInvite, "", "r-1", "c-1", true, MainWindowScreen::RoomAccess},
+        {"special invite without code", LinkActivityType::RoomSpecialInvite, "", "r-1", "", false, MainWindowScreen::Dashboard},
+        {"special invite without room", LinkActivityType::RoomSpecialInvite, "", "", "c-1", false, MainWindowScreen::Dashboard},
+        {"box outside a room", LinkActivityType::BoxAuthorized, "", "", "", true, MainWindowScreen::Dashboard},
+        {"frame.io outside a room", LinkActivityType::FrameIOAuthorized, "", "", "", true, MainWindowScreen::Dashboard},
+    };
+    for (const Case& c : cases) {
+        OnTheDashboard();
+        LinkUserActivity link{QUrl("https://web.example/x"), c.type, {}, c.hash, c.roomId, c.code};
+        EXPECT_EQ(window->HandleLink(link), c.handled) << c.name;
+        EXPECT_EQ(window->GetCurrentScreen(), c.screen) << c.name;
+        // Consumed whatever happened.
+        EXPECT_FALSE(window->HandlePendingLink()) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, ALinkBeforeAnyScreenWaitsForTheStart)
+{
+    Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+    NewWindow();
+    LinkUserActivity link{QUrl("https://web.example/x"), LinkActivityType::RoomHash, {}, kRoom, {}, {}};
+    EXPECT_FALSE(window->HandleLink(link));
+    window->Start(link);
+    ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
+    EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
+}
+
+TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKeeps)
+{
+    const std::string hash = "hash-granted";
+    AnswerAccess(hash);
+    OnTheDashboard();
+    QSignalSpy loaded(window.get(), &MainWindow::ScreenLoaded);
+    window->LoadRoomAccess(hash, RoomMode::Conference, false);
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Lobby; }));
+    const std::weak_ptr<LiveRoom> session = window->GetLiveRoom();
+    std::shared_ptr<LiveRoom> room = session.lock();
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(WaitFor([&] { return room->IsInitialized(); }));
+    EXPECT_EQ(room->GetRoomHash(), hash);
+    LobbyViewController* lobby = Find<LobbyViewController>();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return lobby->IsReady(); }));
+    EXPECT_EQ(lobby->GetRoomName(), QStringLiteral("Grade"));
+    EXPECT_TRUE(lobby->GetErrorText().isEmpty());
+    // A second lobby load does nothing; the live room view keeps the same session and drops the lobby.
+    const qsizetype loads = loaded.size();
+    window->LoadLobbyView(hash, RoomMode::Conference, false);
+    EXPECT_EQ(loaded.size(), loads);
+    window->LoadLiveRoomView();
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::LiveRoom);
+    EXPECT_EQ(window->GetLiveRoom().lock(), room);
+    EXPECT_TRUE(WaitFor([&] { return Find<LobbyViewController>() == nullptr; }));
+    window->LoadLiveRoomView();
+    EXPECT_EQ(loaded.size(), loads + 1);
+    // Leaving through the dashboard ends the session: the window was its only lasting owner.
+    room.reset();
+    window->LoadDashboard();
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard);
+    EXPECT_TRUE(session.expired());
+    EXPECT_TRUE(window->GetLiveRoom().expired());
+}
+
+TEST_F(MainWindowTest, ALobbyWhoseStartFailsShowsTheErrorInsteadOfWaiting)
+{
+    struct Case {
+        const char* name;
+        bool signedIn;
+    };
+    for (const Case& c : {Case{"the service refuses the room", true}, Case{"nobody is signed in", false}}) {
+        OnTheDashboard();
+        fake->On("GET", "/admin-api/api/rooms/byHash/hash-gone/access", [](const HT::ReceivedRequest&) {
+            return HT::FakeResponse::Errors(QJsonArray{QJsonObject{{"message", "gone"}}}, 404);
+        });
+        if (!c.signedIn)
+            Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
+        window->LoadLobbyView("hash-gone", RoomMode::Conference, true);
+        LobbyViewController* lobby = Find<LobbyViewController>();
+        ASSERT_NE(lobby, nullptr) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return !lobby->GetErrorText().isEmpty(); })) << c.name;
+        EXPECT_FALSE(lobby->IsReady()) << c.name;
+        EXPECT_FALSE(lobby->IsEntering()) << c.name;
+        // The way back still works.
+        Backend::AccountService::Instance()->UpdateAccountInfo(Account());
+        lobby->leave();
+        EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> act;
+        QString toast;
+        QString dialog;
+    };
+    const std::vector<Case> cases{
+        {"connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(0); }, "Room connection failed", ""},
+        {"presenter connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(2); },
+         "Rodazuvur connection failed", ""},
+        {"kicked", [](MainWindow& w) { w.KickedFromRoom("Grade"); }, "", "You were removed from Grade."},
+        {"session ended", [](MainWindow& w) { w.RoomSessionEnded(); }, "", "The room's session has ended."},
+    };
+    for (const Case& c : cases) {
+        OnTheDashboard();
+        window->LoadRoomAccess(kRoom);
+        ASSERT_EQ(window->GetCurrentScreen(), MainWindowScreen::RoomAccess);
+        const size_t toasts = window->GetToastHandler()->GetShown().size();
+        c.act(*window);
+        // The caller returns first: the screen changes only from the event queue.
+        EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::RoomAccess) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; })) << c.name;
+        const auto& shown = window->GetToastHandler()->GetShown();
+        if (c.toast.isEmpty()) {
+            EXPECT_EQ(shown.size(), toasts) << c.name;
+        } else {
+            ASSERT_EQ(shown.size(), toasts + 1) << c.name;
+            EXPECT_EQ(shown.back().message, c.toast) << c.name;
+            EXPECT_EQ(shown.back().type, Toast::Type::Error) << c.name;
+        }
+        ModalDialogController* dialogs = Find<ModalDialogController>();
+        ASSERT_NE(dialogs, nullptr);
+        EXPECT_EQ(dialogs->GetMessage(), c.dialog) << c.name;
+        dialogs->close();
+    }
+}
+
+// A capture whose end fails once, with the given throw.
+class FailingEndCapture : public HT::TestCapture {
+public:
+    explicit FailingEndCapture(std::function<void()> fail) : fail(std::move(fail)) {}
+    void ShutDownCapture() override
+    {
+        if (auto once = std::exchange(fail, nullptr))
+            once();
+        HT::TestCapture::ShutDownCapture();
+    }
+    std::function<void()> fail;
+};
+
+TEST_F(MainWindowTest, AFailingRoomCleanupIsLoggedAndNeverEscapesTheWindowsEnd)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"an integer", [] { throw 7; }, "Cleanup failed with exception: 7"},
+        {"a standard exception", [] { throw std::runtime_error("device gone"); }, "Cleanup failed with exception: device gone"},
+        {"anything else", [] { throw 2.5; }, "Cleanup failed with an unknown exception"},
+    };
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    for (const Case& c : cases) {
+        OnTheDashboard();
+        HT::LogTail log;
+        outgoing->SetCaptureFactory([fail = c.fail](const std::string&, const StreamSettings&) {
+            return std::static_pointer_cast<StreamCapture>(std::make_shared<FailingEndCapture>(fail));
+        });
+        // A local capture whose end fails; whether it may publish does not matter here.
+        ASSERT_TRUE(outgoing->ApplyStreamSettings("camera-1", HT::CameraSettings()));
+        outgoing->StartCapture("camera-1", false);
+        // The window goes as the program's end takes it: its destructor ends the room.
+        window.reset();
+        HalvorenApp::Instance()->DestroyMainWindow();
+        EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+        outgoing->EndAllCaptures();
+        outgoing->SetCaptureFactory({});
+    }
 }
 
 } // namespace

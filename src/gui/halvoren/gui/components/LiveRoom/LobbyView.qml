@@ -1,12 +1,80 @@
 import QtQuick
 import gui
 
-// The lobby screen.
-Item {
+// The lobby screen: the room's name, whether it is ready, and the ways in and back. The way in sits in
+// the middle of the screen.
+LobbyViewController {
+    id: controller
     objectName: "lobbyView"
     anchors.fill: parent
 
-    LeastScreen {
-        name: "Lobby"
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.background_dark_100
+    }
+
+    Column {
+        anchors.bottom: joinButton.top
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+        Text {
+            objectName: "screenName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Lobby"
+            font: Fonts.heading_regular_1
+            color: Colors.text_1
+        }
+        Text {
+            objectName: "roomName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text.length > 0
+            text: controller.roomName
+            textFormat: Text.PlainText
+            font: Fonts.text_medium_2
+            color: Colors.text_6
+        }
+        Text {
+            objectName: "lobbyStatus"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: controller.errorText.length > 0 ? controller.errorText
+                : controller.entering ? "Joining\u2026"
+                : controller.ready ? "The room is ready" : "Getting the room ready\u2026"
+            textFormat: Text.PlainText
+            font: Fonts.text_medium_2
+            color: controller.errorText.length > 0 ? Colors.toast_error : Colors.text_6
+        }
+    }
+
+    HVButtons.TextButton {
+        id: joinButton
+        objectName: "joinButton"
+        anchors.centerIn: parent
+        buttonText: "JOIN"
+        verticalPadding: 8
+        horizontalPadding: 24
+        enabled: controller.ready && !controller.entering
+        opacity: enabled ? 1 : 0.4
+        background: Rectangle {
+            color: Colors.background_light_100
+            radius: 4
+        }
+        onClicked: controller.enterRoom()
+    }
+
+    HVButtons.TextButton {
+        objectName: "backButton"
+        anchors.top: joinButton.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        buttonText: "BACK TO DASHBOARD"
+        verticalPadding: 5
+        horizontalPadding: 10
+        textColor: Colors.text_1
+        background: Rectangle {
+            color: Colors.background_light_10
+            radius: 4
+        }
+        onClicked: controller.leave()
     }
 }

@@ -1,0 +1,40 @@
+#include "modules/LiveRoom/LiveRoomViewController.h"
+
+#include "log/Logger.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+#include "windows/MainWindow/MainWindow.h"
+
+LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
+                                                       const std::shared_ptr<LiveRoom>& room)
+{
+    // Given before the document's bindings first run.
+    LiveRoomViewController* created = MainWindow::CreateInScene<LiveRoomViewController>(
+        window, QStringLiteral("components/LiveRoom/LiveRoomView.qml"), nullptr, [&](LiveRoomViewController* view) {
+            view->window = window;
+            view->liveRoom = room.get();
+        });
+    if (created && room) {
+        if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
+            tiles->Bind(room, window.lock().get());
+        connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
+        created->NoteStreamCount();
+    }
+    return created;
+}
+
+void LiveRoomViewController::leave()
+{
+    if (const auto mainWindow = window.lock())
+        mainWindow->LoadDashboard();
+}
+
+void LiveRoomViewController::NoteStreamCount()
+{
+    if (!liveRoom)
+        return;
+    const int count = static_cast<int>(liveRoom->GetStreamLines().size());
+    if (count != shownStreams) {
+        shownStreams = count;
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen lists %d streams", count);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include "modules/LiveRoom/LiveRoom.h"
+
+class MainWindow;
+
+// The live room screen's item: hands its document the room it shows and the way out. The room is
+// held by a guarded pointer, so a document outliving the room reads null. GUI thread only.
+class LiveRoomViewController : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
+public:
+    static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room);
+
+    LiveRoom* GetLiveRoom() const { return liveRoom; }
+
+    // Back to the dashboard, which ends the session.
+    Q_INVOKABLE void leave();
+
+Q_SIGNALS:
+    void liveRoomChanged();
+
+private:
+    // A line in the log whenever the number of streams shown changes: what a support request needs.
+    void NoteStreamCount();
+
+    std::weak_ptr<MainWindow> window;
+    int shownStreams = -1;
+    QPointer<LiveRoom> liveRoom;
+};

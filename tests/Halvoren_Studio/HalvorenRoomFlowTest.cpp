@@ -1,0 +1,207 @@
+// The program Halvoren as a user starts it with a room link and a stored sign-in, under Xvfb on
+// lavapipe, against Janus (the service's dialect) in the test's network namespace and the local fake
+// service: room access, the lobby and, after a click on JOIN, the live room screen listing each
+// participant's stream. A second client, a room core of this process's own, joins (a line more),
+// leaves (a line less), joins again and removes the user, which takes the program back to the
+// dashboard.
+#include <QGuiApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "ProgramUnderTest.h"
+#include "ShellTestHost.h"
+#include "backend/DevelopmentTrust.h"
+#include "core/backend/FakeServiceFixture.h"
+#include "core/room/PublishingDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoomConnection.h"
+#include "support/GeneratedCapture.h"
+#include "support/JanusServer.h"
+#include "support/JanusSuite.h"
+#include "support/gui/WindowImage.h"
+
+namespace Halvoren::Test {
+namespace {
+
+const char* const kRoom = "room-flow";
+const char* const kHash = "66666666-7777-4888-9999-aaaaaaaaaaaa";
+const QString kTitle = QStringLiteral("Halvoren Studio");
+
+// The second participant: a generated camera published through stream managers of its own.
+class OtherClient : public FakeRoomDelegate {
+public:
+    OtherClient(const std::string& user, RoomStreams streams)
+        : FakeRoomDelegate(kRoom, UserId(user), ParticipantId(user)), streams(std::move(streams))
+    {
+    }
+    BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        streams.outgoing->ApplyStreamSettings(primaryStreamId, CameraSettings());
+        return CameraSettings().GetBasicSettings();
+    }
+    RoomStreams streams;
+};
+
+class HalvorenRoomFlow : public JanusSuite<HalvorenRoomFlow, FakeServiceFixture> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FakeServiceFixture::SetUpTestSuite();
+        JanusServer::Options options;
+        options.videoRoom = false;
+        options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        StartServer(options);
+    }
+    void SetUp() override
+    {
+        JanusSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        FakeServiceFixture::SetUp();
+        // The program shares this home: it finds the fake service, trusts its authority and the
+        // sign-in stored as an earlier run of it would have left it.
+        Configuration::SetPropertyString(Backend::DevelopmentCertificateAuthorityConfigKey,
+                                         GetTestCertificates().caPath.toStdString());
+        const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 3600;
+        host.Shell().StoreCredentials({"id-noor", "access-token-of-noor", static_cast<std::uint64_t>(expiry), "refresh-noor"});
+        fake.On("GET", "/auth/accounts/me", [](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+            if (request.Header("authorization") != "Bearer access-token-of-noor")
+                return FakeResponse::Errors(QJsonObject{{"message", "not signed in"}}, 401);
+            return FakeResponse::Data(QJsonObject{{"id", QString::fromStdString(UserId("noor"))},
+                                                  {"email", "noor@example.test"}, {"displayName", "Noor"},
+                                                  {"deviceId", "dev-3"}, {"isUserAuthVerified", true},
+                                                  {"isUserGuest", false}});
+        });
+        QJsonObject permissions;
+        permissions["room:kick"] = QJsonObject{{"rooms", "*"}};
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", kHash}, {"displayName", "Grading suite"}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
+        fake.On("GET", QStringLiteral("/admin-api/api/rooms/byHash/%1/access").arg(kHash),
+                [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/server", [](const ReceivedRequest&) {
+            return FakeResponse::Data(QJsonObject{{"signalingUrl", QString::fromStdString(server->Url())}});
+        });
+        QDir(ProgramLogFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning)
+            program.kill();
+        program.waitForFinished();
+        for (auto& connection : others)
+            End(connection);
+        for (const auto& client : otherClients)
+            client->streams.incoming->ShutDown();
+    }
+    static void End(std::shared_ptr<VideoRoomConnection>& connection)
+    {
+        if (!connection)
+            return;
+        connection->Disconnect();
+        connection->Terminate();
+        connection.reset();
+    }
+
+    // A second client joins the room, publishing its generated camera.
+    std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user)
+    {
+        RoomStreams streams{std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
+        const auto delegate = std::make_shared<OtherClient>(user, streams);
+        otherClients.push_back(delegate);
+        streams.incoming->Init(delegate);
+        streams.outgoing->Init(delegate);
+        streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        ServerConnectionParameters serverParameters;
+        serverParameters.signalingUrl = server->Url();
+        TokenConnectionParameters token;
+        token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-" + user};
+        auto connection = std::make_shared<VideoRoomConnection>(streams, delegate, serverParameters, token, true,
+                                                                SubscriptionOptions());
+        connection->Init();
+        EXPECT_TRUE(connection->Connect());
+        EXPECT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 1; }, 20000)) << log.Text();
+        others.push_back(connection);
+        return connection;
+    }
+
+    // True once the program's log has the line; the log is printed when it never comes.
+    static bool ProgramLogs(const QString& line, int timeoutMs = 30000)
+    {
+        const bool found = WaitFor([&] { return ProgramLog().contains(line); }, timeoutMs);
+        if (!found)
+            ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\"\n" << ProgramLog().toStdString();
+        return found;
+    }
+    static int CountInLog(const QString& line) { return int(ProgramLog().count(line)); }
+
+    void SaveScreenshot(quint64 window, const QString& name)
+    {
+        const QRect area = WindowOnScreen(window);
+        const QImage image = ReadWindowImage(window, QRect(QPoint(0, 0), area.size()));
+        ASSERT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    }
+
+    ShellTestHost host;
+    DebugLog log;
+    RoomMediaServices services;
+    QProcess program;
+    std::vector<std::shared_ptr<OtherClient>> otherClients;
+    std::vector<std::shared_ptr<VideoRoomConnection>> others;
+};
+
+TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKick)
+{
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(HALVOREN_PROGRAM), {QStringLiteral("halvoren://env/rooms/") + kHash});
+    ASSERT_TRUE(program.waitForStarted());
+
+    // The link: room access, then the lobby once access is granted.
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: room access"), 60000));
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: lobby")));
+    quint64 window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kTitle)) != 0; }));
+
+    // The user joins with the button in the middle of the lobby, once the room is ready.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QRect area = WindowOnScreen(window);
+            if (!area.isEmpty())
+                ClickOnScreen(area.center());
+            return ProgramLog().contains(QStringLiteral("Entering the room"));
+        },
+        30000))
+        << ProgramLog().toStdString();
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: live room")));
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Live room screen lists 1 streams")));
+
+    // A second participant adds its line; its leaving removes it.
+    auto bob = JoinOther("bob");
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Live room screen lists 2 streams")));
+    SaveScreenshot(window, QStringLiteral("live-room-two-participants"));
+    End(others.back());
+    ASSERT_TRUE(WaitFor([&] { return CountInLog(QStringLiteral("Live room screen lists 1 streams")) == 2; }, 30000))
+        << ProgramLog().toStdString();
+
+    // Back again, it removes the user: the program returns to the dashboard.
+    auto carol = JoinOther("carol");
+    ASSERT_TRUE(WaitFor([&] { return CountInLog(QStringLiteral("Live room screen lists 2 streams")) == 2; }, 30000))
+        << ProgramLog().toStdString();
+    carol->KickFromRoom(ParticipantId("noor"));
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: dashboard")));
+    SaveScreenshot(window, QStringLiteral("kicked-from-room"));
+
+    EXPECT_TRUE(CloseProgram(program, kTitle));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // The user's token went to the service, never into the log.
+    EXPECT_FALSE(ProgramLog().contains(QStringLiteral("access-token-of-noor")));
+}
+
+} // namespace
+} // namespace Halvoren::Test

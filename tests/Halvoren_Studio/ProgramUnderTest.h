@@ -1,0 +1,110 @@
+#pragma once
+
+// The program Halvoren run by a test that shares its home (so its configuration and its log folder),
+// seen and driven from outside as a user's X server sees and drives it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include "NativeWindowUtils.h"
+#include "config/Configuration.h"
+
+namespace Halvoren::Test {
+
+inline QString ProgramLogFolder()
+{
+    return QString::fromStdString(Configuration::GetFileLocation()) + QStringLiteral("/Logs");
+}
+
+// The program's log lines so far.
+inline QString ProgramLog()
+{
+    QString text;
+    for (const QFileInfo& file : QDir(ProgramLogFolder()).entryInfoList(QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
+
+inline quint64 FindWindow(const QString& title)
+{
+    for (quint64 window : NativeWindowUtils::GetWindowList())
+        if (NativeWindowUtils::GetWindowTitle(window) == title)
+            return window;
+    return 0;
+}
+
+inline xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// As a window manager closes a window.
+inline void CloseWindow(quint64 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = Atom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// Closes the program's main window as a user does and waits for the program to end. A close that
+// comes while the first screen is still being set up can go unanswered; a user closes again.
+inline bool CloseProgram(QProcess& program, const QString& title)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (quint64 shown = FindWindow(title))
+            CloseWindow(shown);
+        if (program.waitForFinished(5000))
+            return true;
+    }
+    return false;
+}
+
+// The window's place on the screen; empty when it is gone.
+inline QRect WindowOnScreen(quint64 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QRect area;
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0), nullptr);
+    if (geometry && origin)
+        area = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    free(geometry);
+    free(origin);
+    xcb_disconnect(c);
+    return area;
+}
+
+// A left click at a point of the screen, through the server's input as a mouse would make it.
+inline void ClickOnScreen(QPoint point)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(point.x()), int16_t(point.y()), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+} // namespace Halvoren::Test
