@@ -6,6 +6,8 @@
 // dashboard.
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include "ProgramUnderTest.h"
@@ -128,18 +130,30 @@ protected:
         return connection;
     }
 
-    // True once the program's log has the line; the log is printed when it never comes.
-    static bool ProgramLogs(const QString& line, int timeoutMs = 30000)
+    // The program's log, read again at most every tenth of a second while a wait polls it.
+    const QString& Log()
     {
-        const bool found = WaitFor([&] { return ProgramLog().contains(line); }, timeoutMs);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRead > std::chrono::milliseconds(100)) {
+            logText = ProgramLog();
+            lastRead = now;
+        }
+        return logText;
+    }
+    // True once the program's log has the line; the log is printed when it never comes.
+    bool ProgramLogs(const QString& line, int timeoutMs = 30000)
+    {
+        const bool found = WaitFor([&] { return Log().contains(line); }, timeoutMs);
         if (!found)
             ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\"\n" << ProgramLog().toStdString();
         return found;
     }
-    static int CountInLog(const QString& line) { return int(ProgramLog().count(line)); }
+    int CountInLog(const QString& line) { return int(Log().count(line)); }
 
+    // What the screen shows of the window once the program has had a moment to draw its latest state.
     void SaveScreenshot(quint64 window, const QString& name)
     {
+        QTest::qWait(1000);
         const QRect area = WindowOnScreen(window);
         const QImage image = ReadWindowImage(window, QRect(QPoint(0, 0), area.size()));
         ASSERT_FALSE(image.isNull());
@@ -151,6 +165,8 @@ protected:
     DebugLog log;
     RoomMediaServices services;
     QProcess program;
+    QString logText;
+    std::chrono::steady_clock::time_point lastRead;
     std::vector<std::shared_ptr<OtherClient>> otherClients;
     std::vector<std::shared_ptr<VideoRoomConnection>> others;
 };
@@ -167,13 +183,17 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     quint64 window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kTitle)) != 0; }));
 
-    // The user joins with the button in the middle of the lobby, once the room is ready.
+    // The user joins with the button in the middle of the lobby (it takes clicks once the room is
+    // ready), clicking again now and then until the lobby enters.
+    auto lastClick = std::chrono::steady_clock::time_point();
     ASSERT_TRUE(WaitFor(
         [&] {
             const QRect area = WindowOnScreen(window);
-            if (!area.isEmpty())
+            if (!area.isEmpty() && std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(500)) {
                 ClickOnScreen(area.center());
-            return ProgramLog().contains(QStringLiteral("Entering the room"));
+                lastClick = std::chrono::steady_clock::now();
+            }
+            return Log().contains(QStringLiteral("Entering the room"));
         },
         30000))
         << ProgramLog().toStdString();

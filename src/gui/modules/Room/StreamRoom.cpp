@@ -13,6 +13,7 @@
 #include "backend/ModerationService.h"
 #include "backend/RemoteAppService.h"
 #include "capture/StreamCapture.h"
+#include "capture/StreamSettings.h"
 #include "capture/decklink/DeckLinkManager.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "config/Configuration.h"
@@ -249,6 +250,7 @@ void StreamRoom::CompleteInit()
 
 void StreamRoom::Terminate()
 {
+    VideoRoom::Instance()->RemoveRoomStatusListener(this);
     std::lock_guard lock(initMutex_);
     initialized_ = false;
     {
@@ -393,6 +395,8 @@ int StreamRoom::StartConnection(const Halvoren::ServerConnectionParameters& serv
 
 void StreamRoom::RoomConnectionComplete()
 {
+    // Kicks and mutes of the connection (a new one after every reconnection) reach the room.
+    VideoRoom::Instance()->AddRoomStatusListener(this);
     connect(Halvoren::Stream::AudioPlaybackDeviceManager::Instance().get(),
             &Halvoren::Stream::AudioPlaybackDeviceManager::SpeakerDeviceIndexChanged, this,
             &StreamRoom::HasAudioPlaybackDeviceChanged, Qt::UniqueConnection);
@@ -878,8 +882,20 @@ void StreamRoom::StartOutgoingStreams()
 Halvoren::BasicStreamSettings StreamRoom::ApplyPrimaryOutgoingStreamSettings()
 {
     // The device settings screen owns the saved camera and microphone choice; until it exists the
-    // local stream's own settings stand.
-    const auto* settings = VideoRoom::Instance()->GetOutgoingStreamManager()->GetStreamSettings(GetLocalParticipantStreamID());
+    // local stream's own settings stand. With none at all the user joins with the first microphone and
+    // the camera off: a room cannot be entered with no settings, and a camera is never turned on
+    // without the user's choice.
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    const std::string streamId = GetLocalParticipantStreamID();
+    if (!outgoing->GetStreamSettings(streamId)) {
+        Halvoren::DeviceStreamSettings microphone;
+        microphone.deviceKind = 1;
+        microphone.audio.sourceID = 0;
+        microphone.audio.sampleRate = Halvoren::StreamAudioSampleRate48000;
+        microphone.audio.channelLayout = Halvoren::StreamAudioChannelLayoutStereo;
+        outgoing->ApplyStreamSettings(streamId, microphone);
+    }
+    const auto* settings = outgoing->GetStreamSettings(streamId);
     return settings ? settings->GetBasicSettings() : Halvoren::BasicStreamSettings{};
 }
 

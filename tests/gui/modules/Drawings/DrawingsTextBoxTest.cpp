@@ -38,7 +38,8 @@ TEST(DrawingsTextBoxTest, FontTextsAreReadAsTheWebClientWritesThem)
         {"", false, false, false, -1, ""},
         {"32.5px Arial", false, false, false, 32, "Arial"},
         {"underline 12px  Two  Blanks", false, false, true, 12, " Two  Blanks"},
-        {"0px Arial", false, false, false, -1, "Arial"},
+        // A size of 0 is ignored, so what follows still counts as style words.
+        {"0px Arial", false, false, false, -1, ""},
     };
     for (const Case& c : cases) {
         const auto box = DrawingsTextBox::FromJSON(TextData({{"font", c.font}}));

@@ -53,7 +53,6 @@ TEST(StreamRoomCardOutputTest, AStreamsFramesArePlayedOutOnTheCardUntilStopped)
                               DeckLinkUtils::GetDisplayMode(FourCC("Hp25"), false), VideoColorCharacteristics(),
                               false, false);
     ASSERT_NE(item->GetDeckLinkOutputDevice(), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return item->IsDeckLinkOutputActive(); }));
     // An unknown stream starts nothing.
     room->StartDeckLinkOutput("stream-2", card, DeckLinkConnectionType::SDI, DeckLinkSDILinkConfig::Single,
                               DeckLinkUtils::GetDisplayMode(FourCC("Hp25"), false), VideoColorCharacteristics(),
@@ -64,6 +63,7 @@ TEST(StreamRoomCardOutputTest, AStreamsFramesArePlayedOutOnTheCardUntilStopped)
         room->HandleVideoFrame("stream-1", BlackFrame());
         return Control()->Scheduled(0).size() >= 3;
     }));
+    EXPECT_TRUE(item->IsDeckLinkOutputActive());
 
     room->StopDeckLinkOutput("stream-1");
     EXPECT_EQ(item->GetDeckLinkOutputDevice(), nullptr);
