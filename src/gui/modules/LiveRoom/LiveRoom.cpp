@@ -79,6 +79,9 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
     mainWindow_ = window;
     DropItem(liveRoomView_);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    // Received audio and video stay off from the connection's start until the room is shown.
+    SetRoomAudioDisabled(false);
+    SetRoomVideoDisabled(false);
 }
 
 QStringList LiveRoom::GetStreamLines()
