@@ -56,6 +56,9 @@ VideoFrameController::VideoFrameController(QQuickItem* parent)
 
 VideoFrameController::~VideoFrameController()
 {
+    // QQuickItem's destructor leaves the window and says so through windowChanged; by then this object is
+    // only a QQuickItem, so the handler must not be reached.
+    disconnect(this, &QQuickItem::windowChanged, this, &VideoFrameController::HandleWindowChanged);
     running_ = false;
     if (conversionThread_.joinable())
         conversionThread_.join();
