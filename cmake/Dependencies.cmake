@@ -4,6 +4,11 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Concurrent WebSockets Test Multimedia)
+# QtTest puts each test's absolute build and source folders on its command line; our tests never ask
+# for them, and without them a clone in another folder shares the compiler cache.
+get_target_property(_halvoren_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _halvoren_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_halvoren_test_definitions}")
 # The GUI library's Qt modules; a core-only build goes without them.
 if(NOT HALVOREN_CORE_ONLY)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Quick QuickControls2 Svg QuickTest ShaderTools)

@@ -1,9 +1,9 @@
 # Compiler launcher and sanitizers, applied to everything built here.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Without these sloppiness settings ccache refuses every compile that uses a precompiled header.
-  set(HALVOREN_CCACHE ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CCACHE_PROGRAM})
+  # The launcher sets the sloppiness ccache needs to accept compiles that use a precompiled header,
+  # and makes those compiles shareable between folders.
+  set(HALVOREN_CCACHE ${PROJECT_SOURCE_DIR}/cmake/compile-with-ccache.sh)
   set(CMAKE_C_COMPILER_LAUNCHER ${HALVOREN_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${HALVOREN_CCACHE})
 endif()
