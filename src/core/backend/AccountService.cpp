@@ -185,8 +185,9 @@ std::string AccountService::MakeCodeVerifier()
 
 std::string AccountService::MakeCodeChallenge(const std::string& verifier)
 {
+    // S256 (RFC 7636): base64url without padding; standard base64 would fail the server's comparison.
     return QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
-        .toBase64()
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
         .toStdString();
 }
 

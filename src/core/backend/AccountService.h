@@ -87,7 +87,8 @@ public:
 
     QFuture<bool> VerifyRoomMFA(const std::string& roomId, const std::string& code);
 
-    // The verifier of a legacy single sign-on and its challenge (Base64 of its SHA-256 digest).
+    // The verifier of a legacy single sign-on and its S256 challenge (base64url of its SHA-256 digest,
+    // without padding).
     static std::string MakeCodeVerifier();
     static std::string MakeCodeChallenge(const std::string& verifier);
 

@@ -91,12 +91,13 @@ TEST(AccountErrorsTest, CodeVerifierAndChallenge)
     EXPECT_NE(AccountService::MakeCodeVerifier(), first);
 
     const std::string challenge = AccountService::MakeCodeChallenge(first);
-    EXPECT_EQ(challenge.size(), 44u);
-    EXPECT_EQ(challenge.back(), '=');
-    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(challenge)),
+    EXPECT_EQ(challenge.size(), 43u);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(challenge), QByteArray::Base64UrlEncoding),
               QCryptographicHash::hash(QByteArray::fromStdString(first), QCryptographicHash::Sha256));
-    // The standard alphabet, not the URL-safe one.
-    EXPECT_EQ(AccountService::MakeCodeChallenge("a"), "ypeBEsobvcr6wjGzmiPcTaeG7/gUfE5yuYB3ha/uSLs=");
+    // RFC 7636's own example; "a" hashes to bytes that need the URL-safe letters and a pad.
+    EXPECT_EQ(AccountService::MakeCodeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    EXPECT_EQ(AccountService::MakeCodeChallenge("a"), "ypeBEsobvcr6wjGzmiPcTaeG7_gUfE5yuYB3ha_uSLs");
 }
 
 } // namespace
