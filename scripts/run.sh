@@ -106,7 +106,7 @@ fi
 # Secret Service, deleted when it ends.
 ip netns exec "$namespace" "$root/tests/support/keyring-session.sh" bash -c '
   set -euo pipefail
-  "$1/build/tools/devservice/halvoren-dev-guest" --port "$2" --ca "$3" --name "$4" >/dev/null
+  "$1/build/tools/devservice/halvoren-dev-guest" --port "$2" --ca "$3" --name "$4" --synthetic-camera >/dev/null
   shift 4
   exec "$@"' run "$root" "$port" "$state/data/tls/ca.pem" "$guest" \
   "${display_wrapper[@]}" "$root/build/Halvoren" "$link" "${arguments[@]}"

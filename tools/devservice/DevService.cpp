@@ -1,72 +1,66 @@
 #include "DevService.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+#include "support/ServiceJson.h"
+#include "Watermark.h"
 
 namespace Halvoren::DevService {
 
 using Test::FakeResponse;
 using Test::ReceivedRequest;
+namespace Json = Test::ServiceJson;
 
 namespace {
 
 const QString kAuth = QStringLiteral("/auth/");
 const QString kApi = QStringLiteral("/admin-api/api/");
 
-QString Q(const std::string& text)
+// Every participant of a local room may moderate it.
+const std::vector<std::string> kRights = {
+    "room:join",        "room:chat:list",   "room:chat:write",   "room:chat:delete", "room:chat:download",
+    "room:invite:list", "room:invite:create", "room:invite:delete", "room:kick",     "room:mute_all",
+    "room:dnd",         "room:drawing:clear_all", "room:session:create"};
+
+FakeResponse NotFound()
 {
-    return QString::fromStdString(text);
+    return Json::Error(404, "not_found", "No such endpoint");
 }
 
-QJsonObject AccountJson(const Account& account)
+FakeResponse Empty()
 {
-    return {{"id", Q(account.id)},
-            {"email", Q(account.email)},
-            {"displayName", Q(account.displayName)},
-            {"isUserGuest", account.guest},
-            {"isUserAuthVerified", !account.guest}};
+    return FakeResponse::Data(QJsonObject{});
 }
 
-QJsonObject RoomJson(const Room& room)
+int QueryNumber(const ReceivedRequest& request, const char* name, int fallback)
 {
-    return {{"id", Q(room.id)},
-            {"hash", Q(room.hash)},
-            {"display_name", Q(room.displayName)},
-            {"displayName", Q(room.displayName)},
-            {"creator_id", Q(room.creatorId)},
-            {"created_at", Q(room.createdAt)},
-            {"updated_at", Q(room.createdAt)},
-            {"roomFeatures", QJsonObject{{"ALLOW_ROOM_DRAW_TOOL", QJsonObject{{"value", "true"}}}}}};
+    bool ok = false;
+    const int value = QUrlQuery(request.url).queryItemValue(name).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
 }
 
-QJsonObject ChatJson(const ChatMessage& message)
+bool IsInviteRole(const QString& role)
 {
-    return {{"id", Q(message.id)},
-            {"profile_id", Q(message.profileId)},
-            {"profile", QJsonObject{{"display_name", Q(message.displayName)}}},
-            {"content", Q(message.content)},
-            {"created_at", Q(message.createdAt)}};
+    return role == "room_viewer" || role == "room_basic_access";
 }
 
-FakeResponse Error(int status, const QString& code, const QString& message)
+// The UTC form the store keeps its times in, so that they compare as text.
+std::string StoredTime(const QJsonValue& bound)
 {
-    return FakeResponse::Errors(QJsonArray{QJsonObject{{"code", code}, {"message", message}}}, status);
-}
-
-std::string TokenOf(const ReceivedRequest& request)
-{
-    const QByteArray authorization = request.Header("authorization");
-    if (authorization.startsWith("Bearer "))
-        return authorization.mid(7).trimmed().toStdString();
-    return request.Cookie("__Host-jwt").value_or(QByteArray()).toStdString();
+    const QDateTime time = QDateTime::fromString(bound.toObject().value("value").toString(), Qt::ISODate);
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs).toStdString() : std::string();
 }
 
 } // namespace
 
-Routes::Routes(Store& store, std::string signalingUrl) : store(store), signalingUrl(std::move(signalingUrl)) {}
-
-void Routes::Install(Test::FakeService& server)
+Routes::Routes(Store& store, Test::FakeService& server, std::string signalingUrl)
+    : store(store), signalingUrl(std::move(signalingUrl)), identity(store), moderation(server, store)
 {
     server.SetFallback([this](const ReceivedRequest& request) { return Answer(request); });
 }
@@ -75,78 +69,188 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
 {
     const QString path = request.url.path();
     const QByteArray& method = request.method;
-    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
 
+    if (std::optional<FakeResponse> answer = identity.Answer(request))
+        return *answer;
     if (method == "POST" && path == kAuth + "accounts/guest") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QString name = body.value("displayName").toString().trimmed();
         if (name.isEmpty())
-            return Error(400, "invalid_display_name", "A display name is required");
+            return Json::Error(400, "invalid_display_name", "A display name is required");
         const auto [account, token] = store.AddGuest(name.toStdString(), body.value("email").toString().toStdString());
-        FakeResponse response = FakeResponse::Data(AccountJson(account));
+        FakeResponse response = FakeResponse::Data(Json::AccountObject(account));
         response.headers.emplace_back("Set-Cookie", "__Host-jwt=" + QByteArray::fromStdString(token)
                                                         + "; Path=/; Secure; HttpOnly; SameSite=Strict");
         return response;
     }
 
-    const std::optional<Account> account = store.AccountForToken(TokenOf(request));
+    const std::optional<Account> account = AccountOf(store, request);
     if (!account)
-        return Error(401, "unauthorized", "Sign in first");
+        return Json::Error(401, "unauthorized", "Sign in first");
 
     if (method == "GET" && path == kAuth + "accounts/me")
-        return FakeResponse::Data(AccountJson(*account));
+        return FakeResponse::Data(Json::AccountObject(*account));
     if (method == "GET" && path == kApi + "dashboard/me/rooms") {
         QJsonArray rooms;
         for (const Room& room : store.Rooms())
-            rooms.append(RoomJson(room));
+            rooms.append(Json::DashboardRoomObject(room));
         return FakeResponse::Data(rooms);
     }
-    if (method == "GET" && (path == kApi + "alerts" || path == kApi + "accounts/me/credits"))
+    if (method == "GET" && path == kApi + "accounts/me/credits")
         return FakeResponse::Data(QJsonArray{});
+    if (method == "GET" && path == kApi + "alerts/actives") {
+        QJsonArray alerts;
+        for (const Alert& alert : store.ActiveAlerts(account->id))
+            alerts.append(Json::AlertObject(alert));
+        return FakeResponse::Data(alerts);
+    }
+    if (method == "POST" && path.startsWith(kApi + "alerts/") && path.endsWith("/dismiss")) {
+        const QString id = path.mid(kApi.size() + 7).chopped(8);
+        return store.DismissAlert(account->id, id.toStdString()) ? Empty()
+                                                                  : Json::Error(404, "alert_not_found", "No such alert");
+    }
 
     // rooms/byHash/<hash>/access and rooms/<id>[/<leaf>...]
     if (!path.startsWith(kApi + "rooms/"))
-        return Error(404, "not_found", "No such endpoint");
+        return NotFound();
     const QStringList parts = path.mid(kApi.size() + 6).split('/');
     if (parts.size() == 3 && parts[0] == "byHash" && parts[2] == "access" && method == "GET") {
         const auto room = store.RoomByHash(parts[1].toStdString());
         if (!room)
-            return Error(404, "room_not_found", "No room has this link");
-        QJsonObject permissions;
-        for (const char* right : {"room:kick", "room:mute_all"})
-            permissions[right] = QJsonObject{{"rooms", "*"}};
-        return FakeResponse::Data(QJsonObject{
-            {"room", RoomJson(*room)},
-            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}});
+            return Json::Error(404, "room_not_found", "No room has this link");
+        return FakeResponse::Data(Json::RoomAccessObject(*room, true, true, kRights));
     }
     const auto room = store.RoomById(parts[0].toStdString());
     if (!room)
-        return Error(404, "room_not_found", "No such room");
-    const QString leaf = parts.mid(1).join('/');
+        return Json::Error(404, "room_not_found", "No such room");
+    return RoomAnswer(request, *account, *room, parts.mid(1).join('/'));
+}
+
+FakeResponse Routes::RoomAnswer(const ReceivedRequest& request, const Account& account, const Room& room,
+                                const QString& leaf)
+{
+    const QByteArray& method = request.method;
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (leaf == "chats" || leaf.startsWith("chats/"))
+        return ChatAnswer(request, account, room, leaf);
     if (method == "GET" && leaf.isEmpty())
-        return FakeResponse::Data(RoomJson(*room));
+        return FakeResponse::Data(Json::RoomObject(room));
     if (method == "GET" && leaf == "server")
-        return FakeResponse::Data(QJsonObject{{"signalingUrl", Q(signalingUrl)}});
+        return FakeResponse::Data(Json::ConnectionInfoObject(signalingUrl));
     if (method == "GET" && leaf == "features")
-        return FakeResponse::Data(RoomJson(*room).value("roomFeatures"));
-    if (method == "GET" && (leaf == "watermarks" || leaf == "recordings" || leaf == "invites"))
-        return FakeResponse::Data(QJsonArray{});
+        return FakeResponse::Data(Json::RoomObject(room).value("roomFeatures"));
+    if (method == "GET" && leaf == "watermarks")
+        return FakeResponse::Data(Json::WatermarkList({MakeWatermark(account.id)}));
+
+    if (leaf == "invites") {
+        if (method == "GET")
+            return FakeResponse::Data(Json::InvitesObject(store.InvitesOf(room.id)));
+        const QString role = body.value("role").toString();
+        if (!IsInviteRole(role))
+            return Json::Error(400, "invalid_role", "Unknown invitation role");
+        if (method == "POST") {
+            // Nobody is e-mailed: the invitation is only kept.
+            for (const QJsonValue& email : body.value("emails").toArray()) {
+                if (email.isString() && email.toString().contains('@'))
+                    store.AddInvite(room.id, email.toString().toStdString(), role.toStdString());
+            }
+            return Empty();
+        }
+        if (method == "DELETE") {
+            store.RemoveInvite(room.id, body.value("email").toString().toStdString(), role.toStdString());
+            return Empty();
+        }
+    }
+
+    if (leaf == "recordings/start" && method == "POST") {
+        const std::string id = body.value("recordingId").toString().toStdString();
+        if (id.empty())
+            return Json::Error(400, "invalid_recording", "A recording ID is required");
+        const auto started = store.StartRecording(room.id, id, account.id);
+        return started ? Empty() : Json::Error(409, "recording_in_progress", "A recording runs already");
+    }
+    if (leaf == "recordings/stop" && method == "POST")
+        return store.StopRecording(room.id) ? Empty()
+                                            : Json::Error(404, "recording_not_found", "No recording runs");
+    if (leaf.startsWith("recordings/") && method == "GET") {
+        const QString id = leaf.mid(11);
+        const auto recording = id == "inProgress" ? store.RecordingInProgress(room.id)
+                                                  : store.RecordingById(room.id, id.toStdString());
+        return recording ? FakeResponse::Data(Json::RecordingObject(*recording))
+                         : Json::Error(404, "recording_not_found", "No such recording");
+    }
+    return NotFound();
+}
+
+FakeResponse Routes::ChatAnswer(const ReceivedRequest& request, const Account& account, const Room& room,
+                                const QString& leaf)
+{
+    const QByteArray& method = request.method;
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString messageId = leaf.mid(6);
+    auto push = [&](const char* action, const ChatMessage& message) {
+        moderation.Broadcast(room.id, Json::ModerationEvent("chat", action, Json::ChatEventObject(message)));
+    };
+
     if (leaf == "chats" && method == "GET") {
-        QJsonArray messages;
-        for (const ChatMessage& message : store.Chats(room->id))
-            messages.append(ChatJson(message));
-        return FakeResponse::Json(200, QJsonObject{{"data", messages},
-                                                   {"meta", QJsonObject{{"pageInfo", QJsonObject{
-                                                                             {"total", messages.size()},
-                                                                             {"page", 1},
-                                                                             {"pageSize", messages.size()}}}}}});
+        const int page = QueryNumber(request, "page", 1);
+        const int pageSize = std::min(QueryNumber(request, "pageSize", 50), 500);
+        return Json::ChatPage(store.Chats(room.id, (page - 1) * pageSize, pageSize), page, pageSize,
+                              store.ChatCount(room.id));
     }
     if (leaf == "chats" && method == "POST") {
         const QString text = body.value("message").toObject().value("content").toString();
-        if (text.isEmpty())
-            return Error(400, "invalid_message", "A message is required");
-        return FakeResponse::Data(ChatJson(store.AddChat(room->id, *account, text.toStdString())));
+        if (text.trimmed().isEmpty())
+            return Json::Error(400, "invalid_message", "A message is required");
+        const ChatMessage message = store.AddChat(room.id, account, text.toStdString());
+        push("chatNewMessage", message);
+        return FakeResponse::Data(Json::ChatObject(message));
     }
-    return Error(404, "not_found", "No such endpoint");
+    if (leaf == "chats/clear" && method == "DELETE") {
+        store.ClearChats(room.id);
+        moderation.Broadcast(room.id, Json::ModerationEvent("chat", "chatMessagesCleared"));
+        return Empty();
+    }
+    if (leaf == "chats/download" && method == "POST") {
+        const QJsonObject range = body.value("dateRange").toObject();
+        const std::string start = StoredTime(range.value("start"));
+        const std::string end = StoredTime(range.value("end"));
+        if (start.empty() || end.empty())
+            return Json::Error(400, "invalid_date_range", "A start and an end are required");
+        QJsonArray messages;
+        for (const ChatMessage& message : store.Chats(room.id)) {
+            if (message.createdAt >= start && message.createdAt <= end)
+                messages.append(Json::ChatObject(message));
+        }
+        return FakeResponse::Data(messages);
+    }
+
+    // One message: by its path, or for an edit by the body's id. Only its author changes it.
+    const QJsonObject edit = body.value("message").toObject();
+    const std::string id = (method == "PATCH" ? edit.value("id").toString() : messageId).toStdString();
+    const std::optional<ChatMessage> message = store.Chat(room.id, id);
+    if (!message)
+        return Json::Error(404, "chat_not_found", "No such message");
+    if (method == "GET" && leaf == "chats/" + messageId)
+        return FakeResponse::Data(Json::ChatObject(*message));
+    if (message->profileId != account.id && (method == "PATCH" || method == "DELETE"))
+        return Json::Error(403, "forbidden", "Only the author changes a message");
+    if (method == "PATCH" && leaf == "chats") {
+        const QString text = edit.value("content").toString();
+        if (text.trimmed().isEmpty())
+            return Json::Error(400, "invalid_message", "A message is required");
+        const std::optional<ChatMessage> edited = store.EditChat(room.id, id, text.toStdString());
+        if (!edited)
+            return Json::Error(404, "chat_not_found", "No such message");
+        push("chatMessageUpdated", *edited);
+        return FakeResponse::Data(Json::ChatObject(*edited));
+    }
+    if (method == "DELETE" && leaf == "chats/" + messageId) {
+        store.DeleteChat(room.id, id);
+        push("chatMessageDeleted", *message);
+        return Empty();
+    }
+    return NotFound();
 }
 
 } // namespace Halvoren::DevService

@@ -3,24 +3,35 @@
 #include <string>
 
 #include "DevServiceStore.h"
+#include "IdentityService.h"
+#include "ModerationHub.h"
 #include "support/FakeService.h"
 
 namespace Halvoren::DevService {
 
 // The service's JSON API answered from a Store, installed as the fallback of an HTTPS server, so a
-// test's own exact routes (scripted or stalled answers) still come first. Requests carry the
-// account's token as a bearer token or in the sign-in cookie; without a known one, 401.
+// test's own exact routes (scripted or stalled answers) still come first; the identity sign-in and
+// the moderation channel live on the same server. Requests carry the account's token as a bearer
+// token or in the sign-in cookie; without a known one, 401. Chat changes reach the room's
+// moderation channels as the service pushes them.
 class Routes {
 public:
     // signalingUrl: the media server every room's connection info names.
-    Routes(Store& store, std::string signalingUrl);
+    Routes(Store& store, Test::FakeService& server, std::string signalingUrl);
 
-    void Install(Test::FakeService& server);
     Test::FakeResponse Answer(const Test::ReceivedRequest& request);
+    const ModerationHub& Moderation() const { return moderation; }
 
 private:
+    Test::FakeResponse RoomAnswer(const Test::ReceivedRequest& request, const Account& account, const Room& room,
+                                  const QString& leaf);
+    Test::FakeResponse ChatAnswer(const Test::ReceivedRequest& request, const Account& account, const Room& room,
+                                  const QString& leaf);
+
     Store& store;
     std::string signalingUrl;
+    IdentityService identity;
+    ModerationHub moderation;
 };
 
 } // namespace Halvoren::DevService

@@ -4,36 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "support/ServiceJson.h"
+
 struct sqlite3;
 
 namespace Halvoren::DevService {
 
-struct Account {
-    std::string id;
-    std::string displayName;
-    std::string email;
-    bool guest = true;
+using Test::ServiceJson::Account;
+using Test::ServiceJson::Alert;
+using Test::ServiceJson::ChatMessage;
+using Test::ServiceJson::Invites;
+using Test::ServiceJson::Recording;
+using Test::ServiceJson::Room;
+
+// What a sign-in hands out: the token the API takes and the one that renews it.
+struct Tokens {
+    std::string access;
+    std::string refresh;
 };
 
-struct Room {
-    std::string id;
-    std::string hash;
-    std::string displayName;
-    std::string creatorId;
-    std::string createdAt;
-};
-
-struct ChatMessage {
-    std::string id;
-    std::string roomId;
-    std::string profileId;
-    std::string displayName;
-    std::string content;
-    std::string createdAt;
-};
-
-// The development service's data in one SQLite file: accounts with their tokens, rooms and chat.
-// Opening a file without rooms makes the demo room. One thread.
+// The development service's data in one SQLite file: accounts with their tokens, rooms, chat,
+// invitations, recordings' bookkeeping and alerts. Opening a file without rooms makes the demo room
+// (and the one alert); an older file is brought up to date. One thread.
 class Store {
 public:
     static inline const char* kDemoRoomHash = "demo";
@@ -44,8 +36,13 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // A new account with a random token; the token is returned beside it.
+    // A new guest account with a random token; the token is returned beside it.
     std::pair<Account, std::string> AddGuest(const std::string& displayName, const std::string& email);
+    // The account of this e-mail address, made on its first sign-in.
+    Account SignIn(const std::string& displayName, const std::string& email);
+    Tokens IssueTokens(const std::string& accountId);
+    // New tokens for a refresh token, which stays valid.
+    std::optional<Tokens> Renew(const std::string& refreshToken);
     std::optional<Account> AccountForToken(const std::string& token) const;
 
     std::vector<Room> Rooms() const;
@@ -53,11 +50,37 @@ public:
     std::optional<Room> RoomByHash(const std::string& hash) const;
 
     ChatMessage AddChat(const std::string& roomId, const Account& author, const std::string& content);
-    std::vector<ChatMessage> Chats(const std::string& roomId) const;
+    std::optional<ChatMessage> Chat(const std::string& roomId, const std::string& messageId) const;
+    // Newest first.
+    std::vector<ChatMessage> Chats(const std::string& roomId, int offset = 0, int limit = -1) const;
+    int ChatCount(const std::string& roomId) const;
+    std::optional<ChatMessage> EditChat(const std::string& roomId, const std::string& messageId,
+                                        const std::string& content);
+    bool DeleteChat(const std::string& roomId, const std::string& messageId);
+    void ClearChats(const std::string& roomId);
+
+    Invites InvitesOf(const std::string& roomId) const;
+    // role: "room_viewer" or "room_basic_access".
+    void AddInvite(const std::string& roomId, const std::string& email, const std::string& role);
+    void RemoveInvite(const std::string& roomId, const std::string& email, const std::string& role);
+
+    // Starting while one runs gives nothing.
+    std::optional<Recording> StartRecording(const std::string& roomId, const std::string& id,
+                                            const std::string& profileId);
+    bool StopRecording(const std::string& roomId);
+    std::optional<Recording> RecordingInProgress(const std::string& roomId) const;
+    std::optional<Recording> RecordingById(const std::string& roomId, const std::string& id) const;
+
+    // Alerts in force now that this account has not dismissed.
+    std::vector<Alert> ActiveAlerts(const std::string& accountId) const;
+    bool DismissAlert(const std::string& accountId, const std::string& alertId);
+
+    static std::string Now();
 
 private:
     void Execute(const char* statement);
-    std::string Now() const;
+    int Version() const;
+    void Migrate();
 
     sqlite3* db = nullptr;
 };

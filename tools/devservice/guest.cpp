@@ -1,6 +1,7 @@
 // halvoren-dev-guest: points this profile (its HOME) at a development service and signs a new
 // guest in through the core's account service, so the tokens land in the profile's Secret Service
-// as the application's own sign-in leaves them. Prints the guest's account id.
+// as the application's own sign-in leaves them. Prints the guest's account id. With
+// --synthetic-camera the profile sees the synthetic camera instead of the machine's cameras.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -10,6 +11,7 @@
 #include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
 #include "backend/DevelopmentTrust.h"
+#include "capture/device/CameraBackend.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "platform/DataLocation.h"
@@ -26,7 +28,8 @@ int main(int argc, char** argv)
     const QCommandLineOption port("port", "The development service's port on 127.0.0.1.", "port");
     const QCommandLineOption authority("ca", "The development service's certificate authority (PEM).", "file");
     const QCommandLineOption name("name", "The guest's display name.", "name", "Guest");
-    parser.addOptions({port, authority, name});
+    const QCommandLineOption syntheticCamera("synthetic-camera", "Gives this profile the synthetic camera only.");
+    parser.addOptions({port, authority, name, syntheticCamera});
     parser.process(application);
     if (!parser.isSet(port) || !parser.isSet(authority)) {
         std::cerr << "halvoren-dev-guest: --port and --ca are required\n";
@@ -41,6 +44,8 @@ int main(int argc, char** argv)
         std::cerr << "halvoren-dev-guest: no certificate in " << parser.value(authority).toStdString() << "\n";
         return 1;
     }
+    if (parser.isSet(syntheticCamera))
+        Configuration::SetPropertyBool(SyntheticCameraConfigKey, true);
     Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
 
     int code = 1;

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "DevService.h"
-#include "support/FakeModeration.h"
 #include "support/JanusServer.h"
 
 namespace {
@@ -73,11 +72,8 @@ int main(int argc, char** argv)
             std::cout << "halvoren-devservice: Janus at " << signalingUrl << std::endl;
         }
         Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());
-        Halvoren::DevService::Routes routes(store, signalingUrl);
         Halvoren::Test::FakeService server(certificates, quint16(parser.value(port).toUShort()));
-        routes.Install(server);
-        // Accepted and kept open; nothing is relayed between participants yet.
-        Halvoren::Test::FakeModeration moderation(server);
+        Halvoren::DevService::Routes routes(store, server, signalingUrl);
         if (!WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {
             std::cerr << "halvoren-devservice: cannot write the port file\n";
             return 1;

@@ -32,10 +32,14 @@ public:
     virtual Input InputFor(const CameraDeviceInfo& device, const CameraFormats::Format& format,
                            CameraFormats::FrameInterval interval) = 0;
 
-    // The process's backend: V4L2, unless HALVOREN_SYNTHETIC_CAMERA is set or a test installed another.
+    // The process's backend: V4L2, unless HALVOREN_SYNTHETIC_CAMERA is set, the profile's setting
+    // DevelopmentSyntheticCamera is true, or a test installed another.
     static std::shared_ptr<CameraBackend> Current();
     static void SetCurrent(std::shared_ptr<CameraBackend> backend);
 };
+
+// A development setting (off unless set): the profile sees the synthetic camera instead of real ones.
+inline constexpr char SyntheticCameraConfigKey[] = "DevelopmentSyntheticCamera";
 
 std::shared_ptr<CameraBackend> CreateV4L2CameraBackend();
 // A camera of lavfi "testsrc2" frames with a format list of its own (NV12 and YUYV sizes). The count

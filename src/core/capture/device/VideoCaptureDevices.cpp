@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "config/Configuration.h"
 #include "log/Logger.h"
 
 namespace Halvoren {
@@ -34,8 +35,13 @@ DeviceCaptureSource SourceOf(const CameraDeviceInfo& device)
 std::shared_ptr<CameraBackend> CameraBackend::Current()
 {
     std::lock_guard lock(backendMutex);
-    if (!currentBackend)
-        currentBackend = std::getenv("HALVOREN_SYNTHETIC_CAMERA") ? CreateSyntheticCameraBackend() : CreateV4L2CameraBackend();
+    if (!currentBackend) {
+        const bool synthetic = std::getenv("HALVOREN_SYNTHETIC_CAMERA")
+                               || Configuration::GetPropertyBool(SyntheticCameraConfigKey, false);
+        if (synthetic)
+            LOG(Logger::Info, kCategory, "Cameras: the synthetic camera only (development setting)");
+        currentBackend = synthetic ? CreateSyntheticCameraBackend() : CreateV4L2CameraBackend();
+    }
     return currentBackend;
 }
 

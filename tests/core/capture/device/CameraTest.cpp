@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "capture/device/CameraFormats.h"
+#include "config/Configuration.h"
 #include "capture/device/VideoCaptureDevices.h"
 #include "capture/device/VideoCaptureImpl.h"
 #include "support/LogTail.h"
@@ -194,6 +195,28 @@ TEST_F(Cameras, TheRegistryStandsConcurrentListingsAndLookUps)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(found, 2000);
+}
+
+TEST(CameraBackendChoice, TheDevelopmentSettingAloneSelectsTheSyntheticCamera)
+{
+    struct Case {
+        std::optional<bool> setting;
+        bool synthetic;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(c.setting ? (*c.setting ? "true" : "false") : "absent");
+        if (c.setting)
+            Configuration::SetPropertyBool(SyntheticCameraConfigKey, *c.setting);
+        else
+            Configuration::RemoveProperty(SyntheticCameraConfigKey);
+        CameraBackend::SetCurrent(nullptr);
+        bool listed = false;
+        for (const auto& device : CameraBackend::Current()->ListDevices())
+            listed = listed || device.name == "Synthetic Camera";
+        EXPECT_EQ(listed, c.synthetic);
+    }
+    Configuration::RemoveProperty(SyntheticCameraConfigKey);
+    CameraBackend::SetCurrent(nullptr);
 }
 
 TEST(V4L2Cameras, ListingCaptureNodesNeverFails)
