@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -336,14 +337,16 @@ TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)
     };
     const QString challenge = QString::fromStdString(Backend::AccountService::MakeCodeChallenge("v"));
     for (const PageCase& c : std::vector<PageCase>{
-             {"redirect off this machine", "redirect_uri=http%3A%2F%2Fexample.test%3A80%2Fcb&code_challenge=" + challenge},
-             {"redirect without a port", "redirect_uri=http%3A%2F%2F127.0.0.1%2Fcb&code_challenge=" + challenge},
-             {"no challenge", "redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb"},
-             {"plain challenge", "redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb&code_challenge_method=plain&code_challenge="
-                                     + challenge},
+             {"redirect off this machine",
+              "code_challenge_method=S256&redirect_uri=http%3A%2F%2Fexample.test%3A80%2Fcb&code_challenge=" + challenge},
+             {"redirect without a port",
+              "code_challenge_method=S256&redirect_uri=http%3A%2F%2F127.0.0.1%2Fcb&code_challenge=" + challenge},
+             {"no challenge", "code_challenge_method=S256&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb"},
+             {"plain challenge",
+              "code_challenge_method=plain&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb&code_challenge=" + challenge},
          }) {
         QUrl page = base.resolved(QUrl("/authorize"));
-        page.setQuery("response_type=code&client_id=halvoren&code_challenge_method=S256&" + c.query);
+        page.setQuery("response_type=code&client_id=halvoren&" + c.query);
         EXPECT_EQ(Http("GET", page).status, 400) << c.what;
     }
 
@@ -450,8 +453,12 @@ TEST_F(DevServiceTest, TheModerationChannelRelaysBetweenParticipants)
                                      + "/moderation/websocket?roomId=" + c.roomId));
         if (!c.cookie.isEmpty())
             request.setRawHeader("Cookie", c.cookie);
+        bool settled = false;
+        QObject::connect(&socket, &QWebSocket::connected, [&] { settled = true; });
+        QObject::connect(&socket, &QWebSocket::disconnected, [&] { settled = true; });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&] { settled = true; });
         socket.open(request);
-        WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState || socket.state() == QAbstractSocket::UnconnectedState; });
+        ASSERT_TRUE(WaitFor([&] { return settled; })) << c.what;
         EXPECT_EQ(socket.state() == QAbstractSocket::ConnectedState, c.opens) << c.what;
         if (!c.opens)
             continue;
