@@ -209,7 +209,9 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     fake.On("POST", "/admin-api/auth/login/device/tx-9", [&](const ReceivedRequest& request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QByteArray verifier = body.value("secretText").toString().toUtf8();
-        if (QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64() != challenge ||
+        const QByteArray expected = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        if (expected != challenge ||
             body.value("trackingId").toString().toStdString() != api->GetTrackingID())
             return FakeResponse::Json(400, QJsonObject{{"code", "E_PROOF"}, {"message", "Proof refused"}});
         return FakeResponse::Json(200, QJsonObject{{"data", "sso-session"}});
@@ -226,7 +228,7 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     EXPECT_EQ(sessions[0].providerId, "company");
     EXPECT_EQ(sessions[0].transactionId, "tx-9");
     EXPECT_TRUE(sessions[0].authUrl.starts_with("https://sso.example.test/authorize?state="));
-    EXPECT_EQ(challenge.size(), 44);
+    EXPECT_EQ(challenge.size(), 43); // base64url of a SHA-256 digest, without padding
 
     // The completion link of the browser session.
     accounts->LegacySSOLoginComplete("");
