@@ -6,8 +6,10 @@
 # would miss the cache for every such compile. Beside each precompiled header this writes the
 # checksum ccache reads instead (<name>.gch.sum): the header's preprocessed text with its macro
 # definitions and the options it was made with, both without the source folder's path.
-# Paths under the clone are hashed relative to it.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "$0")/.." && pwd)}
+
+# Paths under the clone are hashed relative to it. CMake calls this script by its full path, so the
+# clone is that path without its last two parts (no process started for every compile).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-${0%/cmake/*}}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_PCH_EXTSUM=1
 # Objects with line tables would otherwise be hashed with the build folder, and miss in every other.

@@ -4,9 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
 shift || true
-# Paths under the clone are hashed relative to it, so a clone in another folder (CI's) reuses what
-# a build of the same sources elsewhere put in the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null

@@ -8,9 +8,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${HALVOREN_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${HALVOREN_FUZZ_SECONDS:-12}
-# Paths under the clone are hashed relative to it, so a clone in another folder (CI's) reuses what
-# a build of the same sources elsewhere put in the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
