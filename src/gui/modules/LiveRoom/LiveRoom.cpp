@@ -109,6 +109,8 @@ void LiveRoom::Terminate()
     DeleteLobbyView();
     DropItem(liveRoomView_);
     liveRoomView_.clear();
+    // Before the base releases the sidecar's playback manager, which these requests go through.
+    RemoveAllDAMStreams();
     StreamRoom::Terminate();
     pushToTalkHandler_.reset();
 }

@@ -3,12 +3,14 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include "AppIntegrationsProcessMonitor.h"
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "backend/AccountService.h"
 #include "backend/AppleTVServiceClient.h"
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "backend/ChatService.h"
+#include "backend/DAMServiceClient.h"
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
 #include "backend/RemoteAppService.h"
@@ -17,9 +19,15 @@
 #include "capture/decklink/DeckLinkManager.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "config/Configuration.h"
+#include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
+#include "modules/AssetLibrary/DAMIntegrationService.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsManager.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/OVLPlaybackManager.h"
+#include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Room/ParticipantDeviceSettings.h"
 #include "modules/Room/PinnedStreamsBroadcastHandler.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
@@ -93,6 +101,9 @@ void StreamRoom::StartInit()
     }
     if (!streamsOrderingHandler_) {
         streamsOrderingHandler_ = std::make_shared<StreamsOrderingHandler>(this);
+    }
+    if (!frameMetadataManager_) {
+        frameMetadataManager_ = std::make_shared<Halvoren::VideoFrameMetadataManager>();
     }
     if (!forensicWatermark_) {
         forensicWatermark_ = std::make_shared<Halvoren::ForensicWatermark>(GetRoomID());
@@ -270,6 +281,7 @@ void StreamRoom::Terminate()
         std::lock_guard streams(streamsMutex_);
         released.swap(streams_);
     }
+    frameMetadataManager_.reset();
     videoQualityAdapter_.reset();
     streamsOrderingHandler_.reset();
     pinnedStreamsHandler_.reset();
@@ -278,12 +290,18 @@ void StreamRoom::Terminate()
         disconnect(drawingsManager_.get(), nullptr, this, nullptr);
         drawingsManager_.reset();
     }
+    sharedPlaybackManager_.reset();
+    sidecarPlaybackManager_.reset();
+    ovlPlaybackManager_.reset();
     connectivityStatsClient_.reset();
     if (moderationService_) {
         disconnect(moderationService_.get(), nullptr, this, nullptr);
         moderationService_.reset();
     }
+    boxService_.reset();
+    frameIOService_.reset();
     Halvoren::Backend::AppleTVServiceClient::Instance()->DisconnectRoom();
+    AppIntegrationsProcessMonitor::GetInstance()->DisableMonitoring();
 }
 
 bool StreamRoom::IsInitialized() const
@@ -400,10 +418,28 @@ void StreamRoom::RoomConnectionComplete()
     connect(Halvoren::Stream::AudioPlaybackDeviceManager::Instance().get(),
             &Halvoren::Stream::AudioPlaybackDeviceManager::SpeakerDeviceIndexChanged, this,
             &StreamRoom::HasAudioPlaybackDeviceChanged, Qt::UniqueConnection);
-    std::lock_guard lock(initMutex_);
-    if (!connectivityStatsClient_) {
-        connectivityStatsClient_ = std::make_shared<Halvoren::Backend::ConnectivityStatsClient>(GetRoomID(), GetUserID());
+    const std::string roomId = GetRoomID();
+    const std::string userId = GetUserID();
+    {
+        std::lock_guard lock(initMutex_);
+        if (!connectivityStatsClient_) {
+            connectivityStatsClient_ = std::make_shared<Halvoren::Backend::ConnectivityStatsClient>(roomId, userId);
+        }
+        if (roomAccess_->IsRoomDamBoxEnabled() && !boxService_) {
+            boxService_ = std::make_shared<Halvoren::DAMIntegrationService>(Halvoren::DAMIntegrationType::Box);
+            frameIOService_ = std::make_shared<Halvoren::DAMIntegrationService>(Halvoren::DAMIntegrationType::FrameIO);
+            sidecarPlaybackManager_ = std::make_shared<DAMSidecarPlaybackManager>(
+                userId, roomOptions_.mode == RoomMode::StreamOnly,
+                std::make_shared<Halvoren::Backend::DAMServiceClient>(roomId));
+        }
+        if (!sharedPlaybackManager_) {
+            sharedPlaybackManager_ = std::make_shared<SharedPlaybackManager>();
+        }
+        if (!ovlPlaybackManager_) {
+            ovlPlaybackManager_ = std::make_shared<OVLPlaybackManager>();
+        }
     }
+    AppIntegrationsProcessMonitor::GetInstance()->EnableMonitoring();
 }
 
 void StreamRoom::SetRoomMode(RoomMode mode)
@@ -791,6 +827,14 @@ void StreamRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
     } else {
         Q_EMIT ContentStreamListChanged();
     }
+    if (const auto playback = GetStreamPlaybackManager()) {
+        playback->SetUpDataChannelPlaybackInfo(item->GetKey(), item->GetStreamType(), item->GetStreamDirection());
+    }
+    if (item->GetStreamType() == StreamType::OVL) {
+        if (const auto editor = GetOVLPlaybackManager()) {
+            editor->StartMetadataObserver(item->GetKey());
+        }
+    }
 }
 
 void StreamRoom::AddOutgoingStream(std::shared_ptr<Halvoren::StreamCapture> capture, const std::string& streamId,
@@ -862,7 +906,19 @@ void StreamRoom::OnStreamRemoved(const std::string& streamId)
     }
 }
 
-void StreamRoom::OnStreamStopped(const std::string&) {}
+void StreamRoom::OnStreamStopped(const std::string& streamId)
+{
+    const StreamType type = StreamIdentifier(streamId, true).type;
+    if (type == StreamType::OVL) {
+        if (const auto editor = GetOVLPlaybackManager()) {
+            editor->StopMetadataObserver(streamId);
+        }
+    } else if (type == StreamType::DAM) {
+        if (const auto sidecar = GetSidecarPlaybackManager()) {
+            sidecar->StopDAMSidecarStream(streamId);
+        }
+    }
+}
 
 void StreamRoom::StartOutgoingStreams()
 {
@@ -881,19 +937,11 @@ void StreamRoom::StartOutgoingStreams()
 
 Halvoren::BasicStreamSettings StreamRoom::ApplyPrimaryOutgoingStreamSettings()
 {
-    // The device settings screen owns the saved camera and microphone choice; until it exists the
-    // local stream's own settings stand. With none at all the user joins with the first microphone and
-    // the camera off: a room cannot be entered with no settings, and a camera is never turned on
-    // without the user's choice.
+    // Settings the stream already has (a reconnection) stand; a first join takes the saved devices.
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
     const std::string streamId = GetLocalParticipantStreamID();
     if (!outgoing->GetStreamSettings(streamId)) {
-        Halvoren::DeviceStreamSettings microphone;
-        microphone.deviceKind = 1;
-        microphone.audio.sourceID = 0;
-        microphone.audio.sampleRate = Halvoren::StreamAudioSampleRate48000;
-        microphone.audio.channelLayout = Halvoren::StreamAudioChannelLayoutStereo;
-        outgoing->ApplyStreamSettings(streamId, microphone);
+        outgoing->ApplyStreamSettings(streamId, LoadParticipantStreamSettings());
     }
     const auto* settings = outgoing->GetStreamSettings(streamId);
     return settings ? settings->GetBasicSettings() : Halvoren::BasicStreamSettings{};
@@ -998,10 +1046,11 @@ std::shared_ptr<StreamItem> StreamRoom::GetParticipantStreamForUser(const std::s
     return nullptr;
 }
 
-bool StreamRoom::HasDAMStream(const std::string&, Halvoren::DAMIntegrationType)
+bool StreamRoom::HasDAMStream(const std::string& streamId, Halvoren::DAMIntegrationType type)
 {
-    // Asset playback records come with the asset library's playback manager.
-    return false;
+    const auto sidecar = GetSidecarPlaybackManager();
+    const auto record = sidecar ? sidecar->GetDAMPlaybackInfo(streamId) : nullptr;
+    return record && record->integrationType == type;
 }
 
 std::string StreamRoom::GetDisplayNameForUser(const std::string& userId)
@@ -1020,6 +1069,13 @@ std::string StreamRoom::GetDisplayNameOfStreamOwner(const std::string& streamId)
 
 bool StreamRoom::IsStreamOwnedByUser(const StreamIdentifier& identifier)
 {
+    // An asset stream is captured by every client; its record names who started it.
+    if (identifier.type == StreamType::DAM) {
+        const auto sidecar = GetSidecarPlaybackManager();
+        if (const auto record = sidecar ? sidecar->GetDAMPlaybackInfo(identifier.ToString(true)) : nullptr) {
+            return record->ownerId == GetUserID();
+        }
+    }
     return identifier.ownerID == GetUserID();
 }
 
@@ -1157,6 +1213,9 @@ void StreamRoom::OnDataChannelMessage(const Halvoren::DataChannelMessage& messag
     if (drawingsManager_) {
         drawingsManager_->ProcessDataChannelMessage(message);
     }
+    if (const auto playback = GetStreamPlaybackManager()) {
+        playback->ProcessDataChannelMessage(message);
+    }
     if (videoQualityAdapter_) {
         videoQualityAdapter_->OnDataChannelMessage(message);
     }
@@ -1281,4 +1340,63 @@ std::shared_ptr<PinnedStreamsBroadcastHandler> StreamRoom::GetPinnedStreamsHandl
 {
     std::lock_guard lock(initMutex_);
     return pinnedStreamsHandler_;
+}
+
+std::shared_ptr<Halvoren::VideoFrameMetadataManager> StreamRoom::GetVideoFrameMetadataManager() const
+{
+    std::lock_guard lock(initMutex_);
+    return frameMetadataManager_;
+}
+
+std::shared_ptr<SharedPlaybackManager> StreamRoom::GetStreamPlaybackManager() const
+{
+    std::lock_guard lock(initMutex_);
+    return sharedPlaybackManager_;
+}
+
+std::shared_ptr<DAMSidecarPlaybackManager> StreamRoom::GetSidecarPlaybackManager() const
+{
+    std::lock_guard lock(initMutex_);
+    return sidecarPlaybackManager_;
+}
+
+std::shared_ptr<OVLPlaybackManager> StreamRoom::GetOVLPlaybackManager() const
+{
+    std::lock_guard lock(initMutex_);
+    return ovlPlaybackManager_;
+}
+
+std::shared_ptr<Halvoren::DAMIntegrationService> StreamRoom::GetBoxService() const
+{
+    std::lock_guard lock(initMutex_);
+    return boxService_;
+}
+
+std::shared_ptr<Halvoren::DAMIntegrationService> StreamRoom::GetFrameIOService() const
+{
+    std::lock_guard lock(initMutex_);
+    return frameIOService_;
+}
+
+void StreamRoom::RemoveAllDAMStreams()
+{
+    if (const auto sidecar = GetSidecarPlaybackManager()) {
+        sidecar->StopAllLocalDAMSidecarStreams();
+    }
+}
+
+void StreamRoom::BoxAppAuthorized()
+{
+    if (const auto service = GetBoxService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT BoxAuthorized();
+}
+
+void StreamRoom::FrameIOAppAuthorized()
+{
+    if (const auto service = GetFrameIOService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT FrameIOAuthorized();
 }

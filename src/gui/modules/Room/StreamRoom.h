@@ -19,7 +19,9 @@
 #include "room/input/RemoteInputHandler.h"
 
 namespace Halvoren {
+class DAMIntegrationService;
 class ForensicWatermark;
+class VideoFrameMetadataManager;
 class VideoQualityAdapter;
 class RecordingManagerInterface;
 enum class DeckLinkConnectionType : int32_t;
@@ -32,8 +34,11 @@ class ChatService;
 } // namespace Backend
 } // namespace Halvoren
 
+class DAMSidecarPlaybackManager;
 class DrawingsManager;
+class OVLPlaybackManager;
 class PinnedStreamsBroadcastHandler;
+class SharedPlaybackManager;
 class PushToTalkHandler;
 class StreamItem;
 class StreamsOrderingHandler;
@@ -201,8 +206,8 @@ public:
     void RecordingAgentPresenceChanged(bool present) override;
 
     // Integrations authorised in the browser.
-    void BoxAppAuthorized() { Q_EMIT BoxAuthorized(); }
-    void FrameIOAppAuthorized() { Q_EMIT FrameIOAuthorized(); }
+    void BoxAppAuthorized();
+    void FrameIOAppAuthorized();
 
     // Services.
     std::shared_ptr<StreamsOrderingHandler> GetStreamsOrderingHandler() const;
@@ -212,6 +217,16 @@ public:
     std::shared_ptr<Halvoren::Backend::ModerationService> GetModerationService() const { return moderationService_; }
     std::shared_ptr<Halvoren::Backend::ChatService> GetChatService() const { return chatService_; }
     std::shared_ptr<DrawingsManager> GetDrawingsManager() const { return drawingsManager_; }
+    // Made at StartInit; the video views register their metadata handlers with it.
+    std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager() const;
+    // Made when the room connection completes; the asset-library ones only where the room allows it.
+    std::shared_ptr<SharedPlaybackManager> GetStreamPlaybackManager() const;
+    std::shared_ptr<DAMSidecarPlaybackManager> GetSidecarPlaybackManager() const;
+    std::shared_ptr<OVLPlaybackManager> GetOVLPlaybackManager() const;
+    std::shared_ptr<Halvoren::DAMIntegrationService> GetBoxService() const;
+    std::shared_ptr<Halvoren::DAMIntegrationService> GetFrameIOService() const;
+    // Asks the sidecar to stop every asset stream of this client.
+    void RemoveAllDAMStreams();
 
     // Filled by the live room.
     virtual void LockStreamToActiveSpeaker(const std::string& streamId, bool lock) = 0;
@@ -317,13 +332,19 @@ private:
     bool roomAudioPlaybackMuted_ = false;
     Halvoren::NoiseSuppressionLevel noiseSuppression_ = static_cast<Halvoren::NoiseSuppressionLevel>(1);
 
+    std::shared_ptr<Halvoren::VideoFrameMetadataManager> frameMetadataManager_;
     std::shared_ptr<Halvoren::VideoQualityAdapter> videoQualityAdapter_;
     std::shared_ptr<StreamsOrderingHandler> streamsOrderingHandler_;
     std::shared_ptr<Halvoren::ForensicWatermark> forensicWatermark_;
     std::shared_ptr<PinnedStreamsBroadcastHandler> pinnedStreamsHandler_;
     std::shared_ptr<DrawingsManager> drawingsManager_;
+    std::shared_ptr<SharedPlaybackManager> sharedPlaybackManager_;
+    std::shared_ptr<DAMSidecarPlaybackManager> sidecarPlaybackManager_;
+    std::shared_ptr<OVLPlaybackManager> ovlPlaybackManager_;
     std::shared_ptr<Halvoren::RecordingManagerInterface> recordingManager_;
     std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> connectivityStatsClient_;
     std::shared_ptr<Halvoren::Backend::ModerationService> moderationService_;
     std::shared_ptr<Halvoren::Backend::ChatService> chatService_;
+    std::shared_ptr<Halvoren::DAMIntegrationService> boxService_;
+    std::shared_ptr<Halvoren::DAMIntegrationService> frameIOService_;
 };

@@ -14,7 +14,12 @@
 #include "core/backend/FakeServiceFixture.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "log/Logger.h"
+#include "display/VideoFrameMetadataHandler.h"
+#include "modules/AssetLibrary/DAMIntegrationService.h"
 #include "modules/Drawings/DrawingsManager.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/OVLPlaybackManager.h"
+#include "modules/Playback/SharedPlaybackManager.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;
@@ -280,6 +285,78 @@ TEST_F(StreamRoomTest, EveryHandlerSeesTheWholeMessage)
     room->OnDataChannelOpened(message.streamId, true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(rebroadcast.isActive());
+}
+
+TEST_F(StreamRoomTest, ServicesComeWithTheirStageAndGoWithTheSession)
+{
+    // StartInit made the frame metadata manager; the playback services wait for the joined room.
+    EXPECT_NE(room->GetVideoFrameMetadataManager(), nullptr);
+    EXPECT_EQ(room->GetStreamPlaybackManager(), nullptr);
+    EXPECT_EQ(room->GetOVLPlaybackManager(), nullptr);
+
+    struct Case {
+        const char* name;
+        bool assetLibrary;
+    };
+    for (const Case& c : {Case{"without the asset library", false}, Case{"with the asset library", true}}) {
+        auto session = std::make_shared<TestRoom>();
+        session->StartInit();
+        Entity::FullRoom fullRoom;
+        fullRoom.id = "room-1";
+        if (c.assetLibrary) {
+            fullRoom.roomFeatures.insert(Feature::AllowIntegrationBox);
+        }
+        session->SetRoomAccess(std::make_shared<RoomAccess>(fullRoom, Entity::FullUser{}));
+        session->RoomConnectionComplete();
+        EXPECT_NE(session->GetStreamPlaybackManager(), nullptr) << c.name;
+        EXPECT_NE(session->GetOVLPlaybackManager(), nullptr) << c.name;
+        EXPECT_EQ(session->GetSidecarPlaybackManager() != nullptr, c.assetLibrary) << c.name;
+        EXPECT_EQ(session->GetBoxService() != nullptr, c.assetLibrary) << c.name;
+        EXPECT_EQ(session->GetFrameIOService() != nullptr, c.assetLibrary) << c.name;
+        if (c.assetLibrary) {
+            EXPECT_EQ(session->GetBoxService()->GetIntegrationType(), DAMIntegrationType::Box);
+            EXPECT_EQ(session->GetFrameIOService()->GetIntegrationType(), DAMIntegrationType::FrameIO);
+        }
+        const auto metadata = session->GetVideoFrameMetadataManager();
+        const auto playback = session->GetStreamPlaybackManager();
+        session->RoomConnectionComplete();
+        EXPECT_EQ(session->GetStreamPlaybackManager(), playback) << "a reconnection keeps the services";
+
+        session->Terminate();
+        EXPECT_EQ(session->GetVideoFrameMetadataManager(), nullptr) << c.name;
+        EXPECT_EQ(session->GetStreamPlaybackManager(), nullptr) << c.name;
+        EXPECT_EQ(session->GetSidecarPlaybackManager(), nullptr) << c.name;
+        EXPECT_EQ(session->GetOVLPlaybackManager(), nullptr) << c.name;
+        EXPECT_EQ(session->GetBoxService(), nullptr) << c.name;
+        EXPECT_EQ(metadata.use_count(), 1) << "the views' copies are the last ones";
+    }
+}
+
+TEST_F(StreamRoomTest, SharedFileStreamsGetPlaybackRecordsAndReceiveTheirStatus)
+{
+    room->RoomConnectionComplete();
+    const auto playback = room->GetStreamPlaybackManager();
+    ASSERT_TRUE(playback);
+    const StreamIdentifier file(StreamType::File, "clip", UserId("alice"), {});
+    const std::string fileId = file.ToString(true);
+    room->AddStream(StreamItem::Create(room, fileId, StreamType::File, StreamDirection::Incoming, "Clip", false,
+                                       nullptr));
+    room->AddStream(StreamItem::Create(room, ParticipantId("alice"), StreamType::Participant,
+                                       StreamDirection::Incoming, "Alice", true, nullptr));
+    EXPECT_TRUE(playback->StreamDataChannelExists(fileId));
+    EXPECT_FALSE(playback->StreamDataChannelExists(ParticipantId("alice"))) << "only files and URLs are played";
+
+    room->OnDataChannelMessage(DataChannelMessage(
+        ParticipantId("alice"),
+        R"({"type":"shared-file-playback","streamId":")" + fileId
+            + R"(","status":{"progress":1500,"duration":60000,"isPaused":true,"volume":0.5,"privileges":1}})"));
+    const auto info = playback->GetSharedPlaybackInfo(fileId);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->progress, 1500);
+    EXPECT_EQ(info->duration, 60000);
+    EXPECT_TRUE(info->isPaused);
+    EXPECT_EQ(info->volume, 0.5);
+    EXPECT_EQ(info->privileges, 1);
 }
 
 } // namespace

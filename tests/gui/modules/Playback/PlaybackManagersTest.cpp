@@ -1,0 +1,255 @@
+// The room's playback services: shared-file playback messages received (well-formed, malformed,
+// forged) and sent (exact texts, the volume queue), the editor-input frame time, the asset-library
+// integration's account state and the sidecar manager's answers without records.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "backend/DAMAuthenticationProvider.h"
+#include "backend/model/AccountEntities.h"
+#include "modules/AssetLibrary/DAMIntegrationService.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/OVLPlaybackManager.h"
+#include "modules/Playback/SharedPlaybackManager.h"
+#include "support/WaitFor.h"
+
+using namespace Halvoren;
+using Halvoren::Test::WaitFor;
+
+namespace {
+
+std::string Id(StreamType type, const std::string& core, const std::string& owner)
+{
+    return StreamIdentifier(type, core, owner, {}).ToString(true);
+}
+
+const std::string kAlice = "alice-0000";
+const std::string kMallory = "mallory-0000";
+const std::string kClip = Id(StreamType::File, "clip", kAlice);
+const std::string kAliceChannel = Id(StreamType::Participant, "cam", kAlice);
+const std::string kMalloryChannel = Id(StreamType::Participant, "cam", kMallory);
+
+// Records what would go over the data channel and which failures the user would see.
+class RecordingPlaybackManager : public SharedPlaybackManager {
+public:
+    ~RecordingPlaybackManager() override { QCoreApplication::processEvents(); }
+    std::vector<std::string> Sent()
+    {
+        std::lock_guard lock(mutex);
+        return *log;
+    }
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    bool sendSucceeds = true;
+    std::vector<QString> failures;
+
+protected:
+    bool SendDataChannelMessage(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        log->push_back(text);
+        return sendSucceeds;
+    }
+    void ShowFailure(int, const QString& message) override { failures.push_back(message); }
+
+private:
+    std::mutex mutex;
+};
+
+// A snapshot that is not buffering (the shared-file and editor managers never buffer).
+SharedPlaybackInfo Info(int64_t progress, int64_t duration, bool paused, double volume, int privileges)
+{
+    return SharedPlaybackInfo{progress, duration, paused, false, volume, privileges};
+}
+
+DataChannelMessage Status(const std::string& channel, const std::string& status)
+{
+    return DataChannelMessage(channel, R"({"type":"shared-file-playback","streamId":")" + kClip + R"(","status":)"
+                                           + status + "}");
+}
+
+TEST(SharedPlaybackReceiving, StatusMessagesTable)
+{
+    const SharedPlaybackInfo fresh = Info(0, 0, true, 0.75, 0);
+    const SharedPlaybackInfo full = Info(1500, 60000, true, 0.5, 1);
+    struct Case {
+        const char* name;
+        DataChannelMessage message;
+        SharedPlaybackInfo expected; // starting from `full`
+    };
+    const std::vector<Case> cases{
+        {"a whole status", Status(kAliceChannel, R"({"progress":1500,"duration":60000,"isPaused":true,"volume":0.5,"privileges":1})"), full},
+        {"only progress: the rest neutral", Status(kAliceChannel, R"({"progress":42})"), Info(42, 0, false, 1.0, 0)},
+        {"not an object", Status(kAliceChannel, "17"), Info(0, 0, false, 1.0, 0)},
+        {"fractions truncate", Status(kAliceChannel, R"({"progress":99.9,"duration":-0.5})"), Info(99, 0, false, 1.0, 0)},
+        {"neither action nor status", DataChannelMessage(kAliceChannel, R"({"type":"shared-file-playback","streamId":")" + kClip + "\"}"), full},
+        // Refused: the record stays as it was.
+        {"from another participant's channel", Status(kMalloryChannel, R"({"progress":7})"), full},
+        {"progress as text", Status(kAliceChannel, R"({"progress":"7"})"), full},
+        {"progress beyond 64 bits", Status(kAliceChannel, R"({"progress":1e300})"), full},
+        {"volume above the scale", Status(kAliceChannel, R"({"volume":5})"), full},
+        {"negative volume", Status(kAliceChannel, R"({"volume":-0.1})"), full},
+        {"unknown privileges", Status(kAliceChannel, R"({"privileges":7})"), full},
+        {"paused as text", Status(kAliceChannel, R"({"isPaused":"yes"})"), full},
+        {"not JSON", DataChannelMessage(kAliceChannel, "{\"type\":\"shared-file-playback\""), full},
+        {"another type", DataChannelMessage(kAliceChannel, R"({"type":"keep-alive","streamId":")" + kClip + R"(","status":{}})"), full},
+        {"stream ID not a text", DataChannelMessage(kAliceChannel, R"({"type":"shared-file-playback","streamId":3,"status":{}})"), full},
+    };
+    for (const Case& c : cases) {
+        RecordingPlaybackManager manager;
+        ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(kClip, StreamType::File, StreamDirection::Incoming));
+        EXPECT_EQ(manager.GetSharedPlaybackInfo(kClip), fresh) << "a new record";
+        manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":1500,"duration":60000,"isPaused":true,"volume":0.5,"privileges":1})"));
+        manager.ProcessDataChannelMessage(c.message);
+        EXPECT_EQ(manager.GetSharedPlaybackInfo(kClip), c.expected) << c.name;
+        EXPECT_TRUE(manager.Sent().empty()) << c.name << ": a received status is never answered";
+    }
+}
+
+TEST(SharedPlaybackReceiving, RecordsOnlyForFilesAndUrls)
+{
+    RecordingPlaybackManager manager;
+    const std::string url = Id(StreamType::URL, "web", kAlice);
+    const std::string camera = Id(StreamType::Participant, "cam", kAlice);
+    EXPECT_TRUE(manager.SetUpDataChannelPlaybackInfo(url, StreamType::URL, StreamDirection::Incoming));
+    EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(url, StreamType::URL, StreamDirection::Incoming)) << "one record";
+    EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(camera, StreamType::Participant, StreamDirection::Incoming));
+
+    // A message names a file stream without a record: made on the spot, direction from the ID's owner.
+    manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":5})"));
+    ASSERT_TRUE(manager.StreamDataChannelExists(kClip));
+    EXPECT_EQ(manager.GetDataChannelPlaybackInfo(kClip)->direction, StreamDirection::Incoming);
+    EXPECT_EQ(manager.GetSharedPlaybackInfo(kClip)->progress, 5);
+    // A camera's ID is not played.
+    manager.ProcessDataChannelMessage(DataChannelMessage(
+        kAliceChannel, R"({"type":"shared-file-playback","streamId":")" + camera + R"(","status":{"progress":5}})"));
+    EXPECT_FALSE(manager.StreamDataChannelExists(camera));
+    EXPECT_TRUE(manager.RemoveStreamDataChannel(kClip));
+    EXPECT_FALSE(manager.RemoveStreamDataChannel(kClip));
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(kClip)) << "neither a record nor an own capture";
+}
+
+TEST(SharedPlaybackSending, ActionsOnAnotherParticipantsStream)
+{
+    RecordingPlaybackManager manager;
+    manager.SetUpDataChannelPlaybackInfo(kClip, StreamType::File, StreamDirection::Incoming);
+    manager.PlayStream(kClip);
+    manager.PauseStream(kClip);
+    manager.SeekStream(kClip, -1, true);
+    manager.PlayStream(Id(StreamType::File, "unknown", kAlice));
+    const std::string tail = R"(","type":"shared-file-playback"})";
+    EXPECT_EQ(manager.Sent(), (std::vector<std::string>{
+                                  R"({"action":"play","streamId":")" + kClip + tail,
+                                  R"({"action":"pause","streamId":")" + kClip + tail,
+                                  R"({"action":"seek","actionParams":{"millis":-1,"relative":true},"streamId":")" + kClip + tail}));
+    EXPECT_TRUE(manager.failures.empty());
+
+    manager.sendSucceeds = false;
+    manager.PlayStream(kClip);
+    manager.SeekStream(kClip, 10, false);
+    EXPECT_EQ(manager.failures,
+              (std::vector<QString>{QStringLiteral("Playback instruction failed"), QStringLiteral("Error seeking stream")}));
+}
+
+TEST(SharedPlaybackSending, AVolumeDragEndsWithItsLastValue)
+{
+    auto manager = std::make_unique<RecordingPlaybackManager>();
+    manager->SetUpDataChannelPlaybackInfo(kClip, StreamType::File, StreamDirection::Incoming);
+    for (const double volume : {0.25, 0.5, 0.625, 0.875}) {
+        manager->SetStreamVolume(kClip, volume);
+    }
+    const std::string last = R"({"action":"setVolume","actionParams":{"volume":0.875},"streamId":")" + kClip
+        + R"(","type":"shared-file-playback"})";
+    ASSERT_TRUE(WaitFor([&] { const auto sent = manager->Sent(); return !sent.empty() && sent.back() == last; }, 10000));
+    const auto log = manager->log;
+    manager.reset(); // waits for the sender, which has nothing more to send
+    // The first value goes at once, the rest waits out the pause and only the latest of it is sent.
+    EXPECT_LE(log->size(), 2u);
+    EXPECT_EQ(log->back(), last);
+}
+
+TEST(EditorInputPlayback, FrameTimesTable)
+{
+    struct Case {
+        float seconds;
+        std::optional<int64_t> progress;
+    };
+    for (const Case& c : std::vector<Case>{{12.3456f, 12345},
+                                           {0.0f, 0},
+                                           {-1.5f, -1500},
+                                           {-0.0009f, 0},
+                                           {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+                                           {std::numeric_limits<float>::infinity(), std::nullopt},
+                                           {1e30f, std::nullopt}}) {
+        EXPECT_EQ(OVLPlaybackManager::FrameTimeToProgress(c.seconds), c.progress) << c.seconds;
+    }
+}
+
+TEST(EditorInputPlayback, OnlyTheObservedStreamIsAnswered)
+{
+    OVLPlaybackManager manager;
+    const std::string editor = Id(StreamType::OVL, "avid", kAlice);
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(editor)) << "nothing observed";
+    manager.StartMetadataObserver(editor);
+    manager.OnFrameTime(2.5f);
+    manager.SetStreamVolume(editor, 0.3); // no local capture: the reported volume still follows
+    auto info = manager.GetSharedPlaybackInfo(editor);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(*info, Info(2500, 0, true, 0.3, 0));
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(kClip));
+    manager.PlayStream(editor);
+    manager.SeekStream(editor, 100, false);
+    EXPECT_EQ(manager.GetSharedPlaybackInfo(editor)->progress, 2500) << "the editor drives its own playback";
+
+    manager.StopMetadataObserver(kClip);
+    EXPECT_TRUE(manager.GetSharedPlaybackInfo(editor)) << "another stream's stop changes nothing";
+    manager.StopMetadataObserver(editor);
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(editor));
+    manager.StartMetadataObserver(editor);
+    EXPECT_EQ(*manager.GetSharedPlaybackInfo(editor), Info(0, 0, true, 1.0, 0)) << "reset";
+}
+
+TEST(AssetLibraryIntegration, AccountStateFollowsTheStoredNameAndTheAccountRecord)
+{
+    Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::Box, "noor@box");
+    Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::FrameIO, "");
+    DAMIntegrationService box(DAMIntegrationType::Box);
+    DAMIntegrationService frameIO(DAMIntegrationType::FrameIO);
+    EXPECT_EQ(box.GetAccountState(), Backend::IntegrationsAccountState::LoggedIn) << "a stored name signs in";
+    EXPECT_EQ(frameIO.GetAccountState(), Backend::IntegrationsAccountState::Unavailable);
+
+    QSignalSpy changes(&frameIO, &DAMIntegrationService::AccountStateChanged);
+    Backend::AccountInfoEntity account;
+    account.integrations = {{"noor@frame", DAMIntegrationType::FrameIO}};
+    frameIO.UpdateAccountInfo(account);
+    box.UpdateAccountInfo(account);
+    EXPECT_EQ(frameIO.GetAccountState(), Backend::IntegrationsAccountState::LoggedIn);
+    EXPECT_EQ(Backend::DAMAuthenticationProvider::GetIntegrationAccount(DAMIntegrationType::FrameIO), "noor@frame");
+    EXPECT_EQ(box.GetAccountState(), Backend::IntegrationsAccountState::Unavailable) << "no longer listed";
+    EXPECT_EQ(Backend::DAMAuthenticationProvider::GetIntegrationAccount(DAMIntegrationType::Box), "");
+    frameIO.UpdateAccountInfo(account);
+    EXPECT_EQ(changes.count(), 1) << "the same state again is not announced";
+}
+
+TEST(AssetSidecarPlayback, WithoutRecordsNothingIsSent)
+{
+    DAMSidecarPlaybackManager manager("me", true, nullptr);
+    const std::string asset = Id(StreamType::DAM, "server-1", kAlice);
+    EXPECT_TRUE(manager.IsOwnStreamsOnly());
+    EXPECT_EQ(manager.GetDAMPlaybackInfo("server-1"), nullptr);
+    EXPECT_FALSE(manager.DAMStreamExistsByStreamId(asset));
+    EXPECT_TRUE(manager.StopDAMSidecarStream(asset).isFinished());
+    EXPECT_TRUE(manager.StopAllLocalDAMSidecarStreams().isFinished());
+    EXPECT_FALSE(manager.RemoveDAMStream("server-1"));
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(asset)) << "no local capture";
+    std::shared_ptr<VideoFrameBuffer> frame;
+    bool loading = true;
+    manager.GetStreamPreview(asset, 0, frame, loading);
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(loading);
+}
+
+} // namespace
