@@ -20,12 +20,16 @@ TEST(HandleVideoFrameRaceTest, FourMediaThreadsWhileStreamsComeAndGo)
     constexpr int kStreams = 8;
     constexpr int kThreads = 4;
     constexpr int kFramesPerThread = 20000;
+    // The media threads go on until the GUI thread has added and removed streams this often beside
+    // them: on a loaded machine the threads may otherwise be done before its first round.
+    constexpr int kMinRounds = 64;
     std::vector<std::string> ids;
     for (int i = 0; i < kStreams; ++i) {
         ids.push_back(ParticipantId("user" + std::to_string(i)));
     }
     std::atomic<int> delivered{0};
     std::atomic<int> running{kThreads};
+    std::atomic<int> rounds{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -34,7 +38,7 @@ TEST(HandleVideoFrameRaceTest, FourMediaThreadsWhileStreamsComeAndGo)
             for (int i = 0; i < 3; ++i) {
                 pool.push_back(std::make_shared<TestFrame>(64 * (t + 1), 36 * (i + 1)));
             }
-            for (int n = 0; n < kFramesPerThread; ++n) {
+            for (int n = 0; n < kFramesPerThread || rounds.load(std::memory_order_relaxed) < kMinRounds; ++n) {
                 room->HandleVideoFrame(ids[(n + t) % kStreams], pool[n % pool.size()]);
                 delivered.fetch_add(1, std::memory_order_relaxed);
             }
@@ -60,13 +64,14 @@ TEST(HandleVideoFrameRaceTest, FourMediaThreadsWhileStreamsComeAndGo)
             (void)item->GetSourceColorCharacteristics();
         }
         QCoreApplication::processEvents();
+        rounds.store(round, std::memory_order_relaxed);
     }
     for (auto& thread : threads) {
         thread.join();
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(delivered.load(), kThreads * kFramesPerThread);
-    EXPECT_GT(round, 1);
+    EXPECT_GE(delivered.load(), kThreads * kFramesPerThread);
+    EXPECT_GE(round, kMinRounds);
     room->Terminate();
 }
 
