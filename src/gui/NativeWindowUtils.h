@@ -24,6 +24,9 @@ void HideWindowStandardButtons(WId view);
 // parentView points to the X11 window id of the shell's window.
 void EmbedInNativeWindow(const void* parentView, WId view);
 void SetNativeWindowTransparent(WId view, bool transparent);
+// Whether windows' alpha reaches the screen: on X11 only while a compositing manager runs (it owns
+// _NET_WM_CM_S0); elsewhere always.
+bool IsCompositingActive();
 void DisableScreenSharing(WId view);
 void DisableTrackingAreas(WId view);
 

@@ -256,6 +256,16 @@ QScreen* GetQScreen(int displayNumber)
     return nullptr;
 }
 
+bool IsCompositingActive()
+{
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return true;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
 void EmbedInNativeWindow(const void* parentView, WId view)
 {
     xcb_connection_t* c = Connection();

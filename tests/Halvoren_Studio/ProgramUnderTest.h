@@ -67,16 +67,22 @@ inline void CloseWindow(quint64 window)
 }
 
 // Closes the program's main window as a user does and waits for the program to end. A close that
-// comes while the first screen is still being set up can go unanswered; a user closes again.
-inline bool CloseProgram(QProcess& program, const QString& title)
+// comes while the first screen is still being set up can go unanswered; a user closes again. The
+// window is looked for again before every close: findWindow() gives its id, 0 while there is none.
+template <typename FindWindowFunction> bool CloseProgram(QProcess& program, FindWindowFunction findWindow)
 {
     for (int attempt = 0; attempt < 6; ++attempt) {
-        if (quint64 shown = FindWindow(title))
+        if (const quint64 shown = findWindow())
             CloseWindow(shown);
         if (program.waitForFinished(5000))
             return true;
     }
     return false;
+}
+
+inline bool CloseProgram(QProcess& program, const QString& title)
+{
+    return CloseProgram(program, [&] { return FindWindow(title); });
 }
 
 // The window's place on the screen; empty when it is gone.

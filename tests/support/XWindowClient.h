@@ -1,6 +1,7 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,33 @@ public:
     void Map(xcb_window_t window) { xcb_map_window(c_, window), Sync(); }
     void Destroy(xcb_window_t window) { xcb_destroy_window(c_, window), Sync(); }
     void WarpPointer(int x, int y) { xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, x, y), Sync(); }
+
+    // The pointer and its left button as the server's input, as a mouse would move and press them.
+    void MovePointerTo(int x, int y)
+    {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, int16_t(x), int16_t(y), 0);
+        Sync();
+    }
+    void PressLeftButton() { xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0), Sync(); }
+    void ReleaseLeftButton() { xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0), Sync(); }
+
+    struct Rectangle {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rectangle&) const = default;
+    };
+    // Where a window's own area is on the screen (its frame left out); all zero when it is gone.
+    Rectangle PlaceOnScreen(xcb_window_t window)
+    {
+        Rectangle place;
+        auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, screen_->root, 0, 0),
+                                                       nullptr);
+        if (geometry && origin)
+            place = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+        std::free(geometry);
+        std::free(origin);
+        return place;
+    }
 
     // A round trip: everything sent before has been carried out by the server.
     void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

@@ -85,13 +85,20 @@ TEST_F(ApplicationScreenshots, MainWindowSignedOutShowsSignIn)
     ASSERT_TRUE(window);
     window->resize(1024, 600);
     ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }));
-    const QImage image = Save(*window, QStringLiteral("main-window-signed-out"));
-    // The screen's opaque background composited over the cleared video layer; the sign-in button light.
-    ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
     QQuickItem* button = window->GetRoot()->findChild<QQuickItem*>(QStringLiteral("signInButton"));
     ASSERT_NE(button, nullptr);
-    const QPointF inside = button->mapToScene({4, 4});
-    EXPECT_GT(QColor(image.pixel(inside.toPoint())).lightness(), 200);
+    // The screen's opaque background composited over the cleared video layer; the sign-in button light,
+    // once the frames that carry the screen have reached the X server.
+    QPoint inside;
+    EXPECT_TRUE(WaitFor([&] {
+        // Laid out again for the new size meanwhile.
+        inside = button->mapToScene({4, 4}).toPoint();
+        const QImage shown = HT::ReadWindowImage(window->winId(), QRect(inside, QSize(1, 1)));
+        return !shown.isNull() && QColor(shown.pixel(0, 0)).lightness() > 200;
+    }));
+    const QImage image = Save(*window, QStringLiteral("main-window-signed-out"));
+    ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
+    EXPECT_GT(QColor(image.pixel(inside)).lightness(), 200);
 }
 
 TEST_F(ApplicationScreenshots, MainWindowWithAnAccountShowsTheDashboard)
@@ -116,6 +123,18 @@ TEST_F(ApplicationScreenshots, PlainModalWindow)
         return modal != nullptr;
     }));
     EXPECT_EQ(modal->size(), QSize(318, 368));
+    // On the screen: the light name in the frame's title bar.
+    auto titleShown = [&] {
+        const QImage title = HT::ReadWindowImage(modal->winId(), QRect(19, 10, 160, 16));
+        for (int x = 0; x < title.width(); ++x)
+            for (int y = 0; y < title.height(); ++y)
+                if (QColor(title.pixel(x, y)).lightness() > 200)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(titleShown));
+    const QImage image = Save(*modal, QStringLiteral("settings-modal-on-screen"));
+    ExpectColour(image, {300, 350}, 0x0f0f0f, "frame");
     HalvorenApp::Instance()->DestroySettingsModal();
 }
 
@@ -131,6 +150,13 @@ TEST_F(ApplicationScreenshots, AboutWindow)
     }));
     EXPECT_GE(about->width(), 640);
     EXPECT_GE(about->height(), 540);
+    // On the screen: the white OK button at the bottom right, over the dark main window.
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shown = HT::ReadWindowImage(about->winId(), QRect(580, 498, 16, 16));
+        return !shown.isNull() && QColor(shown.pixel(8, 8)).lightness() > 200;
+    }));
+    const QImage image = Save(*about, QStringLiteral("about-on-screen"));
+    ExpectColour(image, {320, 8}, 0x0f0f0f, "frame");
     // Shown again while open: the same window.
     HalvorenApp::Instance()->ShowAboutModal();
     int abouts = 0;

@@ -512,6 +512,12 @@ void MainWindow::SaveState()
     Halvoren::Configuration::SetPropertyString("MainWindowState", state.toStdString());
 }
 
+// The user sees the application from here on: the line marks the end of start-up in the log.
+void MainWindow::OnFirstScenePresented()
+{
+    LOG(Halvoren::Logger::Info, "MainWindow", "First frame presented");
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     LOG(Halvoren::Logger::Debug, "MainWindow", "Window closed");

@@ -126,6 +126,7 @@ public Q_SLOTS:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void OnFirstScenePresented() override;
 
 private:
     void SetCurrentScreen(MainWindowScreen screen);

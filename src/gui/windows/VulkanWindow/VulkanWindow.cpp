@@ -379,6 +379,8 @@ void VulkanWindow::Render()
     }
     currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
     vulkanInstance()->presentQueued(this);
+    if (!std::exchange(scenePresented_, true))
+        OnFirstScenePresented();
     requestUpdate();
 }
 

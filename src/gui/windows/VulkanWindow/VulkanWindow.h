@@ -109,6 +109,8 @@ protected:
     virtual void BuildCommandBuffers(uint32_t imageIndex);
     // False when the pass could not be made: the chain is then dropped and made again on the next frame.
     virtual bool CreateDefaultRenderPass();
+    // Once a window's life, after its first image went to the screen with the scene in it.
+    virtual void OnFirstScenePresented() {}
 
 private:
     struct FrameBufferImage {
@@ -140,6 +142,7 @@ private:
     std::shared_ptr<VulkanQmlOffscreenRenderer> offscreenRenderer_;
     QUrl qmlDocument_;
     bool qmlReady_ = false;
+    bool scenePresented_ = false;
     bool initialised_ = false;
     std::shared_ptr<Halvoren::Render::VulkanContext> context_;
     std::shared_ptr<Halvoren::Render::Device> device_;
