@@ -2,9 +2,9 @@
 // among them), each participant painted by its own layer into its own image as Qt Quick has it paint,
 // against QPainter drawing the same shapes into one QImage directly. "ratio" is the layers' time over
 // the direct painting's (target: at most 1.2). Also one received broadcast carrying a pencil path at the
-// coordinate and width bounds put on received drawings (64 points at the coordinate limits, the widest
-// stroke): read, stored and painted by its layer. A path of the most points allowed (20,000), each at the
-// limits, takes QPainter minutes to stroke.
+// bounds put on received drawings (the most points, every one at a corner of the coordinate range, the
+// widest stroke), and one whose segments all cross the picture: read, stored and painted by its layer.
+// Stroked whole, either took QPainter minutes; "pieces" is what the painter is given of it.
 // Run offscreen: QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Drawings/DrawingsJson.h"
+#include "modules/Drawings/DrawingsPathCulling.h"
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasMapping.h"
@@ -32,7 +33,7 @@ constexpr int kShapesEach = 200;
 constexpr int kLongPathsEach = 10;
 constexpr int kLongPathPoints = 2000;
 const QSize kTile(1920, 1080);
-constexpr size_t kBoundsPathPoints = 64;
+constexpr size_t kBoundsPathPoints = DrawingsJson::kMaxPathPoints;
 
 QColor ColourOf(int participant)
 {
@@ -183,12 +184,15 @@ void BM_LayersPainting(benchmark::State& state)
 }
 
 // A received pencil path at the bounds: every coordinate at a limit, the widest stroke, the most points.
-std::string BoundsBroadcast(const std::string& streamId)
+std::string BoundsBroadcast(const std::string& streamId, bool scattered)
 {
     json pairs = json::array();
     for (size_t i = 0; i < kBoundsPathPoints; ++i) {
-        pairs.push_back(json::array({(i % 2 ? 1 : -1) * DrawingsJson::kMaxCoordinate,
-                                     (i % 4 < 2 ? 1 : -1) * DrawingsJson::kMaxCoordinate}));
+        if (scattered)
+            pairs.push_back(json::array({static_cast<double>((i * 7919) % 1280), static_cast<double>((i * 104729) % 720)}));
+        else
+            pairs.push_back(json::array({(i % 2 ? 1 : -1) * DrawingsJson::kMaxCoordinate,
+                                         (i % 4 < 2 ? 1 : -1) * DrawingsJson::kMaxCoordinate}));
     }
     const json path{{"className", "LinePath"},
                     {"controlId", "bounds"},
@@ -210,7 +214,7 @@ void BM_ReceivedBroadcastAtBounds(benchmark::State& state)
 {
     auto& tile = SharedTile();
     const std::string sender = Test::ParticipantId("sender");
-    const std::string text = BoundsBroadcast(tile.stream->GetKey());
+    const std::string text = BoundsBroadcast(tile.stream->GetKey(), state.range(0) != 0);
     auto* layer = DrawingsCanvasParticipantController::Create(&tile.engine, &tile.canvas, sender);
     layer->setSize(kTile);
     QImage image(kTile, QImage::Format_ARGB32_Premultiplied);
@@ -222,7 +226,12 @@ void BM_ReceivedBroadcastAtBounds(benchmark::State& state)
         layer->paint(&painter);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["shapes"] = static_cast<double>(tile.stream->GetParticipantDrawings(sender).size());
+    const auto shapes = tile.stream->GetParticipantDrawings(sender);
+    state.counters["shapes"] = static_cast<double>(shapes.size());
+    if (const auto path = shapes.empty() ? nullptr : std::dynamic_pointer_cast<DrawingsLinePath>(shapes.front())) {
+        state.counters["pieces"] =
+            DrawingsPathCulling::Cull(path->GetPath(), QRectF(0, 0, 1280, 720), path->GetStrokeWidth()).pieces;
+    }
     delete layer;
 }
 
@@ -230,7 +239,7 @@ void BM_ReceivedBroadcastAtBounds(benchmark::State& state)
 
 BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayersPainting)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceivedBroadcastAtBounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivedBroadcastAtBounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

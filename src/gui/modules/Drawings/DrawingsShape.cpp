@@ -9,7 +9,9 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include "log/Logger.h"
 #include "modules/Drawings/DrawingsJson.h"
+#include "modules/Drawings/DrawingsPathCulling.h"
 
 using nlohmann::json;
 
@@ -147,11 +149,35 @@ void DrawingsLinePath::Paint(QPainter* painter)
     if (dot_) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(color_);
-    } else {
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(color_, strokeWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPath(path_);
+        return;
     }
-    painter->drawPath(path_);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(color_, strokeWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    StrokeVisiblePart(painter, color_.alpha() == 255);
+}
+
+void DrawingsLinePath::StrokeVisiblePart(QPainter* painter, bool opaque)
+{
+    const DrawingsPathPieces pieces =
+        DrawingsPathCulling::Cull(path_, DrawingsPathCulling::VisibleArea(*painter), strokeWidth_);
+    if (pieces.cutShort && !cutShortLogged_) {
+        cutShortLogged_ = true;
+        LOG(Halvoren::Logger::Warning, "Drawings", "Path %s is painted in part: %d pieces, the most ink allowed",
+            id_.c_str(), pieces.pieces);
+    }
+    if (opaque) {
+        // Opaque runs may overlap: painting them one by one gives the same pixels, and keeps each
+        // rasterisation small.
+        for (const QPainterPath& run : pieces.runs)
+            painter->drawPath(run);
+        return;
+    }
+    // Translucent: one path, so that where runs overlap the colour is not laid twice.
+    QPainterPath whole;
+    for (const QPainterPath& run : pieces.runs)
+        whole.addPath(run);
+    painter->drawPath(whole);
 }
 
 std::shared_ptr<DrawingsLinePath> DrawingsLinePath::FromJSON(const json& data)
@@ -209,7 +235,7 @@ void DrawingsErasedLinePath::Paint(QPainter* painter)
     QPen pen(QColor(0, 0, 0), strokeWidth_);
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
-    painter->drawPath(path_);
+    StrokeVisiblePart(painter, true);
     painter->setCompositionMode(previous);
 }
 

@@ -79,12 +79,15 @@ public:
 
 protected:
     void MakeDot(QPointF centre);
+    // Strokes with the painter's pen what of the path can show; see DrawingsPathCulling.
+    void StrokeVisiblePart(QPainter* painter, bool opaque);
 
     QPainterPath path_;
     QPointF lastPoint_;
     DrawingsColor color_;
     bool dot_ = false;
     int64_t lastPointTime_ = 0;
+    bool cutShortLogged_ = false;
 };
 
 // The eraser: a pencil stroke that removes its author's earlier drawings where it passes.

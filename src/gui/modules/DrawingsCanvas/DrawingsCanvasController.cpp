@@ -11,6 +11,7 @@
 #include "modules/Drawings/DrawingsActionEngine.h"
 #include "modules/Drawings/DrawingsManager.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "modules/Drawings/DrawingsTextBox.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasMapping.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
 #include "modules/Room/StreamItem.h"
@@ -272,7 +273,12 @@ void DrawingsCanvasController::InitCurrentShape()
     case DrawingsShapeType::DrawingsErasedLinePath:
         shape = std::make_shared<DrawingsErasedLinePath>(DrawingsLinePath());
         break;
-    case DrawingsShapeType::Text: // no text box shape in this build: the tool draws nothing
+    case DrawingsShapeType::Text: {
+        auto text = std::make_shared<DrawingsTextBox>();
+        text->SetText("");
+        shape = text;
+        break;
+    }
     default:
         break;
     }
@@ -322,6 +328,15 @@ void DrawingsCanvasController::UpdateCurrentShapeWithState()
         box->SetStrokeColor(primary);
         box->SetFillColor(secondary);
         box->SetStrokeWidth(state.shapeStrokeWidth);
+        break;
+    }
+    case DrawingsShapeType::Text: {
+        auto* text = static_cast<DrawingsTextBox*>(currentShape_.get());
+        text->SetFontName(state.fontFamilyName);
+        text->SetFontPixelSize(static_cast<int>(state.fontSize));
+        text->SetFontBold(state.bold);
+        text->SetFontItalic(state.italic);
+        text->SetFontColor(primary);
         break;
     }
     case DrawingsShapeType::DrawingsErasedLinePath:

@@ -1,6 +1,7 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 
 #include "log/Logger.h"
+#include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -16,10 +17,20 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     if (created && room) {
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, window.lock().get());
+        created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
+        if (created->drawSidePanel)
+            created->drawSidePanel->SetStreamRoom(room);
+        else
+            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
     }
     return created;
+}
+
+DrawSidePanelController* LiveRoomViewController::GetDrawSidePanel() const
+{
+    return drawSidePanel.data();
 }
 
 void LiveRoomViewController::leave()

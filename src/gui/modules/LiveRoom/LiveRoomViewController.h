@@ -8,6 +8,7 @@
 
 #include "modules/LiveRoom/LiveRoom.h"
 
+class DrawSidePanelController;
 class MainWindow;
 
 // The live room screen's item: hands its document the room it shows and the way out. The room is
@@ -20,6 +21,8 @@ public:
     static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room);
 
     LiveRoom* GetLiveRoom() const { return liveRoom; }
+    // The screen's draw panel, given the room when the screen is made; null once the document has gone.
+    DrawSidePanelController* GetDrawSidePanel() const;
 
     // Back to the dashboard, which ends the session.
     Q_INVOKABLE void leave();
@@ -34,4 +37,5 @@ private:
     std::weak_ptr<MainWindow> window;
     int shownStreams = -1;
     QPointer<LiveRoom> liveRoom;
+    QPointer<DrawSidePanelController> drawSidePanel;
 };

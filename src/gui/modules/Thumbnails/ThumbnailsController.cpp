@@ -66,6 +66,24 @@ void ThumbnailsController::SetSpacing(double spacing)
     }
 }
 
+void ThumbnailsController::SetDrawMode(bool drawMode)
+{
+    if (drawMode_ == drawMode)
+        return;
+    drawMode_ = drawMode;
+    for (auto* tile : GetTiles())
+        ApplyDrawMode(tile);
+    Q_EMIT DrawModeChanged();
+}
+
+// The tile document derives its drawing flag from its own draw mode and layout; the grid sets the
+// flag itself as well, so that a tile drawn over here draws whatever layout it was made with.
+void ThumbnailsController::ApplyDrawMode(StreamController* tile) const
+{
+    tile->setProperty("isDrawMode", drawMode_);
+    tile->SetDrawingEnabled(drawMode_);
+}
+
 void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -110,6 +128,7 @@ void ThumbnailsController::Sync()
             if (window_) {
                 tile->SetVulkanWindow(window_, false);
             }
+            ApplyDrawMode(tile);
         }
         kept[id] = tile;
         order.push_back(id);

@@ -21,6 +21,7 @@ class ThumbnailsController : public QQuickItem {
     Q_PROPERTY(int tileCount READ GetTileCount NOTIFY TilesChanged)
     Q_PROPERTY(int columns READ GetColumns NOTIFY TilesChanged)
     Q_PROPERTY(double spacing READ GetSpacing WRITE SetSpacing NOTIFY SpacingChanged)
+    Q_PROPERTY(bool drawMode READ IsDrawMode WRITE SetDrawMode NOTIFY DrawModeChanged)
 public:
     explicit ThumbnailsController(QQuickItem* parent = nullptr);
     ~ThumbnailsController() override;
@@ -35,10 +36,14 @@ public:
     int GetColumns() const { return columns_; }
     double GetSpacing() const { return spacing_; }
     void SetSpacing(double spacing);
+    // While the draw panel is open, pointer input on a tile draws over its stream.
+    bool IsDrawMode() const { return drawMode_; }
+    void SetDrawMode(bool drawMode);
 
 Q_SIGNALS:
     void TilesChanged();
     void SpacingChanged();
+    void DrawModeChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -47,6 +52,7 @@ private:
     void Sync();
     void Layout();
     void OnDragExited(const QString& itemId, const QString& draggingId);
+    void ApplyDrawMode(StreamController* tile) const;
 
     std::weak_ptr<StreamRoom> room_;
     QPointer<VulkanWindow> window_;
@@ -55,4 +61,5 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     int columns_ = 0;
     double spacing_ = 8;
+    bool drawMode_ = false;
 };

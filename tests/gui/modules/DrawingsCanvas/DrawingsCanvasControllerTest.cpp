@@ -17,6 +17,7 @@
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsManager.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "modules/Drawings/DrawingsTextBox.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
 #include "modules/Stream/StreamController.h"
@@ -295,6 +296,61 @@ TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
     }
 }
 
+// The text tool: a click places a box in the tool's font and stroke colour, typed keys fill it while
+// the canvas has the focus, and two clicks outside it finish it; it is then sent and kept like any shape.
+TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
+{
+    DrawingsToolState state = room->GetDrawingsToolState();
+    state.selectedShape = DrawingsShapeType::Text;
+    state.fontFamilyName = "DejaVu Sans";
+    state.fontSize = 48.7;
+    state.bold = true;
+    state.italic = false;
+    state.primaryColor = QColor(255, 165, 0);
+    room->SetDrawingsToolState(state, false);
+
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {200, 150});
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape());
+    ASSERT_NE(box, nullptr) << "a click with the text tool starts a text box";
+    ASSERT_TRUE(canvas->hasActiveFocus());
+    QTest::keyClicks(&window, "Hi");
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClicks(&window, "thera");
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    QTest::keyClick(&window, Qt::Key_E);
+    EXPECT_EQ(box->GetText(), "Hi\nthere");
+    EXPECT_TRUE(MyShapes().empty()) << "still being typed";
+    const QImage typing = Grab();
+
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {1000, 600});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {1000, 600});
+    ASSERT_EQ(MyShapes().size(), 1u);
+    EXPECT_EQ(MyShapes().front(), box);
+    EXPECT_EQ(canvas->GetCurrentShape(), nullptr);
+    EXPECT_EQ(box->GetFontSize(), 48);
+    EXPECT_EQ(box->FontText(), "bold 48px DejaVu Sans");
+    const auto broadcasts = SentBroadcasts();
+    ASSERT_EQ(broadcasts.size(), 1u);
+    const json sent = broadcasts[0]["message"]["shapes"][0];
+    EXPECT_EQ(sent["className"], "Text");
+    EXPECT_EQ(sent["data"]["text"], "Hi\nthere");
+    EXPECT_EQ(sent["data"]["color"], "rgba(255, 165, 0, 1.000000)");
+    // A 1920 x 1080 picture filling the 1280 x 720 tile: one canvas unit is one logical pixel.
+    EXPECT_EQ(sent["data"]["x"], 200.0);
+    EXPECT_EQ(sent["data"]["y"], 150.0);
+
+    // The text shows in the stroke colour below and to the right of the click, at twice the size.
+    int orange = 0;
+    for (int y = 300; y < 300 + 2 * 130; ++y) {
+        for (int x = 400; x < 400 + 2 * 150; ++x) {
+            const QColor colour = typing.pixelColor(x, y);
+            orange += colour.red() > 200 && colour.green() > 120 && colour.green() < 210 && colour.blue() < 60;
+        }
+    }
+    EXPECT_GT(orange, 500);
+    EXPECT_EQ(typing.pixelColor(380, 290), kBackground) << "nothing above and left of the click";
+}
+
 TEST_F(DrawingsCanvasControllerTest, OneLayerPerParticipantWithTheLocalOneOnTop)
 {
     const auto alice = MakeLine("alice-1", {0, 100}, {1280, 100}, Qt::red, 8);
@@ -370,15 +426,20 @@ TEST_F(DrawingsCanvasControllerTest, TheShapeInProgressShowsOnTheLocalLayerOnly)
     EXPECT_EQ(MyShapes().size(), 1u);
 }
 
-// Received drawings are bounded on arrival (coordinates, widths); what the layers paint of a shape at
-// those bounds stays within the canvas item.
+// Received drawings are bounded on arrival (points, coordinates, widths); what the layers paint of a
+// path at those bounds stays within the canvas item, and the paint finishes (stroked whole, such a path
+// held the window's painting for minutes; the work given to the painter is counted in
+// DrawingsPathCullingTest).
 TEST_F(DrawingsCanvasControllerTest, AShapeAtTheReceivedBoundsPaintsWithinTheItem)
 {
     tile->setSize(QSizeF(640, 360));
     tile->setPosition(QPointF(320, 180));
     const double limit = DrawingsJson::kMaxCoordinate;
-    const json pairs = json::array({json::array({-limit, -limit}), json::array({640.0, 360.0}),
-                                    json::array({limit, limit}), json::array({limit, -limit})});
+    json pairs = json::array({json::array({-limit, -limit}), json::array({640.0, 360.0}),
+                              json::array({limit, limit}), json::array({limit, -limit})});
+    for (size_t i = pairs.size(); i < DrawingsJson::kMaxPathPoints; ++i) {
+        pairs.push_back(json::array({(i % 2 ? 1 : -1) * limit, (i % 4 < 2 ? 1 : -1) * limit}));
+    }
     const json path{{"className", "LinePath"},
                     {"controlId", "huge"},
                     {"id", "huge"},

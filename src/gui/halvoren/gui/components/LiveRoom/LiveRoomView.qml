@@ -1,9 +1,11 @@
 import QtQuick
 import gui
 
-// The live room screen: the room's name, its streams as a grid of tiles, and the way out.
+// The live room screen: the room's name, its streams as a grid of tiles, the draw panel at the left
+// edge and the way out. The panel's clear-all question is centred on this item, which its documents
+// reach through the id `liveRoom`.
 LiveRoomViewController {
-    id: controller
+    id: liveRoom
     objectName: "liveRoomView"
     anchors.fill: parent
 
@@ -18,20 +20,32 @@ LiveRoomViewController {
         anchors.top: parent.top
         anchors.topMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter
-        text: controller.liveRoom ? controller.liveRoom.roomName : ""
+        text: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
         textFormat: Text.PlainText
         font: Fonts.text_medium_2
         color: Colors.text_1
     }
 
-    // The room's streams, a tile per stream item; bound to the room by the controller.
+    // Closed until something opens it; while open, pointer input on a tile draws over its stream.
+    DrawSidePanel {
+        id: drawSidePanel
+        anchors.top: title.bottom
+        anchors.bottom: leaveButton.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.leftMargin: 15
+    }
+
+    // The room's streams, a tile per stream item; bound to the room by the controller. The open draw
+    // panel pushes the grid aside rather than covering its left column.
     ThumbnailsController {
         objectName: "thumbnailsController"
         anchors.top: title.bottom
         anchors.bottom: leaveButton.top
-        anchors.left: parent.left
+        anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: parent.right
         anchors.margins: 8
+        drawMode: drawSidePanel.opened
     }
 
     HVButtons.TextButton {
@@ -48,6 +62,6 @@ LiveRoomViewController {
             color: Colors.toast_error
             radius: 4
         }
-        onClicked: controller.leave()
+        onClicked: liveRoom.leave()
     }
 }

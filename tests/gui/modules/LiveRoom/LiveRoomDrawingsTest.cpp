@@ -1,0 +1,208 @@
+// Drawing between two participants of a room of the service on Janus in the test's network namespace,
+// the host's live-room screen in the main window on lavapipe under Xvfb: the screen's draw panel gets
+// the room, and opening it lets the pointer draw over the tiles. Bob's stroke, sent over his data
+// channel, shows on his layer over his tile (read back from the X server); the host's stroke drawn with
+// the pointer over Bob's tile reaches Bob, and so do its undo, redo and the panel's clear.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <xcb/xcb.h>
+
+#include "HalvorenApp.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/DrawSidePanel/DrawSidePanelController.h"
+#include "modules/Drawings/DrawingsShape.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+#include "render/VulkanContext.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+QImage GrabXWindow(WId window, int width, int height)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, width, height, ~0u), nullptr);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) >= width * height * 4)
+        image = QImage(xcb_get_image_data(reply), width, height, QImage::Format_RGB32).copy();
+    std::free(reply);
+    xcb_disconnect(c);
+    return image;
+}
+
+bool Near(QRgb pixel, QColor colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= 40 && std::abs(qGreen(pixel) - colour.green()) <= 40 &&
+           std::abs(qBlue(pixel) - colour.blue()) <= 40;
+}
+
+std::string Broadcast(const std::string& streamId, const nlohmann::json& shapes)
+{
+    return nlohmann::json{{"type", "draw-canvas-broadcast"},
+                          {"streamId", streamId},
+                          {"streamType", "basic"},
+                          {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", shapes}}}}
+        .dump();
+}
+
+class LiveRoomDrawingsTest : public ServiceRoomSuite<LiveRoomDrawingsTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        HalvorenApp::PrepareQMLRendering();
+        ServiceRoomSuite::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ServiceRoomSuite::TearDownTestSuite();
+        Render::VulkanContext::DestroyAllContexts();
+    }
+};
+
+TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    auto other = JoinOther("bob", 0, token);
+    const auto bobClient = otherClients.back();
+    const std::string bob = ParticipantId("bob");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    const auto item = room->GetStream(bob);
+    ASSERT_TRUE(WaitFor([&] { return item->IsSourceReceivingFrames() && item->GetSourceSize() == QSize(160, 120); },
+                        20000))
+        << log.Text();
+
+    auto window = MainWindow::Create(0ULL);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* panel = screen->GetDrawSidePanel();
+    ASSERT_NE(panel, nullptr) << "the screen places the draw panel and hands it the room";
+    EXPECT_EQ(panel->GetRoomAccess(), room->GetRoomAccess().get());
+    EXPECT_FALSE(panel->GetIsOpened()) << "closed until opened";
+    auto* thumbnails = screen->findChild<ThumbnailsController*>(u"thumbnailsController"_qs);
+    ASSERT_NE(thumbnails, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
+
+    // Opening the panel switches drawing on, with the line tool in blue.
+    panel->SetIsOpened(true);
+    panel->clickShape(DrawingsShapeType::DrawingsLine);
+    panel->setShapeWidth(16);
+    panel->SetPrimaryColor(QColor(0, 0, 255));
+    ASSERT_TRUE(room->DrawingsEnabled());
+    StreamController* tile = nullptr;
+    for (StreamController* candidate : thumbnails->GetTiles())
+        if (candidate->GetStream() == item)
+            tile = candidate;
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->IsDrawingEnabled());
+    auto* canvas = tile->findChild<DrawingsCanvasController*>(u"drawingsCanvasController"_qs);
+    ASSERT_NE(canvas, nullptr);
+
+    // Bob's green stroke across the middle of his own picture (4:3: a canvas of 1280 x 960).
+    DrawingsLine line;
+    line.SetId("bob-line");
+    line.SetStartingPoint(0, 480);
+    line.SetEndPoint(1280, 480);
+    line.SetStrokeWidth(60);
+    line.SetColor(QColor(0, 255, 0));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            other->SendDataChannelMessage(Broadcast(bob, {line.ToJSON()}));
+            return !item->GetParticipantDrawings(bob).empty();
+        },
+        20000))
+        << log.Text();
+    const int width = window->width(), height = window->height();
+    const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QImage image;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            image = GrabXWindow(window->winId(), width, height);
+            return !image.isNull() && Near(image.pixel(centre), QColor(0, 255, 0));
+        },
+        30000))
+        << "Bob's stroke on his layer over his tile";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+
+    // The host's stroke with the pointer, across the upper part of Bob's tile.
+    const auto toBob = [&] {
+        std::vector<nlohmann::json> found;
+        for (const auto& message : bobClient->DataChannelMessages()) {
+            const auto value = nlohmann::json::parse(message.message, nullptr, false);
+            if (value.is_object() && value.value("type", "") == "draw-canvas-broadcast" &&
+                value.value("streamId", "") == bob)
+                found.push_back(value);
+        }
+        return found;
+    };
+    const QPoint from = tile->mapToScene(QPointF(tile->width() * 0.3, tile->height() * 0.3)).toPoint();
+    const QPoint to = tile->mapToScene(QPointF(tile->width() * 0.7, tile->height() * 0.3)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window.get(), (from + to) / 2);
+    QTest::mouseMove(window.get(), to);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    const auto mine = item->GetParticipantDrawings(UserId("host"));
+    ASSERT_EQ(mine.size(), 1u) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return !toBob().empty(); }, 20000)) << log.Text();
+    auto received = toBob().back();
+    ASSERT_EQ(received["message"]["shapes"].size(), 1u);
+    EXPECT_EQ(received["message"]["shapes"][0]["id"], mine[0]->GetId());
+    EXPECT_EQ(received["message"]["shapes"][0]["className"], "Line");
+    const QPoint middle = (from + to) / 2;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            image = GrabXWindow(window->winId(), width, height);
+            return !image.isNull() && Near(image.pixel(middle), QColor(0, 0, 255));
+        },
+        30000))
+        << "the host's stroke on the host's layer";
+    EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomDrawPanel.png")));
+
+    // Undo and redo reach Bob.
+    size_t count = toBob().size();
+    canvas->undo();
+    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
+    received = toBob().back();
+    EXPECT_TRUE(received["message"]["clearCanvas"].get<bool>());
+    EXPECT_TRUE(received["message"]["shapes"].empty());
+    count = toBob().size();
+    canvas->redo();
+    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
+    EXPECT_EQ(toBob().back()["message"]["shapes"][0]["id"], mine[0]->GetId());
+
+    // The panel's clear: the host's own drawings, or everyone's with the right to delete them all.
+    const bool mayClearAll = room->GetRoomAccess() && room->GetRoomAccess()->UserCanDeleteAllDrawings();
+    count = toBob().size();
+    panel->clearAll();
+    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
+    received = toBob().back();
+    EXPECT_TRUE(received["message"]["clearCanvas"].get<bool>());
+    EXPECT_EQ(received["message"]["clearAllCanvas"].get<bool>(), mayClearAll);
+    EXPECT_TRUE(item->GetParticipantDrawings(UserId("host")).empty());
+    EXPECT_EQ(item->GetParticipantDrawings(bob).empty(), mayClearAll);
+
+    // Closing the panel ends drawing on the tiles.
+    panel->SetIsOpened(false);
+    EXPECT_FALSE(room->DrawingsEnabled());
+    EXPECT_FALSE(tile->IsDrawingEnabled());
+
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+} // namespace
+} // namespace Halvoren::Test
