@@ -313,11 +313,16 @@ TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
     const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape());
     ASSERT_NE(box, nullptr) << "a click with the text tool starts a text box";
     ASSERT_TRUE(canvas->hasActiveFocus());
-    QTest::keyClicks(&window, "Hi");
+    // Key by key: the test library types whole texts into widgets only.
+    const auto type = [&](const char* text) {
+        for (const char* key = text; *key; ++key)
+            QTest::keyClick(&window, *key);
+    };
+    type("Hi");
     QTest::keyClick(&window, Qt::Key_Return);
-    QTest::keyClicks(&window, "thera");
+    type("thera");
     QTest::keyClick(&window, Qt::Key_Backspace);
-    QTest::keyClick(&window, Qt::Key_E);
+    QTest::keyClick(&window, 'e');
     EXPECT_EQ(box->GetText(), "Hi\nthere");
     EXPECT_TRUE(MyShapes().empty()) << "still being typed";
     const QImage typing = Grab();

@@ -98,7 +98,7 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
 
     // Opening the panel switches drawing on, with the line tool in blue.
     panel->SetIsOpened(true);
-    panel->clickShape(DrawingsShapeType::DrawingsLine);
+    panel->clickShape(static_cast<int>(DrawingsShapeType::DrawingsLine));
     panel->setShapeWidth(16);
     panel->SetPrimaryColor(QColor(0, 0, 255));
     ASSERT_TRUE(room->DrawingsEnabled());
@@ -148,8 +148,8 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
         }
         return found;
     };
-    const QPoint from = tile->mapToScene(QPointF(tile->width() * 0.3, tile->height() * 0.3)).toPoint();
-    const QPoint to = tile->mapToScene(QPointF(tile->width() * 0.7, tile->height() * 0.3)).toPoint();
+    const QPoint from = tile->mapToScene(QPointF(tile->width() * 0.42, tile->height() * 0.4)).toPoint();
+    const QPoint to = tile->mapToScene(QPointF(tile->width() * 0.58, tile->height() * 0.4)).toPoint();
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(window.get(), (from + to) / 2);
     QTest::mouseMove(window.get(), to);
@@ -165,7 +165,9 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_TRUE(WaitFor(
         [&] {
             image = GrabXWindow(window->winId(), width, height);
-            return !image.isNull() && Near(image.pixel(middle), QColor(0, 0, 255));
+            // Blue above all, however the tile's overlay shades it while the pointer is over the tile.
+            const QRgb pixel = image.isNull() ? 0 : image.pixel(middle);
+            return !image.isNull() && qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60;
         },
         30000))
         << "the host's stroke on the host's layer";

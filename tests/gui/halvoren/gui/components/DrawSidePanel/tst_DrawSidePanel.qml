@@ -141,8 +141,9 @@ Item {
             compare(slider.value, 6)
             compare(controller.calls[controller.calls.length - 1], data.call)
             const dot = findChild(sizeSlider, "sizeDot")
-            compare(dot.width, 6)
-            compare(dot.height, 6)
+            // The row lays its items out at its next polish, not at once.
+            tryCompare(dot, "width", 6)
+            tryCompare(dot, "height", 6)
             verify(Qt.colorEqual(dot.iconColor, data.colour))
         }
 
