@@ -72,6 +72,8 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
     room->ConnectToRoom();
     ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    room->SetRoomAudioDisabled(false);
+    room->SetRoomVideoDisabled(false);
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
     auto other = JoinOther("bob", 0, token);
@@ -120,22 +122,30 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     line.SetColor(QColor(0, 255, 0));
     ASSERT_TRUE(WaitFor(
         [&] {
-            other->SendDataChannelMessage(Broadcast(bob, {line.ToJSON()}));
+            other->SendDataChannelMessage(Broadcast(bob, nlohmann::json::array({line.ToJSON()})));
             return !item->GetParticipantDrawings(bob).empty();
         },
         20000))
         << log.Text();
     const int width = window->width(), height = window->height();
-    const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    // Points of the tile in the window, read each time: the screen takes its size from the window after
+    // it is made. The tile's middle carries its drag handle.
+    const auto at = [&](double x, double y) {
+        return tile->mapToScene(QPointF(tile->width() * x, tile->height() * y)).toPoint();
+    };
+    QPoint centre;
     QImage image;
-    ASSERT_TRUE(WaitFor(
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    const bool shown = WaitFor(
         [&] {
             image = GrabXWindow(window->winId(), width, height);
+            centre = at(0.35, 0.5);
             return !image.isNull() && Near(image.pixel(centre), QColor(0, 255, 0));
         },
-        30000))
-        << "Bob's stroke on his layer over his tile";
-    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        30000);
+    if (!shown)
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomDrawings-without-stroke.png"));
+    ASSERT_TRUE(shown) << "Bob's stroke on his layer over his tile, at " << centre.x() << "," << centre.y();
 
     // The host's stroke with the pointer, across the upper part of Bob's tile.
     const auto toBob = [&] {
@@ -148,8 +158,8 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
         }
         return found;
     };
-    const QPoint from = tile->mapToScene(QPointF(tile->width() * 0.42, tile->height() * 0.4)).toPoint();
-    const QPoint to = tile->mapToScene(QPointF(tile->width() * 0.58, tile->height() * 0.4)).toPoint();
+    const QPoint from = at(0.35, 0.3);
+    const QPoint to = at(0.65, 0.3);
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(window.get(), (from + to) / 2);
     QTest::mouseMove(window.get(), to);
@@ -161,7 +171,7 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_EQ(received["message"]["shapes"].size(), 1u);
     EXPECT_EQ(received["message"]["shapes"][0]["id"], mine[0]->GetId());
     EXPECT_EQ(received["message"]["shapes"][0]["className"], "Line");
-    const QPoint middle = (from + to) / 2;
+    const QPoint middle = at(0.42, 0.3);
     ASSERT_TRUE(WaitFor(
         [&] {
             image = GrabXWindow(window->winId(), width, height);

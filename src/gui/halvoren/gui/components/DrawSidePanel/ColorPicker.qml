@@ -43,7 +43,7 @@ HVDropdownPopup {
                 Row {
                     required property var modelData
                     required property int index
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                     spacing: 6
 
                     Repeater {
