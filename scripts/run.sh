@@ -96,17 +96,13 @@ finish() {
 trap finish EXIT
 
 guest="Guest $(( $(ls "$state/runs" | wc -l) ))"
-link="halvoren://local/rooms/${HALVOREN_DEV_ROOM:-demo}"
+# The demo room's hash, as the development service makes it (DevServiceStore.h).
+link="halvoren://local/rooms/${HALVOREN_DEV_ROOM:-de305d54-75b4-431b-adb2-eb6b9e546014}"
 echo "run.sh: $guest joins $link (service https://127.0.0.1:$port)"
 display_wrapper=()
 if [ -z "${DISPLAY:-}" ]; then
   display_wrapper=("$root/tests/support/run-under-xvfb.sh" --openbox)
 fi
-# The profile: keyring-session.sh gives the program a fresh home with its own D-Bus session and
-# Secret Service, deleted when it ends.
-ip netns exec "$namespace" "$root/tests/support/keyring-session.sh" bash -c '
-  set -euo pipefail
-  "$1/build/tools/devservice/halvoren-dev-guest" --port "$2" --ca "$3" --name "$4" --synthetic-camera >/dev/null
-  shift 4
-  exec "$@"' run "$root" "$port" "$state/data/tls/ca.pem" "$guest" \
-  "${display_wrapper[@]}" "$root/build/Halvoren" "$link" "${arguments[@]}"
+# The profile: a fresh home with its own D-Bus session and Secret Service, deleted when it ends.
+ip netns exec "$namespace" "$root/tools/devservice/guest-profile.sh" "$root/build" "$port" "$state/data/tls/ca.pem" \
+  "$guest" "${display_wrapper[@]}" "$root/build/Halvoren" "$link" "${arguments[@]}"

@@ -110,6 +110,12 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
                                                                   : Json::Error(404, "alert_not_found", "No such alert");
     }
 
+    // Each participant's connectivity summary: taken and not kept.
+    if (method == "POST" && path.startsWith(kApi + "connectivity_logs/")) {
+        const QString roomId = path.mid(kApi.size() + 18);
+        return store.RoomById(roomId.toStdString()) ? Empty() : Json::Error(404, "room_not_found", "No such room");
+    }
+
     // rooms/byHash/<hash>/access and rooms/<id>[/<leaf>...]
     if (!path.startsWith(kApi + "rooms/"))
         return NotFound();

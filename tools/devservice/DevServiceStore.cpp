@@ -96,6 +96,8 @@ constexpr const char* kMigrations[] = {
     "PRIMARY KEY (account_id, alert_id));"
     "INSERT INTO alerts VALUES ('local-service', 'This is a local development service: accounts, rooms and chat "
     "stay on this machine.', '2000-01-01T00:00:00.000Z', '9999-12-31T23:59:59.000Z');",
+    // 3: the demo room's hash was the word "demo", which no room link can carry.
+    "UPDATE rooms SET hash = 'de305d54-75b4-431b-adb2-eb6b9e546014' WHERE hash = 'demo';",
 };
 
 } // namespace

@@ -28,7 +28,8 @@ struct Tokens {
 // (and the one alert); an older file is brought up to date. One thread.
 class Store {
 public:
-    static inline const char* kDemoRoomHash = "demo";
+    // Room links carry a UUID as the room's hash; the application takes no other.
+    static inline const char* kDemoRoomHash = "de305d54-75b4-431b-adb2-eb6b9e546014";
 
     // Throws std::runtime_error when the file cannot be opened or set up.
     explicit Store(const std::string& path);

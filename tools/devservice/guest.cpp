@@ -1,7 +1,9 @@
 // halvoren-dev-guest: points this profile (its HOME) at a development service and signs a new
 // guest in through the core's account service, so the tokens land in the profile's Secret Service
 // as the application's own sign-in leaves them. Prints the guest's account id. With
-// --synthetic-camera the profile sees the synthetic camera instead of the machine's cameras.
+// --synthetic-camera the profile sees the synthetic camera instead of the machine's cameras and has
+// it chosen and turned on, as saved device settings would; with --enter-room a room link opened in
+// the profile enters the room without waiting at the lobby.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -14,6 +16,7 @@
 #include "capture/device/CameraBackend.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
+#include "config/DevelopmentSettings.h"
 #include "platform/DataLocation.h"
 
 using namespace Halvoren;
@@ -28,8 +31,10 @@ int main(int argc, char** argv)
     const QCommandLineOption port("port", "The development service's port on 127.0.0.1.", "port");
     const QCommandLineOption authority("ca", "The development service's certificate authority (PEM).", "file");
     const QCommandLineOption name("name", "The guest's display name.", "name", "Guest");
-    const QCommandLineOption syntheticCamera("synthetic-camera", "Gives this profile the synthetic camera only.");
-    parser.addOptions({port, authority, name, syntheticCamera});
+    const QCommandLineOption syntheticCamera("synthetic-camera",
+                                             "Gives this profile the synthetic camera only, chosen and turned on.");
+    const QCommandLineOption enterRoom("enter-room", "Room links enter their room without the lobby's JOIN.");
+    parser.addOptions({port, authority, name, syntheticCamera, enterRoom});
     parser.process(application);
     if (!parser.isSet(port) || !parser.isSet(authority)) {
         std::cerr << "halvoren-dev-guest: --port and --ca are required\n";
@@ -44,8 +49,18 @@ int main(int argc, char** argv)
         std::cerr << "halvoren-dev-guest: no certificate in " << parser.value(authority).toStdString() << "\n";
         return 1;
     }
-    if (parser.isSet(syntheticCamera))
+    if (parser.isSet(syntheticCamera)) {
         Configuration::SetPropertyBool(SyntheticCameraConfigKey, true);
+        const std::vector<CameraDeviceInfo> cameras = CreateSyntheticCameraBackend()->ListDevices();
+        if (!cameras.empty()) {
+            Configuration::SetPropertyString(Configuration::CameraNameConfigKey, cameras.front().name);
+            Configuration::SetPropertyBool(Configuration::CameraEnabledConfigKey, true);
+        }
+    }
+    // Rooms of a local service need no STUN or TURN server; without the setting a public one is asked.
+    Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "[]");
+    if (parser.isSet(enterRoom))
+        Configuration::SetPropertyBool(Configuration::EnterRoomFromLinkConfigKey, true);
     Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
 
     int code = 1;

@@ -211,6 +211,7 @@ TEST_F(DevServiceTest, AnOlderDataFileIsUpdatedInPlace)
     ASSERT_TRUE(account);
     EXPECT_EQ(account->displayName, "Old");
     ASSERT_EQ(store.Rooms().size(), 1u);
+    EXPECT_EQ(store.Rooms()[0].hash, DevService::Store::kDemoRoomHash) << "a room link can name the demo room";
     const auto chats = store.Chats("room-old");
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].content, "kept");
@@ -279,10 +280,15 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
         {"edit of an unknown message", [&] { return api->UpdateChatMessage(roomId, "chat-none", "x"); }, "|404"},
         {"empty message", [&] { return api->CreateChatMessage(roomId, "  ", 0); }, "|400"},
         {"chat in an unknown room", [&] { return api->CreateChatMessage("room-none", "x", 0); }, "|404"},
+        {"connectivity summary", [&] { return api->SendParticipantConnectivityLog(roomId, {}); }, "ok"},
+        {"connectivity summary of an unknown room",
+         [&] { return api->SendParticipantConnectivityLog("room-none", {}); }, "|404"},
     };
     for (const Change& change : changes) {
         const std::string outcome = Describe(change.call());
-        EXPECT_EQ(outcome.substr(outcome.rfind('|')), change.outcome) << change.what << ": " << outcome;
+        const size_t status = outcome.rfind('|');
+        EXPECT_EQ(status == std::string::npos ? outcome : outcome.substr(status), change.outcome)
+            << change.what << ": " << outcome;
     }
     EXPECT_EQ(Value(api->GetChatMessage(roomId, twoId)).content, "two");
 

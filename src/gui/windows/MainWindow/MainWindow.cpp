@@ -12,6 +12,7 @@
 #include "backend/Auth0Service.h"
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
+#include "config/DevelopmentSettings.h"
 #include "log/Logger.h"
 #include "modules/Dashboard/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
@@ -237,15 +238,17 @@ bool MainWindow::HandlePendingLink()
     const Halvoren::LinkUserActivity link = *std::exchange(pendingLink, std::nullopt);
     // A room link may need the user's confirmation first (another server, another room); declined,
     // the future never finishes successfully and nothing changes.
-    auto accessAfterConfirmation = [this, &link](const RoomAccessTarget& target, const std::string& reference) {
+    // A profile made for development may enter a linked room without stopping at the lobby.
+    const bool enterDirectly = Halvoren::Configuration::GetPropertyBool(Halvoren::Configuration::EnterRoomFromLinkConfigKey, false);
+    auto accessAfterConfirmation = [this, &link, enterDirectly](const RoomAccessTarget& target, const std::string& reference) {
         if (!linkHandler) {
-            LoadRoomAccess(target);
+            LoadRoomAccess(target, RoomMode::Conference, enterDirectly);
             return;
         }
         const std::weak_ptr<MainWindow> weak = weak_from_this();
-        linkHandler->HandleRoomLink(link.url, reference).then([weak, target] {
+        linkHandler->HandleRoomLink(link.url, reference).then([weak, target, enterDirectly] {
             if (const auto window = weak.lock())
-                window->LoadRoomAccess(target);
+                window->LoadRoomAccess(target, RoomMode::Conference, enterDirectly);
         });
     };
     switch (link.type) {
