@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 
+#include <pthread.h>
 #include <sys/signalfd.h>
 
 #include <csignal>
@@ -32,6 +33,14 @@ bool WriteText(const QString& path, const QByteArray& text)
 
 int main(int argc, char** argv)
 {
+    // SIGINT and SIGTERM end the event loop (read from a descriptor, not in a handler), so the port
+    // file goes, Janus is stopped and SQLite closes cleanly. Blocked before any thread starts, since
+    // every thread inherits the mask and one without it would take the signal and end the process.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("The service's API for local development (loopback only).");
@@ -80,13 +89,6 @@ int main(int argc, char** argv)
         }
         std::cout << "halvoren-devservice: " << server.BaseUrl() << " (CA " << certificates.caPath.toStdString()
                   << ")" << std::endl;
-        // SIGINT and SIGTERM end the event loop (read from a descriptor, not in a handler), so the
-        // port file goes and SQLite closes cleanly.
-        sigset_t stopSignals;
-        sigemptyset(&stopSignals);
-        sigaddset(&stopSignals, SIGINT);
-        sigaddset(&stopSignals, SIGTERM);
-        sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
         const int stopDescriptor = signalfd(-1, &stopSignals, SFD_CLOEXEC);
         QSocketNotifier stop(stopDescriptor, QSocketNotifier::Read);
         QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
