@@ -1,0 +1,164 @@
+#pragma once
+
+// The run command's pieces as it starts them, for a test or benchmark running inside a network
+// namespace of its own with a veth pair (tests/support/netns-run.sh, HALVOREN_NETNS_VETH=1) and an X
+// server: the devservice program with its Janus on the namespace's veth address, and Halvoren
+// instances, each in a profile of its own signed in as a new guest (tools/devservice/guest-profile.sh).
+// Paths come from the build: HALVOREN_PROGRAM, HALVOREN_DEVSERVICE, HALVOREN_BUILD_DIR, HALVOREN_SOURCE_DIR.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+#include "DevServiceStore.h"
+#include "Halvoren_Studio/ProgramUnderTest.h"
+#include "NativeWindowUtils.h"
+#include "support/WaitFor.h"
+
+namespace Halvoren::Test {
+
+inline const QString kDemoRoomLink = QStringLiteral("halvoren://local/rooms/") + DevService::Store::kDemoRoomHash;
+inline const QString kWindowTitle = QStringLiteral("Halvoren Studio");
+// The address of netns-run.sh's veth end that Janus gathers on.
+inline const QString kMediaAddress = QStringLiteral("10.213.0.1");
+
+// halvoren-devservice on a data folder; it starts its Janus and stops it when it ends.
+class DevServiceProgram {
+public:
+    explicit DevServiceProgram(QString dataFolder) : data(std::move(dataFolder)) {}
+    ~DevServiceProgram() { Stop(); }
+
+    // True once the service listens (its port file is written).
+    bool Start()
+    {
+        QFile::remove(data + QStringLiteral("/port"));
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(HALVOREN_DEVSERVICE),
+                      {QStringLiteral("--data"), data, QStringLiteral("--janus"), kMediaAddress});
+        if (!process.waitForStarted())
+            return false;
+        return WaitFor([&] { return process.state() != QProcess::Running || !Port().isEmpty(); }, 60000)
+               && !Port().isEmpty();
+    }
+    // As the run command stops it: SIGTERM, then the wait for its end.
+    bool Stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        process.terminate();
+        const bool ended = process.waitForFinished(30000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    QString Port() const
+    {
+        QFile file(data + QStringLiteral("/port"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+    QString Authority() const { return data + QStringLiteral("/tls/ca.pem"); }
+
+private:
+    QString data;
+    QProcess process;
+};
+
+// One Halvoren started as the run command starts it, with the demo room's link, in a profile of its
+// own whose home lies in a temporary folder of this instance (so its log can be read).
+class GuestInstance {
+public:
+    GuestInstance(const DevServiceProgram& service, const QString& name)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A process group of its own, so that the profile's session bus and keyring go with it.
+        process.setChildProcessModifier([] { setsid(); });
+        process.start(QStringLiteral(HALVOREN_SOURCE_DIR "/tools/devservice/guest-profile.sh"),
+                      {QStringLiteral(HALVOREN_BUILD_DIR), service.Port(), service.Authority(), name,
+                       QStringLiteral(HALVOREN_PROGRAM), kDemoRoomLink});
+        started = process.waitForStarted();
+        group = pid_t(process.processId());
+    }
+    ~GuestInstance()
+    {
+        // The process is the profile's session; Halvoren within it ends when its window closes.
+        if (process.state() != QProcess::NotRunning && window) {
+            CloseWindow(window);
+            process.waitForFinished(15000);
+        }
+        // What is left of the group (the session's bus and keyring when the session itself was killed).
+        if (group > 1) {
+            ::kill(-group, SIGTERM);
+            if (!process.waitForFinished(10000))
+                ::kill(-group, SIGKILL);
+        }
+        process.waitForFinished();
+    }
+    bool Started() const { return started; }
+    bool Running() const { return process.state() == QProcess::Running; }
+
+    // The program's log so far; read again at most every tenth of a second while a wait polls it.
+    const QString& Log()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRead < std::chrono::milliseconds(100))
+            return logText;
+        lastRead = now;
+        logText.clear();
+        for (const QFileInfo& home : QDir(folder.path()).entryInfoList({QStringLiteral("halvoren-keyring-*")}, QDir::Dirs))
+            for (const QFileInfo& file : QDir(home.filePath() + QStringLiteral("/.halvoren/Logs")).entryInfoList(QDir::Files)) {
+                QFile log(file.filePath());
+                if (log.open(QIODevice::ReadOnly))
+                    logText += QString::fromUtf8(log.readAll());
+            }
+        return logText;
+    }
+    int CountInLog(const QString& line) { return int(Log().count(line)); }
+
+    // The main window: the first window of that title that none of the earlier instances owns.
+    quint64 FindWindow(std::set<quint64>& taken)
+    {
+        if (window)
+            return window;
+        for (quint64 candidate : NativeWindowUtils::GetWindowList())
+            if (!taken.contains(candidate) && NativeWindowUtils::GetWindowTitle(candidate) == kWindowTitle) {
+                taken.insert(candidate);
+                return window = candidate;
+            }
+        return 0;
+    }
+    quint64 Window() const { return window; }
+    // Closes the window as a user does and waits for the program and its profile to end; a close
+    // that comes while the window is busy can go unanswered, and a user closes again.
+    bool Close()
+    {
+        for (int attempt = 0; attempt < 6 && process.state() != QProcess::NotRunning; ++attempt) {
+            CloseWindow(window);
+            process.waitForFinished(10000);
+        }
+        return process.state() == QProcess::NotRunning;
+    }
+    QProcess& Process() { return process; }
+
+private:
+    QTemporaryDir folder;
+    QProcess process;
+    bool started = false;
+    pid_t group = 0;
+    quint64 window = 0;
+    QString logText;
+    std::chrono::steady_clock::time_point lastRead;
+};
+
+} // namespace Halvoren::Test

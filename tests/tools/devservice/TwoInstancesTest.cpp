@@ -1,0 +1,102 @@
+// Two runs of the run command in one room: the devservice program with its Janus in the test's network
+// namespace, and two Halvoren programs under Xvfb on lavapipe, each a new guest in a profile of its own
+// with the synthetic camera, both opened with the demo room's link. Each window comes to hold two tiles
+// whose pictures move, as read back from the X server; one leaving takes its tile out of the other's
+// window.
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DevRun.h"
+#include "MovingTiles.h"
+
+namespace Halvoren::Test {
+namespace {
+
+class TwoInstances : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(service.Start()) << "the devservice did not start";
+    }
+
+    // True once the instance's log has the line; its log is printed when it never comes.
+    static bool Logs(GuestInstance& instance, const QString& line, int count = 1, int timeoutMs = 90000)
+    {
+        if (WaitFor([&] { return instance.CountInLog(line) >= count || !instance.Running(); }, timeoutMs)
+            && instance.CountInLog(line) >= count)
+            return true;
+        ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\" (" << count << ")\n"
+                      << instance.Log().toStdString();
+        return false;
+    }
+    // Waits until two reads of the window a moment apart show that many moving tiles; the last read.
+    QImage ShowsMovingTiles(GuestInstance& instance, int expected)
+    {
+        QImage last = ReadWholeWindow(instance.Window());
+        int seen = -1;
+        const bool shown = WaitFor(
+            [&] {
+                QTest::qWait(400);
+                const QImage next = ReadWholeWindow(instance.Window());
+                seen = MovingTiles(last, next);
+                last = next;
+                return seen == expected;
+            },
+            90000);
+        if (!shown) {
+            ADD_FAILURE() << "the window shows " << seen << " moving tiles, not " << expected << "\n"
+                          << instance.Log().toStdString();
+            SaveImage(last, QStringLiteral("two-instances-unexpected"));
+        }
+        return last;
+    }
+    static void SaveImage(const QImage& image, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    }
+
+    QTemporaryDir data;
+    DevServiceProgram service{data.path()};
+    std::set<quint64> windows;
+};
+
+TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
+{
+    // The first run enters the demo room on its own and shows its own camera.
+    GuestInstance first(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(Logs(first, QStringLiteral("Screen: live room")));
+    ASSERT_TRUE(WaitFor([&] { return first.FindWindow(windows) != 0; }));
+    ASSERT_TRUE(PlaceWindow(first.Window(), QPoint(0, 0)));
+    ShowsMovingTiles(first, 1);
+
+    // The second run joins the same room: both windows hold both participants' moving pictures.
+    GuestInstance second(service, QStringLiteral("Guest 2"));
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(Logs(second, QStringLiteral("Screen: live room")));
+    ASSERT_TRUE(WaitFor([&] { return second.FindWindow(windows) != 0; }));
+    // Beside the first, as a user would place it: what the X server keeps of a covered window is undefined.
+    ASSERT_TRUE(PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0)));
+    ASSERT_FALSE(WindowOnScreen(second.Window()).intersects(WindowOnScreen(first.Window())));
+    ASSERT_TRUE(Logs(first, QStringLiteral("Live room screen lists 2 streams")));
+    ASSERT_TRUE(Logs(second, QStringLiteral("Live room screen lists 2 streams")));
+    SaveImage(ShowsMovingTiles(first, 2), QStringLiteral("two-instances-first"));
+    SaveImage(ShowsMovingTiles(second, 2), QStringLiteral("two-instances-second"));
+
+    // The second leaves by closing its window: its tile goes from the first's.
+    const QString secondLog = second.Log();
+    ASSERT_TRUE(second.Close()) << secondLog.right(4000).toStdString();
+    EXPECT_EQ(second.Process().exitCode(), 0) << secondLog.right(4000).toStdString();
+    ASSERT_TRUE(Logs(first, QStringLiteral("Live room screen lists 1 streams"), 2));
+    SaveImage(ShowsMovingTiles(first, 1), QStringLiteral("two-instances-after-leaving"));
+
+    EXPECT_TRUE(first.Close());
+    EXPECT_EQ(first.Process().exitCode(), 0);
+    EXPECT_TRUE(service.Stop());
+}
+
+} // namespace
+} // namespace Halvoren::Test
