@@ -1,6 +1,10 @@
 #include "DesktopServices.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "NativeUICaller.h"
+#include "log/Logger.h"
 
 namespace DesktopServices {
 
@@ -8,6 +12,19 @@ void StartUpdater(bool updateRequired)
 {
     if (updateRequired)
         NativeUICaller::Instance()->SetForceUpdateRequired();
+}
+
+bool OpenURL(const QUrl& url)
+{
+    const QByteArray shown = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
+    if (!url.isValid() || url.isEmpty()) {
+        LOG(Halvoren::Logger::Error, "Desktop", "Not an address to open: %s", shown.constData());
+        return false;
+    }
+    if (QDesktopServices::openUrl(url))
+        return true;
+    LOG(Halvoren::Logger::Error, "Desktop", "No handler opened %s", shown.constData());
+    return false;
 }
 
 } // namespace DesktopServices

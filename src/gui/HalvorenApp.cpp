@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QQuickWindow>
 #include <QSslConfiguration>
+#include <QtWebView/QtWebView>
 
 #include "NativeUICaller.h"
 #include "backend/AccountService.h"
@@ -33,6 +34,9 @@ void HalvorenApp::SetUpEnvironment()
     // Subpixel text would leave colour above alpha in the composited QML image.
     qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray");
     qInstallMessageHandler(Halvoren::Logger::LogQtMessage);
+    // Web pages in windows (support chat, web sign-in) draw through Qt WebEngine, which must be set up
+    // before the application object.
+    QtWebView::initialize();
 }
 
 void HalvorenApp::PrepareQMLRendering()

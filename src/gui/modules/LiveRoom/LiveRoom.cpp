@@ -1,5 +1,6 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/LobbyViewController.h"
@@ -9,6 +10,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "windows/StreamWindow/StreamWindow.h"
 
 namespace {
 
@@ -105,6 +107,8 @@ QStringList LiveRoom::GetStreamLines()
 
 void LiveRoom::Terminate()
 {
+    for (auto& [id, window] : std::exchange(streamWindows_, {}))
+        window->hide();
     // The screens show this session only.
     DeleteLobbyView();
     DropItem(liveRoomView_);
@@ -142,6 +146,13 @@ void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
 
 void LiveRoom::RemoveStream(const std::string& streamId)
 {
+    if (const auto found = streamWindows_.find(streamId); found != streamWindows_.end()) {
+        std::shared_ptr<StreamWindow> window = std::move(found->second);
+        streamWindows_.erase(found);
+        window->hide();
+        QMetaObject::invokeMethod(
+            this, [window] {}, Qt::QueuedConnection);
+    }
     StreamRoom::RemoveStream(streamId);
 }
 
@@ -200,4 +211,41 @@ void LiveRoom::OnMuted()
 void LiveRoom::RequestControlPermission(const std::string&, const std::string&)
 {
     // Remote control of the local share is asked for in the play bar, which comes with its own screen.
+}
+
+std::shared_ptr<Halvoren::VideoFrameMetadataManager> LiveRoom::GetVideoFrameMetadataManager()
+{
+    if (!metadataManager_)
+        metadataManager_ = std::make_shared<Halvoren::VideoFrameMetadataManager>();
+    return metadataManager_;
+}
+
+std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
+{
+    const auto found = streamWindows_.find(streamId);
+    return found == streamWindows_.end() ? nullptr : found->second;
+}
+
+void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamIsPoppedOutChanged(streamId);
+    const std::shared_ptr<StreamItem> item = GetStream(streamId);
+    if (item && item->IsPoppedOut()) {
+        if (streamWindows_.count(streamId))
+            return;
+        auto window = StreamWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+        window->SetContent(item);
+        window->Show();
+        streamWindows_.emplace(streamId, std::move(window));
+        return;
+    }
+    const auto found = streamWindows_.find(streamId);
+    if (found == streamWindows_.end())
+        return;
+    std::shared_ptr<StreamWindow> window = std::move(found->second);
+    streamWindows_.erase(found);
+    window->hide();
+    // Released after the current event: this may run inside the window's own close.
+    QMetaObject::invokeMethod(
+        this, [window] {}, Qt::QueuedConnection);
 }

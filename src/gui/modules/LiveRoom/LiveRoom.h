@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 class LiveRoomViewController;
 class LobbyViewController;
 class MainWindow;
+class StreamWindow;
+namespace Halvoren {
+class VideoFrameMetadataManager;
+}
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
 // hands frames and audio to the items, keeps no speaker or primary stream of its own, shows the
@@ -75,6 +80,11 @@ public:
         }
     }
 
+    // What popped-out windows present, asked for once a second; made on first use.
+    std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager();
+    // The window of a popped-out stream; empty when the stream is on the stage.
+    std::shared_ptr<StreamWindow> GetStreamWindow(const std::string& streamId) const;
+
 Q_SIGNALS:
     void ScreenChanged();
     // Queued to the owner, so that the core's callback returns before the room is torn down.
@@ -83,9 +93,15 @@ Q_SIGNALS:
     void RoomMissing();
     void MouseOverStreamsChanged();
 
+protected:
+    // A popped-out stream gets a window of its own; back on the stage, the window goes.
+    void OnStreamIsPoppedOutChanged(const std::string& streamId) override;
+
 private:
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyViewController> lobbyView_;
     QPointer<LiveRoomViewController> liveRoomView_;
+    std::shared_ptr<Halvoren::VideoFrameMetadataManager> metadataManager_;
+    std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
 };

@@ -8,6 +8,12 @@
 #include "QmlItems.h"
 #include "windows/ModalWindow/ModalWindowContainer.h"
 
+namespace {
+
+constexpr QSize kSize(300, 350);
+
+} // namespace
+
 std::shared_ptr<SettingsModal> SettingsModal::Create()
 {
     auto window = std::make_shared<SettingsModal>();
@@ -17,20 +23,26 @@ std::shared_ptr<SettingsModal> SettingsModal::Create()
 
 SettingsModal::SettingsModal()
 {
+    // A document that fails is logged and leaves the frame empty.
     GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
                     [this](QQuickItem* item) { SetContentItem(item); });
-    setMinimumSize(QSize(300, 350));
+    setMinimumSize(kSize);
     if (ModalWindowContainer* frame = GetContainer()) {
         frame->SetResizeEnabled(true);
         frame->SetDragEnabled(true);
         frame->SetTitleBarEnabled(true);
         frame->SetModalName(QStringLiteral("Halvoren Studio Settings"));
+        frame->setSize(QSizeF(kSize));
     }
     if (QScreen* current = screen()) {
-        QRect area(QPoint(), size());
+        QRect area(QPoint(), kSize);
         area.moveCenter(current->availableGeometry().center());
-        setPosition(area.topLeft());
+        setGeometry(area);
     }
+    auto hideButtons = [this] { NativeWindowUtils::HideWindowStandardButtons(winId()); };
+    connect(this, &QWindow::widthChanged, this, hideButtons);
+    connect(this, &QWindow::heightChanged, this, hideButtons);
+    hideButtons();
 }
 
 void SettingsModal::closeEvent(QCloseEvent* event)

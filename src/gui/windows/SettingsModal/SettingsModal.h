@@ -4,7 +4,8 @@
 
 #include "windows/ModalWindow/ModalWindowController.h"
 
-// The settings window. This form shows its name only. GUI thread only.
+// The settings window: the codecs used for publishing and two switches (SettingsViewController). The
+// application object shows it and releases it after a close. GUI thread only.
 class SettingsModal : public ModalWindowController {
     Q_OBJECT
 public:

@@ -1,31 +1,57 @@
 #include "SupportChatWindow.h"
 
-#include <QDesktopServices>
-#include <QUrlQuery>
+#include <QCloseEvent>
 
-#include "config/ConnectionInfo.h"
+#include "HalvorenApp.h"
+#include "NativeWindowUtils.h"
+#include "QmlItems.h"
+#include "SupportLiveChatURL.h"
 #include "log/Logger.h"
+#include "DesktopServices.h"
+#include "windows/WebViewWindow/WebPageModal.h"
 
-std::shared_ptr<SupportChatWindow> SupportChatWindow::Create(const std::string&, const std::string&)
-{
-    return nullptr;
-}
+namespace {
 
-QUrl SupportChatWindow::ChatUrl(const std::string& roomName, const std::string& roomHash)
+constexpr QSize kSize(400, 700);
+
+} // namespace
+
+std::shared_ptr<SupportChatWindow> SupportChatWindow::Create(const std::string& roomName, const std::string& roomHash)
 {
-    QUrl url(QString::fromStdString(Halvoren::Configuration::GetChatSupportURL()));
-    QUrlQuery query(url);
-    if (!roomName.empty())
-        query.addQueryItem(QStringLiteral("roomName"), QString::fromStdString(roomName));
-    if (!roomHash.empty())
-        query.addQueryItem(QStringLiteral("roomHash"), QString::fromStdString(roomHash));
-    url.setQuery(query);
-    return url;
+    auto window = std::make_shared<SupportChatWindow>(roomName, roomHash);
+    NativeWindowUtils::SetUpFloatingNativeWindow(window.get());
+    return window;
 }
 
 void SupportChatWindow::ShowBrowserFallback(const std::string& roomName, const std::string& roomHash)
 {
-    const QUrl url = ChatUrl(roomName, roomHash);
-    LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", url.toEncoded().constData());
-    QDesktopServices::openUrl(url);
+    const QUrl url = GetSupportLiveChatURL(roomName, roomHash);
+    LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", LoggableURL(url).constData());
+    if (!url.isEmpty())
+        DesktopServices::OpenURL(url);
+}
+
+SupportChatWindow::SupportChatWindow(std::string roomName, std::string roomHash)
+    : roomName_(std::move(roomName))
+    , roomHash_(std::move(roomHash))
+{
+    LoadQML();
+    WebPageModal::SetUp(*this, kSize, QStringLiteral("Support Live Chat"));
+}
+
+void SupportChatWindow::LoadQML()
+{
+    GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SupportChatWindow/SupportChatWindow.qml")),
+                    nullptr, [this](QQuickItem* item) {
+                        url_ = GetSupportLiveChatURL(roomName_, roomHash_);
+                        LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", LoggableURL(url_).constData());
+                        item->setProperty("url", url_);
+                        SetContentItem(item);
+                    });
+}
+
+void SupportChatWindow::closeEvent(QCloseEvent* event)
+{
+    HalvorenApp::Post(this, &HalvorenApp::DestroySupportChatModal);
+    event->accept();
 }

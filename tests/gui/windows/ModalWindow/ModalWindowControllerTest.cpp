@@ -98,7 +98,7 @@ TEST(ModalWindowPictures, SettingsAndAbout)
     };
     const auto settings = SettingsModal::Create();
     const QImage settingsImage = save(*settings, "settings-modal");
-    ASSERT_EQ(settingsImage.size(), QSize(318, 368));
+    ASSERT_EQ(settingsImage.size(), QSize(300, 350));
     // Title bar text light over the frame; the content's background dark.
     EXPECT_LE(QColor(settingsImage.pixel(159, 300)).lightness(), 40);
     const auto about = AboutModal::Create();

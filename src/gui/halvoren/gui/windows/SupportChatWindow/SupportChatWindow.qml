@@ -1,0 +1,20 @@
+import QtQuick
+import QtWebView
+
+// A web page filling the window; the window sets url before the document completes, so the page
+// loads once.
+Item {
+    id: root
+
+    property url url
+
+    // No page, no browser engine.
+    Loader {
+        anchors.fill: parent
+        active: root.url.toString() !== ""
+        sourceComponent: WebView {
+            objectName: "webView"
+            url: root.url
+        }
+    }
+}

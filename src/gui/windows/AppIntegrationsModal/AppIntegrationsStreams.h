@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "capture/StreamIdentifier.h"
+
+class LiveRoom;
+namespace Halvoren {
+class StreamSettings;
+}
+
+// What the integration window asks of the room: whether a stream may start, publishing a local stream
+// under an identifier of its own (so that exactly that stream can be stopped again), stopping local
+// streams, and whether a kind is being captured. GUI thread only.
+class AppIntegrationsStreams {
+public:
+    virtual ~AppIntegrationsStreams() = default;
+    virtual bool IsStreamStartAllowed(Halvoren::StreamType type) = 0;
+    // The new stream's identifier; empty when it could not start.
+    virtual std::string StartOutgoingStream(const Halvoren::StreamSettings& settings) = 0;
+    virtual void StopOutgoingStream(const std::string& streamId) = 0;
+    virtual void StopAllStreamsOfType(Halvoren::StreamType type) = 0;
+    virtual bool IsStreamTypeBeingCaptured(Halvoren::StreamType type) = 0;
+    virtual void ShowNDIModal() = 0;
+};
+
+// The live room's and the core room's: a viewer may start nothing, and a room holds one local stream of
+// each kind at a time.
+std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveRoom> room);

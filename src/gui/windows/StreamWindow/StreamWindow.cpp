@@ -1,0 +1,222 @@
+#include "StreamWindow.h"
+
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QScreen>
+
+#include "NativeWindowUtils.h"
+#include "display/VideoFrameMetadataHandler.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Stream/StreamController.h"
+#include "video/VideoFrameBuffer.h"
+#include "windows/StreamWindow/StreamWindowController.h"
+
+std::shared_ptr<StreamWindow> StreamWindow::Create(std::weak_ptr<LiveRoom> room)
+{
+    auto window = std::make_shared<StreamWindow>(std::move(room));
+    QJSEngine::setObjectOwnership(window.get(), QJSEngine::CppOwnership);
+    return window;
+}
+
+StreamWindow::StreamWindow(std::weak_ptr<LiveRoom> room)
+    : VulkanWindow(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/StreamWindow/StreamWindow.qml")))
+    , room_(std::move(room))
+{
+}
+
+StreamWindow::~StreamWindow()
+{
+    StreamWindow::InvalidateQml();
+}
+
+StreamController* StreamWindow::GetStreamController() const
+{
+    return streamController_;
+}
+
+StreamWindowController* StreamWindow::GetWindowController() const
+{
+    return windowController_;
+}
+
+PlayBarController* StreamWindow::GetPlayBar() const
+{
+    return playBar_;
+}
+
+void StreamWindow::Show()
+{
+    NativeWindowUtils::SetUpFloatingNativeWindow(this);
+    show();
+}
+
+void StreamWindow::OnQmlReady()
+{
+    const std::shared_ptr<QQuickItem> root = GetRootItem().lock();
+    const std::shared_ptr<LiveRoom> room = room_.lock();
+    if (!root || !room)
+        return;
+
+    if (QScreen* current = screen())
+        startGeometry_ = StreamWindowGeometry::StartGeometry(current->availableGeometry());
+    setGeometry(startGeometry_);
+    setMinimumSize(StreamWindowGeometry::kMinimumSize);
+
+    windowController_ = qobject_cast<StreamWindowController*>(root.get());
+    if (windowController_) {
+        windowController_->SetRootWindow(this);
+        auto* container = root->findChild<QQuickItem*>(QStringLiteral("streamContainer"));
+        const std::shared_ptr<QQmlEngine> engine = GetQmlEngine().lock();
+        if (container && engine && content_) {
+            streamController_ = StreamController::Create(engine.get(), content_, container, container, true);
+        }
+        if (streamController_) {
+            streamController_->SetVulkanWindow(this, false);
+            streamController_->setParentItem(container);
+            streamController_->SetScaleMode(kFrameScaleModeFit);
+            streamController_->SetDrawingEnabled(true);
+            // The picture the stage showed, before the next frame arrives.
+            streamController_->SetCurrentFrame(content_->GetCurrentFrame());
+            QQmlProperty anchors(streamController_, QStringLiteral("anchors"));
+            if (auto* anchorsObject = anchors.read().value<QObject*>()) {
+                for (const char* edge : {"top", "bottom", "left", "right"})
+                    anchorsObject->setProperty(edge, container->property(edge));
+            }
+        }
+        windowController_->SetStreamController(streamController_);
+        windowController_->hideWindowStandardButtons();
+
+        playBar_ = root->findChild<PlayBarController*>(QStringLiteral("windowPlayBarController"));
+        if (playBar_) {
+            playBar_->SetVulkanWindow(this);
+            playBar_->SetStreamRoom(room);
+            playBar_->SetActiveStream(content_);
+            playBar_->SetPlayBarPoppedOut(true);
+            connect(playBar_, &PlayBarController::FullScreenChanged, this, &StreamWindow::SetFullScreen);
+        }
+        watermarkOverlay_ = root->findChild<QQuickItem*>(QStringLiteral("watermarkOverlayController"));
+        if (streamController_) {
+            if (auto* canvas = streamController_->findChild<QQuickItem*>(QStringLiteral("drawingsCanvasController")))
+                canvas->setProperty("scaleMode", 0);
+        }
+        connect(this, &QWindow::visibilityChanged, windowController_,
+                &StreamWindowController::hideWindowStandardButtons);
+        metadataManager_ = room->GetVideoFrameMetadataManager();
+        if (metadataManager_)
+            connect(metadataManager_.get(), &Halvoren::VideoFrameMetadataManager::MetadataUpdateRequested, this,
+                    &StreamWindow::MetadataUpdateRequested);
+    }
+    VulkanWindow::OnQmlReady();
+}
+
+void StreamWindow::InvalidateQml()
+{
+    if (streamController_)
+        streamController_->deleteLater();
+    streamController_ = nullptr;
+    if (playBar_) {
+        disconnect(playBar_, nullptr, this, nullptr);
+        playBar_->SetActiveStream(nullptr);
+    }
+    playBar_ = nullptr;
+    if (windowController_)
+        disconnect(this, nullptr, windowController_, nullptr);
+    windowController_ = nullptr;
+    watermarkOverlay_ = nullptr;
+    if (metadataManager_)
+        disconnect(metadataManager_.get(), nullptr, this, nullptr);
+    metadataManager_.reset();
+    VulkanWindow::InvalidateQml();
+}
+
+void StreamWindow::OnDeviceReset()
+{
+    InvalidateQml();
+    close();
+}
+
+void StreamWindow::MetadataUpdateRequested()
+{
+    if (!streamController_ || !metadataManager_ || !content_)
+        return;
+    const std::optional<Halvoren::StreamIdentifier> id = streamController_->GetStreamID();
+    if (!id)
+        return;
+    Halvoren::VideoPresentationMetadata metadata;
+    if (const auto frame = content_->GetCurrentFrame()) {
+        metadata.sourceWidth = frame->width;
+        metadata.sourceHeight = frame->height;
+    }
+    metadata.displayWidth = static_cast<int32_t>(streamController_->width() * devicePixelRatio());
+    metadata.displayHeight = static_cast<int32_t>(streamController_->height() * devicePixelRatio());
+    const Halvoren::VideoColorCharacteristics colour = GetRenderColorCharacteristics();
+    metadata.displayColorSpacePrimaries = colour.colorSpacePrimaries;
+    metadata.displayTransferCharacteristic = colour.transferCharacteristic;
+    metadataManager_->SetMetadata(id->ToString(true), metadata);
+}
+
+void StreamWindow::ApplyState(std::optional<Qt::WindowState> state)
+{
+    if (!state)
+        return;
+    setWindowState(*state);
+    if (windowController_)
+        windowController_->SetFullScreen(states_.IsFullScreen());
+    if (playBar_)
+        playBar_->SetFullScreen(states_.IsFullScreen());
+}
+
+void StreamWindow::SetFullScreen(bool fullScreen)
+{
+    ApplyState(states_.SetFullScreen(fullScreen));
+}
+
+void StreamWindow::SetMaximized(bool maximized)
+{
+    ApplyState(states_.SetMaximized(maximized));
+}
+
+void StreamWindow::minimize()
+{
+    setFlags(flags() | Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint);
+    setWindowStates(Qt::WindowStates(states_.Current()) | Qt::WindowMinimized);
+    if (states_.IsFullScreen())
+        SetFullScreen(false);
+    setFlags(flags() & ~(Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint));
+}
+
+void StreamWindow::restoreToMouse(int mouseX, int)
+{
+    const QRect before = geometry();
+    if (states_.IsFullScreen())
+        SetFullScreen(false);
+    const QRect after = geometry();
+    setX(StreamWindowGeometry::RestoredX(before.x(), mouseX, before.width(), after.width()));
+}
+
+void StreamWindow::exposeEvent(QExposeEvent* event)
+{
+    if (!IsFullScreen() && !NativeWindowUtils::IsFloatingWindowSetupValid(this))
+        NativeWindowUtils::SetUpFloatingNativeWindow(this);
+    if (windowController_)
+        windowController_->hideWindowStandardButtons();
+    VulkanWindow::exposeEvent(event);
+}
+
+void StreamWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (windowController_)
+        windowController_->SetInactiveMouse(false);
+    VulkanWindow::mouseMoveEvent(event);
+}
+
+void StreamWindow::closeEvent(QCloseEvent* event)
+{
+    if (content_)
+        content_->SetPoppedOut(false);
+    event->accept();
+}

@@ -1,0 +1,182 @@
+// The integration window's streams: what a start publishes for each chosen kind, what the room's
+// refusals leave running, what a stop stops, and how the choice follows the video cards present.
+// The room's side is recorded; the live room is real.
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "capture/StreamSettings.h"
+#include "modules/DeckLink/DeckLinkSettingsController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "support/LogTail.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsController.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
+
+namespace {
+
+using Halvoren::StreamType;
+
+// The room as the controller sees it: each start gets an identifier, captures follow starts and stops.
+class RecordingStreams : public AppIntegrationsStreams {
+public:
+    std::set<StreamType> refused;
+    std::vector<std::string> calls;
+    std::map<std::string, StreamType> running;
+    Halvoren::ScreenshareSettings lastShare;
+
+    bool IsStreamStartAllowed(StreamType type) override { return !refused.count(type); }
+    std::string StartOutgoingStream(const Halvoren::StreamSettings& settings) override
+    {
+        const StreamType type = settings.GetBasicSettings().type;
+        if (const auto* share = dynamic_cast<const Halvoren::ScreenshareSettings*>(&settings))
+            lastShare = *share;
+        const std::string id = "s" + std::to_string(++count);
+        calls.push_back("start " + std::to_string(int(type)));
+        running[id] = type;
+        return id;
+    }
+    void StopOutgoingStream(const std::string& id) override
+    {
+        calls.push_back("stop " + std::to_string(int(running[id])));
+        running.erase(id);
+    }
+    void StopAllStreamsOfType(StreamType type) override
+    {
+        calls.push_back("stop all " + std::to_string(int(type)));
+        std::erase_if(running, [type](const auto& entry) { return entry.second == type; });
+    }
+    bool IsStreamTypeBeingCaptured(StreamType type) override
+    {
+        return std::any_of(running.begin(), running.end(), [type](const auto& e) { return e.second == type; });
+    }
+    void ShowNDIModal() override { calls.push_back("ndi modal"); }
+    int count = 0;
+};
+
+class AppIntegrationsControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        room = LiveRoom::Create();
+        settings = new DeckLinkSettingsController(&area);
+        settings->setObjectName(QStringLiteral("deckLinkSettingsController"));
+        controller = new AppIntegrationsController(&area);
+        auto owned = std::make_unique<RecordingStreams>();
+        streams = owned.get();
+        controller->Init(room, 4242, AppIntegrationType::AutodeskFlame, std::move(owned));
+    }
+    QQuickItem area;
+    std::shared_ptr<LiveRoom> room;
+    DeckLinkSettingsController* settings = nullptr;
+    AppIntegrationsController* controller = nullptr;
+    RecordingStreams* streams = nullptr;
+};
+
+struct StartCase {
+    const char* name;
+    StreamType selected;
+    std::set<StreamType> refused;
+    std::vector<std::string> calls;
+    bool shareRunsAfter;
+    const char* logged;
+};
+
+class AppIntegrationsStart : public AppIntegrationsControllerTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(AppIntegrationsStart, PublishesWhatTheRoomAllows)
+{
+    const StartCase& c = GetParam();
+    if (c.selected == StreamType::DeckLink)
+        settings->SetDevices({{7, "Card One"}});
+    ASSERT_EQ(controller->GetSelectedStreamType(), c.selected == StreamType::DeckLink ? StreamType::DeckLink
+                                                                                     : StreamType::Screenshare);
+    controller->SetSelectedStreamType(c.selected);
+    streams->refused = c.refused;
+    Halvoren::Test::LogTail log;
+    controller->startStream();
+    EXPECT_EQ(streams->calls, c.calls);
+    EXPECT_EQ(controller->IsCapturingScreenShare(), c.shareRunsAfter);
+    if (*c.logged)
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AppIntegrationsStart,
+    testing::Values(
+        StartCase{"WindowShare", StreamType::Screenshare, {}, {"start 14"}, true, ""},
+        StartCase{"WindowShareRefused", StreamType::Screenshare, {StreamType::Screenshare}, {}, false,
+                  "Attempt to start window share disallowed"},
+        StartCase{"ShareAndCard", StreamType::DeckLink, {}, {"start 14", "start 4"}, true, ""},
+        // The card refused: the share just started goes too, and the button does not read "Stop stream".
+        StartCase{"CardRefusedStopsTheShare", StreamType::DeckLink, {StreamType::DeckLink},
+                  {"start 14", "stop 14"}, false, "Attempt to start stream disallowed"},
+        StartCase{"ShareThenNetworkSourceModal", StreamType::NDI, {}, {"start 14", "ndi modal"}, true, ""}),
+    [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(AppIntegrationsControllerTest, TheWindowShareIsTheApplicationsWindowAt1080Lines)
+{
+    controller->startStream();
+    const Halvoren::ScreenshareSettings& share = streams->lastShare;
+    EXPECT_EQ(share.GetSourceName(), "Window: 4242");
+    EXPECT_EQ(share.params.video.resolution, Halvoren::k1080p);
+    EXPECT_EQ(share.params.video.frameRate, 30.0);
+    EXPECT_EQ(share.params.audio.sourceID, -1);
+    EXPECT_EQ(share.params.minBitRate, 1000000);
+    EXPECT_EQ(share.params.maxBitRate, 2097152);
+}
+
+struct StopCase {
+    StreamType selected;
+    std::vector<std::string> calls;
+};
+
+class AppIntegrationsStop : public AppIntegrationsControllerTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(AppIntegrationsStop, StopsTheShareAndTheChosenKind)
+{
+    controller->SetSelectedStreamType(GetParam().selected);
+    controller->stopStream();
+    EXPECT_EQ(streams->calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AppIntegrationsStop,
+                         testing::Values(StopCase{StreamType::Screenshare, {"stop all 14"}},
+                                         StopCase{StreamType::DeckLink, {"stop all 14", "stop all 4"}},
+                                         StopCase{StreamType::NDI, {"stop all 14", "stop all 11"}}));
+
+TEST_F(AppIntegrationsControllerTest, AVideoCardBecomesTheChoiceWhilePresent)
+{
+    EXPECT_FALSE(controller->IsDeckLinkAvailable());
+    EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::Screenshare);
+    QSignalSpy labels(settings, &DeckLinkSettingsController::SettingLabelsChanged);
+    settings->SetDevices({{7, "Card One"}, {9, "Card Two"}});
+    EXPECT_TRUE(controller->IsDeckLinkAvailable());
+    EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
+    EXPECT_EQ(settings->GetDeviceIDSelected(), 7);
+    EXPECT_GE(labels.count(), 1);
+    // The chosen card goes: the other one is chosen, DeckLink stays.
+    settings->SetDevices({{9, "Card Two"}});
+    EXPECT_EQ(settings->GetDeviceIDSelected(), 9);
+    EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
+    // The user picks the window share; the next change of the card list makes the card the choice again.
+    controller->SetSelectedStreamType(StreamType::Screenshare);
+    settings->SetDevices({{9, "Card Two"}, {11, "Card Three"}});
+    EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
+    // The last card goes: back to the window share.
+    settings->SetDevices({});
+    EXPECT_FALSE(controller->IsDeckLinkAvailable());
+    EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::Screenshare);
+    EXPECT_EQ(settings->GetDeviceIDSelected(), -1);
+}
+
+TEST_F(AppIntegrationsControllerTest, NothingStartsOnceTheRoomIsGone)
+{
+    room.reset();
+    controller->startStream();
+    EXPECT_TRUE(streams->calls.empty());
+    EXPECT_TRUE(controller->GetRoomName().isEmpty());
+}
+
+} // namespace

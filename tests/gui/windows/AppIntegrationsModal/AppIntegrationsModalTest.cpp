@@ -1,0 +1,84 @@
+// The integration window over a stand-in editing application (a titled X11 window of another
+// connection) under openbox, drawn on lavapipe: it sits at the application's corner, follows it when
+// it moves, minimises when another window comes in front, and shows its content.
+#include <QDir>
+#include <QQuickItem>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "NativeWindowUtils.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "support/WaitFor.h"
+#include "support/XWindowClient.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsController.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
+
+using Halvoren::Test::WaitFor;
+
+namespace {
+
+class EditingApplication {
+public:
+    EditingApplication(int x, int y)
+    {
+        window = client.Window(x, y, 900, 600, 0x30343a);
+        const char title[] = "DaVinci Resolve - Project";
+        client.SetProperty(window, "_NET_WM_NAME", client.Atom("UTF8_STRING"), 8, title, int(std::strlen(title)));
+    }
+    void Move(int x, int y)
+    {
+        const uint32_t values[] = {uint32_t(x), uint32_t(y)};
+        xcb_configure_window(client.Connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        client.Sync();
+    }
+    Halvoren::Test::XWindowClient client;
+    xcb_window_t window = 0;
+};
+
+TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
+{
+    EditingApplication application(100, 80);
+    ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(application.window); }, 10000));
+    auto room = LiveRoom::Create();
+    room->SetRoomName("Colour grade review");
+    QPointer<AppIntegrationsModal> modal =
+        AppIntegrationsModal::Create(int(application.window), room, AppIntegrationType::DavinciResolve);
+    ASSERT_TRUE(modal);
+    modal->show();
+    modal->SetTransparent(true);
+    ASSERT_TRUE(WaitFor([&] { return modal->IsQmlReady() && modal->GetController() != nullptr; }, 20000));
+    const QRect app = NativeWindowUtils::GetRectFromWindowId(application.window);
+    EXPECT_TRUE(WaitFor([&] { return modal->position() == app.topLeft() + QPoint(50, 110); }));
+    EXPECT_EQ(modal->GetController()->GetRoomName(), QStringLiteral("Colour grade review"));
+    EXPECT_EQ(modal->size(), QSize(540, 331));
+
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return modal->isExposed(); }));
+    const QRect area = modal->geometry();
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    modal->screen()
+        ->grabWindow(0, 0, 0, 1280, 720)
+        .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-window.png"));
+    Q_UNUSED(area);
+
+    // The application moves: the window follows its corner.
+    application.Move(300, 150);
+    EXPECT_TRUE(WaitFor([&] {
+        return modal->position() == NativeWindowUtils::GetRectFromWindowId(application.window).topLeft() + QPoint(50, 110);
+    }));
+    EXPECT_FALSE(modal->IsDragged());
+
+    // Another application comes in front: the window minimises.
+    Halvoren::Test::XWindowClient other;
+    other.Window(0, 0, 1280, 720, 0x808080);
+    EXPECT_TRUE(WaitFor([&] { return modal->visibility() == QWindow::Minimized || !modal->isExposed(); }, 10000));
+    modal->close();
+    EXPECT_TRUE(WaitFor([&] { return modal.isNull(); }));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// A stream popped out of a live room into its own window, as the live room makes it: on a 2560 x 1440
+// screen under openbox, drawn on lavapipe. The window shows the stream's current picture at once, sits
+// at 70 % of the screen, moves its bars in full screen and fades them when the pointer rests, reports
+// what it presents when the room asks, and puts the stream back on the stage when closed or when the
+// device is lost.
+#include <QQuickItem>
+#include <QScreen>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "capture/StreamIdentifier.h"
+#include "display/VideoFrameMetadataHandler.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Stream/StreamController.h"
+#include "render/VulkanContext.h"
+#include "support/WaitFor.h"
+#include "video/VideoFrameBuffer.h"
+#include "windows/StreamWindow/StreamWindow.h"
+#include "windows/StreamWindow/StreamWindowController.h"
+
+using Halvoren::Test::WaitFor;
+
+namespace {
+
+// Left half orange, right half blue.
+std::shared_ptr<Halvoren::VideoFrameBuffer> Picture(int width, int height)
+{
+    auto frame = std::make_shared<Halvoren::RGBFrameBuffer>(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char* pixel = frame->buffer + (y * width + x) * 4;
+            const bool left = x < width / 2;
+            pixel[0] = left ? 0xf0 : 0x20;
+            pixel[1] = left ? 0x80 : 0x60;
+            pixel[2] = left ? 0x20 : 0xf0;
+            pixel[3] = 0xff;
+        }
+    }
+    return frame;
+}
+
+const std::string kScreenId =
+    Halvoren::StreamIdentifier(Halvoren::StreamType::Screenshare, "screen-1", "user-alice", {}).ToString(true);
+
+class StreamWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        room = LiveRoom::Create();
+        room->StartInit();
+    }
+    void TearDown() override
+    {
+        room->Terminate();
+        room.reset();
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<StreamItem> PopOut(const std::string& id)
+    {
+        auto item = StreamItem::CreateIncoming(room, id, "Alice's screen", true);
+        room->AddStream(item);
+        item->SetCurrentFrame(Picture(640, 360));
+        item->SetPoppedOut(true);
+        EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(id) != nullptr; }));
+        return item;
+    }
+    static void Save(StreamWindow& window, const char* name)
+    {
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        const QRect area = window.geometry();
+        window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    std::shared_ptr<LiveRoom> room;
+};
+
+QQuickItem* Find(const std::shared_ptr<QQuickItem>& root, const char* name)
+{
+    return root->findChild<QQuickItem*>(QLatin1String(name));
+}
+
+TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClosed)
+{
+    const auto item = PopOut(kScreenId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+    EXPECT_EQ(window->geometry(), QRect(384, 216, 1792, 1007));
+    EXPECT_EQ(window->minimumSize(), QSize(600, 400));
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+
+    // The stage's current picture, before any new frame.
+    StreamController* view = window->GetStreamController();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetSourceWidth(), 640);
+    EXPECT_TRUE(view->IsDetached());
+    EXPECT_EQ(window->GetWindowController()->GetStreamController(), view);
+    ASSERT_NE(window->GetPlayBar(), nullptr);
+    EXPECT_TRUE(window->GetPlayBar()->IsPlayBarPoppedOut());
+    const auto root = window->GetRootItem().lock();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Find(root, "streamTitle")->property("text").toString(), QStringLiteral("Alice's screen"));
+    QCoreApplication::processEvents();
+    Save(*window, "stream-window");
+
+    // Closing puts it back on the stage; the room drops the window.
+    window->close();
+    EXPECT_FALSE(item->IsPoppedOut());
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(kScreenId) == nullptr; }));
+}
+
+TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
+{
+    PopOut(kScreenId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+    const auto root = window->GetRootItem().lock();
+    QQuickItem* playBarRow = Find(root, "playBarContainer");
+    QQuickItem* titleBar = Find(root, "actionBar");
+    QQuickItem* buttons = Find(root, "topPanelActions");
+    QQuickItem* stream = Find(root, "streamContainer");
+    ASSERT_TRUE(playBarRow && titleBar && buttons && stream);
+    const QRectF windowedTitle(titleBar->position(), titleBar->size());
+    const qreal windowedRowWidth = playBarRow->width();
+
+    // The play bar's button asks for full screen; the window follows it.
+    window->GetPlayBar()->toggleFullScreen();
+    EXPECT_TRUE(window->IsFullScreen());
+    EXPECT_TRUE(window->GetWindowController()->IsFullScreen());
+    ASSERT_TRUE(WaitFor([&] { return window->visibility() == QWindow::FullScreen && window->width() == 2560; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titleBar->width(), 400);
+    EXPECT_EQ(buttons->width(), 400);
+    EXPECT_EQ(playBarRow->width(), 820);
+    EXPECT_DOUBLE_EQ(titleBar->x() + titleBar->width() / 2, stream->width() / 2);
+    EXPECT_DOUBLE_EQ(playBarRow->y() + playBarRow->height(), stream->height() - 100);
+    Save(*window, "stream-window-full-screen");
+
+    // The pointer rests: the bars fade out; it moves: they come back.
+    Find(root, "playBarTimer")->setProperty("interval", 10);
+    window->GetWindowController()->SetInactiveMouse(false);
+    ASSERT_TRUE(WaitFor([&] { return window->GetWindowController()->IsInactiveMouse(); }));
+    EXPECT_EQ(root->state(), QStringLiteral("FULLSCREENHIDDEN"));
+    EXPECT_TRUE(WaitFor([&] { return titleBar->opacity() == 0.0; }));
+    Find(root, "playBarTimer")->setProperty("interval", 600000);
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &move);
+    EXPECT_FALSE(window->GetWindowController()->IsInactiveMouse());
+    EXPECT_EQ(root->state(), QStringLiteral("FULLSCREENVISIBLE"));
+
+    // The maximise button of a full-screen window leaves full screen without maximising.
+    QMetaObject::invokeMethod(Find(root, "maximizeButton"), "clicked");
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_FALSE(window->IsMaximized());
+    EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
+    EXPECT_EQ(playBarRow->width(), windowedRowWidth);
+    window->close();
+}
+
+struct MetadataCase {
+    const char* name;
+    std::string streamId;
+    bool reported;
+};
+
+class StreamWindowMetadata : public StreamWindowTest, public testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(StreamWindowMetadata, IsReportedForAStreamWithAnIdentifierOnly)
+{
+    const MetadataCase& c = GetParam();
+    PopOut(c.streamId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(c.streamId);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto handler = std::make_shared<Halvoren::VideoFrameMetadataHandler>(window.get());
+    const auto manager = room->GetVideoFrameMetadataManager();
+    manager->AddHandler(c.streamId, handler);
+    // The room's manager asks once a second.
+    EXPECT_TRUE(WaitFor([&] { return handler->GetMetadata().has_value(); }, 3000) == c.reported);
+    if (c.reported) {
+        EXPECT_EQ(handler->GetMetadata()->sourceWidth, 640);
+        EXPECT_GT(handler->GetMetadata()->displayWidth, 0);
+    }
+    manager->RemoveHandler(c.streamId, handler);
+    window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamWindowMetadata,
+                         testing::Values(MetadataCase{"Screen", kScreenId, true},
+                                         MetadataCase{"NoIdentifier", "placeholder", false}),
+                         [](const testing::TestParamInfo<MetadataCase>& info) { return info.param.name; });
+
+TEST_F(StreamWindowTest, ALostDeviceClosesTheWindowAndTheStreamReturns)
+{
+    const auto item = PopOut(kScreenId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    Halvoren::Render::VulkanContext::GetContext(0)->ResetDevice();
+    EXPECT_TRUE(WaitFor([&] { return !item->IsPoppedOut(); }));
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(kScreenId) == nullptr; }));
+}
+
+} // namespace
