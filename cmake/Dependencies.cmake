@@ -11,7 +11,7 @@ list(FILTER _halvoren_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE
 set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_halvoren_test_definitions}")
 # The GUI library's Qt modules; a core-only build goes without them.
 if(NOT HALVOREN_CORE_ONLY)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Quick QuickControls2 Svg QuickTest ShaderTools WebView)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Quick QuickControls2 Svg QuickTest ShaderTools)
 endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)

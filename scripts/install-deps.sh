@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qt5compat-graphicaleffects
   # web pages inside windows (support chat, web sign-in): Qt WebView over Qt WebEngine
-  qt6-webview-dev qml6-module-qtwebview qml6-module-qtwebengine
+  qml6-module-qtwebview qml6-module-qtwebengine
   # GUI: QML tests, fonts and icons the resources are made from, a window manager for window tests
   qml6-module-qttest fonts-inter fonts-dejavu-core adwaita-icon-theme openbox x11-utils
   # media

@@ -1,9 +1,9 @@
 #include "HalvorenApp.h"
 
 #include <QFontDatabase>
+#include <QLibrary>
 #include <QQuickWindow>
 #include <QSslConfiguration>
-#include <QtWebView/QtWebView>
 
 #include "NativeUICaller.h"
 #include "backend/AccountService.h"
@@ -34,9 +34,15 @@ void HalvorenApp::SetUpEnvironment()
     // Subpixel text would leave colour above alpha in the composited QML image.
     qputenv("QSG_DISTANCEFIELD_ANTIALIASING", "gray");
     qInstallMessageHandler(Halvoren::Logger::LogQtMessage);
-    // Web pages in windows (support chat, web sign-in) draw through Qt WebEngine, which must be set up
-    // before the application object.
-    QtWebView::initialize();
+    // Web pages in windows (support chat, web sign-in) draw through Qt WebEngine, which must be set up on
+    // this thread before the application object. Qt WebView is loaded here rather than linked: linked,
+    // it would start WebEngine in every process that uses this library.
+    QLibrary webView(QStringLiteral("Qt6WebView"), 6);
+    using Initialize = void (*)();
+    if (auto initialize = reinterpret_cast<Initialize>(webView.resolve("_ZN9QtWebView10initializeEv")))
+        initialize();
+    else
+        LOG(Halvoren::Logger::Warning, "App", "No web view: %s", webView.errorString().toUtf8().constData());
 }
 
 void HalvorenApp::PrepareQMLRendering()

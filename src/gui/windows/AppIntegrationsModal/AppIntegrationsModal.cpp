@@ -43,6 +43,11 @@ AppIntegrationsModal::AppIntegrationsModal(int windowNumber, std::weak_ptr<LiveR
 
 AppIntegrationsModal::~AppIntegrationsModal() = default;
 
+AppIntegrationsController* AppIntegrationsModal::GetController() const
+{
+    return controller_;
+}
+
 void AppIntegrationsModal::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == geometryTimerId_) {

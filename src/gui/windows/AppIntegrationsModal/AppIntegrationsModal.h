@@ -27,7 +27,7 @@ public:
 
     // One step of following the application (the timer's).
     void UpdateGeometry();
-    AppIntegrationsController* GetController() const { return controller_; }
+    AppIntegrationsController* GetController() const;
     bool IsDragged() const { return dragged_; }
 
     void InvalidateQml() override;

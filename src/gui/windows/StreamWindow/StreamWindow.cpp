@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QQmlEngine>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -81,11 +80,15 @@ void StreamWindow::OnQmlReady()
             streamController_->SetDrawingEnabled(true);
             // The picture the stage showed, before the next frame arrives.
             streamController_->SetCurrentFrame(content_->GetCurrentFrame());
-            QQmlProperty anchors(streamController_, QStringLiteral("anchors"));
-            if (auto* anchorsObject = anchors.read().value<QObject*>()) {
-                for (const char* edge : {"top", "bottom", "left", "right"})
-                    anchorsObject->setProperty(edge, container->property(edge));
-            }
+            // The view fills the stream area, as anchored to its four edges.
+            QPointer<StreamController> view = streamController_;
+            const auto fill = [view, container] {
+                if (view)
+                    view->setSize(container->size());
+            };
+            connect(container, &QQuickItem::widthChanged, streamController_, fill);
+            connect(container, &QQuickItem::heightChanged, streamController_, fill);
+            fill();
         }
         windowController_->SetStreamController(streamController_);
         windowController_->hideWindowStandardButtons();

@@ -98,8 +98,9 @@ TEST_P(AppIntegrationsStart, PublishesWhatTheRoomAllows)
     controller->startStream();
     EXPECT_EQ(streams->calls, c.calls);
     EXPECT_EQ(controller->IsCapturingScreenShare(), c.shareRunsAfter);
-    if (*c.logged)
+    if (*c.logged) {
         EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

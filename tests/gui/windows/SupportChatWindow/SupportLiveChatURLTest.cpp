@@ -59,7 +59,7 @@ TEST_P(SupportChatURL, CarriesTheAccountTheRoomAndTheClient)
         QUrl::toPercentEncoding(QStringLiteral("Desktop client 4.2 | ") + QSysInfo::prettyProductName());
     QByteArray expected(c.expected);
     expected.replace("CLIENT", client);
-    EXPECT_EQ(GetSupportLiveChatURL(c.roomName, c.roomHash).toEncoded(), expected);
+    EXPECT_EQ(GetSupportLiveChatURL(c.roomName, c.roomHash).toEncoded().toStdString(), expected.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

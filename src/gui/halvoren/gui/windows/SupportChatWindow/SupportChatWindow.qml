@@ -1,5 +1,4 @@
 import QtQuick
-import QtWebView
 
 // A web page filling the window; the window sets url before the document completes, so the page
 // loads once.
@@ -12,9 +11,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.url.toString() !== ""
-        sourceComponent: WebView {
-            objectName: "webView"
-            url: root.url
-        }
+        source: "qrc:/halvoren/gui/windows/WebViewWindow/WebPage.qml"
+        onLoaded: item.url = Qt.binding(() => root.url)
     }
 }
