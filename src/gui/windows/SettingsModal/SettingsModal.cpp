@@ -32,17 +32,12 @@ SettingsModal::SettingsModal()
         frame->SetDragEnabled(true);
         frame->SetTitleBarEnabled(true);
         frame->SetModalName(QStringLiteral("Halvoren Studio Settings"));
-        frame->setSize(QSizeF(kSize));
     }
     if (QScreen* current = screen()) {
         QRect area(QPoint(), kSize);
         area.moveCenter(current->availableGeometry().center());
-        setGeometry(area);
+        setPosition(area.topLeft());
     }
-    auto hideButtons = [this] { NativeWindowUtils::HideWindowStandardButtons(winId()); };
-    connect(this, &QWindow::widthChanged, this, hideButtons);
-    connect(this, &QWindow::heightChanged, this, hideButtons);
-    hideButtons();
 }
 
 void SettingsModal::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
+#include "log/Logger.h"
 #include "support/LogTail.h"
 #include "windows/SupportChatWindow/SupportChatWindow.h"
 #include "windows/SupportChatWindow/SupportLiveChatURL.h"
@@ -55,10 +56,11 @@ TEST_P(SupportChatURL, CarriesTheAccountTheRoomAndTheClient)
     const URLCase& c = GetParam();
     Halvoren::Configuration::SetPropertyString("ChatSupportURL", c.base);
     AccountService::Instance()->UpdateAccountInfo(c.account);
-    const QByteArray client =
-        QUrl::toPercentEncoding(QStringLiteral("Desktop client 4.2 | ") + QSysInfo::prettyProductName());
+    // The client item as a query encodes it.
+    QUrlQuery client;
+    client.addQueryItem(QStringLiteral("client"), QStringLiteral("Desktop client 4.2 | ") + QSysInfo::prettyProductName());
     QByteArray expected(c.expected);
-    expected.replace("CLIENT", client);
+    expected.replace("client=CLIENT", client.toString(QUrl::FullyEncoded).toUtf8());
     EXPECT_EQ(GetSupportLiveChatURL(c.roomName, c.roomHash).toEncoded().toStdString(), expected.toStdString());
 }
 
@@ -104,9 +106,11 @@ TEST(SupportChatFallback, OpensTheAddressInTheBrowserAndLogsItWithoutThePersonal
     AccountService::Instance()->UpdateAccountInfo(Account("Ada Lovelace", "ada@example.test"));
     RecordingHandler handler;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "Open");
+    Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Debug);
     Halvoren::Test::LogTail log;
 
     SupportChatWindow::ShowBrowserFallback("Room", "hash");
+    Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Info);
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     AccountService::Instance()->UpdateAccountInfo(std::nullopt);
