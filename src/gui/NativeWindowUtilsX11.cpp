@@ -3,6 +3,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,25 +59,112 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool IsViewable(xcb_connection_t* c, xcb_window_t window, bool* overrideRedirect = nullptr)
+bool IsViewable(xcb_connection_t* c, xcb_window_t window)
 {
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (overrideRedirect)
-        *overrideRedirect = attributes && attributes->override_redirect;
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The atoms the stacking question needs, interned once per connection (the names are sent together and
+// their replies read after), since the integration window asks thirty times a second.
+struct StackingAtoms {
+    xcb_atom_t clientListStacking = XCB_ATOM_NONE;
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t above = XCB_ATOM_NONE;
+    xcb_atom_t hidden = XCB_ATOM_NONE;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    xcb_atom_t normal = XCB_ATOM_NONE;
+    xcb_atom_t dialog = XCB_ATOM_NONE;
+};
+
+StackingAtoms GetStackingAtoms(xcb_connection_t* c)
+{
+    static std::mutex lock;
+    static xcb_connection_t* internedFor = nullptr;
+    static StackingAtoms atoms;
+    std::lock_guard guard(lock);
+    if (internedFor == c)
+        return atoms;
+    const std::array names{"_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_HIDDEN",
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (size_t i = 0; i < names.size(); ++i)
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, names.size()> values{};
+    bool complete = true;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        complete = complete && reply;
+    }
+    const StackingAtoms result{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+    // A failed reply (a broken connection) is not remembered: the next question asks again.
+    if (complete) {
+        atoms = result;
+        internedFor = c;
+    }
+    return result;
+}
+
+std::vector<uint32_t> ListPropertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
 // A window kept above the rest, or one that is not an ordinary application window, does not hide
 // what lies beneath it from the user's point of view.
-bool IsOrdinaryWindow(xcb_connection_t* c, xcb_window_t window)
+bool IsOrdinaryWindow(const StackingAtoms& atoms, const std::vector<uint32_t>& state,
+                      const std::vector<uint32_t>& types)
 {
-    const auto state = ListProperty(c, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-    if (Contains(state, Atom(c, "_NET_WM_STATE_ABOVE")) || Contains(state, Atom(c, "_NET_WM_STATE_HIDDEN")))
+    if (Contains(state, atoms.above) || Contains(state, atoms.hidden))
         return false;
-    const auto types = ListProperty(c, window, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
-    return types.empty() || types.front() == Atom(c, "_NET_WM_WINDOW_TYPE_NORMAL")
-        || types.front() == Atom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    return types.empty() || types.front() == atoms.normal || types.front() == atoms.dialog;
+}
+
+// The top-most window, from the top of a bottom-to-top stacking order, that a user sees as an
+// application's window: viewable, not override-redirect, ordinary. The questions about a few windows
+// go out together and their replies are read after, so a step costs one round trip per batch, and
+// the window sought is usually in the first.
+std::optional<xcb_window_t> FrontOrdinaryWindow(xcb_connection_t* c, const StackingAtoms& atoms,
+                                                const std::vector<uint32_t>& stacking)
+{
+    constexpr size_t kBatch = 8;
+    struct Questions {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t state;
+        xcb_get_property_cookie_t types;
+    };
+    for (size_t done = 0; done < stacking.size();) {
+        const size_t count = std::min(kBatch, stacking.size() - done);
+        std::array<Questions, kBatch> asked{};
+        for (size_t i = 0; i < count; ++i) {
+            const xcb_window_t window = stacking[stacking.size() - 1 - (done + i)];
+            asked[i] = {xcb_get_window_attributes(c, window),
+                        xcb_get_property(c, 0, window, atoms.state, XCB_ATOM_ATOM, 0, 64),
+                        xcb_get_property(c, 0, window, atoms.type, XCB_ATOM_ATOM, 0, 64)};
+        }
+        std::optional<xcb_window_t> found;
+        // Every reply is read, the ones after the answer too, so that none is left on the connection.
+        for (size_t i = 0; i < count; ++i) {
+            Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
+            const std::vector<uint32_t> state = ListPropertyReply(c, asked[i].state);
+            const std::vector<uint32_t> types = ListPropertyReply(c, asked[i].types);
+            if (found || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect)
+                continue;
+            if (IsOrdinaryWindow(atoms, state, types))
+                found = stacking[stacking.size() - 1 - (done + i)];
+        }
+        if (found)
+            return found;
+        done += count;
+    }
+    return std::nullopt;
 }
 
 // The client whose frame a top-level child of the root is: the frame itself when it is the client.
@@ -101,12 +191,12 @@ QRect GetRectFromWindowId(quint64 window)
     if (!c || !window)
         return {};
     const auto id = static_cast<xcb_window_t>(window);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-    if (!geometry)
-        return {};
-    Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, Root(c), 0, 0), nullptr));
-    if (!origin)
+    // Both questions go out before either reply is read: one round trip.
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto originCookie = xcb_translate_coordinates(c, id, Root(c), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!geometry || !origin)
         return {};
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
@@ -158,9 +248,10 @@ bool IsTopMostWindow(quint64 window)
         return false;
     const auto wanted = static_cast<xcb_window_t>(window);
     const xcb_window_t root = Root(c);
+    const StackingAtoms atoms = GetStackingAtoms(c);
     // With a window manager its stacking list (bottom to top) holds the clients; without one the
     // root's children are the windows themselves, also bottom to top.
-    auto stacking = ListProperty(c, root, Atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    auto stacking = ListPropertyReply(c, xcb_get_property(c, 0, root, atoms.clientListStacking, XCB_ATOM_WINDOW, 0, 4096));
     const bool managed = !stacking.empty();
     if (!managed) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
@@ -169,13 +260,10 @@ bool IsTopMostWindow(quint64 window)
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         stacking.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-        bool overrideRedirect = false;
-        if (!IsViewable(c, *it, &overrideRedirect) || overrideRedirect || !IsOrdinaryWindow(c, *it))
-            continue;
-        return managed ? *it == wanted : FrameHoldsClient(c, *it, wanted);
-    }
-    return false;
+    const std::optional<xcb_window_t> front = FrontOrdinaryWindow(c, atoms, stacking);
+    if (!front)
+        return false;
+    return managed ? *front == wanted : FrameHoldsClient(c, *front, wanted);
 }
 
 std::vector<quint64> GetWindowList()

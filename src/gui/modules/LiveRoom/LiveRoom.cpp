@@ -1,5 +1,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
@@ -11,6 +14,7 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "windows/MainWindow/MainWindow.h"
 #include "windows/StreamWindow/StreamWindow.h"
+#include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
 namespace {
 
@@ -109,6 +113,7 @@ void LiveRoom::Terminate()
 {
     for (auto& [id, window] : std::exchange(streamWindows_, {}))
         window->hide();
+    AttachThumbnailsView();
     // The screens show this session only.
     DeleteLobbyView();
     DropItem(liveRoomView_);
@@ -246,6 +251,34 @@ void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
     streamWindows_.erase(found);
     window->hide();
     // Released after the current event: this may run inside the window's own close.
+    QMetaObject::invokeMethod(
+        this, [window] {}, Qt::QueuedConnection);
+}
+
+void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize)
+{
+    AttachThumbnailsView();
+    thumbnailsWindow_ = ThumbnailsWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()), layout);
+    QScreen* screen = nullptr;
+    if (const auto window = mainWindow_.lock())
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect area(QPoint(), attachedSize);
+        area.moveCenter(screen->availableGeometry().center());
+        thumbnailsWindow_->setGeometry(area);
+    }
+    thumbnailsWindow_->Show();
+}
+
+void LiveRoom::AttachThumbnailsView()
+{
+    if (!thumbnailsWindow_)
+        return;
+    std::shared_ptr<ThumbnailsWindow> window = std::move(thumbnailsWindow_);
+    window->hide();
+    // Released after the current event: this may run inside one of the window's own events.
     QMetaObject::invokeMethod(
         this, [window] {}, Qt::QueuedConnection);
 }

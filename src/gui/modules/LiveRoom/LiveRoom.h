@@ -6,16 +6,19 @@
 #include <string>
 
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/Room/StreamRoom.h"
+#include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
 class LiveRoomViewController;
 class LobbyViewController;
 class MainWindow;
 class StreamWindow;
+class ThumbnailsWindow;
 namespace Halvoren {
 class VideoFrameMetadataManager;
 }
@@ -84,6 +87,11 @@ public:
     std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager();
     // The window of a popped-out stream; empty when the stream is on the stage.
     std::shared_ptr<StreamWindow> GetStreamWindow(const std::string& streamId) const;
+    // The thumbnails in a window of their own, centred on the main window's screen at the size they
+    // had attached; an earlier detached window goes first.
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize);
+    void AttachThumbnailsView();
+    std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
 
 Q_SIGNALS:
     void ScreenChanged();
@@ -104,4 +112,5 @@ private:
     QPointer<LiveRoomViewController> liveRoomView_;
     std::shared_ptr<Halvoren::VideoFrameMetadataManager> metadataManager_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
+    std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
 };

@@ -50,6 +50,12 @@ PlayBarController* StreamWindow::GetPlayBar() const
 void StreamWindow::Show()
 {
     NativeWindowUtils::SetUpFloatingNativeWindow(this);
+    // Placed before it is mapped: a window manager places a new window itself unless the window
+    // states a position when it appears, and a later move is not always followed.
+    if (QScreen* current = screen()) {
+        setGeometry(StreamWindowGeometry::StartGeometry(current->availableGeometry()));
+        setMinimumSize(StreamWindowGeometry::kMinimumSize);
+    }
     show();
 }
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QScreen>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "support/WaitFor.h"
 #include "support/XWindowClient.h"
+#include "support/gui/WindowImage.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 
@@ -55,16 +55,25 @@ TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
     EXPECT_EQ(modal->GetController()->GetRoomName(), QStringLiteral("Colour grade review"));
     EXPECT_EQ(modal->size(), QSize(540, 331));
 
+    // On the X server: the window's dark body and the white of its texts.
+    QImage shown;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shown = Halvoren::Test::ReadWindowImage(modal->winId(), QRect(QPoint(0, 0), modal->size()));
+            if (shown.isNull() || QColor(shown.pixel(10, 200)) != QColor(0x1f, 0x1f, 0x1f))
+                return false;
+            int white = 0;
+            for (int y = 40; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x)
+                    white += qRed(shown.pixel(x, y)) > 0xe0 && qGreen(shown.pixel(x, y)) > 0xe0 && qBlue(shown.pixel(x, y)) > 0xe0;
+            }
+            return white > 200;
+        },
+        20000))
+        << "the window's content never reached the screen";
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(WaitFor([&] { return modal->isExposed(); }));
-    const QRect area = modal->geometry();
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
-    modal->screen()
-        ->grabWindow(0, 0, 0, 1280, 720)
-        .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-window.png"));
-    Q_UNUSED(area);
+    // With the application beneath it, as a user sees them.
+    modal->screen()->grabWindow(0, 0, 0, 1280, 720).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-window.png"));
 
     // The application moves: the window follows its corner.
     application.Move(300, 150);

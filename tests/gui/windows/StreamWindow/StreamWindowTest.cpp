@@ -8,6 +8,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "NativeWindowUtils.h"
 #include "capture/StreamIdentifier.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "modules/LiveRoom/LiveRoom.h"
@@ -16,10 +17,12 @@
 #include "modules/Stream/StreamController.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
+#include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/StreamWindow/StreamWindowController.h"
 
+using Halvoren::Test::ReadWindowImage;
 using Halvoren::Test::WaitFor;
 
 namespace {
@@ -66,13 +69,35 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(id) != nullptr; }));
         return item;
     }
-    static void Save(StreamWindow& window, const char* name)
+    // What the X server shows of the window once it has the given size and the stream's left (orange)
+    // half has reached it; null when that never happens.
+    static QImage WaitForPicture(StreamWindow& window, QSize size)
+    {
+        const auto root = window.GetRootItem().lock();
+        auto* container = root->findChild<QQuickItem*>(QStringLiteral("streamContainer"));
+        QImage image;
+        const bool shown = WaitFor(
+            [&] {
+                if (window.size() != size)
+                    return false;
+                // A point in the left quarter of the stream area.
+                const QPoint orangePoint =
+                    container->mapToScene(QPointF(container->width() / 4, container->height() / 2)).toPoint();
+                image = ReadWindowImage(window.winId(), QRect(QPoint(0, 0), size));
+                if (image.isNull() || !image.rect().contains(orangePoint))
+                    return false;
+                const QRgb pixel = image.pixel(orangePoint);
+                return qRed(pixel) > 0xc0 && qGreen(pixel) > 0x50 && qGreen(pixel) < 0xb0 && qBlue(pixel) < 0x60;
+            },
+            20000);
+        return shown ? image : QImage();
+    }
+    static void Save(const QImage& image, const char* name)
     {
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-        const QRect area = window.geometry();
-        window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-            .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
     }
+
     std::shared_ptr<LiveRoom> room;
 };
 
@@ -87,7 +112,12 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
     ASSERT_TRUE(window);
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
-    EXPECT_TRUE(WaitFor([&] { return window->size() == QSize(1792, 1007); }));
+    // 70 % of the 2560 x 1440 screen, centred, where the X server has it (not only where Qt thinks it is).
+    const QRect centred(384, 216, 1792, 1007);
+    EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::GetRectFromWindowId(window->winId()) == centred; }))
+        << "at " << NativeWindowUtils::GetRectFromWindowId(window->winId()).x() << ","
+        << NativeWindowUtils::GetRectFromWindowId(window->winId()).y();
+    EXPECT_EQ(window->geometry(), centred);
     EXPECT_EQ(window->minimumSize(), QSize(600, 400));
     EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
 
@@ -102,8 +132,9 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     const auto root = window->GetRootItem().lock();
     ASSERT_TRUE(root);
     EXPECT_EQ(Find(root, "streamTitle")->property("text").toString(), QStringLiteral("Alice's screen"));
-    QCoreApplication::processEvents();
-    Save(*window, "stream-window");
+    const QImage shown = WaitForPicture(*window, QSize(1792, 1007));
+    ASSERT_FALSE(shown.isNull()) << "the stream's picture never reached the screen";
+    Save(shown, "stream-window");
 
     // Closing puts it back on the stage; the room drops the window.
     window->close();
@@ -136,7 +167,9 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_EQ(playBarRow->width(), 820);
     EXPECT_DOUBLE_EQ(titleBar->x() + titleBar->width() / 2, stream->width() / 2);
     EXPECT_DOUBLE_EQ(playBarRow->y() + playBarRow->height(), stream->height() - 100);
-    Save(*window, "stream-window-full-screen");
+    const QImage fullScreen = WaitForPicture(*window, QSize(2560, 1440));
+    ASSERT_FALSE(fullScreen.isNull()) << "the stream's picture never reached the screen in full screen";
+    Save(fullScreen, "stream-window-full-screen");
 
     // The pointer rests: the bars fade out; it moves: they come back.
     root->findChild<QObject*>(QStringLiteral("playBarTimer"))->setProperty("interval", 10);

@@ -13,6 +13,7 @@
 #include "Interface.h"
 #include "config/Configuration.h"
 #include "support/WaitFor.h"
+#include "support/gui/WindowImage.h"
 #include "windows/SupportChatWindow/SupportChatWindow.h"
 #include "windows/WebViewWindow/WebViewWindow.h"
 
@@ -58,9 +59,16 @@ protected:
     }
 };
 
+// What the X server shows of the window: the browser engine draws into the scene by its own path, which
+// a re-render of the scene for a grab does not take.
+QImage OnScreen(QQuickWindow& window)
+{
+    return Halvoren::Test::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), window.size()));
+}
+
 bool ShowsThePage(QQuickWindow& window)
 {
-    const QImage image = window.grabWindow();
+    const QImage image = OnScreen(window);
     // The page's green, inside the frame.
     return !image.isNull() && QColor(image.pixel(image.width() / 2, image.height() - 40)) == QColor(0x2e, 0x8b, 0x57);
 }
@@ -79,7 +87,7 @@ TEST_F(WebPageWindowTest, TheSupportChatShowsThePageOfItsAddress)
     EXPECT_TRUE(server.requestLines[0].startsWith("GET /chat?noBrowserCheck=true&room_name=Grade&client="))
         << server.requestLines[0].constData();
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    window->grabWindow().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/support-chat-window.png"));
+    OnScreen(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/support-chat-window.png"));
     window->hide();
 }
 

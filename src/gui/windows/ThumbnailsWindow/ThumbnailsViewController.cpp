@@ -1,0 +1,41 @@
+#include "ThumbnailsViewController.h"
+
+#include <QScreen>
+
+#include "NativeWindowUtils.h"
+#include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
+
+ThumbnailsViewController::ThumbnailsViewController(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+QWindow* ThumbnailsViewController::GetRootWindow() const
+{
+    return rootWindow_.data();
+}
+
+void ThumbnailsViewController::SetRootWindow(ThumbnailsWindow* window)
+{
+    if (window == rootWindow_)
+        return;
+    if (rootWindow_)
+        disconnect(rootWindow_, nullptr, this, nullptr);
+    rootWindow_ = window;
+    Q_EMIT RootWindowChanged();
+    // Another screen, other limits.
+    if (window)
+        connect(window, &QWindow::screenChanged, this, &ThumbnailsViewController::updateWindowSize);
+}
+
+QRect ThumbnailsViewController::GetAvailableScreenGeometry() const
+{
+    QScreen* screen = rootWindow_ ? rootWindow_->screen() : nullptr;
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void ThumbnailsViewController::hideWindowStandardButtons()
+{
+    if (rootWindow_)
+        NativeWindowUtils::HideWindowStandardButtons(rootWindow_->winId());
+}

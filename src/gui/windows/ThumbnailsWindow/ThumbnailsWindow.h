@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+class LiveRoom;
+
+// The room's thumbnails detached from the main window into a floating window of their own, in one of
+// the thumbnail layouts. The live room makes, shows and drops it; a lost device closes it, and it stays
+// hidden until the room detaches the thumbnails again. GUI thread only.
+class ThumbnailsWindow : public VulkanWindow {
+    Q_OBJECT
+    // The document sizes the window by it.
+    Q_PROPERTY(int layout READ GetLayoutNumber CONSTANT)
+public:
+    static std::shared_ptr<ThumbnailsWindow> Create(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout);
+
+    ThumbnailsWindow(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout);
+
+    ThumbnailsLayout GetLayout() const { return layout_; }
+    int GetLayoutNumber() const { return static_cast<int>(layout_); }
+    void Show();
+
+public Q_SLOTS:
+    void OnQmlReady() override;
+    void OnDeviceReset() override;
+
+private:
+    std::weak_ptr<LiveRoom> room_;
+    ThumbnailsLayout layout_;
+};

@@ -1,0 +1,115 @@
+// The room's thumbnails detached into a window of their own, as the live room makes it: under openbox,
+// drawn on lavapipe. The window holds a tile per stream, takes the size limits of its layout, is
+// dropped when the thumbnails are attached again and closes when the device is lost.
+#include <QDir>
+#include <QQuickItem>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include "capture/StreamIdentifier.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+#include "render/VulkanContext.h"
+#include "support/WaitFor.h"
+#include "support/gui/WindowImage.h"
+#include "windows/ThumbnailsWindow/ThumbnailsViewController.h"
+#include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
+
+using Halvoren::Test::WaitFor;
+
+namespace {
+
+class ThumbnailsWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        room = LiveRoom::Create();
+        room->StartInit();
+        for (const char* user : {"user-alice", "user-bob"}) {
+            const std::string id =
+                Halvoren::StreamIdentifier(Halvoren::StreamType::Screenshare, "screen-1", user, {}).ToString(true);
+            room->AddStream(StreamItem::CreateIncoming(room, id, std::string(user) + "'s screen", true));
+        }
+    }
+    void TearDown() override
+    {
+        room->Terminate();
+        room.reset();
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<ThumbnailsWindow> Detach(ThumbnailsLayout layout)
+    {
+        room->ShowDetachedThumbnailsView(layout, QSize(800, 300));
+        const std::shared_ptr<ThumbnailsWindow> window = room->GetThumbnailsWindow();
+        EXPECT_TRUE(window);
+        if (window)
+            EXPECT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+        return window;
+    }
+    std::shared_ptr<LiveRoom> room;
+};
+
+TEST_F(ThumbnailsWindowTest, AHorizontalStripHoldsATilePerStreamAndKeepsItsHeight)
+{
+    const auto window = Detach(ThumbnailsLayout::Horizontal);
+    ASSERT_TRUE(window);
+    const auto root = window->GetRootItem().lock();
+    ASSERT_TRUE(root);
+    auto* view = qobject_cast<ThumbnailsViewController*>(root.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetRootWindow(), window.get());
+    EXPECT_EQ(view->GetAvailableScreenGeometry(), window->screen()->availableGeometry());
+    auto* thumbnails = root->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    ASSERT_NE(thumbnails, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }));
+
+    // Two 192 x 108 thumbnails 8 apart, with the margins: the strip cannot change its height.
+    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(404, 150); }));
+    EXPECT_EQ(window->maximumHeight(), 150);
+    EXPECT_TRUE(WaitFor([&] { return window->height() == 150; }));
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+
+    // A screen change makes the document size the window again.
+    window->setMinimumSize(QSize(10, 10));
+    Q_EMIT view->updateWindowSize();
+    EXPECT_EQ(window->minimumSize(), QSize(404, 150));
+
+    QImage shown;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shown = Halvoren::Test::ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size()));
+            // The bar's title is white text on the window's dark background.
+            for (int x = 0; !shown.isNull() && x < shown.width() / 3; ++x) {
+                if (qRed(shown.pixel(x, 15)) > 0xe0 && qGreen(shown.pixel(x, 15)) > 0xe0)
+                    return true;
+            }
+            return false;
+        },
+        20000))
+        << "the window's document never reached the screen";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    shown.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/thumbnails-window.png"));
+
+    // Attached again: the room drops the window.
+    room->AttachThumbnailsView();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(room->GetThumbnailsWindow(), nullptr);
+}
+
+TEST_F(ThumbnailsWindowTest, AnotherLayoutReplacesTheWindowAndALostDeviceClosesIt)
+{
+    const auto first = Detach(ThumbnailsLayout::Horizontal);
+    const auto window = Detach(ThumbnailsLayout::Vertical);
+    ASSERT_TRUE(first && window);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(window->GetLayout(), ThumbnailsLayout::Vertical);
+    // One thumbnail wide, two high: the column cannot change its width.
+    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(204, 266); }));
+    EXPECT_EQ(window->maximumWidth(), 204);
+
+    Halvoren::Render::VulkanContext::GetContext(0)->ResetDevice();
+    EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+}
+
+} // namespace
