@@ -23,16 +23,17 @@ std::shared_ptr<SettingsModal> SettingsModal::Create()
 
 SettingsModal::SettingsModal()
 {
-    // A document that fails is logged and leaves the frame empty.
-    GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
-                    [this](QQuickItem* item) { SetContentItem(item); });
-    setMinimumSize(kSize);
+    // The frame's bars first: the window then fits the content with them.
     if (ModalWindowContainer* frame = GetContainer()) {
         frame->SetResizeEnabled(true);
         frame->SetDragEnabled(true);
         frame->SetTitleBarEnabled(true);
         frame->SetModalName(QStringLiteral("Halvoren Studio Settings"));
     }
+    // A document that fails is logged and leaves the frame empty.
+    GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
+                    [this](QQuickItem* item) { SetContentItem(item); });
+    setMinimumSize(kSize);
     if (QScreen* current = screen()) {
         QRect area(QPoint(), kSize);
         area.moveCenter(current->availableGeometry().center());

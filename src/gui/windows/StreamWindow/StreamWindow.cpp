@@ -155,17 +155,7 @@ void StreamWindow::MetadataUpdateRequested()
     const std::optional<Halvoren::StreamIdentifier> id = streamController_->GetStreamID();
     if (!id)
         return;
-    Halvoren::VideoPresentationMetadata metadata;
-    if (const auto frame = content_->GetCurrentFrame()) {
-        metadata.sourceWidth = frame->width;
-        metadata.sourceHeight = frame->height;
-    }
-    metadata.displayWidth = static_cast<int32_t>(streamController_->width() * devicePixelRatio());
-    metadata.displayHeight = static_cast<int32_t>(streamController_->height() * devicePixelRatio());
-    const Halvoren::VideoColorCharacteristics colour = GetRenderColorCharacteristics();
-    metadata.displayColorSpacePrimaries = colour.colorSpacePrimaries;
-    metadata.displayTransferCharacteristic = colour.transferCharacteristic;
-    metadataManager_->SetMetadata(id->ToString(true), metadata);
+    metadataManager_->SetMetadata(id->ToString(true), streamController_->GetVideoPresentationMetadata());
 }
 
 void StreamWindow::ApplyState(std::optional<Qt::WindowState> state)

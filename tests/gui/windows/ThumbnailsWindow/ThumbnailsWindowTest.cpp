@@ -43,8 +43,9 @@ protected:
         room->ShowDetachedThumbnailsView(layout, QSize(800, 300));
         const std::shared_ptr<ThumbnailsWindow> window = room->GetThumbnailsWindow();
         EXPECT_TRUE(window);
-        if (window)
+        if (window) {
             EXPECT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+        }
         return window;
     }
     std::shared_ptr<LiveRoom> room;

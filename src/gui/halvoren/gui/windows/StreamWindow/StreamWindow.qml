@@ -7,6 +7,7 @@ import gui
 StreamWindowController {
     id: root
     objectName: "streamWindowController"
+    anchors.fill: parent
 
     readonly property var mainDeviceStateController: rootWindow ? rootWindow.mainDeviceStateController : null
     readonly property bool playBarFullScreen: playBar.isFullScreen
