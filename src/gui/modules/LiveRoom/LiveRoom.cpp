@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/LobbyViewController.h"
@@ -216,13 +215,6 @@ void LiveRoom::OnMuted()
 void LiveRoom::RequestControlPermission(const std::string&, const std::string&)
 {
     // Remote control of the local share is asked for in the play bar, which comes with its own screen.
-}
-
-std::shared_ptr<Halvoren::VideoFrameMetadataManager> LiveRoom::GetVideoFrameMetadataManager()
-{
-    if (!metadataManager_)
-        metadataManager_ = std::make_shared<Halvoren::VideoFrameMetadataManager>();
-    return metadataManager_;
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const

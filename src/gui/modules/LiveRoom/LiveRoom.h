@@ -19,9 +19,6 @@ class LobbyViewController;
 class MainWindow;
 class StreamWindow;
 class ThumbnailsWindow;
-namespace Halvoren {
-class VideoFrameMetadataManager;
-}
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
 // hands frames and audio to the items, keeps no speaker or primary stream of its own, shows the
@@ -83,8 +80,6 @@ public:
         }
     }
 
-    // What popped-out windows present, asked for once a second; made on first use.
-    std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager();
     // The window of a popped-out stream; empty when the stream is on the stage.
     std::shared_ptr<StreamWindow> GetStreamWindow(const std::string& streamId) const;
     // The thumbnails in a window of their own, centred on the main window's screen at the size they
@@ -110,7 +105,6 @@ private:
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyViewController> lobbyView_;
     QPointer<LiveRoomViewController> liveRoomView_;
-    std::shared_ptr<Halvoren::VideoFrameMetadataManager> metadataManager_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
 };
