@@ -183,13 +183,14 @@ protected:
     }
 
     // Hands the frame to the input at every poll until the capture has `count` frames. The input skips
-    // a frame that follows a gap of more than one and a half source periods, so pausing between
-    // deliveries for about a source period loses every frame once a slow build adds a few milliseconds
-    // to each; delivering at once leaves only the input's own pacing, which converts a frame whenever
-    // the selected period has passed.
+    // a frame that follows a gap of more than one and a half source periods (30 ms at 50 Hz), and on
+    // a busy machine the wait between two polls alone can be longer, every time. So each poll delivers
+    // two frames back to back, as a card does after a late callback: the second follows the first by
+    // no more than one delivery, and the input's own pacing decides whether it is converted.
     bool DeliverUntil(RecordingCapture& capture, const Loopback::InputFrame& frame, size_t count)
     {
         return WaitFor([&] {
+            Control()->DeliverFrame(inputCard, frame);
             Control()->DeliverFrame(inputCard, frame);
             return capture.FrameCount() >= count;
         });

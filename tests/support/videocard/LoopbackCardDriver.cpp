@@ -129,7 +129,7 @@ private:
 
 class VideoInputFrame final : public Counted<IDeckLinkVideoInputFrame>, public IDeckLinkVideoFrameMetadataExtensions {
 public:
-    explicit VideoInputFrame(const InputFrame& frame) : frame_(frame) {}
+    explicit VideoInputFrame(InputFrame frame) : frame_(std::move(frame)) {}
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         *out = nullptr;
@@ -799,13 +799,15 @@ bool Card::Deliver(const InputFrame& original)
         if (!streaming || DetectedFlags(inputFormat) != DetectedFlags(frame.format) || inputMode != frame.mode)
             return false;
     }
-    auto* video = new VideoInputFrame(frame);
     AudioPacket* audio = nullptr;
     {
         std::lock_guard lock(mutex);
         if (audioChannels > 0 && frame.audioFrames > 0)
             audio = new AudioPacket(frame.audio, frame.audioFrames);
     }
+    // The frame's picture is copied once per delivery, not twice: a test delivering large frames in a
+    // loop must not spend its cadence on copies.
+    auto* video = new VideoInputFrame(std::move(frame));
     callback->VideoInputFrameArrived(video, audio);
     video->Release();
     if (audio)
