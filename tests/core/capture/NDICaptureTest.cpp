@@ -213,12 +213,26 @@ TEST(NDICapture, PacingAndTimestamps)
         FrameSink sink;
         capture.AddRenderSink(&sink);
         ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, c.settingsRate, false)));
-        ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() >= 4; }));
+        // The converting thread takes frames from a queue of three that drops its oldest: when a busy
+        // machine keeps that thread waiting, frames are lost between two it converts. So the capture
+        // runs until two frames in a row have arrived.
+        const auto step = [&](size_t i) { return sink.At(i).timestamp_us() - sink.At(i - 1).timestamp_us(); };
+        const auto adjacentPair = [&] {
+            for (size_t i = 1; i < sink.Count(); ++i)
+                if (step(i) == c.step)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() >= 4 && (c.step == 0 || adjacentPair()); }));
         capture.ShutDownCapture();
         capture.RemoveSink(&sink);
         if (c.step > 0) {
-            for (size_t i = 1; i < 4; ++i)
-                EXPECT_EQ(sink.At(i).timestamp_us() - sink.At(i - 1).timestamp_us(), c.step);
+            // Every frame is a whole number of nominal intervals after the one before, never the
+            // time the loop took.
+            for (size_t i = 1; i < sink.Count(); ++i) {
+                EXPECT_GT(step(i), 0) << i;
+                EXPECT_EQ(step(i) % c.step, 0) << i << ": " << step(i);
+            }
             EXPECT_EQ(rig.control.Count().lastAudioSamples, c.audioSamples);
         } else {
             EXPECT_EQ(rig.control.Count().lentAudio, before.lentAudio);
@@ -242,12 +256,17 @@ TEST(NDICapture, MetadataObserverHearsChangesOnce)
         std::lock_guard lock(mutex);
         return heard.size();
     };
+    // Frames are reported before they reach the preview, so once it has six, six were reported; the
+    // driver's count of frames lent would run ahead of the converting thread on a busy machine.
+    FrameSink sink;
+    capture.AddRenderSink(&sink);
     ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, 30, false)));
-    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return rig.control.Count().lentVideo > 5; }));
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() > 5; }));
     EXPECT_EQ(count(), 1u);
     rig.control.setVideo("Studio", FourCC::kUYVY, 128, 72, 0, 30, 1, true);
     ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return count() == 2; }));
     capture.ShutDownCapture();
+    capture.RemoveSink(&sink);
     std::lock_guard lock(mutex);
     EXPECT_EQ(heard[0].width, 64);
     EXPECT_EQ(heard[0].pixelFormat, kNDIPixelFormat8Bit444);
