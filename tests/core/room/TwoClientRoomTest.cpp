@@ -133,8 +133,17 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
     }
 
     // Each speaker plays the other's tone, and only that.
-    const auto [aliceHears, aliceLevel] = alice.Heard();
+    const double aliceHears = alice.Heard().first;
     ASSERT_NEAR(aliceHears, bob.tone, 10.0) << Pulse::Pactl("list sink-inputs") << Pulse::Pactl("list source-outputs");
+    // The level every later one is measured against, from two recordings in a row that agree: on a busy
+    // machine one recording may hold gaps the other side's late packets left, and measured against a
+    // level lowered that way every full volume reads as a third louder.
+    double aliceLevel = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const double previous = aliceLevel;
+        aliceLevel = alice.Heard().second;
+        return previous > 0 && std::abs(aliceLevel - previous) < 0.03 * previous;
+    }, 20000)) << aliceLevel;
     ASSERT_NEAR(bob.Heard().first, alice.tone, 10.0);
 
     // Alice's switches act on her speaker; bob hears her unless her room audio is off, which also
@@ -174,13 +183,15 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
         }
     }
 
-    // Alice's level meter on bob's stream hears his tone.
+    // Alice's level meter on bob's stream hears his tone. The meter starts with the first question, and
+    // its first reports may cover windows before his audio reached it (-60, the floor) on a busy machine.
     std::string meter;
+    const auto meterLevel = [&] { return std::atoi(meter.c_str() + meter.find("level=") + 6); };
     EXPECT_TRUE(WaitFor([&] {
         meter = alice.Send("meter");
-        return meter.rfind("reports=", 0) == 0 && std::atoi(meter.c_str() + 8) >= 3;
-    }, 10000)) << meter;
-    const auto level = std::atoi(meter.c_str() + meter.find("level=") + 6);
+        return meter.rfind("reports=", 0) == 0 && std::atoi(meter.c_str() + 8) >= 3 && meterLevel() > -60;
+    }, 20000)) << meter;
+    const auto level = meterLevel();
     EXPECT_GT(level, -30) << meter;
     EXPECT_LT(level, 0) << meter;
 
