@@ -232,8 +232,9 @@ TEST_F(RecordingManagerTest, StartedRecordingRunsOnceTheAgentIsThereAndStopsWhen
     ASSERT_TRUE(WaitFor([&] { return recordingsChanged == 1; }));
     EXPECT_GT(manager->GetRecordingTimestamp(), 0);
     EXPECT_EQ(manager->GetSessionTimestamp() - manager->GetRecordingTimestamp(), 4);
-    // Whole seconds, and only for a time that is known.
-    EXPECT_EQ(manager->GetRecordingTimeSince(threeSecondsAgo) / 3, 1);
+    // Whole seconds, and only for a time that is known. Three seconds before now, not before the test
+    // began: joining takes longer than that on a busy machine.
+    EXPECT_EQ(manager->GetRecordingTimeSince(QDateTime::currentMSecsSinceEpoch() - 3000) / 3, 1);
     EXPECT_EQ(manager->GetRecordingTimeSince(0), 0);
     EXPECT_EQ(manager->GetRecordingTimeSince(-5000), 0);
     QTimer* clock = Timer("recordingClock");
