@@ -1,5 +1,6 @@
 #include "log/Logger.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,11 @@ constexpr double kMaxLogFileAgeDays = 10.0;
 constexpr int kMaxSameSecondRuns = 100;
 // Lines logged before the data folder is known; more than a start-up writes.
 constexpr size_t kMaxEarlyLines = 1000;
+
+// Read by every message on any thread while the settings may change them; a message that races a
+// change may go by the old threshold, so nothing stronger than relaxed order is needed.
+std::atomic<Logger::Level> consoleLogLevel{static_cast<Logger::Level>(0)};
+std::atomic<Logger::Level> fileLogLevel{Logger::Info};
 
 int SyslogPriority(int level)
 {
@@ -110,7 +116,7 @@ const char* Logger::LevelTag(int level)
 
 void Logger::Log(Level level, const std::string& category, const char* format, va_list args)
 {
-    if (level > consoleLogLevel && level > fileLogLevel)
+    if (level > consoleLogLevel.load(std::memory_order_relaxed) && level > fileLogLevel.load(std::memory_order_relaxed))
         return;
     const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     char buffer[kMessageBufferSize];
@@ -124,7 +130,7 @@ void Logger::Log(Level level, const std::string& category, const char* format, v
 
 void Logger::Log(const LogEntry& entry)
 {
-    if (entry.level > fileLogLevel)
+    if (entry.level > fileLogLevel.load(std::memory_order_relaxed))
         return;
     std::string line;
     line.reserve(48 + entry.category.size() + entry.message.size());
@@ -283,7 +289,7 @@ bool Logger::EnsureLogFileOpened()
 
 std::string Logger::GetLogFilePath()
 {
-    if (fileLogLevel == 0)
+    if (fileLogLevel.load(std::memory_order_relaxed) == 0)
         return {};
     std::lock_guard lock(openFileMutex);
     if (!fileOpened)
@@ -293,17 +299,17 @@ std::string Logger::GetLogFilePath()
 
 void Logger::SetConsoleLogLevel(Level level)
 {
-    consoleLogLevel = level;
+    consoleLogLevel.store(level, std::memory_order_relaxed);
 }
 
 void Logger::SetFileLogLevel(Level level)
 {
-    fileLogLevel = level;
+    fileLogLevel.store(level, std::memory_order_relaxed);
 }
 
 bool Logger::WillLogToConsole(Level level)
 {
-    return level <= consoleLogLevel;
+    return level <= consoleLogLevel.load(std::memory_order_relaxed);
 }
 
 const Logger::Channel* Logger::GetLogger(const std::string& category)

@@ -20,7 +20,7 @@ namespace Halvoren {
 // the Logs folder of the data folder it is given.
 // Any thread may log. openFileMutex guards the clean-up, the opening, logPath, fileOpened and
 // earlyLines; dataFolderMutex guards dataFolder; loggersMutex guards the channel map; the
-// thresholds are plain integers read without a lock.
+// thresholds are atomics, read by every message without a lock.
 class Logger {
 public:
     enum Level : int {
@@ -75,8 +75,6 @@ private:
     static void PrepareLogFileLocked();
     static bool HasDataFolder();
 
-    static inline Level consoleLogLevel = static_cast<Level>(0);
-    static inline Level fileLogLevel = Info;
     static inline std::string logPath;
     static inline FILE* logFile = nullptr;
     static inline bool fileOpened = false;

@@ -1,9 +1,12 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <QMessageLogContext>
 #include <QString>
@@ -73,6 +76,40 @@ TEST(Logger, ThresholdsDecideWhatReachesTheFile)
     EXPECT_EQ(ReadFile(path).find("debug is dropped"), std::string::npos);
     LOG(static_cast<Logger::Level>(0), "T", "level zero");
     EXPECT_NE(LastLine(path).find(" VERBOSE: [T] level zero"), std::string::npos);
+}
+
+// The settings change the thresholds on their own thread while every other thread logs.
+TEST(Logger, ThresholdsChangeWhileOtherThreadsLog)
+{
+    const std::string path = Logger::GetLogFilePath();
+    std::atomic<bool> stop{false};
+    std::atomic<int> writing{0};
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 3; ++writer)
+        writers.emplace_back([&stop, &writing, writer] {
+            LOG(Logger::Debug, "Busy", "writer %d", writer);
+            ++writing;
+            while (!stop.load())
+                LOG(Logger::Debug, "Busy", "writer %d", writer);
+        });
+    while (writing.load() < 3)
+        std::this_thread::yield();
+    for (int change = 0; change < 200; ++change) {
+        Logger::SetFileLogLevel(change % 2 ? Logger::Info : Logger::Debug);
+        Logger::SetConsoleLogLevel(change % 2 ? Logger::Error : Logger::Verbose);
+        (void)Logger::WillLogToConsole(Logger::Warning);
+    }
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+
+    Logger::SetConsoleLogLevel(static_cast<Logger::Level>(0));
+    Logger::SetFileLogLevel(Logger::Debug);
+    LOG(Logger::Debug, "Busy", "debug after the change");
+    EXPECT_NE(LastLine(path).find("DEBUG  : [Busy] debug after the change"), std::string::npos);
+    Logger::SetFileLogLevel(Logger::Info);
+    LOG(Logger::Debug, "Busy", "debug after the change back");
+    EXPECT_EQ(ReadFile(path).find("change back"), std::string::npos);
 }
 
 TEST(Logger, LevelTagsAreTenCharacters)
