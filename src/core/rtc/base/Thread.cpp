@@ -71,21 +71,19 @@ bool Thread::running() const
     return running_ && !stopping_;
 }
 
+// The wake-up is sent under the lock: the task may run, and its owner destroy this thread, as
+// soon as the lock is free, and the poster must not touch the condition after that.
 void Thread::PostTask(std::function<void()> task)
 {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
     wake_.notify_one();
 }
 
 void Thread::PostDelayedTask(std::function<void()> task, TimeDelta delay)
 {
-    {
-        std::lock_guard lock(mutex_);
-        delayed_.push_back({TimeMicros() + std::max<int64_t>(0, delay.us()), nextOrder_++, std::move(task)});
-    }
+    std::lock_guard lock(mutex_);
+    delayed_.push_back({TimeMicros() + std::max<int64_t>(0, delay.us()), nextOrder_++, std::move(task)});
     wake_.notify_one();
 }
 

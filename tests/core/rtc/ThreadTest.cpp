@@ -1,0 +1,67 @@
+// The rtc thread as the connections use it: tasks posted from GStreamer's threads and answers awaited
+// from others. Under ThreadSanitizer (label tsan) these show the hand-overs are ordered.
+#include "rtc/base/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace Halvoren::RTC;
+
+namespace {
+
+constexpr int kPosters = 4;
+
+// The owner may let the thread go as soon as the last task it waits for has run, while the threads
+// that posted those tasks are still on their way out of PostTask.
+TEST(RtcThread, OwnerMayDestroyItOnceThePostedTasksRan)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto thread = Thread::Create();
+        ASSERT_TRUE(thread->Start());
+        std::atomic<int> ran{0};
+        std::promise<void> allRan;
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p)
+            posters.emplace_back([&] {
+                thread->PostTask([&] {
+                    if (++ran == kPosters)
+                        allRan.set_value();
+                });
+            });
+        allRan.get_future().wait();
+        thread.reset();
+        for (std::thread& poster : posters)
+            poster.join();
+        EXPECT_EQ(ran.load(), kPosters) << round;
+    }
+}
+
+TEST(RtcThread, BlockingCallsFromManyThreadsRunOnItAndReturnTheirResults)
+{
+    auto thread = Thread::Create();
+    ASSERT_TRUE(thread->Start());
+    std::vector<std::future<std::vector<int>>> callers;
+    for (int c = 0; c < kPosters; ++c)
+        callers.push_back(std::async(std::launch::async, [&thread, c] {
+            std::vector<int> results;
+            for (int n = 0; n < 50; ++n)
+                results.push_back(thread->BlockingCall([&thread, c, n] { return thread->IsCurrent() ? c * 1000 + n : -1; }));
+            return results;
+        }));
+    for (int c = 0; c < kPosters; ++c) {
+        const std::vector<int> results = callers[c].get();
+        ASSERT_EQ(results.size(), 50u);
+        for (int n = 0; n < 50; ++n)
+            EXPECT_EQ(results[n], c * 1000 + n);
+    }
+    EXPECT_FALSE(thread->IsCurrent());
+    thread->Stop();
+    // Stopped: the call runs inline on the caller.
+    EXPECT_EQ(thread->BlockingCall([] { return 7; }), 7);
+}
+
+} // namespace
