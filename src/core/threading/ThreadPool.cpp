@@ -41,10 +41,10 @@ void ThreadPool::Enqueue(const std::shared_ptr<Task>& task)
         std::lock_guard taskLock(task->mutex);
         task->done = false;
     }
-    {
-        std::lock_guard lock(mutex_);
-        Push(task);
-    }
+    // Woken under the lock: once it is free the task may run and its owner destroy the pool, and
+    // this thread must not signal the condition after that.
+    std::lock_guard lock(mutex_);
+    Push(task);
     condition_.notify_one();
 }
 

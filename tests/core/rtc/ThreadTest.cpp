@@ -19,7 +19,7 @@ constexpr int kPosters = 4;
 // that posted those tasks are still on their way out of PostTask.
 TEST(RtcThread, OwnerMayDestroyItOnceThePostedTasksRan)
 {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 100; ++round) {
         auto thread = Thread::Create();
         ASSERT_TRUE(thread->Start());
         std::atomic<int> ran{0};

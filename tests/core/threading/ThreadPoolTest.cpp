@@ -1,6 +1,8 @@
 #include <atomic>
 #include <future>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +73,18 @@ TEST(ThreadPool, ManyProducersAndWaiters)
         producer.join();
     pool.Stop();
     EXPECT_EQ(sum, 4L * (499 * 500 / 2));
+}
+
+// The owner may destroy the pool as soon as the task it waits for has run, while the thread that
+// queued the task is still on its way out of Enqueue.
+TEST(ThreadPool, OwnerMayDestroyItOnceTheQueuedTaskRan)
+{
+    for (int round = 0; round < 100; ++round) {
+        auto pool = std::make_unique<ThreadPool>(2);
+        std::promise<void> ran;
+        std::thread producer([&ran, queue = pool.get()] { queue->Enqueue([&ran] { ran.set_value(); }); });
+        ran.get_future().wait();
+        pool.reset();
+        producer.join();
+    }
 }
