@@ -34,7 +34,10 @@ namespace Halvoren::RTC {
 namespace {
 
 constexpr const char* kCategory = "Codec";
-constexpr GstClockTime kPullTimeout = 2 * GST_SECOND;
+// A frame's output comes as soon as the element has done its work; the limit only keeps a stuck
+// element from holding the codec's thread for good. It is generous: on a machine whose cores are all
+// busy, an encoder's first frame (its set-up included) has taken more than two seconds.
+constexpr GstClockTime kPullTimeout = 10 * GST_SECOND;
 
 // appsrc → element → appsink, driven synchronously: one buffer in, its output out. Building a chain is
 // where a codec first touches GStreamer, so it initialises GStreamer before any caps exist: a codec may
