@@ -1,9 +1,11 @@
 // The stream tile's document on real tiles bound to real stream items of a test room, in an offscreen
 // window driven by pointer events: which parts show for which stream, owner and size; the overlays'
 // delay before hiding; the menu in its own window and the removal question; dragging one tile onto
-// another.
+// another; the name chip's panels as windows of their own for a detached tile.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -311,6 +313,93 @@ TEST_F(StreamTileViewTest, DraggingOneTileOntoAnother)
     QTest::mousePress(&window, Qt::LeftButton, {}, from);
     EXPECT_FALSE(a->IsDragging());
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from);
+}
+
+TEST_F(StreamTileViewTest, DetachedTilesShowTheirPanelsInWindowsOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        StreamType type;
+        bool detached;
+        const char* loader;   // the panel's loader in the tile
+        const char* panel;    // an item only the panel holds
+        const char* screenshot;
+    } cases[] = {
+        {"participant, detached: connectivity window", StreamType::Participant, true, "connectivityPanelLoader",
+         "roundTripFigure", "DetachedConnectivityPanel.png"},
+        {"content, detached: stream info window", StreamType::Screenshare, true, "streamInfoPanelLoader",
+         "infoGrid", "DetachedStreamInfoPanel.png"},
+        {"participant in the room's window: a drop-down", StreamType::Participant, false, "connectivityPanelLoader",
+         "roundTripFigure", nullptr},
+        {"content in the room's window: a drop-down", StreamType::Screenshare, false, "streamInfoPanelLoader",
+         "infoGrid", nullptr},
+    };
+    const QString dir = QStringLiteral(HALVOREN_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = AddStream(c.type, StreamDirection::Incoming, "them", c.name);
+        item->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+        auto tile = Tile(item, 10, 640, [&](StreamController* tile) { tile->SetDetached(c.detached); });
+        ASSERT_TRUE(tile);
+        QCoreApplication::processEvents();
+        const auto before = QGuiApplication::topLevelWindows();
+        // A click on the name chip pins the panel open.
+        Hover(tile.get());
+        QQuickItem* chip = Part(tile.get(), "nameChip");
+        ASSERT_TRUE(chip && chip->isVisible());
+        const QPoint chipCentre = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+        QTest::mouseMove(&window, chipCentre);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, chipCentre);
+        ASSERT_TRUE(chip->property("panelPinned").toBool());
+        QQuickItem* loader = Part(tile.get(), c.loader);
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return loader->isVisible(); }));
+        QObject* content = loader->property("item").value<QObject*>();
+        ASSERT_NE(content, nullptr);
+        auto* panelWindow = qobject_cast<QQuickWindow*>(content);
+        EXPECT_EQ(panelWindow != nullptr, c.detached);
+        if (!panelWindow) {
+            // In the room's window the panel stays in it: no new window.
+            for (QWindow* shown : QGuiApplication::topLevelWindows())
+                EXPECT_TRUE(before.contains(shown) || !shown->isVisible());
+            continue;
+        }
+        EXPECT_FALSE(before.contains(panelWindow));
+        EXPECT_TRUE(panelWindow->isVisible());
+        EXPECT_TRUE(panelWindow->flags() & Qt::Tool);
+        ASSERT_NE(panelWindow->findChild<QQuickItem*>(c.panel), nullptr);
+        // Hung under the chip, wherever the tile's window is.
+        const QPointF under = chip->mapToGlobal(QPointF(0, chip->height()));
+        EXPECT_EQ(panelWindow->position(), under.toPoint());
+        window.setPosition(window.position() + QPoint(30, 20));
+        EXPECT_TRUE(WaitFor([&] { return panelWindow->position() == chip->mapToGlobal(QPointF(0, chip->height())).toPoint(); }));
+        ASSERT_TRUE(WaitFor([&] { return panelWindow->width() > 100 && panelWindow->height() > 40; }));
+        const QImage image = panelWindow->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir + u"/"_qs + QString::fromLatin1(c.screenshot)));
+        // Pointer away: a pinned panel stays; a second click on the chip closes it, window and all.
+        Away();
+        EXPECT_TRUE(panelWindow->isVisible());
+        QPointer<QQuickWindow> closing(panelWindow);
+        Hover(tile.get());
+        QTest::mouseMove(&window, chipCentre);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, chipCentre);
+        Away();
+        EXPECT_TRUE(WaitFor([&] { return !closing || !closing->isVisible(); }));
+        EXPECT_FALSE(loader->isVisible());
+        // And it opens again, in a fresh window.
+        Hover(tile.get());
+        QTest::mouseMove(&window, chipCentre);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, chipCentre);
+        ASSERT_TRUE(WaitFor([&] { return loader->isVisible(); }));
+        auto* reopened = qobject_cast<QQuickWindow*>(loader->property("item").value<QObject*>());
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_TRUE(reopened->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, chipCentre);
+        Away();
+        EXPECT_TRUE(WaitFor([&] { return !loader->isVisible(); }));
+    }
 }
 
 } // namespace

@@ -28,9 +28,11 @@ Item {
         onItemChanged: {
             if (item && item.visibleChanged)
                 item.visibleChanged.connect(function(visible) {
-                    // Only a window's notification carries the new state.
-                    if (visible !== undefined)
-                        root.visible = visible
+                    // Only a window's notification carries the new state. Only a window hiding itself
+                    // while wanted is passed on: writing the loader's visibility otherwise would replace
+                    // its owner's binding, and a panel bound to its owner's state could never close.
+                    if (visible === false && root.visible)
+                        root.visible = false
                 })
         }
     }

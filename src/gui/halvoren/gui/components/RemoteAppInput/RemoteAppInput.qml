@@ -8,9 +8,6 @@ RemoteAppInputController {
     objectName: "remoteAppInputController"
 
     property var mousePositionChangePassthrough
-    // Some users may take control of the application: its tile keeps room for the play bar's owner chips.
-    readonly property bool hasRemoteControllers: !!streamController && streamController.isRemoteApp
-                                                 && streamController.remoteControllers.length > 0
 
     MouseArea {
         id: area

@@ -1,0 +1,194 @@
+// Stream tiles of the live room on a real media server (Janus in the test's network namespace, the local
+// fake service): bob joins with his camera, a remote application he runs and a shared screen, each a
+// publisher of its own. What bob announces about his camera shows as the discs of its tile; the host's
+// input over the application's tile reaches bob's end of the data channel in the form the core's
+// remote-input receiver obeys; and the host's request for control of the shared screen reaches the
+// sharer's receiver, which asks its user.
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <nlohmann/json.hpp>
+
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "Utils.h"
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "backend/Sidecar.h"
+#include "modules/RemoteAppInput/RemoteAppInputController.h"
+#include "modules/Stream/StreamController.h"
+#include "room/input/InputDeviceControl.h"
+#include "room/input/RemoteInputHandler.h"
+
+namespace Halvoren::Test {
+namespace {
+
+// The pointer and keys the receiver would synthesise, as text.
+class RecordingInput : public InputDeviceControl {
+public:
+    void GenerateMouseMoveEvent(double x, double y, int held) override { Add("move", x, y, held); }
+    void GenerateMouseDownEvent(int button, double x, double y) override { Add("down", x, y, button); }
+    void GenerateMouseUpEvent(int button, double x, double y) override { Add("up", x, y, button); }
+    void GenerateKeyDownEvent(int key) override { Add("key-down", 0, 0, key); }
+    void GenerateKeyUpEvent(int key) override { Add("key-up", 0, 0, key); }
+    void GenerateScrollEvent(double, double, double x, double y) override { Add("scroll", x, y, 0); }
+    std::vector<std::string> events;
+
+private:
+    void Add(const char* what, double x, double y, int value)
+    {
+        events.push_back(std::string(what) + " " + QString::number(x).toStdString() + "," +
+                         QString::number(y).toStdString() + " " + std::to_string(value));
+    }
+};
+
+class AskingDelegate : public RemoteInputDelegate {
+public:
+    void RequestControlPermission(const std::string& inputId, const std::string& userId) override
+    {
+        asked.emplace_back(inputId, userId);
+    }
+    std::vector<std::pair<std::string, std::string>> asked;
+};
+
+class StreamTileRoomTest : public ServiceRoomSuite<StreamTileRoomTest> {
+protected:
+    std::unique_ptr<StreamController> Tile(const std::string& id)
+    {
+        std::unique_ptr<StreamController> tile(
+            StreamController::Create(&engine, room->GetStream(id), nullptr, window.contentItem(), false));
+        EXPECT_NE(tile, nullptr);
+        if (tile)
+            tile->setSize(QSizeF(640, 360));
+        return tile;
+    }
+    static std::optional<DataChannelMessage> Received(const std::shared_ptr<OtherClient>& client, const char* type)
+    {
+        for (const auto& message : client->DataChannelMessages()) {
+            const auto parsed = nlohmann::json::parse(message.message, nullptr, false);
+            if (parsed.is_object() && parsed.value("type", "") == type)
+                return message;
+        }
+        return std::nullopt;
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+};
+
+TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
+{
+    GUI::PrepareQmlEngine(engine);
+    window.resize(700, 400);
+    window.show();
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    const std::string camera = ParticipantId("bob");
+    StreamIdentifier::StreamTypeSpecificParameters appParameters;
+    appParameters.remoteAppID = "app-e2e";
+    const std::string application =
+        StreamIdentifier(StreamType::RemoteApp, "app-core", UserId("bob"), appParameters).ToString(true);
+    const std::string share = ScreenshareId("share-core", "bob");
+    auto bobCamera = JoinOther("bob", 0, token);
+    JoinOther("bob", 0, token, application);
+    const auto applicationEnd = otherClients.back();
+    auto bobShare = JoinOther("bob", 0, token, share);
+    const auto shareEnd = otherClients.back();
+    ASSERT_TRUE(WaitFor(
+        [&] { return room->HasStream(camera) && room->HasStream(application) && room->HasStream(share); }, 20000))
+        << log.Text();
+
+    // Bob turns his microphone and camera off: his tile's discs say so.
+    auto cameraTile = Tile(camera);
+    ASSERT_TRUE(cameraTile);
+    auto* muted = cameraTile->findChild<QQuickItem*>("mutedIcon");
+    auto* videoOff = cameraTile->findChild<QQuickItem*>("videoOffIcon");
+    auto* soundOff = cameraTile->findChild<QQuickItem*>("soundOffIcon");
+    ASSERT_TRUE(muted && videoOff && soundOff);
+    EXPECT_FALSE(muted->isVisible());
+    const std::string state = nlohmann::json{{"type", "stream-state-broadcast"},
+                                             {"streamId", camera},
+                                             {"message", {{"isAudioEnabled", false}, {"isVideoEnabled", false}}}}
+                                  .dump();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bobCamera->SendDataChannelMessage(state);
+            return muted->isVisible();
+        },
+        20000))
+        << log.Text();
+    // A thumbnail keeps its overlays, so the discs that need them show too.
+    EXPECT_TRUE(videoOff->isVisible());
+    // The host stops playing bob's sound: the sound-off disc.
+    room->GetStream(camera)->SetAudioPlaybackEnabled(false);
+    EXPECT_TRUE(WaitFor([&] { return soundOff->isVisible(); }));
+
+    // The host is let into bob's application and clicks into it.
+    const auto service = Backend::RemoteAppService::Instance();
+    const auto app = service->AddRemoteApp(
+        "app-e2e", std::make_shared<Backend::Sidecar>(Backend::Sidecar::Params{"app-e2e", UserId("bob"), "", "", "", {}}), "");
+    app->SetPermissions({true});
+    auto applicationTile = Tile(application);
+    ASSERT_TRUE(applicationTile);
+    auto* input = new RemoteAppInputController(applicationTile.get());
+    input->SetStreamController(applicationTile.get());
+    ASSERT_TRUE(input->MayControl());
+    input->SetHasControl(true);
+    ASSERT_TRUE(input->HasControl());
+    std::optional<DataChannelMessage> click;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            input->mousePressed(Qt::LeftButton, 0.25, 0.75, 0, Qt::LeftButton, 0);
+            click = Received(applicationEnd, "app-ctrl");
+            return click.has_value();
+        },
+        20000))
+        << log.Text();
+    const auto clickJson = nlohmann::json::parse(click->message);
+    EXPECT_EQ(clickJson.at("a"), "app-e2e");
+    EXPECT_EQ(clickJson.at("e"), "mouse-down");
+    EXPECT_EQ(clickJson.at("u"), room->GetConnectionUserID());
+    // The receiver addressed as the application reads it as a left click at that point of its display.
+    RemoteInputHandler receiver;
+    receiver.Init(RemoteInputOptions{});
+    receiver.SetInputID("app-e2e");
+    const auto recorded = std::make_shared<RecordingInput>();
+    receiver.SetInputDeviceControl(recorded);
+    receiver.HandleMessage(*click);
+    EXPECT_EQ(recorded->events, std::vector<std::string>{"down 0.25,0.75 1"});
+
+    // The host asks bob for control of his shared screen; bob's receiver asks bob, naming the host.
+    auto shareTile = Tile(share);
+    ASSERT_TRUE(shareTile);
+    auto* shareInput = new RemoteAppInputController(shareTile.get());
+    shareInput->SetStreamController(shareTile.get());
+    ASSERT_TRUE(shareInput->CanRequestControl());
+    std::optional<DataChannelMessage> request;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shareInput->requestControl();
+            request = Received(shareEnd, "app-ctrl-permission-request");
+            return request.has_value();
+        },
+        20000))
+        << log.Text();
+    RemoteInputHandler sharer;
+    sharer.Init(RemoteInputOptions{true, false});
+    sharer.SetInputID(share);
+    const auto asking = std::make_shared<AskingDelegate>();
+    sharer.SetDelegate(asking);
+    sharer.HandleMessage(*request);
+    ASSERT_EQ(asking->asked.size(), 1u);
+    EXPECT_EQ(asking->asked[0], std::make_pair(share, room->GetConnectionUserID()));
+
+    service->RegisterRemoteAppDisconnected("app-e2e");
+    (void)bobShare;
+}
+
+} // namespace
+} // namespace Halvoren::Test
