@@ -127,6 +127,12 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     // The host stops playing bob's sound: the sound-off disc.
     room->GetStream(camera)->SetAudioPlaybackEnabled(false);
     EXPECT_TRUE(WaitFor([&] { return soundOff->isVisible(); }));
+    // The host pins bob's camera in the room's order: the pin disc.
+    auto* pinned = cameraTile->findChild<QQuickItem*>("pinnedIcon");
+    ASSERT_TRUE(pinned);
+    EXPECT_FALSE(pinned->isVisible());
+    room->GetStream(camera)->SetPinned(true);
+    EXPECT_TRUE(WaitFor([&] { return pinned->isVisible(); }));
 
     // The host is let into bob's application and clicks into it.
     const auto service = Backend::RemoteAppService::Instance();
