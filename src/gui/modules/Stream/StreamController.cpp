@@ -96,6 +96,25 @@ StreamController::~StreamController()
     for (const auto& connection : roomConnections_) {
         disconnect(connection);
     }
+    if (infoPanels_ > 0) {
+        RegisterMetadataHandler(metadata_, false);
+    }
+}
+
+void StreamController::RegisterMetadataHandler(const std::shared_ptr<Halvoren::VideoFrameMetadataHandler>& handler,
+                                               bool add)
+{
+    const auto room = Room();
+    const auto manager = room ? room->GetVideoFrameMetadataManager() : nullptr;
+    if (!manager || !handler) {
+        return;
+    }
+    const std::string id = item_->GetID().ToString(true);
+    if (add) {
+        manager->AddHandler(id, handler);
+    } else {
+        manager->RemoveHandler(id, handler);
+    }
 }
 
 bool StreamController::IsControllableStreamType(StreamType type)
@@ -551,6 +570,9 @@ void StreamController::SetVulkanWindow(VulkanRenderHost* window, bool isRenderSe
     const auto previous = metadata_;
     metadata_ = std::make_shared<Halvoren::VideoFrameMetadataHandler>(provider);
     if (infoPanels_ > 0 && previous) {
+        // The room's metadata manager feeds the handler an open panel reads.
+        RegisterMetadataHandler(previous, false);
+        RegisterMetadataHandler(metadata_, true);
         RefreshPresentationMetadata();
     }
 }
@@ -634,6 +656,7 @@ void StreamController::initializeStreamInfoPanel(StreamInfoPanelController* cont
         }
     }
     ++infoPanels_;
+    RegisterMetadataHandler(metadata_, true);
     RefreshPresentationMetadata();
     controller->SetVideoFrameMetadataHandler(metadata_);
 }
@@ -641,6 +664,7 @@ void StreamController::initializeStreamInfoPanel(StreamInfoPanelController* cont
 void StreamController::resetStreamInfoPanel(StreamInfoPanelController* controller)
 {
     if (infoPanels_ > 0 && --infoPanels_ == 0) {
+        RegisterMetadataHandler(metadata_, false);
         for (const auto& connection : metadataConnections_) {
             disconnect(connection);
         }

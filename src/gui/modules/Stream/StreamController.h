@@ -269,6 +269,7 @@ private:
     int GetRoomModeValue() const { return static_cast<int>(GetRoomMode()); }
     QQuickItem* FindContent() const;
     void RefreshPresentationMetadata();
+    void RegisterMetadataHandler(const std::shared_ptr<Halvoren::VideoFrameMetadataHandler>& handler, bool add);
 
     std::shared_ptr<StreamItem> item_;
     QPointer<QQuickItem> parentWindow_;
@@ -276,6 +277,7 @@ private:
     // The view's presentation record while an info panel is open; made for the tile's window.
     std::shared_ptr<Halvoren::VideoFrameMetadataHandler> metadata_;
     std::vector<QMetaObject::Connection> metadataConnections_;
+    // Open info panels; while there is one, metadata_ is registered with the room's metadata manager.
     int infoPanels_ = 0;
     std::vector<QMetaObject::Connection> roomConnections_;
     QMetaObject::Connection remoteAppConnection_;

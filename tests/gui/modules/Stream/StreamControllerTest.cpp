@@ -17,10 +17,12 @@
 #include "Utils.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
+#include "display/VideoFrameMetadataHandler.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/StreamInfoPanel/StreamInfoPanelController.h"
 #include "modules/Watermark/ForensicWatermark.h"
 #include "support/WaitFor.h"
 
@@ -355,6 +357,36 @@ TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
     const QImage menuImage = menuWindow->grabWindow();
     ASSERT_FALSE(menuImage.isNull());
     EXPECT_TRUE(menuImage.save(dir + u"/StreamMenu.png"_qs));
+}
+
+TEST_F(StreamControllerTest, AnOpenInfoPanelIsFedThroughTheRoomsMetadataManager)
+{
+    auto item = AddStream(StreamType::Screenshare, StreamDirection::Incoming, "them");
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    const auto manager = room->GetVideoFrameMetadataManager();
+    ASSERT_TRUE(manager);
+    const std::string id = item->GetID().ToString(true);
+    Halvoren::VideoPresentationMetadata fed;
+    fed.sourceWidth = 7680;
+    fed.sourceHeight = 4320;
+    // Two panels open: the manager reaches the handler they read until the last one closes.
+    StreamInfoPanelController first, second;
+    tile->initializeStreamInfoPanel(&first);
+    tile->initializeStreamInfoPanel(&second);
+    const auto handler = tile->GetVideoFrameMetadataHandler();
+    ASSERT_TRUE(handler);
+    manager->SetMetadata(id, fed);
+    ASSERT_TRUE(handler->GetMetadata());
+    EXPECT_EQ(handler->GetMetadata()->sourceWidth, 7680);
+    tile->resetStreamInfoPanel(&first);
+    fed.sourceWidth = 3840;
+    manager->SetMetadata(id, fed);
+    EXPECT_EQ(handler->GetMetadata()->sourceWidth, 3840);
+    tile->resetStreamInfoPanel(&second);
+    fed.sourceWidth = 1920;
+    manager->SetMetadata(id, fed);
+    EXPECT_EQ(handler->GetMetadata()->sourceWidth, 3840);
 }
 
 } // namespace
