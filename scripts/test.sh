@@ -42,7 +42,7 @@ run_tests "$root/build" -L soak
 if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   # Line tables are all the sanitizers' reports need, and full debug information costs a quarter
   # of this build's time.
-  HALVOREN_TARGET="core-tests gui-tests" "$root/scripts/build.sh" "$root/build-asan" \
+  HALVOREN_TARGET="core-tests" "$root/scripts/build.sh" "$root/build-asan" \
     -DHALVOREN_SANITIZE=ON -DHALVOREN_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   # Leak detection is on: a test process frees everything it made before it exits, apart from the
@@ -53,10 +53,11 @@ if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:abort_on_error=1 \
     run_tests "$root/build-asan" -j "$jobs" -L core -LE soak
-  # The GUI's tests build here too (gui-tests) but do not run yet: their leak reports and one
-  # undefined downcast are still being worked through. Run them by hand with the fast unwinder (the slow
-  # one deadlocks against the LLVM JIT of Mesa's software driver, which registers unwind tables under the
-  # lock it takes):
+  # The GUI's tests are not built here: their leak reports are still being worked through, and a build
+  # nothing runs costs CI most of an hour on two cores. Build and run them by hand with the fast
+  # unwinder (the slow one deadlocks against the LLVM JIT of Mesa's software driver, which registers
+  # unwind tables under the lock it takes):
+  #   HALVOREN_TARGET=gui-tests scripts/build.sh build-asan ... (the options above)
   #   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1:abort_on_error=1 ctest --test-dir build-asan -L gui
 fi
 
