@@ -31,18 +31,6 @@ void SetUpTestHome()
     std::string pattern = (std::filesystem::temp_directory_path() / "halvoren-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary home");
-    // GStreamer keeps its plug-in registry in the cache folder; in a fresh one every test process
-    // would scan all plug-ins again on its first pipeline, which under load takes longer than the
-    // tests' waits for a connection or a first frame. The registry stays where the machine keeps it.
-    if (!std::getenv("GST_REGISTRY")) {
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        const char* realHome = std::getenv("HOME");
-        const std::string folder = cache && *cache ? std::string(cache)
-                                   : realHome && *realHome ? std::string(realHome) + "/.cache"
-                                                           : std::string();
-        if (!folder.empty())
-            setenv("GST_REGISTRY", (folder + "/gstreamer-1.0/halvoren-tests-registry.bin").c_str(), 1);
-    }
     home = pattern;
     // GStreamer keeps its plugin registry in the cache folder: in a fresh one every test process
     // (and every child a death test re-executes) would scan all plugins again, seconds each on a
