@@ -184,12 +184,13 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
     }
 
     // Alice's level meter on bob's stream hears his tone. The meter starts with the first question, and
-    // its first reports may cover windows before his audio reached it (-60, the floor) on a busy machine.
+    // its first reports may cover windows before his audio reached it, or only part of them, on a busy machine:
+    // it is read until a window is full of his tone.
     std::string meter;
     const auto meterLevel = [&] { return std::atoi(meter.c_str() + meter.find("level=") + 6); };
     EXPECT_TRUE(WaitFor([&] {
         meter = alice.Send("meter");
-        return meter.rfind("reports=", 0) == 0 && std::atoi(meter.c_str() + 8) >= 3 && meterLevel() > -60;
+        return meter.rfind("reports=", 0) == 0 && std::atoi(meter.c_str() + 8) >= 3 && meterLevel() > -30;
     }, 20000)) << meter;
     const auto level = meterLevel();
     EXPECT_GT(level, -30) << meter;

@@ -122,7 +122,7 @@ TEST_F(ApplicationScreenshots, PlainModalWindow)
                 modal = w;
         return modal != nullptr;
     }));
-    EXPECT_EQ(modal->size(), QSize(318, 368));
+    EXPECT_EQ(modal->size(), QSize(300, 350)); // the frame's bars lie within the window's size
     // On the screen: the light name in the frame's title bar.
     auto titleShown = [&] {
         const QImage title = HT::ReadWindowImage(modal->winId(), QRect(19, 10, 160, 16));
@@ -134,7 +134,7 @@ TEST_F(ApplicationScreenshots, PlainModalWindow)
     };
     EXPECT_TRUE(WaitFor(titleShown));
     const QImage image = Save(*modal, QStringLiteral("settings-modal-on-screen"));
-    ExpectColour(image, {300, 350}, 0x0f0f0f, "frame");
+    ExpectColour(image, {296, 346}, 0x0f0f0f, "frame");
     HalvorenApp::Instance()->DestroySettingsModal();
 }
 

@@ -321,17 +321,21 @@ TEST(VideoColorCharacteristicsSinkTest, ListenersChangeWhileFramesArrive)
     Stream::VideoColorCharacteristicsSink sink("s|1");
     std::vector<ColourListener> listeners(8);
     std::atomic<bool> running {true};
+    std::atomic<int> rounds {0};
     std::thread changer([&] {
-        while (running)
+        while (running) {
             for (auto& listener : listeners) {
                 sink.AddListener(&listener);
                 sink.RemoveListener(&listener);
                 sink.AddListener(&listener);
             }
+            rounds.fetch_add(1);
+        }
     });
     VideoColorCharacteristics other = VideoColorCharacteristics::BT709();
     other.videoRange = VideoRange::Full;
-    for (int i = 0; i < 20000; ++i)
+    // Frames go on until the changer has run beside them a while: a busy machine may start it late.
+    for (int i = 0; i < 20000 || rounds.load() < 100; ++i)
         sink.OnFrame(ColourFrame((i % 2 ? other : VideoColorCharacteristics::BT709()).ToWebRTC()));
     running = false;
     changer.join();
