@@ -1,4 +1,5 @@
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/OwnStreams.h"
 
 #include <cstdlib>
 #include <vector>
@@ -16,17 +17,11 @@
 
 using Halvoren::Logger;
 
+using Halvoren::Playback::OwnCapture;
+
 namespace {
 
 constexpr const char* kCategory = "DAMPlayback";
-
-std::shared_ptr<Halvoren::StreamCapture> OwnCapture(const std::string& streamId)
-{
-    const auto room = Halvoren::VideoRoom::Instance();
-    const auto outgoing = room ? room->GetOutgoingStreamManager() : nullptr;
-    const auto stream = outgoing ? outgoing->GetStream(streamId) : nullptr;
-    return stream ? stream->capture : nullptr;
-}
 
 QString PlaybackInstructionFailed()
 {

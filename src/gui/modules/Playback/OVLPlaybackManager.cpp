@@ -1,4 +1,5 @@
 #include "modules/Playback/OVLPlaybackManager.h"
+#include "modules/Playback/OwnStreams.h"
 
 #include <cmath>
 #include <limits>
@@ -8,20 +9,10 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 
+using Halvoren::Playback::OutgoingStreams;
+using Halvoren::Playback::OwnCapture;
+
 namespace {
-
-std::shared_ptr<Halvoren::OutgoingStreamManager> OutgoingStreams()
-{
-    const auto room = Halvoren::VideoRoom::Instance();
-    return room ? room->GetOutgoingStreamManager() : nullptr;
-}
-
-std::shared_ptr<Halvoren::StreamCapture> OwnCapture(const std::string& streamId)
-{
-    const auto outgoing = OutgoingStreams();
-    const auto stream = outgoing ? outgoing->GetStream(streamId) : nullptr;
-    return stream ? stream->capture : nullptr;
-}
 
 SharedPlaybackInfo InitialSnapshot()
 {

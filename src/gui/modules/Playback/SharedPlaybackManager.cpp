@@ -1,4 +1,5 @@
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Playback/OwnStreams.h"
 
 #include <chrono>
 
@@ -22,23 +23,13 @@ using Halvoren::StreamDirection;
 using Halvoren::StreamType;
 using nlohmann::json;
 
+using Halvoren::Playback::OutgoingStreams;
+using Halvoren::Playback::OwnCapture;
+
 namespace {
 
 constexpr const char* kCategory = "SharedPlayback";
 constexpr auto kVolumeInterval = std::chrono::milliseconds(500);
-
-std::shared_ptr<Halvoren::OutgoingStreamManager> OutgoingStreams()
-{
-    const auto room = Halvoren::VideoRoom::Instance();
-    return room ? room->GetOutgoingStreamManager() : nullptr;
-}
-
-std::shared_ptr<Halvoren::StreamCapture> OwnCapture(const std::string& streamId)
-{
-    const auto outgoing = OutgoingStreams();
-    const auto stream = outgoing ? outgoing->GetStream(streamId) : nullptr;
-    return stream ? stream->capture : nullptr;
-}
 
 std::shared_ptr<Halvoren::Stream::VideoFileCaptureInterface> OwnFileCapture(const std::string& streamId)
 {
