@@ -9,6 +9,14 @@ Item {
     height: 360
 
     Component { id: spyComponent; SignalSpy {} }
+    // Runs `run` when the popup is open (its `opened` property hides the signal from JavaScript).
+    Component {
+        id: whenOpenedComponent
+        Connections {
+            property var run
+            function onOpened() { run() }
+        }
+    }
     Component { id: baseComponent; HVDropdownBase {} }
     Component {
         id: popupComponent
@@ -72,12 +80,18 @@ Item {
         function test_popup_closes_at_a_tick_when_nothing_is_hovered() {
             const popup = createTemporaryObject(popupComponent, root)
             mouseMove(root, 5, 5)
+            // Read at the moment it is open: with a 20 ms check a busy machine can open and close it
+            // between two polls.
+            let atOpen = null
+            createTemporaryObject(whenOpenedComponent, root, { target: popup, run: function() {
+                atOpen = { enabled: popup.enabled, armed: popup.closingTimer.running }
+            } })
             popup.open()
             // Fading in: not yet enabled, no check armed.
             compare(popup.enabled, false)
-            tryCompare(popup, "opened", true)
-            compare(popup.enabled, true)
-            compare(popup.closingTimer.running, true)
+            tryVerify(function() { return atOpen !== null })
+            compare(atOpen.enabled, true)
+            compare(atOpen.armed, true)
             tryCompare(popup, "visible", false)
             compare(popup.closingTimer.running, false)
         }
@@ -92,11 +106,14 @@ Item {
         function test_popup_stays_while_kept(data) {
             const popup = createTemporaryObject(popupComponent, root, { parentHovered: data.parentHovered })
             mouseMove(root, 5, 5)
+            // Kept from the moment it is open, before its first 20 ms check can close it.
+            createTemporaryObject(whenOpenedComponent, root, { target: popup, run: function() {
+                if (data.persist)
+                    popup.persistPopup = true
+                if (data.hoverContent)
+                    mouseMove(popup.contentItem, 5, 5)
+            } })
             openFully(popup)
-            if (data.persist)
-                popup.persistPopup = true
-            if (data.hoverContent)
-                mouseMove(popup.contentItem, 5, 5)
             const ticks = createTemporaryObject(spyComponent, root, { target: popup.closingTimer, signalName: "triggered" })
             tryVerify(function() { return ticks.count >= 3 })
             verify(popup.opened)
