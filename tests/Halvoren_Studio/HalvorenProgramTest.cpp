@@ -89,7 +89,7 @@ TEST_P(HalvorenProgram, OpensTheMainWindowOnItsFirstScreen)
     EXPECT_NEAR(corner.red(), kBackground, 2);
     EXPECT_NEAR(corner.blue(), kBackground, 2);
     // Closed as a window manager closes a window: the program ends cleanly.
-    EXPECT_TRUE(CloseProgram(run.program, QStringLiteral("Halvoren Studio")));
+    EXPECT_TRUE(CloseProgram(run.program, QStringLiteral("Halvoren Studio"))) << ProgramLog().toStdString();
     EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.program.exitCode(), 0);
 }

@@ -31,9 +31,17 @@ if [ "$window_manager" = yes ]; then
   wm_pid=$!
   trap 'kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
   # The window manager is running once it has claimed the screen's window-manager selection.
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # Tests that asked for it read frames and stacking it makes: without it they would fail later, for
+  # reasons far from this one.
+  wm_running=no
+  for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_running=yes; break; }
     sleep 0.05
   done
+  if [ "$wm_running" = no ]; then
+    echo "run-under-xvfb.sh: openbox did not start within 20 s" >&2
+    cat "$fifo_dir/openbox.log" >&2
+    exit 1
+  fi
 fi
 "$@"

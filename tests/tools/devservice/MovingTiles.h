@@ -88,7 +88,8 @@ inline void MoveWindow(quint64 window, QPoint topLeft)
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const uint32_t position[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
     xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
-    xcb_flush(c);
+    // A round trip first: a busy server drops what it had not read when it sees the connection closed.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
