@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
@@ -37,6 +38,10 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
             connections_.push_back(
                 connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &ThumbnailsController::Sync));
         }
+        if (const auto metadata = room->GetVideoFrameMetadataManager()) {
+            connections_.push_back(connect(metadata.get(), &Halvoren::VideoFrameMetadataManager::MetadataUpdateRequested,
+                                           this, &ThumbnailsController::OnMetadataUpdateRequested));
+        }
     }
     for (const auto& [id, tile] : tiles_) {
         if (tile) {
@@ -55,6 +60,24 @@ std::vector<StreamController*> ThumbnailsController::GetTiles() const
         }
     }
     return tiles;
+}
+
+StreamController* ThumbnailsController::GetStreamController(const std::string& streamId) const
+{
+    const auto found = tiles_.find(streamId);
+    return found != tiles_.end() ? found->second.data() : nullptr;
+}
+
+// A handler registered for a stream without a tile here belongs to another view (a popped-out
+// window answers for its own).
+void ThumbnailsController::OnMetadataUpdateRequested(const Halvoren::VideoFrameMetadataUpdateList& handlers) const
+{
+    for (const auto& [streamId, handler] : handlers) {
+        if (!handler)
+            continue;
+        if (const StreamController* tile = GetStreamController(streamId))
+            handler->SetMetadata(tile->GetVideoPresentationMetadata());
+    }
 }
 
 void ThumbnailsController::SetSpacing(double spacing)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/VideoFrameMetadataHandler.h"
+
 class StreamController;
 class StreamRoom;
 class VulkanWindow;
@@ -14,7 +16,9 @@ class VulkanWindow;
 // The live room's least thumbnails: a tile per stream item of the room, made by
 // StreamController::Create, laid out as a grid over the whole item in the room's viewer order.
 // Dragging a tile onto another moves its stream to that place in the order. GUI thread only; the
-// tiles are children of this item and die with it or when their stream leaves.
+// tiles are children of this item and die with it or when their stream leaves. Once a second the
+// room's frame-metadata manager asks for fresh presentation records; the grid answers for the
+// streams it has a tile of.
 class ThumbnailsController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +36,8 @@ public:
 
     // The tiles in grid order.
     std::vector<StreamController*> GetTiles() const;
+    // The tile of a stream (its ID with prefix), or null.
+    StreamController* GetStreamController(const std::string& streamId) const;
     int GetTileCount() const { return static_cast<int>(order_.size()); }
     int GetColumns() const { return columns_; }
     double GetSpacing() const { return spacing_; }
@@ -53,6 +59,7 @@ private:
     void Layout();
     void OnDragExited(const QString& itemId, const QString& draggingId);
     void ApplyDrawMode(StreamController* tile) const;
+    void OnMetadataUpdateRequested(const Halvoren::VideoFrameMetadataUpdateList& handlers) const;
 
     std::weak_ptr<StreamRoom> room_;
     QPointer<VulkanWindow> window_;

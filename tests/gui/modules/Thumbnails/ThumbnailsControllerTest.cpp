@@ -1,13 +1,16 @@
 // The live room's least thumbnails: the grid's geometry as a table, and the controller on a test room's
 // streams: a tile per stream in the viewer order, tiles that come and go with their streams, a new
-// layout when the screen changes size, and a drop that moves a stream to another's place.
+// layout when the screen changes size, a drop that moves a stream to another's place, and the
+// answer to the room's once-a-second request for presentation metadata.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Utils.h"
+#include "display/VideoFrameMetadataHandler.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
@@ -152,6 +155,43 @@ TEST_F(ThumbnailsControllerTest, ADropMovesTheDraggedStreamToTheOthersPlace)
     EXPECT_EQ(TileIds(), (std::vector<QString>{before[2], before[0], before[1]}));
     EXPECT_EQ(TileIds(), OrderIds());
     EXPECT_EQ(tiles[2]->position(), firstPlace);
+}
+
+TEST_F(ThumbnailsControllerTest, TheRoomsMetadataRequestIsAnsweredWithEachTilesRecord)
+{
+    const std::string alice = ParticipantId("alice");
+    const std::string bob = ParticipantId("bob");
+    room->AddIncoming(alice, "Alice")->SetSourceFrameRate(25);
+    room->AddIncoming(bob, "Bob")->SetSourceFrameRate(50);
+    thumbnails->Bind(room, nullptr);
+    const auto manager = room->GetVideoFrameMetadataManager();
+    ASSERT_TRUE(manager);
+
+    // Handlers of another view (a popped-out window's, say): the grid answers only for its tiles.
+    const auto forAlice = std::make_shared<VideoFrameMetadataHandler>(nullptr);
+    const auto forBob = std::make_shared<VideoFrameMetadataHandler>(nullptr);
+    const auto forNobody = std::make_shared<VideoFrameMetadataHandler>(nullptr);
+    Q_EMIT manager->MetadataUpdateRequested(
+        {{alice, forAlice}, {bob, nullptr}, {bob, forBob}, {ParticipantId("carol"), forNobody}});
+    ASSERT_TRUE(forAlice->GetMetadata());
+    EXPECT_EQ(*forAlice->GetMetadata(), thumbnails->GetStreamController(alice)->GetVideoPresentationMetadata());
+    EXPECT_EQ(forAlice->GetMetadata()->sourceFrameRate, 25.0f);
+    ASSERT_TRUE(forBob->GetMetadata());
+    EXPECT_EQ(forBob->GetMetadata()->sourceFrameRate, 50.0f);
+    EXPECT_FALSE(forNobody->GetMetadata());
+
+    // The manager's own request, once a handler is registered with it.
+    const auto registered = std::make_shared<VideoFrameMetadataHandler>(nullptr);
+    manager->AddHandler(bob, registered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registered->GetMetadata().has_value(); }, 10000));
+    EXPECT_EQ(registered->GetMetadata()->sourceFrameRate, 50.0f);
+    manager->RemoveHandler(bob, registered);
+
+    // Unbound, the grid answers no more.
+    thumbnails->Bind(nullptr, nullptr);
+    const auto late = std::make_shared<VideoFrameMetadataHandler>(nullptr);
+    Q_EMIT manager->MetadataUpdateRequested({{alice, late}});
+    EXPECT_FALSE(late->GetMetadata());
 }
 
 } // namespace
