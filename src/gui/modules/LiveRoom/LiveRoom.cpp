@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "room/VideoRoom.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/LobbyViewController.h"
@@ -36,7 +37,11 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 }
 
 LiveRoom::LiveRoom()
+    : activeSpeaker_([](std::string& speaker, const std::vector<std::string>& excluded) {
+          return Halvoren::VideoRoom::Instance()->GetActiveSpeaker(speaker, excluded);
+      })
 {
+    connect(&activeSpeaker_, &ActiveSpeakerTracker::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
     for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
         connect(this, change, this, &LiveRoom::ScreenChanged);
     }
@@ -119,6 +124,7 @@ void LiveRoom::Terminate()
     liveRoomView_.clear();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
+    activeSpeaker_.Stop();
     StreamRoom::Terminate();
     pushToTalkHandler_.reset();
 }
@@ -131,6 +137,7 @@ void LiveRoom::CompleteInit()
 void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();
+    activeSpeaker_.Start(weak_from_this());
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
         window->LoadLiveRoomView();

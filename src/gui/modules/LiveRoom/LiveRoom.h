@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "audio/AudioPlaybackDeviceManager.h"
+#include "modules/LiveRoom/ActiveSpeakerTracker.h"
 #include "modules/Room/StreamRoom.h"
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
@@ -21,8 +22,8 @@ class StreamWindow;
 class ThumbnailsWindow;
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
-// hands frames and audio to the items, keeps no speaker or primary stream of its own, shows the
-// lobby and the live room screen in the main window and calls the window back when the connection
+// hands frames and audio to the items, follows the active speaker from the core's audio levels once
+// connected (no primary stream or locked stream of its own yet), shows the lobby and the live room screen in the main window and calls the window back when the connection
 // completes, the room is missing or the user is kicked; the live-room stage builds on it.
 class LiveRoom : public StreamRoom {
     Q_OBJECT
@@ -56,7 +57,9 @@ public:
     void RemoveStream(const std::string& streamId) override;
 
     void LockStreamToActiveSpeaker(const std::string&, bool) override {}
-    std::string GetActiveSpeakerID() const override { return {}; }
+    std::string GetActiveSpeakerID() const override { return activeSpeaker_.GetActiveSpeakerID(); }
+    // The speaker choice, which tests evaluate themselves.
+    ActiveSpeakerTracker& GetActiveSpeakerTracker() { return activeSpeaker_; }
     std::string GetPrimaryStreamID() const override { return {}; }
 
     void RoomDoesNotExist() override;
@@ -101,6 +104,7 @@ protected:
     void OnStreamIsPoppedOutChanged(const std::string& streamId) override;
 
 private:
+    ActiveSpeakerTracker activeSpeaker_;
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyViewController> lobbyView_;
