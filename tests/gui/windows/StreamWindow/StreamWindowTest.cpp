@@ -16,6 +16,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
 #include "render/VulkanContext.h"
+#include "support/TestCapture.h"
 #include "support/WaitFor.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
@@ -60,12 +61,12 @@ protected:
         room.reset();
         QCoreApplication::processEvents();
     }
+    // A stream whose video is on (its source captures and the room renders it), showing the picture.
     std::shared_ptr<StreamItem> PopOut(const std::string& id)
     {
-        auto item = StreamItem::CreateIncoming(room, id, "Alice's screen", true);
+        auto item = StreamItem::CreateOutgoing(room, id, "Alice's screen", capture);
         room->AddStream(item);
-        // Video on, as for a stream the room receives.
-        item->SetVideoDisplayEnabled(true);
+        EXPECT_TRUE(item->IsVideoDisplayEnabled());
         item->SetCurrentFrame(Picture(640, 360));
         item->SetPoppedOut(true);
         EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(id) != nullptr; }));
@@ -105,7 +106,34 @@ protected:
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
     }
 
+    // The picture's two halves as the X server shows them in the window, at the middle of each half of
+    // the picture as fitted into the stream view.
+    static std::pair<QRgb, QRgb> ShownHalves(StreamWindow& window)
+    {
+        StreamController* view = window.GetStreamController();
+        const QRectF area = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const qreal scale = std::min(area.width() / 640, area.height() / 360);
+        const QPointF centre = area.center();
+        const QPoint left = QPointF(centre.x() - 160 * scale, centre.y()).toPoint();
+        const QPoint right = QPointF(centre.x() + 160 * scale, centre.y()).toPoint();
+        const QImage image = ReadWindowImage(window.winId(), QRect(QPoint(0, 0), window.size()));
+        if (image.isNull() || !image.rect().contains(left) || !image.rect().contains(right))
+            return {};
+        return {image.pixel(left), image.pixel(right)};
+    }
+    static bool Near(QRgb shown, int r, int g, int b)
+    {
+        return std::abs(qRed(shown) - r) <= 6 && std::abs(qGreen(shown) - g) <= 6 && std::abs(qBlue(shown) - b) <= 6;
+    }
+    static bool ShowsPicture(StreamWindow& window)
+    {
+        const auto [left, right] = ShownHalves(window);
+        return Near(left, 0xf0, 0x80, 0x20) && Near(right, 0x20, 0x60, 0xf0);
+    }
+
     std::shared_ptr<LiveRoom> room;
+    std::shared_ptr<Halvoren::Test::TestCapture> capture = std::make_shared<Halvoren::Test::TestCapture>(
+        std::weak_ptr<Halvoren::CaptureRoomDelegate>(), 0);
 };
 
 QQuickItem* Find(const std::shared_ptr<QQuickItem>& root, const char* name)
@@ -139,9 +167,13 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     const auto root = window->GetRootItem().lock();
     ASSERT_TRUE(root);
     EXPECT_EQ(Find(root, "streamTitle")->property("text").toString(), QStringLiteral("Alice's screen"));
+    EXPECT_FALSE(Find(root, "initials")->isVisible());
     const QImage shown = WaitForDocument(*window, QSize(1792, 1007));
     ASSERT_FALSE(shown.isNull()) << "the window's document never reached the screen";
-    Save(shown, "stream-window");
+    // The picture itself, drawn beneath the document, as it reached the X server.
+    EXPECT_TRUE(WaitFor([&] { return ShowsPicture(*window); }, 20000))
+        << std::hex << "left " << ShownHalves(*window).first << " right " << ShownHalves(*window).second;
+    Save(ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size())), "stream-window");
 
     // Closing puts it back on the stage; the room drops the window.
     window->close();
