@@ -175,6 +175,15 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
         << std::hex << "left " << ShownHalves(*window).first << " right " << ShownHalves(*window).second;
     Save(ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size())), "stream-window");
 
+    // Its source stops its video: the initials over the tile's grey, as on the stage; back on, the picture.
+    capture->SetVideoCaptureEnabled(false);
+    EXPECT_TRUE(Find(root, "initials")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return Near(ShownHalves(*window).first, 0x31, 0x31, 0x31); }, 20000))
+        << std::hex << ShownHalves(*window).first;
+    capture->SetVideoCaptureEnabled(true);
+    EXPECT_FALSE(Find(root, "initials")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return ShowsPicture(*window); }, 20000));
+
     // Closing puts it back on the stage; the room drops the window.
     window->close();
     EXPECT_FALSE(item->IsPoppedOut());
