@@ -146,7 +146,7 @@ QJsonObject ModerationEvent(const QString& type, const QString& action, const QJ
 
 FakeResponse Error(int status, const QString& code, const QString& message)
 {
-    return FakeResponse::Errors(QJsonArray{QJsonObject{{"code", code}, {"message", message}}}, status);
+    return FakeResponse::Errors(QJsonObject{{"code", code}, {"message", message}}, status);
 }
 
 } // namespace Halvoren::Test::ServiceJson

@@ -86,7 +86,8 @@ QJsonObject WatermarkList(const std::vector<Watermark>& watermarks);
 QJsonObject InvitesObject(const Invites& invites);
 // One message of the moderation channel from the service.
 QJsonObject ModerationEvent(const QString& type, const QString& action, const QJsonObject& data = {});
-// {"errors": [{"code": ..., "message": ...}]} with the status.
+// {"errors": {"code": ..., "message": ...}} with the status: the service's error object, which the
+// client reads for the failure's code and message.
 FakeResponse Error(int status, const QString& code, const QString& message);
 
 } // namespace Halvoren::Test::ServiceJson

@@ -52,6 +52,15 @@ protected:
         }
         return last;
     }
+    // Warnings neither a start nor a join should print: each names a fault, not an expected answer.
+    static void LogsNoWarnings(GuestInstance& instance)
+    {
+        for (const char* warning : {"Failed to parse response", "Binding loop detected",
+                                    "[ModerationService] WebSocket error",
+                                    "[ModerationService] WebSocket closed abnormally"})
+            EXPECT_EQ(instance.CountInLog(QString::fromLatin1(warning)), 0)
+                << "\"" << warning << "\" in the log:\n" << instance.Log().toStdString();
+    }
     static void SaveImage(const QImage& image, const QString& name)
     {
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
@@ -85,6 +94,9 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     ASSERT_TRUE(Logs(second, QStringLiteral("Live room screen lists 2 streams")));
     SaveImage(ShowsMovingTiles(first, 2), QStringLiteral("two-instances-first"));
     SaveImage(ShowsMovingTiles(second, 2), QStringLiteral("two-instances-second"));
+
+    LogsNoWarnings(first);
+    LogsNoWarnings(second);
 
     // The second leaves by closing its window: its tile goes from the first's.
     const QString secondLog = second.Log();

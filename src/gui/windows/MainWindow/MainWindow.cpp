@@ -194,19 +194,25 @@ void MainWindow::Start(std::optional<Halvoren::LinkUserActivity> link)
 {
     setVisible(true);
     pendingLink = std::move(link);
-    Halvoren::Backend::AlertsService::Instance()->StartAlertsFetching();
+    const auto alerts = Halvoren::Backend::AlertsService::Instance();
     const auto accounts = Halvoren::Backend::AccountService::Instance();
     if (accounts->GetAccountInfo()) {
+        alerts->StartAlertsFetching();
         if (!HandlePendingLink())
             LoadDashboard();
         return;
     }
+    // The first alerts fetch waits for the stored sign-in: sent before it, it goes without the
+    // user's token and the service refuses it.
     std::weak_ptr<MainWindow> weak = weak_from_this();
     accounts->LoadAccountInfo()
         .then(this,
-              [weak](const Halvoren::Backend::AccountInfoEntity&) {
+              [weak, alerts](const Halvoren::Backend::AccountInfoEntity&) {
                   const auto window = weak.lock();
-                  if (!window || window->HandlePendingLink())
+                  if (!window)
+                      return;
+                  alerts->StartAlertsFetching();
+                  if (window->HandlePendingLink())
                       return;
                   // Back into the last room when it was left in stream-only mode.
                   const std::string roomId = Halvoren::Configuration::GetPropertyString("room.Id", "");
@@ -216,9 +222,12 @@ void MainWindow::Start(std::optional<Halvoren::LinkUserActivity> link)
                   else
                       window->LoadDashboard();
               })
-        .onFailed(this, [weak] {
+        .onFailed(this, [weak, alerts] {
             const auto window = weak.lock();
-            if (window && !window->HandlePendingLink())
+            if (!window)
+                return;
+            alerts->StartAlertsFetching();
+            if (!window->HandlePendingLink())
                 window->LoadLogin();
         });
 }

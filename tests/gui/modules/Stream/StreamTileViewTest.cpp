@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,14 @@ TEST_F(StreamTileViewTest, WhatShowsForWhichStreamOwnerAndSize)
         {"recording room, plain camera: no play bar", StreamType::Participant, StreamDirection::Incoming, "them", 640,
          true, true, false, false, true, false, false, false, false},
     };
+    // A binding that re-enters itself while a tile is made is a loop, evaluated again on every change.
+    QStringList bindingLoops;
+    QObject listening; // ends the connection before the list goes
+    QObject::connect(&engine, &QQmlEngine::warnings, &listening, [&](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings)
+            if (warning.description().contains(QStringLiteral("Binding loop")))
+                bindingLoops << warning.toString();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Away();
@@ -154,6 +163,8 @@ TEST_F(StreamTileViewTest, WhatShowsForWhichStreamOwnerAndSize)
         EXPECT_EQ(tile->property("smallLayout").toBool(), c.smallLayout);
         EXPECT_EQ(Shown(tile.get(), "nameChip"), c.titleBar);
         EXPECT_EQ(Part(tile.get(), "nameChip")->property("chipText").toString().toStdString(), c.owner);
+        EXPECT_TRUE(bindingLoops.isEmpty()) << bindingLoops.join('\n').toStdString();
+        bindingLoops.clear();
         Away();
         tile.reset();
         room->RemoveStream(item->GetKey());

@@ -36,6 +36,7 @@ namespace {
 const QJsonObject kAccount{{"id", "u-17"}, {"email", "noor@example.test"}, {"displayName", "Noor"}, {"deviceId", "dev-3"},
                            {"isUserAuthVerified", true}, {"isUserGuest", false}};
 const std::string kRoom = "66666666-7777-4888-9999-aaaaaaaaaaaa";
+const QString kAlertsPath = QStringLiteral("/admin-api/api/alerts/actives");
 
 // One application for every case; each case makes its own main window.
 class MainWindowTest : public testing::Test {
@@ -150,9 +151,17 @@ TEST_P(MainWindowStart, LeadsToTheScreenItsStateCallsFor)
     }
     NewWindow();
     QSignalSpy loaded(window.get(), &MainWindow::ScreenLoaded);
+    const size_t alertsBefore = fake->RequestsTo(kAlertsPath).size();
     window->Start(c.link ? LinkUserActivity::Create("https://web.example/rooms/" + kRoom) : std::nullopt);
     ASSERT_TRUE(WaitFor([&] { return loaded.size() >= 1; })) << c.name;
     EXPECT_EQ(loaded.size(), 1);
+    // Alerts are fetched once the start has settled, with the stored sign-in's token when there is one.
+    ASSERT_TRUE(WaitFor([&] { return fake->RequestsTo(kAlertsPath).size() > alertsBefore; })) << c.name;
+    if (c.storedCredentials) {
+        const auto alerts = fake->RequestsTo(kAlertsPath);
+        for (size_t i = alertsBefore; i < alerts.size(); ++i)
+            EXPECT_FALSE(alerts[i].Header("authorization").isEmpty()) << c.name;
+    }
     EXPECT_EQ(window->GetCurrentScreen(), c.expected) << c.name;
     if (c.expected == MainWindowScreen::RoomAccess) {
         ASSERT_NE(RoomView(), nullptr);
