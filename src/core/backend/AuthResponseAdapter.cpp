@@ -29,7 +29,8 @@ QFuture<QNetworkReply*> AuthResponseAdapter::Adapt(QNetworkReply* reply)
 
     std::string description = "Credentials expired.";
     try {
-        const QByteArray body = reply->readAll();
+        // Looked at, not read: a reply passed on below still carries the service's error for its parser.
+        const QByteArray body = reply->peek(reply->bytesAvailable());
         if (body.contains("Invalid user agent")) {
             LOG(Logger::Error, kCategory, "Force update required");
             description = "Force update required.";

@@ -160,7 +160,7 @@ TEST_F(DevServiceTest, TrustedOnlyWhenToldAndItsDataSurviveARestart)
         EXPECT_NE(NewGuest("Bo"), token);
         SignInWith(std::string(64, 'a'));
         const std::string refused = Describe(api->GetAccountInfo());
-        EXPECT_EQ(refused.substr(refused.rfind('|')), "|401") << refused;
+        EXPECT_EQ(refused, "unauthorized|Sign in first|401");
     }
 
     RunningDevService again(folder.path());
