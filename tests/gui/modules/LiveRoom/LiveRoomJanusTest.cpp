@@ -4,7 +4,7 @@
 // participant joins as a client of its own: its own stream managers and connection of the room core,
 // sharing nothing with the live room but the process. Its stream comes and goes, its frames reach its
 // item, the local state broadcast reaches it, its drawing arrives keyed by its stream, and a kick from
-// the local user lands.
+// the local user lands. Its tone makes it the room's active speaker.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -41,6 +41,10 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
                         20000))
         << log.Text();
     EXPECT_EQ(item->GetStreamDirection(), StreamDirection::Incoming);
+
+    // Its tone is heard: the core's audio levels make it the room's active speaker.
+    ASSERT_TRUE(WaitFor([&] { return room->GetActiveSpeakerID() == bob; }, 20000)) << log.Text();
+    EXPECT_TRUE(item->IsActiveSpeaker());
 
     // The local state reaches it, sent under both types.
     ASSERT_TRUE(WaitFor(
