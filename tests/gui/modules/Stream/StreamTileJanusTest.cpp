@@ -3,9 +3,10 @@
 // publisher of its own. What bob announces about his camera shows as the discs of its tile; the host's
 // input over the application's tile reaches bob's end of the data channel in the form the core's
 // remote-input receiver obeys; and the host's request for control of the shared screen reaches the
-// sharer's receiver, which asks its user.
+// sharer's receiver, which asks its user. A participant heard talking shows the speaker disc.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <nlohmann/json.hpp>
@@ -194,6 +195,39 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
 
     service->RegisterRemoteAppDisconnected("app-e2e");
     (void)bobShare;
+}
+
+TEST_F(StreamTileRoomTest, TheParticipantHeardTalkingShowsTheSpeakerDisc)
+{
+    GUI::PrepareQmlEngine(engine);
+    window.resize(700, 400);
+    window.show();
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    room->SetRoomAudioDisabled(false);
+
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    const std::string camera = ParticipantId("bob");
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(camera); }, 20000)) << log.Text();
+    auto tile = Tile(camera);
+    ASSERT_TRUE(tile);
+    auto* disc = tile->findChild<QQuickItem*>("activeSpeakerIcon");
+    ASSERT_TRUE(disc);
+    EXPECT_FALSE(disc->isVisible());
+
+    // Bob's tone is the only sound in the room: the core hears him loudest.
+    ASSERT_TRUE(WaitFor([&] { return disc->isVisible(); }, 20000)) << log.Text();
+    EXPECT_EQ(room->GetActiveSpeakerID(), camera);
+    EXPECT_TRUE(tile->IsActiveSpeaker());
+    const QImage image = window.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const QString dir = QStringLiteral(HALVOREN_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + u"/ActiveSpeakerTile.png"_qs));
 }
 
 } // namespace
