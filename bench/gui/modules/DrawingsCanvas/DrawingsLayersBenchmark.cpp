@@ -5,6 +5,10 @@
 // bounds put on received drawings (the most points, every one at a corner of the coordinate range, the
 // widest stroke), and one whose segments all cross the picture: read, stored and painted by its layer.
 // Stroked whole, either took QPainter minutes; "pieces" is what the painter is given of it.
+// And one received participant's layer filled to its paint budget by a peer sending shapes each within
+// the bounds (broad strokes, thin paths scattered over the picture, long hand-drawn paths, filled boxes,
+// the most short lines): "tile" is its painting time over the direct painting of the whole 16-participant
+// tile above (target: at most 1.2), "shapes" how many the budget let in.
 // Run offscreen: QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,7 @@
 #include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Drawings/DrawingsJson.h"
+#include "modules/Drawings/DrawingsPaintBudget.h"
 #include "modules/Drawings/DrawingsPathCulling.h"
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
@@ -235,11 +240,88 @@ void BM_ReceivedBroadcastAtBounds(benchmark::State& state)
     delete layer;
 }
 
+// What a peer filling its budget may send: many shapes, each within the received bounds.
+std::vector<json> BudgetFilling(int kind)
+{
+    std::vector<json> elements;
+    const QColor colour(0, 160, 255);
+    for (int i = 0; elements.size() < 5000; ++i) {
+        std::shared_ptr<DrawingsShape> shape;
+        if (kind == 0) {
+            auto line = std::make_shared<DrawingsLine>();
+            line->SetStartingPoint(0, i % 720);
+            line->SetEndPoint(1280, (i * 7) % 720);
+            line->SetStrokeWidth(100);
+            line->SetColor(colour);
+            shape = line;
+        } else if (kind == 1 || kind == 2) {
+            auto path = std::make_shared<DrawingsLinePath>();
+            path->SetColor(colour);
+            path->SetStrokeWidth(6);
+            const size_t points = kind == 1 ? kBoundsPathPoints : kLongPathPoints;
+            for (size_t p = 0; p < points; ++p) {
+                if (kind == 1)
+                    path->AddPoint({static_cast<double>((p * 7919 + i * 13) % 1280), static_cast<double>((p * 104729 + i) % 720)});
+                else
+                    path->AddPoint({std::fmod(i * 17 + p * 0.6, 1280.0), (i * 31) % 680 + 30 * std::sin(p * 0.05)});
+            }
+            shape = path;
+        } else if (kind == 3) {
+            auto box = std::make_shared<DrawingsRectangle>();
+            box->SetStartingPoint(-1000, -1000);
+            box->SetEndPoint(3000, 3000);
+            box->SetStrokeWidth(10);
+            box->SetStrokeColor(colour);
+            box->SetFillColor(QColor(0, 160, 255, 128));
+            shape = box;
+        } else {
+            auto line = std::make_shared<DrawingsLine>();
+            line->SetStartingPoint((i * 37) % 1280, (i * 53) % 720);
+            line->SetEndPoint((i * 37) % 1280 + 60, (i * 53) % 720 + 25);
+            line->SetStrokeWidth(4);
+            line->SetColor(colour);
+            shape = line;
+        }
+        shape->SetId("budget-" + std::to_string(i));
+        elements.push_back(shape->ToJSON());
+        // Enough to reach the budget: the rest would only be dropped.
+        if (kind != 4 && static_cast<double>(elements.size()) * DrawingsPaintBudget::InkOf(*shape)
+                > 1.5 * DrawingsPaintBudget::ParticipantBudget())
+            break;
+    }
+    return elements;
+}
+
+void BM_LayerAtBudget(benchmark::State& state)
+{
+    auto& tile = SharedTile();
+    const std::string sender = Test::ParticipantId("budget " + std::to_string(state.range(0)));
+    tile.stream->AddDrawingsShapes(sender, BudgetFilling(static_cast<int>(state.range(0))), true);
+    auto* layer = DrawingsCanvasParticipantController::Create(&tile.engine, &tile.canvas, sender);
+    layer->setSize(kTile);
+    QImage image(kTile, QImage::Format_ARGB32_Premultiplied);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        layer->paint(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    if (directSeconds > 0) {
+        state.counters["tile"] = SecondsSince(start) / static_cast<double>(state.iterations()) / directSeconds;
+    }
+    state.counters["shapes"] = static_cast<double>(tile.stream->GetParticipantDrawings(sender).size());
+    tile.stream->ClearDrawings(sender);
+    delete layer;
+}
+
 } // namespace
 
 BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayersPainting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceivedBroadcastAtBounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0 broad strokes, 1 thin scattered paths, 2 hand-drawn paths, 3 filled boxes over the picture, 4 short lines.
+BENCHMARK(BM_LayerAtBudget)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 #include "log/Logger.h"
 #include "modules/Drawings/DrawingsActionEngine.h"
 #include "modules/Drawings/DrawingsJson.h"
+#include "modules/Drawings/DrawingsPaintBudget.h"
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/Drawings/DrawingsTextBox.h"
 
@@ -41,17 +42,33 @@ void DrawingsSource::AddDrawingsShape(const std::string& participant, const std:
     AddDrawingsShape(participant, true, shape);
 }
 
-bool DrawingsSource::AddLocked(const std::string& participant, bool record, const std::shared_ptr<DrawingsShape>& shape)
+bool DrawingsSource::AddLocked(const std::string& participant, bool record, const std::shared_ptr<DrawingsShape>& shape,
+                               double ink)
 {
-    const std::string& id = shape->GetId();
-    if (std::any_of(drawings_.begin(), drawings_.end(), [&](const auto& drawing) { return drawing.shape->GetId() == id; })) {
+    if (HasLocked(shape->GetId())) {
         return false;
     }
-    drawings_.push_back({participant, shape});
+    drawings_.push_back({participant, shape, ink});
     if (record) {
         engine_->CreateShape(shape);
     }
     return true;
+}
+
+bool DrawingsSource::HasLocked(const std::string& id) const
+{
+    return std::any_of(drawings_.begin(), drawings_.end(), [&](const auto& drawing) { return drawing.shape->GetId() == id; });
+}
+
+double DrawingsSource::HeldInkLocked(const std::string& participant) const
+{
+    double held = 0;
+    for (const auto& drawing : drawings_) {
+        if (drawing.participant == participant) {
+            held += drawing.ink;
+        }
+    }
+    return held;
 }
 
 void DrawingsSource::AddDrawingsShape(const std::string& participant, bool record,
@@ -75,6 +92,12 @@ void DrawingsSource::AddDrawingsShapes(const std::string& participant, const std
         ClearDrawings(participant);
     }
     size_t held = GetParticipantDrawings(participant).size();
+    const double budget = DrawingsPaintBudget::ParticipantBudget();
+    double heldInk = 0;
+    {
+        std::lock_guard lock(mutex_);
+        heldInk = HeldInkLocked(participant);
+    }
     for (const json& element : shapes) {
         if (held >= kMaxShapesPerParticipant) {
             LOG(Logger::Warning, "DrawingsSource", "Dropping shapes beyond %zu of one participant",
@@ -91,13 +114,23 @@ void DrawingsSource::AddDrawingsShapes(const std::string& participant, const std
             }
             std::shared_ptr<DrawingsShape> shape = reader->second(data);
             shape->SetId(element.at("controlId").get<std::string>());
+            const double ink = DrawingsPaintBudget::InkOf(*shape);
             bool added = false;
             {
                 std::lock_guard lock(mutex_);
-                added = AddLocked(participant, false, shape);
+                if (heldInk + ink > budget && !HasLocked(shape->GetId())) {
+                    if (overBudgetLogged_.insert(participant).second) {
+                        LOG(Logger::Warning, "DrawingsSource",
+                            "Dropping shapes of %s beyond its layer's paint budget (%.0f of %.0f)", participant.c_str(),
+                            heldInk + ink, budget);
+                    }
+                    continue;
+                }
+                added = AddLocked(participant, false, shape, ink);
             }
             if (added) {
                 ++held;
+                heldInk += ink;
                 Q_EMIT DrawingsChanged();
             }
         } catch (const json::exception& error) {

@@ -17,6 +17,8 @@ class DrawingsShape;
 struct DrawingsSourceDrawing {
     std::string participant;
     std::shared_ptr<DrawingsShape> shape;
+    // What painting it costs, counted against a received participant's budget; 0 for the user's own.
+    double ink = 0;
 };
 
 // The drawings of every participant over one stream, keyed by participant (the local user's ID for
@@ -26,7 +28,8 @@ struct DrawingsSourceDrawing {
 class DrawingsSource : public QObject {
     Q_OBJECT
 public:
-    // A received participant keeps at most this many shapes on one stream; more are dropped.
+    // A received participant keeps at most this many shapes on one stream, and no more ink than
+    // DrawingsPaintBudget allows; more are dropped. The user's own shapes are not counted.
     static constexpr size_t kMaxShapesPerParticipant = 5000;
 
     DrawingsSource();
@@ -48,9 +51,15 @@ Q_SIGNALS:
 
 private:
     // False when the shape's ID is already on the stream.
-    bool AddLocked(const std::string& participant, bool record, const std::shared_ptr<DrawingsShape>& shape);
+    bool AddLocked(const std::string& participant, bool record, const std::shared_ptr<DrawingsShape>& shape,
+                   double ink = 0);
+    bool HasLocked(const std::string& id) const;
+    double HeldInkLocked(const std::string& participant) const;
 
     std::mutex mutex_;
     std::deque<DrawingsSourceDrawing> drawings_;
+    // Participants already told about in the log as over their budget: one line each, not one per
+    // re-broadcast.
+    std::unordered_set<std::string> overBudgetLogged_;
     const std::shared_ptr<DrawingsActionEngine> engine_;
 };
