@@ -247,6 +247,7 @@ std::vector<json> BudgetFilling(int kind)
     const QColor colour(0, 160, 255);
     for (int i = 0; elements.size() < 5000; ++i) {
         std::shared_ptr<DrawingsShape> shape;
+        json data;
         if (kind == 0) {
             auto line = std::make_shared<DrawingsLine>();
             line->SetStartingPoint(0, i % 720);
@@ -255,17 +256,22 @@ std::vector<json> BudgetFilling(int kind)
             line->SetColor(colour);
             shape = line;
         } else if (kind == 1 || kind == 2) {
-            auto path = std::make_shared<DrawingsLinePath>();
-            path->SetColor(colour);
-            path->SetStrokeWidth(6);
+            // Built as received: every point a pair of the element, as many as a path may carry.
+            json pairs = json::array();
             const size_t points = kind == 1 ? kBoundsPathPoints : kLongPathPoints;
             for (size_t p = 0; p < points; ++p) {
                 if (kind == 1)
-                    path->AddPoint({static_cast<double>((p * 7919 + i * 13) % 1280), static_cast<double>((p * 104729 + i) % 720)});
+                    pairs.push_back({static_cast<double>((p * 7919 + i * 13) % 1280), static_cast<double>((p * 104729 + i) % 720)});
                 else
-                    path->AddPoint({std::fmod(i * 17 + p * 0.6, 1280.0), (i * 31) % 680 + 30 * std::sin(p * 0.05)});
+                    pairs.push_back({std::fmod(i * 17 + p * 0.6, 1280.0), (i * 31) % 680 + 30 * std::sin(p * 0.05)});
             }
-            shape = path;
+            data = {{"pointCoordinatePairs", pairs},
+                    {"pointSize", 6},
+                    {"pointColor", "rgba(0, 160, 255, 1.000000)"},
+                    {"smooth", true},
+                    {"order", 3},
+                    {"tailSize", 3}};
+            shape = DrawingsLinePath::FromJSON(data);
         } else if (kind == 3) {
             auto box = std::make_shared<DrawingsRectangle>();
             box->SetStartingPoint(-1000, -1000);
@@ -282,8 +288,11 @@ std::vector<json> BudgetFilling(int kind)
             line->SetColor(colour);
             shape = line;
         }
-        shape->SetId("budget-" + std::to_string(i));
-        elements.push_back(shape->ToJSON());
+        const std::string id = "budget-" + std::to_string(i);
+        shape->SetId(id);
+        // A path's element carries its points as sent, not the smoothed curve it was read into.
+        elements.push_back(data.is_null() ? shape->ToJSON()
+                                          : json{{"className", "LinePath"}, {"controlId", id}, {"id", id}, {"data", data}});
         // Enough to reach the budget: the rest would only be dropped.
         if (kind != 4 && static_cast<double>(elements.size()) * DrawingsPaintBudget::InkOf(*shape)
                 > 1.5 * DrawingsPaintBudget::ParticipantBudget())
@@ -296,9 +305,13 @@ void BM_LayerAtBudget(benchmark::State& state)
 {
     auto& tile = SharedTile();
     const std::string sender = Test::ParticipantId("budget " + std::to_string(state.range(0)));
-    tile.stream->AddDrawingsShapes(sender, BudgetFilling(static_cast<int>(state.range(0))), true);
+    // Shown whatever the test stream's state by now: the painting is what is measured.
+    tile.canvas.setVisible(true);
     auto* layer = DrawingsCanvasParticipantController::Create(&tile.engine, &tile.canvas, sender);
     layer->setSize(kTile);
+    tile.stream->AddDrawingsShapes(sender, BudgetFilling(static_cast<int>(state.range(0))), true);
+    if (!layer->isVisible())
+        state.SkipWithError("the layer is not shown");
     QImage image(kTile, QImage::Format_ARGB32_Premultiplied);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
