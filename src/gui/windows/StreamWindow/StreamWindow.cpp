@@ -162,7 +162,19 @@ void StreamWindow::ApplyState(std::optional<Qt::WindowState> state)
 {
     if (!state)
         return;
+    const bool fullScreen = *state == Qt::WindowFullScreen;
+    const bool wasFullScreen = windowState() == Qt::WindowFullScreen;
+    if (fullScreen && !wasFullScreen)
+        windowedGeometry_ = geometry();
     setWindowState(*state);
+    // A window manager may keep a floating tool window out of full screen (openbox does) and leave it at
+    // its size: the window then covers its screen itself, and goes back to where it was.
+    if (fullScreen) {
+        if (QScreen* current = screen())
+            setGeometry(current->geometry());
+    } else if (wasFullScreen && windowedGeometry_.isValid()) {
+        setGeometry(windowedGeometry_);
+    }
     if (windowController_)
         windowController_->SetFullScreen(states_.IsFullScreen());
     if (playBar_)

@@ -78,4 +78,6 @@ private:
     QPointer<PlayBarController> playBar_;
     StreamWindowStates states_;
     QRect startGeometry_;
+    // Where the window was before it covered the screen itself.
+    QRect windowedGeometry_;
 };

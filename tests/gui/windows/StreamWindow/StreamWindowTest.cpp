@@ -217,7 +217,11 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_EQ(playBarRow->width(), 820);
     EXPECT_DOUBLE_EQ(titleBar->x() + titleBar->width() / 2, stream->width() / 2);
     EXPECT_DOUBLE_EQ(playBarRow->y() + playBarRow->height(), stream->height() - 100);
-    const QImage fullScreen = WaitForDocument(*window, QSize());
+    // The whole screen, where the X server has it, also under a window manager that keeps floating
+    // tool windows out of full screen.
+    const QRect screen(0, 0, 2560, 1440);
+    EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::GetRectFromWindowId(window->winId()) == screen; }));
+    const QImage fullScreen = WaitForDocument(*window, screen.size());
     ASSERT_FALSE(fullScreen.isNull()) << "the window's document never reached the screen in full screen";
     Save(fullScreen, "stream-window-full-screen");
 
@@ -237,6 +241,11 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     QMetaObject::invokeMethod(Find(root, "maximizeButton"), "clicked");
     EXPECT_FALSE(window->IsFullScreen());
     EXPECT_FALSE(window->IsMaximized());
+    // Back where it was before, the document too.
+    EXPECT_TRUE(WaitFor([&] {
+        return NativeWindowUtils::GetRectFromWindowId(window->winId()) == QRect(384, 216, 1792, 1007)
+            && root->width() == 1792;
+    }));
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
     QCoreApplication::processEvents();
     EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
