@@ -192,6 +192,17 @@ FakeService::FakeService(const TestCertificates& certificates, quint16 port)
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     server->setSslConfiguration(configuration);
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::OnNewConnection);
+    // Each upgraded socket goes to its path's handler; several handshakes may be under way at once.
+    connect(webSocketServer.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (QWebSocket* webSocket = webSocketServer->nextPendingConnection()) {
+            webSocket->setParent(this);
+            const auto route = webSocketRoutes.find(webSocket->requestUrl().path());
+            if (route != webSocketRoutes.end())
+                route->second.handler(webSocket);
+            else
+                webSocket->abort();
+        }
+    });
     if (!server->listen(QHostAddress::LocalHost, port))
         throw std::runtime_error("the fake service cannot listen: " + server->errorString().toStdString());
 }
@@ -283,14 +294,6 @@ void FakeService::OnReadyRead(QSslSocket* socket)
                 }
                 buffers.erase(found);
                 disconnect(socket, nullptr, this, nullptr);
-                WebSocketHandler handler = route->second.handler;
-                connect(webSocketServer.get(), &QWebSocketServer::newConnection, this,
-                        [this, handler] {
-                            while (QWebSocket* webSocket = webSocketServer->nextPendingConnection()) {
-                                webSocket->setParent(this);
-                                handler(webSocket);
-                            }
-                        }, Qt::SingleShotConnection);
                 webSocketServer->handleConnection(socket);
                 return;
             }

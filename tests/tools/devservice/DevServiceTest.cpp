@@ -475,6 +475,18 @@ TEST_F(DevServiceTest, TheModerationChannelRelaysBetweenParticipants)
     }
     EXPECT_TRUE(ada.IsConnected());
     EXPECT_TRUE(bo.IsConnected());
+
+    // Handshakes under way together each make a participant: two programs may join at once.
+    std::vector<std::unique_ptr<QWebSocket>> together;
+    for (int i = 0; i < 3; ++i) {
+        QNetworkRequest request(QUrl(QString::fromStdString("wss://127.0.0.1:" + service.server.PortText())
+                                     + "/moderation/websocket?roomId=" + QString::fromStdString(roomId)));
+        request.setRawHeader("Cookie", boCookie);
+        together.push_back(std::make_unique<QWebSocket>());
+        together.back()->open(request);
+    }
+    EXPECT_TRUE(WaitFor([&] { return service.routes.Moderation().Participants(roomId) == 5; }))
+        << service.routes.Moderation().Participants(roomId) << " participants";
 }
 
 } // namespace
