@@ -1,6 +1,9 @@
 // Product links: which texts become room links and special invites, and what they carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "Version.h"
 #include "modules/Login/LinkUserActivity.h"
 
@@ -67,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"https://any.example/accept_special_invite/INV42?roomId=abc", std::nullopt},
         LinkCase{"https://any.example/accept_special_invite/?roomId=" + kUuid, std::nullopt},
         LinkCase{"not a link at all", std::nullopt},
-        LinkCase{"", std::nullopt}));
+        LinkCase{"", std::nullopt}),
+    // The case's text, readable in test names: its number and its letters and digits.
+    [](const testing::TestParamInfo<LinkCase>& info) {
+        std::string name = std::to_string(info.index) + "_" + info.param.text;
+        std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
 TEST(LinkConversion, OnlyTheCustomSchemeIsRewritten)
 {
