@@ -38,7 +38,8 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 
 LiveRoom::LiveRoom()
     : activeSpeaker_([](std::string& speaker, const std::vector<std::string>& excluded) {
-          return Halvoren::VideoRoom::Instance()->GetActiveSpeaker(speaker, excluded);
+          const auto room = Halvoren::VideoRoom::Instance();
+          return room && room->GetActiveSpeaker(speaker, excluded);
       })
 {
     connect(&activeSpeaker_, &ActiveSpeakerTracker::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);

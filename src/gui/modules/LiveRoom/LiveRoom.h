@@ -23,8 +23,9 @@ class ThumbnailsWindow;
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
 // hands frames and audio to the items, follows the active speaker from the core's audio levels once
-// connected (no primary stream or locked stream of its own yet), shows the lobby and the live room screen in the main window and calls the window back when the connection
-// completes, the room is missing or the user is kicked; the live-room stage builds on it.
+// connected (no primary stream or locked stream of its own yet), shows the lobby and the live room
+// screen in the main window and calls the window back when the connection completes, the room is
+// missing or the user is kicked; the live-room stage builds on it.
 class LiveRoom : public StreamRoom {
     Q_OBJECT
     QML_ELEMENT
