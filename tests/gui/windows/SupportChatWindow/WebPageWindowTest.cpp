@@ -1,6 +1,6 @@
 // The web-page windows as the application makes them (Qt Quick on Vulkan, Qt WebView over WebEngine):
-// the support chat asks a loopback server for the page at its address, and the general web-page
-// window reports each close. Under Xvfb on lavapipe.
+// the support chat asks a loopback server for the page at its address, the page's colour reaches the
+// X server in the window, and the general web-page window reports each close. Under Xvfb on lavapipe.
 #include <QDir>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -57,6 +57,8 @@ protected:
         GUI_CreateQtApp();
         HalvorenApp::PrepareQMLRendering();
     }
+    // Within main, as the application ends it: the browser engine cannot outlive its application object.
+    static void TearDownTestSuite() { GUI_DestroyQtApp(); }
 };
 
 // What the X server shows of the window: the browser engine draws into the scene by its own path, which
@@ -85,19 +87,22 @@ TEST_F(WebPageWindowTest, TheSupportChatAsksForThePageOfItsAddress)
     ASSERT_TRUE(WaitFor([&] { return !server.requestLines.isEmpty(); }, 30000));
     EXPECT_TRUE(server.requestLines[0].startsWith("GET /chat?noBrowserCheck=true&room_name=Grade&client="))
         << server.requestLines[0].constData();
+    EXPECT_TRUE(WaitFor([&] { return ShowsThePage(*window); }, 30000));
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     OnScreen(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/support-chat-window.png"));
     window->hide();
 }
 
-// Off for now: in our runs under Xvfb on lavapipe the page's colour never reached the X server although
-// the page was asked for (above); cause not found.
-TEST_F(WebPageWindowTest, DISABLED_ThePageReachesTheScreen)
+// The page's own colour where the X server shows the window: the browser engine draws beside Qt Quick
+// on Vulkan.
+TEST_F(WebPageWindowTest, ThePageReachesTheScreen)
 {
     PageServer server(kPage);
     const auto window = WebViewWindow::Create(QUrl(server.Url("/page")), QStringLiteral("Page"), QSize(500, 600));
     window->show();
     EXPECT_TRUE(WaitFor([&] { return ShowsThePage(*window); }, 30000));
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    OnScreen(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/web-page-window.png"));
     window->hide();
 }
 
