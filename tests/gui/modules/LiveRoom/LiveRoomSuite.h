@@ -105,7 +105,7 @@ protected:
         otherClients.push_back(otherDelegate);
         streams.incoming->Init(otherDelegate);
         streams.outgoing->Init(otherDelegate);
-        streams.outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+        streams.outgoing->SetCaptureFactory(otherCapture);
         ServerConnectionParameters server;
         server.signalingUrl = this->server->Url();
         server.serverKind = serverKind;
@@ -118,6 +118,8 @@ protected:
         return connection;
     }
 
+    // What the next participant to join publishes.
+    OutgoingStreamManager::CaptureFactory otherCapture = GeneratedCapture::Factory(160, 120);
     DebugLog log;
     RoomMediaServices services;
     std::shared_ptr<GeneratedCameraRoom> room;
