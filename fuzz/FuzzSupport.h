@@ -6,12 +6,16 @@
 // futures need one) and a log file that takes errors only (a log line per input slows the search).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
 
 #include "backend/BackendAPIService.h"
+#include "backend/transport/Client.h"
 #include "config/Configuration.h"
 #include "config/ConnectionInfo.h"
 #include "log/Logger.h"
@@ -19,6 +23,25 @@
 #include "support/TestHome.h"
 
 namespace Halvoren::Fuzz {
+
+// libFuzzer ends the process with exit(), the application object still alive, so the backend's network
+// access manager and its HTTP thread live on into the exit handlers, which run in the reverse order of
+// their registration. Qt's network globals are made on the first request, after the application, and so
+// were torn down under the HTTP thread while it still worked on the last inputs' requests. One request at
+// start makes those globals before the handler below is registered, so the handler runs first and ends
+// the thread while they exist.
+inline void StopNetworkThreadAtExit()
+{
+    auto backend = Backend::BackendAPIService::Instance();
+    QFuture<Backend::DAMSidecarEntity> refused = backend->GetDAMSidecarData("fuzz-warm-up");
+    const QDeadlineTimer deadline(10000);
+    while (!refused.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::atexit([] {
+        // Quits the manager's thread and waits for it.
+        Backend::BackendAPIService::Instance()->GetHttpClient()->GetNetworkManager()->clearConnectionCache();
+    });
+}
 
 inline void Start()
 {
@@ -34,6 +57,7 @@ inline void Start()
     static QCoreApplication* application = new QCoreApplication(argc, argv);
     (void)application;
     Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+    StopNetworkThreadAtExit();
 }
 
 // Delivers what the input queued for the event loop (queued signals, deferred deletions).
