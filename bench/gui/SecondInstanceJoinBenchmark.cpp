@@ -5,6 +5,9 @@
 // The core's own figure, join to first decoded remote frame without a window, is RoomJoinBenchmark's
 // first_remote_frame; the difference is what the GUI adds. Readings of the window come one after
 // another with nothing between them, so the figure is late by at most one reading (read_ms).
+// The stages, from the program's log: joined (the room's connection protocol finished: subscribed to
+// the first instance and published its own camera), the live-room screen shown, the screen listing
+// both streams, and the moving picture read from the window.
 // Re-runs itself inside netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
 #include <QGuiApplication>
@@ -62,7 +65,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     }
     PlaceWindow(first.Window(), QPoint(0, 0));
 
-    std::vector<double> fromStart, fromEntering, reads;
+    std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture;
     for (auto _ : state) {
         const int leftBefore = first.CountInLog("Live room screen lists 1 streams");
         GuestInstance second(service, QStringLiteral("Guest 2"));
@@ -92,13 +95,20 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         const QString log = second.Log();
         const auto started = LoggedAt(log, "Successfully connected");
         const auto entering = LoggedAt(log, "Entering the room");
-        if (!seen || !started || !entering) {
+        const auto joined = LoggedAt(log, "Room connection protocol finished");
+        const auto screen = LoggedAt(log, "Screen: live room");
+        const auto listed = LoggedAt(log, "Live room screen lists 2 streams");
+        if (!seen || !started || !entering || !joined || !screen || !listed) {
             state.SkipWithError("the second instance never showed the first's picture");
             return;
         }
         fromStart.push_back(double(started->msecsTo(*seenAt)));
         fromEntering.push_back(double(entering->msecsTo(*seenAt)));
         reads.push_back(readTotal / std::max(readCount, 1));
+        toJoined.push_back(double(started->msecsTo(*joined)));
+        toScreen.push_back(double(joined->msecsTo(*screen)));
+        toListed.push_back(double(screen->msecsTo(*listed)));
+        toPicture.push_back(double(listed->msecsTo(*seenAt)));
         state.SetIterationTime(fromStart.back() / 1000);
 
         second.Close();
@@ -110,6 +120,10 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         fromStart.empty() ? 0 : *std::max_element(fromStart.begin(), fromStart.end());
     state.counters["entering_to_remote_picture_median_ms"] = Median(fromEntering);
     state.counters["read_ms"] = Median(reads);
+    state.counters["stage_start_connection_to_joined_median_ms"] = Median(toJoined);
+    state.counters["stage_joined_to_screen_median_ms"] = Median(toScreen);
+    state.counters["stage_screen_to_both_listed_median_ms"] = Median(toListed);
+    state.counters["stage_listed_to_remote_picture_median_ms"] = Median(toPicture);
     first.Close();
 }
 BENCHMARK(SecondInstanceToRemotePicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,6 +7,10 @@
 # The run command starts every Halvoren through this, and so does the two-instance test.
 set -euo pipefail
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
+# GStreamer's plugin registry describes the installed plugins, not the profile: in a fresh home every
+# run would scan all plugins again on its first media call (seconds, in the middle of the join), so the
+# profiles use the caller's registry.
+export GST_REGISTRY=${GST_REGISTRY:-${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0/registry.$(uname -m).bin}
 exec "$source_root/tests/support/keyring-session.sh" bash -c '
   set -euo pipefail
   "$1/tools/devservice/halvoren-dev-guest" --port "$2" --ca "$3" --name "$4" --synthetic-camera --enter-room >/dev/null
