@@ -1,12 +1,13 @@
-// A remote participant's camera received over Janus in the test's network namespace (a room of the
+// A remote participant's screen received over Janus in the test's network namespace (a room of the
 // local fake service), popped out of the host's live room into its own window on lavapipe under Xvfb.
-// The window shows the stream's picture as the X server has it, follows the pictures that keep
-// arriving, and closing it puts the stream back on the stage.
+// The window shows the stream's last picture while none arrives, as the X server has it, follows the
+// pictures when they come again, and closing it puts the stream back on the stage.
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "HalvorenApp.h"
+#include "capture/StreamIdentifier.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Stream/StreamController.h"
 #include "render/VulkanContext.h"
@@ -22,7 +23,7 @@ struct Colour {
 constexpr Colour kOrange{0xf0, 0x80, 0x20};
 constexpr Colour kBlue{0x20, 0x60, 0xf0};
 
-// A camera of two flat halves at 30 frames a second, no sound; the test swaps the halves.
+// A source of two flat halves at 30 frames a second, no sound; the test pauses it and swaps the halves.
 class HalvesCapture : public TestCapture {
 public:
     static constexpr int kWidth = 320, kHeight = 240;
@@ -38,6 +39,7 @@ public:
         thread_.join();
     }
     static inline std::atomic<bool> swapped{false};
+    static inline std::atomic<bool> paused{false};
 
 private:
     // Limited-range BT.601, as a camera's frames come.
@@ -59,7 +61,9 @@ private:
     void Run()
     {
         auto next = std::chrono::steady_clock::now();
-        while (running_) {
+        for (; running_; std::this_thread::sleep_until(next += std::chrono::milliseconds(33))) {
+            if (paused)
+                continue;
             auto buffer = RTC::I420Buffer::Create(kWidth, kHeight);
             const bool swap = swapped.load();
             Fill(*buffer, 0, kWidth / 2, swap ? kBlue : kOrange);
@@ -67,8 +71,6 @@ private:
             BroadcastVideoFrame(
                 RTC::VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(RTC::TimeMicros()).build(),
                 false);
-            next += std::chrono::milliseconds(33);
-            std::this_thread::sleep_until(next);
         }
     }
 
@@ -119,7 +121,7 @@ protected:
     }
 };
 
-TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsPictureAtOnceAndKeepsFollowingIt)
+TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsLastPictureAtOnceAndFollowsNewOnes)
 {
     QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
     ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
@@ -128,15 +130,18 @@ TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsPictureAtOnceAndKeep
     room->SetRoomAudioDisabled(false);
     room->SetRoomVideoDisabled(false);
     HalvesCapture::swapped = false;
+    HalvesCapture::paused = false;
     otherCapture = [](const std::string&, const StreamSettings&) {
         return std::static_pointer_cast<StreamCapture>(std::make_shared<HalvesCapture>());
     };
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
-    JoinOther("bob", 0, token);
-    const std::string bob = ParticipantId("bob");
-    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
-    const auto item = room->GetStream(bob);
+    // A screen keeps its last picture when its frames stop (a camera falls back to its initials).
+    const std::string bobScreen =
+        StreamIdentifier(StreamType::Screenshare, "screen-1", UserId("bob"), {}).ToString(true);
+    JoinOther("bob", 0, token, bobScreen);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bobScreen); }, 20000)) << log.Text();
+    const auto item = room->GetStream(bobScreen);
     ASSERT_TRUE(WaitFor(
         [&] {
             return item->IsSourceReceivingFrames() &&
@@ -144,12 +149,17 @@ TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsPictureAtOnceAndKeep
         },
         20000))
         << log.Text();
+
+    // Its frames stop: the stream keeps its last picture, and nothing new will come to the window.
+    HalvesCapture::paused = true;
+    ASSERT_TRUE(WaitFor([&] { return !item->IsSourceReceivingFrames(); }, 30000));
+    ASSERT_TRUE(item->GetCurrentFrame());
     ASSERT_TRUE(item->IsVideoDisplayEnabled());
 
-    // Popped out, the window's view starts with the stream's current picture.
+    // Popped out, the window shows that picture.
     item->SetPoppedOut(true);
-    ASSERT_TRUE(WaitFor([&] { return room->GetStreamWindow(bob) != nullptr; }));
-    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(bob);
+    ASSERT_TRUE(WaitFor([&] { return room->GetStreamWindow(bobScreen) != nullptr; }));
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(bobScreen);
     StreamController* view = window->GetStreamController();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetSourceWidth(), HalvesCapture::kWidth);
@@ -157,19 +167,21 @@ TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsPictureAtOnceAndKeep
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
     EXPECT_TRUE(WaitFor([&] { return Shows(*window, kOrange, kBlue); }, 30000))
         << std::hex << "left " << ShownHalves(*window).first << " right " << ShownHalves(*window).second;
+    EXPECT_FALSE(item->IsSourceReceivingFrames()) << "a frame arrived meanwhile: the check above proves nothing";
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size()))
         .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/stream-window-janus.png"));
 
-    // The pictures that keep arriving reach the window.
+    // The frames come again, the halves swapped: the window follows them.
     HalvesCapture::swapped = true;
+    HalvesCapture::paused = false;
     EXPECT_TRUE(WaitFor([&] { return Shows(*window, kBlue, kOrange); }, 30000))
         << std::hex << "left " << ShownHalves(*window).first << " right " << ShownHalves(*window).second;
 
     // Closing puts the stream back on the stage; the room drops the window.
     window->close();
     EXPECT_FALSE(item->IsPoppedOut());
-    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(bob) == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(bobScreen) == nullptr; }));
 }
 
 } // namespace
