@@ -2,7 +2,10 @@
 
 #include "log/Logger.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+#include "modules/LiveRoom/StageDrawingsBinder.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
@@ -22,6 +25,11 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->drawSidePanel->SetStreamRoom(room);
         else
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
+        created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
+        if (created->toolBar)
+            created->toolBar->SetStreamRoom(room);
+        if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
+            created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
     }
@@ -31,6 +39,11 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
 DrawSidePanelController* LiveRoomViewController::GetDrawSidePanel() const
 {
     return drawSidePanel.data();
+}
+
+ToolBarController* LiveRoomViewController::GetToolBar() const
+{
+    return toolBar.data();
 }
 
 void LiveRoomViewController::leave()

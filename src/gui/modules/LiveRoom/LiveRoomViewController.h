@@ -10,6 +10,8 @@
 
 class DrawSidePanelController;
 class MainWindow;
+class StageDrawingsBinder;
+class ToolBarController;
 
 // The live room screen's item: hands its document the room it shows and the way out. The room is
 // held by a guarded pointer, so a document outliving the room reads null. GUI thread only.
@@ -23,6 +25,10 @@ public:
     LiveRoom* GetLiveRoom() const { return liveRoom; }
     // The screen's draw panel, given the room when the screen is made; null once the document has gone.
     DrawSidePanelController* GetDrawSidePanel() const;
+    // The tool bar's controller, given the room when the screen is made; null without a tool bar.
+    ToolBarController* GetToolBar() const;
+    // What keeps the stage's drawing canvas on the staged stream; null while the screen has no stage.
+    StageDrawingsBinder* GetStageDrawings() const { return stageDrawings; }
 
     // Back to the dashboard, which ends the session.
     Q_INVOKABLE void leave();
@@ -38,4 +44,6 @@ private:
     int shownStreams = -1;
     QPointer<LiveRoom> liveRoom;
     QPointer<DrawSidePanelController> drawSidePanel;
+    QPointer<ToolBarController> toolBar;
+    StageDrawingsBinder* stageDrawings = nullptr;
 };

@@ -2,8 +2,8 @@ import QtQuick
 import gui
 
 // The live room screen: the room's name, its streams as a grid of tiles, the draw panel at the left
-// edge and the way out. The panel's clear-all question is centred on this item, which its documents
-// reach through the id `liveRoom`.
+// edge, the tool bar that opens it and the way out. The panel's clear-all question is centred on this
+// item, which its documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
     objectName: "liveRoomView"
@@ -26,14 +26,19 @@ LiveRoomViewController {
         color: Colors.text_1
     }
 
-    // Closed until something opens it; while open, pointer input on a tile draws over its stream.
+    // Closed until the tool bar's Draw button opens it; while open, pointer input on a tile draws over
+    // its stream. However it closes, the Draw button goes up with it.
     DrawSidePanel {
         id: drawSidePanel
         anchors.top: title.bottom
-        anchors.bottom: leaveButton.top
+        anchors.bottom: toolBar.top
         anchors.topMargin: 10
         anchors.bottomMargin: 10
         anchors.leftMargin: 15
+        onOpenedChanged: {
+            if (!opened)
+                toolBar.untoggleDrawToolButton()
+        }
     }
 
     // The room's streams, a tile per stream item; bound to the room by the controller. The open draw
@@ -41,19 +46,26 @@ LiveRoomViewController {
     ThumbnailsController {
         objectName: "thumbnailsController"
         anchors.top: title.bottom
-        anchors.bottom: leaveButton.top
+        anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: parent.right
         anchors.margins: 8
         drawMode: drawSidePanel.opened
     }
 
+    HVToolBar {
+        id: toolBar
+        objectName: "toolBar"
+        anchors.bottom: parent.bottom
+        onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
+    }
+
     HVButtons.TextButton {
         id: leaveButton
         objectName: "leaveButton"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: toolBar.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 21
         buttonText: "LEAVE"
         verticalPadding: 5
         horizontalPadding: 10
