@@ -57,6 +57,8 @@ Control {
             objectName: "drawButton"
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 10
+            topPadding: 0
+            bottomPadding: 0
             iconSource: IconSources.outline.brush
             buttonText: "Draw"
             disabled: toolBar.isViewOnlyMode || !toolBar.isRoomDrawingsEnabled
