@@ -51,12 +51,8 @@ if [ "${HALVOREN_SANITIZERS:-1}" != 0 ]; then
   # frames reach every suppressed library's entry point and keep the slow unwinder's cost bearable.
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
-  # One test is left to the normal build: the played-out clip's capture on the loopback cards yields
-  # no frame in this build (its conversions run, none reaches the capture; not yet understood, and no
-  # sanitizer report comes with it).
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:abort_on_error=1 \
-    run_tests "$root/build-asan" -j "$jobs" -L core -LE soak \
-    -E '^VideoCardCaptureTest\.ClipPlayedOutIsCapturedInEveryPlayoutLayout$'
+    run_tests "$root/build-asan" -j "$jobs" -L core -LE soak
   # The GUI's tests are not built here: their leak reports are still being worked through, and a build
   # nothing runs costs CI most of an hour on two cores. Build and run them by hand with the fast
   # unwinder (the slow one deadlocks against the LLVM JIT of Mesa's software driver, which registers

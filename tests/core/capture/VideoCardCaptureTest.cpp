@@ -256,16 +256,31 @@ TEST_F(VideoCardCaptureTest, ClipPlayedOutIsCapturedInEveryPlayoutLayout)
         std::vector<int16_t> tone(480 * 2);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = int16_t(1000 * std::sin(double(i / 2) * 0.1) + (i % 2) * 7);
+        // The clip's frames go out at the mode's cadence, stamped no faster than the clock, so each is
+        // due on the card when scheduled. The playout is held until three wait on the card, then
+        // released: they reach the input back to back. Played out as they come, a build that packs a
+        // frame for the card slower than the 30 ms the input's pacing allows between arrivals (an
+        // unoptimised sanitizer build takes 60 to 270 ms) would meet every frame after a gap and
+        // convert none.
         const int64_t start = 1000000;
         int sent = 0;
-        ASSERT_TRUE(WaitFor([&] {
+        const auto send = [&] {
             picture->timestamp = start + sent * 20000;
             output->SendVideoFrame(picture);
             output->SendAudioSegment(tone.data(), 16, 48000, 2, 480, 0);
             output->SendAudioSegment(tone.data(), 16, 48000, 2, 480, 0);
             ++sent;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return capture.FrameCount() >= 2;
+        };
+        ASSERT_TRUE(WaitFor([&] {
+            Control()->HoldPlayout(outputCard, true);
+            const bool held = WaitFor([&] {
+                send();
+                return Control()->PendingPlayout(outputCard) >= 3;
+            });
+            Control()->HoldPlayout(outputCard, false);
+            const bool played = WaitFor([&] { return Control()->PendingPlayout(outputCard) == 0; });
+            return held && played && capture.FrameCount() >= 2;
         }));
         EXPECT_EQ(Control()->EnabledInputFormat(inputCard), c.layout);
         manager->StopOutput(output);

@@ -85,6 +85,10 @@ public:
     // While held, ScheduleVideoFrame waits; SchedulesWaiting counts the calls waiting.
     virtual void HoldScheduling(int card, bool hold) = 0;
     virtual int SchedulesWaiting(int card) = 0;
+    // While held, frames scheduled on the card's output wait there; released, those already due reach
+    // the linked input back to back. PendingPlayout counts the frames waiting.
+    virtual void HoldPlayout(int card, bool hold) = 0;
+    virtual int PendingPlayout(int card) = 0;
     // Removes every card (reporting their removal), link, failure and count.
     virtual void Reset() = 0;
 

@@ -255,7 +255,8 @@ public:
         return found != failures.end() ? found->second : S_OK;
     }
     void Notify();
-    bool Deliver(const InputFrame& frame);
+    // Takes the frame by value: a test's frame is copied, the playout's own is moved in.
+    bool Deliver(InputFrame frame);
     void OutputThread();
 
     const int index;
@@ -302,6 +303,7 @@ public:
     int linkedInput = -1;
     std::condition_variable outputCondition;
     bool holdScheduling = false;
+    bool holdPlayout = false;
     int schedulesWaiting = 0;
     std::condition_variable holdCondition;
     bool stopThread = false;
@@ -755,10 +757,9 @@ void Card::Notify()
         subscriber->Notify(bmdStatusChanged, 0, 0);
 }
 
-bool Card::Deliver(const InputFrame& original)
+bool Card::Deliver(InputFrame frame)
 {
     std::lock_guard delivery(deliverMutex);
-    InputFrame frame = original;
     IDeckLinkInputCallback* callback;
     uint32_t events = 0;
     uint32_t detected = 0;
@@ -805,8 +806,8 @@ bool Card::Deliver(const InputFrame& original)
         if (audioChannels > 0 && frame.audioFrames > 0)
             audio = new AudioPacket(frame.audio, frame.audioFrames);
     }
-    // The frame's picture is copied once per delivery, not twice: a test delivering large frames in a
-    // loop must not spend its cadence on copies.
+    // The frame's picture is moved on, not copied again: a test delivering large frames in a loop
+    // must not spend its cadence on copies.
     auto* video = new VideoInputFrame(std::move(frame));
     callback->VideoInputFrameArrived(video, audio);
     video->Release();
@@ -822,7 +823,7 @@ void Card::OutputThread()
 {
     std::unique_lock lock(mutex);
     while (!stopThread) {
-        if (pending.empty()) {
+        if (pending.empty() || holdPlayout) {
             outputCondition.wait(lock);
             continue;
         }
@@ -864,7 +865,9 @@ void Card::OutputThread()
                 }
                 frame.audioFrames = long(frames);
             }
-            input->Deliver(frame);
+            // Moved, not copied: copying a large picture here (a fresh allocation, its pages faulted
+            // in) can take longer than the gap the input's pacing allows between frames.
+            input->Deliver(std::move(frame));
         }
         lock.lock();
     }
@@ -1052,6 +1055,17 @@ public:
     int SchedulesWaiting(int index) override
     {
         return Read(index, 0, [&](class Card& card) { return card.schedulesWaiting; });
+    }
+    void HoldPlayout(int index, bool hold) override
+    {
+        Change(index, [&](class Card& card) {
+            card.holdPlayout = hold;
+            card.outputCondition.notify_all();
+        });
+    }
+    int PendingPlayout(int index) override
+    {
+        return Read(index, 0, [&](class Card& card) { return int(card.pending.size()); });
     }
     void Reset() override
     {
