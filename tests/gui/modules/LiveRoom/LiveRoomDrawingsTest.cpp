@@ -1,11 +1,13 @@
 // Drawing between two participants of a room of the service on Janus in the test's network namespace,
 // the host's live-room screen in the main window on lavapipe under Xvfb: the screen's draw panel gets
-// the room, and opening it lets the pointer draw over the tiles. Bob's stroke, sent over his data
-// channel, shows on his layer over his tile (read back from the X server); the host's stroke drawn with
-// the pointer over Bob's tile reaches Bob, and so do its undo, redo and the panel's clear.
+// the room, and opening it with the tool bar's Draw button lets the pointer draw over the tiles. Bob's
+// stroke, sent over his data channel, shows on his layer over his tile (read back from the X server);
+// the host's stroke drawn with the pointer over Bob's tile reaches Bob, and so do its undo, redo and the
+// panel's clear.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQuickItem>
 #include <QTest>
 #include <xcb/xcb.h>
 
@@ -98,8 +100,14 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_NE(thumbnails, nullptr);
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
 
-    // Opening the panel switches drawing on, with the line tool in blue.
-    panel->SetIsOpened(true);
+    // The tool bar's Draw button opens the panel, which switches drawing on; the line tool in blue.
+    auto* drawButton = screen->findChild<QQuickItem*>(u"drawButton"_qs);
+    ASSERT_NE(drawButton, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !drawButton->property("disabled").toBool(); }, 20000))
+        << "the room's rights allow drawing";
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      drawButton->mapToScene(QPointF(drawButton->width() / 2, drawButton->height() / 2)).toPoint());
+    ASSERT_TRUE(panel->GetIsOpened());
     panel->clickShape(static_cast<int>(DrawingsShapeType::DrawingsLine));
     panel->setShapeWidth(16);
     panel->SetPrimaryColor(QColor(0, 0, 255));
