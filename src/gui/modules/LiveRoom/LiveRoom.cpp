@@ -37,12 +37,15 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 }
 
 LiveRoom::LiveRoom()
-    : activeSpeaker_([](std::string& speaker, const std::vector<std::string>& excluded) {
-          const auto room = Halvoren::VideoRoom::Instance();
-          return room && room->GetActiveSpeaker(speaker, excluded);
-      })
 {
-    connect(&activeSpeaker_, &ActiveSpeakerTracker::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
+    connect(&stageLayout_, &MainViewerLayoutController::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
+    connect(&stageLayout_, &MainViewerLayoutController::PrimaryStreamChanged, this, &StreamRoom::PrimaryStreamChanged);
+    // A speaker outside the shown thumbnails trades places with the one that spoke least recently.
+    connect(this, &StreamRoom::ActiveSpeakerChanged, this,
+            [this](const std::string& speaker, const std::string& previous) {
+                if (const auto ordering = GetStreamsOrderingHandler())
+                    ordering->OnActiveSpeakerChanged(speaker, previous);
+            });
     for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
         connect(this, change, this, &LiveRoom::ScreenChanged);
     }
@@ -125,7 +128,7 @@ void LiveRoom::Terminate()
     liveRoomView_.clear();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
-    activeSpeaker_.Stop();
+    stageLayout_.Stop();
     StreamRoom::Terminate();
     pushToTalkHandler_.reset();
 }
@@ -138,7 +141,12 @@ void LiveRoom::CompleteInit()
 void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();
-    activeSpeaker_.Start(weak_from_this());
+    stageLayout_.Init(shared_from_this());
+    if (const auto ordering = GetStreamsOrderingHandler())
+        ordering->SetMainViewerLayoutController(&stageLayout_);
+    // Content already shown when the stage starts takes it, as content that joins later does.
+    for (const auto& item : GetStreams())
+        stageLayout_.OnStreamAdded(item);
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
         window->LoadLiveRoomView();
@@ -166,6 +174,18 @@ void LiveRoom::RemoveStream(const std::string& streamId)
             this, [window] {}, Qt::QueuedConnection);
     }
     StreamRoom::RemoveStream(streamId);
+}
+
+void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
+{
+    StreamRoom::OnStreamAdded(item);
+    stageLayout_.OnStreamAdded(item);
+}
+
+void LiveRoom::OnStreamRemoved(const std::string& streamId)
+{
+    StreamRoom::OnStreamRemoved(streamId);
+    stageLayout_.OnStreamRemoved(streamId);
 }
 
 void LiveRoom::RoomDoesNotExist()

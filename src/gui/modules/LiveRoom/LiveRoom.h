@@ -11,7 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "audio/AudioPlaybackDeviceManager.h"
-#include "modules/LiveRoom/ActiveSpeakerTracker.h"
+#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/StreamRoom.h"
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
@@ -22,10 +22,10 @@ class StreamWindow;
 class ThumbnailsWindow;
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
-// hands frames and audio to the items, follows the active speaker from the core's audio levels once
-// connected (no primary stream or locked stream of its own yet), shows the lobby and the live room
-// screen in the main window and calls the window back when the connection completes, the room is
-// missing or the user is kicked; the live-room stage builds on it.
+// hands frames and audio to the items, keeps the stage's layout controller (active speaker, primary
+// stream, lock) running once connected and relays its choices to the room's signals and the viewer
+// order, shows the lobby and the live room screen in the main window and calls the window back when
+// the connection completes, the room is missing or the user is kicked.
 class LiveRoom : public StreamRoom {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +34,7 @@ class LiveRoom : public StreamRoom {
     // in the viewer order.
     Q_PROPERTY(QString roomName READ GetRoomNameText NOTIFY ScreenChanged)
     Q_PROPERTY(QStringList streamLines READ GetStreamLines NOTIFY ScreenChanged)
+    Q_PROPERTY(MainViewerLayoutController* stageLayout READ GetStageLayout CONSTANT)
 public:
     // Frame callbacks lock the room on media threads, so the last reference may go there.
     static std::shared_ptr<LiveRoom> Create();
@@ -57,11 +58,14 @@ public:
     void AddStream(std::shared_ptr<StreamItem> item) override;
     void RemoveStream(const std::string& streamId) override;
 
-    void LockStreamToActiveSpeaker(const std::string&, bool) override {}
-    std::string GetActiveSpeakerID() const override { return activeSpeaker_.GetActiveSpeakerID(); }
-    // The speaker choice, which tests evaluate themselves.
-    ActiveSpeakerTracker& GetActiveSpeakerTracker() { return activeSpeaker_; }
-    std::string GetPrimaryStreamID() const override { return {}; }
+    // The user's lock (a tile's click) takes the stage at once.
+    void LockStreamToActiveSpeaker(const std::string& streamId, bool toggle) override
+    {
+        stageLayout_.LockStreamToActiveSpeaker(streamId, toggle, true);
+    }
+    std::string GetActiveSpeakerID() const override { return stageLayout_.GetActiveSpeakerID(); }
+    std::string GetPrimaryStreamID() const override { return stageLayout_.GetPrimaryStreamID(); }
+    MainViewerLayoutController* GetStageLayout() { return &stageLayout_; }
 
     void RoomDoesNotExist() override;
     QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
@@ -103,9 +107,11 @@ Q_SIGNALS:
 protected:
     // A popped-out stream gets a window of its own; back on the stage, the window goes.
     void OnStreamIsPoppedOutChanged(const std::string& streamId) override;
+    void OnStreamAdded(const std::shared_ptr<StreamItem>& item) override;
+    void OnStreamRemoved(const std::string& streamId) override;
 
 private:
-    ActiveSpeakerTracker activeSpeaker_;
+    MainViewerLayoutController stageLayout_;
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyViewController> lobbyView_;

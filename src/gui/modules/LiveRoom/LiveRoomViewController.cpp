@@ -1,5 +1,6 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 
+#include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
@@ -7,6 +8,39 @@
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
+
+namespace {
+
+// The stage a room starts with: a stream-only room shows its stream alone, a recording follows its
+// recording layout, and every other room the user's last choice.
+void ApplyStartLayout(LiveRoom& room)
+{
+    MainViewerLayoutController* stage = room.GetStageLayout();
+    const RoomOptions options = room.GetRoomOptions();
+    switch (options.mode) {
+    case RoomMode::StreamOnly:
+        stage->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        stage->SetMaxThumbnailsCount(0);
+        break;
+    case RoomMode::Recording:
+        stage->SetMainViewerLayout(options.recordingLayout == 2 || options.recordingLayout == 3
+                                       ? MainViewerLayout::ActiveSpeaker
+                                       : MainViewerLayout::Grid);
+        stage->SetMaxThumbnailsCount(options.maxThumbnails);
+        break;
+    default: {
+        const int stored = Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, 0);
+        // A value from a damaged or newer settings file falls back to the first layout.
+        const bool known = stored >= MainViewerLayout::ActiveSpeaker && stored <= MainViewerLayout::AutoAdjusted;
+        stage->SetMainViewerLayout(known ? static_cast<MainViewerLayout>(stored) : MainViewerLayout::ActiveSpeaker);
+        stage->SetMaxThumbnailsCount(
+            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, 0));
+        break;
+    }
+    }
+}
+
+} // namespace
 
 LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
                                                        const std::shared_ptr<LiveRoom>& room)
@@ -18,6 +52,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             view->liveRoom = room.get();
         });
     if (created && room) {
+        ApplyStartLayout(*room);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, window.lock().get());
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));

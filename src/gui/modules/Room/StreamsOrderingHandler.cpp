@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 
@@ -198,13 +199,16 @@ void StreamsOrderingHandler::ReorderStreams(const std::string& streamId, Reorder
 
 void StreamsOrderingHandler::SetMainViewerLayoutController(MainViewerLayoutController* controller)
 {
-    // The live-room layout controller comes with the live-room stage.
     layoutController_ = controller;
+    if (controller) {
+        connect(controller, &MainViewerLayoutController::maxThumbnailsCountChanged, this,
+                &StreamsOrderingHandler::maxThumbnailsCountChanged, Qt::UniqueConnection);
+    }
 }
 
 int StreamsOrderingHandler::GetMaxThumbnailsCount() const
 {
-    return 0;
+    return layoutController_ ? layoutController_->GetMaxThumbnailsCount() : 0;
 }
 
 void StreamsOrderingHandler::VisibleThumbnailsCountChanged(int visibleThumbnails)

@@ -68,7 +68,7 @@ private:
     std::vector<StreamsOrderingHandlerItem> entries_;
     StreamRoom* room_;
     QPointer<QObject> roomGuard_;
-    MainViewerLayoutController* layoutController_ = nullptr;
+    QPointer<MainViewerLayoutController> layoutController_;
     int visibleThumbnails_ = 0;
     std::string promoted_;
 };

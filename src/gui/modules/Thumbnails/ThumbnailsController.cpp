@@ -1,5 +1,7 @@
 #include "modules/Thumbnails/ThumbnailsController.h"
 
+#include <algorithm>
+
 #include <QQmlEngine>
 
 #include "display/VideoFrameMetadataHandler.h"
@@ -38,6 +40,10 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
             connections_.push_back(
                 connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &ThumbnailsController::Sync));
         }
+        connections_.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
+                                       [this](const std::string& primary, const std::string&) {
+                                           OnPrimaryStreamChanged(primary);
+                                       }));
         if (const auto metadata = room->GetVideoFrameMetadataManager()) {
             connections_.push_back(connect(metadata.get(), &Halvoren::VideoFrameMetadataManager::MetadataUpdateRequested,
                                            this, &ThumbnailsController::OnMetadataUpdateRequested));
@@ -48,7 +54,37 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
             tile->SetVulkanWindow(window, false);
         }
     }
+    primaryStream_ = room ? room->GetPrimaryStreamID() : std::string();
     Sync();
+}
+
+void ThumbnailsController::SetShowsStage(bool shows)
+{
+    if (showsStage_ == shows)
+        return;
+    showsStage_ = shows;
+    Layout();
+    Q_EMIT StageChanged();
+}
+
+// Announced every second, mostly unchanged: only a change moves tiles.
+void ThumbnailsController::OnPrimaryStreamChanged(const std::string& primaryStream)
+{
+    if (primaryStream == primaryStream_)
+        return;
+    primaryStream_ = primaryStream;
+    Layout();
+    Q_EMIT StageChanged();
+}
+
+StreamController* ThumbnailsController::GetStagedTile() const
+{
+    return showsStage_ && !primaryStream_.empty() ? GetStreamController(primaryStream_) : nullptr;
+}
+
+QString ThumbnailsController::GetStagedStream() const
+{
+    return GetStagedTile() ? QString::fromStdString(primaryStream_) : QString();
 }
 
 std::vector<StreamController*> ThumbnailsController::GetTiles() const
@@ -165,20 +201,44 @@ void ThumbnailsController::Sync()
         }
     }
     const bool changed = order != order_;
+    const QString staged = GetStagedStream();
     tiles_ = std::move(kept);
     order_ = std::move(order);
+    if (room) {
+        if (const auto ordering = room->GetStreamsOrderingHandler())
+            ordering->VisibleThumbnailsCountChanged(GetTileCount());
+    }
     Layout();
     if (changed) {
         Q_EMIT TilesChanged();
     }
+    if (staged != GetStagedStream()) {
+        Q_EMIT StageChanged();
+    }
 }
 
+// With a staged stream: the other tiles in a row across the top, a fifth of the height at most, and
+// the staged tile as large as fits below them.
 void ThumbnailsController::Layout()
 {
-    const auto tiles = GetTiles();
-    const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), size(), spacing_);
+    auto tiles = GetTiles();
+    StreamController* staged = GetStagedTile();
+    QRectF stripArea(QPointF(), size());
+    if (staged) {
+        tiles.erase(std::remove(tiles.begin(), tiles.end(), staged), tiles.end());
+        const double stripHeight = tiles.empty() ? 0.0 : std::min(height() / 5.0, 180.0);
+        stripArea.setHeight(stripHeight);
+        const QRectF stageArea(0, stripHeight + (tiles.empty() ? 0.0 : spacing_), width(),
+                               std::max(0.0, height() - stripHeight - (tiles.empty() ? 0.0 : spacing_)));
+        const ThumbnailGrid stage = ThumbnailGrid::Compute(1, stageArea.size(), spacing_);
+        if (!stage.tiles.empty()) {
+            staged->setPosition(stageArea.topLeft() + stage.tiles.front().topLeft());
+            staged->setSize(stage.tiles.front().size());
+        }
+    }
+    const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), stripArea.size(), spacing_);
     for (size_t index = 0; index < tiles.size() && index < grid.tiles.size(); ++index) {
-        tiles[index]->setPosition(grid.tiles[index].topLeft());
+        tiles[index]->setPosition(stripArea.topLeft() + grid.tiles[index].topLeft());
         tiles[index]->setSize(grid.tiles[index].size());
     }
     if (columns_ != grid.columns) {

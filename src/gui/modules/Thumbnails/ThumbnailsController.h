@@ -18,7 +18,8 @@ class VulkanWindow;
 // Dragging a tile onto another moves its stream to that place in the order. GUI thread only; the
 // tiles are children of this item and die with it or when their stream leaves. Once a second the
 // room's frame-metadata manager asks for fresh presentation records; the grid answers for the
-// streams it has a tile of.
+// streams it has a tile of. With the stage shown, the room's primary stream takes the large area under
+// a row of the other tiles; the ordering learns how many places are shown, all of them here.
 class ThumbnailsController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -26,6 +27,8 @@ class ThumbnailsController : public QQuickItem {
     Q_PROPERTY(int columns READ GetColumns NOTIFY TilesChanged)
     Q_PROPERTY(double spacing READ GetSpacing WRITE SetSpacing NOTIFY SpacingChanged)
     Q_PROPERTY(bool drawMode READ IsDrawMode WRITE SetDrawMode NOTIFY DrawModeChanged)
+    Q_PROPERTY(bool showsStage READ ShowsStage WRITE SetShowsStage NOTIFY StageChanged)
+    Q_PROPERTY(QString stagedStream READ GetStagedStream NOTIFY StageChanged)
 public:
     explicit ThumbnailsController(QQuickItem* parent = nullptr);
     ~ThumbnailsController() override;
@@ -45,11 +48,18 @@ public:
     // While the draw panel is open, pointer input on a tile draws over its stream.
     bool IsDrawMode() const { return drawMode_; }
     void SetDrawMode(bool drawMode);
+    // Whether the room's primary stream is shown large (the live room's screen) or the tiles stay a
+    // grid (a detached thumbnails window).
+    bool ShowsStage() const { return showsStage_; }
+    void SetShowsStage(bool shows);
+    // The stream shown large; empty while the tiles are a grid.
+    QString GetStagedStream() const;
 
 Q_SIGNALS:
     void TilesChanged();
     void SpacingChanged();
     void DrawModeChanged();
+    void StageChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -60,6 +70,8 @@ private:
     void OnDragExited(const QString& itemId, const QString& draggingId);
     void ApplyDrawMode(StreamController* tile) const;
     void OnMetadataUpdateRequested(const Halvoren::VideoFrameMetadataUpdateList& handlers) const;
+    void OnPrimaryStreamChanged(const std::string& primaryStream);
+    StreamController* GetStagedTile() const;
 
     std::weak_ptr<StreamRoom> room_;
     QPointer<VulkanWindow> window_;
@@ -69,4 +81,6 @@ private:
     int columns_ = 0;
     double spacing_ = 8;
     bool drawMode_ = false;
+    bool showsStage_ = false;
+    std::string primaryStream_;
 };

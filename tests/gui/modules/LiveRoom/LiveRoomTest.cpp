@@ -1,6 +1,6 @@
 // What the least live-room screen shows of the room model: a line per stream, "name — owner", in
-// the viewer order, following streams that come, are renamed and go; and who the room's active
-// speaker is, from the core's answer about the loudest stream among those that may speak.
+// the viewer order, following streams that come, are renamed and go; who the room's active speaker
+// and primary stream are, from its stage; and the viewer order following the speaker.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,8 +9,9 @@
 #include <map>
 
 #include "gui/modules/Room/TestRoom.h"
-#include "modules/LiveRoom/ActiveSpeakerTracker.h"
+#include "gui/modules/LiveRoom/HeardLevels.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/StreamsOrderingHandler.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -45,87 +46,6 @@ TEST(LiveRoomTest, StreamLinesFollowTheItems)
     EXPECT_TRUE(room->GetStreamLines().isEmpty());
 }
 
-// The core's choice over the levels it hears: the loudest stream above the threshold, not excluded.
-struct HeardLevels {
-    bool operator()(std::string& speaker, const std::vector<std::string>& excludedIds)
-    {
-        excluded = excludedIds;
-        double best = 0.0001;
-        bool found = false;
-        for (const auto& [id, level] : levels) {
-            if (level > best && std::find(excludedIds.begin(), excludedIds.end(), id) == excludedIds.end()) {
-                best = level;
-                speaker = id;
-                found = true;
-            }
-        }
-        return found;
-    }
-    std::map<std::string, double> levels;
-    std::vector<std::string> excluded;
-};
-
-TEST(ActiveSpeakerTrackerTest, TheLoudestStreamThatMaySpeakIsTheActiveSpeaker)
-{
-    const auto room = TestRoom::Create();
-    room->SetUserID(UserId("me"));
-    const std::string alice = ParticipantId("alice"), bob = ParticipantId("bob");
-    const std::string viewer = ParticipantId("vera"), poppedOut = ScreenshareId("s", "bob");
-    room->AddIncoming(alice, "Alice");
-    room->AddIncoming(bob, "Bob");
-    room->AddIncoming(viewer, "Vera", false);
-    room->AddIncoming(poppedOut, "Bob | Screen")->SetPoppedOut(true);
-    auto heard = std::make_shared<HeardLevels>();
-    ActiveSpeakerTracker tracker([heard](std::string& speaker, const std::vector<std::string>& excluded) {
-        return (*heard)(speaker, excluded);
-    });
-    QSignalSpy changed(&tracker, &ActiveSpeakerTracker::ActiveSpeakerChanged);
-    tracker.Update();
-    EXPECT_EQ(changed.count(), 0) << "no evaluation before the room is given";
-    tracker.Start(room);
-
-    struct Case {
-        const char* name;
-        std::map<std::string, double> levels;
-        std::string speaker;
-    } cases[] = {
-        {"nobody heard", {}, ""},
-        {"the loudest of two", {{alice, 0.2}, {bob, 0.5}}, bob},
-        {"a viewer louder than alice", {{viewer, 0.9}, {alice, 0.1}}, alice},
-        {"a popped-out stream louder than bob", {{poppedOut, 0.9}, {bob, 0.3}}, bob},
-        {"still bob", {{bob, 0.3}}, bob},
-        {"silence again", {{alice, 0.00001}}, ""},
-    };
-    std::string previous;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        heard->levels = c.levels;
-        changed.clear();
-        tracker.Update();
-        EXPECT_EQ(tracker.GetActiveSpeakerID(), c.speaker);
-        // Every evaluation is announced, new speaker first.
-        ASSERT_EQ(changed.count(), 1);
-        EXPECT_EQ(changed[0][0].value<std::string>(), c.speaker);
-        EXPECT_EQ(changed[0][1].value<std::string>(), previous);
-        auto excluded = heard->excluded;
-        std::sort(excluded.begin(), excluded.end());
-        auto expected = std::vector<std::string>{viewer, poppedOut};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(excluded, expected);
-        previous = c.speaker;
-    }
-
-    // Stopped, it forgets the speaker and evaluates nothing.
-    heard->levels = {{alice, 0.5}};
-    tracker.Update();
-    ASSERT_EQ(tracker.GetActiveSpeakerID(), alice);
-    tracker.Stop();
-    changed.clear();
-    tracker.Update();
-    EXPECT_EQ(tracker.GetActiveSpeakerID(), "");
-    EXPECT_EQ(changed.count(), 0);
-}
-
 TEST(LiveRoomTest, TheActiveSpeakersStreamKnowsItSpeaks)
 {
     const auto room = LiveRoom::Create();
@@ -138,15 +58,16 @@ TEST(LiveRoomTest, TheActiveSpeakersStreamKnowsItSpeaks)
     EXPECT_EQ(room->GetActiveSpeakerID(), "") << "nobody speaks before the connection";
 
     auto heard = std::make_shared<HeardLevels>();
-    auto& tracker = room->GetActiveSpeakerTracker();
-    tracker.SetQuery([heard](std::string& speaker, const std::vector<std::string>& excluded) {
+    MainViewerLayoutController& stage = *room->GetStageLayout();
+    stage.SetSpeakerQuery([heard](std::string& speaker, const std::vector<std::string>& excluded) {
         return (*heard)(speaker, excluded);
     });
-    tracker.Start(room);
+    stage.SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    stage.Init(room);
     QSignalSpy roomChanged(room.get(), &StreamRoom::ActiveSpeakerChanged);
     QSignalSpy aliceChanged(aliceItem.get(), &StreamItem::IsActiveSpeakerChanged);
     heard->levels = {{alice, 0.4}, {bob, 0.1}};
-    tracker.Update();
+    stage.UpdateActiveSpeakerState();
     EXPECT_EQ(room->GetActiveSpeakerID(), alice);
     EXPECT_EQ(room->GetActiveSpeaker(), aliceItem);
     EXPECT_TRUE(aliceItem->IsActiveSpeaker());
@@ -155,12 +76,80 @@ TEST(LiveRoomTest, TheActiveSpeakersStreamKnowsItSpeaks)
     EXPECT_EQ(aliceChanged.count(), 1);
 
     heard->levels = {{bob, 0.4}};
-    tracker.Update();
+    stage.UpdateActiveSpeakerState();
     EXPECT_FALSE(aliceItem->IsActiveSpeaker());
     EXPECT_TRUE(bobItem->IsActiveSpeaker());
+    EXPECT_TRUE(bobItem->IsPrimaryStream());
+
+    // A tile's click locks its stream through the room: staged at once, again unlocks.
+    QSignalSpy primaryChanged(room.get(), &StreamRoom::PrimaryStreamChanged);
+    room->LockStreamToActiveSpeaker(alice, true);
+    EXPECT_EQ(room->GetPrimaryStreamID(), alice);
+    EXPECT_TRUE(aliceItem->IsPrimaryStream());
+    EXPECT_TRUE(aliceItem->ShouldControlRenderSettings());
+    EXPECT_FALSE(bobItem->ShouldControlRenderSettings());
+    ASSERT_FALSE(primaryChanged.isEmpty());
+    EXPECT_EQ(primaryChanged.last()[0].value<std::string>(), alice);
+    stage.UpdateActiveSpeakerState();
+    EXPECT_EQ(room->GetPrimaryStreamID(), alice);
+    room->LockStreamToActiveSpeaker(alice, true);
+    stage.UpdateActiveSpeakerState();
+    EXPECT_EQ(room->GetPrimaryStreamID(), bob);
 
     room->Terminate();
     EXPECT_EQ(room->GetActiveSpeakerID(), "");
+    EXPECT_EQ(room->GetPrimaryStreamID(), "");
+}
+
+// Three places shown of four participants: a speaker out of view trades places with the shown
+// participant that spoke least recently; a speaker in view, or heard again, moves nobody; a pinned
+// speaker only trades with a pinned participant.
+TEST(LiveRoomTest, TheViewerOrderFollowsTheSpeaker)
+{
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    const std::string a = ParticipantId("a"), b = ParticipantId("b"), c = ParticipantId("c"), d = ParticipantId("d");
+    for (const auto& id : {a, b, c, d})
+        room->AddStream(StreamItem::CreateIncoming(room, id, "Someone", true));
+    const auto ordering = room->GetStreamsOrderingHandler();
+    ASSERT_TRUE(ordering);
+    ordering->VisibleThumbnailsCountChanged(3);
+    auto heard = std::make_shared<HeardLevels>();
+    MainViewerLayoutController& stage = *room->GetStageLayout();
+    stage.SetSpeakerQuery([heard](std::string& speaker, const std::vector<std::string>& excluded) {
+        return (*heard)(speaker, excluded);
+    });
+    stage.Init(room);
+    const auto order = [&] {
+        std::vector<std::string> ids;
+        for (const auto& entry : ordering->GetOrderedStreams())
+            ids.push_back(entry.streamId);
+        return ids;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{a, b, c, d}));
+
+    struct Case {
+        const char* name;
+        std::string speaker;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"d out of view takes the place of a, who spoke least recently", d, {d, b, c, a}},
+        {"d heard again moves nobody", d, {d, b, c, a}},
+        {"b in view moves nobody", b, {d, b, c, a}},
+        {"a out of view takes c's place: d and b spoke since", a, {d, b, a, c}},
+        {"nobody heard", "", {d, b, a, c}},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        heard->levels.clear();
+        if (!step.speaker.empty())
+            heard->levels[step.speaker] = 0.5;
+        stage.UpdateActiveSpeakerState();
+        EXPECT_EQ(room->GetActiveSpeakerID(), step.speaker);
+        EXPECT_EQ(order(), step.order);
+    }
+    room->Terminate();
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 import QtQuick
 import gui
 
-// The live room screen: the room's name, its streams as a grid of tiles, the draw panel at the left
-// edge, the tool bar that opens it and the way out. The panel's clear-all question is centred on this
-// item, which its documents reach through the id `liveRoom`.
+// The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
+// the primary stream large under a row of the others), the draw panel at the left edge, the tool bar
+// that opens it and the way out. The panel's clear-all question is centred on this item, which its
+// documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
     objectName: "liveRoomView"
@@ -51,6 +52,7 @@ LiveRoomViewController {
         anchors.right: parent.right
         anchors.margins: 8
         drawMode: drawSidePanel.opened
+        showsStage: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
     }
 
     HVToolBar {
