@@ -2,7 +2,8 @@
 // Janus in the test's network namespace (the fake service answering for the service), a second
 // participant joins and publishes its generated camera, and the main window, on lavapipe under Xvfb,
 // shows the screen with one tile per stream. Read back from the X server, each tile's picture moves
-// between two reads and carries the generated camera's neutral grey ramp.
+// between two reads and carries the generated camera's neutral grey ramp; so does the stream staged
+// large once the user locks it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include "HalvorenApp.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "render/VulkanContext.h"
@@ -113,6 +115,45 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
         30000))
         << log.Text();
     EXPECT_TRUE(second.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGrid.png")));
+
+    // The stage: Bob's stream locked by the user is drawn large under the host's tile, still moving.
+    // The screen was made without its room here, so the stage is switched on by hand.
+    const std::string bob = ParticipantId("bob");
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    thumbnails->SetShowsStage(true);
+    room->LockStreamToActiveSpeaker(bob, true);
+    ASSERT_EQ(thumbnails->GetStagedStream().toStdString(), bob);
+    StreamController* staged = thumbnails->GetStreamController(bob);
+    ASSERT_NE(staged, nullptr);
+    for (StreamController* tile : thumbnails->GetTiles()) {
+        if (tile != staged) {
+            EXPECT_GT(staged->width(), 2 * tile->width());
+        }
+    }
+    // Below the centre: the pointer of the test's display rests over the stage, whose hover chrome
+    // covers its middle.
+    const QPoint stageProbe =
+        staged->mapToScene(QPointF(staged->width() / 2, staged->height() * 0.8)).toPoint();
+    QImage stageFirst;
+    const bool staging = WaitFor(
+        [&] {
+            stageFirst = GrabXWindow(window->winId(), width, height);
+            return !stageFirst.isNull() && CarriesTheCameraColours(stageFirst.pixel(stageProbe));
+        },
+        30000);
+    if (!staging)
+        stageFirst.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomStage-without-picture.png"));
+    ASSERT_TRUE(staging) << log.Text();
+    QImage stageSecond;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            stageSecond = GrabXWindow(window->winId(), width, height);
+            return !stageSecond.isNull() && CarriesTheCameraColours(stageSecond.pixel(stageProbe))
+                && stageSecond.pixel(stageProbe) != stageFirst.pixel(stageProbe);
+        },
+        30000))
+        << log.Text();
+    EXPECT_TRUE(stageSecond.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomStage.png")));
 
     delete screen;
     window->close();

@@ -137,6 +137,58 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
     EXPECT_LT(staying->width(), before);
 }
 
+// With the stage shown, the room's primary stream is drawn large under a row of the other tiles; with
+// no primary, a primary without a tile or the stage not shown, the tiles are an even grid.
+TEST_F(ThumbnailsControllerTest, TheStagedStreamTakesTheLargeAreaUnderTheOthers)
+{
+    const std::string alice = ParticipantId("alice"), bob = ParticipantId("bob"), carol = ParticipantId("carol");
+    for (const auto& id : {alice, bob, carol})
+        room->AddIncoming(id, "Someone");
+    thumbnails->Bind(room, nullptr);
+    const auto before = OrderIds();
+    // Every tile is shown, so a speaker is always in view and the order stays.
+    room->GetStreamsOrderingHandler()->OnActiveSpeakerChanged(before.back().toStdString(), {});
+    EXPECT_EQ(OrderIds(), before);
+
+    struct Case {
+        const char* name;
+        std::string primary;
+        bool showsStage;
+        std::string staged;
+    } cases[] = {
+        {"no primary", "", true, ""},
+        {"bob is primary", bob, true, bob},
+        {"carol is primary", carol, true, carol},
+        {"a primary without a tile", ParticipantId("zed"), true, ""},
+        {"the stage not shown", bob, false, ""},
+        {"shown again", bob, true, bob},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->primaryStream = c.primary;
+        Q_EMIT room->PrimaryStreamChanged(c.primary, {});
+        thumbnails->SetShowsStage(c.showsStage);
+        EXPECT_EQ(thumbnails->GetStagedStream().toStdString(), c.staged);
+        const auto tiles = thumbnails->GetTiles();
+        ASSERT_EQ(tiles.size(), 3u);
+        if (c.staged.empty()) {
+            for (auto* tile : tiles) {
+                EXPECT_EQ(tile->size(), tiles.front()->size());
+            }
+            continue;
+        }
+        StreamController* staged = thumbnails->GetStreamController(c.staged);
+        ASSERT_TRUE(staged);
+        for (auto* tile : tiles) {
+            if (tile == staged)
+                continue;
+            EXPECT_LE(tile->y() + tile->height(), staged->y()) << "the others above the stage";
+            EXPECT_GT(staged->width(), 2 * tile->width());
+        }
+        EXPECT_LE(staged->y() + staged->height(), thumbnails->height());
+    }
+}
+
 TEST_F(ThumbnailsControllerTest, ADropMovesTheDraggedStreamToTheOthersPlace)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
