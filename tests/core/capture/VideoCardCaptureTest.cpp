@@ -190,8 +190,7 @@ protected:
     bool DeliverUntil(RecordingCapture& capture, const Loopback::InputFrame& frame, size_t count)
     {
         return WaitFor([&] {
-            Control()->DeliverFrame(inputCard, frame);
-            Control()->DeliverFrame(inputCard, frame);
+            Control()->DeliverFrames(inputCard, frame, 2);
             return capture.FrameCount() >= count;
         });
     }

@@ -75,6 +75,10 @@ public:
     // Hands a frame to the card's input callback on the calling thread, after a detected format
     // change when the input was enabled for another mode or format. False without a callback.
     virtual bool DeliverFrame(int card, const InputFrame& frame) = 0;
+    // Hands `count` copies of the frame to the input back to back, all copied before the first goes:
+    // the time between two arrivals is the input's own, not that of copying a large picture. The
+    // number the input took.
+    virtual int DeliverFrames(int card, const InputFrame& frame, int count) = 0;
     // Frames the input callback received and returned from, and enabled input state.
     virtual int DeliveredFrames(int card) = 0;
     virtual Halvoren::BMDPixelFormat EnabledInputFormat(int card) = 0;

@@ -1025,6 +1025,17 @@ public:
         Card* card = TheDriver().Get(index);
         return card && card->Deliver(frame);
     }
+    int DeliverFrames(int index, const InputFrame& frame, int count) override
+    {
+        Card* card = TheDriver().Get(index);
+        if (!card)
+            return 0;
+        std::vector<InputFrame> copies(size_t(std::max(count, 0)), frame);
+        int taken = 0;
+        for (auto& copy : copies)
+            taken += card->Deliver(std::move(copy)) ? 1 : 0;
+        return taken;
+    }
     int DeliveredFrames(int index) override
     {
         return Read(index, 0, [&](class Card& card) { return card.delivered; });
