@@ -390,3 +390,40 @@ TEST_F(StreamControllerTest, AnOpenInfoPanelIsFedThroughTheRoomsMetadataManager)
 }
 
 } // namespace
+
+// A tile that goes while its info panel is open leaves nothing registered with the room's metadata
+// manager, however many panels were open.
+TEST_F(StreamControllerTest, ATileLeavingWithItsInfoPanelOpenLeavesNoHandlerBehind)
+{
+    const auto manager = room->GetVideoFrameMetadataManager();
+    ASSERT_TRUE(manager);
+    struct Case {
+        const char* name;
+        int panels;
+    } cases[] = {
+        {"one panel open", 1},
+        {"two panels open", 2},
+    };
+    int owner = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = AddStream(StreamType::Screenshare, StreamDirection::Incoming, "a" + std::to_string(++owner));
+        const std::string id = item->GetID().ToString(true);
+        auto tile = Tile(item);
+        ASSERT_TRUE(tile);
+        StreamInfoPanelController panels[2];
+        for (int i = 0; i < c.panels; ++i)
+            tile->initializeStreamInfoPanel(&panels[i]);
+        const auto handler = tile->GetVideoFrameMetadataHandler();
+        ASSERT_TRUE(handler);
+        const auto reached = [&](int width) {
+            Halvoren::VideoPresentationMetadata fed;
+            fed.sourceWidth = width;
+            manager->SetMetadata(id, fed);
+            return handler->GetMetadata() && handler->GetMetadata()->sourceWidth == width;
+        };
+        ASSERT_TRUE(reached(100));
+        tile.reset();
+        EXPECT_FALSE(reached(400));
+    }
+}
