@@ -10,6 +10,7 @@
 
 #include "backend/AuthToken.h"
 #include "backend/DAMIntegrationType.h"
+#include "backend/PlaybackControlPrivileges.h"
 #include "backend/model/DAMEntities.h"
 
 namespace Halvoren::HTTP {
@@ -17,12 +18,6 @@ class Client;
 }
 
 namespace Halvoren {
-
-// Who may steer a file the asset-playback sidecar plays.
-enum class PlaybackControlPrivileges : std::int32_t {
-    OnlyLocal = 0,
-    AllParticipants = 1,
-};
 
 namespace Backend {
 

@@ -8,6 +8,7 @@
 #include "audio/AudioCaptureSettings.h"
 #include "backend/AuthToken.h"
 #include "backend/DAMIntegrationType.h"
+#include "backend/PlaybackControlPrivileges.h"
 #include "capture/DeckLinkManager.h"
 #include "capture/StreamIdentifier.h"
 #include "capture/StreamTypes.h"
@@ -156,6 +157,9 @@ struct FileStreamParameters : StreamMediaSettings {
     std::optional<Backend::AuthToken> authToken; // sent when the URL is opened
     bool useHardwareAcceleration = false;
     bool fastSeek = false;
+    // The publisher's choice; other participants' play, pause, seek and volume are obeyed only with
+    // AllParticipants.
+    PlaybackControlPrivileges playbackControlPrivileges = PlaybackControlPrivileges::OnlyLocal;
 };
 
 class FileStreamSettings : public CopyableStreamSettings<FileStreamSettings> {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/StreamCapture.h"
+#include "capture/StreamSettings.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 
@@ -22,6 +23,20 @@ inline std::shared_ptr<StreamCapture> OwnCapture(const std::string& streamId)
     const auto outgoing = OutgoingStreams();
     const auto stream = outgoing ? outgoing->GetStream(streamId) : nullptr;
     return stream ? stream->capture : nullptr;
+}
+
+// 1 when the publisher of this own media-file or URL stream lets every participant steer its
+// playback, else 0 (also for a stream that is not ours or not a file).
+inline int OwnPlaybackPrivileges(const std::shared_ptr<OutgoingStreamManager::OutgoingStream>& stream)
+{
+    const auto* file = stream ? dynamic_cast<const FileStreamSettings*>(stream->settings.get()) : nullptr;
+    return file && file->parameters.playbackControlPrivileges == PlaybackControlPrivileges::AllParticipants ? 1 : 0;
+}
+
+inline int OwnPlaybackPrivileges(const std::string& streamId)
+{
+    const auto outgoing = OutgoingStreams();
+    return OwnPlaybackPrivileges(outgoing ? outgoing->GetStream(streamId) : nullptr);
 }
 
 } // namespace Halvoren::Playback

@@ -25,6 +25,7 @@ using nlohmann::json;
 
 using Halvoren::Playback::OutgoingStreams;
 using Halvoren::Playback::OwnCapture;
+using Halvoren::Playback::OwnPlaybackPrivileges;
 
 namespace {
 
@@ -119,6 +120,8 @@ bool SharedPlaybackManager::SetUpDataChannelPlaybackInfo(const std::string& stre
     if (!IsSharedType(type)) {
         return false;
     }
+    // An own stream's record carries the publisher's choice from the start, before any broadcast.
+    const int privileges = direction == StreamDirection::Outgoing ? OwnPlaybackPrivileges(streamId) : 0;
     std::lock_guard lock(recordsMutex_);
     if (records_.count(streamId)) {
         return false;
@@ -128,6 +131,7 @@ bool SharedPlaybackManager::SetUpDataChannelPlaybackInfo(const std::string& stre
     record->streamId = streamId;
     record->type = type;
     record->direction = direction;
+    record->privileges = privileges;
     records_.emplace(streamId, std::move(record));
     return true;
 }
@@ -409,6 +413,7 @@ void SharedPlaybackManager::BroadcastDataChannelPlaybackStatus()
         record->duration = duration;
         record->isPaused = paused;
         record->volume = volume;
+        record->privileges = OwnPlaybackPrivileges(stream);
         BroadcastDataChannelPlaybackStatus(record);
     }
 }

@@ -1,6 +1,7 @@
 // The room's playback services: shared-file playback messages received (well-formed, malformed,
 // forged) and sent (exact texts, the volume queue), the editor-input frame time, the asset-library
-// integration's account state and the sidecar manager's answers without records.
+// integration's account state and the sidecar manager's answers without records; the publisher's
+// remote-control choice on an own media file played by the real file capture.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,11 +11,15 @@
 #include <mutex>
 
 #include "backend/DAMAuthenticationProvider.h"
+#include "capture/file/VideoFileCapture.h"
+#include "core/capture/file/MediaClips.h"
 #include "backend/model/AccountEntities.h"
 #include "modules/AssetLibrary/DAMIntegrationService.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -169,6 +174,55 @@ TEST(SharedPlaybackSending, AVolumeDragEndsWithItsLastValue)
     // The first value goes at once, the rest waits out the pause and only the latest of it is sent.
     EXPECT_LE(log->size(), 2u);
     EXPECT_EQ(log->back(), last);
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// An own media file obeys another participant's play bar only when its publisher let everybody steer
+// it; its status tells the room which it is.
+TEST(SharedPlaybackOwnFile, RemoteControlFollowsThePublishersChoice)
+{
+    const std::string clip = Halvoren::Test::MediaClipPath("loop.mp4");
+    ASSERT_FALSE(clip.empty());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    struct Case {
+        const char* name;
+        PlaybackControlPrivileges choice;
+        bool obeyed;
+    };
+    int index = 0;
+    for (const Case& c : std::vector<Case>{{"only the publisher", PlaybackControlPrivileges::OnlyLocal, false},
+                                           {"all participants", PlaybackControlPrivileges::AllParticipants, true}}) {
+        const std::string id = Id(StreamType::File, "own-" + std::to_string(index++), "me-0000");
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{clip, {}};
+        settings.parameters.displayName = "clip";
+        settings.parameters.playbackControlPrivileges = c.choice;
+        ASSERT_TRUE(outgoing->StartCapture(id, settings, false)) << c.name;
+        const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(outgoing->GetCapture(id));
+        ASSERT_TRUE(capture) << c.name;
+        ASSERT_FALSE(capture->IsPaused()) << c.name;
+
+        RecordingPlaybackManager manager;
+        ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(id));
+        EXPECT_EQ(manager.GetDataChannelPlaybackInfo(id)->direction, StreamDirection::Outgoing) << c.name;
+        EXPECT_EQ(manager.GetSharedPlaybackInfo(id)->privileges, c.obeyed ? 1 : 0) << c.name;
+
+        manager.ProcessDataChannelMessage(DataChannelMessage(
+            kMalloryChannel, R"({"type":"shared-file-playback","streamId":")" + id + R"(","action":"pause"})"));
+        EXPECT_EQ(capture->IsPaused(), c.obeyed) << c.name;
+
+        manager.BroadcastDataChannelPlaybackStatus();
+        const std::string privileges = std::string(R"("privileges":)") + (c.obeyed ? "1" : "0") + ",";
+        EXPECT_TRUE(WaitFor([&] { return Contains(manager.Sent(), privileges); })) << c.name;
+        // The publisher's own play bar is never refused.
+        manager.PlayStream(id);
+        EXPECT_FALSE(capture->IsPaused()) << c.name;
+        outgoing->EndCapture(id, true);
+    }
 }
 
 TEST(EditorInputPlayback, FrameTimesTable)
