@@ -5,6 +5,7 @@
 
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
+#include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/LobbyViewController.h"
 
@@ -63,6 +64,7 @@ void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool ent
 {
     mainWindow_ = window;
     DropItem(lobbyView_);
+    deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
     lobbyView_ = LobbyViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()), enterDirectly);
 }
 

@@ -17,6 +17,7 @@
 
 class LiveRoomViewController;
 class LobbyViewController;
+class MainDeviceSettingsController;
 class MainWindow;
 class StreamWindow;
 class ThumbnailsWindow;
@@ -50,6 +51,8 @@ public:
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
     LobbyViewController* GetLobbyView() const;
+    // The lobby's camera and microphone choice, made with the lobby view; empty before.
+    std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
     LiveRoomViewController* GetLiveRoomView() const;
 
     void Terminate() override;
@@ -115,6 +118,7 @@ private:
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyViewController> lobbyView_;
+    std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<LiveRoomViewController> liveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;

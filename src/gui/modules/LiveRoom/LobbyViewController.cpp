@@ -2,6 +2,7 @@
 
 #include "backend/Exception.h"
 #include "log/Logger.h"
+#include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -40,6 +41,12 @@ void LobbyViewController::FollowStart(const QFuture<void>& start)
         .onFailed(this, [this] { Fail(QStringLiteral("The room could not be started")); });
 }
 
+MainDeviceSettingsController* LobbyViewController::GetMainDeviceSettingsController() const
+{
+    const auto liveRoom = room.lock();
+    return liveRoom ? liveRoom->GetMainDeviceSettingsController().get() : nullptr;
+}
+
 QString LobbyViewController::GetRoomName() const
 {
     const auto liveRoom = room.lock();
@@ -76,11 +83,18 @@ void LobbyViewController::enterRoom()
     entering = true;
     Q_EMIT stateChanged();
     LOG(Halvoren::Logger::Info, kCategory, "Entering the room");
+    // Stored before the connection, whose first join starts the user's camera and microphone from it.
+    if (const auto settings = liveRoom->GetMainDeviceSettingsController())
+        settings->activateSettingsAndTerminate();
     liveRoom->ConnectToRoom();
 }
 
 void LobbyViewController::leave()
 {
+    if (const auto liveRoom = room.lock()) {
+        if (const auto settings = liveRoom->GetMainDeviceSettingsController())
+            settings->terminate();
+    }
     if (const auto mainWindow = window.lock())
         mainWindow->LoadDashboard();
 }

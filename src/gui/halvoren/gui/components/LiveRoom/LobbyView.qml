@@ -1,8 +1,8 @@
 import QtQuick
 import gui
 
-// The lobby screen: the room's name, whether it is ready, and the ways in and back. The way in sits in
-// the middle of the screen.
+// The lobby screen: the room's name, whether it is ready, the camera and microphone to enter with, and
+// the ways in and back. The way in sits in the middle of the screen.
 LobbyViewController {
     id: controller
     objectName: "lobbyView"
@@ -14,8 +14,8 @@ LobbyViewController {
     }
 
     Column {
-        anchors.bottom: joinButton.top
-        anchors.bottomMargin: 24
+        anchors.bottom: deviceSettings.top
+        anchors.bottomMargin: 32
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 12
         Text {
@@ -44,6 +44,17 @@ LobbyViewController {
             font: Fonts.text_medium_2
             color: controller.errorText.length > 0 ? Colors.toast_error : Colors.text_6
         }
+    }
+
+    MainDeviceSettings {
+        id: deviceSettings
+        objectName: "deviceSettings"
+        anchors.bottom: joinButton.top
+        anchors.bottomMargin: 32
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: controller.deviceSettings !== null
+        handler: controller.deviceSettings
+        enabled: !controller.entering
     }
 
     HVButtons.TextButton {
