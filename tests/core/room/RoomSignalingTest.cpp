@@ -212,8 +212,9 @@ TEST_F(RoomSignalingTest, ParticipantsWhoCreateANewRoomAtOnceAllJoin)
         auto delegate = MakeDelegate("4108", user);
         joiners.emplace_back(delegate, Connect(delegate, 3, {}));
     }
-    for (const auto& [delegate, connection] : joiners)
-        EXPECT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& joiner : joiners)
+        EXPECT_TRUE(WaitFor([&] { return joiner.first->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
     EXPECT_GE(log.CountOf("Room successfully created") + log.CountOf("Room was created by another participant"), 1u);
     EXPECT_FALSE(log.Contains("Failed to handle incoming message"));
     for (const auto& [delegate, connection] : joiners) {

@@ -35,8 +35,6 @@ using Halvoren::Test::WaitFor;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 // The first ICE username fragment of a description.
 std::string IceUfrag(const std::string& sdp)
 {

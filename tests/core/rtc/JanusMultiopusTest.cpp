@@ -32,7 +32,6 @@ using Halvoren::Test::WaitFor;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
 constexpr size_t kChannels = 6;
 constexpr double kAmplitude = 6000;
 

@@ -240,7 +240,8 @@ TEST_F(OutgoingTracks, EveryVP9PixelFormatFindsTheEncoderOfItsProfile)
         SCOPED_TRACE(profile);
         DebugLog log;
         auto generated = GeneratedCapture::Factory(64, 48);
-        manager.SetCaptureFactory([generated, format](const std::string& streamId, const StreamSettings& settings) {
+        // Copied by an initialiser: clang 14 cannot capture a structured binding by name.
+        manager.SetCaptureFactory([generated, format = format](const std::string& streamId, const StreamSettings& settings) {
             auto capture = generated(streamId, settings);
             auto& own = static_cast<GeneratedCapture&>(*capture).settings;
             own.video.codec = VideoCodec::VP9;
