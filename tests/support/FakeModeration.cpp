@@ -90,10 +90,12 @@ void FakeModeration::Push(const QJsonObject& message)
     Push(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
-void FakeModeration::Close(QWebSocketProtocol::CloseCode code, const QString& reason)
+void FakeModeration::Close(int code, const QString& reason)
 {
+    // Converted only where Qt takes it: a variable of the enumeration's type could not hold an
+    // application's code (the sanitizers report the load of one).
     if (QWebSocket* socket = Newest())
-        socket->close(code, reason);
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
 }
 
 void FakeModeration::Drop()

@@ -52,7 +52,8 @@ public:
     // On the newest connection.
     void Push(const QByteArray& text);
     void Push(const QJsonObject& message);
-    void Close(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+    // Any code, an application's (4000 to 4999) included; those are outside Qt's enumeration.
+    void Close(int code, const QString& reason = {});
     void Drop();
     bool IsOpen() const;
 

@@ -24,8 +24,11 @@ struct BlockSizes {
 
 bool SizesOf(const AudioSegmentMetadata& metadata, BlockSizes& sizes)
 {
+    // The number comes from the sender: one FFmpeg does not know is no AVSampleFormat at all.
+    if (metadata.sampleFormat < 0 || metadata.sampleFormat >= AV_SAMPLE_FMT_NB)
+        return false;
     const auto format = static_cast<AVSampleFormat>(metadata.sampleFormat);
-    const int bytes = metadata.sampleFormat < 0 ? 0 : av_get_bytes_per_sample(format);
+    const int bytes = av_get_bytes_per_sample(format);
     if (bytes <= 0 || metadata.sampleRate <= 0 || metadata.channelCount <= 0 || metadata.sampleCount < 0)
         return false;
     const bool planar = av_sample_fmt_is_planar(format) != 0;

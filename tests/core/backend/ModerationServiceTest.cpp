@@ -259,7 +259,7 @@ TEST_F(ModerationServiceTest, CloseCodesAndReconnection)
     const Case cases[] = {
         {"normal close", [](auto& m) { m.Close(QWebSocketProtocol::CloseCodeNormal, "bye"); }, false},
         {"going away", [](auto& m) { m.Close(QWebSocketProtocol::CloseCodeGoingAway); }, true},
-        {"application code", [](auto& m) { m.Close(static_cast<QWebSocketProtocol::CloseCode>(4000), "kicked"); }, true},
+        {"application code", [](auto& m) { m.Close(4000, "kicked"); }, true},
         {"dropped", [](auto& m) { m.Drop(); }, true},
     };
     for (const Case& c : cases) {
