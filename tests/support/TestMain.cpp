@@ -4,7 +4,16 @@
 #endif
 #include <gtest/gtest.h>
 
+// GCC tells of AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define HALVOREN_TEST_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALVOREN_TEST_ADDRESS_SANITIZER
+#endif
+#endif
+
+#if defined(HALVOREN_TEST_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #endif
 
@@ -13,7 +22,7 @@
 
 int main(int argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HALVOREN_TEST_ADDRESS_SANITIZER)
     // The Vulkan loader unloads the driver and the layers with the last instance, and what they set up
     // once for the process would then look leaked, under no name, to the leak checker: they stay mapped
     // instead.

@@ -50,7 +50,7 @@ TEST(VulkanNames, ResultsFormatsAndColorSpaces)
                    {1000340001, "A4B4G4R4_UNORM_PACK16"},
                    {1000464000, "R16G16_S10_5_NV"},
                    {1000464001, "(UNKNOWN FORMAT)"},
-                   {0xFFFFFFFFu, "(UNKNOWN FORMAT)"}};
+                   {0x7FFFFFFFu, "(UNKNOWN FORMAT)"}}; // the largest a VkFormat holds
     for (const auto& c : formats)
         EXPECT_EQ(VT::FormatToString(F(c.value)), c.name) << c.value;
 
