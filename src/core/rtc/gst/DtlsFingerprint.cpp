@@ -8,7 +8,26 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <optional>
+
 namespace Halvoren::RTC::Gst {
+
+namespace {
+// The GLib checksum of a fingerprint's hash function; none for one GLib does not compute (no value of
+// the enumeration may stand for "none").
+std::optional<GChecksumType> ChecksumOf(const std::string& hash)
+{
+    if (hash == "sha-1")
+        return G_CHECKSUM_SHA1;
+    if (hash == "sha-256")
+        return G_CHECKSUM_SHA256;
+    if (hash == "sha-384")
+        return G_CHECKSUM_SHA384;
+    if (hash == "sha-512")
+        return G_CHECKSUM_SHA512;
+    return std::nullopt;
+}
+} // namespace
 
 bool CertificateMatchesFingerprint(const std::string& pem, const std::string& sdp)
 {
@@ -22,14 +41,10 @@ bool CertificateMatchesFingerprint(const std::string& pem, const std::string& sd
     guchar* der = g_base64_decode(body.c_str(), &derSize);
     bool matches = false;
     for (const auto& [hash, value] : SdpMessage::Parse(sdp).AllFingerprints()) {
-        const GChecksumType type = hash == "sha-1" ? G_CHECKSUM_SHA1
-            : hash == "sha-256"                    ? G_CHECKSUM_SHA256
-            : hash == "sha-384"                    ? G_CHECKSUM_SHA384
-            : hash == "sha-512"                    ? G_CHECKSUM_SHA512
-                                                   : GChecksumType(-1);
-        if (type == GChecksumType(-1) || !der || derSize == 0)
+        const std::optional<GChecksumType> type = ChecksumOf(hash);
+        if (!type || !der || derSize == 0)
             continue;
-        const std::string digest = ToStdString(g_compute_checksum_for_data(type, der, derSize));
+        const std::string digest = ToStdString(g_compute_checksum_for_data(*type, der, derSize));
         std::string expected;
         for (size_t i = 0; i < digest.size(); i += 2)
             expected += (i ? ":" : "") + digest.substr(i, 2);
