@@ -19,58 +19,69 @@
 namespace Halvoren::Test {
 
 // The tiles of the window that show the synthetic camera's picture and whose picture changed between
-// two reads. Tiles of the grid sit side by side with a dark gap between them; a column belongs to a
-// picture when many of its pixels are of the camera's saturated colour bars (the design's own colours
-// are greys and one red button, never a whole bar), and a picture moves when enough of its pixels
-// changed. A run of picture columns narrower than a tile's picture is not counted.
+// two reads. Tiles sit side by side in rows (the grid) or in a row above the staged one, with a dark gap
+// between them. A pixel belongs to a picture when it is of the camera's saturated colour bars (the
+// design's own colours are greys and one red button, never a whole bar). The rows holding pictures are
+// split into bands at the gaps, and each band's columns into pictures; a picture moves when enough of its
+// pixels changed. A run of picture columns narrower than a thumbnail's picture is not counted.
 inline int MovingTiles(const QImage& first, const QImage& second)
 {
     constexpr int kThreshold = 24;   // per channel: the renderer's dithering stays below
-    constexpr int kBarPixels = 40;   // saturated pixels that make a column part of a picture
+    constexpr int kBarPixels = 40;   // saturated pixels that make a row or column part of a picture
     constexpr int kNarrowest = 120;  // columns of the narrowest picture counted
-    constexpr int kMoved = 200;      // changed pixels that make a picture a moving one
-    constexpr int kBlend = 4;        // columns without bars inside one picture (the grid's gap is 8)
+    constexpr int kMoved = 200;      // changed pixels that make a picture a moving one...
+    constexpr int kMovedShare = 200; // ...or one in this many of a small picture's pixels
+    constexpr int kBlend = 4;        // columns or rows without bars inside one picture (gaps are 8)
     if (first.isNull() || first.size() != second.size())
         return 0;
-    std::vector<int> saturated(second.width(), 0);
-    std::vector<int> changed(second.width(), 0);
-    for (int y = 0; y < second.height(); ++y) {
+    const int width = second.width(), height = second.height();
+    std::vector<char> saturated(size_t(width) * height, 0);
+    std::vector<char> changed(size_t(width) * height, 0);
+    std::vector<int> saturatedInRow(height, 0);
+    for (int y = 0; y < height; ++y) {
         const auto* a = reinterpret_cast<const QRgb*>(first.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(second.constScanLine(y));
-        for (int x = 0; x < second.width(); ++x) {
-            if (std::abs(qRed(a[x]) - qRed(b[x])) > kThreshold || std::abs(qGreen(a[x]) - qGreen(b[x])) > kThreshold
-                || std::abs(qBlue(a[x]) - qBlue(b[x])) > kThreshold)
-                ++changed[x];
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * width + x;
+            changed[at] = std::abs(qRed(a[x]) - qRed(b[x])) > kThreshold
+                || std::abs(qGreen(a[x]) - qGreen(b[x])) > kThreshold
+                || std::abs(qBlue(a[x]) - qBlue(b[x])) > kThreshold;
             const int r = qRed(b[x]), g = qGreen(b[x]), bl = qBlue(b[x]);
-            if (std::max({r, g, bl}) - std::min({r, g, bl}) > 120)
-                ++saturated[x];
+            saturated[at] = std::max({r, g, bl}) - std::min({r, g, bl}) > 120;
+            saturatedInRow[y] += saturated[at];
         }
     }
-    // Where two bars meet, the scaled picture blends them, and a blend of two bars can be grey: a
-    // picture's columns may miss the bars over a few columns, less than the grid's gap between tiles.
-    int tiles = 0;
-    int start = -1;
-    int last = -1;
-    int moved = 0;
-    auto close = [&] {
-        if (start >= 0 && last - start + 1 >= kNarrowest && moved >= kMoved)
-            ++tiles;
+    // Runs of indexes whose count reaches kBarPixels, joined over gaps of at most kBlend: where two bars
+    // meet, the scaled picture blends them, and a blend of two bars can be grey.
+    const auto runs = [](const std::vector<int>& counts) {
+        std::vector<std::pair<int, int>> found;
+        for (int i = 0; i < int(counts.size()); ++i) {
+            if (counts[i] < kBarPixels)
+                continue;
+            if (found.empty() || i - found.back().second > kBlend)
+                found.emplace_back(i, i);
+            found.back().second = i;
+        }
+        return found;
     };
-    for (int x = 0; x < second.width(); ++x) {
-        if (saturated[x] < kBarPixels)
-            continue;
-        if (start < 0 || x - last > kBlend) {
-            close();
-            start = x;
-            moved = 0;
-        } else {
-            for (int between = last + 1; between < x; ++between)
-                moved += changed[between];
+    int tiles = 0;
+    for (const auto& [top, bottom] : runs(saturatedInRow)) {
+        std::vector<int> saturatedInColumn(width, 0);
+        std::vector<int> changedInColumn(width, 0);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < width; ++x) {
+                saturatedInColumn[x] += saturated[size_t(y) * width + x];
+                changedInColumn[x] += changed[size_t(y) * width + x];
+            }
+        for (const auto& [left, right] : runs(saturatedInColumn)) {
+            int moved = 0;
+            for (int x = left; x <= right; ++x)
+                moved += changedInColumn[x];
+            const int area = (right - left + 1) * (bottom - top + 1);
+            if (right - left + 1 >= kNarrowest && moved >= std::min(kMoved, area / kMovedShare))
+                ++tiles;
         }
-        moved += changed[x];
-        last = x;
     }
-    close();
     return tiles;
 }
 
