@@ -81,7 +81,9 @@ TEST(NativeWindowUtils, FrontMostOrdinaryWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OtherProcessWindow first({u"10"_qs, u"10"_qs, u"200"_qs, u"150"_qs});
-        ASSERT_TRUE(WaitFor([&] { return Managed(first.Id()) && NativeWindowUtils::IsTopMostWindow(first.Id()); }));
+        ASSERT_NE(first.Id(), 0u);
+        ASSERT_TRUE(WaitFor([&] { return Managed(first.Id()); }));
+        ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()); }));
         OtherProcessWindow second(QStringList{u"50"_qs, u"50"_qs, u"200"_qs, u"150"_qs} + c.second);
         ASSERT_NE(second.Id(), 0u);
         // Settled once the window manager stacks the newcomer (or, unmapped, ignores it).
