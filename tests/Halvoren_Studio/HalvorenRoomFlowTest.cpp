@@ -151,14 +151,27 @@ protected:
     int CountInLog(const QString& line) { return int(Log().count(line)); }
 
     // What the screen shows of the window once the program has had a moment to draw its latest state.
-    void SaveScreenshot(quint64 window, const QString& name)
+    QImage SaveScreenshot(quint64 window, const QString& name)
     {
         QTest::qWait(1000);
         const QRect area = WindowOnScreen(window);
         const QImage image = ReadWindowImage(window, QRect(QPoint(0, 0), area.size()));
-        ASSERT_FALSE(image.isNull());
+        EXPECT_FALSE(image.isNull());
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        return image;
+    }
+    // Pixels of the area that are light (a button's fill) and dark (the label on it).
+    static std::pair<int, int> LightAndDark(const QImage& image, const QRect& area)
+    {
+        int light = 0, dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int grey = qGray(image.pixel(x, y));
+                light += grey > 200;
+                dark += grey < 100;
+            }
+        return {light, dark};
     }
 
     ShellTestHost host;
@@ -182,6 +195,15 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: lobby")));
     quint64 window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kTitle)) != 0; }));
+    // The lobby as the user sees it once the room is ready, the pointer over JOIN in its middle: the
+    // camera and microphone to enter with, and the button's label readable on its fill.
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("The lobby's room is ready")));
+    MovePointerOnScreen(WindowOnScreen(window).center());
+    const QImage lobby = SaveScreenshot(window, QStringLiteral("lobby-device-choice"));
+    ASSERT_FALSE(lobby.isNull());
+    const auto [fill, label] = LightAndDark(lobby, QRect(lobby.rect().center() - QPoint(20, 6), QSize(41, 13)));
+    EXPECT_GT(fill, 100) << "no light fill under the pointer";
+    EXPECT_GT(label, 20) << "the label is not readable on the fill";
 
     // The user joins with the button in the middle of the lobby (it takes clicks once the room is
     // ready), clicking again now and then until the lobby enters.

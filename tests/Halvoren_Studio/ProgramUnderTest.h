@@ -104,6 +104,16 @@ inline QRect WindowOnScreen(quint64 window)
 }
 
 // A left click at a point of the screen, through the server's input as a mouse would make it.
+// The pointer goes to the point, as a user's hand takes it there, pressing nothing.
+inline void MovePointerOnScreen(QPoint point)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(point.x()), int16_t(point.y()), 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
 inline void ClickOnScreen(QPoint point)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

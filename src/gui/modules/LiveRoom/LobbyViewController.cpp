@@ -58,6 +58,7 @@ void LobbyViewController::OnReady()
     if (ready || !errorText.isEmpty())
         return;
     ready = true;
+    LOG(Halvoren::Logger::Info, kCategory, "The lobby's room is ready");
     Q_EMIT stateChanged();
     Q_EMIT roomNameChanged();
     if (enterDirectly)

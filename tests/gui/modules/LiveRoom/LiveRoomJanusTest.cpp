@@ -1,12 +1,14 @@
 // The live room model on a real media server: Janus in the test's network namespace (the service's
 // own dialect through the Lua plug-in for a room of the service, the stock video room for a presenter
-// room) and the local fake service for the account, room access and connection info. A second
-// participant joins as a client of its own: its own stream managers and connection of the room core,
-// sharing nothing with the live room but the process. Its stream comes and goes, its frames reach its
-// item, the local state broadcast reaches it, its drawing arrives keyed by its stream, and a kick from
-// the local user lands. Its tone makes it the room's active speaker.
+// room) and the local fake service for the account, room access and connection info. In a room of the
+// service a second participant joins as a client of its own: its own stream managers and connection
+// of the room core, sharing nothing with the live room but the process. Its stream comes and goes, its
+// frames reach its item, the local state broadcast reaches it, its drawing arrives keyed by its
+// stream, and a kick from the local user lands. Its tone makes it the room's active speaker. A
+// presenter room is made by a participant in a process of its own, on that process's room object.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
@@ -167,6 +169,72 @@ TEST_F(PresenterRoomTest, APresenterRoomIsJoined)
     // The session presents: it neither subscribes nor publishes its camera on joining.
     EXPECT_TRUE(log.Contains("Room join sequence complete (not subscribing or publishing)"));
     EXPECT_FALSE(room->HasStream(ParticipantId("other")));
+}
+
+// A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
+// that process joins the stock video room, making the room when it is not there, and publishes its
+// camera. It speaks into the sound server's microphone and plays to its null sink.
+class RoomClientProcess {
+public:
+    RoomClientProcess(const std::string& url, const std::string& room, const std::string& user)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(HALVOREN_ROOM_CLIENT, {QString::fromStdString(url), QString::fromStdString(room),
+                                             QString::fromStdString(user), "HalvorenMic", "HalvorenNull"});
+        process.waitForStarted();
+    }
+    ~RoomClientProcess()
+    {
+        if (process.state() == QProcess::Running) {
+            process.write("quit\n");
+            process.waitForBytesWritten();
+        }
+        if (!process.waitForFinished(30000))
+            process.kill();
+    }
+    // The answer to one command; "error ..." when the process is gone or silent.
+    std::string Send(const std::string& command)
+    {
+        if (process.state() != QProcess::Running)
+            return "error not running";
+        process.write((command + "\n").c_str());
+        process.waitForBytesWritten();
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(40000))
+                return "error no answer";
+        return process.readLine().trimmed().toStdString();
+    }
+
+    QProcess process;
+};
+
+TEST_F(PresenterRoomTest, APresenterRoomMadeByAnotherProcessIsJoined)
+{
+    // The presenter application's side: its own process makes the room on the stock video room and
+    // publishes into it.
+    RoomClientProcess other(server->Url(), "4513", "other");
+    ASSERT_EQ(other.Send("joined"), "ok");
+
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    // The presenter application's token and room PIN come with its record.
+    const GenericJanusVideoRoomParameters parameters{server->Url(), "presenter-token-4513", "4513", "pin-4513"};
+    ASSERT_TRUE(room->StartPresenter(parameters).isFinished());
+    EXPECT_EQ(room->GetRoomOptions().type, 2);
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    EXPECT_EQ(room->GetRoomID(), "4513");
+    // Joined because the other process made the room (a presenter session never makes one), without
+    // subscribing to its camera or publishing one of its own.
+    EXPECT_TRUE(log.Contains("Room exists"));
+    EXPECT_FALSE(log.Contains("Room does not exist"));
+    EXPECT_TRUE(log.Contains("Room join sequence complete (not subscribing or publishing)"));
+    for (const auto& item : room->GetStreams())
+        EXPECT_NE(item->GetStreamDirection(), StreamDirection::Incoming) << item->GetKey();
+
+    // The other process stays in its room.
+    EXPECT_EQ(other.Send("joined"), "ok");
+    EXPECT_FALSE(log.Contains("presenter-token-4513"));
+    EXPECT_FALSE(log.Contains("pin-4513"));
 }
 
 } // namespace

@@ -57,19 +57,16 @@ LobbyViewController {
         enabled: !controller.entering
     }
 
-    HVButtons.TextButton {
+    // A filled button keeps its dark label on the light fill while the pointer is over it.
+    HVBackgroundButton {
         id: joinButton
         objectName: "joinButton"
         anchors.centerIn: parent
+        theme: HVBackgroundButton.Theme.Light
+        size: HVBackgroundButton.Size.Large
         buttonText: "JOIN"
-        verticalPadding: 8
         horizontalPadding: 24
         enabled: controller.ready && !controller.entering
-        opacity: enabled ? 1 : 0.4
-        background: Rectangle {
-            color: Colors.background_light_100
-            radius: 4
-        }
         onClicked: controller.enterRoom()
     }
 
