@@ -1,5 +1,6 @@
 // A stream item: names and initials, frame hand-over (only the very same buffer is a repeat), the
-// no-frame check on an injected clock, and the two moderation actions, which need their rights.
+// no-frame check on an injected clock, the media switches of a local stream and its video block, and
+// the two moderation actions, which need their rights.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "log/Logger.h"
 #include "support/LogTail.h"
+#include "support/TestCapture.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -99,6 +101,65 @@ TEST_F(StreamItemTest, NoFrameCheckAfterFiveSeconds)
     EXPECT_EQ(participant->GetSourceSize(), QSize(0, 0));
     EXPECT_NE(content->GetCurrentFrame(), nullptr);
     EXPECT_EQ(content->GetSourceSize(), QSize(64, 36));
+}
+
+TEST_F(StreamItemTest, ALocalStreamsSwitchesReachItsCapture)
+{
+    // The user's camera is switched for everyone; another local source (a device) only stops being
+    // drawn here.
+    struct Case {
+        const char* name;
+        int deviceKind;
+        bool captureOnAfterDisplayOff;
+        bool renderOnAfterDisplayOff;
+    };
+    for (const Case& c : {Case{"camera", 1, false, true}, Case{"device", 0, true, false}}) {
+        const auto capture = std::make_shared<TestCapture>(std::weak_ptr<CaptureRoomDelegate>{}, c.deviceKind);
+        const auto item = StreamItem::CreateOutgoing(room, ParticipantId(c.name), c.name, capture);
+        EXPECT_EQ(item->IsLocalParticipant(), c.deviceKind == 1) << c.name;
+        item->SetVideoDisplayEnabled(false);
+        EXPECT_EQ(capture->IsVideoCaptureEnabled(true), c.captureOnAfterDisplayOff) << c.name;
+        EXPECT_EQ(capture->IsVideoRenderEnabled(), c.renderOnAfterDisplayOff) << c.name;
+        EXPECT_FALSE(item->IsVideoDisplayEnabled()) << c.name;
+
+        item->SetPlaybackVolume(0.5f);
+        EXPECT_EQ(capture->GetPlaybackVolume(), 0.5f) << c.name;
+        EXPECT_TRUE(item->IsLocalSoundMixed()) << c.name;
+        item->SetPlaybackVolume(0.0f);
+        EXPECT_FALSE(item->IsLocalSoundMixed()) << c.name << ": silence is not a mix";
+    }
+
+    // Without its capture a local stream has nothing to switch and reports everything off.
+    const auto bare = StreamItem::CreateOutgoing(room, ParticipantId("bare"), "Bare", nullptr);
+    bare->SetVideoCaptureEnabled(true);
+    bare->SetVideoRenderEnabled(true);
+    EXPECT_FALSE(bare->IsVideoCaptureEnabled(false));
+    EXPECT_FALSE(bare->IsVideoRenderEnabled());
+    EXPECT_FALSE(bare->IsAudioCaptureEnabled(false));
+    EXPECT_TRUE(bare->HasVideoSource());
+    EXPECT_TRUE(bare->HasAudioSource());
+    EXPECT_EQ(bare->GetPlaybackVolume(), 0.0f);
+    EXPECT_FALSE(bare->IsLocalSoundMixed());
+}
+
+TEST_F(StreamItemTest, ABlockedStreamIsNotDrawnAndTheNewestRenderRequestWinsAfterwards)
+{
+    // The render request made while blocked, and what the capture renders once the block ends.
+    for (const bool request : {false, true}) {
+        const auto capture = std::make_shared<TestCapture>(std::weak_ptr<CaptureRoomDelegate>{}, 0);
+        const auto item = StreamItem::CreateOutgoing(room, ScreenshareId("s", "me"), "Me | Screen", capture);
+        ASSERT_TRUE(item->IsVideoRenderEnabled());
+        item->SetStreamBlocked(true);
+        EXPECT_TRUE(item->IsStreamBlocked());
+        EXPECT_FALSE(item->IsVideoRenderEnabled());
+        EXPECT_FALSE(capture->IsVideoRenderEnabled()) << "the block stops the drawing itself";
+        item->SetVideoRenderEnabled(!request);
+        item->SetVideoRenderEnabled(request);
+        EXPECT_FALSE(capture->IsVideoRenderEnabled()) << "requests wait for the end of the block";
+        item->SetStreamBlocked(false);
+        EXPECT_EQ(capture->IsVideoRenderEnabled(), request);
+        EXPECT_EQ(item->IsVideoRenderEnabled(), request);
+    }
 }
 
 TEST_F(StreamItemTest, RemovingAndMutingForEveryoneNeedTheirRights)
