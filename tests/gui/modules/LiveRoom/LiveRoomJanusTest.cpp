@@ -233,6 +233,8 @@ TEST_F(PresenterRoomTest, APresenterRoomMadeByAnotherProcessIsJoined)
 
     // The other process stays in its room.
     EXPECT_EQ(other.Send("joined"), "ok");
+    // The token went with every signalling message, shown in the log only as stars.
+    EXPECT_TRUE(log.Contains(R"("token":"***")"));
     EXPECT_FALSE(log.Contains("presenter-token-4513"));
     EXPECT_FALSE(log.Contains("pin-4513"));
 }
