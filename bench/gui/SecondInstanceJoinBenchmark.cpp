@@ -2,14 +2,16 @@
 // room writes when it returns) to the first reading of its window, from the X server, that shows the
 // first instance's moving picture in a tile. The devservice and its Janus run in the tests' network
 // namespace (a veth pair), both Halvoren programs on lavapipe under Xvfb, as in the two-instance test.
-// The core's own figure, join to first decoded remote frame without a window, is RoomJoinBenchmark's
-// first_remote_frame; the difference is what the GUI adds. Readings of the window come one after
+// The floor, CoreFreshProcessToRemoteFrame, is the core's own first join in a fresh process under the
+// same conditions, to its first decoded remote frame; the difference is what the GUI adds (the core's
+// warm-process figure is RoomJoinBenchmark's first_remote_frame). Readings of the window come one after
 // another with nothing between them, so the figure is late by at most one reading (read_ms).
 // The stages, from the program's log: joined (the room's connection protocol finished: subscribed to
 // the first instance and published its own camera), the live-room screen shown, the screen listing
 // both streams, and the moving picture read from the window.
 // Re-runs itself inside netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +44,18 @@ std::optional<QDateTime> LoggedAt(const QString& log, const QString& text)
     return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
+// With HALVOREN_BENCH_LOG_DIR set, each second instance's log is kept there (second-N.log) to be read
+// stage by stage afterwards.
+void KeepLog(const QString& log, int iteration)
+{
+    const QString folder = qEnvironmentVariable("HALVOREN_BENCH_LOG_DIR");
+    if (folder.isEmpty())
+        return;
+    QFile file(folder + QStringLiteral("/second-%1.log").arg(iteration));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(log.toUtf8());
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -48,22 +64,42 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The devservice with its Janus, and a first instance in the demo room with its window on the left.
+struct DemoRoomWithFirst {
+    QTemporaryDir data;
+    DevServiceProgram service {data.path()};
+    std::set<quint64> windows;
+    std::unique_ptr<GuestInstance> first;
+
+    // Null once the first instance lists its own stream, else what did not happen.
+    const char* Start()
+    {
+        if (!service.Start())
+            return "the devservice did not start";
+        first = std::make_unique<GuestInstance>(service, QStringLiteral("Guest 1"));
+        if (!WaitFor([&] { return first->FindWindow(windows) != 0 && first->CountInLog("Live room screen lists 1 streams"); },
+                     120000))
+            return "the first instance did not enter the room";
+        PlaceWindow(first->Window(), QPoint(0, 0));
+        return nullptr;
+    }
+    // After a newcomer left: the first instance lists its own stream alone again.
+    void AwaitAlone(int leftBefore)
+    {
+        WaitFor([&] { return first->CountInLog("Live room screen lists 1 streams") > leftBefore; }, 60000);
+    }
+};
+
 void SecondInstanceToRemotePicture(benchmark::State& state)
 {
-    QTemporaryDir data;
-    DevServiceProgram service(data.path());
-    if (!service.Start()) {
-        state.SkipWithError("the devservice did not start");
+    DemoRoomWithFirst room;
+    if (const char* error = room.Start()) {
+        state.SkipWithError(error);
         return;
     }
-    std::set<quint64> windows;
-    GuestInstance first(service, QStringLiteral("Guest 1"));
-    if (!WaitFor([&] { return first.FindWindow(windows) != 0 && first.CountInLog("Live room screen lists 1 streams"); },
-                 120000)) {
-        state.SkipWithError("the first instance did not enter the room");
-        return;
-    }
-    PlaceWindow(first.Window(), QPoint(0, 0));
+    GuestInstance& first = *room.first;
+    std::set<quint64>& windows = room.windows;
+    const DevServiceProgram& service = room.service;
 
     std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture;
     for (auto _ : state) {
@@ -93,6 +129,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
             },
             120000);
         const QString log = second.Log();
+        KeepLog(log, int(fromStart.size()));
         const auto started = LoggedAt(log, "Successfully connected");
         const auto entering = LoggedAt(log, "Entering the room");
         const auto joined = LoggedAt(log, "Room connection protocol finished");
@@ -113,7 +150,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
 
         second.Close();
         windows.erase(second.Window());
-        WaitFor([&] { return first.CountInLog("Live room screen lists 1 streams") > leftBefore; }, 60000);
+        room.AwaitAlone(leftBefore);
     }
     state.counters["start_connection_to_remote_picture_median_ms"] = Median(fromStart);
     state.counters["start_connection_to_remote_picture_max_ms"] =
@@ -127,6 +164,51 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     first.Close();
 }
 BENCHMARK(SecondInstanceToRemotePicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor under the figure above: the core alone (halvoren-fresh-join) makes the same first join
+// in a fresh process of a fresh profile, into the same room with the same first instance, from
+// StartConnection to its first decoded remote frame. What the GUI adds is the difference.
+void CoreFreshProcessToRemoteFrame(benchmark::State& state)
+{
+    DemoRoomWithFirst room;
+    if (const char* error = room.Start()) {
+        state.SkipWithError(error);
+        return;
+    }
+    const QString url = room.service.SignalingUrl();
+    const QString roomId = room.service.DemoRoomId();
+    if (url.isEmpty() || roomId.isEmpty()) {
+        state.SkipWithError("the devservice names no Janus or no demo room");
+        return;
+    }
+    std::map<QString, std::vector<double>> stages;
+    int iteration = 0;
+    for (auto _ : state) {
+        const int leftBefore = room.first->CountInLog("Live room screen lists 1 streams");
+        const QString name = QStringLiteral("core%1").arg(++iteration);
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.setChildProcessModifier([] { setsid(); });
+        probe.start(QStringLiteral(HALVOREN_SOURCE_DIR "/tools/devservice/guest-profile.sh"),
+                    {QStringLiteral(HALVOREN_BUILD_DIR), room.service.Port(), room.service.Authority(), name,
+                     QStringLiteral(HALVOREN_FRESH_JOIN), url, roomId, name});
+        if (!probe.waitForFinished(180000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            state.SkipWithError("the core's fresh join did not see a remote frame");
+            return;
+        }
+        // "stage milliseconds" lines.
+        for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+            if (const QList<QByteArray> fields = line.split(' '); fields.size() == 2)
+                stages[QString::fromUtf8(fields[0])].push_back(fields[1].toDouble());
+        state.SetIterationTime(stages[QStringLiteral("first_remote_frame_ms")].back() / 1000);
+        room.AwaitAlone(leftBefore);
+    }
+    for (const auto& [stage, samples] : stages)
+        state.counters[(QStringLiteral("core_") + stage.chopped(3) + QStringLiteral("_median_ms")).toStdString()] =
+            Median(samples);
+    room.first->Close();
+}
+BENCHMARK(CoreFreshProcessToRemoteFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -83,7 +83,9 @@ int main(int argc, char** argv)
         Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());
         Halvoren::Test::FakeService server(certificates, quint16(parser.value(port).toUShort()));
         Halvoren::DevService::Routes routes(store, server, signalingUrl);
-        if (!WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {
+        // Beside the port: the signalling address, for programs that join a room without the API.
+        if (!WriteText(folder + "/signaling-url", QByteArray::fromStdString(signalingUrl) + "\n")
+            || !WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {
             std::cerr << "halvoren-devservice: cannot write the port file\n";
             return 1;
         }

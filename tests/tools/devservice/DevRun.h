@@ -66,6 +66,20 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
     QString Authority() const { return data + QStringLiteral("/tls/ca.pem"); }
+    // The address of its Janus, as every room's connection info names it.
+    QString SignalingUrl() const
+    {
+        QFile file(data + QStringLiteral("/signaling-url"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+    // The demo room's ID, which the service made at random on its first start.
+    QString DemoRoomId() const
+    {
+        for (const auto& room : DevService::Store((data + QStringLiteral("/devservice.sqlite")).toStdString()).Rooms())
+            if (room.hash == DevService::Store::kDemoRoomHash)
+                return QString::fromStdString(room.id);
+        return {};
+    }
 
 private:
     QString data;

@@ -1,0 +1,125 @@
+// halvoren-fresh-join URL ROOM NAME: the core's first join in a process of its own, as the
+// application's second instance makes it but without any window: it connects to the room through the
+// signalling URL as a signed-in user would (the development service's Janus takes any token), publishes
+// a generated camera picture and receives the others. It prints, in milliseconds from the moment
+// StartConnection returned (where the application logs "Successfully connected"), when the room's
+// connection protocol finished and when the first remote video frame was decoded, then leaves:
+//   start_connection_call_ms 12
+//   joined_ms 345
+//   first_remote_frame_ms 678
+// Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/room/PublishingDelegate.h"
+#include "platform/DataLocation.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
+#include "room/VideoRoomConnection.h"
+#include "rtc/pc/MediaStreamInterface.h"
+#include "support/GeneratedCapture.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace Halvoren;
+using Clock = std::chrono::steady_clock;
+
+// A publishing participant that notes when the first frame of any remote video is decoded.
+class FirstFrameWatch : public Test::PublishingDelegate, public RTC::VideoSinkInterface<RTC::VideoFrame> {
+public:
+    using PublishingDelegate::PublishingDelegate;
+    ~FirstFrameWatch() override { StopWatching(); }
+
+    void OnIncomingStreamAdded(const std::string& streamId) override
+    {
+        PublishingDelegate::OnIncomingStreamAdded(streamId);
+        auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
+        if (!stream || stream->GetVideoTracks().empty())
+            return;
+        std::lock_guard lock(mutex);
+        tracks.push_back(stream->GetVideoTracks().front());
+        tracks.back()->AddOrUpdateSink(this, RTC::VideoSinkWants());
+    }
+    void OnFrame(const RTC::VideoFrame&) override
+    {
+        std::lock_guard lock(mutex);
+        if (!first)
+            first = Clock::now();
+    }
+    std::optional<Clock::time_point> First() const
+    {
+        std::lock_guard lock(mutex);
+        return first;
+    }
+    void StopWatching()
+    {
+        std::lock_guard lock(mutex);
+        for (auto& track : tracks)
+            track->RemoveSink(this);
+        tracks.clear();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<RTC::scoped_refptr<RTC::VideoTrackInterface>> tracks;
+    std::optional<Clock::time_point> first;
+};
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    DataLocation::Get();
+    QCoreApplication application(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME\n");
+        return 2;
+    }
+    const std::string url = argv[1], room = argv[2], name = argv[3];
+    Test::RoomMediaServices services;
+    auto participant = std::make_shared<FirstFrameWatch>(room, name, "5a1c0e7e-1d2b-4c3d-9e4f-" + name + "|" + name);
+    VideoRoom::Instance()->Init(participant);
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(Test::GeneratedCapture::Factory(640, 360));
+
+    const auto called = Clock::now();
+    const int result = VideoRoom::Instance()->StartConnection(
+        participant, ServerConnectionParameters{"", "", url, 0},
+        TokenConnectionParameters{Backend::AuthToken{Backend::AuthTokenType::Bearer, "fresh-join"}}, true, {});
+    const auto start = Clock::now();
+    int code = 1;
+    if (result == -1) {
+        std::fprintf(stderr, "halvoren-fresh-join: the connection did not start\n");
+    } else if (!Test::WaitFor([&] { return participant->Count("RoomConnectionComplete") > 0; }, 60000)) {
+        std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish\n");
+    } else {
+        const auto joined = Clock::now();
+        if (!Test::WaitFor([&] { return participant->First().has_value(); }, 60000)) {
+            std::fprintf(stderr, "halvoren-fresh-join: no remote frame came\n");
+        } else {
+            std::printf("start_connection_call_ms %.0f\njoined_ms %.0f\nfirst_remote_frame_ms %.0f\n",
+                        Milliseconds(start - called), Milliseconds(joined - start),
+                        Milliseconds(*participant->First() - start));
+            std::fflush(stdout);
+            code = 0;
+        }
+    }
+    participant->StopWatching();
+    if (auto connection = VideoRoom::Instance()->GetConnection())
+        connection->Disconnect();
+    VideoRoom::Instance()->Terminate();
+    return code;
+}
