@@ -88,6 +88,26 @@ Item {
                   list: false,
                   shown: ["popOutItem", "videoItem", "audioItem", "mixAudioItem", "decklinkItem", "appleTVItem",
                           "separator", "removeItem"] },
+                // The user's own screen share: never pinned or removed, popped out only from a docked
+                // conference tile, tone mapping only when its video offers it.
+                { tag: "own screen share with moderator rights",
+                  set: { streamDirection: 0, streamType: 1,
+                         roomAccess: { userCanKickFromRoom: true, userCanMuteAll: true, userCanAttachDevice: false } },
+                  list: false, shown: ["popOutItem", "videoItem", "audioItem", "mixAudioItem", "decklinkItem"] },
+                { tag: "own screen share in a stream-only room", set: { streamDirection: 0, streamType: 1, roomMode: 1 },
+                  list: false, shown: ["videoItem", "audioItem", "mixAudioItem", "decklinkItem"] },
+                { tag: "own screen share detached", set: { streamDirection: 0, streamType: 1, isDetached: true },
+                  list: false, shown: ["videoItem", "audioItem", "mixAudioItem", "decklinkItem"] },
+                // An Apple TV that does not publish: in the list removal alone, with no separator above it; in a
+                // tile popping out as well, the separator between.
+                { tag: "silent Apple TV in the participant list",
+                  set: { streamType: 2, isPublisher: false,
+                         roomAccess: { userCanKickFromRoom: true, userCanMuteAll: false, userCanAttachDevice: false } },
+                  list: true, shown: ["removeItem"] },
+                { tag: "silent Apple TV in a tile",
+                  set: { streamType: 2, isPublisher: false,
+                         roomAccess: { userCanKickFromRoom: true, userCanMuteAll: false, userCanAttachDevice: false } },
+                  list: false, shown: ["popOutItem", "separator", "removeItem"] },
                 { tag: "no room access", set: { roomAccess: null }, list: false,
                   shown: ["pinItem", "videoItem", "audioItem", "mixAudioItem", "decklinkItem"] },
             ]
