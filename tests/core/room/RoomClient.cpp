@@ -17,8 +17,13 @@
 //   playback <0|1>        the peer's playback switch
 //   meter                 "reports=<n> level=<dB of the first channel>" of the peer's level meter,
 //                         subscribed at the first call
+//   send <text>           sends the rest of the line to the room's data channels
+//   received <type>       how many data-channel messages of that "type" came
+//   kicked                how many times the room removed this participant
 //   quit
-// Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>
+// Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name> [<access token> <stream ID>]
+// With an access token it joins a room of the service (the service's dialect, token parameters),
+// publishing its camera under the stream ID given; without, the stock video room.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -52,9 +57,10 @@ namespace {
 // The user's side of the room: its switches, and what the room shows and tells it.
 class ClientDelegate : public FakeRoomDelegate {
 public:
-    ClientDelegate(const std::string& room, const std::string& user, int camera, int microphone)
-        : FakeRoomDelegate(room, user, "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user), camera_(camera),
-          microphone_(microphone)
+    ClientDelegate(const std::string& room, const std::string& user, const std::string& streamId, int camera,
+                   int microphone)
+        : FakeRoomDelegate(room, user, streamId.empty() ? "5a1c0e7e-1d2b-4c3d-9e4f-" + user + "|" + user : streamId),
+          camera_(camera), microphone_(microphone)
     {
         primaryStreamName = user;
     }
@@ -128,22 +134,42 @@ std::optional<int> DeviceNamed(const std::vector<DeviceCaptureSource>& devices, 
     return std::nullopt;
 }
 
+// Counts the room's removals of this participant; told on the room's threads, asked on the main one.
+class KickListener : public RoomStatusListener {
+public:
+    void OnKickedFromRoom() override { ++kicked; }
+    void OnMuted() override {}
+    std::atomic<int> kicked {0};
+};
+
 class Client {
 public:
     Client(const std::string& url, const std::string& room, const std::string& user, int camera, int microphone,
-           int secondCamera, int speaker)
-        : delegate_(std::make_shared<ClientDelegate>(room, user, camera, microphone)), secondCamera_(secondCamera),
-          speaker_(speaker)
+           int secondCamera, int speaker, const std::string& accessToken, const std::string& streamId)
+        : delegate_(std::make_shared<ClientDelegate>(room, user, streamId, camera, microphone)),
+          secondCamera_(secondCamera), speaker_(speaker)
     {
         VideoRoom::Instance()->Init(delegate_);
         ServerConnectionParameters server;
         server.signalingUrl = url;
-        server.serverKind = 3;
-        GenericJanusVideoRoomParameters parameters;
-        parameters.roomId = room;
-        VideoRoom::Instance()->StartConnection(delegate_, server, parameters, true, SubscriptionOptions());
+        if (!accessToken.empty()) {
+            TokenConnectionParameters token;
+            token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, accessToken};
+            VideoRoom::Instance()->StartConnection(delegate_, server, token, true, SubscriptionOptions());
+        } else {
+            server.serverKind = 3;
+            GenericJanusVideoRoomParameters parameters;
+            parameters.roomId = room;
+            VideoRoom::Instance()->StartConnection(delegate_, server, parameters, true, SubscriptionOptions());
+        }
+        // The listeners belong to the connection, which exists from here on.
+        VideoRoom::Instance()->AddRoomStatusListener(&kicks_);
     }
-    ~Client() { VideoRoom::Instance()->Terminate(); }
+    ~Client()
+    {
+        VideoRoom::Instance()->RemoveRoomStatusListener(&kicks_);
+        VideoRoom::Instance()->Terminate();
+    }
 
     std::string Answer(const std::string& line)
     {
@@ -233,6 +259,23 @@ public:
             incoming->SetRemoteVolume(Peer(), volume);
             return "ok";
         }
+        if (command == "send") {
+            const std::string text = line.size() > 5 ? line.substr(5) : std::string();
+            return VideoRoom::Instance()->SendDataChannelMessage(text) ? "ok" : "failed";
+        }
+        if (command == "received") {
+            std::string type;
+            words >> type;
+            int count = 0;
+            for (const auto& message : delegate_->DataChannelMessages()) {
+                const auto json = nlohmann::json::parse(message.message, nullptr, false);
+                count += json.is_object() && json.contains("type") && json["type"].is_string() &&
+                         json["type"].get<std::string>() == type;
+            }
+            return std::to_string(count);
+        }
+        if (command == "kicked")
+            return std::to_string(kicks_.kicked.load());
         return "error unknown command " + command;
     }
 
@@ -258,6 +301,7 @@ private:
     std::shared_ptr<ClientDelegate> delegate_;
     const int secondCamera_;
     const int speaker_;
+    KickListener kicks_;
     std::string meterSubscriber_;
     std::mutex meterMutex_;
     int meterReports_ = 0;
@@ -266,8 +310,9 @@ private:
 
 int Run(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>\n";
+    if (argc != 6 && argc != 8) {
+        std::cerr << "usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name>"
+                     " [<access token> <stream ID>]\n";
         return 2;
     }
     SetUpTestHome();
@@ -291,7 +336,8 @@ int Run(int argc, char** argv)
     }
     int status = 0;
     {
-        Client client(argv[1], argv[2], argv[3], cameras[0].index, *microphone, cameras[1].index, speaker->index);
+        Client client(argv[1], argv[2], argv[3], cameras[0].index, *microphone, cameras[1].index, speaker->index,
+                      argc == 8 ? argv[6] : "", argc == 8 ? argv[7] : "");
         // Commands are read on a thread of their own and answered on the main thread, where the room lives.
         std::thread reader([&] {
             for (std::string line; std::getline(std::cin, line) && line != "quit";) {

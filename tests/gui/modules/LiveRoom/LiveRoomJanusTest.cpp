@@ -4,8 +4,9 @@
 // service a second participant joins as a client of its own: its own stream managers and connection
 // of the room core, sharing nothing with the live room but the process. Its stream comes and goes, its
 // frames reach its item, the local state broadcast reaches it, its drawing arrives keyed by its
-// stream, and a kick from the local user lands. Its tone makes it the room's active speaker. A
-// presenter room is made by a participant in a process of its own, on that process's room object.
+// stream, and a kick from the local user lands. Its tone makes it the room's active speaker. The same
+// scenario runs with the participant in a process of its own, on that process's room object, and a
+// presenter room is made by such a process.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -16,6 +17,50 @@
 
 namespace Halvoren::Test {
 namespace {
+
+// A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
+// that process joins the stock video room, making the room when it is not there, or, given an access
+// token, a room of the service; it publishes its camera. It speaks into the sound server's microphone
+// and plays to its null sink.
+class RoomClientProcess {
+public:
+    RoomClientProcess(const std::string& url, const std::string& room, const std::string& user,
+                      const std::string& accessToken = {}, const std::string& streamId = {})
+    {
+        QStringList arguments{QString::fromStdString(url), QString::fromStdString(room), QString::fromStdString(user),
+                              "HalvorenMic", "HalvorenNull"};
+        if (!accessToken.empty())
+            arguments << QString::fromStdString(accessToken) << QString::fromStdString(streamId);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(HALVOREN_ROOM_CLIENT, arguments);
+        process.waitForStarted();
+    }
+    ~RoomClientProcess()
+    {
+        if (process.state() == QProcess::Running) {
+            process.write("quit\n");
+            process.waitForBytesWritten();
+        }
+        if (!process.waitForFinished(30000))
+            process.kill();
+    }
+    // The answer to one command; "error ..." when the process is gone or silent. "quit" has none.
+    std::string Send(const std::string& command)
+    {
+        if (process.state() != QProcess::Running)
+            return "error not running";
+        process.write((command + "\n").c_str());
+        process.waitForBytesWritten();
+        if (command == "quit")
+            return {};
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(40000))
+                return "error no answer";
+        return process.readLine().trimmed().toStdString();
+    }
+
+    QProcess process;
+};
 
 class ServiceRoomTest : public ServiceRoomSuite<ServiceRoomTest> {};
 
@@ -96,6 +141,66 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
     EXPECT_TRUE(host->GetParticipantDrawings(bob).empty());
 }
 
+TEST_F(ServiceRoomTest, AParticipantInAProcessOfItsOwnIsSeenGetsTheStateDrawsIsKickedAndGoes)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    room->SetRoomAudioDisabled(false);
+    room->SetRoomVideoDisabled(false);
+
+    // Bob joins from his own process, on its room object: his stream comes, with its pictures.
+    const std::string bob = ParticipantId("bob");
+    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
+    ASSERT_EQ(bobProcess.Send("joined"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    const auto item = room->GetStream(bob);
+    EXPECT_EQ(item->GetStreamDirection(), StreamDirection::Incoming);
+    ASSERT_TRUE(WaitFor([&] { return item->IsSourceReceivingFrames(); }, 20000)) << log.Text();
+
+    // The local state reaches his process.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            room->BroadcastLocalStreamState();
+            return std::atoi(bobProcess.Send("received stream-state-broadcast").c_str()) > 0;
+        },
+        20000))
+        << log.Text();
+
+    // His drawing over the host's picture is filed under his stream.
+    const auto host = room->GetLocalParticipantStream();
+    ASSERT_TRUE(host);
+    DrawingsLine line;
+    line.SetId("bob-process-line");
+    line.SetStartingPoint(10, 10);
+    line.SetEndPoint(100, 50);
+    line.SetStrokeWidth(4);
+    line.SetColor(QColor(0, 255, 0));
+    const std::string drawing = nlohmann::json{{"type", "draw-canvas-broadcast"},
+                                               {"streamId", host->GetKey()},
+                                               {"streamType", "basic"},
+                                               {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
+                                    .dump();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            EXPECT_EQ(bobProcess.Send("send " + drawing), "ok");
+            return !host->GetParticipantDrawings(bob).empty();
+        },
+        20000))
+        << log.Text();
+    EXPECT_EQ(host->GetParticipantDrawings(bob)[0]->GetId(), "bob-process-line");
+
+    // The host removes him: the kick lands in his process.
+    item->removeFromRoom();
+    ASSERT_TRUE(WaitFor([&] { return bobProcess.Send("kicked") == "1"; }, 20000)) << log.Text();
+
+    // His process ends: his stream and his drawings go.
+    bobProcess.Send("quit");
+    ASSERT_TRUE(WaitFor([&] { return !room->HasStream(bob); }, 30000)) << log.Text();
+    EXPECT_TRUE(host->GetParticipantDrawings(bob).empty());
+}
+
 TEST_F(ServiceRoomTest, RecordingClientFollowsTheUsersPinsAndRefusesForgedOnes)
 {
     QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
@@ -170,43 +275,6 @@ TEST_F(PresenterRoomTest, APresenterRoomIsJoined)
     EXPECT_TRUE(log.Contains("Room join sequence complete (not subscribing or publishing)"));
     EXPECT_FALSE(room->HasStream(ParticipantId("other")));
 }
-
-// A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
-// that process joins the stock video room, making the room when it is not there, and publishes its
-// camera. It speaks into the sound server's microphone and plays to its null sink.
-class RoomClientProcess {
-public:
-    RoomClientProcess(const std::string& url, const std::string& room, const std::string& user)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(HALVOREN_ROOM_CLIENT, {QString::fromStdString(url), QString::fromStdString(room),
-                                             QString::fromStdString(user), "HalvorenMic", "HalvorenNull"});
-        process.waitForStarted();
-    }
-    ~RoomClientProcess()
-    {
-        if (process.state() == QProcess::Running) {
-            process.write("quit\n");
-            process.waitForBytesWritten();
-        }
-        if (!process.waitForFinished(30000))
-            process.kill();
-    }
-    // The answer to one command; "error ..." when the process is gone or silent.
-    std::string Send(const std::string& command)
-    {
-        if (process.state() != QProcess::Running)
-            return "error not running";
-        process.write((command + "\n").c_str());
-        process.waitForBytesWritten();
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(40000))
-                return "error no answer";
-        return process.readLine().trimmed().toStdString();
-    }
-
-    QProcess process;
-};
 
 TEST_F(PresenterRoomTest, APresenterRoomMadeByAnotherProcessIsJoined)
 {
