@@ -149,6 +149,8 @@ void LiveRoom::RoomConnectionComplete()
     // Content already shown when the stage starts takes it, as content that joins later does.
     for (const auto& item : GetStreams())
         stageLayout_.OnStreamAdded(item);
+    // The stage chooses what it shows now; its first tick would leave it empty for up to a second.
+    stageLayout_.UpdateActiveSpeakerState();
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
         window->LoadLiveRoomView();

@@ -101,6 +101,22 @@ TEST(LiveRoomTest, TheActiveSpeakersStreamKnowsItSpeaks)
     EXPECT_EQ(room->GetPrimaryStreamID(), "");
 }
 
+// A joined room's stage shows a stream from the start, without waiting for the speaker evaluation's
+// first tick.
+TEST(LiveRoomTest, TheStageIsFilledWhenTheConnectionCompletes)
+{
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    const std::string alice = ParticipantId("alice");
+    room->AddStream(StreamItem::CreateIncoming(room, alice, "Alice", true));
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    room->RoomConnectionComplete();
+    EXPECT_EQ(room->GetPrimaryStreamID(), alice);
+    EXPECT_TRUE(room->GetStream(alice)->IsPrimaryStream());
+    room->Terminate();
+}
+
 // Three places shown of four participants: a speaker out of view trades places with the shown
 // participant that spoke least recently; a speaker in view, or heard again, moves nobody; a pinned
 // speaker only trades with a pinned participant.
