@@ -13,45 +13,22 @@
 
 #include "Utils.h"
 #include "support/WaitFor.h"
-#include "capture/device/CameraBackend.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/ParticipantDeviceSettings.h"
 #include "room/stream/StreamSourceUtils.h"
+#include "support/TwoCameras.h"
 
 using namespace Halvoren;
+using namespace Halvoren::Test;
 namespace Config = Halvoren::Configuration;
 
 namespace {
 
-class TwoCameras : public CameraBackend {
-public:
-    std::vector<CameraDeviceInfo> ListDevices() override
-    {
-        return {{"/dev/null", "bus:front", "Front Cam", {{CameraFormats::kNV12, 1280, 720, {}}}},
-                {"/dev/null", "bus:desk", "Desk Cam", {{CameraFormats::kNV12, 1280, 720, {}}}}};
-    }
-    Input InputFor(const CameraDeviceInfo&, const CameraFormats::Format&, CameraFormats::FrameInterval) override
-    {
-        return {};
-    }
-};
-
-class MainDeviceSettingsTest : public testing::Test {
+class MainDeviceSettingsTest : public TwoCamerasTest {
 protected:
-    void SetUp() override
-    {
-        CameraBackend::SetCurrent(std::make_shared<TwoCameras>());
-        for (const char* key : {Config::CameraNameConfigKey, Config::CameraEnabledConfigKey, Config::MicNameConfigKey,
-                                Config::MicEnabledConfigKey}) {
-            Config::RemoveProperty(key);
-        }
-    }
-    void TearDown() override { CameraBackend::SetCurrent(nullptr); }
-
-    static int Camera(const std::string& name) { return StreamSourceUtils::GetVideoCaptureDeviceWithName(name)->index; }
     static QStringList Names(const QList<DeviceInfo*>& list)
     {
         QStringList names;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "capture/StreamUtils.h"
-#include "capture/device/CameraBackend.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "gui/modules/Room/TestRoom.h"
@@ -12,6 +11,7 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "room/stream/StreamSourceUtils.h"
+#include "support/TwoCameras.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -19,33 +19,7 @@ namespace Config = Halvoren::Configuration;
 
 namespace {
 
-class TwoCameras : public CameraBackend {
-public:
-    std::vector<CameraDeviceInfo> ListDevices() override
-    {
-        return {{"/dev/null", "bus:front", "Front Cam", {{CameraFormats::kNV12, 1280, 720, {}}}},
-                {"/dev/null", "bus:desk", "Desk Cam", {{CameraFormats::kNV12, 1280, 720, {}}}}};
-    }
-    Input InputFor(const CameraDeviceInfo&, const CameraFormats::Format&, CameraFormats::FrameInterval) override
-    {
-        return {};
-    }
-};
-
-class ParticipantDeviceSettingsTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        CameraBackend::SetCurrent(std::make_shared<TwoCameras>());
-        for (const char* key : {Config::CameraNameConfigKey, Config::CameraEnabledConfigKey, Config::MicNameConfigKey,
-                                Config::MicEnabledConfigKey, Config::CameraQualityPresetConfigKey}) {
-            Config::RemoveProperty(key);
-        }
-    }
-    void TearDown() override { CameraBackend::SetCurrent(nullptr); }
-
-    static int Camera(const std::string& name) { return StreamSourceUtils::GetVideoCaptureDeviceWithName(name)->index; }
-};
+using ParticipantDeviceSettingsTest = TwoCamerasTest;
 
 TEST_F(ParticipantDeviceSettingsTest, SavedChoicesTable)
 {
