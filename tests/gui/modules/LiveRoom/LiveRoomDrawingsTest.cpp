@@ -11,7 +11,6 @@
 #include <QTest>
 #include <xcb/xcb.h>
 
-#include "HalvorenApp.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/Drawings/DrawingsShape.h"
@@ -20,7 +19,6 @@
 #include "modules/Room/RoomAccess.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
-#include "render/VulkanContext.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -54,28 +52,11 @@ std::string Broadcast(const std::string& streamId, const nlohmann::json& shapes)
         .dump();
 }
 
-class LiveRoomDrawingsTest : public ServiceRoomSuite<LiveRoomDrawingsTest> {
-protected:
-    static void SetUpTestSuite()
-    {
-        HalvorenApp::PrepareQMLRendering();
-        ServiceRoomSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ServiceRoomSuite::TearDownTestSuite();
-        Render::VulkanContext::DestroyAllContexts();
-    }
-};
+class LiveRoomDrawingsTest : public DrawnServiceRoomSuite<LiveRoomDrawingsTest> {};
 
 TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
-    room->SetRoomVideoDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
     auto other = JoinOther("bob", 0, token);

@@ -66,13 +66,7 @@ class ServiceRoomTest : public ServiceRoomSuite<ServiceRoomTest> {};
 
 TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    ASSERT_TRUE(room->IsInitialized());
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
-    room->SetRoomVideoDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     EXPECT_FALSE(log.Contains("access-token-of-the-host"));
 
     // The second participant's stream comes, with its pictures.
@@ -203,13 +197,10 @@ TEST_F(ServiceRoomTest, AParticipantInAProcessOfItsOwnIsSeenGetsTheStateDrawsIsK
 
 TEST_F(ServiceRoomTest, RecordingClientFollowsTheUsersPinsAndRefusesForgedOnes)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
     RoomOptions options;
     options.mode = RoomMode::Recording;
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", options)), "ok");
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
     EXPECT_EQ(room->GetRoomMode(), RoomMode::Recording);
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
 
     // The user's own client, recording from its conference session: a camera stream of the same user.
     const std::string own = StreamIdentifier(StreamType::Participant, UserId("own-camera"), UserId("host"), {}).ToString(true);

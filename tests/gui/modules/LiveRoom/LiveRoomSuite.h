@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 
+#include "HalvorenApp.h"
 #include "backend/AccountService.h"
 #include "core/backend/FakeServiceFixture.h"
 #include "core/room/PublishingDelegate.h"
@@ -15,6 +16,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/DeleteOnOwnThread.h"
+#include "render/VulkanContext.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoomConnection.h"
@@ -163,6 +165,42 @@ protected:
         credentials.accessToken = "access-token-of-the-host";
         credentials.expiresIn = QDateTime::currentDateTimeUtc().addSecs(3600);
         this->api->GetAuthProvider()->SetAuthTokens(credentials, false);
+    }
+
+    // What the host turns on once in the room.
+    enum class Media { None, Audio, AudioAndVideo };
+
+    // The host opens the room from its link and joins it (a failure is fatal: call it inside
+    // ASSERT_NO_FATAL_FAILURE).
+    void JoinRoom(Media media = Media::AudioAndVideo, const RoomOptions& options = {})
+    {
+        auto& room = this->room;
+        QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+        ASSERT_EQ(Describe(room->StartInteractive("hash-j", options)), "ok");
+        ASSERT_TRUE(room->IsInitialized());
+        room->ConnectToRoom();
+        ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << this->log.Text();
+        if (media != Media::None)
+            room->SetRoomAudioDisabled(false);
+        if (media == Media::AudioAndVideo)
+            room->SetRoomVideoDisabled(false);
+    }
+};
+
+// A room of the service whose streams the test draws in windows: Qt Quick is put on Vulkan before the
+// suite's first window, and the Vulkan contexts the windows shared are ended after its last.
+template <class Suite>
+class DrawnServiceRoomSuite : public ServiceRoomSuite<Suite> {
+protected:
+    static void SetUpTestSuite()
+    {
+        HalvorenApp::PrepareQMLRendering();
+        ServiceRoomSuite<Suite>::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ServiceRoomSuite<Suite>::TearDownTestSuite();
+        Render::VulkanContext::DestroyAllContexts();
     }
 };
 

@@ -82,10 +82,7 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     GUI::PrepareQmlEngine(engine);
     window.resize(700, 400);
     window.show();
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
 
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
@@ -202,11 +199,7 @@ TEST_F(StreamTileRoomTest, TheParticipantHeardTalkingShowsTheSpeakerDisc)
     GUI::PrepareQmlEngine(engine);
     window.resize(700, 400);
     window.show();
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::Audio));
 
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};

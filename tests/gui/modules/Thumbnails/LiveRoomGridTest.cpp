@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QSignalSpy>
 #include <xcb/xcb.h>
 
-#include "HalvorenApp.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
-#include "render/VulkanContext.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -42,28 +39,11 @@ bool CarriesTheCameraColours(QRgb pixel)
     return std::abs(r - g) <= 8 && std::abs(g - b) <= 8 && std::abs(r - b) <= 8 && std::max({r, g, b}) > 0x30;
 }
 
-class LiveRoomGridTest : public ServiceRoomSuite<LiveRoomGridTest> {
-protected:
-    static void SetUpTestSuite()
-    {
-        HalvorenApp::PrepareQMLRendering();
-        ServiceRoomSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ServiceRoomSuite::TearDownTestSuite();
-        Render::VulkanContext::DestroyAllContexts();
-    }
-};
+class LiveRoomGridTest : public DrawnServiceRoomSuite<LiveRoomGridTest> {};
 
 TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
-    room->SetRoomVideoDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
     JoinOther("bob", 0, token);

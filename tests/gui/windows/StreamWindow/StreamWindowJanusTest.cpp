@@ -6,11 +6,9 @@
 
 #include <QDir>
 
-#include "HalvorenApp.h"
 #include "capture/StreamIdentifier.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Stream/StreamController.h"
-#include "render/VulkanContext.h"
 #include "support/gui/WindowImage.h"
 #include "windows/StreamWindow/StreamWindow.h"
 
@@ -107,28 +105,11 @@ bool Shows(StreamWindow& window, Colour left, Colour right)
     return Near(shownLeft, left) && Near(shownRight, right);
 }
 
-class StreamWindowJanusTest : public ServiceRoomSuite<StreamWindowJanusTest> {
-protected:
-    static void SetUpTestSuite()
-    {
-        HalvorenApp::PrepareQMLRendering();
-        ServiceRoomSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ServiceRoomSuite::TearDownTestSuite();
-        Render::VulkanContext::DestroyAllContexts();
-    }
-};
+class StreamWindowJanusTest : public DrawnServiceRoomSuite<StreamWindowJanusTest> {};
 
 TEST_F(StreamWindowJanusTest, APoppedOutRemoteStreamShowsItsLastPictureAtOnceAndFollowsNewOnes)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
-    room->SetRoomVideoDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     HalvesCapture::swapped = false;
     HalvesCapture::paused = false;
     otherCapture = [](const std::string&, const StreamSettings&) {
