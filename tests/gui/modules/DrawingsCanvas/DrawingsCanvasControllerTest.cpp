@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "Utils.h"
-#include "gui/modules/Room/TestRoom.h"
+#include "gui/modules/Room/DrawingRoomTest.h"
 #include "modules/Drawings/DrawingsActionEngine.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsManager.h"
@@ -31,8 +31,6 @@ using Right = Backend::BackendPermission;
 using nlohmann::json;
 
 namespace {
-
-const QColor kBackground(0, 0, 0);
 
 std::shared_ptr<DrawingsLine> MakeLine(const std::string& id, QPointF from, QPointF to, QColor colour, double width)
 {
@@ -57,23 +55,14 @@ std::shared_ptr<DrawingsErasedLinePath> MakeEraser(const std::string& id, QPoint
     return eraser;
 }
 
-class DrawingsCanvasControllerTest : public testing::Test {
+class DrawingsCanvasControllerTest : public DrawingRoomTest {
 protected:
     void SetUp() override
     {
-        GUI::PrepareQmlEngine(engine);
-        room = TestRoom::Create();
-        room->SetUserID(UserId("me"));
-        room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}));
-        // A stream of this process, so that its video counts as shown without a media connection.
-        stream = StreamItem::Create(room, ScreenshareId("screen", "bob"), StreamType::Screenshare,
-                                    StreamDirection::Outgoing, "Bob's screen", true, capture);
-        room->AddStream(stream);
-        stream->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+        DrawingRoomTest::SetUp();
+        stream = AddScreen("bob", "Bob's screen");
         SetTool(DrawingsShapeType::DrawingsLine, true);
 
-        window.setColor(kBackground);
-        window.resize(1280, 720);
         tile.reset(StreamController::Create(&engine, stream, nullptr, window.contentItem(), false));
         ASSERT_NE(tile, nullptr);
         tile->setSize(QSizeF(1280, 720));
@@ -94,56 +83,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void SetTool(DrawingsShapeType shape, bool enabled, double shapeWidth = 4)
-    {
-        DrawingsToolState state;
-        state.Load();
-        state.drawingEnabled = enabled;
-        state.selectedShape = shape;
-        state.shapeStrokeWidth = shapeWidth;
-        state.primaryColor = QColor(0, 0, 255);
-        room->SetDrawingsToolState(state, false);
-    }
-
-    // A drag with the left button, in the window's logical pixels.
-    void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mousePress(&window, button, Qt::NoModifier, from);
-        QTest::mouseMove(&window, (from + to) / 2);
-        QTest::mouseMove(&window, to);
-        QTest::mouseRelease(&window, button, Qt::NoModifier, to);
-        QCoreApplication::processEvents();
-    }
-
     std::vector<std::shared_ptr<DrawingsShape>> MyShapes() { return stream->GetParticipantDrawings(UserId("me")); }
 
-    std::vector<json> SentBroadcasts()
-    {
-        std::vector<json> broadcasts;
-        for (const auto& text : room->sent) {
-            const json value = json::parse(text, nullptr, false);
-            if (value.is_object() && value.value("type", "") == "draw-canvas-broadcast") {
-                broadcasts.push_back(value);
-            }
-        }
-        return broadcasts;
-    }
-
-    // The window as drawn, in device pixels.
-    QImage Grab()
-    {
-        // A canvas repaint schedules its layers' repaints for the frame after.
-        QCoreApplication::processEvents();
-        window.grabWindow();
-        QCoreApplication::processEvents();
-        return window.grabWindow();
-    }
-
-    QQmlEngine engine;
-    std::shared_ptr<TestRoom> room;
-    std::shared_ptr<TestCapture> capture = std::make_shared<TestCapture>();
     std::shared_ptr<StreamItem> stream;
-    QQuickWindow window;
     std::unique_ptr<StreamController> tile;
     DrawingsCanvasController* canvas = nullptr;
 };

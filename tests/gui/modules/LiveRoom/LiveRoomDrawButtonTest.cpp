@@ -12,24 +12,20 @@
 #include <QTest>
 
 #include "Utils.h"
-#include "gui/modules/Room/TestRoom.h"
+#include "gui/modules/Room/DrawingRoomTest.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/ToolBar/ToolBarController.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
-using Feature = Backend::RoomAccessEntity::BackendFeature;
 
 namespace {
 
-class LiveRoomDrawButtonTest : public testing::Test {
+class LiveRoomDrawButtonTest : public DrawingRoomTest {
 protected:
     void SetUp() override
     {
-        GUI::PrepareQmlEngine(engine);
-        room = TestRoom::Create();
-        room->SetUserID(UserId("me"));
-        room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}));
+        DrawingRoomTest::SetUp();
 
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/halvoren/gui/components/LiveRoom/LiveRoomView.qml")));
         screen.reset(qobject_cast<QQuickItem*>(component.create()));
@@ -42,7 +38,6 @@ protected:
         ASSERT_NE(button, nullptr);
         panel->SetStreamRoom(room);
         toolBar->SetStreamRoom(room);
-        window.setColor(Qt::black);
         window.resize(1100, 700);
         screen->setParentItem(window.contentItem());
         window.show();
@@ -64,9 +59,6 @@ protected:
 
     bool ButtonDown() const { return button->property("buttonDown").toBool(); }
 
-    QQmlEngine engine;
-    std::shared_ptr<TestRoom> room;
-    QQuickWindow window;
     std::unique_ptr<QQuickItem> screen;
     DrawSidePanelController* panel = nullptr;
     ToolBarController* toolBar = nullptr;

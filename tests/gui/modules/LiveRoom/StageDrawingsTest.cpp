@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "Utils.h"
-#include "gui/modules/Room/TestRoom.h"
+#include "gui/modules/Room/DrawingRoomTest.h"
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/StageDrawingsBinder.h"
@@ -20,27 +20,17 @@
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
-using Feature = Backend::RoomAccessEntity::BackendFeature;
 using nlohmann::json;
 
 namespace {
 
-const QColor kBackground(0, 0, 0);
-
-class StageDrawingsTest : public testing::Test {
+class StageDrawingsTest : public DrawingRoomTest {
 protected:
     void SetUp() override
     {
-        GUI::PrepareQmlEngine(engine);
-        room = TestRoom::Create();
-        room->SetUserID(UserId("me"));
-        room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}));
-        // Streams of this process, so that their video counts as shown without a media connection.
+        DrawingRoomTest::SetUp();
         for (const char* owner : {"alice", "bob"}) {
-            auto item = StreamItem::Create(room, ScreenshareId("screen", owner), StreamType::Screenshare,
-                                           StreamDirection::Outgoing, owner, true, capture);
-            room->AddStream(item);
-            item->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+            AddScreen(owner, owner);
         }
         SetTool(true);
 
@@ -58,8 +48,6 @@ protected:
         stage = root->findChild<QQuickItem*>("stageDrawings");
         canvas = root->findChild<DrawingsCanvasController*>("activeSpeakerDrawingsCanvas");
         ASSERT_NE(canvas, nullptr);
-        window.setColor(kBackground);
-        window.resize(1280, 720);
         root->setParentItem(window.contentItem());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -75,16 +63,7 @@ protected:
 
     static std::string Screen(const char* owner) { return ScreenshareId("screen", owner); }
 
-    void SetTool(bool enabled)
-    {
-        DrawingsToolState state;
-        state.Load();
-        state.drawingEnabled = enabled;
-        state.selectedShape = DrawingsShapeType::DrawingsLine;
-        state.shapeStrokeWidth = 16;
-        state.primaryColor = QColor(0, 0, 255);
-        room->SetDrawingsToolState(state, false);
-    }
+    void SetTool(bool enabled) { DrawingRoomTest::SetTool(DrawingsShapeType::DrawingsLine, enabled, 16); }
 
     void Speak(const char* owner)
     {
@@ -93,39 +72,6 @@ protected:
         Q_EMIT room->ActiveSpeakerChanged(room->activeSpeaker, previous);
     }
 
-    void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mousePress(&window, button, Qt::NoModifier, from);
-        QTest::mouseMove(&window, (from + to) / 2);
-        QTest::mouseMove(&window, to);
-        QTest::mouseRelease(&window, button, Qt::NoModifier, to);
-        QCoreApplication::processEvents();
-    }
-
-    std::vector<json> SentBroadcasts()
-    {
-        std::vector<json> broadcasts;
-        for (const auto& text : room->sent) {
-            const json value = json::parse(text, nullptr, false);
-            if (value.is_object() && value.value("type", "") == "draw-canvas-broadcast")
-                broadcasts.push_back(value);
-        }
-        return broadcasts;
-    }
-
-    QImage Grab()
-    {
-        // A canvas repaint schedules its layers' repaints for the frame after.
-        QCoreApplication::processEvents();
-        window.grabWindow();
-        QCoreApplication::processEvents();
-        return window.grabWindow();
-    }
-
-    QQmlEngine engine;
-    std::shared_ptr<TestRoom> room;
-    std::shared_ptr<TestCapture> capture = std::make_shared<TestCapture>();
-    QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
     QQuickItem* stage = nullptr;
     DrawingsCanvasController* canvas = nullptr;
