@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "HalvorenApp.h"
 #include "backend/DAMServiceClient.h"
 #include "backend/Exception.h"
 #include "capture/StreamCapture.h"
@@ -13,7 +12,6 @@
 #include "modules/Notifications/ToastNotification.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
 
 using Halvoren::Logger;
 
@@ -110,14 +108,6 @@ QFuture<void> DAMSidecarPlaybackManager::StopAllLocalDAMSidecarStreams()
         StopDAMSidecarStream(stream);
     }
     return QtFuture::makeReadyFuture();
-}
-
-void DAMSidecarPlaybackManager::ShowFailure(int toastType, const QString& message)
-{
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr) {
-        window->ShowToast(ToastNotification{static_cast<Toast::Type>(toastType), {}, message, false}, false);
-    }
 }
 
 void DAMSidecarPlaybackManager::GetStreamPreview(const std::string&, int64_t,

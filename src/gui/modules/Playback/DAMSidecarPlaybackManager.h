@@ -75,7 +75,6 @@ Q_SIGNALS:
 protected:
     // Records are made as captures of the sidecar's streams start; tests add them directly.
     void AddRecord(std::shared_ptr<DAMPlaybackInfo> record);
-    virtual void ShowFailure(int toastType, const QString& message);
 
 private:
     std::string userId_;

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HalvorenApp.h"
 #include "audio/AudioUtils.h"
 #include "capture/StreamCapture.h"
 #include "capture/file/VideoFileCapture.h"
@@ -16,7 +15,6 @@
 #include "room/DataChannelMessageType.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
 
 using Halvoren::Logger;
 using Halvoren::StreamDirection;
@@ -241,14 +239,6 @@ bool SharedPlaybackManager::SendDataChannelMessage(const std::string& text)
 {
     const auto room = Halvoren::VideoRoom::Instance();
     return room && room->SendDataChannelMessage(text);
-}
-
-void SharedPlaybackManager::ShowFailure(int toastType, const QString& message)
-{
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr) {
-        window->ShowToast(ToastNotification{static_cast<Toast::Type>(toastType), {}, message, false}, false);
-    }
 }
 
 std::string SharedPlaybackManager::ActionText(const std::string& streamId, const char* action, const json& params)

@@ -65,7 +65,6 @@ Q_SIGNALS:
 protected:
     // The room's data channel; a test manager records instead.
     virtual bool SendDataChannelMessage(const std::string& text);
-    virtual void ShowFailure(int toastType, const QString& message);
 
 private:
     std::shared_ptr<DataChannelPlaybackInfo> FindRecord(const std::string& streamId);

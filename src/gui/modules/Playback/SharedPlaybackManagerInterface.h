@@ -38,6 +38,10 @@ public:
     virtual void PauseStream(const std::string& streamId) = 0;
     virtual void SetStreamVolume(const std::string& streamId, double volume) = 0;
     virtual std::optional<SharedPlaybackInfo> GetSharedPlaybackInfo(const std::string& streamId) = 0;
+
+protected:
+    // A toast of the given Toast::Type on the main window, if there is one; a test manager records instead.
+    virtual void ShowFailure(int toastType, const QString& message);
 };
 
 // The texts of playback failures shown to the user.
