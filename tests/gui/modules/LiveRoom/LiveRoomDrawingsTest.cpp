@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
-#include <xcb/xcb.h>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
@@ -19,23 +18,11 @@
 #include "modules/Room/RoomAccess.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
 namespace {
-
-QImage GrabXWindow(WId window, int width, int height)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, width, height, ~0u), nullptr);
-    QImage image;
-    if (reply && xcb_get_image_data_length(reply) >= width * height * 4)
-        image = QImage(xcb_get_image_data(reply), width, height, QImage::Format_RGB32).copy();
-    std::free(reply);
-    xcb_disconnect(c);
-    return image;
-}
 
 bool Near(QRgb pixel, QColor colour)
 {
@@ -127,7 +114,7 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     const bool shown = WaitFor(
         [&] {
-            image = GrabXWindow(window->winId(), width, height);
+            image = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             centre = at(0.35, 0.5);
             return !image.isNull() && Near(image.pixel(centre), QColor(0, 255, 0));
         },
@@ -163,7 +150,7 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     const QPoint middle = at(0.42, 0.3);
     ASSERT_TRUE(WaitFor(
         [&] {
-            image = GrabXWindow(window->winId(), width, height);
+            image = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             // Blue above all, however the tile's overlay shades it while the pointer is over the tile.
             const QRgb pixel = image.isNull() ? 0 : image.pixel(middle);
             return !image.isNull() && qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60;

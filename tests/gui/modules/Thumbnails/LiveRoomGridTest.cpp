@@ -7,29 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <xcb/xcb.h>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
 namespace {
-
-QImage GrabXWindow(WId window, int width, int height)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, width, height, ~0u), nullptr);
-    QImage image;
-    if (reply && xcb_get_image_data_length(reply) >= width * height * 4)
-        image = QImage(xcb_get_image_data(reply), width, height, QImage::Format_RGB32).copy();
-    std::free(reply);
-    xcb_disconnect(c);
-    return image;
-}
 
 // A point of the generated camera's picture: neutral (the ramp has no tint) and lighter than the
 // tile's dark background.
@@ -74,7 +61,7 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     QImage first;
     const bool shown = WaitFor(
         [&] {
-            first = GrabXWindow(window->winId(), width, height);
+            first = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             probes = probesOf();
             return !first.isNull() && std::all_of(probes.begin(), probes.end(), [&](const QPoint& probe) {
                 return CarriesTheCameraColours(first.pixel(probe));
@@ -87,7 +74,7 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     QImage second;
     ASSERT_TRUE(WaitFor(
         [&] {
-            second = GrabXWindow(window->winId(), width, height);
+            second = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             return !second.isNull() && std::all_of(probes.begin(), probes.end(), [&](const QPoint& probe) {
                 return CarriesTheCameraColours(second.pixel(probe)) && second.pixel(probe) != first.pixel(probe);
             });
@@ -117,7 +104,7 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     QImage stageFirst;
     const bool staging = WaitFor(
         [&] {
-            stageFirst = GrabXWindow(window->winId(), width, height);
+            stageFirst = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             return !stageFirst.isNull() && CarriesTheCameraColours(stageFirst.pixel(stageProbe));
         },
         30000);
@@ -127,7 +114,7 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     QImage stageSecond;
     ASSERT_TRUE(WaitFor(
         [&] {
-            stageSecond = GrabXWindow(window->winId(), width, height);
+            stageSecond = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
             return !stageSecond.isNull() && CarriesTheCameraColours(stageSecond.pixel(stageProbe))
                 && stageSecond.pixel(stageProbe) != stageFirst.pixel(stageProbe);
         },
