@@ -54,6 +54,15 @@ public:
 
 class StreamTileRoomTest : public ServiceRoomSuite<StreamTileRoomTest> {
 protected:
+    void SetUp() override
+    {
+        ServiceRoomSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        GUI::PrepareQmlEngine(engine);
+        window.resize(700, 400);
+        window.show();
+    }
     std::unique_ptr<StreamController> Tile(const std::string& id)
     {
         std::unique_ptr<StreamController> tile(
@@ -79,9 +88,6 @@ protected:
 
 TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
 {
-    GUI::PrepareQmlEngine(engine);
-    window.resize(700, 400);
-    window.show();
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
 
     TokenConnectionParameters token;
@@ -196,9 +202,6 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
 
 TEST_F(StreamTileRoomTest, TheParticipantHeardTalkingShowsTheSpeakerDisc)
 {
-    GUI::PrepareQmlEngine(engine);
-    window.resize(700, 400);
-    window.show();
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::Audio));
 
     TokenConnectionParameters token;
