@@ -5,7 +5,11 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "NativeWindowUtils.h"
 #include "support/WaitFor.h"
@@ -41,6 +45,51 @@ private:
 bool Managed(quint64 window)
 {
     return !NativeWindowUtils::GetRectFromWindowId(window).isEmpty();
+}
+
+// What the window manager stacks, bottom to top, and what it has focused, for a failure to show why a
+// window is not in front: each client's map state and its state and type atoms by name.
+std::string Stacking()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const auto list = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr);
+        std::vector<uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    };
+    const auto name = [&](xcb_atom_t value) {
+        auto* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, value), nullptr);
+        std::string text = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)) : "?";
+        free(reply);
+        return text;
+    };
+    std::ostringstream out;
+    out << "stacking, bottom to top:";
+    for (const uint32_t window : list(root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)) {
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        out << "\n  " << window << (attributes ? attributes->map_state == XCB_MAP_STATE_VIEWABLE ? " viewable" : " not viewable" : " gone");
+        free(attributes);
+        for (const uint32_t value : list(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM))
+            out << ' ' << name(value);
+        for (const uint32_t value : list(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM))
+            out << ' ' << name(value);
+    }
+    const auto active = list(root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    out << "\nactive: " << (active.empty() ? 0u : active.front());
+    xcb_disconnect(c);
+    return out.str();
 }
 
 } // namespace
@@ -83,14 +132,16 @@ TEST(NativeWindowUtils, FrontMostOrdinaryWindow)
         OtherProcessWindow first({u"10"_qs, u"10"_qs, u"200"_qs, u"150"_qs});
         ASSERT_NE(first.Id(), 0u);
         ASSERT_TRUE(WaitFor([&] { return Managed(first.Id()); }));
-        ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()); }));
+        ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()); }))
+            << "first " << first.Id() << ", " << Stacking();
         OtherProcessWindow second(QStringList{u"50"_qs, u"50"_qs, u"200"_qs, u"150"_qs} + c.second);
         ASSERT_NE(second.Id(), 0u);
         // Settled once the window manager stacks the newcomer (or, unmapped, ignores it).
         if (c.second != QStringList{u"unmapped"_qs}) {
             ASSERT_TRUE(WaitFor([&] { return Managed(second.Id()); }));
         }
-        EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()) == c.firstInFront; }));
+        EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()) == c.firstInFront; }))
+            << "first " << first.Id() << ", second " << second.Id() << ", " << Stacking();
         EXPECT_EQ(NativeWindowUtils::IsTopMostWindow(second.Id()), !c.firstInFront);
     }
 }
