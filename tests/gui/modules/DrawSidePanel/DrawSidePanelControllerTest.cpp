@@ -18,6 +18,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/Drawings/DrawingsManager.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -267,10 +268,13 @@ TEST_F(DrawSidePanelControllerTest, OpensAtTheLiveRoomsLeftEdge)
 
     Config::SetPropertyString(kFontKey, "DejaVu Sans");
     controller->SetStreamRoom(room);
-    QTRY_VERIFY2(controller->x() < 0, "closed: out of view, left of the live room");
+    // Qt Test's own checks would only return from a failing test here; these report it.
+    ASSERT_TRUE(WaitFor([&] { return controller->x() < 0; })) << "closed: out of view, left of the live room, not at "
+                                                              << controller->x();
     controller->SetIsOpened(true);
     EXPECT_TRUE(room->DrawingsEnabled());
-    QTRY_COMPARE(controller->x(), 0.0);
+    ASSERT_TRUE(WaitFor([&] { return controller->x() == 15.0; }))
+        << "opened: at the live room's left edge, inside the margin the room gives it, not at " << controller->x();
     EXPECT_EQ(controller->width(), 180);
 
     auto* textRow = controller->findChild<QQuickItem*>("textRow");
@@ -284,7 +288,8 @@ TEST_F(DrawSidePanelControllerTest, OpensAtTheLiveRoomsLeftEdge)
     QDir().mkpath(HALVOREN_SCREENSHOT_DIR);
     const QImage image = window.grabWindow();
     ASSERT_FALSE(image.isNull());
-    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/draw-side-panel-open.png"));
+    EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/draw-side-panel-open.png")))
+        << image.width() << "x" << image.height() << " format " << image.format();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "gui/modules/Room/DrawingRoomTest.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/ToolBar/ToolBarController.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -74,7 +75,8 @@ TEST_F(LiveRoomDrawButtonTest, TheDrawButtonAndThePanelMoveTogether)
     EXPECT_TRUE(panel->GetIsOpened());
     EXPECT_TRUE(room->DrawingsEnabled()) << "the open panel switches drawing on";
     EXPECT_TRUE(ButtonDown());
-    QTRY_COMPARE(panel->x(), 0.0);
+    ASSERT_TRUE(WaitFor([&] { return panel->x() == 15.0; }))
+        << "the panel slides in at the live room's left edge, inside its margin, not at " << panel->x();
     QDir().mkpath(HALVOREN_SCREENSHOT_DIR);
     EXPECT_TRUE(window.grabWindow().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/live-room-draw-button.png")));
 
