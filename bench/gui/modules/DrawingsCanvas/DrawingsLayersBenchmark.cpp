@@ -173,6 +173,15 @@ void BM_DirectPainting(benchmark::State& state)
 void BM_LayersPainting(benchmark::State& state)
 {
     auto& tile = SharedTile();
+    // The test stream has no media connection, so its video never counts as shown and a hidden layer
+    // paints nothing: shown here, and checked, so that the figure is the layers' painting.
+    tile.canvas.setVisible(true);
+    for (const auto& layer : tile.layers) {
+        if (!layer->isVisible()) {
+            state.SkipWithError("a layer is not shown");
+            return;
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (size_t i = 0; i < tile.layers.size(); ++i) {
