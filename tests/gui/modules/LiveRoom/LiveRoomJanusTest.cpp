@@ -5,8 +5,8 @@
 // of the room core, sharing nothing with the live room but the process. Its stream comes and goes, its
 // frames reach its item, the local state broadcast reaches it, its drawing arrives keyed by its
 // stream, and a kick from the local user lands. Its tone makes it the room's active speaker. The same
-// scenario runs with the participant in a process of its own, on that process's room object, and a
-// presenter room is made by such a process.
+// scenarios (and Recording mode's pins) run with participants in processes of their own, on their
+// process's room object, and a presenter room is made by such a process.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -178,7 +178,8 @@ TEST_F(ServiceRoomTest, AParticipantInAProcessOfItsOwnIsSeenGetsTheStateDrawsIsK
                                     .dump();
     ASSERT_TRUE(WaitFor(
         [&] {
-            EXPECT_EQ(bobProcess.Send("send " + drawing), "ok");
+            // Sent again until it lands: the data channel opens a moment after the join.
+            bobProcess.Send("send " + drawing);
             return !host->GetParticipantDrawings(bob).empty();
         },
         20000))
@@ -242,6 +243,58 @@ TEST_F(ServiceRoomTest, RecordingClientFollowsTheUsersPinsAndRefusesForgedOnes)
     ASSERT_TRUE(WaitFor(
         [&] {
             ownClient->SendDataChannelMessage(pins({}));
+            return !ownItem->IsPinned();
+        },
+        20000))
+        << log.Text();
+}
+
+TEST_F(ServiceRoomTest, RecordingFollowsPinsFromTheUsersOwnProcessAndRefusesAnotherProcesssForgery)
+{
+    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
+    RoomOptions options;
+    options.mode = RoomMode::Recording;
+    ASSERT_EQ(Describe(room->StartInteractive("hash-j", options)), "ok");
+    room->ConnectToRoom();
+    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+
+    // The user's conference client, a process of its own, publishes a camera of the same user.
+    const std::string own = StreamIdentifier(StreamType::Participant, UserId("own-camera"), UserId("host"), {}).ToString(true);
+    RoomClientProcess ownClient(server->Url(), kRoom, UserId("host"), "access-token-of-the-host", own);
+    ASSERT_EQ(ownClient.Send("joined"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(own); }, 20000)) << log.Text();
+    const auto ownItem = room->GetStream(own);
+    const auto pins = [&](const std::vector<std::string>& streams) {
+        return "send " + nlohmann::json{{"type", "pinned-streams-broadcast"},
+                                        {"userId", UserId("host")},
+                                        {"controlRecording", true},
+                                        {"pinnedStreams", streams}}
+                             .dump();
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ownClient.Send(pins({own}));
+            return ownItem->IsPinned();
+        },
+        20000))
+        << log.Text();
+
+    // Bob's process writes the user's ID into its own message: refused, the pin stays.
+    RoomClientProcess bobClient(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", ParticipantId("bob"));
+    ASSERT_EQ(bobClient.Send("joined"), "ok");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bobClient.Send(pins({}));
+            return log.Contains("Rejecting message (incorrect user ID)");
+        },
+        20000))
+        << log.Text();
+    EXPECT_TRUE(ownItem->IsPinned());
+
+    // The user's own empty list unpins it.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ownClient.Send(pins({}));
             return !ownItem->IsPinned();
         },
         20000))
