@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <cstring>
 #include <sstream>
@@ -18,10 +19,41 @@ using Halvoren::Test::WaitFor;
 
 namespace {
 
-// A window of its own process; it lives as long as this object.
+// The clients the window manager lists, bottom to top, asked on a connection of the test's own.
+std::vector<uint32_t> ClientList()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    auto* reply = atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
+                                                nullptr)
+                       : nullptr;
+    std::vector<uint32_t> clients;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        clients.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    free(atom);
+    xcb_disconnect(c);
+    return clients;
+}
+
+// The window manager has taken the window on (framed or not) once it lists it.
+bool Managed(quint64 window)
+{
+    const auto clients = ClientList();
+    return std::find(clients.begin(), clients.end(), uint32_t(window)) != clients.end();
+}
+
+// A window of its own process; it lives as long as this object. The X server hands the same window id
+// to the next helper's window, so the window manager must be done with this one before it goes: a map
+// request or a destruction it has not yet read would otherwise be taken for the next window's (openbox,
+// lagging under load, then framed the next window as this one and never showed it).
 class OtherProcessWindow {
 public:
-    explicit OtherProcessWindow(QStringList arguments)
+    explicit OtherProcessWindow(QStringList arguments) : mapped_(!arguments.contains(u"unmapped"_qs))
     {
         process_.start(QStringLiteral(HALVOREN_X11_WINDOW_PROCESS), arguments);
         if (process_.waitForStarted() && WaitFor([&] { return process_.canReadLine(); }))
@@ -29,23 +61,24 @@ public:
     }
     ~OtherProcessWindow()
     {
+        if (id_ && mapped_) {
+            EXPECT_TRUE(WaitFor([&] { return Managed(id_); })) << "the window manager never took the window on";
+        }
         process_.closeWriteChannel();
         if (!process_.waitForFinished(5000))
             process_.kill();
+        if (id_ && mapped_) {
+            EXPECT_TRUE(WaitFor([&] { return !Managed(id_); })) << "the window manager kept an ended window";
+        }
     }
     quint64 Id() const { return id_; }
     qint64 Pid() const { return process_.processId(); }
 
 private:
+    const bool mapped_;
     QProcess process_;
     quint64 id_ = 0;
 };
-
-// The window manager has taken the window on (framed or not) once it lists it.
-bool Managed(quint64 window)
-{
-    return !NativeWindowUtils::GetRectFromWindowId(window).isEmpty();
-}
 
 // What the window manager stacks, bottom to top, and what it has focused, for a failure to show why a
 // window is not in front: each client's map state and its state and type atoms by name.
