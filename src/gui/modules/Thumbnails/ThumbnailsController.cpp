@@ -136,11 +136,14 @@ void ThumbnailsController::SetDrawMode(bool drawMode)
 }
 
 // The tile document derives its drawing flag from its own draw mode and layout; the grid sets the
-// flag itself as well, so that a tile drawn over here draws whatever layout it was made with.
+// flag itself as well, so that a tile drawn over here draws whatever layout it was made with. A tile
+// drawn over is not dragged: its content, canvas included, would follow the pointer, and every point
+// of a stroke after the first move would land where that move did.
 void ThumbnailsController::ApplyDrawMode(StreamController* tile) const
 {
     tile->setProperty("isDrawMode", drawMode_);
     tile->SetDrawingEnabled(drawMode_);
+    tile->SetDragEnabled(!drawMode_);
 }
 
 void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -181,7 +184,6 @@ void ThumbnailsController::Sync()
                 LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
                 continue;
             }
-            tile->SetDragEnabled(true);
             tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
             connect(tile.data(), &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
             if (window_) {

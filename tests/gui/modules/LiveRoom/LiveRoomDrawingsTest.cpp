@@ -147,16 +147,20 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_EQ(received["message"]["shapes"].size(), 1u);
     EXPECT_EQ(received["message"]["shapes"][0]["id"], mine[0]->GetId());
     EXPECT_EQ(received["message"]["shapes"][0]["className"], "Line");
+    // Near its start and near its end: the tile stays put under the pointer while it draws, so the
+    // stroke reaches the point where the button was released.
     const QPoint middle = at(0.42, 0.3);
-    ASSERT_TRUE(WaitFor(
+    const QPoint nearEnd = at(0.6, 0.3);
+    // Blue above all, however the tile's overlay shades it while the pointer is over the tile.
+    const auto blue = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60; };
+    const bool stroke = WaitFor(
         [&] {
             image = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
-            // Blue above all, however the tile's overlay shades it while the pointer is over the tile.
-            const QRgb pixel = image.isNull() ? 0 : image.pixel(middle);
-            return !image.isNull() && qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60;
+            return !image.isNull() && blue(image.pixel(middle)) && blue(image.pixel(nearEnd));
         },
-        30000))
-        << "the host's stroke on the host's layer";
+        30000);
+    ASSERT_TRUE(stroke) << "the host's stroke on the host's layer, from " << std::hex << image.pixel(middle) << " to "
+                        << image.pixel(nearEnd);
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomDrawPanel.png")));
 
     // Undo and redo reach Bob.

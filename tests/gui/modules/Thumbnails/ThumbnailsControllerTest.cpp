@@ -137,6 +137,28 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
     EXPECT_LT(staying->width(), before);
 }
 
+// Drawing and dragging never share a tile: while the draw panel is open the tiles take strokes and
+// do not move, a tile made meanwhile included; closed, they move again and take no strokes.
+TEST_F(ThumbnailsControllerTest, WhileDrawingNoTileIsDragged)
+{
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    thumbnails->Bind(room, nullptr);
+    thumbnails->SetDrawMode(true);
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    ASSERT_EQ(thumbnails->GetTileCount(), 2);
+    for (auto* tile : thumbnails->GetTiles()) {
+        SCOPED_TRACE(tile->GetStreamIdAsQString().toStdString());
+        EXPECT_TRUE(tile->IsDrawingEnabled());
+        EXPECT_FALSE(tile->IsDragEnabled());
+    }
+    thumbnails->SetDrawMode(false);
+    for (auto* tile : thumbnails->GetTiles()) {
+        SCOPED_TRACE(tile->GetStreamIdAsQString().toStdString());
+        EXPECT_FALSE(tile->IsDrawingEnabled());
+        EXPECT_TRUE(tile->IsDragEnabled());
+    }
+}
+
 // With the stage shown, the room's primary stream is drawn large under a row of the other tiles; with
 // no primary, a primary without a tile or the stage not shown, the tiles are an even grid.
 TEST_F(ThumbnailsControllerTest, TheStagedStreamTakesTheLargeAreaUnderTheOthers)
