@@ -13,7 +13,9 @@
 
 #include "AppIntegrationsProcessMonitor.h"
 #include "support/WaitFor.h"
+#include "support/gui/OtherProcessWindow.h"
 
+using Halvoren::Test::OtherProcessWindow;
 using Halvoren::Test::WaitFor;
 using Found = std::vector<std::pair<AppIntegrationType, std::int64_t>>;
 constexpr auto Resolve = AppIntegrationType::DavinciResolve;
@@ -192,25 +194,6 @@ TEST(AppIntegrationsMonitor, TheInstanceIsMadeOnceUntilDestroyed)
     AppIntegrationsProcessMonitor::DestroyInstance();
 }
 
-// A window of another process (the test's window program under the name it is started as).
-class OtherProcessWindow {
-public:
-    OtherProcessWindow(const QString& program, QStringList arguments)
-    {
-        process.start(program, arguments);
-        if (process.waitForStarted() && WaitFor([&] { return process.canReadLine(); }))
-            id = process.readLine().trimmed().toULongLong();
-    }
-    ~OtherProcessWindow()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QProcess process;
-    quint64 id = 0;
-};
-
 TEST(AppIntegrationsMonitorX11, FindsTheApplicationsByClassOrProcessAndFollowsThem)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || QGuiApplication::platformName() != u"xcb")
@@ -225,21 +208,20 @@ TEST(AppIntegrationsMonitorX11, FindsTheApplicationsByClassOrProcessAndFollowsTh
     OtherProcessWindow flameUntitled(flame, {"500", "10", "600", "500", "pid"});
     OtherProcessWindow resolve(program, {"300", "10", "320", "240", "class=DaVinci Resolve", "title=Edit"});
     OtherProcessWindow other(program, {"600", "300", "640", "480", "class=Editor", "title=Other"});
-    ASSERT_TRUE(flameSmall.id && flameLarge.id && flameUntitled.id && resolve.id && other.id);
+    ASSERT_TRUE(flameSmall.Id() && flameLarge.Id() && flameUntitled.Id() && resolve.Id() && other.Id());
 
     auto* monitor = AppIntegrationsProcessMonitor::GetInstance();
     auto listener = std::make_shared<RecordingListener>();
     monitor->EnableMonitoring();
     monitor->Subscribe(listener);
     ASSERT_TRUE(WaitFor([&] {
-        return listener->WindowIdForIntegration(Flame) == static_cast<int>(flameLarge.id) &&
-               listener->WindowIdForIntegration(Resolve) == static_cast<int>(resolve.id);
+        return listener->WindowIdForIntegration(Flame) == static_cast<int>(flameLarge.Id()) &&
+               listener->WindowIdForIntegration(Resolve) == static_cast<int>(resolve.Id());
     }));
     // Resolve quits: it goes from the map at the next pass.
-    resolve.process.closeWriteChannel();
-    resolve.process.waitForFinished(5000);
+    resolve.End();
     EXPECT_TRUE(WaitFor([&] { return listener->WindowIdForIntegration(Resolve) == -1; }));
-    EXPECT_EQ(listener->WindowIdForIntegration(Flame), static_cast<int>(flameLarge.id));
+    EXPECT_EQ(listener->WindowIdForIntegration(Flame), static_cast<int>(flameLarge.Id()));
     monitor->Unsubscribe(listener->Key());
     AppIntegrationsProcessMonitor::DestroyInstance();
 }

@@ -14,71 +14,15 @@
 
 #include "NativeWindowUtils.h"
 #include "support/WaitFor.h"
+#include "support/gui/OtherProcessWindow.h"
 
+using Halvoren::Test::Managed;
+using Halvoren::Test::OtherProcessWindow;
 using Halvoren::Test::WaitFor;
 
 namespace {
 
-// The clients the window manager lists, bottom to top, asked on a connection of the test's own.
-std::vector<uint32_t> ClientList()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_CLIENT_LIST_STACKING";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    auto* reply = atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
-                                                nullptr)
-                       : nullptr;
-    std::vector<uint32_t> clients;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        clients.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    free(atom);
-    xcb_disconnect(c);
-    return clients;
-}
-
-// The window manager has taken the window on (framed or not) once it lists it.
-bool Managed(quint64 window)
-{
-    const auto clients = ClientList();
-    return std::find(clients.begin(), clients.end(), uint32_t(window)) != clients.end();
-}
-
-// A window of its own process; it lives as long as this object. The X server hands the same window id
-// to the next helper's window, so the window manager must be done with this one before it goes: a map
-// request or a destruction it has not yet read would otherwise be taken for the next window's (openbox,
-// lagging under load, then framed the next window as this one and never showed it).
-class OtherProcessWindow {
-public:
-    explicit OtherProcessWindow(QStringList arguments) : mapped_(!arguments.contains(u"unmapped"_qs))
-    {
-        process_.start(QStringLiteral(HALVOREN_X11_WINDOW_PROCESS), arguments);
-        if (process_.waitForStarted() && WaitFor([&] { return process_.canReadLine(); }))
-            id_ = process_.readLine().trimmed().toULongLong();
-    }
-    ~OtherProcessWindow()
-    {
-        if (id_ && mapped_) {
-            EXPECT_TRUE(WaitFor([&] { return Managed(id_); })) << "the window manager never took the window on";
-        }
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        if (id_ && mapped_) {
-            EXPECT_TRUE(WaitFor([&] { return !Managed(id_); })) << "the window manager kept an ended window";
-        }
-    }
-    quint64 Id() const { return id_; }
-    qint64 Pid() const { return process_.processId(); }
-
-private:
-    const bool mapped_;
-    QProcess process_;
-    quint64 id_ = 0;
-};
+const QString kWindowProgram = QStringLiteral(HALVOREN_X11_WINDOW_PROCESS);
 
 // What the window manager stacks, bottom to top, and what it has focused, for a failure to show why a
 // window is not in front: each client's map state and its state and type atoms by name.
@@ -129,7 +73,7 @@ std::string Stacking()
 
 TEST(NativeWindowUtils, RectangleOfAnotherProcesssWindow)
 {
-    OtherProcessWindow window({u"120"_qs, u"80"_qs, u"300"_qs, u"200"_qs});
+    OtherProcessWindow window(kWindowProgram, {u"120"_qs, u"80"_qs, u"300"_qs, u"200"_qs});
     ASSERT_NE(window.Id(), 0u);
     EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::GetRectFromWindowId(window.Id()) == QRect(120, 80, 300, 200); }))
         << NativeWindowUtils::GetRectFromWindowId(window.Id()).x() << ","
@@ -162,12 +106,12 @@ TEST(NativeWindowUtils, FrontMostOrdinaryWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OtherProcessWindow first({u"10"_qs, u"10"_qs, u"200"_qs, u"150"_qs});
+        OtherProcessWindow first(kWindowProgram, {u"10"_qs, u"10"_qs, u"200"_qs, u"150"_qs});
         ASSERT_NE(first.Id(), 0u);
         ASSERT_TRUE(WaitFor([&] { return Managed(first.Id()); }));
         ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(first.Id()); }))
             << "first " << first.Id() << ", " << Stacking();
-        OtherProcessWindow second(QStringList{u"50"_qs, u"50"_qs, u"200"_qs, u"150"_qs} + c.second);
+        OtherProcessWindow second(kWindowProgram, QStringList{u"50"_qs, u"50"_qs, u"200"_qs, u"150"_qs} + c.second);
         ASSERT_NE(second.Id(), 0u);
         // Settled once the window manager stacks the newcomer (or, unmapped, ignores it).
         if (c.second != QStringList{u"unmapped"_qs}) {
@@ -192,7 +136,7 @@ TEST(NativeWindowUtils, OwnerByClassElseByProcess)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OtherProcessWindow window(QStringList{u"0"_qs, u"0"_qs, u"50"_qs, u"50"_qs} + c.arguments);
+        OtherProcessWindow window(kWindowProgram, QStringList{u"0"_qs, u"0"_qs, u"50"_qs, u"50"_qs} + c.arguments);
         ASSERT_NE(window.Id(), 0u);
         const QString expected = c.owner.isNull() ? u"halvoren_x11_wi"_qs : c.owner; // comm keeps 15 bytes
         EXPECT_EQ(NativeWindowUtils::GetWindowOwner(window.Id()).toStdString(), expected.toStdString());
