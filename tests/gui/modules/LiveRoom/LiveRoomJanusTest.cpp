@@ -137,12 +137,7 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
 
 TEST_F(ServiceRoomTest, AParticipantInAProcessOfItsOwnIsSeenGetsTheStateDrawsIsKickedAndGoes)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", {})), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
-    room->SetRoomAudioDisabled(false);
-    room->SetRoomVideoDisabled(false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
 
     // Bob joins from his own process, on its room object: his stream comes, with its pictures.
     const std::string bob = ParticipantId("bob");
@@ -251,12 +246,9 @@ TEST_F(ServiceRoomTest, RecordingClientFollowsTheUsersPinsAndRefusesForgedOnes)
 
 TEST_F(ServiceRoomTest, RecordingFollowsPinsFromTheUsersOwnProcessAndRefusesAnotherProcesssForgery)
 {
-    QSignalSpy connected(room.get(), &LiveRoom::RoomConnected);
     RoomOptions options;
     options.mode = RoomMode::Recording;
-    ASSERT_EQ(Describe(room->StartInteractive("hash-j", options)), "ok");
-    room->ConnectToRoom();
-    ASSERT_TRUE(WaitFor([&] { return connected.count() == 1; }, 20000)) << log.Text();
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
 
     // The user's conference client, a process of its own, publishes a camera of the same user.
     const std::string own = StreamIdentifier(StreamType::Participant, UserId("own-camera"), UserId("host"), {}).ToString(true);
