@@ -8,6 +8,13 @@ function(halvoren_target_defaults target)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL halvoren_moc_only_if_needed [[${target}]])")
 endfunction()
 
+# A program the build itself runs to make sources or resources: our defaults, and no thread
+# sanitizer in the ThreadSanitizer tree (see Toolchain.cmake).
+function(halvoren_build_tool target)
+  halvoren_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES HALVOREN_BUILD_TOOL ON)
+endfunction()
+
 # Turns moc off for a target none of whose sources (or their same-named headers) declares a Qt
 # meta-object: its code generation step and the compile of its empty moc file, which loads the whole
 # precompiled header, cost seconds a target and nothing else.

@@ -14,9 +14,13 @@ if(HALVOREN_SANITIZE)
 endif()
 
 if(HALVOREN_SANITIZE_THREAD)
-  # GCC warns that it cannot instrument standalone fences; the code has none of its own.
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
-  add_link_options(-fsanitize=thread)
+  # GCC warns that it cannot instrument standalone fences; the code has none of its own. Tools the
+  # build runs (halvoren_build_tool) stay uninstrumented: they are not under test, and the sanitizer
+  # would stop the build on what it takes for races inside the uninstrumented Qt they call.
+  set(_halvoren_tsan $<NOT:$<BOOL:$<TARGET_PROPERTY:HALVOREN_BUILD_TOOL>>>)
+  add_compile_options($<${_halvoren_tsan}:-fsanitize=thread> -fno-omit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  add_link_options($<${_halvoren_tsan}:-fsanitize=thread>)
 endif()
 
 # Every library of the core is instrumented for coverage; only the fuzz targets themselves link the

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# ThreadSanitizer build of the core and of the tests labelled tsan (the rtc, audio and room tests, and
-# any other test that asks for it with the label), in build-tsan, and their run. Not part of scripts/test.sh: on two cores it would take the test
-# command past its time budget. The soak stays out (scripts/soak.sh runs it).
+# ThreadSanitizer build of the core and the GUI and of the tests labelled tsan (the rtc, audio and room
+# tests, the GUI's frame hand-off, and any other test that asks for it with the label), in build-tsan,
+# and their run. Not part of scripts/test.sh: on two cores it would take the test command past its time
+# budget. The soak stays out (scripts/soak.sh runs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them. The
-# build's own tools (the GUI's image converter) are instrumented too and run under it.
+# programs the build runs (the GUI's image converter, the model makers) are built without the sanitizer.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan-suppressions.txt"
 HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
   -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF \
