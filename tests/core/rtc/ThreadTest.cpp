@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -62,6 +64,28 @@ TEST(RtcThread, BlockingCallsFromManyThreadsRunOnItAndReturnTheirResults)
     thread->Stop();
     // Stopped: the call runs inline on the caller.
     EXPECT_EQ(thread->BlockingCall([] { return 7; }), 7);
+}
+
+// QProcess starts a child with clone(CLONE_VM | CLONE_VFORK). In the sanitizer build the child must
+// leave the parent's view of its threads and locks as it was: a thread started afterwards runs, and
+// what the starter wrote before handing over through the thread's lock is seen as ordered.
+TEST(RtcThread, AChildProcessStartedMeanwhileChangesNothingForTheThreads)
+{
+    auto first = Thread::Create();
+    ASSERT_TRUE(first->Start());
+    for (int round = 0; round < 3; ++round) {
+        QProcess child;
+        child.start("/bin/true", {});
+        ASSERT_TRUE(child.waitForFinished()) << round;
+        EXPECT_EQ(child.exitCode(), 0);
+        auto second = Thread::Create();
+        ASSERT_TRUE(second->Start());
+        // Not atomic: only the threads' locks order these accesses.
+        int plain = 0;
+        for (Thread* thread : {first.get(), second.get()})
+            thread->BlockingCall([&] { ++plain; });
+        EXPECT_EQ(plain, 2) << round;
+    }
 }
 
 } // namespace
