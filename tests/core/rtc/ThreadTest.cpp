@@ -66,6 +66,35 @@ TEST(RtcThread, BlockingCallsFromManyThreadsRunOnItAndReturnTheirResults)
     EXPECT_EQ(thread->BlockingCall([] { return 7; }), 7);
 }
 
+// Callers keep calling while the owner stops the thread: each call runs, on the thread while it
+// runs and on the caller after, and no caller is left waiting for a task that will never run.
+TEST(RtcThread, StoppingWhileOthersCallLeavesNoCallerWaiting)
+{
+    for (int round = 0; round < 200; ++round) {
+        auto thread = Thread::Create();
+        ASSERT_TRUE(thread->Start());
+        std::atomic<bool> stopped{false};
+        std::atomic<int> calls{0};
+        std::vector<std::thread> callers;
+        for (int c = 0; c < kPosters; ++c)
+            callers.emplace_back([&] {
+                // A few calls after the stop as well, so some race it.
+                for (int after = 0; after < 20;) {
+                    thread->BlockingCall([&] { ++calls; });
+                    if (stopped)
+                        ++after;
+                }
+            });
+        while (calls < kPosters)
+            std::this_thread::yield();
+        thread->Stop();
+        stopped = true;
+        for (std::thread& caller : callers)
+            caller.join();
+        EXPECT_FALSE(thread->IsCurrent()) << round;
+    }
+}
+
 // QProcess starts a child with clone(CLONE_VM | CLONE_VFORK). In the sanitizer build the child must
 // leave the parent's view of its threads and locks as it was: a thread started afterwards runs, and
 // what the starter wrote before handing over through the thread's lock is seen as ordered.

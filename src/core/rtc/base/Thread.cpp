@@ -65,10 +65,14 @@ bool Thread::IsCurrent() const
     return std::this_thread::get_id() == id_.load();
 }
 
-bool Thread::running() const
+bool Thread::PostWhileRunning(std::function<void()> task)
 {
     std::lock_guard lock(mutex_);
-    return running_ && !stopping_;
+    if (!running_ || stopping_)
+        return false;
+    tasks_.push_back(std::move(task));
+    wake_.notify_one();
+    return true;
 }
 
 // The wake-up is sent under the lock: the task may run, and its owner destroy this thread, as

@@ -41,18 +41,21 @@ public:
     auto BlockingCall(F&& function) -> std::invoke_result_t<F>
     {
         using R = std::invoke_result_t<F>;
-        if (IsCurrent() || !running())
+        if (IsCurrent())
             return function();
         std::packaged_task<R()> task(std::forward<F>(function));
         auto future = task.get_future();
-        PostTask([&task] { task(); });
+        // Checked and queued under one lock: a Stop in between would leave the task unrun and
+        // this caller waiting for good. Once the thread stops, the call runs here instead.
+        if (!PostWhileRunning([&task] { task(); }))
+            task();
         return future.get();
     }
 
 private:
     Thread();
     void Run();
-    bool running() const;
+    bool PostWhileRunning(std::function<void()> task);
 
     struct Delayed {
         int64_t dueUs;
