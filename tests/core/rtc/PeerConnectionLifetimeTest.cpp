@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -77,6 +79,13 @@ protected:
     {
         std::vector<std::unique_ptr<GatheringPeer>> peers;
         std::vector<scoped_refptr<PeerConnectionInterface>> connections;
+        // Closed on every way out, a failed check's early one included: until then the connections
+        // call back the peers, which end with this scope.
+        const auto closeAll = qScopeGuard([&] {
+            for (const auto& connection : connections)
+                connection->Close();
+            connections.clear();
+        });
         for (int i = 0; i < count; ++i) {
             peers.push_back(std::make_unique<GatheringPeer>());
             auto result = factory->CreatePeerConnectionOrError({}, PeerConnectionDependencies(peers.back().get()));
@@ -87,9 +96,6 @@ protected:
         }
         for (const auto& peer : peers)
             ASSERT_TRUE(WaitFor([&] { return peer->gathered.load(); }));
-        for (const auto& connection : connections)
-            connection->Close();
-        connections.clear();
     }
 
     std::unique_ptr<Thread> signaling;

@@ -163,7 +163,15 @@ struct Peer : PeerConnectionObserver {
 struct CreateObserver : CreateSessionDescriptionObserver {
     std::function<void(SessionDescriptionInterface*)> onSuccess;
     std::atomic<bool> failed {false};
-    void OnSuccess(SessionDescriptionInterface* desc) override { onSuccess(desc); }
+    // The handler takes the description over. One that arrives after the handler was cleared (the
+    // negotiation's wait ran out) is dropped, not handed to an empty function.
+    void OnSuccess(SessionDescriptionInterface* desc) override
+    {
+        if (onSuccess)
+            onSuccess(desc);
+        else
+            delete desc;
+    }
     void OnFailure(RTCError) override { failed = true; }
 };
 
