@@ -5,6 +5,10 @@
 # budget. The soak stays out (scripts/soak.sh runs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# GLib's slice allocator hands freed blocks to the next allocation on any thread without the
+# sanitizer seeing a free and a malloc: a GstBuffer made on one thread in memory another thread's
+# buffer used would look like a race. Plain malloc keeps that visible.
+export G_SLICE=always-malloc
 # The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them. The
 # programs the build runs (the GUI's image converter, the model makers) are built without the sanitizer.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan-suppressions.txt"
