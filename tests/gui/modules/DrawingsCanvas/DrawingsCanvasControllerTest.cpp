@@ -183,6 +183,42 @@ TEST_F(DrawingsCanvasControllerTest, OnlyTheLeftButtonWithDrawingOnMakesAShape)
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {300, 300});
 }
 
+// The pencil and the eraser take a point at most every 21 ms of the clock. A drag at a hand's pace over
+// the tile is a path from the press along the moves, the eraser's as the pencil's. (QTest's delay
+// argument only stamps the events: moves sent at once are all within 21 ms and leave a dot.)
+TEST_F(DrawingsCanvasControllerTest, APencilOrEraserDragIsAPathAlongThePointer)
+{
+    const std::vector<std::pair<const char*, DrawingsShapeType>> tools{
+        {"pencil", DrawingsShapeType::DrawingsLinePath},
+        {"eraser", DrawingsShapeType::DrawingsErasedLinePath},
+    };
+    // 1080p filling the 720p tile: window points are canvas units.
+    stream->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+    QCoreApplication::processEvents();
+    for (const auto& [name, tool] : tools) {
+        SCOPED_TRACE(name);
+        stream->ClearAllDrawings();
+        SetTool(tool, true);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, {100, 200});
+        for (int x = 200; x <= 700; x += 100) {
+            QTest::qWait(25); // the hand's pace the pencil samples at
+            QTest::mouseMove(&window, {x, 200});
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {700, 200});
+        const auto shapes = MyShapes();
+        ASSERT_EQ(shapes.size(), 1u);
+        ASSERT_EQ(shapes.front()->GetType(), static_cast<int>(tool));
+        const auto* path = dynamic_cast<DrawingsLinePath*>(shapes.front().get());
+        ASSERT_NE(path, nullptr);
+        EXPECT_FALSE(path->IsDot());
+        const QPainterPath& points = path->GetPath();
+        ASSERT_GT(points.elementCount(), 2);
+        EXPECT_EQ(QPointF(points.elementAt(0)), QPointF(100, 200)) << "starts where the button went down";
+        // Smoothed: it ends half way between the last two points taken.
+        EXPECT_EQ(QPointF(points.elementAt(points.elementCount() - 1)), QPointF(650, 200));
+    }
+}
+
 TEST_F(DrawingsCanvasControllerTest, ACommitIsBroadcastAndStoredOnce)
 {
     QSignalSpy changed(stream.get(), &DrawingsSource::DrawingsChanged);

@@ -2,8 +2,8 @@
 // the host's live-room screen in the main window on lavapipe under Xvfb: the screen's draw panel gets
 // the room, and opening it with the tool bar's Draw button lets the pointer draw over the tiles. Bob's
 // stroke, sent over his data channel, shows on his layer over his tile (read back from the X server);
-// the host's stroke drawn with the pointer over Bob's tile reaches Bob, and so do its undo, redo and the
-// panel's clear.
+// the host's stroke drawn with the pointer over Bob's tile reaches Bob, and so do its undo, redo, the
+// host's eraser (which clears the host's layer only) and the panel's clear.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -174,6 +174,47 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     canvas->redo();
     ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
     EXPECT_EQ(toBob().back()["message"]["shapes"][0]["id"], mine[0]->GetId());
+
+    // The host's eraser down across both strokes clears the host's layer only: the blue goes where it
+    // passed and Bob's green shows on, as the window on lavapipe composes the layers. The eraser, like
+    // the pencil, takes a point at most every 21 ms of the clock, so the drag goes at a hand's pace:
+    // QTest's delay only stamps the events, and moves sent at once would leave a dot at the release.
+    panel->clickShape(static_cast<int>(DrawingsShapeType::DrawingsErasedLinePath));
+    panel->setEraserWidth(120);
+    count = toBob().size();
+    const QPoint eraseFrom = at(0.45, 0.22);
+    const QPoint eraseTo = at(0.45, 0.6);
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, eraseFrom);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        QTest::qWait(25);
+        QTest::mouseMove(window.get(), eraseFrom + (eraseTo - eraseFrom) * step / kSteps);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, eraseTo);
+    const auto withEraser = item->GetParticipantDrawings(UserId("host"));
+    ASSERT_EQ(withEraser.size(), 2u) << "the line and the eraser";
+    const auto* eraser = dynamic_cast<DrawingsErasedLinePath*>(withEraser.back().get());
+    ASSERT_NE(eraser, nullptr);
+    EXPECT_FALSE(eraser->IsDot()) << "the press and the moves reached the eraser";
+    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
+    const auto sentEraser = toBob().back()["message"]["shapes"].back();
+    EXPECT_EQ(sentEraser["className"], "ErasedLinePath");
+    EXPECT_EQ(sentEraser["id"], eraser->GetId());
+    EXPECT_GT(sentEraser["data"]["pointCoordinatePairs"].size(), 2u);
+    const QPoint erased = at(0.45, 0.3), kept = at(0.6, 0.3), under = at(0.45, 0.5);
+    const auto green = [](QRgb pixel) {
+        return qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
+    };
+    const bool composed = WaitFor(
+        [&] {
+            image = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
+            return !image.isNull() && !blue(image.pixel(erased)) && blue(image.pixel(kept)) &&
+                   green(image.pixel(under));
+        },
+        30000);
+    EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomDrawings-eraser.png")));
+    EXPECT_TRUE(composed) << "erased " << std::hex << image.pixel(erased) << ", the rest of the blue "
+                          << image.pixel(kept) << ", Bob's green under the eraser " << image.pixel(under);
 
     // The panel's clear: the host's own drawings, or everyone's with the right to delete them all.
     const bool mayClearAll = room->GetRoomAccess() && room->GetRoomAccess()->UserCanDeleteAllDrawings();
