@@ -6,6 +6,8 @@
 // host's eraser (which clears the host's layer only) and the panel's clear.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -164,16 +166,32 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomDrawPanel.png")));
 
     // Undo and redo reach Bob.
+    // A few seconds after Bob joined, the host's drawings are sent to him again as they stand (no
+    // clear); each step waits for the first message after it that is the step's own.
+    const auto firstAfter = [&](size_t count, const auto& isIt) {
+        std::optional<nlohmann::json> found;
+        WaitFor(
+            [&] {
+                const auto all = toBob();
+                for (size_t i = count; i < all.size() && !found; ++i)
+                    if (isIt(all[i]["message"]))
+                        found = all[i];
+                return found.has_value();
+            },
+            20000);
+        return found;
+    };
+    const auto clearing = [](const nlohmann::json& message) { return message["clearCanvas"].get<bool>(); };
     size_t count = toBob().size();
     canvas->undo();
-    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
-    received = toBob().back();
-    EXPECT_TRUE(received["message"]["clearCanvas"].get<bool>());
-    EXPECT_TRUE(received["message"]["shapes"].empty());
+    auto step = firstAfter(count, clearing);
+    ASSERT_TRUE(step);
+    EXPECT_TRUE((*step)["message"]["shapes"].empty());
     count = toBob().size();
     canvas->redo();
-    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
-    EXPECT_EQ(toBob().back()["message"]["shapes"][0]["id"], mine[0]->GetId());
+    step = firstAfter(count, [](const nlohmann::json& message) { return !message["shapes"].empty(); });
+    ASSERT_TRUE(step) << "the line is sent again";
+    EXPECT_EQ((*step)["message"]["shapes"][0]["id"], mine[0]->GetId());
 
     // The host's eraser down across both strokes clears the host's layer only: the blue goes where it
     // passed and Bob's green shows on, as the window on lavapipe composes the layers. The eraser, like
@@ -196,8 +214,11 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     const auto* eraser = dynamic_cast<DrawingsErasedLinePath*>(withEraser.back().get());
     ASSERT_NE(eraser, nullptr);
     EXPECT_FALSE(eraser->IsDot()) << "the press and the moves reached the eraser";
-    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
-    const auto sentEraser = toBob().back()["message"]["shapes"].back();
+    step = firstAfter(count, [](const nlohmann::json& message) {
+        return !message["shapes"].empty() && message["shapes"].back()["className"] == "ErasedLinePath";
+    });
+    ASSERT_TRUE(step) << "the eraser reaches Bob";
+    const auto sentEraser = (*step)["message"]["shapes"].back();
     EXPECT_EQ(sentEraser["className"], "ErasedLinePath");
     EXPECT_EQ(sentEraser["id"], eraser->GetId());
     EXPECT_GT(sentEraser["data"]["pointCoordinatePairs"].size(), 2u);
@@ -220,10 +241,9 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     const bool mayClearAll = room->GetRoomAccess() && room->GetRoomAccess()->UserCanDeleteAllDrawings();
     count = toBob().size();
     panel->clearAll();
-    ASSERT_TRUE(WaitFor([&] { return toBob().size() > count; }, 20000));
-    received = toBob().back();
-    EXPECT_TRUE(received["message"]["clearCanvas"].get<bool>());
-    EXPECT_EQ(received["message"]["clearAllCanvas"].get<bool>(), mayClearAll);
+    step = firstAfter(count, clearing);
+    ASSERT_TRUE(step);
+    EXPECT_EQ((*step)["message"]["clearAllCanvas"].get<bool>(), mayClearAll);
     EXPECT_TRUE(item->GetParticipantDrawings(UserId("host")).empty());
     EXPECT_EQ(item->GetParticipantDrawings(bob).empty(), mayClearAll);
 
