@@ -12,6 +12,7 @@
 #include "support/AudioTone.h"
 #include "support/JanusSuite.h"
 #include "support/PulseAudioTestServer.h"
+#include "support/RoomClientCommand.h"
 #include "support/WaitFor.h"
 
 namespace Halvoren::Test {
@@ -61,20 +62,7 @@ public:
         process.waitForStarted();
     }
 
-    // The answer to one command; "error ..." when the process is gone.
-    std::string Send(const std::string& command)
-    {
-        if (process.state() != QProcess::Running)
-            return "error not running";
-        process.write((command + "\n").c_str());
-        process.waitForBytesWritten();
-        if (command == "quit")
-            return {};
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(40000))
-                return "error no answer";
-        return process.readLine().trimmed().toStdString();
-    }
+    std::string Send(const std::string& command) { return SendRoomClientCommand(process, command); }
 
     // What this participant's speaker plays: the frequency and level of its first channel, 0 and 0
     // for silence.

@@ -14,9 +14,26 @@
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "support/RoomClientCommand.h"
 
 namespace Halvoren::Test {
 namespace {
+
+// A participant's green line over the given stream, as its drawing broadcast.
+std::string LineBroadcastOver(const std::string& streamId, const std::string& lineId)
+{
+    DrawingsLine line;
+    line.SetId(lineId);
+    line.SetStartingPoint(10, 10);
+    line.SetEndPoint(100, 50);
+    line.SetStrokeWidth(4);
+    line.SetColor(QColor(0, 255, 0));
+    return nlohmann::json{{"type", "draw-canvas-broadcast"},
+                          {"streamId", streamId},
+                          {"streamType", "basic"},
+                          {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
+        .dump();
+}
 
 // A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
 // that process joins the stock video room, making the room when it is not there, or, given an access
@@ -44,20 +61,7 @@ public:
         if (!process.waitForFinished(30000))
             process.kill();
     }
-    // The answer to one command; "error ..." when the process is gone or silent. "quit" has none.
-    std::string Send(const std::string& command)
-    {
-        if (process.state() != QProcess::Running)
-            return "error not running";
-        process.write((command + "\n").c_str());
-        process.waitForBytesWritten();
-        if (command == "quit")
-            return {};
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(40000))
-                return "error no answer";
-        return process.readLine().trimmed().toStdString();
-    }
+    std::string Send(const std::string& command) { return SendRoomClientCommand(process, command); }
 
     QProcess process;
 };
@@ -102,17 +106,7 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
     // Its drawing over the host's picture is filed under the stream whose channel carried it.
     const auto host = room->GetLocalParticipantStream();
     ASSERT_TRUE(host);
-    DrawingsLine line;
-    line.SetId("bob-line");
-    line.SetStartingPoint(10, 10);
-    line.SetEndPoint(100, 50);
-    line.SetStrokeWidth(4);
-    line.SetColor(QColor(0, 255, 0));
-    const std::string drawing = nlohmann::json{{"type", "draw-canvas-broadcast"},
-                                               {"streamId", host->GetKey()},
-                                               {"streamType", "basic"},
-                                               {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
-                                    .dump();
+    const std::string drawing = LineBroadcastOver(host->GetKey(), "bob-line");
     ASSERT_TRUE(WaitFor(
         [&] {
             other->SendDataChannelMessage(drawing);
@@ -160,17 +154,7 @@ TEST_F(ServiceRoomTest, AParticipantInAProcessOfItsOwnIsSeenGetsTheStateDrawsIsK
     // His drawing over the host's picture is filed under his stream.
     const auto host = room->GetLocalParticipantStream();
     ASSERT_TRUE(host);
-    DrawingsLine line;
-    line.SetId("bob-process-line");
-    line.SetStartingPoint(10, 10);
-    line.SetEndPoint(100, 50);
-    line.SetStrokeWidth(4);
-    line.SetColor(QColor(0, 255, 0));
-    const std::string drawing = nlohmann::json{{"type", "draw-canvas-broadcast"},
-                                               {"streamId", host->GetKey()},
-                                               {"streamType", "basic"},
-                                               {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
-                                    .dump();
+    const std::string drawing = LineBroadcastOver(host->GetKey(), "bob-process-line");
     ASSERT_TRUE(WaitFor(
         [&] {
             // Sent again until it lands: the data channel opens a moment after the join.
