@@ -452,6 +452,8 @@ TEST_F(BackendAPIServiceTest, AddressesReadWhileHostsSwitchAreWhole)
     const std::string firstUrl = "https://a.test:1111/auth/x";
     const std::string secondUrl = "https://" + second.hostname + ":22/auth/x";
 
+    // One of the two before the reader starts: the fixture's own address is neither.
+    api->SaveConnectionInfo(first, true);
     std::atomic<bool> done {false};
     std::atomic<int> mixed {0};
     std::thread reader([&] {
