@@ -42,6 +42,44 @@ TEST(RtcThread, OwnerMayDestroyItOnceThePostedTasksRan)
     }
 }
 
+// What a task holds is released without the thread's lock: a held connection may post to the thread
+// (or take locks a poster holds) as it goes. Had the lock still been held, the post below would wait
+// on it for good.
+struct PostsWhenReleased {
+    Thread* thread;
+    std::shared_ptr<std::promise<void>> released;
+    ~PostsWhenReleased()
+    {
+        thread->PostTask([] {});
+        released->set_value();
+    }
+};
+
+TEST(RtcThread, WhatATaskHoldsIsReleasedOutsideTheLock)
+{
+    auto thread = Thread::Create();
+    ASSERT_TRUE(thread->Start());
+    for (const bool delayed : {false, true}) {
+        SCOPED_TRACE(delayed ? "a delayed task dropped by Stop" : "a task that ran");
+        auto released = std::make_shared<std::promise<void>>();
+        auto done = released->get_future();
+        auto holder = std::make_shared<PostsWhenReleased>(thread.get(), released);
+        if (delayed) {
+            thread->PostDelayedTask([holder = std::move(holder)] {}, TimeDelta::Seconds(3600));
+            std::thread stopper([&] { thread->Stop(); });
+            const bool inTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            if (!inTime)
+                stopper.detach(); // held on its own lock: nothing can end it
+            else
+                stopper.join();
+            ASSERT_TRUE(inTime);
+        } else {
+            thread->PostTask([holder = std::move(holder)] {});
+            ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        }
+    }
+}
+
 TEST(RtcThread, BlockingCallsFromManyThreadsRunOnItAndReturnTheirResults)
 {
     auto thread = Thread::Create();

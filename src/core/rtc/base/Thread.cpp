@@ -55,9 +55,12 @@ void Thread::Stop()
     } else if (thread_.joinable()) {
         thread_.detach();
     }
+    // The dropped tasks go after the lock: what they hold (a connection, say) may post to this
+    // thread or take other locks as it is released.
+    std::vector<Delayed> dropped;
     std::lock_guard lock(mutex_);
     running_ = false;
-    delayed_.clear();
+    dropped.swap(delayed_);
 }
 
 bool Thread::IsCurrent() const
@@ -110,6 +113,8 @@ void Thread::Run()
             tasks_.pop_front();
             lock.unlock();
             task();
+            // Released before the lock is taken again, for the same reason as in Stop.
+            task = nullptr;
             lock.lock();
             continue;
         }
