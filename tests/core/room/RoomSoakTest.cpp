@@ -142,6 +142,12 @@ private:
     uint64_t burstDropped = 0;
 };
 
+// The end of a long text: a log's last lines say where a wait stopped.
+std::string LastChars(const std::string& text, size_t count)
+{
+    return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
 struct Participant {
     std::string user;
     std::shared_ptr<PublishingDelegate> delegate;
@@ -212,29 +218,32 @@ protected:
         participant.connection.reset();
     }
 
-    // True once every participant has joined `joins` times and sees the three others, and every
+    // Empty once every participant has joined `joins` times and sees the three others, and every
     // publisher's media reached each of the three others (the room reports a stream added only once its
-    // media arrived) and still flows.
-    bool AllReceiving(int joins)
+    // media arrived) and still flows; else what is missing first.
+    std::string NotYetReceiving(int joins)
     {
         std::set<std::string> streams;
         for (const auto& participant : participants) {
             if (participant.delegate->Count("RoomConnectionComplete") < joins)
-                return false;
+                return participant.user + " has not joined again";
             const auto seen = participant.delegate->LastParticipantList();
             if (seen.size() != participants.size() - 1)
-                return false;
+                return participant.user + " lists " + std::to_string(seen.size()) + " others";
             streams.insert(seen.begin(), seen.end());
         }
         if (streams.size() != participants.size())
-            return false;
-        for (const auto& stream : streams)
+            return std::to_string(streams.size()) + " streams listed in all";
+        for (const auto& stream : streams) {
             if (room->Count("OnIncomingStreamAdded:" + stream) < int(participants.size() - 1))
-                return false;
-        return std::all_of(streams.begin(), streams.end(), [this](const std::string& stream) { return Flowing(stream); });
+                return "not everyone receives " + stream;
+            if (!Flowing(stream))
+                return stream + " does not flow";
+        }
+        return {};
     }
+    bool AllReceiving(int joins) { return NotYetReceiving(joins).empty(); }
 
-    // Frames arrive on the stream now.
     bool Flowing(const std::string& streamId)
     {
         auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
@@ -350,7 +359,8 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
         back.start();
         ++joins;
         ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 90000))
-            << "not every participant came back: " << log.Text().substr(0, 20000);
+            << "not every participant came back: " << NotYetReceiving(joins) << "\n"
+            << LastChars(log.Text(), 20000);
         reconnectSeconds.push_back(back.elapsed() / 1000.0);
         ++rounds;
         // Counted once what the reconnection started has settled. The first round made everything
