@@ -200,7 +200,12 @@ void CoreFreshProcessToRemoteFrame(benchmark::State& state)
         for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
             if (const QList<QByteArray> fields = line.split(' '); fields.size() == 2)
                 stages[QString::fromUtf8(fields[0])].push_back(fields[1].toDouble());
-        state.SetIterationTime(stages[QStringLiteral("first_remote_frame_ms")].back() / 1000);
+        const auto& frames = stages[QStringLiteral("first_remote_frame_ms")];
+        if (frames.size() != size_t(iteration)) {
+            state.SkipWithError("the core's fresh join gave no first-frame time");
+            return;
+        }
+        state.SetIterationTime(frames.back() / 1000);
         room.AwaitAlone(leftBefore);
     }
     for (const auto& [stage, samples] : stages)
