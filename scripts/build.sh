@@ -6,5 +6,9 @@ dir=${1:-$root/build}
 shift || true
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
-cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+# The default build type keeps its optimisation without debug information: nothing the scripts run reads
+# it, and it costs a third of the core's compile time. Every script builds with these flags (options given
+# override them), so the run and the test commands share one tree and the compiler cache.
+cmake -S "$root" -B "$dir" -G Ninja \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@" >/dev/null
 cmake --build "$dir" -j "${HALVOREN_JOBS:-$(nproc)}" ${HALVOREN_TARGET:+--target $HALVOREN_TARGET}

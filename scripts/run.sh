@@ -33,7 +33,8 @@ EOF
 fi
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# Only what a run starts: the tests and benchmarks are the test command's.
+HALVOREN_TARGET="Halvoren halvoren-devservice halvoren-dev-guest" "$root/scripts/build.sh" "$root/build"
 
 state=$root/build/devrun
 namespace=halvoren-dev

@@ -5,8 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${HALVOREN_SOAK_SECONDS:-600}
-HALVOREN_TARGET=RoomSoakTest "$root/scripts/build.sh" "$root/build" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+HALVOREN_TARGET=RoomSoakTest "$root/scripts/build.sh" "$root/build"
 # Run as ctest would (its network namespace, keyring and sound server wrappers), but without the
 # test's two-minute time-out; the whole output goes to build/soak.log, the figures and the verdict to
 # the terminal.

@@ -30,10 +30,7 @@ run_tests() {
   fi
 }
 
-# Nothing here reads the core's debug information (the tests keep their line tables, and so does the
-# sanitizer build for its reports); it costs a third of the core's compile time.
-"$root/scripts/build.sh" "$root/build" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@"
+"$root/scripts/build.sh" "$root/build" "$@"
 run_tests "$root/build" -j "$jobs" -LE soak
 # The room soak's short form (about two minutes; scripts/soak.sh runs the full ten) runs on its own
 # after the others, so that their load does not stand in for the faults it injects.
