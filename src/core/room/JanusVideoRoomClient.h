@@ -252,6 +252,10 @@ private:
     void HandlePublisherStoppedPublishing(const json& data);
     void HandleParticipantDeparture(const json& data, const char* key, const char* logLine);
     void CompleteJoinSequence(bool joined);
+    // Our camera's publication that neither comes up nor fails (a publish the server leaves
+    // unanswered, a connection that stays "connecting") would hold the join for good: past a bound
+    // it counts as a failed connection, and the connection starts over.
+    void WatchPrimaryStreamSetup();
     // A subscription that cannot come up is settled at once, so that our camera is not held back for it.
     void GiveUpSubscription(const std::string& participantId);
     // After a subscription settled: publish the camera once none is outstanding, else go on subscribing.

@@ -1,6 +1,8 @@
 // The room join sequence and the stream plug-in messages of the signalling client.
 #include <cstdio>
 
+#include <QTimer>
+
 #include "log/Logger.h"
 #include "room/ICECandidate.h"
 #include "room/JanusJson.h"
@@ -15,6 +17,9 @@ using namespace JanusJson;
 
 namespace {
 const char* kCategory = "Signaling";
+// From the start of our camera's publication to its connection being up: a second under normal
+// conditions, a few on a loaded machine over a lossy network.
+constexpr std::chrono::seconds kPrimaryStreamSetupLimit {20};
 
 bool IsSuccessWithNumericId(const nlohmann::json& message)
 {
@@ -279,11 +284,24 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
             startedOutgoingStreamIds_.insert(primaryStreamId_);
         }
         connection->PublishOutgoingStream(primaryStreamId_);
+        WatchPrimaryStreamSetup();
     } else {
         LOG(Logger::Debug, kCategory, "Skipping primary outgoing stream setup");
         connection->AddOutgoingStream(primaryStreamId_);
         CompleteJoinSequence(true);
     }
+}
+
+void JanusVideoRoomClient::WatchPrimaryStreamSetup()
+{
+    QTimer::singleShot(kPrimaryStreamSetupLimit, this, [this, connectionCount = webSocketConnections_] {
+        if (webSocketConnections_ != connectionCount || joinSequenceComplete_ ||
+            webSocket_.state() != QAbstractSocket::ConnectedState)
+            return;
+        LOG(Logger::Error, kCategory, "The primary stream did not come up within %lld s: the room is not joined",
+            static_cast<long long>(kPrimaryStreamSetupLimit.count()));
+        ReportConnectionFailure();
+    });
 }
 
 void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected)

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/room/FakeRoomDelegate.h"
+#include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/JanusVideoRoomClient.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "support/JanusServer.h"
+#include "support/GeneratedCapture.h"
 #include "support/JanusSuite.h"
 
 namespace Halvoren::Test {
@@ -36,12 +38,13 @@ protected:
 
     std::shared_ptr<VideoRoomConnection> Join(const std::shared_ptr<FakeRoomDelegate>& delegate,
                                               std::optional<Backend::AuthToken> token = Backend::AuthToken{
-                                                  Backend::AuthTokenType::Bearer, "user-access-token"})
+                                                  Backend::AuthTokenType::Bearer, "user-access-token"},
+                                              bool publish = false)
     {
         TokenConnectionParameters parameters;
         parameters.authToken = token;
         auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate, Server(),
-                                                                parameters, false, SubscriptionOptions());
+                                                                parameters, publish, SubscriptionOptions());
         connection->Init();
         EXPECT_TRUE(connection->Connect());
         return connection;
@@ -255,6 +258,32 @@ TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)
     EXPECT_TRUE(log.Contains("Destroying Janus API session: " + std::to_string(oldSession)));
     EXPECT_NE(connection->GetSignalingClient()->GetSessionID(), oldSession);
     End(connection);
+}
+
+// A server that takes our camera's publication and never answers it (its plug-in stuck, its
+// transport alive) does not hold the join for good: the attempt counts as a failed connection after
+// a bound, and the connection starts over with a session of its own.
+TEST_F(OwnServerSignalingTest, APublicationLeftUnansweredFailsTheJoinAndTheConnectionStartsOver)
+{
+    DebugLog log;
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+    auto lobby = Join(MakeDelegate("room-delta", "lobby"));
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Room join sequence complete"); })) << log.Text();
+    Request(*lobby, {{"request", "test_silent_publish"}, {"silent", true}});
+
+    auto erin = std::make_shared<PublishingDelegate>("room-delta", "erin", StreamIdOf("erin"));
+    auto connection = Join(erin, Backend::AuthToken{Backend::AuthTokenType::Bearer, "user-access-token"}, true);
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("\"request\":\"publish\"") == 1; })) << log.Text();
+    const uint64_t firstSession = connection->GetSignalingClient()->GetSessionID();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("The primary stream did not come up within 20 s"); }, 30000))
+        << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return log.CountOf("\"request\":\"publish\"") == 2; }, 15000)) << log.Text();
+    EXPECT_NE(connection->GetSignalingClient()->GetSessionID(), firstSession);
+    EXPECT_EQ(erin->Count("RoomConnectionComplete"), 0);
+
+    Request(*lobby, {{"request", "test_silent_publish"}, {"silent", false}});
+    End(connection);
+    End(lobby);
 }
 
 TEST_F(OwnServerSignalingTest, StreamKeyConnectionHidesItsKeyAndOverridesItsIdentity)

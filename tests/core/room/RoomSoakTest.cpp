@@ -148,6 +148,15 @@ std::string LastChars(const std::string& text, size_t count)
     return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
+// Keeps a whole log beside the test's output (the run's own files go with its home folder), for a
+// failure whose cause lies long before the log's end; returns where it went.
+std::string KeepLog(const std::string& name, const std::string& text)
+{
+    const auto path = std::filesystem::absolute("RoomSoakTest-" + name + ".log");
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
 struct Participant {
     std::string user;
     std::shared_ptr<PublishingDelegate> delegate;
@@ -333,7 +342,7 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
     for (auto& participant : participants)
         Join(participant);
     int joins = 1;
-    ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 60000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 60000)) << NotYetReceiving(joins) << "\n" << log.Text();
 
     const auto start = Clock::now();
     std::vector<Resources> perRound;
@@ -360,6 +369,7 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
         ++joins;
         ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 90000))
             << "not every participant came back: " << NotYetReceiving(joins) << "\n"
+            << "whole logs: " << KeepLog("room", log.Text()) << ", " << KeepLog("janus", server->LogText()) << "\n"
             << LastChars(log.Text(), 20000);
         reconnectSeconds.push_back(back.elapsed() / 1000.0);
         ++rounds;

@@ -16,12 +16,15 @@
 --                                          in the room and listed by "listparticipants" from then
 --                                          on; a subscriber join to one whose ID starts with
 --                                          "silent" is acknowledged and never answered
+--   test_silent_publish {silent}       -> from then on, while silent is true, a "publish" is
+--                                          acknowledged and never answered
 
 dofile("/usr/share/janus/lua/videoroom.lua")
 
 local stockHandleMessage = handleMessage
 local recordingCount = 0
 local phantoms = {}
+local silentPublish = false
 
 local function notifyRoom(roomId, event)
 	local room = rooms[roomId]
@@ -81,6 +84,11 @@ function handleMessage(id, tr, msg, jsep)
 		phantoms[roomId] = msgT["publishers"]
 		notifyRoom(roomId, { videoroom = "event", publishers = msgT["publishers"] })
 		return success()
+	elseif request == "test_silent_publish" then
+		silentPublish = msgT["silent"] == true
+		return success()
+	elseif request == "publish" and silentPublish then
+		return 1, nil
 	elseif request == "join" and msgT["ptype"] == "subscriber" and type(msgT["feed"]) == "string"
 			and msgT["feed"]:sub(1, 6) == "silent" then
 		return 1, nil
