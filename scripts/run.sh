@@ -46,6 +46,8 @@ port_file=$state/data/port
 
 running() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
 
+# Runs take turns on the service's state through this lock. What a run starts must not inherit it: a
+# service or a profile's keyring daemon outliving the run that started it would hold it for ever.
 exec 9>"$state/lock"
 flock 9
 if ! ip netns list | grep -q "^$namespace\b"; then
@@ -60,7 +62,7 @@ fi
 if ! running "$service_pid_file"; then
   rm -f "$port_file"
   ip netns exec "$namespace" setsid "$root/build/tools/devservice/halvoren-devservice" --data "$state/data" \
-    --janus "$media_address" >"$state/devservice.log" 2>&1 </dev/null &
+    --janus "$media_address" >"$state/devservice.log" 2>&1 </dev/null 9>&- &
   echo $! >"$service_pid_file"
   while [ ! -s "$port_file" ]; do
     if ! running "$service_pid_file"; then
@@ -106,4 +108,4 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # The profile: a fresh home with its own D-Bus session and Secret Service, deleted when it ends.
 ip netns exec "$namespace" "$root/tools/devservice/guest-profile.sh" "$root/build" "$port" "$state/data/tls/ca.pem" \
-  "$guest" "${display_wrapper[@]}" "$root/build/Halvoren" "$link" "${arguments[@]}"
+  "$guest" "${display_wrapper[@]}" "$root/build/Halvoren" "$link" "${arguments[@]}" 9>&-
