@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ItemIncubation.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
@@ -66,6 +67,10 @@ void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool ent
     DropItem(lobbyView_);
     deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
     lobbyView_ = LobbyViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()), enterDirectly);
+    // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
+    // connection completes instead of being made only then.
+    if (!liveRoomView_ && !preparedLiveRoomView_)
+        preparedLiveRoomView_ = LiveRoomViewController::Prepare(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
 }
 
 void LiveRoom::FollowStart(const QFuture<void>& start)
@@ -94,10 +99,16 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
 {
     mainWindow_ = window;
     DropItem(liveRoomView_);
-    liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
+                                                   std::move(preparedLiveRoomView_));
     // Received audio and video stay off from the connection's start until the room is shown.
     SetRoomAudioDisabled(false);
     SetRoomVideoDisabled(false);
+}
+
+void LiveRoom::DropPreparedLiveRoomView()
+{
+    preparedLiveRoomView_.reset();
 }
 
 QStringList LiveRoom::GetStreamLines()
@@ -126,6 +137,7 @@ void LiveRoom::Terminate()
     AttachThumbnailsView();
     // The screens show this session only.
     DeleteLobbyView();
+    DropPreparedLiveRoomView();
     DropItem(liveRoomView_);
     liveRoomView_.clear();
     // Before the base releases the sidecar's playback manager, which these requests go through.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/StreamRoom.h"
@@ -48,6 +49,8 @@ public:
                          const std::optional<Halvoren::AudioPlaybackSettings>& playback);
     void DeleteLobbyView();
     void CreateLiveRoomView(const std::weak_ptr<MainWindow>& window);
+    // The screen made ahead is of the window's scene: it goes before the scene does.
+    void DropPreparedLiveRoomView();
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
     LobbyViewController* GetLobbyView() const;
@@ -120,6 +123,8 @@ private:
     QPointer<LobbyViewController> lobbyView_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<LiveRoomViewController> liveRoomView_;
+    // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
+    std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
 };

@@ -1,5 +1,8 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 
+#include <QElapsedTimer>
+
+#include "ItemIncubation.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
@@ -42,19 +45,61 @@ void ApplyStartLayout(LiveRoom& room)
 
 } // namespace
 
-LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
-                                                       const std::shared_ptr<LiveRoom>& room)
+std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindow>& window,
+                                                                  const std::shared_ptr<LiveRoom>& room)
 {
-    // Given before the document's bindings first run.
-    LiveRoomViewController* created = MainWindow::CreateInScene<LiveRoomViewController>(
-        window, QStringLiteral("components/LiveRoom/LiveRoomView.qml"), nullptr, [&](LiveRoomViewController* view) {
-            view->window = window;
-            view->liveRoom = room.get();
+    const std::shared_ptr<MainWindow> main = window.lock();
+    QQmlEngine* engine = main ? main->GetEngine() : nullptr;
+    if (!engine || !room)
+        return nullptr;
+    // Given before the document's bindings first run, as for a screen made at once.
+    return std::make_unique<GUI::ItemIncubation>(
+        *engine, QUrl(QStringLiteral("qrc:/halvoren/gui/components/LiveRoom/LiveRoomView.qml")),
+        [window, room = room.get()](QQuickItem* item) {
+            if (auto* view = qobject_cast<LiveRoomViewController*>(item)) {
+                view->window = window;
+                view->liveRoom = room;
+            }
         });
+}
+
+LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
+                                                       const std::shared_ptr<LiveRoom>& room,
+                                                       std::unique_ptr<GUI::ItemIncubation> prepared)
+{
+    QElapsedTimer timer;
+    timer.start();
+    LiveRoomViewController* created = nullptr;
+    const bool madeAhead = prepared && prepared->IsDone();
+    const std::shared_ptr<MainWindow> main = window.lock();
+    if (QQuickItem* item = prepared ? prepared->Take() : nullptr) {
+        created = qobject_cast<LiveRoomViewController*>(item);
+        QQuickItem* root = main ? main->GetRoot() : nullptr;
+        if (!created || !root || created->liveRoom != room.get()) {
+            delete item;
+            created = nullptr;
+        } else {
+            created->setParent(root);
+            created->setParentItem(root);
+            created->setVisible(true);
+        }
+    }
+    if (!created) {
+        // Given before the document's bindings first run.
+        created = MainWindow::CreateInScene<LiveRoomViewController>(
+            window, QStringLiteral("components/LiveRoom/LiveRoomView.qml"), nullptr, [&](LiveRoomViewController* view) {
+                view->window = window;
+                view->liveRoom = room.get();
+            });
+    }
+    const qint64 documentMs = timer.elapsed();
     if (created && room) {
         ApplyStartLayout(*room);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, window.lock().get());
+        // How long the user waited for the screen, and where the time went.
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: document %lld ms (%s), tiles %lld ms", documentMs,
+            madeAhead ? "made ahead" : "made now", timer.elapsed() - documentMs);
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);

@@ -8,6 +8,9 @@
 
 #include "modules/LiveRoom/LiveRoom.h"
 
+namespace GUI {
+class ItemIncubation;
+}
 class DrawSidePanelController;
 class MainWindow;
 class StageDrawingsBinder;
@@ -20,7 +23,14 @@ class LiveRoomViewController : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
 public:
-    static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room);
+    // The screen's document, made in slices while the room connects and kept out of the scene, so that
+    // showing the room does not wait for it. Null without the window's scene.
+    static std::unique_ptr<GUI::ItemIncubation> Prepare(const std::weak_ptr<MainWindow>& window,
+                                                        const std::shared_ptr<LiveRoom>& room);
+    // Shows the screen in the window's scene: the prepared document when there is one that came out
+    // whole, else one made now.
+    static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
+                                          std::unique_ptr<GUI::ItemIncubation> prepared = nullptr);
 
     LiveRoom* GetLiveRoom() const { return liveRoom; }
     // The screen's draw panel, given the room when the screen is made; null once the document has gone.

@@ -8,6 +8,7 @@
 #include <QVulkanFunctions>
 #include <cstring>
 
+#include "ItemIncubation.h"
 #include "Utils.h"
 #include "log/Logger.h"
 #include "render/Device.h"
@@ -99,6 +100,11 @@ void VulkanQmlOffscreenRenderer::InitQml()
     GUI::PrepareQmlEngine(*qmlEngine_);
     if (!qmlEngine_->incubationController())
         qmlEngine_->setIncubationController(incubationController());
+    // An offscreen scene has no render loop to incubate in: screens made ahead go in slices.
+    if (!qmlEngine_->incubationController()) {
+        incubation_ = std::make_unique<GUI::SlicedIncubationController>();
+        qmlEngine_->setIncubationController(incubation_.get());
+    }
     qmlComponent_ = std::make_shared<QQmlComponent>(qmlEngine_.get());
     QJSEngine::setObjectOwnership(qmlComponent_.get(), QJSEngine::CppOwnership);
     connect(qmlComponent_.get(), &QQmlComponent::statusChanged, this, &VulkanQmlOffscreenRenderer::ContinueLoadingQml);

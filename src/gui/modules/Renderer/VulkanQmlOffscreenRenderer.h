@@ -11,6 +11,9 @@
 #include "render/RenderUtils.h"
 #include "render/Texture.h"
 
+namespace GUI {
+class SlicedIncubationController;
+}
 class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
@@ -68,6 +71,8 @@ private:
     bool CreatePipeline();
     void UpdateGuiTextureDescriptorSets();
 
+    // Declared before the engine: it goes after it.
+    std::unique_ptr<GUI::SlicedIncubationController> incubation_;
     std::shared_ptr<QQmlEngine> qmlEngine_;
     std::shared_ptr<QQmlComponent> qmlComponent_;
     std::shared_ptr<QQuickItem> rootItem_;

@@ -103,6 +103,8 @@ void MainWindow::OnQmlReady()
 
 void MainWindow::InvalidateQml()
 {
+    if (liveRoom)
+        liveRoom->DropPreparedLiveRoomView();
     VulkanWindow::InvalidateQml();
     currentScreen = MainWindowScreen::None;
 }

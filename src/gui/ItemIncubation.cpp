@@ -1,0 +1,84 @@
+#include "ItemIncubation.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "log/Logger.h"
+
+namespace GUI {
+
+namespace {
+// Long enough to make progress, short enough that a reply waiting behind a slice is not noticed.
+constexpr int kSliceMs = 4;
+} // namespace
+
+SlicedIncubationController::SlicedIncubationController()
+{
+    slices_.setInterval(0);
+    QObject::connect(&slices_, &QTimer::timeout, this, [this] { incubateFor(kSliceMs); });
+}
+
+void SlicedIncubationController::incubatingObjectCountChanged(int count)
+{
+    if (count > 0)
+        slices_.start();
+    else
+        slices_.stop();
+}
+
+ItemIncubation::ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup)
+    : QQmlIncubator(QQmlIncubator::Asynchronous), component_(&engine, url), setup_(std::move(setup))
+{
+    if (!component_.isReady()) {
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", component_.errorString().toUtf8().constData());
+        return;
+    }
+    component_.create(*this, engine.rootContext());
+}
+
+ItemIncubation::~ItemIncubation()
+{
+    // An item not taken is deleted with the incubation; one taken belongs to the caller.
+    if (taken_)
+        return;
+    if (QObject* left = isReady() ? object() : nullptr)
+        delete left;
+    clear();
+}
+
+void ItemIncubation::setInitialState(QObject* object)
+{
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item)
+        return;
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setVisible(false);
+    if (setup_)
+        setup_(item);
+}
+
+QQuickItem* ItemIncubation::Take()
+{
+    if (std::exchange(taken_, true) || !component_.isReady())
+        return nullptr;
+    if (isLoading())
+        forceCompletion();
+    if (isError()) {
+        QStringList errors;
+        for (const QQmlError& error : QQmlIncubator::errors())
+            errors << error.toString();
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", qPrintable(errors.join(u'\n')));
+        return nullptr;
+    }
+    QObject* made = object();
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (!item) {
+        delete made;
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s has no item at its root",
+            qPrintable(component_.url().toString()));
+        return nullptr;
+    }
+    return item;
+}
+
+} // namespace GUI
