@@ -111,6 +111,11 @@ void LiveRoom::DropPreparedLiveRoomView()
     preparedLiveRoomView_.reset();
 }
 
+bool LiveRoom::IsLiveRoomViewMadeAhead() const
+{
+    return preparedLiveRoomView_ && preparedLiveRoomView_->IsDone();
+}
+
 QStringList LiveRoom::GetStreamLines()
 {
     std::vector<std::string> order;

@@ -51,6 +51,8 @@ public:
     void CreateLiveRoomView(const std::weak_ptr<MainWindow>& window);
     // The screen made ahead is of the window's scene: it goes before the scene does.
     void DropPreparedLiveRoomView();
+    // Whether a live room screen made ahead is whole and waiting to be shown.
+    bool IsLiveRoomViewMadeAhead() const;
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
     LobbyViewController* GetLobbyView() const;

@@ -17,6 +17,7 @@
 #include "core/room/PublishingDelegate.h"
 #include "modules/Dashboard/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/LobbyViewController.h"
 #include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
@@ -348,6 +349,9 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     EXPECT_TRUE(WaitFor([&] { return lobby->IsReady(); }));
     EXPECT_EQ(lobby->GetRoomName(), QStringLiteral("Grade"));
     EXPECT_TRUE(lobby->GetErrorText().isEmpty());
+    // The live room screen is made while the lobby shows, and stays out of the scene until it is entered.
+    EXPECT_TRUE(WaitFor([&] { return room->IsLiveRoomViewMadeAhead(); }));
+    EXPECT_EQ(Find<LiveRoomViewController>(), nullptr);
     // A second lobby load does nothing; the live room view keeps the same session and drops the lobby.
     const qsizetype loads = loaded.size();
     window->LoadLobbyView(hash, RoomMode::Conference, false);
@@ -355,6 +359,12 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     window->LoadLiveRoomView();
     EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::LiveRoom);
     EXPECT_EQ(window->GetLiveRoom().lock(), room);
+    LiveRoomViewController* shown = Find<LiveRoomViewController>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, room->GetLiveRoomView());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->GetLiveRoom(), room.get());
+    EXPECT_FALSE(room->IsLiveRoomViewMadeAhead());
     EXPECT_TRUE(WaitFor([&] { return Find<LobbyViewController>() == nullptr; }));
     window->LoadLiveRoomView();
     EXPECT_EQ(loaded.size(), loads + 1);
