@@ -45,13 +45,13 @@ std::optional<QDateTime> LoggedAt(const QString& log, const QString& text)
 }
 
 // With HALVOREN_BENCH_LOG_DIR set, each second instance's log is kept there (second-N.log) to be read
-// stage by stage afterwards.
-void KeepLog(const QString& log, int iteration)
+// stage by stage afterwards, and the first instance's (first.log) when an iteration fails.
+void KeepLog(const QString& log, const QString& name)
 {
     const QString folder = qEnvironmentVariable("HALVOREN_BENCH_LOG_DIR");
     if (folder.isEmpty())
         return;
-    QFile file(folder + QStringLiteral("/second-%1.log").arg(iteration));
+    QFile file(folder + u'/' + name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(log.toUtf8());
 }
@@ -129,13 +129,14 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
             },
             120000);
         const QString log = second.Log();
-        KeepLog(log, int(fromStart.size()));
+        KeepLog(log, QStringLiteral("second-%1.log").arg(fromStart.size()));
         const auto started = LoggedAt(log, "Successfully connected");
         const auto entering = LoggedAt(log, "Entering the room");
         const auto joined = LoggedAt(log, "Room connection protocol finished");
         const auto screen = LoggedAt(log, "Screen: live room");
         const auto listed = LoggedAt(log, "Live room screen lists 2 streams");
         if (!seen || !started || !entering || !joined || !screen || !listed) {
+            KeepLog(first.Log(), QStringLiteral("first.log"));
             state.SkipWithError("the second instance never showed the first's picture");
             return;
         }
