@@ -147,13 +147,13 @@ AudioTrack::AudioTrack(const std::string& id, scoped_refptr<AudioSourceInterface
     : id_(id), source_(std::move(source))
 {
     if (source_)
-        source_->AddSink(this);
+        source_->AddSink(&sourceSink_);
 }
 
 AudioTrack::~AudioTrack()
 {
     if (source_)
-        source_->RemoveSink(this);
+        source_->RemoveSink(&sourceSink_);
 }
 
 bool AudioTrack::set_enabled(bool enable)
@@ -190,8 +190,8 @@ bool AudioTrack::GetSignalLevel(int* level)
     return true;
 }
 
-void AudioTrack::OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
-                        size_t number_of_frames)
+void AudioTrack::Deliver(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                         size_t number_of_frames)
 {
     if (bits_per_sample == 16 && audio_data) {
         const auto* samples = static_cast<const int16_t*>(audio_data);

@@ -109,7 +109,7 @@ private:
 };
 
 // An audio track over a source; a disabled track's sinks get nothing (the sender sends silence).
-class AudioTrack : public Notifier<AudioTrackInterface>, private AudioTrackSinkInterface {
+class AudioTrack : public Notifier<AudioTrackInterface> {
 public:
     static scoped_refptr<AudioTrack> Create(const std::string& id, scoped_refptr<AudioSourceInterface> source);
 
@@ -129,8 +129,26 @@ protected:
     ~AudioTrack() override;
 
 private:
-    void OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
-                size_t number_of_frames) override;
+    // What the source calls, on its audio thread, for as long as the track is registered with it.
+    // The track itself is not the sink: the source holds it from the constructor's body to the
+    // destructor's, and meanwhile the derived reference-counting part writes the track's vtable
+    // pointers as it is built and torn down, which a call through them on the audio thread would
+    // race with. A member is whole for that whole time and is called without the track's vtable.
+    class SourceSink : public AudioTrackSinkInterface {
+    public:
+        explicit SourceSink(AudioTrack& track) : track_(track) {}
+        void OnData(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                    size_t number_of_frames) override
+        {
+            track_.Deliver(audio_data, bits_per_sample, sample_rate, number_of_channels, number_of_frames);
+        }
+
+    private:
+        AudioTrack& track_;
+    };
+
+    void Deliver(const void* audio_data, int bits_per_sample, int sample_rate, size_t number_of_channels,
+                 size_t number_of_frames);
 
     const std::string id_;
     const scoped_refptr<AudioSourceInterface> source_;
@@ -139,6 +157,7 @@ private:
     std::atomic<int> level_ {0};
     std::mutex mutex_;
     std::vector<AudioTrackSinkInterface*> sinks_;
+    SourceSink sourceSink_ {*this};
 };
 
 class MediaStream : public Notifier<MediaStreamInterface> {
