@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "core/backend/FakeServiceFixture.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
@@ -51,12 +53,26 @@ public:
         if (manager)
             manager->AgentPresenceChanged(present);
     }
+    // Called on the room's statistics thread, while the test sets the client on its own.
     void OnConnectivityStatsUpdate(const Backend::ConnectivityStatsEntity& stats) override
     {
-        if (auto client = stats_.lock())
+        std::shared_ptr<Backend::ConnectivityStatsClient> client;
+        {
+            std::lock_guard lock(statsMutex_);
+            client = stats_.lock();
+        }
+        if (client)
             client->SetLocalStats(stats);
     }
+    void SetStatsClient(const std::shared_ptr<Backend::ConnectivityStatsClient>& client)
+    {
+        std::lock_guard lock(statsMutex_);
+        stats_ = client;
+    }
     std::shared_ptr<RecordingManagerInterface> manager;
+
+private:
+    std::mutex statsMutex_;
     std::weak_ptr<Backend::ConnectivityStatsClient> stats_;
 };
 
@@ -410,7 +426,7 @@ TEST_F(RecordingManagerTest, LocalSamplesOfTheRoomArePublishedUnderItsPrimaryStr
                          if (sample.platform.rfind("DT ", 0) == 0)
                              published.push_back(stream);
                      });
-    host->stats_ = stats;
+    host->SetStatsClient(stats);
     // The statistics thread's samples, delivered on its thread and received here.
     ASSERT_TRUE(WaitFor([&] { return !published.empty(); })) << log.Text();
     EXPECT_EQ(published[0], host->primaryStreamId);
@@ -421,7 +437,7 @@ TEST_F(RecordingManagerTest, LocalSamplesOfTheRoomArePublishedUnderItsPrimaryStr
         QJsonDocument::fromJson(fake.RequestsTo("/admin-api/api/connectivity_logs/room-rec")[0].body).object();
     EXPECT_EQ(posted.value("streamId").toString().toStdString(), host->primaryStreamId);
     EXPECT_EQ(posted.value("id").toString(), "host");
-    host->stats_.reset();
+    host->SetStatsClient(nullptr);
 }
 
 } // namespace Halvoren::Test
