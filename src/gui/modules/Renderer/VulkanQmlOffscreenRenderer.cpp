@@ -157,9 +157,6 @@ void VulkanQmlOffscreenRenderer::RequestRenderPassRecording(int imageIndex)
 void VulkanQmlOffscreenRenderer::OnSceneChanged()
 {
     pendingSceneRenders_ = std::min(pendingSceneRenders_ + 1, kMaxPendingSceneRenders);
-    // The host draws a frame only when asked unless it shows video.
-    if (hostWindow_)
-        hostWindow_->requestUpdate();
 }
 
 void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()

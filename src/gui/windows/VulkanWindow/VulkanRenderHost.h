@@ -42,11 +42,6 @@ public:
     {
         return isSignalConnected(QMetaMethod::fromSignal(&RenderHooks::OnTransferRecording));
     }
-    // Whether anything draws in the layers under the scene: video, which changes without the scene.
-    bool HasLayerListeners() const
-    {
-        return isSignalConnected(QMetaMethod::fromSignal(&RenderHooks::OnRenderPassRecording));
-    }
     // Records an image's render pass in the hooks' order: cleared to transparent, layers z 0, 1, 2, then
     // the QML scene when it is ready.
     void RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* commands, uint32_t imageIndex, VkRenderPass pass,

@@ -379,13 +379,9 @@ void VulkanWindow::Render()
     }
     currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
     vulkanInstance()->presentQueued(this);
-    ++presentedFrames_;
     if (!std::exchange(scenePresented_, true))
         OnFirstScenePresented();
-    // Video moves on its own, so a window showing it draws every frame; the rest of the time a frame
-    // waits until something asks for it.
-    if (hooks_.HasLayerListeners())
-        requestUpdate();
+    requestUpdate();
 }
 
 void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
@@ -663,11 +659,6 @@ void VulkanWindow::RequestRenderPassRecording(int imageIndex)
     } else {
         LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, imageCount_);
     }
-    // What is drawn changed: the next frame shows it.
-    if (QThread::currentThread() == thread())
-        requestUpdate();
-    else
-        QMetaObject::invokeMethod(this, &QWindow::requestUpdate, Qt::QueuedConnection);
 }
 
 void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)

@@ -33,10 +33,8 @@ private:
 };
 
 // The base of every window that shows video: its own swap chain and pass, hooks in which video renderers
-// record (VulkanRenderHost), and its QML scene rendered offscreen and composited last. Renders on the
-// GUI thread while exposed and once its QML is ready: every display frame while video is drawn in its
-// layers, else only when something changed (the scene, a recording asked for, size, exposure), since
-// each frame costs the GUI thread a whole present on a software device. A lost device rebuilds it.
+// record (VulkanRenderHost), and its QML scene rendered offscreen and composited last. Renders
+// continuously on the GUI thread while exposed and once its QML is ready; a lost device rebuilds it.
 class VulkanWindow : public Halvoren::VideoFrameMetadataProvidingWindow, public VulkanRenderHost {
     Q_OBJECT
 
@@ -87,8 +85,6 @@ public:
     // How many swap chains this window has made (for tests and logs).
     uint32_t GetSwapChainCreationCount() const { return swapChainCreations_; }
     bool HasSwapChain() const { return swapChain_ != VK_NULL_HANDLE; }
-    // How many frames this window has presented (for tests and benchmarks).
-    uint64_t GetPresentedFrameCount() const { return presentedFrames_; }
     // The surface's formats the window can use, best last.
     std::vector<VkSurfaceFormatKHR> RefreshSupportedSurfaceFormats(VkSurfaceKHR surface);
 
@@ -178,7 +174,6 @@ private:
     VkHdrMetadataEXT hdrMetadata_{};
     float sdrLuminance_ = 100.0f;
     uint32_t swapChainCreations_ = 0;
-    uint64_t presentedFrames_ = 0;
     // A surface offering no usable format is logged once per change, not on every frame.
     bool noFormatLogged_ = false;
 };

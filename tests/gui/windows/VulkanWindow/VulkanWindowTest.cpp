@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QRegularExpression>
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "log/Logger.h"
@@ -167,49 +166,6 @@ TEST_F(VulkanWindowTest, UnchangedSceneRendersNoQmlAndAChangingOneEveryFrame)
     ASSERT_TRUE(RunFrames(30));
     EXPECT_GE(window->GetOffscreenRenderer()->GetSceneRenderCount(), renders + 10);
     EXPECT_EQ(window->GetSwapChainCount(), 3u);
-}
-
-// Without video in its layers the window draws only when something changed: an unchanged scene leaves
-// the GUI thread alone, a changing one is drawn as it changes, and video brings back a frame per
-// display frame.
-TEST_F(VulkanWindowTest, WithoutVideoAFrameOnlyForAChange)
-{
-    ASSERT_TRUE(WaitFor([&] { return window->GetOffscreenRenderer()->GetSceneRenderCount() > 0; }));
-    recorder.reset();
-    // The frames asked for before the layers went are drawn, then none: the count holds still over a
-    // stretch many frames long (a window drawing every display frame never gets there).
-    const auto settles = [&] {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const uint64_t before = window->GetPresentedFrameCount();
-            WaitFor([] { return false; }, 250);
-            if (window->GetPresentedFrameCount() == before)
-                return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(settles());
-
-    QQuickItem* root = window->GetRootItem().lock().get();
-    const struct {
-        const char* name;
-        std::function<void()> change;
-    } changes[] = {
-        {"a property of the scene", [&] { root->setProperty("animate", true); }},
-        {"a recording asked for", [&] { window->RequestRenderPassRecording(-1); }},
-        {"a new size", [&] { window->resize(window->width() + 8, window->height()); }},
-    };
-    for (const auto& c : changes) {
-        SCOPED_TRACE(c.name);
-        const uint64_t before = window->GetPresentedFrameCount();
-        c.change();
-        EXPECT_TRUE(WaitFor([&] { return window->GetPresentedFrameCount() > before; }));
-        root->setProperty("animate", false);
-        EXPECT_TRUE(settles());
-    }
-
-    recorder = std::make_unique<HookRecorder>(*window);
-    window->RequestRenderPassRecording(-1);
-    EXPECT_TRUE(RunFrames(20));
 }
 
 TEST_F(VulkanWindowTest, NonFiniteSDRLuminanceIsRefused)
