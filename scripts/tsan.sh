@@ -15,6 +15,8 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/
 HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
   -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
+# The tests' deadlines, CTest's and their own waits, are HALVOREN_TSAN_TIME_SCALE times longer in
+# this tree (tests/CMakeLists.txt): the sanitizer's slowdown alone would run them out.
 # Without address-space randomisation: some kernels place mappings where the sanitizer cannot work.
 setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
   -j "${HALVOREN_JOBS:-$(nproc)}" "$@"

@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include "support/TimeScale.h"
+
 #include <string>
 
 namespace Halvoren::Test {
@@ -19,7 +21,7 @@ inline std::string SendRoomClientCommand(QProcess& process, const std::string& c
     if (command == "quit")
         return {};
     while (!process.canReadLine())
-        if (!process.waitForReadyRead(40000))
+        if (!process.waitForReadyRead(ScaledMs(40000)))
             return "error no answer";
     return process.readLine().trimmed().toStdString();
 }

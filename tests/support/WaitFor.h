@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/TimeScale.h"
+
 namespace Halvoren::Test {
 
 constexpr int kWaitMs = 20000;
@@ -17,9 +19,10 @@ constexpr int kWaitMs = 20000;
 // up, and returns the predicate's last answer. It wakes as soon as an event arrives (a socket's data,
 // a queued call) and at least every millisecond for what other threads change, so a benchmark that
 // waits through it measures no sleep of its own. A thread without an event dispatcher only polls.
+// The time is stretched in the sanitizer build (TimeScale()).
 template <typename Predicate> bool WaitFor(Predicate&& predicate, int milliseconds = kWaitMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(milliseconds));
     if (predicate())
         return true;
     const bool events = QAbstractEventDispatcher::instance() != nullptr;
