@@ -82,8 +82,15 @@ struct Peer : PeerConnectionObserver {
     void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
     void OnDataChannel(scoped_refptr<DataChannelInterface> channel) override
     {
-        remoteChannel = channel;
         channel->RegisterObserver(&remoteChannelObserver);
+        std::lock_guard lock(remoteChannelMutex);
+        remoteChannel_ = channel;
+    }
+    // Set on the signalling thread, polled by the test's.
+    scoped_refptr<DataChannelInterface> RemoteChannel()
+    {
+        std::lock_guard lock(remoteChannelMutex);
+        return remoteChannel_;
     }
     void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override
     {
@@ -144,7 +151,8 @@ struct Peer : PeerConnectionObserver {
     Peer* other = nullptr;
     scoped_refptr<PeerConnectionInterface> connection;
     std::vector<std::unique_ptr<IceCandidateInterface>> pending;
-    scoped_refptr<DataChannelInterface> remoteChannel;
+    std::mutex remoteChannelMutex;
+    scoped_refptr<DataChannelInterface> remoteChannel_;
     ChannelObserver remoteChannelObserver;
     std::atomic<bool> gatheringComplete {false};
     std::atomic<bool> connectionFailed {false};
@@ -318,15 +326,15 @@ TEST_F(PeerConnectionLoopback, VideoDataChannelsAndStatisticsFlow)
     }
 
     // Text both ways: a's channel arrives at b as a peer-opened channel.
-    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
-    EXPECT_EQ(b_.remoteChannel->label(), "chat");
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.RemoteChannel(); }));
+    EXPECT_EQ(b_.RemoteChannel()->label(), "chat");
     EXPECT_TRUE(channel.value()->Send(DataBuffer("ping")));
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(b_.remoteChannelObserver.mutex);
         return !b_.remoteChannelObserver.messages.empty();
     }));
     EXPECT_EQ(b_.remoteChannelObserver.messages.front(), "ping");
-    EXPECT_TRUE(b_.remoteChannel->Send(DataBuffer("pong")));
+    EXPECT_TRUE(b_.RemoteChannel()->Send(DataBuffer("pong")));
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(localObserver.mutex);
         return !localObserver.messages.empty();
@@ -526,7 +534,7 @@ TEST_F(PeerConnectionLoopback, FailedIceRecoversAfterRestart)
     Negotiate();
     EXPECT_TRUE(Connected(a_));
     EXPECT_TRUE(WaitFor([&] { return Frames(b_.frames) >= 10; }));
-    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.RemoteChannel(); }));
     EXPECT_TRUE(channel.value()->Send(DataBuffer("after the restart")));
     EXPECT_TRUE(WaitFor([&] {
         std::lock_guard lock(b_.remoteChannelObserver.mutex);
@@ -540,14 +548,14 @@ TEST_F(PeerConnectionLoopback, ClosedDataChannelReachesThePeer)
     auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
     ASSERT_TRUE(channel.ok());
     Negotiate();
-    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.remoteChannel; }));
-    ASSERT_TRUE(WaitFor([&] { return b_.remoteChannel->state() == DataChannelInterface::kOpen; }));
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.RemoteChannel(); }));
+    ASSERT_TRUE(WaitFor([&] { return b_.RemoteChannel()->state() == DataChannelInterface::kOpen; }));
     const int changesBefore = b_.remoteChannelObserver.stateChanges;
     channel.value()->Close();
     EXPECT_TRUE(WaitFor([&] {
-        return b_.remoteChannel->state() == DataChannelInterface::kClosed && b_.remoteChannelObserver.stateChanges > changesBefore;
+        return b_.RemoteChannel()->state() == DataChannelInterface::kClosed && b_.remoteChannelObserver.stateChanges > changesBefore;
     }));
-    EXPECT_FALSE(b_.remoteChannel->Send(DataBuffer("late")));
+    EXPECT_FALSE(b_.RemoteChannel()->Send(DataBuffer("late")));
     EXPECT_FALSE(channel.value()->Send(DataBuffer("late")));
 }
 
