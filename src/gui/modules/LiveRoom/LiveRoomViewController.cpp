@@ -43,7 +43,15 @@ void ApplyStartLayout(LiveRoom& room)
     }
 }
 
+const QString kDocument = QStringLiteral("components/LiveRoom/LiveRoomView.qml");
+
 } // namespace
+
+void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room)
+{
+    window = mainWindow;
+    liveRoom = room;
+}
 
 std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindow>& window,
                                                                   const std::shared_ptr<LiveRoom>& room)
@@ -52,15 +60,11 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     if (!engine || !room)
         return nullptr;
-    // Given before the document's bindings first run, as for a screen made at once.
-    return std::make_unique<GUI::ItemIncubation>(
-        *engine, QUrl(QStringLiteral("qrc:/halvoren/gui/components/LiveRoom/LiveRoomView.qml")),
-        [window, room = room.get()](QQuickItem* item) {
-            if (auto* view = qobject_cast<LiveRoomViewController*>(item)) {
-                view->window = window;
-                view->liveRoom = room;
-            }
-        });
+    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument),
+                                                 [window, room = room.get()](QQuickItem* item) {
+                                                     if (auto* view = qobject_cast<LiveRoomViewController*>(item))
+                                                         view->GiveRoom(window, room);
+                                                 });
 }
 
 LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
@@ -85,12 +89,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         }
     }
     if (!created) {
-        // Given before the document's bindings first run.
         created = MainWindow::CreateInScene<LiveRoomViewController>(
-            window, QStringLiteral("components/LiveRoom/LiveRoomView.qml"), nullptr, [&](LiveRoomViewController* view) {
-                view->window = window;
-                view->liveRoom = room.get();
-            });
+            window, kDocument, nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void liveRoomChanged();
 
 private:
+    // What the document is given before its bindings first run, however it is made.
+    void GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room);
     // A line in the log whenever the number of streams shown changes: what a support request needs.
     void NoteStreamCount();
 

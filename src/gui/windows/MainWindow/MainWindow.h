@@ -100,6 +100,8 @@ public:
     QQmlEngine* GetEngine() const;
     QQuickItem* GetRoot() const;
 
+    // The address of a document of the module, given by its path below gui/.
+    static QUrl DocumentUrl(const QString& document) { return QUrl(QStringLiteral("qrc:/halvoren/gui/") + document); }
     // Creates a document of the module (its path below gui/) in the window's scene, under parent or
     // else the scene's root; null when the window or its scene is gone or the root is no Controller.
     template <typename Controller>
@@ -111,7 +113,7 @@ public:
         QQuickItem* under = parent ? parent : (main ? main->GetRoot() : nullptr);
         if (!engine || !under)
             return nullptr;
-        return GUI::CreateController<Controller>(*engine, QUrl(QStringLiteral("qrc:/halvoren/gui/") + document), under, setup);
+        return GUI::CreateController<Controller>(*engine, DocumentUrl(document), under, setup);
     }
 
 Q_SIGNALS:
