@@ -19,6 +19,7 @@
 #include "render/Device.h"
 #include "render/VulkanContext.h"
 #include "room/VideoRoom.h"
+#include "rtc/pc/PeerConnectionInterface.h"
 #include "telemetry/Telemetry.h"
 #include "windows/AboutModal/AboutModal.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -82,6 +83,8 @@ HalvorenApp::HalvorenApp(int& argc, char** argv)
     Halvoren::Backend::AccountService::Instance();
     Halvoren::Backend::AlertsService::Instance();
     Halvoren::VideoRoom::Instance();
+    // Made now, beside the first screens, rather than by the first join's connection while the join waits.
+    Halvoren::RTC::PrepareDtlsCertificate();
     Halvoren::Stream::AudioPlaybackDeviceManager::Instance();
     Halvoren::DeckLinkManager::Instance();
 }

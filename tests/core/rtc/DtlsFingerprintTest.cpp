@@ -1,5 +1,7 @@
-// The peer's DTLS certificate against the fingerprints its description announces.
+// The peer's DTLS certificate against the fingerprints its description announces, and our own made ahead.
 #include "rtc/gst/DtlsFingerprint.h"
+#include "rtc/gst/GstUtils.h"
+#include "rtc/pc/PeerConnectionInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +61,25 @@ TEST(DtlsFingerprint, CertificateMatchesOnlyAnAnnouncedFingerprintOfItsOwn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CertificateMatchesFingerprint(c.pem, c.sdp), c.matches) << c.label;
+}
+
+// The certificate made ahead is the one every DTLS element of the process presents afterwards, and an
+// element made while it is being made waits for it instead of making another.
+TEST(DtlsCertificate, PreparedAheadIsTheOneEveryElementUses)
+{
+    ASSERT_TRUE(EnsureInitialized());
+    const std::shared_future<void> prepared = Halvoren::RTC::PrepareDtlsCertificate();
+    const auto pemOfANewDecoder = [] {
+        GstElement* decoder = gst_element_factory_make("dtlsdec", nullptr);
+        gst_object_ref_sink(decoder);
+        gchar* pem = nullptr;
+        g_object_get(decoder, "pem", &pem, nullptr);
+        gst_object_unref(decoder);
+        return ToStdString(pem);
+    };
+    const std::string madeMeanwhile = pemOfANewDecoder();
+    ASSERT_EQ(prepared.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(Halvoren::RTC::PrepareDtlsCertificate().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_NE(madeMeanwhile.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+    EXPECT_EQ(pemOfANewDecoder(), madeMeanwhile);
 }

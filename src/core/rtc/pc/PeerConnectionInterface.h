@@ -12,6 +12,7 @@
 #include "rtc/pc/RtpTransceiverInterface.h"
 #include "rtc/pc/SessionDescription.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,5 +194,10 @@ scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     std::unique_ptr<VideoEncoderFactory> video_encoder_factory,
     std::unique_ptr<VideoDecoderFactory> video_decoder_factory, scoped_refptr<AudioMixer> audio_mixer,
     scoped_refptr<AudioProcessing> audio_processing);
+
+// Makes the process's DTLS certificate (an RSA key) on a thread of its own, so that a program can have it
+// ready before its first connection, which otherwise makes it while the join waits. Later calls return the
+// same future; connections made before it is ready wait for it.
+std::shared_future<void> PrepareDtlsCertificate();
 
 } // namespace Halvoren::RTC
