@@ -1,5 +1,6 @@
 #include "modules/Renderer/VideoFrameVulkanRenderer.h"
 
+#include <QElapsedTimer>
 #include <QVulkanFunctions>
 #include <cstring>
 
@@ -73,6 +74,7 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
     hooks_ = window ? window->GetRenderHooks() : nullptr;
     if (!hooks_)
         return;
+    sinceWindow_.start();
     connect(hooks_, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
             &VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
     connect(hooks_, &RenderHooks::WillRender, this, &VideoFrameVulkanRenderer::WillRender, Qt::DirectConnection);
@@ -145,6 +147,9 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
     std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
     if (!info || !info->frame)
         return;
+    if (!currentFrame_ && sinceWindow_.isValid())
+        LOG(Logger::Info, "Renderer", "Video view: first frame %lld ms after it was given its window",
+            sinceWindow_.elapsed());
     currentFrame_ = info->frame;
     frameShownPending_ = true;
     if (window) {
@@ -387,6 +392,8 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
         DestroyPipeline();
     settingsType_ = type;
     ++pipelineBuildCount_;
+    QElapsedTimer built;
+    built.start();
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkDevice d = device_->logicalDevice;
     if (vertexBuffer_.buffer == VK_NULL_HANDLE)
@@ -468,6 +475,9 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
         }
     }
     pipelineCreated_ = true;
+    if (pipelineBuildCount_ == 1)
+        LOG(Logger::Info, "Renderer", "Video view: pipelines built in %lld ms, %lld ms after it was given its window",
+            built.elapsed(), sinceWindow_.isValid() ? sinceWindow_.elapsed() : -1);
     RequestRenderPassRecording(-1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -140,4 +141,6 @@ private:
     VideoFrameRenderPassRecordingParameters recordingParameters_;
     VideoFrameRenderPassRecordingParameters nextRecordingParameters_;
     int pipelineBuildCount_ = 0;
+    // Since the view was given its window: how long its first frame and pipelines took.
+    QElapsedTimer sinceWindow_;
 };

@@ -1,5 +1,6 @@
 #include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickGraphicsDevice>
@@ -23,6 +24,8 @@ namespace {
 constexpr VkImageUsageFlags kGuiTextureUsage =
     VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 constexpr int32_t kMaxPendingSceneRenders = 60;
+// Renders at least this long are logged; a steady scene on a software renderer stays well below.
+constexpr qint64 kSlowSceneRenderMs = 100;
 
 // Qt Quick's graphics API is process-wide and must be chosen before the first Qt Quick window exists;
 // on another API the scene would render, but not into our image.
@@ -251,13 +254,19 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
         // One render shows every change made before it: what loading, polishing and resizing owed
         // in a burst is paid at once, and only changes made during this render are owed afterwards.
         pendingSceneRenders_ = 0;
+        QElapsedTimer took;
+        took.start();
         // Frames still in flight sample the texture Qt is about to draw into.
         device_->deviceFunctions->vkQueueWaitIdle(queue);
         renderControl_->polishItems();
         renderControl_->beginFrame();
         if (renderControl_->sync()) {
+            const qint64 synced = took.elapsed();
             renderControl_->render();
             renderControl_->endFrame();
+            // A new screen's first render makes the scene graph's pipelines and glyphs: say what it cost.
+            if (took.elapsed() >= kSlowSceneRenderMs)
+                LOG(Logger::Info, "Render", "Scene render took %lld ms (to its sync %lld ms)", took.elapsed(), synced);
             guiTexture_->SetLayout(queue, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
             ++sceneRenders_;
         } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QElapsedTimer>
 #include <QQmlEngine>
 
 #include "display/VideoFrameMetadataHandler.h"
@@ -179,6 +180,8 @@ void ThumbnailsController::Sync()
         if (const auto found = tiles_.find(id); found != tiles_.end() && found->second) {
             tile = found->second;
         } else {
+            QElapsedTimer made;
+            made.start();
             tile = StreamController::Create(engine, item, this, this, false);
             if (!tile) {
                 LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
@@ -190,6 +193,7 @@ void ThumbnailsController::Sync()
                 tile->SetVulkanWindow(window_, false);
             }
             ApplyDrawMode(tile);
+            LOG(Logger::Info, "LiveRoom", "Tile for stream %s made in %lld ms", id.c_str(), made.elapsed());
         }
         kept[id] = tile;
         order.push_back(id);
