@@ -8,6 +8,21 @@
 
 #include "Interface.h"
 #include "ShellCallbacks.h"
+#include "log/Logger.h"
+
+namespace {
+
+// A developer's more detailed log file: HALVOREN_LOG_LEVEL=debug (or verbose) before the start.
+void ApplyLogLevelFromEnvironment()
+{
+    const QByteArray level = qgetenv("HALVOREN_LOG_LEVEL").toLower();
+    if (level == "debug")
+        Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Debug);
+    else if (level == "verbose")
+        Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Verbose);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,6 +35,7 @@ int main(int argc, char** argv)
         else if (argument.rfind("--", 0) != 0)
             link = argument;
     }
+    ApplyLogLevelFromEnvironment();
     GUI_CreateQtApp();
     int result = 0;
     {

@@ -26,13 +26,15 @@ constexpr int kBackground = 0x0f;
 
 class ProgramRun {
 public:
-    explicit ProgramRun(const QStringList& arguments)
+    explicit ProgramRun(const QStringList& arguments,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         // Nothing leaves the machine: the service is a closed loopback port.
         Halvoren::Configuration::SetPropertyString("HostServer", "127.0.0.1");
         Halvoren::Configuration::SetPropertyString("HostPort", "9");
         QDir(ProgramLogFolder()).removeRecursively();
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessEnvironment(environment);
         program.start(QStringLiteral(HALVOREN_PROGRAM), arguments);
         started = program.waitForStarted();
     }
@@ -99,6 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProgramCase{"signedOut", {}, "sign-in"},
                     ProgramCase{"roomLink", {QStringLiteral("halvoren://env/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa")}, "room access"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A developer asks for a more detailed log file through the environment; without it the file keeps
+// to information and above.
+TEST(HalvorenProgramLog, TakesDebugLinesOnlyWhenTheEnvironmentAsks)
+{
+    const struct {
+        const char* level;
+        bool debugLines;
+    } cases[] = {{nullptr, false}, {"debug", true}, {"DEBUG", true}, {"nonsense", false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.level ? each.level : "(unset)");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("HALVOREN_LOG_LEVEL"));
+        if (each.level)
+            environment.insert(QStringLiteral("HALVOREN_LOG_LEVEL"), QString::fromLatin1(each.level));
+        ProgramRun run({}, environment);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.Logged(QStringLiteral("First frame presented")));
+        EXPECT_EQ(ProgramLog().contains(QStringLiteral("DEBUG  :")), each.debugLines);
+        EXPECT_TRUE(CloseProgram(run.program, QStringLiteral("Halvoren Studio"))) << ProgramLog().toStdString();
+    }
+}
 
 // The windows directly inside a window.
 std::vector<quint64> ChildWindows(XWindowClient& x, xcb_window_t parent)
