@@ -68,7 +68,6 @@ double Median(std::vector<double> values)
 struct DemoRoomWithFirst {
     QTemporaryDir data;
     DevServiceProgram service {data.path()};
-    std::set<quint64> windows;
     std::unique_ptr<GuestInstance> first;
 
     // Null once the first instance lists its own stream, else what did not happen.
@@ -77,7 +76,7 @@ struct DemoRoomWithFirst {
         if (!service.Start())
             return "the devservice did not start";
         first = std::make_unique<GuestInstance>(service, QStringLiteral("Guest 1"));
-        if (!WaitFor([&] { return first->FindWindow(windows) != 0 && first->CountInLog("Live room screen lists 1 streams"); },
+        if (!WaitFor([&] { return first->FindWindow() != 0 && first->CountInLog("Live room screen lists 1 streams"); },
                      120000))
             return "the first instance did not enter the room";
         PlaceWindow(first->Window(), QPoint(0, 0));
@@ -98,14 +97,13 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         return;
     }
     GuestInstance& first = *room.first;
-    std::set<quint64>& windows = room.windows;
     const DevServiceProgram& service = room.service;
 
     std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture;
     for (auto _ : state) {
         const int leftBefore = first.CountInLog("Live room screen lists 1 streams");
         GuestInstance second(service, QStringLiteral("Guest 2"));
-        if (!WaitFor([&] { return second.FindWindow(windows) != 0; }, 120000)) {
+        if (!WaitFor([&] { return second.FindWindow() != 0; }, 120000)) {
             state.SkipWithError("the second instance showed no window");
             return;
         }
@@ -150,7 +148,6 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         state.SetIterationTime(fromStart.back() / 1000);
 
         second.Close();
-        windows.erase(second.Window());
         room.AwaitAlone(leftBefore);
     }
     state.counters["start_connection_to_remote_picture_median_ms"] = Median(fromStart);

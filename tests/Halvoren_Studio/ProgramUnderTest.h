@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -48,6 +50,54 @@ inline xcb_atom_t Atom(xcb_connection_t* c, const char* name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
+}
+
+// The top-level windows the window manager took on (_NET_CLIENT_LIST), asked on a connection of
+// the test's own; empty without a window manager.
+inline std::vector<quint64> ManagedWindows()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    std::vector<quint64> windows;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        windows.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    xcb_disconnect(c);
+    return windows;
+}
+
+// The process that made the window, as the window says (_NET_WM_PID); 0 when it does not say.
+inline pid_t WindowProcess(quint64 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window), Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    pid_t pid = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        pid = pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(reply)));
+    free(reply);
+    xcb_disconnect(c);
+    return pid;
+}
+
+// The shown window of that title that a process of the session (a setsid() process and what it started)
+// made; 0 while there is none. Neither a title nor the order of windows tells programs apart: every
+// instance's main window has the same title, and a Qt program also keeps unmapped windows of its own
+// (a 1x1 one among them) that take the application's name as title. Before the window manager lists a
+// window, NativeWindowUtils::GetWindowList gives the root's children, those among them; a window taken
+// that way by the first of two instances left its real window to the second, which then drove the
+// first's window as its own (and closed it).
+inline quint64 FindSessionWindow(const QString& title, pid_t session)
+{
+    for (quint64 window : ManagedWindows())
+        if (const pid_t owner = WindowProcess(window); owner > 0 && getsid(owner) == session
+            && NativeWindowUtils::GetWindowTitle(window) == title)
+            return window;
+    return 0;
 }
 
 // As a window manager closes a window.

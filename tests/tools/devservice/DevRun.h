@@ -14,7 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <set>
 #include <unistd.h>
 
 #include "DevServiceStore.h"
@@ -140,17 +139,12 @@ public:
     }
     int CountInLog(const QString& line) { return int(Log().count(line)); }
 
-    // The main window: the first window of that title that none of the earlier instances owns.
-    quint64 FindWindow(std::set<quint64>& taken)
+    // The main window: the one of that title that this instance's session shows.
+    quint64 FindWindow()
     {
-        if (window)
-            return window;
-        for (quint64 candidate : NativeWindowUtils::GetWindowList())
-            if (!taken.contains(candidate) && NativeWindowUtils::GetWindowTitle(candidate) == kWindowTitle) {
-                taken.insert(candidate);
-                return window = candidate;
-            }
-        return 0;
+        if (!window)
+            window = FindSessionWindow(kWindowTitle, group);
+        return window;
     }
     quint64 Window() const { return window; }
     // Closes the window as a user does and waits for the program and its profile to end; a close

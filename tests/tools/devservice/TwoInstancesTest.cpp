@@ -69,7 +69,6 @@ protected:
 
     QTemporaryDir data;
     DevServiceProgram service{data.path()};
-    std::set<quint64> windows;
 };
 
 TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
@@ -78,7 +77,7 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     GuestInstance first(service, QStringLiteral("Guest 1"));
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(Logs(first, QStringLiteral("Screen: live room")));
-    ASSERT_TRUE(WaitFor([&] { return first.FindWindow(windows) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return first.FindWindow() != 0; }));
     ASSERT_TRUE(PlaceWindow(first.Window(), QPoint(0, 0)));
     ShowsMovingTiles(first, 1);
 
@@ -86,7 +85,7 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     GuestInstance second(service, QStringLiteral("Guest 2"));
     ASSERT_TRUE(second.Started());
     ASSERT_TRUE(Logs(second, QStringLiteral("Screen: live room")));
-    ASSERT_TRUE(WaitFor([&] { return second.FindWindow(windows) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return second.FindWindow() != 0; }));
     // Beside the first, as a user would place it: what the X server keeps of a covered window is undefined.
     ASSERT_TRUE(PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0)));
     ASSERT_FALSE(WindowOnScreen(second.Window()).intersects(WindowOnScreen(first.Window())));
