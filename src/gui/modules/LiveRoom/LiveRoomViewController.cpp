@@ -8,6 +8,7 @@
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/StageDrawingsBinder.h"
+#include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -60,6 +61,8 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     if (!engine || !room)
         return nullptr;
+    // The screen's tiles are made when it is shown; their document is compiled meanwhile, off this thread.
+    StreamController::PreloadDocument(engine);
     return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument),
                                                  [window, room = room.get()](QQuickItem* item) {
                                                      if (auto* view = qobject_cast<LiveRoomViewController*>(item))

@@ -89,6 +89,16 @@ StreamController* StreamController::Create(QQmlEngine* engine, std::shared_ptr<S
     return controller;
 }
 
+void StreamController::PreloadDocument(QQmlEngine* engine)
+{
+    static constexpr const char* kPreloadName = "streamTileDocumentPreload";
+    if (!engine || engine->findChild<QQmlComponent*>(QLatin1String(kPreloadName), Qt::FindDirectChildrenOnly))
+        return;
+    // Parented to the engine: the engine keeps the compiled document while anything refers to it.
+    auto* preload = new QQmlComponent(engine, QUrl(QString::fromLatin1(kDocument)), QQmlComponent::Asynchronous, engine);
+    preload->setObjectName(QLatin1String(kPreloadName));
+}
+
 StreamController::StreamController(QQuickItem* parent) : VideoFrameController(parent) {}
 
 StreamController::~StreamController()

@@ -100,6 +100,10 @@ public:
     // Plain-engine form for owners that hold the engine themselves.
     static StreamController* Create(QQmlEngine* engine, std::shared_ptr<StreamItem> item, QObject* parent,
                                     QQuickItem* parentItem, bool detached);
+    // Starts loading the tile document on the engine's loader thread, once per engine, so that the
+    // first tile made later finds it compiled with its imports resolved. The loaded document stays
+    // with the engine.
+    static void PreloadDocument(QQmlEngine* engine);
 
     explicit StreamController(QQuickItem* parent = nullptr);
     ~StreamController() override;

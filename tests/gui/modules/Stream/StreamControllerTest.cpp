@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QDir>
@@ -425,5 +426,29 @@ TEST_F(StreamControllerTest, ATileLeavingWithItsInfoPanelOpenLeavesNoHandlerBehi
         ASSERT_TRUE(reached(100));
         tile.reset();
         EXPECT_FALSE(reached(400));
+    }
+}
+
+// The tile document is loaded ahead on the engine's loader thread: a component asked for later finds it
+// compiled at once, where an engine without the preload still has it to load.
+TEST_F(StreamControllerTest, APreloadedTileDocumentIsReadyForTheFirstTile)
+{
+    for (const bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "preloaded" : "not preloaded");
+        QQmlEngine fresh;
+        GUI::PrepareQmlEngine(fresh);
+        if (preloaded) {
+            StreamController::PreloadDocument(&fresh);
+            StreamController::PreloadDocument(&fresh); // a second call adds nothing
+            const auto preloads = fresh.findChildren<QQmlComponent*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(preloads.size(), 1);
+            ASSERT_TRUE(WaitFor([&] { return !preloads.front()->isLoading(); }, 30000));
+            ASSERT_TRUE(preloads.front()->isReady()) << preloads.front()->errorString().toStdString();
+        }
+        QQmlComponent later(&fresh, QUrl(QString::fromLatin1(StreamController::kDocument)), QQmlComponent::Asynchronous);
+        EXPECT_EQ(later.isReady(), preloaded);
+        if (!preloaded) {
+            ASSERT_TRUE(WaitFor([&] { return !later.isLoading(); }, 30000));
+        }
     }
 }
