@@ -233,6 +233,9 @@ bool JanusVideoRoomClient::Send(const Message& message, ResponseHandler handler)
         LOG(Logger::Error, kCategory, "Failed to send WebSocket message");
         return false;
     }
+    // Onto the wire now rather than at the next pass of the event loop, which on the GUI thread may
+    // come only after a whole frame: every round trip of a join would wait for one.
+    webSocket_.flush();
     transactions_.emplace(message.transaction, handler);
     LOG(Logger::Debug, kCategory, "Sent WebSocket message (response handler %s): %s",
         GetResponseHandlerName(handler).c_str(), RedactSignalingText(message.json).c_str());

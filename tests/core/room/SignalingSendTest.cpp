@@ -1,0 +1,117 @@
+// The signalling client puts each request on the wire as it sends it. In the program its event loop
+// is the GUI thread's, which may run again only after a whole frame; a request left in the socket's
+// buffer until then adds that frame to every round trip of a join.
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/room/FakeRoomDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/JanusVideoRoomClient.h"
+#include "room/VideoRoom.h"
+#include "room/VideoRoomConnection.h"
+
+namespace Halvoren::Test {
+namespace {
+
+// A WebSocket server on a thread of its own that answers nothing and records every text message, so
+// that the test's thread can wait for one without running its own event loop.
+class RecordingServer : public QThread {
+public:
+    ~RecordingServer() override
+    {
+        quit();
+        wait();
+    }
+
+    // The port once listening, 0 when the server could not listen.
+    quint16 Start()
+    {
+        start();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready; });
+        return port;
+    }
+
+    // Waits, without any event loop of the caller's, until a message holding the text came.
+    bool Received(const std::string& text, std::chrono::seconds bound)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, bound, [&] {
+            for (const std::string& message : messages)
+                if (message.find(text) != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+
+protected:
+    void run() override
+    {
+        QWebSocketServer server(QStringLiteral("recording"), QWebSocketServer::NonSecureMode);
+        server.setSupportedSubprotocols({QStringLiteral("janus-protocol")});
+        const bool listening = server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+            while (QWebSocket* client = server.nextPendingConnection()) {
+                client->setParent(&server);
+                QObject::connect(client, &QWebSocket::textMessageReceived, client, [this](const QString& text) {
+                    std::lock_guard lock(mutex);
+                    messages.push_back(text.toStdString());
+                    changed.notify_all();
+                });
+            }
+        });
+        {
+            std::lock_guard lock(mutex);
+            port = listening ? server.serverPort() : 0;
+            ready = true;
+            changed.notify_all();
+        }
+        if (listening)
+            exec();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;
+    quint16 port = 0;
+    std::vector<std::string> messages;
+};
+
+TEST(SignalingSendTest, ARequestLeavesWithoutTheSenderReturningToItsEventLoop)
+{
+    RecordingServer server;
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    auto delegate = std::make_shared<FakeRoomDelegate>("4701", "frank", "5a1c0e7e-1d2b-4c3d-9e4f-frank|frank");
+    ServerConnectionParameters serverParameters;
+    serverParameters.signalingUrl = "ws://127.0.0.1:" + std::to_string(port);
+    serverParameters.serverKind = 3;
+    GenericJanusVideoRoomParameters parameters;
+    parameters.roomId = "4701";
+    auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate,
+                                                            serverParameters, parameters, false, SubscriptionOptions());
+    connection->Init();
+    ASSERT_TRUE(connection->Connect());
+    // The session is asked for from the event loop, once the socket is open.
+    ASSERT_TRUE(WaitFor([&] { return server.Received("\"janus\":\"create\"", std::chrono::seconds(0)); }));
+
+    // This thread sends and then only waits: nothing of its event loop runs until the server has it.
+    ASSERT_NE(connection->GetSignalingClient(), nullptr);
+    ASSERT_TRUE(connection->GetSignalingClient()->DestroySession(0));
+    EXPECT_TRUE(server.Received("\"janus\":\"destroy\"", std::chrono::seconds(30)));
+
+    connection->Disconnect();
+    connection->Terminate();
+}
+
+} // namespace
+} // namespace Halvoren::Test
