@@ -3,7 +3,8 @@
 # core and the targets only) in build-fuzz and runs each: first every file of its corpus under
 # fuzz/corpus (the crashes found before stay fixed), then a search of HALVOREN_FUZZ_SECONDS (12) seconds.
 # New inputs go to build-fuzz/corpus, crash inputs to build-fuzz/crashes; nothing is written into the
-# clone. fuzz.sh [target...] runs the targets named, every target without arguments.
+# clone. fuzz.sh [target...] runs the targets named, every target without arguments, HALVOREN_JOBS
+# (the cores) of them at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${HALVOREN_FUZZ_BUILD:-$root/build-fuzz}
@@ -28,24 +29,49 @@ fi
 export LSAN_OPTIONS=suppressions="$root/tests/support/leak-suppressions.txt":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/crashes"
-failed=()
-total=0
-for target in "${targets[@]}"; do
-  work="$dir/corpus/$target"
+jobs=${HALVOREN_JOBS:-$(nproc)}
+
+# fuzz_one <target>: its corpus, then the search; its summary line goes to <target>.result, and the
+# log's tail too when it found a crash.
+fuzz_one() {
+  local target=$1 work="$dir/corpus/$1" log="$dir/$1.log" result="$dir/$1.result"
   mkdir -p "$work"
-  log="$dir/$target.log"
   # Inputs larger than the largest seed are not tried; a single input may take 30 s (a media file's
   # open and decode under the sanitizers on a loaded machine).
   if "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$dir/crashes/$target-" "$work" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    total=$((total + ${runs:-0}))
     printf '%-24s %9s executions in %s s, corpus %s files\n' "$target" "${runs:-?}" "$seconds" \
-      "$(find "$work" "$root/fuzz/corpus/$target" -type f | wc -l)"
+      "$(find "$work" "$root/fuzz/corpus/$target" -type f | wc -l)" >"$result"
   else
+    { printf '%-24s FAILED, its log:\n' "$target"; grep -v '^#[0-9]' "$log" | tail -n 60; } >"$result"
+  fi
+}
+
+# As many targets at once as there are cores (each fuzzer is one process on one core), so the stage
+# takes about targets x seconds / cores.
+rm -f "$dir"/*.result
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+total=0
+for target in "${targets[@]}"; do
+  cat "$dir/$target.result"
+  if grep -q '^[^ ]* *FAILED' "$dir/$target.result"; then
     failed+=("$target")
-    printf '%-24s FAILED, its log:\n' "$target"
-    grep -v '^#[0-9]' "$log" | tail -n 60
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$target.log")
+    total=$((total + ${runs:-0}))
   fi
 done
 printf 'fuzz: %s executions in all\n' "$total"
