@@ -16,6 +16,7 @@
 
 #include "NativeWindowUtils.h"
 #include "config/Configuration.h"
+#include "support/gui/RootWindowList.h"
 
 namespace Halvoren::Test {
 
@@ -52,22 +53,10 @@ inline xcb_atom_t Atom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
-// The top-level windows the window manager took on (_NET_CLIENT_LIST), asked on a connection of
-// the test's own; empty without a window manager.
-inline std::vector<quint64> ManagedWindows()
+// The top-level windows the window manager took on, in the order they came.
+inline std::vector<uint32_t> ManagedWindows()
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    std::vector<quint64> windows;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        windows.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    xcb_disconnect(c);
-    return windows;
+    return RootWindowList("_NET_CLIENT_LIST");
 }
 
 // The process that made the window, as the window says (_NET_WM_PID); 0 when it does not say.

@@ -10,28 +10,14 @@
 #include <xcb/xcb.h>
 
 #include "support/WaitFor.h"
+#include "support/gui/RootWindowList.h"
 
 namespace Halvoren::Test {
 
-// The clients the window manager lists, bottom to top, asked on a connection of the test's own.
+// The clients the window manager lists, bottom to top.
 inline std::vector<uint32_t> ClientList()
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_CLIENT_LIST_STACKING";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    auto* reply = atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
-                                                nullptr)
-                       : nullptr;
-    std::vector<uint32_t> clients;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        clients.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    free(atom);
-    xcb_disconnect(c);
-    return clients;
+    return RootWindowList("_NET_CLIENT_LIST_STACKING");
 }
 
 // The window manager has taken the window on (framed or not) once it lists it.
