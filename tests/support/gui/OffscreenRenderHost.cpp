@@ -29,19 +29,9 @@ OffscreenRenderHost::OffscreenRenderHost(std::shared_ptr<Device> device, VkExten
     f->vkGetDeviceQueue(d, device_->queueFamilyIndices.graphics, 0, &graphicsQueue_);
     f->vkGetDeviceQueue(d, device_->queueFamilyIndices.transfer, 0, &transferQueue_);
 
-    // Earlier work on the queue (uploads recorded into the pass's own buffer, the last read-back)
-    // before this pass, and the pass before the read-back.
-    const std::vector<VkSubpassDependency> dependencies = {
-        {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-         kDrawStages, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-         VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT
-             | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-         0},
-        {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, 0},
-    };
     VkResult result = VK_SUCCESS;
-    renderPass_ = CreateColourRenderPass(f, d, kFormat, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dependencies, &result);
+    renderPass_ = CreateColourRenderPass(f, d, kFormat, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *GetRenderPassDependencies(),
+                                         &result);
 
     for (uint32_t i = 0; i < imageCount; ++i) {
         auto image = std::make_unique<Image>();
@@ -64,6 +54,21 @@ OffscreenRenderHost::OffscreenRenderHost(std::shared_ptr<Device> device, VkExten
         f->vkCreateFence(d, &fenceInfo, nullptr, &image->fence);
         images_.push_back(std::move(image));
     }
+}
+
+std::optional<std::vector<VkSubpassDependency>> OffscreenRenderHost::GetRenderPassDependencies() const
+{
+    // Earlier work on the queue (uploads recorded into the pass's own buffer, the last read-back)
+    // before this pass, and the pass before the read-back.
+    return std::vector<VkSubpassDependency>{
+        {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+         kDrawStages, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+         VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT
+             | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+         0},
+        {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, 0},
+    };
 }
 
 OffscreenRenderHost::~OffscreenRenderHost()

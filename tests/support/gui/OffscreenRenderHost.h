@@ -61,6 +61,7 @@ public:
     Halvoren::Render::VideoFrameFormat GetBestFrameFormat(const Halvoren::VideoColorCharacteristics& colour) const override;
     void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) override;
     void RequestRenderPassRecording(int imageIndex) override;
+    std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const override;
 
 private:
     struct Image {

@@ -24,18 +24,7 @@ using namespace Halvoren::Render;
 
 namespace {
 
-constexpr const char* kShaderPath = ":/halvoren/gui/resources/shaders/";
 constexpr VkMemoryPropertyFlags kHostMemory = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-
-const char* FragmentShader(RenderSettingsType type)
-{
-    switch (type) {
-    case kRenderSettingsRGB8: return "VideoFrameRGB8.frag.spv";
-    case kRenderSettingsYUV8: return "VideoFrameYUV8.frag.spv";
-    case kRenderSettingsYUV16: return "VideoFrameYUV16.frag.spv";
-    default: return nullptr;
-    }
-}
 
 // Grows a staging buffer to at least size bytes, mapped for good; true when it was (re)created.
 bool EnsureStaging(const std::shared_ptr<Device>& device, Buffer& buffer, VkDeviceSize size)
@@ -75,6 +64,13 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
     if (!hooks_)
         return;
     sinceWindow_.start();
+    // The window's pipelines for the kind the view last showed (8-bit planar before any frame, as
+    // decoded remote video is), so that its first frame finds them made.
+    if (VideoPipelineStore* store = VideoPipelineStore::Of(window)) {
+        const PixelFormat source = controller_ ? controller_->GetSourceFormat() : kPixelFormatYUV8_420;
+        store->Prepare(settingsType_ != kRenderSettingsNone ? settingsType_
+                                                            : RenderUtils::GetSettingsTypeFromBufferFormat(source));
+    }
     connect(hooks_, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
             &VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
     connect(hooks_, &RenderHooks::WillRender, this, &VideoFrameVulkanRenderer::WillRender, Qt::DirectConnection);
@@ -141,7 +137,12 @@ void VideoFrameVulkanRenderer::RequestRenderPassRecording(int index)
 void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
 {
     VulkanRenderHost* window = GetWindow();
-    device_ = window ? window->GetDevice() : nullptr;
+    std::shared_ptr<Device> device = window ? window->GetDevice() : nullptr;
+    if (device != device_) {
+        // A lost device was replaced: what was made on the old one goes with it.
+        DestroyEverything();
+        device_ = std::move(device);
+    }
     if (!controller_)
         return;
     std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
@@ -177,7 +178,7 @@ void VideoFrameVulkanRenderer::WillRender(uint32_t fbIndex, bool isRenderPassUpd
         UpdateRenderResources(fbIndex, false);
         return;
     }
-    BuildPipelines(type);
+    BuildPipelines(type, fbIndex);
 }
 
 void VideoFrameVulkanRenderer::UpdateRecordingParameters()
@@ -368,22 +369,7 @@ void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool forc
         window->RequestRenderPassRecording(int(fbIndex));
 }
 
-VkPipeline VideoFrameVulkanRenderer::CreatePipeline(VkPipelineLayout layout, VkShaderModule fragment)
-{
-    VulkanRenderHost* window = GetWindow();
-    VkShaderModule vertex = shaderModules_.empty() ? VK_NULL_HANDLE : shaderModules_.front();
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    // A frame kind without a shader ends here too, as a failed creation.
-    const VkResult result = window ? VulkanTools::CreateQuadPipeline(device_.get(), pipelineCache_, layout,
-                                                                      *window->GetRenderPass(), vertex, fragment,
-                                                                      VulkanTools::QuadBlend::Replace, true, {}, pipeline)
-                                   : VK_ERROR_INITIALIZATION_FAILED;
-    if (result != VK_SUCCESS)
-        VulkanTools::LogVkResult(result, __FILE__, __LINE__, "CreateRasterPipeline");
-    return pipeline;
-}
-
-void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
+void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type, uint32_t fbIndex)
 {
     VulkanRenderHost* window = GetWindow();
     if (!window)
@@ -394,6 +380,10 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
     ++pipelineBuildCount_;
     QElapsedTimer built;
     built.start();
+    bool madeAhead = false;
+    VideoPipelineStore* store = VideoPipelineStore::Of(window);
+    pipelines_ = store ? store->Get(type, &madeAhead) : nullptr;
+    const qint64 pipelinesMs = built.elapsed();
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkDevice d = device_->logicalDevice;
     if (vertexBuffer_.buffer == VK_NULL_HANDLE)
@@ -405,49 +395,9 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
         if (!images_[i])
             images_[i] = std::make_unique<ImageResources>();
         RenderUtils::CreateSettingsBuffer(device_, images_[i]->uniform, type);
-        UpdateRenderResources(i, true);
+        // A new uniform buffer takes the settings even when they did not change.
+        images_[i]->settingsChanged = true;
     }
-
-    VkPipelineCacheCreateInfo cacheInfo{};
-
-    cacheInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
-    CHECK_VK(f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_), "CreatePipelineCache");
-
-    const VkDescriptorSetLayoutBinding settingsBinding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1,
-                                                       VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-    VkDescriptorSetLayoutBinding frameBindings[3];
-    for (uint32_t i = 0; i < 3; ++i)
-        frameBindings[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
-    VkDescriptorSetLayoutCreateInfo layoutInfo{};
-    layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    layoutInfo.bindingCount = 1;
-    layoutInfo.pBindings = &settingsBinding;
-    CHECK_VK(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &settingsSetLayout_), "CreateDescriptorSetLayout");
-    layoutInfo.bindingCount = type == kRenderSettingsRGB8 ? 1 : 3;
-    layoutInfo.pBindings = frameBindings;
-    CHECK_VK(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &frameSetLayout_), "CreateDescriptorSetLayout");
-    const VkDescriptorSetLayout frameLayouts[2] = {settingsSetLayout_, frameSetLayout_};
-    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
-    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    pipelineLayoutInfo.setLayoutCount = 2;
-    pipelineLayoutInfo.pSetLayouts = frameLayouts;
-    CHECK_VK(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &framePipelineLayout_),
-             "CreateDescriptorSetLayout");
-    pipelineLayoutInfo.setLayoutCount = 1;
-    CHECK_VK(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &fillPipelineLayout_),
-             "CreateDescriptorSetLayout");
-
-    const std::string path = kShaderPath;
-    shaderModules_.push_back(VulkanTools::LoadShaderModule(device_.get(), path + "VideoFrame.vert.spv"));
-    VkShaderModule fill = VulkanTools::LoadShaderModule(device_.get(), path + "VideoFrameFillBackground.frag.spv");
-    shaderModules_.push_back(fill);
-    VkShaderModule fragment = VK_NULL_HANDLE;
-    if (const char* name = FragmentShader(type)) {
-        fragment = VulkanTools::LoadShaderModule(device_.get(), path + name);
-        shaderModules_.push_back(fragment);
-    }
-    framePipeline_ = CreatePipeline(framePipelineLayout_, fragment);
-    fillPipeline_ = CreatePipeline(fillPipelineLayout_, fill);
 
     const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, n},
                                            {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 3 * n}};
@@ -456,9 +406,10 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
     poolInfo.maxSets = 3 * n;
     poolInfo.poolSizeCount = 2;
     poolInfo.pPoolSizes = sizes;
-    CHECK_VK(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_), "CreateDescriptorPool");
+    if (pipelines_)
+        CHECK_VK(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_), "CreateDescriptorPool");
     if (descriptorPool_ != VK_NULL_HANDLE && n > 0) {
-        std::vector<VkDescriptorSetLayout> layouts(n, settingsSetLayout_);
+        std::vector<VkDescriptorSetLayout> layouts(n, pipelines_->settingsSetLayout);
         VkDescriptorSetAllocateInfo allocation{};
         allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
         allocation.descriptorPool = descriptorPool_;
@@ -466,7 +417,7 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
         allocation.pSetLayouts = layouts.data();
         settingsDescriptorSets_.resize(n);
         CHECK_VK(f->vkAllocateDescriptorSets(d, &allocation, settingsDescriptorSets_.data()), "CreateDescriptorSets");
-        layouts.assign(n, frameSetLayout_);
+        layouts.assign(n, pipelines_->frameSetLayout);
         frameDescriptorSets_.resize(n);
         CHECK_VK(f->vkAllocateDescriptorSets(d, &allocation, frameDescriptorSets_.data()), "CreateDescriptorSets");
         for (uint32_t i = 0; i < n; ++i) {
@@ -474,10 +425,14 @@ void VideoFrameVulkanRenderer::BuildPipelines(RenderSettingsType type)
             WriteSettingsSet(i);
         }
     }
+    // This image shows the frame now; the others are set up when they come up (they are stale).
+    UpdateRenderResources(fbIndex, true);
     pipelineCreated_ = true;
     if (pipelineBuildCount_ == 1)
-        LOG(Logger::Info, "Renderer", "Video view: pipelines built in %lld ms, %lld ms after it was given its window",
-            built.elapsed(), sinceWindow_.isValid() ? sinceWindow_.elapsed() : -1);
+        LOG(Logger::Info, "Renderer",
+            "Video view: pipelines built in %lld ms (pipelines %lld ms, %s), %lld ms after it was given its window",
+            built.elapsed(), pipelinesMs, madeAhead ? "made ahead" : "made now",
+            sinceWindow_.isValid() ? sinceWindow_.elapsed() : -1);
     RequestRenderPassRecording(-1);
 }
 
@@ -534,8 +489,9 @@ void VideoFrameVulkanRenderer::OnTransferRecording(uint32_t fbIndex, VkCommandBu
 void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order)
 {
     if (!pipelineCreated_ || !device_ || !currentFrame_ || !cmdBuffer || fbIndex >= settingsDescriptorSets_.size()
-        || framePipeline_ == VK_NULL_HANDLE)
+        || !pipelines_ || pipelines_->framePipeline == VK_NULL_HANDLE)
         return;
+    const VideoPipelines& pipelines = *pipelines_;
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkCommandBuffer cb = *cmdBuffer;
     const float dpr = recordingParameters_.devicePixelRatio;
@@ -559,15 +515,15 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
             bound = true;
         }
         const QRectF rect = PhysicalTargetRect(target, dpr);
-        if (target.scaleMode != kFrameScaleModeStretch && fillPipeline_ != VK_NULL_HANDLE) {
-            f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, fillPipeline_);
-            f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, fillPipelineLayout_, 0, 1,
+        if (target.scaleMode != kFrameScaleModeStretch && pipelines.fillPipeline != VK_NULL_HANDLE) {
+            f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipeline);
+            f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipelineLayout, 0, 1,
                                        &settingsDescriptorSets_[fbIndex], 1, &dynamicOffset);
             draw(rect, target);
         }
         const VkDescriptorSet sets[2] = {settingsDescriptorSets_[fbIndex], frameDescriptorSets_[fbIndex]};
-        f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, framePipeline_);
-        f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, framePipelineLayout_, 0, 2, sets, 1,
+        f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipeline);
+        f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipelineLayout, 0, 2, sets, 1,
                                    &dynamicOffset);
         draw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target);
     }
@@ -579,25 +535,13 @@ void VideoFrameVulkanRenderer::DestroyPipeline()
         return;
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkDevice d = device_->logicalDevice;
+    // Nothing in flight may still use the sets, nor the pipelines once this view lets go of them last.
     f->vkDeviceWaitIdle(d);
-    f->vkDestroyPipeline(d, framePipeline_, nullptr);
-    f->vkDestroyPipeline(d, fillPipeline_, nullptr);
-    f->vkDestroyPipelineLayout(d, framePipelineLayout_, nullptr);
-    f->vkDestroyPipelineLayout(d, fillPipelineLayout_, nullptr);
-    f->vkDestroyDescriptorSetLayout(d, settingsSetLayout_, nullptr);
-    f->vkDestroyDescriptorSetLayout(d, frameSetLayout_, nullptr);
     f->vkDestroyDescriptorPool(d, descriptorPool_, nullptr);
-    f->vkDestroyPipelineCache(d, pipelineCache_, nullptr);
-    for (VkShaderModule module : shaderModules_)
-        f->vkDestroyShaderModule(d, module, nullptr);
-    framePipeline_ = fillPipeline_ = VK_NULL_HANDLE;
-    framePipelineLayout_ = fillPipelineLayout_ = VK_NULL_HANDLE;
-    settingsSetLayout_ = frameSetLayout_ = VK_NULL_HANDLE;
     descriptorPool_ = VK_NULL_HANDLE;
-    pipelineCache_ = VK_NULL_HANDLE;
     settingsDescriptorSets_.clear();
     frameDescriptorSets_.clear();
-    shaderModules_.clear();
+    pipelines_.reset();
     pipelineCreated_ = false;
 }
 

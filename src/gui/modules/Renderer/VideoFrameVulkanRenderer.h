@@ -15,6 +15,7 @@
 #include "modules/Renderer/FrameRateCounter.h"
 #include "modules/Renderer/VideoFrameRenderPass.h"
 #include "modules/Renderer/VideoFrameRenderTarget.h"
+#include "modules/Renderer/VideoPipelineStore.h"
 #include "render/Buffer.h"
 #include "render/RenderUtils.h"
 #include "render/Texture.h"
@@ -33,7 +34,8 @@ class VulkanRenderHost;
 // through its hooks: takes the view's next converted frame, keeps per swap-chain image a set of staging
 // buffers, plane textures, a uniform buffer and descriptor sets, records the staging-to-texture copies into
 // the image's transfer command buffer and the frame quad (after a black background for fit and fill) into
-// its render pass. An image's staging buffers and uniforms are written only in WillRender for that image,
+// its render pass. The pipelines come from the window's VideoPipelineStore, shared with its other views and
+// asked for ahead when the view is given the window. An image's staging buffers and uniforms are written only in WillRender for that image,
 // when its previous submission has finished, so a copy in flight never reads a half-written frame.
 // Threads: everything on the GUI thread (the hooks are direct connections from the window's render step);
 // renderTargetMutex_ guards additionalRenderTarget_ (set from the view's sync step); enabled_ is atomic.
@@ -69,8 +71,10 @@ public:
     Halvoren::Render::RenderSettingsType GetSettingsType() const { return settingsType_; }
     const VideoFrameRenderPassRecordingParameters& GetRecordingParameters() const { return recordingParameters_; }
     VkBuffer GetStagingBuffer(uint32_t image, int plane) const;
-    // Number of pipeline builds so far.
+    // Number of times the view set itself up for a frame kind or a new pass so far.
     int GetPipelineBuildCount() const { return pipelineBuildCount_; }
+    // The window's pipelines the view draws with; null before its first frame.
+    std::shared_ptr<const VideoPipelines> GetPipelines() const { return pipelines_; }
 
 Q_SIGNALS:
     void FrameChanged();
@@ -103,8 +107,7 @@ private:
     bool UploadToStaging(ImageResources& image);
     void UpdateRenderResources(uint32_t fbIndex, bool force);
     void UpdateRecordingParameters();
-    void BuildPipelines(Halvoren::Render::RenderSettingsType type);
-    VkPipeline CreatePipeline(VkPipelineLayout layout, VkShaderModule fragment);
+    void BuildPipelines(Halvoren::Render::RenderSettingsType type, uint32_t fbIndex);
     void WriteFrameSet(uint32_t index);
     void WriteSettingsSet(uint32_t index);
     void MarkStale(int index);
@@ -117,17 +120,10 @@ private:
     QPointer<RenderHooks> hooks_;
     bool pipelineCreated_ = false;
     std::shared_ptr<Halvoren::Render::Device> device_;
-    VkPipelineCache pipelineCache_ = VK_NULL_HANDLE;
-    VkPipeline framePipeline_ = VK_NULL_HANDLE;
-    VkPipeline fillPipeline_ = VK_NULL_HANDLE;
-    VkPipelineLayout framePipelineLayout_ = VK_NULL_HANDLE;
-    VkPipelineLayout fillPipelineLayout_ = VK_NULL_HANDLE;
+    std::shared_ptr<const VideoPipelines> pipelines_;
     VkDescriptorPool descriptorPool_ = VK_NULL_HANDLE;
-    VkDescriptorSetLayout settingsSetLayout_ = VK_NULL_HANDLE;
-    VkDescriptorSetLayout frameSetLayout_ = VK_NULL_HANDLE;
     std::vector<VkDescriptorSet> settingsDescriptorSets_;
     std::vector<VkDescriptorSet> frameDescriptorSets_;
-    std::vector<VkShaderModule> shaderModules_;
     Halvoren::Render::Buffer vertexBuffer_;
     Halvoren::Render::RenderSettingsType settingsType_ = Halvoren::Render::kRenderSettingsNone;
     std::vector<std::unique_ptr<ImageResources>> images_;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <vulkan/vulkan.h>
 
@@ -99,4 +100,8 @@ public:
     virtual void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) = 0;
     // Re-record the image's command buffers before its next use; -1 for every image. Out of range: ignored.
     virtual void RequestRenderPassRecording(int imageIndex) = 0;
+    // The dependencies the host's pass is made with (CreateColourRenderPass of the surface format): a pass
+    // made alike is compatible with every pass of the host, so its video pipelines can be built ahead on a
+    // pass of their own, off the host's thread. None: only the host's current pass will do.
+    virtual std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const { return std::nullopt; }
 };

@@ -631,7 +631,7 @@ void VulkanWindow::ReleaseSwapChain()
     swapChain_ = VK_NULL_HANDLE;
 }
 
-bool VulkanWindow::CreateDefaultRenderPass()
+std::optional<std::vector<VkSubpassDependency>> VulkanWindow::GetRenderPassDependencies() const
 {
     // The image's layout change waits for the semaphore the submission waited on at this stage (the
     // acquire's, or the uploads' that waited for it), not for the top of the pipe.
@@ -642,9 +642,14 @@ bool VulkanWindow::CreateDefaultRenderPass()
                                          0,
                                          VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                                          0};
+    return std::vector<VkSubpassDependency>{dependency};
+}
+
+bool VulkanWindow::CreateDefaultRenderPass()
+{
     VkResult result = VK_SUCCESS;
     renderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
-                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, {dependency}, &result);
+                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, *GetRenderPassDependencies(), &result);
     return Check(result, __LINE__, "CreateDefaultRenderPass");
 }
 

@@ -77,6 +77,7 @@ public:
     Halvoren::Render::VideoFrameFormat GetBestFrameFormat(const Halvoren::VideoColorCharacteristics& colour) const override;
     void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) override;
     void RequestRenderPassRecording(int imageIndex) override;
+    std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const override;
 
     std::shared_ptr<Halvoren::Render::VulkanContext> GetContext() const { return context_; }
     // A non-finite or non-positive value is refused (logged); the setting keeps its value.
