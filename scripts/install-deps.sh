@@ -15,8 +15,9 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qt5compat-graphicaleffects
-  # web pages inside windows (support chat, web sign-in): Qt WebView over Qt WebEngine
-  qml6-module-qtwebview qml6-module-qtwebengine
+  # web pages inside windows (support chat, web sign-in): Qt WebView over Qt WebEngine, whose backend
+  # is a plugin of its own package (without it a web view stays blank)
+  qml6-module-qtwebview qml6-module-qtwebengine qt6-webview-plugins
   # GUI: QML tests, fonts and icons the resources are made from, a window manager for window tests
   qml6-module-qttest fonts-inter fonts-dejavu-core adwaita-icon-theme openbox x11-utils
   # media
