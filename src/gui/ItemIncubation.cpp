@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <algorithm>
 
 #include "log/Logger.h"
 
@@ -9,21 +10,33 @@ namespace GUI {
 
 namespace {
 // Long enough to make progress, short enough that a reply waiting behind a slice is not noticed.
-constexpr int kSliceMs = 4;
+constexpr qint64 kShortestSliceMs = 4;
+// About a frame of the software renderer on a busy machine.
+constexpr qint64 kLongestSliceMs = 25;
 } // namespace
 
 SlicedIncubationController::SlicedIncubationController()
 {
     slices_.setInterval(0);
-    QObject::connect(&slices_, &QTimer::timeout, this, [this] { incubateFor(kSliceMs); });
+    QObject::connect(&slices_, &QTimer::timeout, this, &SlicedIncubationController::Slice);
 }
 
 void SlicedIncubationController::incubatingObjectCountChanged(int count)
 {
-    if (count > 0)
-        slices_.start();
-    else
+    if (count <= 0) {
         slices_.stop();
+    } else if (!slices_.isActive()) {
+        sinceLastSlice_.invalidate();
+        slices_.start();
+    }
+}
+
+void SlicedIncubationController::Slice()
+{
+    // What the thread did since the last slice: nothing when it is idle, a frame or more while it renders.
+    const qint64 elsewhere = sinceLastSlice_.isValid() ? sinceLastSlice_.elapsed() : 0;
+    incubateFor(int(std::clamp(elsewhere, kShortestSliceMs, kLongestSliceMs)));
+    sinceLastSlice_.start();
 }
 
 ItemIncubation::ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup)

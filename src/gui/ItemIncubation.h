@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlComponent>
 #include <QQmlIncubator>
@@ -12,8 +13,12 @@ class QUrl;
 
 namespace GUI {
 
-// Drives an engine's asynchronous creations on the GUI thread a few milliseconds at a time, between
-// the thread's other events, so that making a large document does not hold up replies meanwhile.
+// Drives an engine's asynchronous creations on the GUI thread in slices between the thread's other
+// events, so that making a large document does not hold up replies meanwhile. On an idle thread the
+// slices are short and follow one another; while frames render back to back, a slice lasts as long as
+// the thread spent elsewhere since the last one (up to a bound), so that a document made ahead gets
+// about half of the thread rather than a few milliseconds a frame, and a reply waits behind a slice
+// no longer than it would behind a frame.
 class SlicedIncubationController : public QObject, public QQmlIncubationController {
 public:
     SlicedIncubationController();
@@ -22,7 +27,10 @@ protected:
     void incubatingObjectCountChanged(int count) override;
 
 private:
+    void Slice();
+
     QTimer slices_;
+    QElapsedTimer sinceLastSlice_;
 };
 
 // A document's root item made ahead of its use through the engine's incubation controller, out of any

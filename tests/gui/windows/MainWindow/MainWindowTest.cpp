@@ -1,6 +1,8 @@
 // The main window on the real Vulkan window, the fake service and the shell's own table (credentials in a
 // private keyring): where Start leads, when screens load, what is saved and what the shell is asked.
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -356,7 +358,10 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     const qsizetype loads = loaded.size();
     window->LoadLobbyView(hash, RoomMode::Conference, false);
     EXPECT_EQ(loaded.size(), loads);
+    HT::LogTail log;
     window->LoadLiveRoomView();
+    // The screen shown is the one made ahead, not one made now.
+    EXPECT_TRUE(log.Contains("(made ahead)")) << log.Text();
     EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::LiveRoom);
     EXPECT_EQ(window->GetLiveRoom().lock(), room);
     LiveRoomViewController* shown = Find<LiveRoomViewController>();
@@ -374,6 +379,39 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard);
     EXPECT_TRUE(session.expired());
     EXPECT_TRUE(window->GetLiveRoom().expired());
+}
+
+// A session that ends while its live room screen is still being made ahead takes the screen with it:
+// the incubation is aborted and nothing of it stays for the next session.
+TEST_F(MainWindowTest, ASessionEndedWhileItsScreenIsMadeAheadFreesIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> end;
+    };
+    const std::vector<Case> cases{
+        {"the lobby is left", [](MainWindow& w) { w.LoadDashboard(); }},
+        {"the connection fails", [](MainWindow& w) { w.HandleRoomConnectionFailure(0); }},
+    };
+    const std::string hash = "hash-ended";
+    AnswerAccess(hash);
+    for (const Case& c : cases) {
+        OnTheDashboard();
+        window->LoadLobbyView(hash, RoomMode::Conference, false);
+        ASSERT_EQ(window->GetCurrentScreen(), MainWindowScreen::Lobby) << c.name;
+        const std::weak_ptr<LiveRoom> session = window->GetLiveRoom();
+        const std::shared_ptr<LiveRoom> room = session.lock();
+        ASSERT_TRUE(room) << c.name;
+        QQmlIncubationController* incubation = window->GetEngine()->incubationController();
+        ASSERT_NE(incubation, nullptr) << c.name;
+        ASSERT_FALSE(room->IsLiveRoomViewMadeAhead()) << c.name;
+        ASSERT_GT(incubation->incubatingObjectCount(), 0) << c.name;
+        c.end(*window);
+        EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; })) << c.name;
+        EXPECT_EQ(incubation->incubatingObjectCount(), 0) << c.name;
+        EXPECT_FALSE(room->IsLiveRoomViewMadeAhead()) << c.name;
+        EXPECT_EQ(Find<LiveRoomViewController>(), nullptr) << c.name;
+    }
 }
 
 TEST_F(MainWindowTest, ALobbyWhoseStartFailsShowsTheErrorInsteadOfWaiting)
