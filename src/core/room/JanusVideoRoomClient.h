@@ -150,9 +150,15 @@ public:
     Message ComposeListParticipantsMessage();
     Message ComposeJoinAsPublisherMessage(uint64_t handleId, const std::string& streamId,
                                           const std::string& displayName);
+    // Our camera's publication starts with the subscriptions, not after them: it and each subscription
+    // have a handle of their own, which the server serves independently.
     void StartPrimaryOutgoingStreamIfNeeded();
-    // A stream's peer connection came up or failed (Qt main thread). The join completes once the
-    // primary stream is up and fails when it cannot come up; a failed subscription is not waited for.
+    // No subscription is outstanding (each came up, failed or timed out).
+    void OnSubscriptionsSettled();
+    // The join completes once the primary stream is up and no subscription is outstanding.
+    void CompleteJoinIfReady();
+    // A stream's peer connection came up or failed (Qt main thread). The join fails when the primary
+    // stream cannot come up; a failed subscription is not waited for.
     void OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected);
 
     // Stream plug-in messages.
@@ -258,7 +264,7 @@ private:
     void WatchPrimaryStreamSetup();
     // A subscription that cannot come up is settled at once, so that our camera is not held back for it.
     void GiveUpSubscription(const std::string& participantId);
-    // After a subscription settled: publish the camera once none is outstanding, else go on subscribing.
+    // After a subscription settled: the join goes on once none is outstanding, else subscribing goes on.
     void ContinueAfterSubscription(bool allComplete);
     // Janus answered a subscription with "No such feed": the handle is let go, the subscription settled,
     // and a new one asked for after a back-off that doubles with each attempt, up to a bound.

@@ -243,16 +243,35 @@ bool JanusVideoRoomClient::HandlePrimaryJoinRoomResponse(const json& message)
         std::lock_guard lock(participantsMutex_);
         empty = remoteParticipants_.empty();
     }
+    // The subscriptions' requests go first; our camera's offer is made while they are answered.
     if (subscriptionsEnabled_ && !empty) {
         SubscribeToIncomingStreamsIfNeeded();
-    } else if (subscriptionsEnabled_) {
-        LOG(Logger::Debug, kCategory, "No streams found to subscribe to");
         StartPrimaryOutgoingStreamIfNeeded();
     } else {
-        LOG(Logger::Debug, kCategory, "Skipping subscriptions as disabled");
+        LOG(Logger::Debug, kCategory,
+            subscriptionsEnabled_ ? "No streams found to subscribe to" : "Skipping subscriptions as disabled");
         StartPrimaryOutgoingStreamIfNeeded();
+        OnSubscriptionsSettled();
     }
     return true;
+}
+
+void JanusVideoRoomClient::OnSubscriptionsSettled()
+{
+    participantCheckEnabled_ = true;
+    StartPrimaryOutgoingStreamIfNeeded();
+    CompleteJoinIfReady();
+}
+
+void JanusVideoRoomClient::CompleteJoinIfReady()
+{
+    if (joinSequenceComplete_ || !primaryStreamSetupStarted_)
+        return;
+    if (publishPrimaryStream_ && !(primaryStreamPublished_ && primaryStreamConnected_))
+        return;
+    if (subscriptionsEnabled_ && !SubscriptionsComplete())
+        return;
+    CompleteJoinSequence(true);
 }
 
 void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
@@ -261,7 +280,6 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
     if (!connection || primaryStreamSetupStarted_)
         return;
     primaryStreamSetupStarted_ = true;
-    participantCheckEnabled_ = true;
     if (joinSequenceComplete_)
         return;
     if (auto record = GetOutgoingStreamInfo(primaryStreamId_))
@@ -288,7 +306,7 @@ void JanusVideoRoomClient::StartPrimaryOutgoingStreamIfNeeded()
     } else {
         LOG(Logger::Debug, kCategory, "Skipping primary outgoing stream setup");
         connection->AddOutgoingStream(primaryStreamId_);
-        CompleteJoinSequence(true);
+        CompleteJoinIfReady();
     }
 }
 
@@ -315,8 +333,7 @@ void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId
             return;
         }
         primaryStreamConnected_ = true;
-        if (primaryStreamPublished_)
-            CompleteJoinSequence(true);
+        CompleteJoinIfReady();
         return;
     }
     if (connected)
@@ -351,7 +368,7 @@ void JanusVideoRoomClient::ContinueAfterSubscription(bool allComplete)
 {
     if (allComplete) {
         LOG(Logger::Debug, kCategory, "All subscriptions complete");
-        StartPrimaryOutgoingStreamIfNeeded();
+        OnSubscriptionsSettled();
     } else {
         SubscribeToIncomingStreamsIfNeeded();
     }

@@ -309,7 +309,7 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
     RemoveTimedOutSubscriptions();
     if (SubscriptionsComplete()) {
         LOG(Logger::Debug, kCategory, "All subscriptions complete");
-        StartPrimaryOutgoingStreamIfNeeded();
+        OnSubscriptionsSettled();
         return true;
     }
     LOG(Logger::Debug, kCategory, "Subscribing to any new incoming streams");

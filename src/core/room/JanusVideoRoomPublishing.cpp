@@ -118,11 +118,12 @@ bool JanusVideoRoomClient::HandleOutgoingStreamPublishResponse(const json& messa
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP answer");
     // The room is joined once our camera's connection is up, not when the server has only answered.
-    if (record->streamId == primaryStreamId_)
+    if (record->streamId == primaryStreamId_) {
         primaryStreamPublished_ = true;
-    if ((!roomConnectionReported_ || !joinSequenceComplete_) &&
-        (record->streamId != primaryStreamId_ || primaryStreamConnected_))
+        CompleteJoinIfReady();
+    } else if (!roomConnectionReported_ || !joinSequenceComplete_) {
         CompleteJoinSequence(true);
+    }
     return true;
 }
 

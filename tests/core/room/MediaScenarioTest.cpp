@@ -227,8 +227,17 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     clients.reserve(3);
     Client& alice = Join("4301", "alice");
     ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    const size_t beforeBob = log.Text().size();
     Client& bob = Join("4301", "bob");
     ASSERT_TRUE(WaitFor([&] { return bob.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    // Bob's camera is offered while his subscription to alice comes up, not after it; alice's
+    // subscription to him can only follow his camera.
+    const std::string bobsJoin = log.Text().substr(beforeBob);
+    const size_t offered = bobsJoin.find("Starting primary outgoing stream");
+    const size_t subscribed = bobsJoin.find("Correctly subscribed to publisher");
+    ASSERT_NE(offered, std::string::npos) << bobsJoin;
+    ASSERT_NE(subscribed, std::string::npos) << bobsJoin;
+    EXPECT_LT(offered, subscribed);
     // A generic server names each remote stream by its publisher's participant ID.
     ASSERT_TRUE(WaitFor([&] { return alice.delegate->LastParticipantList().size() == 1 &&
                                      bob.delegate->LastParticipantList().size() == 1; },
