@@ -109,6 +109,13 @@ std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceF
     return std::nullopt;
 }
 
+bool WishNeedsNewSwapChain(const std::vector<VkSurfaceFormatKHR>& usable, VkSurfaceFormatKHR current, uint32_t bitDepth,
+                           bool alpha, const Halvoren::VideoColorCharacteristics& colour, bool supportsEDR)
+{
+    const auto chosen = BestSurfaceFormat(usable, bitDepth, alpha, colour, supportsEDR);
+    return chosen && (chosen->format != current.format || chosen->colorSpace != current.colorSpace);
+}
+
 const std::vector<Halvoren::Render::VideoFrameFormat>& SupportedFrameFormats()
 {
     using P = Halvoren::ColorSpacePrimaries;

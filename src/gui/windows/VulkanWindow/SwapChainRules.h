@@ -39,6 +39,12 @@ std::optional<VkSurfaceFormatKHR> BestSurfaceFormat(const std::vector<VkSurfaceF
                                                     bool alpha, const Halvoren::VideoColorCharacteristics& colour,
                                                     bool supportsEDR);
 
+// Whether a changed wish needs a new swap chain: only when the surface offers a better format for it than
+// the chain's own. A wish the surface cannot meet would make the same chain again (or none), so it keeps
+// the one it has; rebuilding waits for the device to go idle.
+bool WishNeedsNewSwapChain(const std::vector<VkSurfaceFormatKHR>& usable, VkSurfaceFormatKHR current, uint32_t bitDepth,
+                           bool alpha, const Halvoren::VideoColorCharacteristics& colour, bool supportsEDR);
+
 // The frame formats a view may convert into for a window (any bit depth), in order of preference.
 const std::vector<Halvoren::Render::VideoFrameFormat>& SupportedFrameFormats();
 

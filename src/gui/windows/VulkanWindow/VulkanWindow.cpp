@@ -234,6 +234,9 @@ void VulkanWindow::Render()
     }
     Q_EMIT hooks_.WillRecreateSwapChainIfNeeded();
 
+    if (std::exchange(wishChanged_, false) && swapChain_ != VK_NULL_HANDLE && surface == surface_)
+        swapChainOutdated_ |= WishNeedsNewSwapChain();
+
     bool renderPassUpdated = false;
     if (swapChain_ == VK_NULL_HANDLE || surface != surface_ || swapChainOutdated_ || size() != lastSize_
         || devicePixelRatio() != lastPixelRatio_) {
@@ -431,7 +434,17 @@ void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
         offscreenRenderer_->endExternalCommands();
 }
 
-std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface)
+bool VulkanWindow::WishNeedsNewSwapChain()
+{
+    const bool needed = SwapChainRules::WishNeedsNewSwapChain(
+        RefreshSupportedSurfaceFormats(surface_, false), GetSurfaceFormat(), preferredBitDepth_,
+        format().alphaBufferSize() > 0, preferredColour_, NativeWindowUtils::SupportsEDR(winId()));
+    if (!needed)
+        LOG(Logger::Debug, "Render", "The surface has no better format for the wish; the swap chain stays");
+    return needed;
+}
+
+std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged)
 {
     if (surface == VK_NULL_HANDLE || !device_ || !context_->vkGetPhysicalDeviceSurfaceFormatsKHR)
         return {};
@@ -453,9 +466,11 @@ std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkS
             text += " [" + VulkanTools::FormatToString(f.format) + " " + VulkanTools::ColorSpaceToString(f.colorSpace) + "]";
         return text;
     };
-    LOG(Logger::Debug, "Render", "%s: all %s", device_->properties.deviceName, describe(formats).c_str());
+    if (logged)
+        LOG(Logger::Debug, "Render", "%s: all %s", device_->properties.deviceName, describe(formats).c_str());
     formats = SwapChainRules::UsableSurfaceFormats(std::move(formats), format().alphaBufferSize() > 0);
-    LOG(Logger::Info, "Render", "%s: supported %s", device_->properties.deviceName, describe(formats).c_str());
+    if (logged)
+        LOG(Logger::Info, "Render", "%s: supported %s", device_->properties.deviceName, describe(formats).c_str());
     return formats;
 }
 
@@ -703,7 +718,7 @@ void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController* controlle
         if (merged.bitDepth != int(preferredBitDepth_)
             || merged.colorCharacteristics.colorSpacePrimaries != preferredColour_.colorSpacePrimaries
             || merged.colorCharacteristics.transferCharacteristic != preferredColour_.transferCharacteristic)
-            swapChainOutdated_ = true;
+            wishChanged_ = true;
         preferredBitDepth_ = uint32_t(std::max(0, merged.bitDepth));
         preferredColour_ = merged.colorCharacteristics;
     }

@@ -87,7 +87,7 @@ public:
     uint32_t GetSwapChainCreationCount() const { return swapChainCreations_; }
     bool HasSwapChain() const { return swapChain_ != VK_NULL_HANDLE; }
     // The surface's formats the window can use, best last.
-    std::vector<VkSurfaceFormatKHR> RefreshSupportedSurfaceFormats(VkSurfaceKHR surface);
+    std::vector<VkSurfaceFormatKHR> RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged = true);
 
     // True for a lost device, after the shared device was reset (every window then rebuilds).
     bool CheckDeviceLost(VkResult result);
@@ -137,6 +137,8 @@ private:
     bool WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss = true);
     bool Check(VkResult result, int line, const char* function);
     bool IsOnOwnThread(const char* function) const;
+    // Asks the surface again, since what it offers may have changed since the chain was made.
+    bool WishNeedsNewSwapChain();
 
     RenderHooks hooks_;
     std::shared_ptr<QmlVulkanRenderControl> renderControl_;
@@ -156,6 +158,8 @@ private:
     uint32_t preferredBitDepth_ = 8;
     Halvoren::VideoColorCharacteristics preferredColour_ = Halvoren::VideoColorCharacteristics::BT709();
     bool swapChainOutdated_ = true;
+    // The views' wish changed since the last frame: the chain is rebuilt only if that changes its format.
+    bool wishChanged_ = false;
     bool toneMappingWanted_ = true;
     // The views' wishes, merged into the one the swap chain follows.
     WindowRenderSettingsController renderSettingsController_;

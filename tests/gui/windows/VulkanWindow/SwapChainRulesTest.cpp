@@ -160,6 +160,39 @@ TEST(SwapChainRules, BestSurfaceFormat)
     }
 }
 
+// A changed wish rebuilds the chain only when the surface has a better format for it than the chain's.
+TEST(SwapChainRules, WishNeedsNewSwapChain)
+{
+    const auto bt709 = Colour(ColorSpacePrimaries::BT709, TransferCharacteristic::BT709);
+    const auto pq = Colour(ColorSpacePrimaries::BT2020, TransferCharacteristic::SMPTE_ST2084);
+    const auto p3 = Colour(ColorSpacePrimaries::SMPTE_EG432, TransferCharacteristic::IEC61966_2_1);
+    const struct {
+        const char* name;
+        std::vector<VkSurfaceFormatKHR> offered;
+        VkSurfaceFormatKHR current;
+        uint32_t bitDepth;
+        VideoColorCharacteristics colour;
+        bool edr;
+        bool expected;
+    } cases[] = {
+        {"lavapipe: a BT.2020 PQ wish on SDR sRGB 8-bit only", {kSRGB8, kUnorm8}, kUnorm8, 10, pq, false, false},
+        {"lavapipe: a Display P3 wish", {kSRGB8, kUnorm8}, kUnorm8, 8, p3, false, false},
+        {"a 10-bit wish where 16 bits are offered", {kUnorm8, kUnorm16}, kUnorm8, 10, bt709, false, true},
+        {"a PQ wish where HDR10 is offered", {kUnorm8, kPQ10}, kUnorm8, 10, pq, false, true},
+        {"a PQ wish on an EDR display", {kUnorm8, kPQ10, kLinear2020}, kUnorm8, 10, pq, true, true},
+        {"a Display P3 wish where it is offered", {kUnorm8, kP3}, kUnorm8, 8, p3, false, true},
+        {"back to BT.709 from HDR10", {kUnorm8, kPQ10}, kPQ10, 8, bt709, false, true},
+        {"the chain already has the best", {kUnorm8, kPQ10}, kPQ10, 10, pq, false, false},
+        {"nothing wanted is offered: no rebuild to no chain", {kPQ10}, kPQ10, 8, bt709, false, false},
+        {"the surface offers nothing", {}, kUnorm8, 10, pq, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto usable = SwapChainRules::UsableSurfaceFormats(c.offered, false);
+        EXPECT_EQ(SwapChainRules::WishNeedsNewSwapChain(usable, c.current, c.bitDepth, false, c.colour, c.edr), c.expected);
+    }
+}
+
 // The order is a total one: every arrangement of the same offer sorts to the same list (no two
 // offered formats are equal here), where a comparator that left depth-0 formats unordered did not.
 TEST(SwapChainRules, UsableFormatsSortTheSameWhateverTheOfferOrder)

@@ -152,6 +152,26 @@ TEST_F(VulkanWindowTest, OneRecreatePerResizeAndRebuildAfterDeviceLoss)
     EXPECT_TRUE(window->IsQmlReady());
 }
 
+// lavapipe on Xvfb offers SDR sRGB 8-bit only: a wide-gamut HDR wish, and the way back, keep the chain
+// (a rebuild would wait for the device and make the same one) and frames go on.
+TEST_F(VulkanWindowTest, WishTheSurfaceCannotMeetKeepsTheChain)
+{
+    ASSERT_TRUE(RunFrames(3));
+    const uint32_t created = window->GetSwapChainCreationCount();
+    const VkSurfaceFormatKHR format = window->GetSurfaceFormat();
+    WindowRenderSettings hdr;
+    hdr.bitDepth = 10;
+    hdr.colorCharacteristics.colorSpacePrimaries = ColorSpacePrimaries::BT2020;
+    hdr.colorCharacteristics.transferCharacteristic = TransferCharacteristic::SMPTE_ST2084;
+    for (const WindowRenderSettings& wish : {hdr, WindowRenderSettings{}}) {
+        window->UpdatePreferredRenderSettings(nullptr, wish);
+        ASSERT_TRUE(RunFrames(3));
+        EXPECT_EQ(window->GetSwapChainCreationCount(), created);
+        EXPECT_EQ(window->GetSurfaceFormat().format, format.format);
+        EXPECT_EQ(window->GetSurfaceFormat().colorSpace, format.colorSpace);
+    }
+}
+
 TEST_F(VulkanWindowTest, UnchangedSceneRendersNoQmlAndAChangingOneEveryFrame)
 {
     ASSERT_TRUE(WaitFor([&] { return window->GetOffscreenRenderer()->GetSceneRenderCount() > 0; }));
