@@ -19,7 +19,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/HookRecorder.h"
 #include "support/gui/OffscreenRenderHost.h"
-#include "support/gui/VulkanValidation.h"
+#include "support/gui/ValidatedVulkanTest.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
@@ -130,26 +130,8 @@ std::array<double, 3> Expected(std::array<double, 3> srgb, uint32_t target)
 
 // --- The window's QML composite on the test render host, the video layer a known colour. ---
 
-class GuiComposite : public testing::Test {
+class GuiComposite : public ValidatedVulkanTest {
 protected:
-    void SetUp() override
-    {
-        Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
-        context = VulkanContext::GetContext(0);
-        ASSERT_TRUE(context->GetInstance()->layers().contains("VK_LAYER_KHRONOS_validation"));
-        VulkanValidation::Install(context->GetInstance());
-        device = context->GetDevice();
-        ASSERT_TRUE(device);
-    }
-    void TearDown() override
-    {
-        device.reset();
-        context.reset();
-        VulkanContext::DestroyAllContexts();
-        for (const std::string& message : VulkanValidation::Take())
-            ADD_FAILURE() << message;
-    }
-
     // The document's scene composited over the video colour into a surface of the colour space.
     std::vector<Pixel> Draw(std::array<float, 4> video, VkColorSpaceKHR colorSpace)
     {
@@ -171,9 +153,6 @@ protected:
         control.reset();
         return pixels;
     }
-
-    std::shared_ptr<VulkanContext> context;
-    std::shared_ptr<Device> device;
 };
 
 } // namespace

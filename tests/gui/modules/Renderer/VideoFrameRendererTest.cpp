@@ -14,7 +14,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/HookRecorder.h"
 #include "support/gui/OffscreenRenderHost.h"
-#include "support/gui/VulkanValidation.h"
+#include "support/gui/ValidatedVulkanTest.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -106,25 +106,8 @@ HDRMetadata Peak(float nits)
     return metadata;
 }
 
-class VideoRenderer : public testing::Test {
+class VideoRenderer : public ValidatedVulkanTest {
 protected:
-    void SetUp() override
-    {
-        Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
-        context = Render::VulkanContext::GetContext(0);
-        ASSERT_TRUE(context->GetInstance()->isValid());
-        VulkanValidation::Install(context->GetInstance());
-        device = context->GetDevice();
-        ASSERT_TRUE(device);
-    }
-    void TearDown() override
-    {
-        for (const std::string& message : VulkanValidation::Take())
-            ADD_FAILURE() << message;
-        device.reset();
-        context.reset();
-        Render::VulkanContext::DestroyAllContexts();
-    }
 
     // A view of the given size on the host, enabled, its renderer listening.
     std::unique_ptr<VideoFrameController> MakeView(OffscreenRenderHost& host, qreal width, qreal height)
@@ -146,8 +129,6 @@ protected:
         return WaitFor([&] { return host.RenderFrame(image) && host.GetSettingsRequests().size() > before; });
     }
 
-    std::shared_ptr<Render::VulkanContext> context;
-    std::shared_ptr<Render::Device> device;
 };
 
 void ExpectColour(const Pixel& pixel, std::array<double, 3> expected, double tolerance, const char* what = "")

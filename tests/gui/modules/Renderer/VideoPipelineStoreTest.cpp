@@ -13,7 +13,7 @@
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
 #include "support/gui/OffscreenRenderHost.h"
-#include "support/gui/VulkanValidation.h"
+#include "support/gui/ValidatedVulkanTest.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -44,25 +44,12 @@ std::shared_ptr<VideoFrameBuffer> Flat(bool tenBit, int y, int u, int v)
     return frame;
 }
 
-class VideoPipelineStoreTest : public testing::Test {
+class VideoPipelineStoreTest : public ValidatedVulkanTest {
 protected:
-    void SetUp() override
-    {
-        Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
-        context = Render::VulkanContext::GetContext(0);
-        ASSERT_TRUE(context->GetInstance()->isValid());
-        VulkanValidation::Install(context->GetInstance());
-        device = context->GetDevice();
-        ASSERT_TRUE(device);
-    }
     void TearDown() override
     {
         EXPECT_EQ(VideoPipelines::GetLiveCount(), 0) << "pipelines outlived their window and views";
-        for (const std::string& message : VulkanValidation::Take())
-            ADD_FAILURE() << message;
-        device.reset();
-        context.reset();
-        Render::VulkanContext::DestroyAllContexts();
+        ValidatedVulkanTest::TearDown();
     }
 
     // A stretched view over the host's columns [x, x + width).
@@ -91,8 +78,6 @@ protected:
         return view.GetRenderer() ? view.GetRenderer()->GetPipelines() : nullptr;
     }
 
-    std::shared_ptr<Render::VulkanContext> context;
-    std::shared_ptr<Render::Device> device;
 };
 
 } // namespace

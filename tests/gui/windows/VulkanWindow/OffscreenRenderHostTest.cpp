@@ -8,36 +8,14 @@
 #include "render/VulkanContext.h"
 #include "support/gui/HookRecorder.h"
 #include "support/gui/OffscreenRenderHost.h"
-#include "support/gui/VulkanValidation.h"
+#include "support/gui/ValidatedVulkanTest.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
 
 namespace {
 
-class OffscreenHost : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
-        context = Render::VulkanContext::GetContext(0);
-        ASSERT_TRUE(context->GetInstance()->isValid());
-        ASSERT_TRUE(context->GetInstance()->layers().contains("VK_LAYER_KHRONOS_validation"));
-        VulkanValidation::Install(context->GetInstance());
-        device = context->GetDevice();
-        ASSERT_TRUE(device);
-    }
-    void TearDown() override
-    {
-        for (const std::string& message : VulkanValidation::Take())
-            ADD_FAILURE() << message;
-        device.reset();
-        context.reset();
-        Render::VulkanContext::DestroyAllContexts();
-    }
-    std::shared_ptr<Render::VulkanContext> context;
-    std::shared_ptr<Render::Device> device;
-};
+using OffscreenHost = ValidatedVulkanTest;
 
 } // namespace
 
