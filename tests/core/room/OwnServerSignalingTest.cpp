@@ -220,7 +220,7 @@ TEST_F(OwnServerSignalingTest, SubscriptionsThatNeverCompleteFreeTheirSlotsAfter
     End(connection);
 }
 
-TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompletePublishesOnceTheyTimeOut)
+TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompleteCompletesOnceTheyTimeOut)
 {
     DebugLog log;
     // Two publishers are listed in a quiet room before anyone joins it; the server never answers
@@ -231,7 +231,7 @@ TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompletePubli
     ListPhantoms(*lobby, "room-eta", {"silent-eta1", "silent-eta2"});
     QTest::qWait(500);
 
-    // The joiner publishes its own stream once both subscriptions timed out.
+    // The joiner's join completes once both subscriptions timed out (its own stream is published meanwhile).
     const auto joined = std::chrono::steady_clock::now();
     auto judy = MakeDelegate("room-eta", "judy");
     auto connection = Join(judy);
