@@ -35,8 +35,9 @@ class VulkanRenderHost;
 // buffers, plane textures, a uniform buffer and descriptor sets, records the staging-to-texture copies into
 // the image's transfer command buffer and the frame quad (after a black background for fit and fill) into
 // its render pass. The pipelines come from the window's VideoPipelineStore, shared with its other views and
-// asked for ahead when the view is given the window. An image's staging buffers and uniforms are written only in WillRender for that image,
-// when its previous submission has finished, so a copy in flight never reads a half-written frame.
+// asked for ahead when the view is given the window. An image's staging buffers and uniforms are written
+// only in WillRender for that image, when its previous submission has finished, so a copy in flight never
+// reads a half-written frame.
 // Threads: everything on the GUI thread (the hooks are direct connections from the window's render step);
 // renderTargetMutex_ guards additionalRenderTarget_ (set from the view's sync step); enabled_ is atomic.
 class VideoFrameVulkanRenderer : public QObject {
