@@ -651,18 +651,21 @@ void OutgoingStreamManager::StartSourceMetadataBroadcast(const std::string& stre
             std::lock_guard streamsLock(mutex_);
             roomDelegate = delegate_;
         }
-        metadataBroadcaster_ = std::make_unique<Stream::StreamMetadataBroadcaster>(roomDelegate);
+        metadataBroadcaster_ = std::make_shared<Stream::StreamMetadataBroadcaster>(roomDelegate);
     }
     metadataBroadcaster_->AddData(info);
 }
 
 void OutgoingStreamManager::BroadcastStreamsMetadata()
 {
+    // Sends outside the lock, which a new stream's description takes under the room's lock.
+    std::shared_ptr<Stream::StreamMetadataBroadcaster> broadcaster;
     {
         std::lock_guard lock(metadataMutex_);
-        if (metadataBroadcaster_)
-            metadataBroadcaster_->Rebroadcast();
+        broadcaster = metadataBroadcaster_;
     }
+    if (broadcaster)
+        broadcaster->Rebroadcast();
     colorBroadcaster_->ForceBroadcastAll();
 }
 

@@ -155,7 +155,7 @@ private:
     std::shared_ptr<VideoRoomDelegate> Delegate();
 
     std::unique_ptr<Stream::VideoColorCharacteristicsBroadcaster> colorBroadcaster_;
-    std::unique_ptr<Stream::StreamMetadataBroadcaster> metadataBroadcaster_;
+    std::shared_ptr<Stream::StreamMetadataBroadcaster> metadataBroadcaster_;
     std::mutex metadataMutex_;
     std::mutex cachedFileMutex_;
     std::shared_ptr<FFmpegVideoFile> cachedVideoFile_;

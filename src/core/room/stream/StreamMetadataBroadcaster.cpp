@@ -101,9 +101,15 @@ void StreamMetadataBroadcaster::timerEvent(QTimerEvent* event)
 
 void StreamMetadataBroadcaster::Rebroadcast()
 {
-    std::lock_guard lock(sourcesMutex_);
+    // Sent from a copy: the sender takes the room's lock, which is held while a new stream's
+    // description is added, so holding ours across it could deadlock against that.
+    std::map<std::string, VideoSourceInfo> sources;
+    {
+        std::lock_guard lock(sourcesMutex_);
+        sources = sources_;
+    }
     const auto delegate = delegate_.lock();
-    for (const auto& [streamId, info] : sources_) {
+    for (const auto& [streamId, info] : sources) {
         send_(MakeMessage(info));
         if (delegate)
             delegate->ProcessVideoSourceInfo(info);

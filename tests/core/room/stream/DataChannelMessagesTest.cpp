@@ -1,6 +1,10 @@
 // Data-channel texts: what the room's readers take from them, and the exact texts our writers send.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -260,6 +264,31 @@ TEST(MetadataMessages, TheFirstDescriptionIsSentSoonAndThenRepeated)
     const int afterRemoval = sent;
     QTest::qWait(100);
     EXPECT_EQ(sent, afterRemoval);
+}
+
+// The sender takes the room's lock, and the room holds it while a new stream's description is added:
+// a repeat waiting on that lock must not keep the description out.
+TEST(MetadataMessages, ARepeatWaitingOnTheRoomsLockDoesNotHoldUpANewDescription)
+{
+    auto delegate = std::make_shared<RoomDelegateForStreams>();
+    std::mutex roomLock;
+    std::promise<void> sending;
+    std::once_flag once;
+    Stream::StreamMetadataBroadcaster broadcaster(delegate, [&](const std::string&) {
+        std::call_once(once, [&] { sending.set_value(); });
+        std::lock_guard lock(roomLock);
+    }, std::chrono::hours(1), std::chrono::hours(1));
+    broadcaster.AddData({"s1", 30.0f, "a"});
+
+    std::unique_lock room(roomLock);
+    std::thread repeat([&] { broadcaster.Rebroadcast(); });
+    ASSERT_EQ(sending.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto added = std::async(std::launch::async, [&] { broadcaster.AddData({"s2", 25.0f, "b"}); });
+    const bool addedWhileRoomLocked = added.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    room.unlock();
+    repeat.join();
+    added.wait();
+    EXPECT_TRUE(addedWhileRoomLocked);
 }
 
 } // namespace
