@@ -10,6 +10,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}
+# Most tests spend their time waiting on servers, peers and real-time media rather than computing: on two
+# cores, four at once kept both busy (85 %) and took three quarters of the time two did.
+test_jobs=${HALVOREN_TEST_JOBS:-$((jobs + 2))}
 
 "$root/scripts/install-deps.sh"
 
@@ -32,7 +35,7 @@ run_tests() {
 }
 
 "$root/scripts/build.sh" "$root/build" "$@"
-run_tests "$root/build" -j "$jobs" -LE soak
+run_tests "$root/build" -j "$test_jobs" -LE soak
 # The room soak's short form (about two minutes; scripts/soak.sh runs the full ten) runs on its own
 # after the others, so that their load does not stand in for the faults it injects.
 run_tests "$root/build" -L soak
