@@ -54,3 +54,22 @@ macro(halvoren_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# Compiles a target's sources in batches, each batch one compile (CMake's unity build): the headers
+# they share are parsed, and the templates they share instantiated, once a batch instead of once a
+# file. HALVOREN_UNITY_BUILD=OFF compiles file by file, for work that rebuilds one file often.
+# Every source names its log category kCategory in an anonymous namespace; inside a batch each file's
+# becomes kCategory_<the file's unique id>.
+function(halvoren_unity_build target)
+  if(NOT HALVOREN_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${HALVOREN_UNITY_BATCH_SIZE}
+    UNITY_BUILD_UNIQUE_ID HALVOREN_UNITY_ID
+    UNITY_BUILD_CODE_BEFORE_INCLUDE [[
+#define HALVOREN_UNITY_JOIN(name, id) name##_##id
+#define HALVOREN_UNITY_NAME(name, id) HALVOREN_UNITY_JOIN(name, id)
+#define kCategory HALVOREN_UNITY_NAME(kCategory, HALVOREN_UNITY_ID)]]
+    UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kCategory")
+endfunction()

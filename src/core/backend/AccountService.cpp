@@ -10,6 +10,7 @@
 #include "backend/Auth0Service.h"
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
+#include "backend/Endpoints.h"
 #include "backend/Exception.h"
 #include "backend/FailureHandlers.h"
 #include "backend/ServiceInstance.h"
@@ -18,7 +19,7 @@ namespace Halvoren::Backend {
 
 namespace {
 
-constexpr auto kSync = QtFuture::Launch::Sync;
+using Endpoints::kSync;
 
 // The unreserved characters of RFC 7636, the verifier's alphabet.
 constexpr std::string_view kVerifierAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-._~";

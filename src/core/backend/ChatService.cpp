@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "backend/BackendAPIService.h"
+#include "backend/Endpoints.h"
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
@@ -17,7 +18,7 @@ namespace Halvoren::Backend {
 namespace {
 
 constexpr const char* kCategory = "Chat";
-constexpr auto kSync = QtFuture::Launch::Sync;
+using Endpoints::kSync;
 constexpr int kDeletionDebounceMs = 500;
 constexpr int kDefaultPageSize = 10;
 

@@ -42,27 +42,6 @@ std::optional<RTC::ScalabilityMode> ScalabilityModeFromTemporalLayers(int layers
     }
 }
 
-// The temporal id each frame of an L1Tn structure must carry: T2 is 0,1; T3 is 0,2,1,2. Restarts at 0
-// on a key frame.
-class TemporalStructure {
-public:
-    explicit TemporalStructure(int layers) : layers_(layers) {}
-    int NextFrame(bool restart)
-    {
-        if (restart)
-            position_ = 0;
-        static constexpr int kT2[] = {0, 1};
-        static constexpr int kT3[] = {0, 2, 1, 2};
-        const int id = layers_ == 2 ? kT2[position_ % 2] : layers_ == 3 ? kT3[position_ % 4] : 0;
-        position_ = (position_ + 1) % 4;
-        return id;
-    }
-
-private:
-    int layers_;
-    int position_ = 0;
-};
-
 // Resolutions ascend with one aspect ratio, the top one is the codec's, and every stream has the same
 // number of temporal layers: what one openh264 instance per stream can serve.
 bool ValidSimulcastParameters(const RTC::VideoCodec& codec, int streams)
@@ -138,6 +117,27 @@ ELevelIdc ToOpenH264Level(H264Level level)
 }
 
 } // namespace
+
+// The temporal id each frame of an L1Tn structure must carry: T2 is 0,1; T3 is 0,2,1,2. Restarts at 0
+// on a key frame.
+class OpenH264Encoder::TemporalStructure {
+public:
+    explicit TemporalStructure(int layers) : layers_(layers) {}
+    int NextFrame(bool restart)
+    {
+        if (restart)
+            position_ = 0;
+        static constexpr int kT2[] = {0, 1};
+        static constexpr int kT3[] = {0, 2, 1, 2};
+        const int id = layers_ == 2 ? kT2[position_ % 2] : layers_ == 3 ? kT3[position_ % 4] : 0;
+        position_ = (position_ + 1) % 4;
+        return id;
+    }
+
+private:
+    int layers_;
+    int position_ = 0;
+};
 
 struct OpenH264Encoder::Layer {
     ISVCEncoder* encoder = nullptr;

@@ -13,12 +13,12 @@ namespace Halvoren::Render {
 
 namespace {
 
-constexpr const char* kSourceFile = "src/core/render/Buffer.cpp";
+constexpr const char* kBufferSourceFile = "src/core/render/Buffer.cpp";
 
-VkResult Check(VkResult result, int line, const char* function)
+VkResult CheckBufferCall(VkResult result, int line, const char* function)
 {
     if (result != VK_SUCCESS)
-        VulkanTools::LogVkResult(result, kSourceFile, line, function);
+        VulkanTools::LogVkResult(result, kBufferSourceFile, line, function);
     return result;
 }
 
@@ -51,7 +51,7 @@ void Buffer::Create(const std::shared_ptr<Device>& newDevice, VkBufferUsageFlags
     info.size = newSize;
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (Check(functions->vkCreateBuffer(logical, &info, nullptr, &buffer), __LINE__, "Create") != VK_SUCCESS) {
+    if (CheckBufferCall(functions->vkCreateBuffer(logical, &info, nullptr, &buffer), __LINE__, "Create") != VK_SUCCESS) {
         buffer = VK_NULL_HANDLE;
         return;
     }
@@ -72,23 +72,23 @@ void Buffer::Create(const std::shared_ptr<Device>& newDevice, VkBufferUsageFlags
         flagsInfo.pNext = memAllocpNextChain;
         allocation.pNext = &flagsInfo;
     }
-    Check(functions->vkAllocateMemory(logical, &allocation, nullptr, &memory), __LINE__, "Create");
+    CheckBufferCall(functions->vkAllocateMemory(logical, &allocation, nullptr, &memory), __LINE__, "Create");
 
     alignment = requirements.alignment;
     usageFlags = usage;
     memoryPropertyFlags = properties;
 
     if (data && memory != VK_NULL_HANDLE) {
-        if (Check(Map(), __LINE__, "Create") == VK_SUCCESS) {
+        if (CheckBufferCall(Map(), __LINE__, "Create") == VK_SUCCESS) {
             std::memcpy(mapped, data, newSize);
             if (!(properties & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT))
-                Check(Flush(), __LINE__, "Create");
+                CheckBufferCall(Flush(), __LINE__, "Create");
             UnMap();
         }
     }
     SetUpDescriptor();
     if (memory != VK_NULL_HANDLE)
-        Check(Bind(), __LINE__, "Create");
+        CheckBufferCall(Bind(), __LINE__, "Create");
 }
 
 VkResult Buffer::Map(VkDeviceSize mapSize, VkDeviceSize offset)

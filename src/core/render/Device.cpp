@@ -12,12 +12,12 @@ namespace Halvoren::Render {
 
 namespace {
 
-constexpr const char* kSourceFile = "src/core/render/Device.cpp";
+constexpr const char* kDeviceSourceFile = "src/core/render/Device.cpp";
 
-void Check(VkResult result, int line, const char* function)
+void CheckDeviceCall(VkResult result, int line, const char* function)
 {
     if (result != VK_SUCCESS)
-        VulkanTools::LogVkResult(result, kSourceFile, line, function);
+        VulkanTools::LogVkResult(result, kDeviceSourceFile, line, function);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ Device::Device(QVulkanInstance* vulkanInstance, VkPhysicalDevice physical, VkPhy
 
     const VkResult result =
         CreateLogicalDevice(enabled, enabledExtensions, pNextChain, useSwapChain, requestedQueueTypes);
-    Check(result, __LINE__, "Device");
+    CheckDeviceCall(result, __LINE__, "Device");
     if (result != VK_SUCCESS)
         return;
 
@@ -228,7 +228,8 @@ VkCommandPool Device::CreateCommandPool(uint32_t queueFamilyIndex, VkCommandPool
     info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     info.queueFamilyIndex = queueFamilyIndex;
     info.flags = createFlags;
-    Check(deviceFunctions->vkCreateCommandPool(logicalDevice, &info, nullptr, &pool), __LINE__, "CreateCommandPool");
+    CheckDeviceCall(deviceFunctions->vkCreateCommandPool(logicalDevice, &info, nullptr, &pool), __LINE__,
+                    "CreateCommandPool");
     return pool;
 }
 
@@ -243,13 +244,14 @@ VkCommandBuffer Device::CreateCommandBuffer(VkCommandBufferLevel level, VkComman
     info.level = level;
     info.commandBufferCount = 1;
     const VkResult result = deviceFunctions->vkAllocateCommandBuffers(logicalDevice, &info, &commandBuffer);
-    Check(result, __LINE__, "CreateCommandBuffer");
+    CheckDeviceCall(result, __LINE__, "CreateCommandBuffer");
     if (result != VK_SUCCESS)
         return VK_NULL_HANDLE;
     if (begin) {
         VkCommandBufferBeginInfo beginInfo{};
         beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-        Check(deviceFunctions->vkBeginCommandBuffer(commandBuffer, &beginInfo), __LINE__, "CreateCommandBuffer");
+        CheckDeviceCall(deviceFunctions->vkBeginCommandBuffer(commandBuffer, &beginInfo), __LINE__,
+                        "CreateCommandBuffer");
     }
     return commandBuffer;
 }
@@ -266,13 +268,13 @@ VkResult Device::FlushCommandBuffer(VkCommandBuffer commandBuffer, VkQueue queue
     if (!deviceFunctions)
         return VK_ERROR_DEVICE_LOST;
     VkResult result = deviceFunctions->vkEndCommandBuffer(commandBuffer);
-    Check(result, __LINE__, "FlushCommandBuffer");
+    CheckDeviceCall(result, __LINE__, "FlushCommandBuffer");
 
     VkFenceCreateInfo fenceInfo{};
     fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     VkFence fence = VK_NULL_HANDLE;
     result = deviceFunctions->vkCreateFence(logicalDevice, &fenceInfo, nullptr, &fence);
-    Check(result, __LINE__, "FlushCommandBuffer");
+    CheckDeviceCall(result, __LINE__, "FlushCommandBuffer");
     if (result != VK_SUCCESS)
         return result;
 
@@ -281,10 +283,10 @@ VkResult Device::FlushCommandBuffer(VkCommandBuffer commandBuffer, VkQueue queue
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commandBuffer;
     result = deviceFunctions->vkQueueSubmit(queue, 1, &submit, fence);
-    Check(result, __LINE__, "FlushCommandBuffer");
+    CheckDeviceCall(result, __LINE__, "FlushCommandBuffer");
     if (result == VK_SUCCESS) {
         result = deviceFunctions->vkWaitForFences(logicalDevice, 1, &fence, VK_TRUE, kFlushTimeoutNs);
-        Check(result, __LINE__, "FlushCommandBuffer");
+        CheckDeviceCall(result, __LINE__, "FlushCommandBuffer");
         if (result == VK_TIMEOUT || result == VK_ERROR_DEVICE_LOST) {
             // The work may still be running: the fence and the command buffer stay alive until the
             // device is reset and destroyed with them.

@@ -10,12 +10,12 @@ namespace Halvoren::Render {
 
 namespace {
 
-constexpr const char* kSourceFile = "src/core/render/Texture.cpp";
+constexpr const char* kTextureSourceFile = "src/core/render/Texture.cpp";
 
-VkResult Check(VkResult result, int line, const char* function)
+VkResult CheckTextureCall(VkResult result, int line, const char* function)
 {
     if (result != VK_SUCCESS)
-        VulkanTools::LogVkResult(result, kSourceFile, line, function);
+        VulkanTools::LogVkResult(result, kTextureSourceFile, line, function);
     return result;
 }
 
@@ -53,7 +53,7 @@ bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, 
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = initialLayout;
-    if (Check(functions->vkCreateImage(logical, &info, nullptr, &image_), __LINE__, function) != VK_SUCCESS) {
+    if (CheckTextureCall(functions->vkCreateImage(logical, &info, nullptr, &image_), __LINE__, function) != VK_SUCCESS) {
         image_ = VK_NULL_HANDLE;
         return false;
     }
@@ -65,12 +65,12 @@ bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, 
     allocation.allocationSize = requirements.size;
     allocation.memoryTypeIndex =
         device_->GetMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (Check(functions->vkAllocateMemory(logical, &allocation, nullptr, &deviceMemory_), __LINE__, function) !=
+    if (CheckTextureCall(functions->vkAllocateMemory(logical, &allocation, nullptr, &deviceMemory_), __LINE__, function) !=
         VK_SUCCESS) {
         deviceMemory_ = VK_NULL_HANDLE;
         return false;
     }
-    Check(functions->vkBindImageMemory(logical, image_, deviceMemory_, 0), __LINE__, function);
+    CheckTextureCall(functions->vkBindImageMemory(logical, image_, deviceMemory_, 0), __LINE__, function);
 
     VkSamplerCreateInfo samplerInfo{};
     samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
@@ -82,7 +82,7 @@ bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, 
     samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     samplerInfo.compareOp = VK_COMPARE_OP_NEVER;
     samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-    Check(functions->vkCreateSampler(logical, &samplerInfo, nullptr, &sampler_), __LINE__, function);
+    CheckTextureCall(functions->vkCreateSampler(logical, &samplerInfo, nullptr, &sampler_), __LINE__, function);
 
     VkImageViewCreateInfo viewInfo{};
     viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -92,7 +92,7 @@ bool Texture::CreateImage(VkImageUsageFlags usage, VkImageLayout initialLayout, 
     viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
                            VK_COMPONENT_SWIZZLE_IDENTITY};
     viewInfo.subresourceRange = kColorRange;
-    Check(functions->vkCreateImageView(logical, &viewInfo, nullptr, &view_), __LINE__, function);
+    CheckTextureCall(functions->vkCreateImageView(logical, &viewInfo, nullptr, &view_), __LINE__, function);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/I422Buffer.h"
 #include "rtc/base/RefCountedObject.h"
+#include "video/PlaneAlignment.h"
 #include "video/VideoUtils.h"
 
 extern "C" {
@@ -21,11 +22,6 @@ namespace Halvoren {
 namespace {
 
 constexpr size_t kPlaneAlignment = 64;
-
-int RoundUp64(int value)
-{
-    return (value + 63) & ~63;
-}
 
 // R, G, B, A planes in that order.
 int PlaneOfChannel(StreamVideoFrame::ARGBOrderValue channel)

@@ -2,6 +2,7 @@
 
 #include "log/Logger.h"
 #include "rtc/video/VideoFrame.h"
+#include "video/PlaneAlignment.h"
 
 #include <libyuv/planar_functions.h>
 
@@ -84,11 +85,6 @@ void FreeBlock(T*& block)
         Pool().Give(base, bytes);
     }
     block = nullptr;
-}
-
-int RoundUp64(int value)
-{
-    return (value + 63) & ~63;
 }
 
 size_t NonNegative(int value)

@@ -109,7 +109,7 @@ struct VideoFrameTransformer::FrameTile {
     }
 };
 
-namespace {
+// These two are outside the anonymous namespace: TaskContext, a member type, holds a PictureTarget.
 
 // Where the converted picture lands in one plane of the caller's target, in samples of that plane.
 struct PlanePlacement {
@@ -129,6 +129,8 @@ struct PictureTarget {
     int chromaVerticalShift = 0;
     std::array<PlanePlacement, 3> placement{};
 };
+
+namespace {
 
 // Copies intermediate rows [startRow, startRow + rows) (luma rows) to their place in the target.
 void CopyRowsToTarget(const VideoFrameTransformer::Planes& from, const VideoFrameTransformer::Strides& fromStrides,
