@@ -39,8 +39,10 @@ void SlicedIncubationController::Slice()
     sinceLastSlice_.start();
 }
 
-ItemIncubation::ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup)
-    : QQmlIncubator(QQmlIncubator::Asynchronous), component_(&engine, url), setup_(std::move(setup))
+ItemIncubation::ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup,
+                               std::function<void(QQuickItem*)> ready)
+    : QQmlIncubator(QQmlIncubator::Asynchronous), component_(&engine, url), setup_(std::move(setup)),
+      ready_(std::move(ready))
 {
     if (!component_.isReady()) {
         LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", component_.errorString().toUtf8().constData());
@@ -68,6 +70,13 @@ void ItemIncubation::setInitialState(QObject* object)
     item->setVisible(false);
     if (setup_)
         setup_(item);
+}
+
+void ItemIncubation::statusChanged(Status status)
+{
+    // Told only when the slices finish it: whoever takes the item knows it is done.
+    if ((status == Ready || status == Error) && !taken_ && ready_)
+        std::exchange(ready_, {})(status == Ready ? qobject_cast<QQuickItem*>(object()) : nullptr);
 }
 
 QQuickItem* ItemIncubation::Take()

@@ -36,10 +36,13 @@ private:
 // A document's root item made ahead of its use through the engine's incubation controller, out of any
 // scene and hidden: setup runs before the document's bindings, as with CreateItem. Take() hands the
 // item over, finishing it at once when it is still underway; null when the document failed (logged
-// "Error loading QML: %s", category "QML"). An item not taken goes with the incubation.
+// "Error loading QML: %s", category "QML"). An item not taken goes with the incubation. ready runs once,
+// on the GUI thread, when the incubation finishes (with the item, still the incubation's) or fails (with
+// null) by itself, not from Take(); it must not destroy the incubation.
 class ItemIncubation : private QQmlIncubator {
 public:
-    ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup = {});
+    ItemIncubation(QQmlEngine& engine, const QUrl& url, std::function<void(QQuickItem*)> setup = {},
+                   std::function<void(QQuickItem*)> ready = {});
     ~ItemIncubation();
 
     // Whether the item is finished (or failed) without waiting.
@@ -49,10 +52,12 @@ public:
 
 protected:
     void setInitialState(QObject* object) override;
+    void statusChanged(Status status) override;
 
 private:
     QQmlComponent component_;
     std::function<void(QQuickItem*)> setup_;
+    std::function<void(QQuickItem*)> ready_;
     bool taken_ = false;
 };
 

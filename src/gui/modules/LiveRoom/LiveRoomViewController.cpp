@@ -61,13 +61,32 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     if (!engine || !room)
         return nullptr;
-    // The screen's tiles are made when it is shown; their document is compiled meanwhile, off this thread.
+    // The tile document is compiled off this thread meanwhile, for the tiles made ahead below.
     StreamController::PreloadDocument(engine);
-    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument),
-                                                 [window, room = room.get()](QQuickItem* item) {
-                                                     if (auto* view = qobject_cast<LiveRoomViewController*>(item))
-                                                         view->GiveRoom(window, room);
-                                                 });
+    auto giveRoom = [window, room = room.get()](QQuickItem* item) {
+        if (auto* view = qobject_cast<LiveRoomViewController*>(item))
+            view->GiveRoom(window, room);
+    };
+    // Once the document is whole, its grid follows the room, so that the tiles of the streams listed
+    // during the join are made meanwhile too. Queued: this is told from inside the incubation.
+    auto followRoom = [window, weakRoom = std::weak_ptr<LiveRoom>(room)](QQuickItem* item) {
+        if (!item)
+            return;
+        QMetaObject::invokeMethod(
+            item,
+            [window, weakRoom, item] {
+                const auto room = weakRoom.lock();
+                const auto main = window.lock();
+                // Shown already: the screen bound its grid to make tiles whole.
+                if (!room || !main || item->parentItem())
+                    return;
+                if (auto* tiles = item->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
+                    tiles->Bind(room, main.get(), ThumbnailsController::TileMaking::InSlices);
+            },
+            Qt::QueuedConnection);
+    };
+    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument), std::move(giveRoom),
+                                                 std::move(followRoom));
 }
 
 LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,

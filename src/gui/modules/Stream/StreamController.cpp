@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "HalvorenApp.h"
+#include "ItemIncubation.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "backend/transport/Exception.h"
@@ -75,18 +76,48 @@ StreamController* StreamController::Create(QQmlEngine* engine, std::shared_ptr<S
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
-    controller->setParent(parent);
-    controller->setParentItem(parentItem);
-    controller->SetStreamItem(std::move(item));
-    controller->SetDetached(detached);
-    if (parentItem && parentItem->window()) {
-        controller->parentWindow_ = parentItem->window()->contentItem();
-    } else if (auto* parentQuick = qobject_cast<QQuickItem*>(parent); !parentItem && parentQuick &&
-                                                                       parentQuick->window()) {
-        controller->parentWindow_ = parentQuick->window()->contentItem();
-    }
+    controller->SetUp(std::move(item), parent, parentItem, detached);
     component.completeCreate();
     return controller;
+}
+
+std::unique_ptr<GUI::ItemIncubation> StreamController::Incubate(QQmlEngine* engine, std::shared_ptr<StreamItem> item,
+                                                              QObject* parent, QQuickItem* parentItem,
+                                                              std::function<void(QQuickItem*)> ready)
+{
+    if (!engine)
+        return nullptr;
+    return std::make_unique<GUI::ItemIncubation>(
+        *engine, QUrl(QString::fromLatin1(kDocument)),
+        [item = std::move(item), parent = QPointer<QObject>(parent), parentItem = QPointer<QQuickItem>(parentItem)](
+            QQuickItem* made) {
+            if (auto* controller = qobject_cast<StreamController*>(made))
+                controller->SetUp(item, parent, parentItem, false);
+        },
+        std::move(ready));
+}
+
+void StreamController::SetUp(std::shared_ptr<StreamItem> item, QObject* parent, QQuickItem* parentItem, bool detached)
+{
+    setParent(parent);
+    setParentItem(parentItem);
+    SetStreamItem(std::move(item));
+    SetDetached(detached);
+    if (parentItem && parentItem->window()) {
+        parentWindow_ = parentItem->window()->contentItem();
+    } else if (auto* parentQuick = qobject_cast<QQuickItem*>(parent); !parentItem && parentQuick &&
+                                                                       parentQuick->window()) {
+        parentWindow_ = parentQuick->window()->contentItem();
+    }
+}
+
+void StreamController::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    VideoFrameController::itemChange(change, data);
+    if (change == ItemSceneChange && data.window && !parentWindow_) {
+        parentWindow_ = data.window->contentItem();
+        Q_EMIT ParentWindowChanged();
+    }
 }
 
 void StreamController::PreloadDocument(QQmlEngine* engine)

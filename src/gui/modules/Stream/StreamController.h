@@ -15,6 +15,9 @@
 #include "modules/Room/RoomTypes.h"
 #include "modules/Room/StreamDirection.h"
 
+namespace GUI {
+class ItemIncubation;
+}
 class ConnectivityPanelController;
 class QQmlEngine;
 class RoomAccess;
@@ -76,7 +79,7 @@ class StreamController : public VideoFrameController {
     Q_PROPERTY(QString roomId READ GetRoomId NOTIFY RoomIdChanged)
     Q_PROPERTY(int roomMode READ GetRoomModeValue CONSTANT)
     Q_PROPERTY(RoomAccess* roomAccess READ GetRoomAccess NOTIFY RoomAccessChanged)
-    Q_PROPERTY(QQuickItem* parentWindow READ GetParentWindow CONSTANT)
+    Q_PROPERTY(QQuickItem* parentWindow READ GetParentWindow NOTIFY ParentWindowChanged)
     Q_PROPERTY(int dragAxis READ GetDragAxis WRITE SetDragAxis NOTIFY DragAxisChanged)
     Q_PROPERTY(bool isDragEnabled READ IsDragEnabled WRITE SetDragEnabled NOTIFY IsDragEnabledChanged)
     Q_PROPERTY(bool isDragging READ IsDragging WRITE SetDragging NOTIFY IsDraggingChanged)
@@ -100,6 +103,12 @@ public:
     // Plain-engine form for owners that hold the engine themselves.
     static StreamController* Create(QQmlEngine* engine, std::shared_ptr<StreamItem> item, QObject* parent,
                                     QQuickItem* parentItem, bool detached);
+    // The same tile made in slices by the engine's incubation controller, for a screen prepared ahead:
+    // the incubation's Take() hands it over (finished at once if still underway) hidden; whoever shows it
+    // makes it visible. ready runs once the tile is finished or failed. Null without an engine.
+    static std::unique_ptr<GUI::ItemIncubation> Incubate(QQmlEngine* engine, std::shared_ptr<StreamItem> item,
+                                                         QObject* parent, QQuickItem* parentItem,
+                                                         std::function<void(QQuickItem*)> ready = {});
     // Starts loading the tile document on the engine's loader thread, once per engine, so that the
     // first tile made later finds it compiled with its imports resolved. The loaded document stays
     // with the engine.
@@ -243,9 +252,12 @@ Q_SIGNALS:
     void IsPinnedChanged();
     void IsPoppedOutChanged();
     void IsDrawingEnabledChanged();
+    void ParentWindowChanged();
 
 protected:
     void componentComplete() override;
+    // A tile made outside any window (ahead of its screen) learns its window's content item on entering it.
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private Q_SLOTS:
     void OnVideoStateChanged();
@@ -262,6 +274,8 @@ private:
     };
 
     void SetStreamItem(std::shared_ptr<StreamItem> item);
+    // What every tile is given before its bindings first run, however it is made.
+    void SetUp(std::shared_ptr<StreamItem> item, QObject* parent, QQuickItem* parentItem, bool detached);
     void OnPoppedOutChanged();
     void RefreshDerived();
     Derived ComputeDerived() const;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QQmlEngine>
 
+#include "ItemIncubation.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
 #include "modules/Room/StreamItem.h"
@@ -25,8 +26,9 @@ ThumbnailsController::~ThumbnailsController()
     }
 }
 
-void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window)
+void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making)
 {
+    making_ = making;
     for (const auto& connection : connections_) {
         disconnect(connection);
     }
@@ -170,7 +172,6 @@ void ThumbnailsController::Sync()
     }
     std::vector<std::string> order;
     std::map<std::string, QPointer<StreamController>> kept;
-    QQmlEngine* engine = qmlEngine(this);
     for (const auto& item : items) {
         const std::string id = item->GetKey();
         if (kept.count(id)) {
@@ -179,24 +180,17 @@ void ThumbnailsController::Sync()
         QPointer<StreamController> tile;
         if (const auto found = tiles_.find(id); found != tiles_.end() && found->second) {
             tile = found->second;
-        } else {
-            QElapsedTimer made;
-            made.start();
-            tile = StreamController::Create(engine, item, this, this, false);
-            if (!tile) {
-                LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
-                continue;
-            }
-            tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
-            connect(tile.data(), &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
-            if (window_) {
-                tile->SetVulkanWindow(window_, false);
-            }
-            ApplyDrawMode(tile);
-            LOG(Logger::Info, "LiveRoom", "Tile for stream %s made in %lld ms", id.c_str(), made.elapsed());
+        } else if (!(tile = MakeTile(item))) {
+            continue;
         }
         kept[id] = tile;
         order.push_back(id);
+    }
+    // A tile underway for a stream that left goes with its incubation.
+    for (auto it = incubating_.begin(); it != incubating_.end();) {
+        const bool listed =
+            std::any_of(items.begin(), items.end(), [&](const auto& item) { return item->GetKey() == it->first; });
+        it = listed ? std::next(it) : incubating_.erase(it);
     }
     // A tile whose stream left goes after the current event: its own signal may be what brought us here.
     for (auto& [id, tile] : tiles_) {
@@ -221,6 +215,56 @@ void ThumbnailsController::Sync()
     if (staged != GetStagedStream()) {
         Q_EMIT StageChanged();
     }
+}
+
+StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamItem>& item)
+{
+    const std::string id = item->GetKey();
+    QQmlEngine* engine = qmlEngine(this);
+    QElapsedTimer made;
+    made.start();
+    StreamController* tile = nullptr;
+    bool ahead = false;
+    if (const auto found = incubating_.find(id); found != incubating_.end()) {
+        // Ahead, a tile underway is left to its slices; to be shown, it is finished now.
+        if (making_ == TileMaking::InSlices && !found->second->IsDone())
+            return nullptr;
+        ahead = found->second->IsDone();
+        tile = qobject_cast<StreamController*>(found->second->Take());
+        incubating_.erase(found);
+        if (tile)
+            tile->setVisible(true);
+    } else if (making_ == TileMaking::InSlices && engine) {
+        auto incubation = StreamController::Incubate(engine, item, this, this, [this](QQuickItem*) {
+            // Told from inside the incubation: the tile is taken after it returns.
+            if (!std::exchange(syncQueued_, true))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        syncQueued_ = false;
+                        Sync();
+                    },
+                    Qt::QueuedConnection);
+        });
+        if (incubation)
+            incubating_.emplace(id, std::move(incubation));
+        return nullptr;
+    } else {
+        tile = StreamController::Create(engine, item, this, this, false);
+    }
+    if (!tile) {
+        LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
+        return nullptr;
+    }
+    tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
+    connect(tile, &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
+    if (window_) {
+        tile->SetVulkanWindow(window_, false);
+    }
+    ApplyDrawMode(tile);
+    LOG(Logger::Info, "LiveRoom", "Tile for stream %s made in %lld ms%s", id.c_str(), made.elapsed(),
+        ahead ? " (made ahead)" : "");
+    return tile;
 }
 
 // With a staged stream: the other tiles in a row across the top, a fifth of the height at most, and

@@ -9,7 +9,11 @@
 
 #include "display/VideoFrameMetadataHandler.h"
 
+namespace GUI {
+class ItemIncubation;
+}
 class StreamController;
+class StreamItem;
 class StreamRoom;
 class VulkanWindow;
 
@@ -20,6 +24,9 @@ class VulkanWindow;
 // room's frame-metadata manager asks for fresh presentation records; the grid answers for the
 // streams it has a tile of. With the stage shown, the room's primary stream takes the large area under
 // a row of the other tiles; the ordering learns how many places are shown, all of them here.
+// Bound ahead (a screen prepared during the join), the grid makes its tiles in slices through the
+// engine's incubation controller as the room's streams appear; bound again to be shown, a tile still
+// underway is finished at once and new ones are made whole.
 class ThumbnailsController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -30,12 +37,17 @@ class ThumbnailsController : public QQuickItem {
     Q_PROPERTY(bool showsStage READ ShowsStage WRITE SetShowsStage NOTIFY StageChanged)
     Q_PROPERTY(QString stagedStream READ GetStagedStream NOTIFY StageChanged)
 public:
+    // How tiles for new streams are made: whole at once, or in slices for a screen not shown yet.
+    enum class TileMaking { Now, InSlices };
+
     explicit ThumbnailsController(QQuickItem* parent = nullptr);
     ~ThumbnailsController() override;
 
     // The room whose streams are shown, and the window the tiles draw their video into (none: the
     // tiles show their chrome only).
-    void Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window);
+    void Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making = TileMaking::Now);
+    // Tiles of listed streams still being made in slices.
+    int GetTilesUnderway() const { return static_cast<int>(incubating_.size()); }
 
     // The tiles in grid order.
     std::vector<StreamController*> GetTiles() const;
@@ -66,6 +78,9 @@ protected:
 
 private:
     void Sync();
+    // The stream's tile: taken from its incubation (finished at once unless bound ahead: then null while
+    // underway), begun in slices when bound ahead, or made now.
+    StreamController* MakeTile(const std::shared_ptr<StreamItem>& item);
     void Layout();
     void OnDragExited(const QString& itemId, const QString& draggingId);
     void ApplyDrawMode(StreamController* tile) const;
@@ -76,6 +91,9 @@ private:
     std::weak_ptr<StreamRoom> room_;
     QPointer<VulkanWindow> window_;
     std::map<std::string, QPointer<StreamController>> tiles_;
+    std::map<std::string, std::unique_ptr<GUI::ItemIncubation>> incubating_;
+    TileMaking making_ = TileMaking::Now;
+    bool syncQueued_ = false;
     std::vector<std::string> order_;
     std::vector<QMetaObject::Connection> connections_;
     int columns_ = 0;

@@ -1,14 +1,18 @@
 // The live room's least thumbnails: the grid's geometry as a table, and the controller on a test room's
 // streams: a tile per stream in the viewer order, tiles that come and go with their streams, a new
-// layout when the screen changes size, a drop that moves a stream to another's place, and the
-// answer to the room's once-a-second request for presentation metadata.
+// layout when the screen changes size, tiles made ahead in slices for a screen not shown yet, a drop that
+// moves a stream to another's place, and the answer to the room's once-a-second request for presentation
+// metadata.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ItemIncubation.h"
 #include "Utils.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "gui/modules/Room/TestRoom.h"
@@ -135,6 +139,61 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
     const double before = staying->width();
     screen->setSize(QSizeF(648, 368));
     EXPECT_LT(staying->width(), before);
+}
+
+// A screen prepared during the join: its tiles are made in slices as the room's streams are listed, and
+// when the screen is shown those very tiles are the grid, one per stream still listed; a stream gone
+// meanwhile leaves nothing behind, whether its tile was finished or still underway.
+TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStillListed)
+{
+    GUI::SlicedIncubationController slices;
+    engine.setIncubationController(&slices);
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    thumbnails->Bind(room, nullptr, ThumbnailsController::TileMaking::InSlices);
+    EXPECT_EQ(thumbnails->GetTileCount(), 0) << "no tile is made whole while the screen is prepared";
+    EXPECT_EQ(thumbnails->GetTilesUnderway(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
+    EXPECT_EQ(thumbnails->GetTilesUnderway(), 0);
+    EXPECT_EQ(TileIds(), OrderIds());
+    std::map<QString, QPointer<StreamController>> ahead;
+    for (auto* tile : thumbnails->GetTiles())
+        ahead[tile->GetStreamIdAsQString()] = tile;
+
+    // Bob leaves with his tile made; Carol comes and goes while hers is underway; Dave comes to stay.
+    room->RemoveStream(ParticipantId("bob"));
+    room->AddIncoming(ParticipantId("carol"), "Carol");
+    room->AddIncoming(ParticipantId("dave"), "Dave");
+    EXPECT_EQ(thumbnails->GetTilesUnderway(), 2);
+    room->RemoveStream(ParticipantId("carol"));
+    EXPECT_EQ(thumbnails->GetTilesUnderway(), 1);
+
+    // Shown: Dave's tile is finished at once, Alice's is the one made ahead.
+    thumbnails->Bind(room, nullptr);
+    EXPECT_EQ(thumbnails->GetTilesUnderway(), 0);
+    EXPECT_EQ(TileIds(), OrderIds());
+    auto shown = TileIds();
+    std::sort(shown.begin(), shown.end());
+    auto listed = std::vector<QString>{QString::fromStdString(ParticipantId("alice")),
+                                       QString::fromStdString(ParticipantId("dave"))};
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(shown, listed);
+    const QString alice = QString::fromStdString(ParticipantId("alice"));
+    ASSERT_FALSE(ahead[alice].isNull());
+    EXPECT_EQ(thumbnails->GetStreamController(ParticipantId("alice")), ahead[alice].data());
+    for (auto* tile : thumbnails->GetTiles()) {
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_EQ(tile->parentItem(), thumbnails);
+        EXPECT_TRUE(tile->IsDragEnabled());
+        EXPECT_GT(tile->width(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(thumbnails->findChildren<StreamController*>().size(), 2) << "a left stream's tile outlived it";
+
+    // Dave leaves after the screen is shown: as before, his tile goes at once.
+    room->RemoveStream(ParticipantId("dave"));
+    EXPECT_EQ(thumbnails->GetTileCount(), 1);
+    engine.setIncubationController(nullptr);
 }
 
 // Drawing and dragging never share a tile: while the draw panel is open the tiles take strokes and
