@@ -1,5 +1,5 @@
 // A document's item made ahead in slices on the GUI thread: what Take hands over in each state of the
-// incubation, what a dropped one leaves behind, and that it comes out whole while the thread is kept
+// incubation, when the one waiting for it is told, what a dropped one leaves behind, and that it comes out whole while the thread is kept
 // busy between slices, as rendering keeps it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,6 +87,29 @@ TEST_F(ItemIncubationTest, TakeHandsOverTheItemWholeWhetherMadeAheadOrForcedAndO
         EXPECT_FALSE(made.isNull());
     }
     EXPECT_EQ(controller.incubatingObjectCount(), 0);
+}
+
+// Whoever waits for the item is told once, with the item, when the slices finish it; a Take that
+// forces it tells nobody, as the taker knows.
+TEST_F(ItemIncubationTest, ReadyIsToldOnceWhenTheSlicesFinishNotWhenTakeForces)
+{
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "made ahead" : "forced");
+        int told = 0;
+        QPointer<QQuickItem> toldOf;
+        GUI::ItemIncubation incubation(engine, Write("Large.qml", kLargeDocument), {}, [&](QQuickItem* item) {
+            ++told;
+            toldOf = item;
+        });
+        if (ahead) {
+            ASSERT_TRUE(WaitFor([&] { return incubation.IsDone(); }));
+        }
+        std::unique_ptr<QQuickItem> item(incubation.Take());
+        ASSERT_NE(item, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, ahead ? 1 : 0);
+        EXPECT_EQ(toldOf.data(), ahead ? item.get() : nullptr);
+    }
 }
 
 TEST_F(ItemIncubationTest, AnIncubationDroppedBeforeItsItemIsTakenLeavesNothingBehind)
