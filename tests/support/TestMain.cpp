@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/DataLocation.h"
+#include "support/SourceSelection.h"
 #include "support/TestHome.h"
 
 int main(int argc, char** argv)
@@ -33,7 +34,10 @@ int main(int argc, char** argv)
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.
     Halvoren::DataLocation::Get();
+    Halvoren::Test::TakeSourceSelection(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    if (!Halvoren::Test::ApplySourceSelection())
+        return 1;
 #if defined(HALVOREN_TEST_GUI)
     QGuiApplication app(argc, argv);
 #elif !defined(HALVOREN_TEST_OWN_APPLICATION)
