@@ -62,7 +62,7 @@ int MicrophoneIndex()
     return -1;
 }
 
-std::vector<int16_t> Tone(double frequency, int milliseconds)
+std::vector<int16_t> CapturerTone(double frequency, int milliseconds)
 {
     return Halvoren::Test::Tone(48000, 2, frequency, 8000, 0, size_t(48 * milliseconds));
 }
@@ -96,7 +96,7 @@ TEST(AudioCapturer, DeliversATonePlayedIntoTheSinkIn10MsBlocks)
     EXPECT_EQ(capture.GetAudioSampleRate(), 48000) << "unset rate taken from the device";
     EXPECT_EQ(capture.GetAudioChannelLayout(), StreamAudioChannelLayoutStereo);
 
-    std::thread player([] { Pulse::Play(Pulse::kNullSink, Tone(1000, 1500), 48000, 2); });
+    std::thread player([] { Pulse::Play(Pulse::kNullSink, CapturerTone(1000, 1500), 48000, 2); });
     EXPECT_TRUE(WaitFor([&] { return capture.Count() >= 100; }, 5000));
     player.join();
     capturer.Stop();
@@ -134,7 +134,7 @@ TEST(AudioCapturer, DeliveryOffDropsDataAndABadSourceCapturesNothing)
         settings.sourceID = MicrophoneIndex();
         capturer.Start(settings);
         capturer.SetCaptureEnabled(false);
-        std::thread player([] { Pulse::Play(Pulse::kNullSink, Tone(500, 300), 48000, 2); });
+        std::thread player([] { Pulse::Play(Pulse::kNullSink, CapturerTone(500, 300), 48000, 2); });
         player.join();
         WaitFor([] { return false; }, 200);
         EXPECT_EQ(capture.Count(), 0u);

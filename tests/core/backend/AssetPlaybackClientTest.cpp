@@ -20,11 +20,11 @@ using namespace Halvoren::Test;
 
 namespace {
 
-const std::string kToken = "dam-access-token-7f3a";
+const std::string kDamToken = "dam-access-token-7f3a";
 const QString kSocketPath = "/dam/ws";
 const QString kLookupPath = "/admin-api/api/rooms/room-1/sidecar/dam";
 
-std::string Describe(const std::list<DAMServiceClient::Stream>& streams)
+std::string DescribeStreams(const std::list<DAMServiceClient::Stream>& streams)
 {
     std::string text = "status[";
     for (const auto& s : streams) {
@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         FakeServiceFixture::SetUp();
-        api->GetAuthProvider()->SetAuthTokens(MakeCredentials(kToken), false);
+        api->GetAuthProvider()->SetAuthTokens(MakeCredentials(kDamToken), false);
         fake.On("POST", kLookupPath, [this](const ReceivedRequest&) {
             return FakeResponse::Data(QJsonObject{{"HttpUrl", httpUrl}, {"WssUrl", wssUrl}});
         });
@@ -94,7 +94,7 @@ protected:
         const size_t before = sidecar.Connections();
         auto client = std::make_unique<DAMServiceClient>("room-1");
         QObject::connect(client.get(), &DAMServiceClient::PlaybackStatusUpdated,
-                         [this](const std::list<DAMServiceClient::Stream>& streams) { events.push_back(Describe(streams)); });
+                         [this](const std::list<DAMServiceClient::Stream>& streams) { events.push_back(DescribeStreams(streams)); });
         QObject::connect(client.get(), &DAMServiceClient::PlaybackErrorReceived,
                          [this](const DAMServiceClient::PlaybackErrorType& type, const std::string& message,
                                 const std::vector<std::string>& ids) {
@@ -227,7 +227,7 @@ TEST_F(AssetPlaybackClientTest, Reconnection)
         ASSERT_TRUE(sidecar.WaitForConnections(before + 1));
         ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); }));
         EXPECT_EQ(sidecar.Handshakes().size(), before + 1);
-        EXPECT_EQ(sidecar.Handshakes().back().Header("authorization"), QByteArray::fromStdString("Bearer " + kToken));
+        EXPECT_EQ(sidecar.Handshakes().back().Header("authorization"), QByteArray::fromStdString("Bearer " + kDamToken));
         EXPECT_FALSE(client->IsReconnectPending());
     }
     // One signal per frame after three reconnections.
@@ -322,7 +322,7 @@ TEST_F(AssetPlaybackClientTest, RestRequests)
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.target, c.target);
         EXPECT_EQ(request.body, c.body);
-        EXPECT_EQ(request.Header("authorization"), QByteArray::fromStdString("Bearer " + kToken));
+        EXPECT_EQ(request.Header("authorization"), QByteArray::fromStdString("Bearer " + kDamToken));
     }
     const struct {
         FakeResponse reply;
@@ -366,5 +366,5 @@ TEST_F(AssetPlaybackClientTest, AddressJoining)
 // Last: the whole run's log holds no token.
 TEST_F(AssetPlaybackClientTest, LogHoldsNoToken)
 {
-    EXPECT_EQ(CountLogLines(kToken), 0);
+    EXPECT_EQ(CountLogLines(kDamToken), 0);
 }

@@ -21,7 +21,7 @@ using namespace Halvoren::Test;
 
 namespace {
 
-const QString kChats = QStringLiteral("/admin-api/api/rooms/room-1/chats");
+const QString kChatsPath = QStringLiteral("/admin-api/api/rooms/room-1/chats");
 constexpr int kTotal = 25;
 
 // Message n of the room's 25 (1 is the oldest), as the chat endpoints send it.
@@ -98,7 +98,7 @@ protected:
     {
         FakeServiceFixture::SetUp();
         // The room's history, newest first, in pages of the size asked for.
-        fake.On("GET", kChats, [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+        fake.On("GET", kChatsPath, [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             if (failPages)
                 return FakeResponse::Errors(QJsonObject{{"message", "database unavailable"}}, 500);
             if (holdPages)
@@ -164,7 +164,7 @@ TEST_F(ChatServiceTest, PagesFillTheListBackwardsUntilNoMoreAreAvailable)
     // The constructor's own request goes out, but its answer finds no shared service yet: the
     // next request still asks for page 1, and the list holds that page once.
     ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
-    EXPECT_EQ(fake.Requests()[0].target, kChats.toUtf8() + "?page=1&pageSize=10");
+    EXPECT_EQ(fake.Requests()[0].target, kChatsPath.toUtf8() + "?page=1&pageSize=10");
     fake.AnswerStalled(FakeResponse::Json(
         200, QJsonObject{{"data", QJsonArray{Message(25)}},
                          {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", 25}, {"page", 1}, {"pageSize", 1}}}}}}));
@@ -272,7 +272,7 @@ TEST_F(ChatServiceTest, ChangesWaitForTheChannelAndFailuresLeaveTheStateAlone)
     EXPECT_EQ(Value(service->UpdateMessage("m-20", "fixed")).size(), 10u);
     EXPECT_EQ(TakeRequest().method, "PATCH");
     EXPECT_EQ(Value(service->DeleteMessage("m-20")).size(), 10u);
-    EXPECT_EQ(TakeRequest().target, kChats.toUtf8() + "/m-20");
+    EXPECT_EQ(TakeRequest().target, kChatsPath.toUtf8() + "/m-20");
     EXPECT_EQ(service->GetAvailableMessages(), before);
     EXPECT_TRUE(emitted.empty());
 
@@ -298,7 +298,7 @@ TEST_F(ChatServiceTest, ChangesWaitForTheChannelAndFailuresLeaveTheStateAlone)
     fake.ClearRequests();
     Answer(FakeResponse{200, {}, {}});
     EXPECT_TRUE(Value(service->ClearChat()).empty());
-    EXPECT_EQ(TakeRequest().target, kChats.toUtf8() + "/clear");
+    EXPECT_EQ(TakeRequest().target, kChatsPath.toUtf8() + "/clear");
     EXPECT_EQ(emitted, std::vector<std::string>{"0 last 0/0/10"});
 }
 
@@ -353,7 +353,7 @@ TEST_F(ChatServiceTest, Exports)
         message("=HYPERLINK(\"x\")", local(14, 6, 0), "+1 from me"),
         message("Ines", local(14, 7, 30), "-2, @all\tsee\rthis  \n"),
     };
-    fake.On("POST", kChats + "/download", [&](const ReceivedRequest&) -> std::optional<FakeResponse> {
+    fake.On("POST", kChatsPath + "/download", [&](const ReceivedRequest&) -> std::optional<FakeResponse> {
         return FakeResponse::Data(messages);
     });
     auto service = MakeService();
@@ -394,7 +394,7 @@ TEST_F(ChatServiceTest, Exports)
 
 TEST_F(ChatServiceTest, ExportOutlivesTheService)
 {
-    fake.On("POST", kChats + "/download", [](const ReceivedRequest&) -> std::optional<FakeResponse> {
+    fake.On("POST", kChatsPath + "/download", [](const ReceivedRequest&) -> std::optional<FakeResponse> {
         return std::nullopt;
     });
     auto service = MakeService();

@@ -25,10 +25,10 @@ using namespace Halvoren::Test;
 
 namespace {
 
-const std::string kToken = "remote-app-access-token-91c2";
+const std::string kRemoteAppToken = "remote-app-access-token-91c2";
 const std::string kStreamKey = "stream-key-secret-44d0";
-const std::string kRoom = "room-1";
-const QString kSocketPath = "/ra/ws";
+const std::string kRemoteAppRoom = "room-1";
+const QString kRemoteAppSocketPath = "/ra/ws";
 
 // Runs the event loop for a while: only to give a fault the chance to show, never to wait for a result.
 void Spin(int milliseconds)
@@ -63,11 +63,11 @@ protected:
     {
         FakeServiceFixture::SetUp();
         RemoteAppService::SetStartDeadlineForTesting(60000ms);
-        api->GetAuthProvider()->SetAuthTokens(MakeCredentials(kToken), false);
+        api->GetAuthProvider()->SetAuthTokens(MakeCredentials(kRemoteAppToken), false);
         service = RemoteAppService::Instance();
         service->SetLocalUserIDSource([this] { return localUser; });
         httpUrl = QString::fromStdString(fake.BaseUrl()) + "/ra";
-        wssUrl = QString::fromStdString("wss://127.0.0.1:" + fake.PortText()) + kSocketPath;
+        wssUrl = QString::fromStdString("wss://127.0.0.1:" + fake.PortText()) + kRemoteAppSocketPath;
 
         fake.On("GET", "/admin-api/api/rooms/room-1/server", [](const ReceivedRequest&) {
             return FakeResponse::Data(QJsonObject{{"signalingUrl", "wss://127.0.0.1:8989/janus"}});
@@ -125,7 +125,7 @@ protected:
         for (const auto& request : fake.Requests()) {
             const std::string path = request.url.path().toStdString();
             if (path.ends_with("/server") || path.ends_with("/streamKey") || path.ends_with("/healthz")
-                || path == kSocketPath.toStdString())
+                || path == kRemoteAppSocketPath.toStdString())
                 continue;
             calls.push_back(request.method.toStdString() + " " + path);
         }
@@ -135,12 +135,12 @@ protected:
 
     std::shared_ptr<Sidecar> MakeSidecar(const std::string& owner = "owner-1")
     {
-        return std::make_shared<Sidecar>(Sidecar::Params{sidecarId.toStdString(), owner, kRoom, httpUrl.toStdString(),
-                                                         wssUrl.toStdString(), {AuthTokenType::Bearer, kToken}});
+        return std::make_shared<Sidecar>(Sidecar::Params{sidecarId.toStdString(), owner, kRemoteAppRoom, httpUrl.toStdString(),
+                                                         wssUrl.toStdString(), {AuthTokenType::Bearer, kRemoteAppToken}});
     }
 
     std::shared_ptr<RemoteAppService> service;
-    FakeModeration sidecarSocket{fake, kSocketPath};
+    FakeModeration sidecarSocket{fake, kRemoteAppSocketPath};
     QString sidecarId = "sc-7";
     QString httpUrl;
     QString wssUrl;
@@ -228,7 +228,7 @@ TEST_F(RemoteAppServiceTest, ControlFramesAndLocalState)
     auto sidecar = MakeSidecar();
     sidecar->ConnectWebSocket();
     ASSERT_TRUE(WaitFor([&] { return sidecar->IsConnected(); }));
-    EXPECT_EQ(sidecarSocket.Handshakes().back().Header("authorization"), QByteArray::fromStdString("Bearer " + kToken));
+    EXPECT_EQ(sidecarSocket.Handshakes().back().Header("authorization"), QByteArray::fromStdString("Bearer " + kRemoteAppToken));
     localUser = "viewer";
     RemoteApp app("sc-7", sidecar, "browser");
     std::vector<std::string> events;
@@ -308,7 +308,7 @@ TEST_F(RemoteAppServiceTest, PlainAddressesAreNeverDialled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wss.toStdString());
-        Sidecar sidecar({"s", "o", kRoom, c.http.toStdString(), c.wss.toStdString(), {AuthTokenType::Bearer, kToken}});
+        Sidecar sidecar({"s", "o", kRemoteAppRoom, c.http.toStdString(), c.wss.toStdString(), {AuthTokenType::Bearer, kRemoteAppToken}});
         LogTail log;
         sidecar.ConnectWebSocket();
         EXPECT_TRUE(log.Contains(c.logLine)) << log.Text();
@@ -316,7 +316,7 @@ TEST_F(RemoteAppServiceTest, PlainAddressesAreNeverDialled)
     }
     // An http sidecar gets neither the token nor the stream key, and is destroyed.
     httpUrl = "http://127.0.0.1:" + QString::fromStdString(fake.PortText()) + "/ra";
-    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRoom, "Browser", "example", "https://example.com")),
+    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRemoteAppRoom, "Browser", "example", "https://example.com")),
               "Sidecar address is not https");
     ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/admin-api/api/sidecars/sc-7").empty(); }));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"POST /admin-api/api/rooms/room-1/sidecars",
@@ -331,10 +331,10 @@ TEST_F(RemoteAppServiceTest, StartCompletesWhicheverComesFirst)
         std::vector<std::string> connected;
         auto connection = QObject::connect(service.get(), &RemoteAppService::RemoteAppConnected,
                                            [&](const std::string& id) { connected.push_back(id); });
-        auto started = service->StartRemoteBrowser(kRoom, "Shown name", "example.com", "https://example.com/a?b");
+        auto started = service->StartRemoteBrowser(kRemoteAppRoom, "Shown name", "example.com", "https://example.com/a?b");
         ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/ra/apps/start").empty(); }));
         const auto request = fake.RequestsTo("/ra/apps/start").front();
-        EXPECT_EQ(request.Header("authorization"), QByteArray::fromStdString("Bearer " + kToken));
+        EXPECT_EQ(request.Header("authorization"), QByteArray::fromStdString("Bearer " + kRemoteAppToken));
         const QByteArray expected =
             R"({"apps":[{"app":"browser","url":"https://example.com/a?b"},{"app":"halvoren","audio_channel_layout":"stereo",)"
             R"("capture_audio":true,"disable_browser_hotkeys":true,"display_name":"Shown name","enable_remote_control":true,)"
@@ -343,7 +343,7 @@ TEST_F(RemoteAppServiceTest, StartCompletesWhicheverComesFirst)
             + QByteArray::fromStdString(kStreamKey) + R"(","stream_type":"screen"}]})";
         EXPECT_EQ(request.body, expected);
         if (streamFirst) {
-            service->RegisterRemoteAppConnected("sc-7", kRoom);
+            service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
             ASSERT_TRUE(WaitFor([&] { return connected.size() == 1; }));
             EXPECT_FALSE(started.isFinished());
             fake.AnswerStalled(FakeResponse{200, {}, {}});
@@ -351,7 +351,7 @@ TEST_F(RemoteAppServiceTest, StartCompletesWhicheverComesFirst)
             ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp("sc-7") != nullptr; }));
             Spin(20);
             EXPECT_FALSE(started.isFinished());
-            service->RegisterRemoteAppConnected("sc-7", kRoom);
+            service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
         }
         EXPECT_EQ(Outcome(started), "ok:sc-7");
         EXPECT_FALSE(service->HasPendingRemoteApp());
@@ -373,14 +373,14 @@ TEST_F(RemoteAppServiceTest, StartCompletesWhicheverComesFirst)
 TEST_F(RemoteAppServiceTest, SecondStartRefusedWhilePending)
 {
     stallStart = true;
-    auto first = service->StartRemoteBrowser(kRoom, "A", "a", "https://a");
-    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRoom, "B", "b", "https://b")), "A remote app is already pending");
+    auto first = service->StartRemoteBrowser(kRemoteAppRoom, "A", "a", "https://a");
+    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRemoteAppRoom, "B", "b", "https://b")), "A remote app is already pending");
     ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
     stallStart = false;
     fake.AnswerStalled(FakeResponse{200, {}, {}});
     ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp("sc-7") != nullptr; }));
     EXPECT_FALSE(first.isFinished());
-    service->RegisterRemoteAppConnected("sc-7", kRoom);
+    service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
     EXPECT_EQ(Outcome(first), "ok:sc-7");
 }
 
@@ -388,7 +388,7 @@ TEST_F(RemoteAppServiceTest, DeadlineStopsAnAppWhoseStreamNeverCame)
 {
     RemoteAppService::SetStartDeadlineForTesting(300ms);
     LogTail log;
-    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRoom, "A", "a", "https://a")), "Remote app failed to start");
+    EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRemoteAppRoom, "A", "a", "https://a")), "Remote app failed to start");
     EXPECT_TRUE(log.Contains("Remote app failed to start before deadline"));
     // Stop, then destroy.
     ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/admin-api/api/sidecars/sc-7").empty(); }));
@@ -427,7 +427,7 @@ TEST_F(RemoteAppServiceTest, FailedStartsDestroyTheirSidecar)
         healthyAfter = 0;
         RemoteAppService::SetStartDeadlineForTesting(60000ms);
         c.arrange();
-        EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRoom, "A", "a", "https://a")), c.outcome);
+        EXPECT_EQ(Outcome(service->StartRemoteBrowser(kRemoteAppRoom, "A", "a", "https://a")), c.outcome);
         ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/admin-api/api/sidecars/sc-7").empty(); }));
         Spin(30);
         EXPECT_EQ(Calls(), c.calls);
@@ -435,7 +435,7 @@ TEST_F(RemoteAppServiceTest, FailedStartsDestroyTheirSidecar)
     }
     // No user: refused before any request.
     api->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
-    auto refusedStart = service->StartRemoteBrowser(kRoom, "A", "a", "https://a");
+    auto refusedStart = service->StartRemoteBrowser(kRemoteAppRoom, "A", "a", "https://a");
     EXPECT_TRUE(refusedStart.isFinished());
     EXPECT_FALSE(service->HasPendingRemoteApp());
     EXPECT_EQ(Outcome(refusedStart), "Sidecar failed to start");
@@ -445,7 +445,7 @@ TEST_F(RemoteAppServiceTest, FailedStartsDestroyTheirSidecar)
 TEST_F(RemoteAppServiceTest, HealthPollsNeverOverlap)
 {
     stallHealth = true;
-    auto started = service->StartRemoteBrowser(kRoom, "A", "a", "https://a");
+    auto started = service->StartRemoteBrowser(kRemoteAppRoom, "A", "a", "https://a");
     for (int check = 1; check <= 3; ++check) {
         ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
         Spin(60); // several poll intervals: an overlapping poll would show here
@@ -459,7 +459,7 @@ TEST_F(RemoteAppServiceTest, HealthPollsNeverOverlap)
     // The health check goes without the user's token.
     for (const auto& request : fake.RequestsTo("/ra/healthz"))
         EXPECT_TRUE(request.Header("authorization").isEmpty());
-    service->RegisterRemoteAppConnected("sc-7", kRoom);
+    service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
     EXPECT_EQ(Outcome(started), "ok:sc-7");
 }
 
@@ -474,7 +474,7 @@ TEST_F(RemoteAppServiceTest, StoppingAndStreamsOfOthers)
                                [&](const std::string& id) { signals.push_back("connected " + id); });
     auto c2 = QObject::connect(service.get(), &RemoteAppService::RemoteAppDisconnected,
                                [&](const std::string& id) { signals.push_back("disconnected " + id); });
-    service->RegisterRemoteAppConnected("sc-7", kRoom);
+    service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
     ASSERT_TRUE(WaitFor([&] { return signals.size() == 1; }));
     ASSERT_TRUE(sidecarSocket.WaitForConnections(1));
     auto app = service->GetRemoteApp("sc-7");
@@ -505,6 +505,6 @@ TEST_F(RemoteAppServiceTest, StoppingAndStreamsOfOthers)
 // Last: no token or stream key in the whole run's log.
 TEST_F(RemoteAppServiceTest, LogHoldsNoSecrets)
 {
-    EXPECT_EQ(CountLogLines(kToken), 0);
+    EXPECT_EQ(CountLogLines(kRemoteAppToken), 0);
     EXPECT_EQ(CountLogLines(kStreamKey), 0);
 }

@@ -71,7 +71,7 @@ std::string RunForm(Form form, int status, const char* body)
             Validate(response);
             return "ok";
         }
-    } catch (const Exception& e) {
+    } catch (const Backend::Exception& e) {
         EXPECT_EQ(e.GetHttpStatusCode(), status);
         if (e.GetDescription() == "Unknown content" && e.GetCode().empty() && e.GetInternalError() == 0)
             return "unknown";
@@ -192,17 +192,17 @@ TEST(BackendExceptions, LogWithoutReplyBodies)
     Halvoren::Test::LogTail log;
     const QByteArray secret = "eyJhbGciOi.secret-token-text";
     const HTTP::Response refused{401, QNetworkReply::ContentAccessDenied, {}, "denied " + secret};
-    const Exception unauthorized = Exception::UnauthorizedError(refused);
+    const Backend::Exception unauthorized = Backend::Exception::UnauthorizedError(refused);
     EXPECT_EQ(unauthorized.GetHttpStatusCode(), 401);
     EXPECT_EQ(unauthorized.GetError(), QNetworkReply::ContentAccessDenied);
     EXPECT_EQ(unauthorized.GetDescription(), "Unauthorized");
     EXPECT_EQ(unauthorized.GetInternalError(), 5001);
 
     const HTTP::Response unreadable{200, QNetworkReply::NoError, {}, "{\"token\":\"" + secret + "\"}"};
-    EXPECT_EQ(Exception::UnknownContentError(unreadable).GetDescription(), "Unknown content");
+    EXPECT_EQ(Backend::Exception::UnknownContentError(unreadable).GetDescription(), "Unknown content");
 
     const HTTP::Response failed{400, QNetworkReply::NoError, {}, "{\"errors\":{\"code\":\"E1\",\"message\":\"Room not found\"},\"jwt\":\"" + secret + "\"}"};
-    EXPECT_THROW(Validate(failed), Exception);
+    EXPECT_THROW(Validate(failed), Backend::Exception);
 
     const std::string text = log.Text();
     EXPECT_EQ(text.find(secret.toStdString()), std::string::npos) << text;
@@ -215,7 +215,7 @@ TEST(BackendExceptions, LogWithoutReplyBodies)
 
     // A failure raised by a component itself writes nothing.
     Halvoren::Test::LogTail quiet;
-    const Exception own("No MFA token.", "");
+    const Backend::Exception own("No MFA token.", "");
     EXPECT_EQ(own.GetHttpStatusCode(), 0);
     EXPECT_TRUE(quiet.Text().empty());
 }

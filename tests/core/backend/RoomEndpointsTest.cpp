@@ -30,7 +30,7 @@ const QByteArray kEncodedId = "r%2F1%3F%C3%A9";
 
 // How a finished call ended: "ok", or "code|description|status|internal" of its failure.
 template <typename T>
-std::string Describe(QFuture<T> future)
+std::string DescribeOutcome(QFuture<T> future)
 {
     if (!WaitFor([&] { return future.isFinished(); }))
         return "pending";
@@ -46,13 +46,13 @@ std::string Describe(QFuture<T> future)
 }
 
 template <typename T>
-T Value(QFuture<T> future)
+T OutcomeValue(QFuture<T> future)
 {
-    EXPECT_EQ(Describe(future), "ok");
+    EXPECT_EQ(DescribeOutcome(future), "ok");
     return future.result();
 }
 
-std::string UnknownContent(int status)
+std::string UnknownContentOutcome(int status)
 {
     return "|Unknown content|" + std::to_string(status) + "|0";
 }
@@ -92,7 +92,7 @@ struct Endpoint {
 
 // Drops the value type: every call is compared by its outcome only.
 #define ENDPOINT(name, kind, good, ...)                                                                             \
-    Endpoint{name, kind, good, [](BackendAPIService& api) { return Describe(api.__VA_ARGS__); }}
+    Endpoint{name, kind, good, [](BackendAPIService& api) { return DescribeOutcome(api.__VA_ARGS__); }}
 
 const QJsonObject kRoom{{"id", "r-1"}, {"display_name", "Grade"}, {"hash", "h-1"}};
 const QJsonObject kAccess{{"room", QJsonObject{{"id", "r-1"}, {"roomHash", "h-1"}}}};
@@ -190,7 +190,7 @@ TEST_F(RoomEndpointsTest, ReplyMatrix)
     const QJsonObject error{{"code", "ROOM_GONE"}, {"message", "Room is gone"}, {"internalCode", 5004}};
     const std::string gone200 = "ROOM_GONE|Room is gone|200|5004";
     const std::string gone404 = "ROOM_GONE|Room is gone|404|5004";
-    const std::string uc200 = UnknownContent(200);
+    const std::string uc200 = UnknownContentOutcome(200);
     struct Case {
         const char* name;
         FakeResponse reply; // status 0: the endpoint's own good data
@@ -219,7 +219,7 @@ TEST_F(RoomEndpointsTest, ReplyMatrix)
             else
                 Answer(c.reply);
             // An empty row: every kind fails with unknown content and the reply's status.
-            const std::string expected = c.expected[endpoint.kind].empty() ? UnknownContent(c.reply.status)
+            const std::string expected = c.expected[endpoint.kind].empty() ? UnknownContentOutcome(c.reply.status)
                                                                            : c.expected[endpoint.kind];
             EXPECT_EQ(endpoint.call(*api), expected);
         }
@@ -238,7 +238,7 @@ TEST_F(RoomEndpointsTest, NoConnection)
     api->SaveConnectionInfo(info, true);
     for (const Endpoint& endpoint : Endpoints()) {
         SCOPED_TRACE(endpoint.name);
-        EXPECT_EQ(endpoint.call(*api), UnknownContent(0));
+        EXPECT_EQ(endpoint.call(*api), UnknownContentOutcome(0));
     }
     EXPECT_TRUE(fake.Requests().empty());
 }
@@ -263,9 +263,9 @@ TEST_F(RoomEndpointsTest, ConnectionInfo)
         AnswerData(c.data);
         auto info = api->GetRoomConnectionInfo("r-1");
         if (c.expected) {
-            EXPECT_EQ(Value(info), *c.expected);
+            EXPECT_EQ(OutcomeValue(info), *c.expected);
         } else {
-            EXPECT_EQ(Describe(info), UnknownContent(200));
+            EXPECT_EQ(DescribeOutcome(info), UnknownContentOutcome(200));
         }
     }
 }
@@ -295,26 +295,26 @@ TEST_F(RoomEndpointsTest, FeaturesAndPermissions)
         for (const auto& [key, value] : c.members)
             data.insert(key, value);
         AnswerData(data);
-        EXPECT_EQ(Value(api->GetFeaturesByRoomID("r-1")).features, c.expected);
-        EXPECT_EQ(Value(api->GetFeaturesByOrganizationID("o-1")).features, c.expected);
+        EXPECT_EQ(OutcomeValue(api->GetFeaturesByRoomID("r-1")).features, c.expected);
+        EXPECT_EQ(OutcomeValue(api->GetFeaturesByOrganizationID("o-1")).features, c.expected);
     }
     AnswerData(QJsonObject{});
-    EXPECT_EQ(Describe(api->GetFeaturesByRoomID("r-1")), UnknownContent(200));
+    EXPECT_EQ(DescribeOutcome(api->GetFeaturesByRoomID("r-1")), UnknownContentOutcome(200));
 
     // Data and errors together: the data wins, the errors are not read.
     Answer(FakeResponse::Json(200, {{"data", QJsonObject{{"room:kick", QJsonObject{{"rooms", "*"}}}}},
                                     {"errors", QJsonObject{{"message", "ignored"}}}}));
-    const PermissionsEntity everywhere = Value(api->GetPermissions());
+    const PermissionsEntity everywhere = OutcomeValue(api->GetPermissions());
     EXPECT_TRUE(everywhere.HasPermissionForRoom("any-room", BackendPermission::Kick));
     EXPECT_FALSE(everywhere.HasPermissionForRoom("any-room", BackendPermission::RoomDelete));
 
     AnswerData(QJsonObject{{"room:kick", QJsonObject{{"rooms", QJsonArray{"r-2"}}}}});
-    const PermissionsEntity one = Value(api->GetPermissions());
+    const PermissionsEntity one = OutcomeValue(api->GetPermissions());
     EXPECT_TRUE(one.HasPermissionForRoom("r-2", BackendPermission::Kick));
     EXPECT_FALSE(one.HasPermissionForRoom("r-3", BackendPermission::Kick));
 
     AnswerData(QJsonObject{});
-    EXPECT_EQ(Value(api->GetPermissions()), PermissionsEntity{});
+    EXPECT_EQ(OutcomeValue(api->GetPermissions()), PermissionsEntity{});
 }
 
 TEST_F(RoomEndpointsTest, SpecialInviteValues)
@@ -327,55 +327,55 @@ TEST_F(RoomEndpointsTest, SpecialInviteValues)
                                 Expiration{QJsonValue::Null, 0}, Expiration{false, 0}, Expiration{4e9, 0}}) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{c.data}).toJson().toStdString());
         AnswerData(c.data);
-        EXPECT_EQ(Value(api->GetSpecialInviteExpiration("r-1")).expirationTime, c.seconds);
+        EXPECT_EQ(OutcomeValue(api->GetSpecialInviteExpiration("r-1")).expirationTime, c.seconds);
     }
 
     AnswerData("");
-    EXPECT_EQ(Value(api->GenerateSpecialInvite("r-1")).code, "");
+    EXPECT_EQ(OutcomeValue(api->GenerateSpecialInvite("r-1")).code, "");
     AnswerData("INV 7/Q");
-    EXPECT_EQ(Value(api->GenerateSpecialInvite("r-1")).code, "INV 7/Q");
+    EXPECT_EQ(OutcomeValue(api->GenerateSpecialInvite("r-1")).code, "INV 7/Q");
 
     AnswerData(QJsonObject{{"valid", true}});
-    EXPECT_EQ(Value(api->ValidateSpecialInvite("r-1", "c")), (ValidatedSpecialInviteEntity{false, "", true}));
+    EXPECT_EQ(OutcomeValue(api->ValidateSpecialInvite("r-1", "c")), (ValidatedSpecialInviteEntity{false, "", true}));
     AnswerData(QJsonObject{{"isUsed", true}, {"roomId", "r-9"}, {"valid", false}});
-    EXPECT_EQ(Value(api->ValidateSpecialInvite("r-1", "c")), (ValidatedSpecialInviteEntity{true, "r-9", false}));
+    EXPECT_EQ(OutcomeValue(api->ValidateSpecialInvite("r-1", "c")), (ValidatedSpecialInviteEntity{true, "r-9", false}));
     AnswerData(QJsonObject{});
-    EXPECT_EQ(Describe(api->ValidateSpecialInvite("r-1", "c")), UnknownContent(200));
+    EXPECT_EQ(DescribeOutcome(api->ValidateSpecialInvite("r-1", "c")), UnknownContentOutcome(200));
 
     // Acceptance takes the first record the reader accepts; the empty object before it is dropped.
     AnswerData(QJsonArray{QJsonObject{}, 3, QJsonObject{{"id", "a-1"}, {"room_hash", "h-1"}, {"is_accepted", true}},
                           QJsonObject{{"id", "a-2"}}});
-    const AcceptedSpecialInviteEntity accepted = Value(api->AcceptSpecialInvite("r-1", "c"));
+    const AcceptedSpecialInviteEntity accepted = OutcomeValue(api->AcceptSpecialInvite("r-1", "c"));
     EXPECT_EQ(accepted.id, "a-1");
     EXPECT_EQ(accepted.roomHash, "h-1");
     EXPECT_TRUE(accepted.isAccepted);
     AnswerData(QJsonArray{QJsonObject{}, 3});
-    EXPECT_EQ(Describe(api->AcceptSpecialInvite("r-1", "c")), UnknownContent(200));
+    EXPECT_EQ(DescribeOutcome(api->AcceptSpecialInvite("r-1", "c")), UnknownContentOutcome(200));
     AnswerData(QJsonObject{{"id", "a-1"}});
-    EXPECT_EQ(Describe(api->AcceptSpecialInvite("r-1", "c")), UnknownContent(200));
+    EXPECT_EQ(DescribeOutcome(api->AcceptSpecialInvite("r-1", "c")), UnknownContentOutcome(200));
 }
 
 TEST_F(RoomEndpointsTest, RoomsAndInvitesValues)
 {
     AnswerData(QJsonArray{QJsonObject{{"id", "r-1"}, {"display_name", "Grade"}}, 4, QJsonObject{},
                           QJsonObject{{"id", "r-2"}, {"display_name", "Edit"}}});
-    const auto rooms = Value(api->GetDashboardRooms());
+    const auto rooms = OutcomeValue(api->GetDashboardRooms());
     ASSERT_EQ(rooms.size(), 2u);
     EXPECT_EQ(rooms[0].id, "r-1");
     EXPECT_EQ(rooms[1].displayName, "Edit");
 
     AnswerData(QJsonObject{{"display_name", "Grade"}, {"organization_id", "o-1"}, {"is_public", true}});
-    EXPECT_EQ(Value(api->GetRoomByID("r-1")), (RoomEntity{"Grade", "o-1", true}));
+    EXPECT_EQ(OutcomeValue(api->GetRoomByID("r-1")), (RoomEntity{"Grade", "o-1", true}));
 
     AnswerData(kAccess);
-    const RoomAccessEntity access = Value(api->GetRoomAccessByHash("h-1"));
+    const RoomAccessEntity access = OutcomeValue(api->GetRoomAccessByHash("h-1"));
     ASSERT_TRUE(access.minimalRoom);
     EXPECT_EQ(access.minimalRoom->id, "r-1");
 
     AnswerData(kInvites);
-    EXPECT_EQ(Value(api->InvitesByRoomId("r-1")), RoomInviteEntity{});
+    EXPECT_EQ(OutcomeValue(api->InvitesByRoomId("r-1")), RoomInviteEntity{});
     AnswerData(QJsonObject{});
-    EXPECT_EQ(Describe(api->InvitesByRoomId("r-1")), UnknownContent(200));
+    EXPECT_EQ(DescribeOutcome(api->InvitesByRoomId("r-1")), UnknownContentOutcome(200));
 }
 
 // A caller that lets go of the future does not stop the request.

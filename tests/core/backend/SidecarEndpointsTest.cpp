@@ -15,7 +15,7 @@ using namespace Halvoren::Test;
 namespace {
 
 const QString kServerPath = "/admin-api/api/rooms/r%2F1/server";
-const std::string kRoom = "r/1";
+const std::string kSidecarRoom = "r/1";
 const std::string kKey = "sk-live-5e1f-secret";
 
 class SidecarEndpointsTest : public FakeServiceFixture {
@@ -72,20 +72,20 @@ TEST_F(SidecarEndpointsTest, EverySidecarCallSendsItsRequest)
         std::optional<QByteArray> body; // nothing: no body sent at all
         QByteArray streamKeyHeader;
     } cases[] = {
-        {"StartSidecar", [&] { return api->StartSidecar(kRoom, SidecarType::AppShareBrowserContainer).then([](SidecarEntity) {}); },
+        {"StartSidecar", [&] { return api->StartSidecar(kSidecarRoom, SidecarType::AppShareBrowserContainer).then([](SidecarEntity) {}); },
          "POST", "/admin-api/api/rooms/r%2F1/sidecars", QByteArray(R"({"type":"app-share-browser-container"})"), {}},
         {"StartSidecar outside the enumeration",
-         [&] { return api->StartSidecar(kRoom, SidecarType(3)).then([](SidecarEntity) {}); }, "POST",
+         [&] { return api->StartSidecar(kSidecarRoom, SidecarType(3)).then([](SidecarEntity) {}); }, "POST",
          "/admin-api/api/rooms/r%2F1/sidecars", QByteArray(R"({"type":""})"), {}},
-        {"GetSidecar", [&] { return api->GetSidecar(kRoom, "sc/9").then([](SidecarEntity) {}); }, "GET",
+        {"GetSidecar", [&] { return api->GetSidecar(kSidecarRoom, "sc/9").then([](SidecarEntity) {}); }, "GET",
          "/admin-api/api/sidecars/sc%2F9", std::nullopt, {}},
-        {"ConfigureSidecar", [&] { return api->ConfigureSidecar(kRoom, "sc/9"); }, "POST",
+        {"ConfigureSidecar", [&] { return api->ConfigureSidecar(kSidecarRoom, "sc/9"); }, "POST",
          "/admin-api/api/sidecars/sc%2F9/config", QByteArray(), {}},
-        {"ListSidecars", [&] { return api->ListSidecars(kRoom).then([](SidecarListEntity) {}); }, "GET",
+        {"ListSidecars", [&] { return api->ListSidecars(kSidecarRoom).then([](SidecarListEntity) {}); }, "GET",
          "/admin-api/api/rooms/r%2F1/sidecars", std::nullopt, {}},
-        {"DestroyAllSidecars", [&] { return api->DestroyAllSidecars(kRoom); }, "DELETE",
+        {"DestroyAllSidecars", [&] { return api->DestroyAllSidecars(kSidecarRoom); }, "DELETE",
          "/admin-api/api/rooms/r%2F1/sidecars", QByteArray(), {}},
-        {"DestroySidecar", [&] { return api->DestroySidecar(kRoom, "sc/9"); }, "DELETE",
+        {"DestroySidecar", [&] { return api->DestroySidecar(kSidecarRoom, "sc/9"); }, "DELETE",
          "/admin-api/api/sidecars/sc%2F9", QByteArray(), {}},
         {"DestroySidecarWithStreamKey", [&] { return api->DestroySidecarWithStreamKey("sc/9", kKey); }, "DELETE",
          "/admin-api/api/sidecars/sc%2F9/internal", QByteArray(), QByteArray::fromStdString(kKey)},
@@ -120,17 +120,17 @@ TEST_F(SidecarEndpointsTest, OnPremisesRoomsAreRefusedBeforeAnyRequest)
         std::function<QFuture<void>()> call;
         std::string refusal;
     } cases[] = {
-        {"StartSidecar", [&] { return api->StartSidecar(kRoom, {}).then([](SidecarEntity) {}); },
+        {"StartSidecar", [&] { return api->StartSidecar(kSidecarRoom, {}).then([](SidecarEntity) {}); },
          "Cannot start on-prem sidecars yet"},
-        {"GetSidecar", [&] { return api->GetSidecar(kRoom, "s").then([](SidecarEntity) {}); },
+        {"GetSidecar", [&] { return api->GetSidecar(kSidecarRoom, "s").then([](SidecarEntity) {}); },
          "Cannot get on-prem sidecars yet"},
-        {"ConfigureSidecar", [&] { return api->ConfigureSidecar(kRoom, "s"); }, "Cannot configure on-prem sidecars yet"},
-        {"ListSidecars", [&] { return api->ListSidecars(kRoom).then([](SidecarListEntity) {}); },
+        {"ConfigureSidecar", [&] { return api->ConfigureSidecar(kSidecarRoom, "s"); }, "Cannot configure on-prem sidecars yet"},
+        {"ListSidecars", [&] { return api->ListSidecars(kSidecarRoom).then([](SidecarListEntity) {}); },
          "Cannot start on-prem sidecars yet"},
-        {"IsSidecarsLimitReached", [&] { return api->IsSidecarsLimitReached(kRoom).then([](bool) {}); },
+        {"IsSidecarsLimitReached", [&] { return api->IsSidecarsLimitReached(kSidecarRoom).then([](bool) {}); },
          "Cannot start on-prem sidecars yet"},
-        {"DestroyAllSidecars", [&] { return api->DestroyAllSidecars(kRoom); }, "Cannot destroy on-prem sidecars yet"},
-        {"DestroySidecar", [&] { return api->DestroySidecar(kRoom, "s"); }, "Cannot destroy on-prem sidecars yet"},
+        {"DestroyAllSidecars", [&] { return api->DestroyAllSidecars(kSidecarRoom); }, "Cannot destroy on-prem sidecars yet"},
+        {"DestroySidecar", [&] { return api->DestroySidecar(kSidecarRoom, "s"); }, "Cannot destroy on-prem sidecars yet"},
     };
     onPrem = true;
     for (const auto& c : cases) {
@@ -157,7 +157,7 @@ TEST_F(SidecarEndpointsTest, OnPremisesRoomsAreRefusedBeforeAnyRequest)
 
     // Without the flag the room counts as the service's own.
     onPrem.reset();
-    EXPECT_EQ(Describe(api->DestroySidecar(kRoom, "s")), "ok");
+    EXPECT_EQ(Describe(api->DestroySidecar(kSidecarRoom, "s")), "ok");
     EXPECT_EQ(RequestsAfterRoomCheck().size(), 1u);
 }
 
@@ -188,7 +188,7 @@ TEST_F(SidecarEndpointsTest, SidecarLimit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.body.toStdString());
         Answer(c.reply);
-        auto future = api->IsSidecarsLimitReached(kRoom);
+        auto future = api->IsSidecarsLimitReached(kSidecarRoom);
         EXPECT_EQ(Describe(future), c.outcome);
         if (c.outcome == "ok") {
             EXPECT_EQ(future.result(), c.reached);
@@ -199,7 +199,7 @@ TEST_F(SidecarEndpointsTest, SidecarLimit)
 TEST_F(SidecarEndpointsTest, SidecarRecords)
 {
     Answer(FakeResponse::Data(kSidecar));
-    const SidecarEntity started = Value(api->StartSidecar(kRoom, SidecarType::AppShareBrowserContainer));
+    const SidecarEntity started = Value(api->StartSidecar(kSidecarRoom, SidecarType::AppShareBrowserContainer));
     EXPECT_EQ(started.id, "sc/9");
     EXPECT_EQ(started.webSocketUrl, "wss://127.0.0.1:1/ws");
     for (const char* missing : {"id", "ownerId", "roomId", "httpUrl"}) {
@@ -207,16 +207,16 @@ TEST_F(SidecarEndpointsTest, SidecarRecords)
         QJsonObject broken = kSidecar;
         broken.remove(missing);
         Answer(FakeResponse::Data(broken));
-        EXPECT_EQ(Describe(api->GetSidecar(kRoom, "sc/9")), UnknownContent(200));
+        EXPECT_EQ(Describe(api->GetSidecar(kSidecarRoom, "sc/9")), UnknownContent(200));
     }
     QJsonObject noSocket = kSidecar;
     noSocket.remove("webSocketUrl");
     Answer(FakeResponse::Data(noSocket));
-    EXPECT_FALSE(Value(api->GetSidecar(kRoom, "sc/9")).webSocketUrl.has_value());
+    EXPECT_FALSE(Value(api->GetSidecar(kSidecarRoom, "sc/9")).webSocketUrl.has_value());
     // An error answer is logged with its body before it fails.
     LogTail log;
     Answer(FakeResponse::Errors(QJsonObject{{"code", "gone"}, {"message", "Gone"}}, 404));
-    EXPECT_EQ(Describe(api->DestroySidecar(kRoom, "sc/9")), "gone|Gone|404");
+    EXPECT_EQ(Describe(api->DestroySidecar(kSidecarRoom, "sc/9")), "gone|Gone|404");
     EXPECT_TRUE(log.Contains("Sidecar destroy response: {\"errors\"")) << log.Text();
 }
 
@@ -232,7 +232,7 @@ TEST_F(SidecarEndpointsTest, StreamKeyCalls)
         {"CreateStreamKey", [&] { return api->CreateStreamKey().then([](std::string) {}); }, "POST", path},
         {"GetCurrentStreamKey", [&] { return api->GetCurrentStreamKey().then([](std::optional<std::string>) {}); },
          "GET", path},
-        {"GetKLTStreamConfig", [&] { return api->GetKLTStreamConfig(kRoom).then([](StreamConfigEntity) {}); }, "GET",
+        {"GetKLTStreamConfig", [&] { return api->GetKLTStreamConfig(kSidecarRoom).then([](StreamConfigEntity) {}); }, "GET",
          "/admin-api/api/rooms/r%2F1/streams/config"},
         {"GetStreamKeyInfo", [&] { return api->GetStreamKeyInfo(kKey).then([](StreamKeyInfoEntity) {}); }, "GET",
          "/admin-api/api/stream_keys/info"},
@@ -253,7 +253,7 @@ TEST_F(SidecarEndpointsTest, StreamKeyCalls)
     }
     // A configuration without a key is still a configuration.
     Answer(FakeResponse::Data(QJsonObject{{"signalingUrl", "wss://s"}}));
-    EXPECT_FALSE(Value(api->GetKLTStreamConfig(kRoom)).streamKey.has_value());
+    EXPECT_FALSE(Value(api->GetKLTStreamConfig(kSidecarRoom)).streamKey.has_value());
 }
 
 TEST_F(SidecarEndpointsTest, CreatedKeyWithoutKeyIsUnknownContent)

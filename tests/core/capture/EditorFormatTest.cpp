@@ -19,12 +19,12 @@ using TessalineSync::kPixelFormatRX30;
 using TessalineSync::kPixelFormatUYVY;
 using TessalineSync::kPixelFormatV210;
 using TessalineSync::MakePixelFormat;
-using FourCC = TessalineSync::PixelFormat;
+using EditorFourCC = TessalineSync::PixelFormat;
 
 TEST(EditorFormats, PixelFormatsNamesAndDepths)
 {
     struct Case {
-        FourCC fourCC;
+        EditorFourCC fourCC;
         OVLPixelFormat format;
         const char* name;
         int depth;
@@ -199,7 +199,7 @@ std::vector<unsigned char> PackRX30(int width, int height, int rowBytes)
     return bytes;
 }
 
-VideoFrame Frame(FourCC format, int width, int height, int rowBytes, std::vector<unsigned char>& bytes)
+VideoFrame Frame(EditorFourCC format, int width, int height, int rowBytes, std::vector<unsigned char>& bytes)
 {
     VideoFrame frame{};
     frame.metadata.pixelFormat = format;
@@ -273,7 +273,7 @@ TEST(EditorFrameConversion, RX30HonoursRowBytes)
 TEST(EditorFrameConversion, RowsTooShortAreRefused)
 {
     struct Case {
-        FourCC format;
+        EditorFourCC format;
         int width;
         int height;
         int rowBytes;
@@ -306,5 +306,5 @@ TEST(EditorFrameConversion, EightBitFormatsAndOthers)
     Halvoren::Test::LogTail log;
     std::vector<unsigned char> p210(8 * 4 * 2);
     EXPECT_FALSE(OVLUtils::ConvertOVLVideoFrameToPlanar(Frame(kPixelFormatP210, 8, 2, 32, p210)));
-    EXPECT_TRUE(log.Contains("Unexpected FourCC for pixel format: 'P210' (0x30313250)"));
+    EXPECT_TRUE(log.Contains("Unexpected EditorFourCC for pixel format: 'P210' (0x30313250)"));
 }

@@ -22,7 +22,7 @@ namespace FourCC = Halvoren::NDIUtils::FourCC;
 namespace {
 
 // Keeps what the capture's local preview receives; can hold the video thread on a frame.
-class FrameSink : public RTC::VideoSinkInterface<RTC::VideoFrame> {
+class NdiFrameSink : public RTC::VideoSinkInterface<RTC::VideoFrame> {
 public:
     void OnFrame(const RTC::VideoFrame& frame) override
     {
@@ -153,7 +153,7 @@ TEST(NDICapture, EveryFourCCOnBothPaths)
             const bool tenBit = code == FourCC::kP216 || code == FourCC::kPA16;
             NDICapture capture;
             capture.SetSourceManager(rig.manager);
-            FrameSink sink;
+            NdiFrameSink sink;
             capture.AddRenderSink(&sink);
             ASSERT_TRUE(capture.Init(Settings("Studio", tenBit ? kStreamPixelFormat10Bit422 : kStreamPixelFormat8Bit422,
                                               30, path.gpu)));
@@ -210,7 +210,7 @@ TEST(NDICapture, PacingAndTimestamps)
         const auto before = rig.control.Count();
         NDICapture capture;
         capture.SetSourceManager(rig.manager);
-        FrameSink sink;
+        NdiFrameSink sink;
         capture.AddRenderSink(&sink);
         ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, c.settingsRate, false)));
         // The converting thread takes frames from a queue of three that drops its oldest: when a busy
@@ -258,7 +258,7 @@ TEST(NDICapture, MetadataObserverHearsChangesOnce)
     };
     // Frames are reported before they reach the preview, so once it has six, six were reported; the
     // driver's count of frames lent would run ahead of the converting thread on a busy machine.
-    FrameSink sink;
+    NdiFrameSink sink;
     capture.AddRenderSink(&sink);
     ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, 30, false)));
     ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return sink.Count() > 5; }));
@@ -287,7 +287,7 @@ TEST(NDICapture, EveryDriverFrameIsReturnedOnce)
     {
         NDICapture capture;
         capture.SetSourceManager(rig.manager);
-        FrameSink sink;
+        NdiFrameSink sink;
         sink.holding = true;
         capture.AddRenderSink(&sink);
         ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, 120, false)));

@@ -43,7 +43,7 @@ Loopback::Control* Control()
 }
 
 // Keeps what the input hands to the capture base.
-class RecordingCapture final : public Test::TestCapture {
+class RecordingCardCapture final : public Test::TestCapture {
 public:
     void BroadcastVideoFrame(const RTC::VideoFrame& frame, bool) override
     {
@@ -187,7 +187,7 @@ protected:
     // a busy machine the wait between two polls alone can be longer, every time. So each poll delivers
     // two frames back to back, as a card does after a late callback: the second follows the first by
     // no more than one delivery, and the input's own pacing decides whether it is converted.
-    bool DeliverUntil(RecordingCapture& capture, const Loopback::InputFrame& frame, size_t count)
+    bool DeliverUntil(RecordingCardCapture& capture, const Loopback::InputFrame& frame, size_t count)
     {
         return WaitFor([&] {
             Control()->DeliverFrames(inputCard, frame, 2);
@@ -240,7 +240,7 @@ TEST_F(VideoCardCaptureTest, ClipPlayedOutIsCapturedInEveryPlayoutLayout)
             picture->colorCharacteristics.hdrMetadata = mastering;
         }
 
-        RecordingCapture capture;
+        RecordingCardCapture capture;
         std::optional<DeckLinkMetadata> reported;
         std::mutex reportMutex;
         ASSERT_TRUE(manager->StartInput(inputID, DeckLinkConnectionType::SDI, k720p50, StreamPixelFormat(c.format), color,
@@ -383,7 +383,7 @@ TEST_F(VideoCardCaptureTest, InputTakesEveryCardLayout)
             break;
         }
         // The same code values in every layout, read with one range.
-        RecordingCapture capture;
+        RecordingCardCapture capture;
         const VideoColorCharacteristics color = VideoColorCharacteristics::BT709();
         ASSERT_TRUE(manager->StartInput(inputID, DeckLinkConnectionType::SDI, DeckLinkDisplayMode(0),
                                         kStreamPixelFormat10Bit444, color, false, false, &capture));
@@ -411,7 +411,7 @@ TEST_F(VideoCardCaptureTest, InputTakesEveryCardLayout)
 // carries 10-bit 4:4:4 and the new mode, and a late observer hears the last report at once.
 TEST_F(VideoCardCaptureTest, FormatChangeRestartsAndIsReported)
 {
-    RecordingCapture capture;
+    RecordingCardCapture capture;
     ASSERT_TRUE(manager->StartInput(inputID, DeckLinkConnectionType::SDI, DeckLinkDisplayMode(7) /* 1080p25 */,
                                     kStreamPixelFormat8Bit422, VideoColorCharacteristics::BT709(), false, false, &capture));
     EXPECT_EQ(Control()->EnabledInputFormat(inputCard), bmdFormat8BitYUV);
@@ -443,7 +443,7 @@ TEST_F(VideoCardCaptureTest, FormatChangeRestartsAndIsReported)
 TEST_F(VideoCardCaptureTest, ConversionWithoutPoolAndFailedConversion)
 {
     const auto device = manager->GetOrCreateInputDevice(inputID);
-    RecordingCapture capture;
+    RecordingCardCapture capture;
     ASSERT_TRUE(device->StartCapture(k720p50, kStreamPixelFormat10Bit420, VideoColorCharacteristics::BT709(), false, false,
                                      &capture));
     Loopback::InputFrame frame;
@@ -510,7 +510,7 @@ TEST_F(VideoCardCaptureTest, CardCaptureRemovesOnlyItsOwnDevice)
     // own); before Init this capture must not report it as its own.
     auto onCardZero = manager->GetOrCreateInputDevice(outputID);
     ASSERT_TRUE(onCardZero);
-    RecordingCapture other;
+    RecordingCardCapture other;
     ASSERT_TRUE(onCardZero->StartCapture(k720p50, kStreamPixelFormat8Bit420, VideoColorCharacteristics::BT709(), false, false,
                                          &other));
     EXPECT_FALSE(older->IsCapturing());

@@ -25,7 +25,7 @@
 namespace Halvoren::Test {
 namespace {
 
-const char* const kRoom = "room-ra";
+const char* const kBrowserRoom = "room-ra";
 const QString kSocketPath = QStringLiteral("/ra/ws");
 const std::string kToken = "janus-scenario-access-token";
 const std::string kStreamKey = "janus-scenario-stream-key";
@@ -55,7 +55,7 @@ protected:
             return FakeResponse::Data(QJsonObject{{"signalingUrl", QString::fromStdString(server->Url())}});
         });
         fake.On("POST", "/admin-api/api/rooms/room-ra/sidecars", [=](const ReceivedRequest&) {
-            return FakeResponse::Data(QJsonObject{{"id", "sc-janus"}, {"ownerId", "host"}, {"roomId", kRoom},
+            return FakeResponse::Data(QJsonObject{{"id", "sc-janus"}, {"ownerId", "host"}, {"roomId", kBrowserRoom},
                                                   {"httpUrl", httpUrl}, {"webSocketUrl", wssUrl}});
         });
         fake.On("POST", "/admin-api/api/sidecars/sc-janus/config", [](const ReceivedRequest&) {
@@ -100,7 +100,7 @@ protected:
         StreamIdentifier::StreamTypeSpecificParameters parameters;
         parameters.remoteAppID = remoteAppID;
         const std::string streamId = StreamIdentifier(StreamType::RemoteApp, "core-ra", "sidecar", parameters).ToString(false);
-        sidecarDelegate = std::make_shared<PublishingDelegate>(kRoom, "sidecar", streamId);
+        sidecarDelegate = std::make_shared<PublishingDelegate>(kBrowserRoom, "sidecar", streamId);
         sidecarPublisher = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), sidecarDelegate,
                                                                  Server(), Token(), true, SubscriptionOptions());
         sidecarPublisher->Init();
@@ -117,7 +117,7 @@ protected:
 
 TEST_F(RemoteBrowserJanusTest, StartedBrowserCompletesWhenItsStreamJoins)
 {
-    host = std::make_shared<FakeRoomDelegate>(kRoom, "host", "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|host");
+    host = std::make_shared<FakeRoomDelegate>(kBrowserRoom, "host", "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|host");
     VideoRoom::Instance()->Init(host);
     VideoRoom::Instance()->StartConnection(host, Server(), Token(), false, SubscriptionOptions());
     ASSERT_TRUE(WaitFor([&] { return host->Count("RoomConnectionComplete") == 1; })) << log.Text();
@@ -126,14 +126,14 @@ TEST_F(RemoteBrowserJanusTest, StartedBrowserCompletesWhenItsStreamJoins)
     std::vector<std::string> connected;
     QObject::connect(service.get(), &Backend::RemoteAppService::RemoteAppConnected,
                      [&](const std::string& id) { connected.push_back(id); });
-    auto started = service->StartRemoteBrowser(kRoom, "Shared page", "example.com", "https://example.com/");
+    auto started = service->StartRemoteBrowser(kBrowserRoom, "Shared page", "example.com", "https://example.com/");
 
     ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/ra/apps/start").empty(); })) << log.Text();
     const QJsonArray apps =
         QJsonDocument::fromJson(fake.RequestsTo("/ra/apps/start").front().body).object().value("apps").toArray();
     const QJsonObject streaming = apps.at(1).toObject();
     EXPECT_EQ(streaming.value("signaling_url").toString().toStdString(), server->Url());
-    EXPECT_EQ(streaming.value("room_id").toString(), kRoom);
+    EXPECT_EQ(streaming.value("room_id").toString(), kBrowserRoom);
     const std::string remoteAppID = streaming.value("remote_app_id").toString().toStdString();
     ASSERT_EQ(remoteAppID, "sc-janus");
     ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp(remoteAppID) != nullptr; }));

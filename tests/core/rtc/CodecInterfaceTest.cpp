@@ -12,9 +12,9 @@ using namespace Halvoren::RTC;
 namespace {
 
 // Video adapters that remember which one made the codec.
-struct TaggedEncoder : VideoEncoder {
-    explicit TaggedEncoder(std::string tag) : tag(std::move(tag)) {}
-    int InitEncode(const VideoCodec*, const Settings&) override { return 0; }
+struct TaggedVideoEncoder : VideoEncoder {
+    explicit TaggedVideoEncoder(std::string tag) : tag(std::move(tag)) {}
+    int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback*) override { return 0; }
     int32_t Release() override { return 0; }
     int32_t Encode(const VideoFrame&, const std::vector<VideoFrameType>*) override { return 0; }
@@ -35,7 +35,7 @@ struct Vp9Adapter {
     {
         return {SdpVideoFormat("VP9", {{"profile-id", "0"}}, {ScalabilityMode::kL1T1, ScalabilityMode::kL3T3})};
     }
-    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat&) { return std::make_unique<TaggedEncoder>("vp9"); }
+    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat&) { return std::make_unique<TaggedVideoEncoder>("vp9"); }
     static std::unique_ptr<VideoDecoder> CreateDecoder(const SdpVideoFormat&) { return std::make_unique<TaggedDecoder>("vp9"); }
     static bool IsScalabilityModeSupported(ScalabilityMode mode) { return mode == ScalabilityMode::kL3T3; }
 };
@@ -45,7 +45,7 @@ struct H264Adapter {
         return {SdpVideoFormat("H264", {{"level-asymmetry-allowed", "1"}, {"packetization-mode", "1"}, {"profile-level-id", "640c34"}}),
                 SdpVideoFormat("VP9", {{"profile-id", "0"}})}; // shadowed by the VP9 adapter
     }
-    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat&) { return std::make_unique<TaggedEncoder>("h264"); }
+    static std::unique_ptr<VideoEncoder> CreateEncoder(const SdpVideoFormat&) { return std::make_unique<TaggedVideoEncoder>("h264"); }
     static std::unique_ptr<VideoDecoder> CreateDecoder(const SdpVideoFormat&) { return std::make_unique<TaggedDecoder>("h264"); }
     static bool IsScalabilityModeSupported(ScalabilityMode) { return false; }
 };
@@ -64,7 +64,7 @@ TEST(VideoFactoryTemplates, ListInAdapterOrderAndRouteFormats)
     const SdpVideoFormat otherLevel("H264", {{"packetization-mode", "1"}, {"profile-level-id", "640c1f"}});
     auto encoder = encoders.CreateVideoEncoder(otherLevel);
     ASSERT_TRUE(encoder);
-    EXPECT_EQ(static_cast<TaggedEncoder&>(*encoder).tag, "h264");
+    EXPECT_EQ(static_cast<TaggedVideoEncoder&>(*encoder).tag, "h264");
     EXPECT_FALSE(decoders.CreateVideoDecoder(otherLevel));
     auto decoder = decoders.CreateVideoDecoder(SdpVideoFormat::VP9Profile0());
     ASSERT_TRUE(decoder);

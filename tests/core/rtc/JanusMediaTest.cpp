@@ -70,7 +70,7 @@ struct Messages : DataChannelObserver {
 };
 
 // Also takes the tracks and data channels Janus sends.
-struct Peer : Halvoren::Test::JanusPeer {
+struct MediaPeer : Halvoren::Test::JanusPeer {
     void OnDataChannel(scoped_refptr<DataChannelInterface> channel) override
     {
         std::lock_guard lock(channelsMutex);
@@ -94,7 +94,7 @@ struct Peer : Halvoren::Test::JanusPeer {
     Messages messages;
 };
 
-class JanusMedia : public Halvoren::Test::JanusPeerFixture<Peer> {
+class JanusMedia : public Halvoren::Test::JanusPeerFixture<MediaPeer> {
 protected:
     void SetUp() override
     {

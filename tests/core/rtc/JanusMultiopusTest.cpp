@@ -63,7 +63,7 @@ struct Decoded : AudioTrackSinkInterface {
 };
 
 // Also keeps what the audio track Janus sends decodes to.
-struct Peer : Halvoren::Test::JanusPeer {
+struct MultiopusPeer : Halvoren::Test::JanusPeer {
     void OnTrack(scoped_refptr<RtpTransceiverInterface> transceiver) override
     {
         auto track = transceiver->receiver()->track();
@@ -80,7 +80,7 @@ struct Peer : Halvoren::Test::JanusPeer {
     Decoded decoded;
 };
 
-class JanusMultiopus : public Halvoren::Test::JanusPeerFixture<Peer> {
+class JanusMultiopus : public Halvoren::Test::JanusPeerFixture<MultiopusPeer> {
 protected:
     void SetUp() override { SetUpPeers(); }
 };

@@ -19,6 +19,8 @@
 #include <type_traits>
 
 using namespace Halvoren::RTC;
+// The core has a VideoFrameBuffer of its own; test files built with this one may see both.
+using RtcFrameBuffer = Halvoren::RTC::VideoFrameBuffer;
 
 namespace {
 
@@ -38,22 +40,22 @@ void FillPlanar(Buffer& buffer, int scale)
 
 struct Kind {
     const char* name;
-    VideoFrameBuffer::Type type;
-    std::function<scoped_refptr<VideoFrameBuffer>(int, int)> make; // filled with the flat colour
-    std::function<scoped_refptr<VideoFrameBuffer>(const VideoFrameBuffer&)> copy;
+    RtcFrameBuffer::Type type;
+    std::function<scoped_refptr<RtcFrameBuffer>(int, int)> make; // filled with the flat colour
+    std::function<scoped_refptr<RtcFrameBuffer>(const RtcFrameBuffer&)> copy;
 };
 
 template <typename Buffer, typename Interface>
-Kind PlanarKind(const char* name, VideoFrameBuffer::Type type, int scale)
+Kind PlanarKind(const char* name, RtcFrameBuffer::Type type, int scale)
 {
     return {name, type,
-            [scale](int w, int h) -> scoped_refptr<VideoFrameBuffer> {
+            [scale](int w, int h) -> scoped_refptr<RtcFrameBuffer> {
                 auto buffer = Buffer::Create(w, h);
                 if (buffer)
                     FillPlanar(*buffer, scale);
                 return buffer;
             },
-            [](const VideoFrameBuffer& b) -> scoped_refptr<VideoFrameBuffer> {
+            [](const RtcFrameBuffer& b) -> scoped_refptr<RtcFrameBuffer> {
                 return Buffer::Copy(static_cast<const Interface&>(b));
             }};
 }
@@ -61,32 +63,32 @@ Kind PlanarKind(const char* name, VideoFrameBuffer::Type type, int scale)
 std::vector<Kind> AllKinds()
 {
     std::vector<Kind> kinds = {
-        PlanarKind<I420Buffer, I420BufferInterface>("I420", VideoFrameBuffer::Type::kI420, 1),
-        PlanarKind<I422Buffer, I422BufferInterface>("I422", VideoFrameBuffer::Type::kI422, 1),
-        PlanarKind<I444Buffer, I444BufferInterface>("I444", VideoFrameBuffer::Type::kI444, 1),
-        PlanarKind<I010Buffer, I010BufferInterface>("I010", VideoFrameBuffer::Type::kI010, 4),
-        PlanarKind<I210Buffer, I210BufferInterface>("I210", VideoFrameBuffer::Type::kI210, 4),
-        PlanarKind<I410Buffer, I410BufferInterface>("I410", VideoFrameBuffer::Type::kI410, 4),
+        PlanarKind<I420Buffer, I420BufferInterface>("I420", RtcFrameBuffer::Type::kI420, 1),
+        PlanarKind<I422Buffer, I422BufferInterface>("I422", RtcFrameBuffer::Type::kI422, 1),
+        PlanarKind<I444Buffer, I444BufferInterface>("I444", RtcFrameBuffer::Type::kI444, 1),
+        PlanarKind<I010Buffer, I010BufferInterface>("I010", RtcFrameBuffer::Type::kI010, 4),
+        PlanarKind<I210Buffer, I210BufferInterface>("I210", RtcFrameBuffer::Type::kI210, 4),
+        PlanarKind<I410Buffer, I410BufferInterface>("I410", RtcFrameBuffer::Type::kI410, 4),
     };
-    kinds.push_back({"NV12", VideoFrameBuffer::Type::kNV12,
-                     [](int w, int h) -> scoped_refptr<VideoFrameBuffer> {
+    kinds.push_back({"NV12", RtcFrameBuffer::Type::kNV12,
+                     [](int w, int h) -> scoped_refptr<RtcFrameBuffer> {
                          auto i420 = I420Buffer::Create(w, h);
                          FillPlanar(*i420, 1);
                          return NV12Buffer::Copy(*i420);
                      },
-                     [](const VideoFrameBuffer& b) -> scoped_refptr<VideoFrameBuffer> {
-                         auto i420 = const_cast<VideoFrameBuffer&>(b).ToI420();
+                     [](const RtcFrameBuffer& b) -> scoped_refptr<RtcFrameBuffer> {
+                         auto i420 = const_cast<RtcFrameBuffer&>(b).ToI420();
                          return NV12Buffer::Copy(*i420);
                      }});
-    kinds.push_back({"I420A", VideoFrameBuffer::Type::kI420A,
-                     [](int w, int h) -> scoped_refptr<VideoFrameBuffer> {
+    kinds.push_back({"I420A", RtcFrameBuffer::Type::kI420A,
+                     [](int w, int h) -> scoped_refptr<RtcFrameBuffer> {
                          auto buffer = I420ABuffer::Create(w, h);
                          FillPlanar(*buffer, 1);
                          for (int row = 0; row < h; ++row)
                              std::fill_n(buffer->MutableDataA() + row * buffer->StrideA(), w, 255);
                          return buffer;
                      },
-                     [](const VideoFrameBuffer& b) -> scoped_refptr<VideoFrameBuffer> {
+                     [](const RtcFrameBuffer& b) -> scoped_refptr<RtcFrameBuffer> {
                          return I420ABuffer::Copy(*b.GetI420A());
                      }});
     return kinds;
@@ -144,14 +146,14 @@ TEST_P(BufferKinds, TypedViewsMatchTheKindOnly)
 {
     auto buffer = GetParam().make(8, 8);
     const auto type = buffer->type();
-    EXPECT_EQ(buffer->GetI420() != nullptr, type == VideoFrameBuffer::Type::kI420 || type == VideoFrameBuffer::Type::kI420A);
-    EXPECT_EQ(buffer->GetI420A() != nullptr, type == VideoFrameBuffer::Type::kI420A);
-    EXPECT_EQ(buffer->GetI422() != nullptr, type == VideoFrameBuffer::Type::kI422);
-    EXPECT_EQ(buffer->GetI444() != nullptr, type == VideoFrameBuffer::Type::kI444);
-    EXPECT_EQ(buffer->GetI010() != nullptr, type == VideoFrameBuffer::Type::kI010);
-    EXPECT_EQ(buffer->GetI210() != nullptr, type == VideoFrameBuffer::Type::kI210);
-    EXPECT_EQ(buffer->GetI410() != nullptr, type == VideoFrameBuffer::Type::kI410);
-    EXPECT_EQ(buffer->GetNV12() != nullptr, type == VideoFrameBuffer::Type::kNV12);
+    EXPECT_EQ(buffer->GetI420() != nullptr, type == RtcFrameBuffer::Type::kI420 || type == RtcFrameBuffer::Type::kI420A);
+    EXPECT_EQ(buffer->GetI420A() != nullptr, type == RtcFrameBuffer::Type::kI420A);
+    EXPECT_EQ(buffer->GetI422() != nullptr, type == RtcFrameBuffer::Type::kI422);
+    EXPECT_EQ(buffer->GetI444() != nullptr, type == RtcFrameBuffer::Type::kI444);
+    EXPECT_EQ(buffer->GetI010() != nullptr, type == RtcFrameBuffer::Type::kI010);
+    EXPECT_EQ(buffer->GetI210() != nullptr, type == RtcFrameBuffer::Type::kI210);
+    EXPECT_EQ(buffer->GetI410() != nullptr, type == RtcFrameBuffer::Type::kI410);
+    EXPECT_EQ(buffer->GetNV12() != nullptr, type == RtcFrameBuffer::Type::kNV12);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BufferKinds, testing::ValuesIn(AllKinds()),
@@ -210,7 +212,7 @@ TEST(VideoFrameBuffer, ImpossibleSizesAndCropsAreRefusedOrClamped)
     EXPECT_FALSE(NV12Buffer::Create(10, 10, 10, 8));
 
     // A crop rectangle outside the picture is clamped into it, not read out of bounds.
-    auto buffer = PlanarKind<I420Buffer, I420BufferInterface>("", VideoFrameBuffer::Type::kI420, 1).make(16, 16);
+    auto buffer = PlanarKind<I420Buffer, I420BufferInterface>("", RtcFrameBuffer::Type::kI420, 1).make(16, 16);
     auto scaled = buffer->CropAndScale(40, -5, 100, 100, 8, 8);
     ASSERT_TRUE(scaled);
     ExpectFlatI420(*scaled->ToI420(), 8, 8);

@@ -75,10 +75,10 @@ RGB12Layout To12(Layout layout)
 
 // Three exactly sized planes (so the sanitizer sees any overrun) with a stride wider than the picture;
 // the columns past the picture hold a marker that the kernels must leave alone.
-struct Image {
+struct PackedImage {
     static constexpr uint16_t kMarker = 0xBEEF;
 
-    Image(Layout layout, int width, int height, int extraColumns = 3)
+    PackedImage(Layout layout, int width, int height, int extraColumns = 3)
         : width(width), height(height)
     {
         const int widths[3] = {width, layout == Layout::kV210 ? (width + 1) / 2 : width,
@@ -116,7 +116,7 @@ struct Image {
     std::array<std::vector<uint16_t>, 3> planes;
 };
 
-bool Pack(Layout layout, const Image& image, uint8_t* bytes, size_t rowBytes, ThreadPool* pool)
+bool Pack(Layout layout, const PackedImage& image, uint8_t* bytes, size_t rowBytes, ThreadPool* pool)
 {
     switch (layout) {
     case Layout::kV210:
@@ -129,7 +129,7 @@ bool Pack(Layout layout, const Image& image, uint8_t* bytes, size_t rowBytes, Th
     }
 }
 
-bool Unpack(Layout layout, const uint8_t* bytes, size_t rowBytes, Image& image, ThreadPool* pool)
+bool Unpack(Layout layout, const uint8_t* bytes, size_t rowBytes, PackedImage& image, ThreadPool* pool)
 {
     switch (layout) {
     case Layout::kV210:
@@ -142,7 +142,7 @@ bool Unpack(Layout layout, const uint8_t* bytes, size_t rowBytes, Image& image, 
     }
 }
 
-void ExpectSamePlanes(const Image& expected, const Image& actual, const std::string& what)
+void ExpectSamePlanes(const PackedImage& expected, const PackedImage& actual, const std::string& what)
 {
     for (int p = 0; p < 3; ++p) {
         for (int y = 0; y < expected.height; ++y) {
@@ -248,7 +248,7 @@ TEST(PackedPixelsTest, RoundTripsEveryLayoutAtOddWidths)
                     const std::string what = std::string(Name(layout)) + " " + std::to_string(width) + "x" +
                                              std::to_string(height) + " +" + std::to_string(extra);
                     const size_t rowBytes = CardRowBytes(layout, width) + extra;
-                    Image source(layout, width, height);
+                    PackedImage source(layout, width, height);
                     source.Fill(width * 31 + height, Bits(layout));
 
                     std::vector<uint8_t> single(rowBytes * height, kPadding);
@@ -262,7 +262,7 @@ TEST(PackedPixelsTest, RoundTripsEveryLayoutAtOddWidths)
                             ASSERT_EQ(single[y * rowBytes + i], kPadding) << what << " row " << y << " byte " << i;
 
                     for (ThreadPool* runner : {static_cast<ThreadPool*>(nullptr), &pool}) {
-                        Image back(layout, width, height);
+                        PackedImage back(layout, width, height);
                         ASSERT_TRUE(Unpack(layout, single.data(), rowBytes, back, runner)) << what;
                         ExpectSamePlanes(source, back, what + (runner ? " pool" : " single"));
                     }
@@ -280,12 +280,12 @@ TEST(PackedPixelsTest, PartialGroupsStayWithinTightRows)
         for (int width = 1; width <= 17; ++width) {
             const std::string what = std::string(Name(layout)) + " " + std::to_string(width);
             const size_t rowBytes = MinRowBytes(layout, width);
-            Image source(layout, width, 2, 0);
+            PackedImage source(layout, width, 2, 0);
             source.Fill(width, Bits(layout));
             // Exactly sized, so the sanitizer build sees a read or write past the last row.
             std::vector<uint8_t> bytes(rowBytes * 2);
             ASSERT_TRUE(Pack(layout, source, bytes.data(), rowBytes, nullptr)) << what;
-            Image back(layout, width, 2, 0);
+            PackedImage back(layout, width, 2, 0);
             ASSERT_TRUE(Unpack(layout, bytes.data(), rowBytes, back, nullptr)) << what;
             ExpectSamePlanes(source, back, what);
         }
@@ -294,17 +294,17 @@ TEST(PackedPixelsTest, PartialGroupsStayWithinTightRows)
 
 TEST(PackedPixelsTest, RefusesRowsTooShortAndEmptyPictures)
 {
-    Image image(Layout::kR210, 64, 2);
+    PackedImage image(Layout::kR210, 64, 2);
     std::vector<uint8_t> bytes(1024);
     EXPECT_FALSE(UnpackRGB10(RGB10Layout::kR210, bytes.data(), 255, 64, 2, image.Target(), nullptr));
     EXPECT_FALSE(UnpackRGB10(RGB10Layout::kR210, bytes.data(), 256, 0, 2, image.Target(), nullptr));
     EXPECT_FALSE(UnpackRGB10(RGB10Layout::kR210, bytes.data(), 256, 64, 0, image.Target(), nullptr));
     EXPECT_FALSE(UnpackRGB10(RGB10Layout::kR210, nullptr, 256, 64, 2, image.Target(), nullptr));
-    Image v210(Layout::kV210, 7, 2);
+    PackedImage v210(Layout::kV210, 7, 2);
     EXPECT_FALSE(UnpackV210(bytes.data(), 31, 7, 2, v210.Target(), nullptr));
     EXPECT_FALSE(PackRGB12(RGB12Layout::kR12L, image.Source(), bytes.data(), RGB12MinRowBytes(64) - 1, 64, 2, nullptr));
     EXPECT_TRUE(std::all_of(image.planes[0].begin(), image.planes[0].end(),
-                            [](uint16_t s) { return s == Image::kMarker; }));
+                            [](uint16_t s) { return s == PackedImage::kMarker; }));
 }
 
 // FFmpeg's own v210 and r210 coders agree with ours in both directions.
@@ -324,7 +324,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 // Our planes as an FFmpeg frame: v210 in yuv422p10, r210 in gbrp10 (planes G, B, R).
-FramePtr ToAVFrame(Layout layout, const Image& image)
+FramePtr ToAVFrame(Layout layout, const PackedImage& image)
 {
     FramePtr frame(av_frame_alloc());
     frame->format = layout == Layout::kV210 ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_GBRP10LE;
@@ -341,7 +341,7 @@ FramePtr ToAVFrame(Layout layout, const Image& image)
     return frame;
 }
 
-void FromAVFrame(Layout layout, const AVFrame* frame, Image& image)
+void FromAVFrame(Layout layout, const AVFrame* frame, PackedImage& image)
 {
     for (int p = 0; p < 3; ++p) {
         const int source = layout == Layout::kV210 ? p : (p == 0 ? 2 : p - 1);
@@ -377,7 +377,7 @@ TEST(PackedPixelsTest, MatchesFFmpegCoders)
             const int height = 9;
             const std::string what = std::string(Name(layout)) + " " + std::to_string(width);
             const size_t rowBytes = CardRowBytes(layout, width);
-            Image source(layout, width, height);
+            PackedImage source(layout, width, height);
             // FFmpeg's v210 encoder clips to the legal range 4 to 1019.
             source.Fill(width, 10, 4, 1019);
 
@@ -390,7 +390,7 @@ TEST(PackedPixelsTest, MatchesFFmpegCoders)
             ASSERT_EQ(avcodec_send_frame(encoder.get(), frame.get()), 0) << what;
             ASSERT_EQ(avcodec_receive_packet(encoder.get(), packet.get()), 0) << what;
             ASSERT_EQ(size_t(packet->size), rowBytes * height) << what;
-            Image ours(layout, width, height);
+            PackedImage ours(layout, width, height);
             ASSERT_TRUE(Unpack(layout, packet->data, rowBytes, ours, nullptr));
             ExpectSamePlanes(source, ours, what + " from FFmpeg");
 
@@ -405,7 +405,7 @@ TEST(PackedPixelsTest, MatchesFFmpegCoders)
             ASSERT_EQ(avcodec_send_packet(decoder.get(), packed.get()), 0) << what;
             ASSERT_EQ(avcodec_receive_frame(decoder.get(), decoded.get()), 0) << what;
             ASSERT_EQ(decoded->format, layout == Layout::kV210 ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_GBRP10LE);
-            Image theirs(layout, width, height);
+            PackedImage theirs(layout, width, height);
             FromAVFrame(layout, decoded.get(), theirs);
             ExpectSamePlanes(source, theirs, what + " to FFmpeg");
         }

@@ -13,8 +13,8 @@ namespace {
 
 RefCountPtr<VideoConverter> MakeConverter()
 {
-    RefCountPtr<Device> device;
-    EXPECT_EQ(Device::Create(device), kSuccess);
+    RefCountPtr<Tessaline::Device> device;
+    EXPECT_EQ(Tessaline::Device::Create(device), kSuccess);
     return device ? device->CreateVideoConverter() : RefCountPtr<VideoConverter>();
 }
 
@@ -257,12 +257,12 @@ TEST(TessalineConverter, FailsOnDemandForCallersFallbacks)
     }
     {
         Testing::ScopedFailure failure(kErrorNoDevice, kSuccess);
-        RefCountPtr<Device> device;
-        EXPECT_EQ(Device::Create(device), kErrorNoDevice);
+        RefCountPtr<Tessaline::Device> device;
+        EXPECT_EQ(Tessaline::Device::Create(device), kErrorNoDevice);
         EXPECT_FALSE(device);
     }
-    RefCountPtr<Device> device;
-    EXPECT_EQ(Device::Create(device), kSuccess);
+    RefCountPtr<Tessaline::Device> device;
+    EXPECT_EQ(Tessaline::Device::Create(device), kSuccess);
     auto second = device->CreateVideoConverter();
     ASSERT_TRUE(second);
     second.Release();

@@ -12,7 +12,7 @@
 namespace Halvoren::Backend {
 namespace {
 
-QJsonObject Fixture(const char* name)
+QJsonObject AccountFixture(const char* name)
 {
     return Fixtures::Load("account.json", name);
 }
@@ -46,15 +46,15 @@ std::pair<std::string, int> BackendFailure(Reader&& read)
 
 TEST(AccountEntitiesTest, Accounts)
 {
-    const auto account = AccountInfoEntity::Create(Fixture("account"));
+    const auto account = AccountInfoEntity::Create(AccountFixture("account"));
     ASSERT_TRUE(account.has_value());
     EXPECT_EQ(*account, (AccountInfoEntity{"u-17", "noor@example.test", "Noor", "dev-3", true, false, false,
                                            {{"noor@box.example.test", DAMIntegrationType::Box},
                                             {"noor@frame.example.test", DAMIntegrationType::FrameIO}}}));
 
-    EXPECT_EQ(AccountInfoEntity::Create(Fixture("account_only_id")), (AccountInfoEntity{"u-17", "", "", "", false, false, false, {}}));
-    EXPECT_TRUE(AccountInfoEntity::Create(Fixture("account_integrations_object"))->integrations.empty());
-    EXPECT_FALSE(AccountInfoEntity::Create(Fixture("empty")));
+    EXPECT_EQ(AccountInfoEntity::Create(AccountFixture("account_only_id")), (AccountInfoEntity{"u-17", "", "", "", false, false, false, {}}));
+    EXPECT_TRUE(AccountInfoEntity::Create(AccountFixture("account_integrations_object"))->integrations.empty());
+    EXPECT_FALSE(AccountInfoEntity::Create(AccountFixture("empty")));
 
     // The entity lower-cases the type; the name lookup of the integration addresses does not.
     EXPECT_EQ(GetIntegrationsApiType("frameio"), DAMIntegrationType::FrameIO);
@@ -65,19 +65,19 @@ TEST(AccountEntitiesTest, Accounts)
 
 TEST(AccountEntitiesTest, AlertsAndCredits)
 {
-    EXPECT_EQ(AlertEntity::Create(Fixture("alert")),
+    EXPECT_EQ(AlertEntity::Create(AccountFixture("alert")),
               (AlertEntity{"al-1", "Maintenance tonight", "2024-06-11T22:00:00Z", "2024-06-12T02:00:00Z"}));
-    EXPECT_EQ(AlertEntity::Create(Fixture("alert_wrong_types")), (AlertEntity{"", "", "", ""}));
-    EXPECT_FALSE(AlertEntity::Create(Fixture("empty")));
-    EXPECT_EQ(CreditEntity::Create(Fixture("credit")), (CreditEntity{"cr-1", "cu-1", "Halvoren Post"}));
-    EXPECT_EQ(CreditEntity::Create(Fixture("credit_customer_string")), (CreditEntity{"cr-2", "cu-1", ""}));
-    EXPECT_FALSE(CreditEntity::Create(Fixture("empty")));
+    EXPECT_EQ(AlertEntity::Create(AccountFixture("alert_wrong_types")), (AlertEntity{"", "", "", ""}));
+    EXPECT_FALSE(AlertEntity::Create(AccountFixture("empty")));
+    EXPECT_EQ(CreditEntity::Create(AccountFixture("credit")), (CreditEntity{"cr-1", "cu-1", "Halvoren Post"}));
+    EXPECT_EQ(CreditEntity::Create(AccountFixture("credit_customer_string")), (CreditEntity{"cr-2", "cu-1", ""}));
+    EXPECT_FALSE(CreditEntity::Create(AccountFixture("empty")));
 }
 
 TEST(AccountEntitiesTest, CredentialsObjects)
 {
     const QDateTime before = QDateTime::currentDateTime();
-    const auto full = Auth0CredentialsEntity::Create(Fixture("credentials"));
+    const auto full = Auth0CredentialsEntity::Create(AccountFixture("credentials"));
     const QDateTime after = QDateTime::currentDateTime();
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->idToken, "id.jwt");
@@ -86,25 +86,25 @@ TEST(AccountEntitiesTest, CredentialsObjects)
     EXPECT_LE(full->expiresIn, after.addSecs(86400));
     EXPECT_EQ(full->refreshToken, "refresh");
 
-    const auto minimal = Auth0CredentialsEntity::Create(Fixture("credentials_minimal"));
+    const auto minimal = Auth0CredentialsEntity::Create(AccountFixture("credentials_minimal"));
     ASSERT_TRUE(minimal.has_value());
     EXPECT_GE(minimal->expiresIn, before);
     EXPECT_LE(minimal->expiresIn, QDateTime::currentDateTime());
     EXPECT_FALSE(minimal->refreshToken.has_value());
 
-    const auto emptyRefresh = Auth0CredentialsEntity::Create(Fixture("credentials_empty_refresh"));
+    const auto emptyRefresh = Auth0CredentialsEntity::Create(AccountFixture("credentials_empty_refresh"));
     ASSERT_TRUE(emptyRefresh.has_value());
     EXPECT_EQ(emptyRefresh->refreshToken, "");
     EXPECT_LE(emptyRefresh->expiresIn, QDateTime::currentDateTime());
 
-    EXPECT_FALSE(Auth0CredentialsEntity::Create(Fixture("credentials_empty_access")));
-    EXPECT_FALSE(Auth0CredentialsEntity::Create(Fixture("credentials_no_id")));
-    EXPECT_FALSE(Auth0CredentialsEntity::Create(Fixture("empty")));
+    EXPECT_FALSE(Auth0CredentialsEntity::Create(AccountFixture("credentials_empty_access")));
+    EXPECT_FALSE(Auth0CredentialsEntity::Create(AccountFixture("credentials_no_id")));
+    EXPECT_FALSE(Auth0CredentialsEntity::Create(AccountFixture("empty")));
 }
 
 TEST(AccountEntitiesTest, CredentialsReplies)
 {
-    const QJsonObject credentials = Fixture("credentials");
+    const QJsonObject credentials = AccountFixture("credentials");
     EXPECT_EQ(Auth0CredentialsEntity::Parse(Reply(500, credentials)).accessToken, "access.jwt");
     EXPECT_THROW(Auth0CredentialsEntity::Parse(Reply(200, QJsonObject{{"error", "mfa_required"}, {"mfa_token", "mfa-1"}})),
                  MFARequiredException);
@@ -228,9 +228,9 @@ TEST(AccountEntitiesTest, LegacySignOnReplies)
               std::make_pair(std::string("Unknown content"), 0));
 
     using Check = SSOLegacyCheckEntity;
-    EXPECT_TRUE(ParseValue<Check>(Reply(200, Fixture("legacy_true"))).isLegacySSOAccount);
-    EXPECT_FALSE(ParseValue<Check>(Reply(200, Fixture("legacy_string"))).isLegacySSOAccount);
-    EXPECT_FALSE(ParseValue<Check>(Reply(200, Fixture("legacy_null"))).isLegacySSOAccount);
+    EXPECT_TRUE(ParseValue<Check>(Reply(200, AccountFixture("legacy_true"))).isLegacySSOAccount);
+    EXPECT_FALSE(ParseValue<Check>(Reply(200, AccountFixture("legacy_string"))).isLegacySSOAccount);
+    EXPECT_FALSE(ParseValue<Check>(Reply(200, AccountFixture("legacy_null"))).isLegacySSOAccount);
 }
 
 } // namespace

@@ -6,26 +6,26 @@
 namespace Halvoren::Backend {
 namespace {
 
-QJsonObject Fixture(const char* name)
+QJsonObject DamFixture(const char* name)
 {
     return Fixtures::Load("dam.json", name);
 }
 
 TEST(DAMEntitiesTest, Items)
 {
-    const auto file = DAMItemEntity::Create(Fixture("file"));
+    const auto file = DAMItemEntity::Create(DamFixture("file"));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, (DAMItemEntity{ItemType::File, "f-1001", "A012_C004_0611.mov", true, "2024-06-10T08:00:00Z",
                                     "2024-06-11T09:30:00Z", "3", "Noor", 1024, {{"codec", "ProRes 4444"}}}));
 
-    const auto huge = DAMItemEntity::Create(Fixture("file_huge_size"));
+    const auto huge = DAMItemEntity::Create(DamFixture("file_huge_size"));
     ASSERT_TRUE(huge.has_value());
     EXPECT_EQ(huge->size, 0);
     EXPECT_TRUE(huge->additionalMetadata.empty());
 
     for (const char* name : {"file_capital_type", "file_other_type", "folder_empty_id", "empty"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(DAMItemEntity::Create(Fixture(name)));
+        EXPECT_FALSE(DAMItemEntity::Create(DamFixture(name)));
     }
     EXPECT_EQ(ItemTypeFromString(QStringLiteral("folder")), ItemType::Folder);
     EXPECT_FALSE(ItemTypeFromString(QStringLiteral("Folder")));
@@ -33,7 +33,7 @@ TEST(DAMEntitiesTest, Items)
 
 TEST(DAMEntitiesTest, FoldersEndTheirPathWithThemselves)
 {
-    const auto folder = DAMFolderEntity::Create(Fixture("folder"));
+    const auto folder = DAMFolderEntity::Create(DamFixture("folder"));
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->name, "Dailies");
     ASSERT_EQ(folder->assets.size(), 1u);
@@ -44,27 +44,27 @@ TEST(DAMEntitiesTest, FoldersEndTheirPathWithThemselves)
     EXPECT_EQ(folder->path[1], (DAMFolderEntity{"d-2", "Middle", {}, {root, {"d-2", "Middle", {}, {}}}}));
     EXPECT_EQ(folder->path[2], (DAMFolderEntity{"d-3", "Dailies", {}, {}}));
 
-    const auto assetsObject = DAMFolderEntity::Create(Fixture("folder_assets_object"));
+    const auto assetsObject = DAMFolderEntity::Create(DamFixture("folder_assets_object"));
     ASSERT_TRUE(assetsObject.has_value());
     EXPECT_TRUE(assetsObject->assets.empty());
 
-    const auto solo = DAMFolderEntity::Create(Fixture("folder_no_path"));
+    const auto solo = DAMFolderEntity::Create(DamFixture("folder_no_path"));
     ASSERT_TRUE(solo.has_value());
     EXPECT_EQ(solo->path, (std::vector<DAMFolderEntity>{{"d-5", "Solo", {}, {}}}));
-    EXPECT_FALSE(DAMFolderEntity::Create(Fixture("empty")));
+    EXPECT_FALSE(DAMFolderEntity::Create(DamFixture("empty")));
 }
 
 TEST(DAMEntitiesTest, ProjectsSidecarsAndStreams)
 {
-    EXPECT_EQ(DAMProjectEntity::Create(Fixture("project")), (DAMProjectEntity{"p-1", "Feature", "d-1"}));
-    EXPECT_FALSE(DAMProjectEntity::Create(Fixture("project_no_id")));
-    EXPECT_EQ(DAMSidecarEntity::Create(Fixture("sidecar")),
+    EXPECT_EQ(DAMProjectEntity::Create(DamFixture("project")), (DAMProjectEntity{"p-1", "Feature", "d-1"}));
+    EXPECT_FALSE(DAMProjectEntity::Create(DamFixture("project_no_id")));
+    EXPECT_EQ(DAMSidecarEntity::Create(DamFixture("sidecar")),
               (DAMSidecarEntity{"https://sidecar.example.test", "wss://sidecar.example.test/ws"}));
-    EXPECT_FALSE(DAMSidecarEntity::Create(Fixture("sidecar_no_wss")));
-    EXPECT_FALSE(DAMSidecarEntity::Create(Fixture("sidecar_lower_case")));
-    EXPECT_EQ(DAMStreamEntity::Create(Fixture("stream")), DAMStreamEntity{"dam-f-1001"});
-    EXPECT_FALSE(DAMStreamEntity::Create(Fixture("stream_empty")));
-    EXPECT_FALSE(DAMStreamEntity::Create(Fixture("empty")));
+    EXPECT_FALSE(DAMSidecarEntity::Create(DamFixture("sidecar_no_wss")));
+    EXPECT_FALSE(DAMSidecarEntity::Create(DamFixture("sidecar_lower_case")));
+    EXPECT_EQ(DAMStreamEntity::Create(DamFixture("stream")), DAMStreamEntity{"dam-f-1001"});
+    EXPECT_FALSE(DAMStreamEntity::Create(DamFixture("stream_empty")));
+    EXPECT_FALSE(DAMStreamEntity::Create(DamFixture("empty")));
 }
 
 TEST(DAMEntitiesTest, SortParameters)

@@ -6,14 +6,14 @@
 namespace Halvoren::Backend {
 namespace {
 
-QJsonObject Fixture(const char* name)
+QJsonObject RecordingFixture(const char* name)
 {
     return Fixtures::Load("recordings.json", name);
 }
 
 TEST(RecordingEntitiesTest, Recordings)
 {
-    const auto recording = RecordingEntity::Create(Fixture("recording"));
+    const auto recording = RecordingEntity::Create(RecordingFixture("recording"));
     ASSERT_TRUE(recording.has_value());
     const RecordingEntity expected{"rec-1",
                                    "janus-88",
@@ -33,38 +33,38 @@ TEST(RecordingEntitiesTest, Recordings)
 
     for (const char* name : {"recording_no_id", "recording_empty_id", "empty"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(RecordingEntity::Create(Fixture(name)));
+        EXPECT_FALSE(RecordingEntity::Create(RecordingFixture(name)));
     }
 }
 
 TEST(RecordingEntitiesTest, DevicesConfigsAndTokens)
 {
-    EXPECT_EQ(DeviceAttachEntity::Create(Fixture("device")),
+    EXPECT_EQ(DeviceAttachEntity::Create(RecordingFixture("device")),
               (DeviceAttachEntity{"u-1", "u-2", "Living room", "dc-9", true}));
-    EXPECT_EQ(DeviceAttachEntity::Create(Fixture("device_partial")), (DeviceAttachEntity{"", "", "Living room", "", false}));
-    EXPECT_FALSE(DeviceAttachEntity::Create(Fixture("empty")));
+    EXPECT_EQ(DeviceAttachEntity::Create(RecordingFixture("device_partial")), (DeviceAttachEntity{"", "", "Living room", "", false}));
+    EXPECT_FALSE(DeviceAttachEntity::Create(RecordingFixture("empty")));
 
-    EXPECT_EQ(StreamConfigEntity::Create(Fixture("stream_config")),
+    EXPECT_EQ(StreamConfigEntity::Create(RecordingFixture("stream_config")),
               (StreamConfigEntity{"live_8c1e2f", "wss://media.example.test/janus"}));
-    EXPECT_EQ(StreamConfigEntity::Create(Fixture("stream_config_numeric_key")),
+    EXPECT_EQ(StreamConfigEntity::Create(RecordingFixture("stream_config_numeric_key")),
               (StreamConfigEntity{std::nullopt, "wss://media.example.test/janus"}));
-    EXPECT_FALSE(StreamConfigEntity::Create(Fixture("stream_config_no_url")));
+    EXPECT_FALSE(StreamConfigEntity::Create(RecordingFixture("stream_config_no_url")));
 
-    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(Fixture("integration_token")), IntegrationsAuthTokenEntity{"box-token"});
-    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(Fixture("integration_token_empty")), IntegrationsAuthTokenEntity{""});
-    EXPECT_FALSE(IntegrationsAuthTokenEntity::Create(Fixture("integration_token_null")));
-    EXPECT_EQ(SidecarAuthTokenEntity::Create(Fixture("sidecar_token")), SidecarAuthTokenEntity{"sc-token"});
-    EXPECT_FALSE(SidecarAuthTokenEntity::Create(Fixture("sidecar_token_number")));
-    EXPECT_FALSE(SidecarAuthTokenEntity::Create(Fixture("empty")));
+    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(RecordingFixture("integration_token")), IntegrationsAuthTokenEntity{"box-token"});
+    EXPECT_EQ(IntegrationsAuthTokenEntity::Create(RecordingFixture("integration_token_empty")), IntegrationsAuthTokenEntity{""});
+    EXPECT_FALSE(IntegrationsAuthTokenEntity::Create(RecordingFixture("integration_token_null")));
+    EXPECT_EQ(SidecarAuthTokenEntity::Create(RecordingFixture("sidecar_token")), SidecarAuthTokenEntity{"sc-token"});
+    EXPECT_FALSE(SidecarAuthTokenEntity::Create(RecordingFixture("sidecar_token_number")));
+    EXPECT_FALSE(SidecarAuthTokenEntity::Create(RecordingFixture("empty")));
 }
 
 TEST(RecordingEntitiesTest, Sidecars)
 {
-    EXPECT_EQ(SidecarEntity::Create(Fixture("sidecar")),
+    EXPECT_EQ(SidecarEntity::Create(RecordingFixture("sidecar")),
               (SidecarEntity{"sc-1", "u-1", "r-1", "https://sc.example.test", "wss://sc.example.test/ws"}));
-    EXPECT_EQ(SidecarEntity::Create(Fixture("sidecar_no_ws")),
+    EXPECT_EQ(SidecarEntity::Create(RecordingFixture("sidecar_no_ws")),
               (SidecarEntity{"sc-1", "u-1", "r-1", "https://sc.example.test", std::nullopt}));
-    EXPECT_FALSE(SidecarEntity::Create(Fixture("sidecar_no_owner")));
+    EXPECT_FALSE(SidecarEntity::Create(RecordingFixture("sidecar_no_owner")));
 
     struct Case {
         const char* name;
@@ -81,10 +81,10 @@ TEST(RecordingEntitiesTest, Sidecars)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SidecarListEntity::Create(Fixture(c.name)), c.expected);
+        EXPECT_EQ(SidecarListEntity::Create(RecordingFixture(c.name)), c.expected);
     }
-    EXPECT_TRUE(SidecarListEntity::Create(Fixture("sidecars"))->IsLimitReached());
-    EXPECT_FALSE(SidecarListEntity::Create(Fixture("sidecars_list_not_array"))->IsLimitReached());
+    EXPECT_TRUE(SidecarListEntity::Create(RecordingFixture("sidecars"))->IsLimitReached());
+    EXPECT_FALSE(SidecarListEntity::Create(RecordingFixture("sidecars_list_not_array"))->IsLimitReached());
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace Halvoren::Backend {
 namespace {
 
-QJsonObject Fixture(const char* name)
+QJsonObject RoomFixture(const char* name)
 {
     return Fixtures::Load("rooms.json", name);
 }
@@ -42,17 +42,17 @@ TEST(RoomEntitiesTest, DashboardRooms)
     expected.isSuites = true;
     expected.isActive = true;
     expected.useNewManager = true;
-    EXPECT_EQ(DashboardRoomEntity::Create(Fixture("dashboard_room")), expected);
+    EXPECT_EQ(DashboardRoomEntity::Create(RoomFixture("dashboard_room")), expected);
 
-    EXPECT_EQ(DashboardRoomEntity::Create(Fixture("unrelated")), DashboardRoomEntity{});
+    EXPECT_EQ(DashboardRoomEntity::Create(RoomFixture("unrelated")), DashboardRoomEntity{});
     for (const char* name : {"participants_number", "participants_null"}) {
         SCOPED_TRACE(name);
-        const auto room = DashboardRoomEntity::Create(Fixture(name));
+        const auto room = DashboardRoomEntity::Create(RoomFixture(name));
         ASSERT_TRUE(room.has_value());
         EXPECT_EQ(room->participantCount, "0");
         EXPECT_EQ(room->creatorDisplayName, "");
     }
-    EXPECT_EQ(RoomEntity::Create(Fixture("room")), (RoomEntity{"Dailies", "o-1", true}));
+    EXPECT_EQ(RoomEntity::Create(RoomFixture("room")), (RoomEntity{"Dailies", "o-1", true}));
 }
 
 TEST(RoomEntitiesTest, ConnectionInfo)
@@ -69,7 +69,7 @@ TEST(RoomEntitiesTest, ConnectionInfo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RoomConnectionInfoEntity::Create(Fixture(c.name)), c.expected);
+        EXPECT_EQ(RoomConnectionInfoEntity::Create(RoomFixture(c.name)), c.expected);
     }
 }
 
@@ -78,8 +78,8 @@ TEST(RoomEntitiesTest, Invites)
     RoomInviteEntity expected;
     expected.viewers.users = {QStringLiteral("ada@example.test"), QString(), QString()};
     expected.viewers.accountGroups = {{QStringLiteral("g-1"), QStringLiteral("Editors")}, {}};
-    EXPECT_EQ(RoomInviteEntity::Create(Fixture("invites")), expected);
-    EXPECT_EQ(RoomInviteEntity::Create(Fixture("invites_bad_lists")), RoomInviteEntity{});
+    EXPECT_EQ(RoomInviteEntity::Create(RoomFixture("invites")), expected);
+    EXPECT_EQ(RoomInviteEntity::Create(RoomFixture("invites_bad_lists")), RoomInviteEntity{});
 
     using Role = RoomInviteEntity::InviteRole;
     EXPECT_EQ(RoomInviteEntity::RoleToPayloadKey(Role::Contributor), QStringLiteral("room_basic_access"));
@@ -89,22 +89,22 @@ TEST(RoomEntitiesTest, Invites)
 
 TEST(RoomEntitiesTest, SpecialInvites)
 {
-    EXPECT_EQ(SpecialInviteExpirationTimeEntity::Create(Fixture("expiration")), SpecialInviteExpirationTimeEntity{86400});
+    EXPECT_EQ(SpecialInviteExpirationTimeEntity::Create(RoomFixture("expiration")), SpecialInviteExpirationTimeEntity{86400});
     for (const char* name : {"expiration_string", "expiration_fraction", "expiration_huge"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(SpecialInviteExpirationTimeEntity::Create(Fixture(name)), SpecialInviteExpirationTimeEntity{0});
+        EXPECT_EQ(SpecialInviteExpirationTimeEntity::Create(RoomFixture(name)), SpecialInviteExpirationTimeEntity{0});
     }
-    EXPECT_EQ(GeneratedSpecialInviteEntity::Create(Fixture("generated")), GeneratedSpecialInviteEntity{"INV-7Q2"});
-    EXPECT_EQ(GeneratedSpecialInviteEntity::Create(Fixture("generated_empty")), GeneratedSpecialInviteEntity{""});
-    EXPECT_FALSE(GeneratedSpecialInviteEntity::Create(Fixture("generated_number")));
-    EXPECT_FALSE(GeneratedSpecialInviteEntity::Create(Fixture("generated_null")));
+    EXPECT_EQ(GeneratedSpecialInviteEntity::Create(RoomFixture("generated")), GeneratedSpecialInviteEntity{"INV-7Q2"});
+    EXPECT_EQ(GeneratedSpecialInviteEntity::Create(RoomFixture("generated_empty")), GeneratedSpecialInviteEntity{""});
+    EXPECT_FALSE(GeneratedSpecialInviteEntity::Create(RoomFixture("generated_number")));
+    EXPECT_FALSE(GeneratedSpecialInviteEntity::Create(RoomFixture("generated_null")));
 
-    EXPECT_EQ(ValidatedSpecialInviteEntity::Create(Fixture("validated")), (ValidatedSpecialInviteEntity{false, "r-1", true}));
-    EXPECT_EQ(AcceptedSpecialInviteEntity::Create(Fixture("accepted")),
+    EXPECT_EQ(ValidatedSpecialInviteEntity::Create(RoomFixture("validated")), (ValidatedSpecialInviteEntity{false, "r-1", true}));
+    EXPECT_EQ(AcceptedSpecialInviteEntity::Create(RoomFixture("accepted")),
               (AcceptedSpecialInviteEntity{"a-1", "u-1", true, true, "r-1", "xk2-9fq-pl3", false, "tok",
                                            "ada@example.test", "2024-06-12T00:00:00Z", "2024-06-11T00:00:00Z"}));
-    EXPECT_EQ(VerifiedRoomMFAEntity::Create(Fixture("verified")), (VerifiedRoomMFAEntity{true, "r-1"}));
-    EXPECT_EQ(VerifiedRoomMFAEntity::Create(Fixture("verified_wrong_types")), (VerifiedRoomMFAEntity{false, ""}));
+    EXPECT_EQ(VerifiedRoomMFAEntity::Create(RoomFixture("verified")), (VerifiedRoomMFAEntity{true, "r-1"}));
+    EXPECT_EQ(VerifiedRoomMFAEntity::Create(RoomFixture("verified_wrong_types")), (VerifiedRoomMFAEntity{false, ""}));
 }
 
 } // namespace

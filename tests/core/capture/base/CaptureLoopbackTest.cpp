@@ -64,7 +64,7 @@ struct Received : VideoSinkInterface<VideoFrame>, AudioTrackSinkInterface {
     int lastPeak = -1;
 };
 
-struct Peer : PeerConnectionObserver {
+struct CapturePeer : PeerConnectionObserver {
     void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
     void OnDataChannel(scoped_refptr<DataChannelInterface>) override {}
     void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState) override {}
@@ -90,7 +90,7 @@ struct Peer : PeerConnectionObserver {
         }
     }
     // Hands the candidates gathered so far to the other side.
-    void PassCandidates(Peer& other)
+    void PassCandidates(CapturePeer& other)
     {
         std::vector<std::unique_ptr<IceCandidateInterface>> taken;
         {
@@ -155,9 +155,9 @@ TEST(CaptureLoopbackTest, MediaArrivesAndSwitchedOffIsBlackAndSilent)
                                                CreateAudioDecoderFactory(), CreateVideoEncoderFactory(),
                                                CreateVideoDecoderFactory(), nullptr, nullptr);
     ASSERT_TRUE(factory);
-    Peer sender;
-    Peer receiver;
-    for (Peer* peer : {&sender, &receiver}) {
+    CapturePeer sender;
+    CapturePeer receiver;
+    for (CapturePeer* peer : {&sender, &receiver}) {
         auto result = factory->CreatePeerConnectionOrError({}, PeerConnectionDependencies(peer));
         ASSERT_TRUE(result.ok());
         peer->connection = result.MoveValue();

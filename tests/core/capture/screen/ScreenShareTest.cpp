@@ -92,16 +92,16 @@ struct Share {
     std::unique_ptr<Stream::ScreenCapture> capture;
 };
 
-struct IntervalCase {
+struct ShareIntervalCase {
     double frameRate;
     int intervalMs;
 };
 
-const IntervalCase kIntervals[] = {{30, 33}, {60, 16}, {25, 40}, {1, 1000}, {0, 1000}, {0.5, 1000}, {-1, 1000}};
+const ShareIntervalCase kShareIntervals[] = {{30, 33}, {60, 16}, {25, 40}, {1, 1000}, {0, 1000}, {0.5, 1000}, {-1, 1000}};
 
 TEST(ScreenShare, FrameTimerPeriodNeverDividesByZero)
 {
-    for (const auto& c : kIntervals) {
+    for (const auto& c : kShareIntervals) {
         SCOPED_TRACE(c.frameRate);
         EXPECT_EQ(Stream::ScreenCapture::FrameRequestIntervalMs(c.frameRate), c.intervalMs);
     }

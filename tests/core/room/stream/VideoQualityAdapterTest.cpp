@@ -11,7 +11,7 @@ namespace Halvoren::Test {
 namespace {
 
 const std::string kOwn = "0f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a30|me";
-const std::string kBob = "1f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a31|bob";
+const std::string kBobStream = "1f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a31|bob";
 const std::string kCarol = "2f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a32|carol";
 const std::string kBobScreen = "screenshare|9f3c2a9e-6b1d-4c7a-9e25-8d4b1f6c7a39|bob";
 const VideoQualityAdaptation kAdaptation {1, 240, 786432};
@@ -60,25 +60,25 @@ TEST(VideoQualityAdapterTest, ObserversFromAnnouncements)
     const std::string own = "\"" + kOwn + "\"";
     const Case cases[] = {
         {"a peer that shows this camera observes it until it stops",
-         {{kBob, Announcement(kBob, kOwn, own), {kBob}}, {kBob, Announcement(kBob, "", ""), {}}}},
-        {"naming the stream only in current counts", {{kBob, Announcement(kBob, kOwn, "\"" + kCarol + "\""), {kBob}}}},
-        {"and only in the list too", {{kBob, Announcement(kBob, kCarol, "\"" + kCarol + "\"," + own), {kBob}}}},
+         {{kBobStream, Announcement(kBobStream, kOwn, own), {kBobStream}}, {kBobStream, Announcement(kBobStream, "", ""), {}}}},
+        {"naming the stream only in current counts", {{kBobStream, Announcement(kBobStream, kOwn, "\"" + kCarol + "\""), {kBobStream}}}},
+        {"and only in the list too", {{kBobStream, Announcement(kBobStream, kCarol, "\"" + kCarol + "\"," + own), {kBobStream}}}},
         {"the own stream's announcement is ignored", {{kOwn, Announcement(kOwn, kOwn, own), {}}}},
-        {"an empty sender is ignored", {{kBob, Announcement("", kOwn, own), {}}}},
-        {"a peer's other stream speaks for its owner", {{kBobScreen, Announcement(kBob, kOwn, own), {kBob}}}},
+        {"an empty sender is ignored", {{kBobStream, Announcement("", kOwn, own), {}}}},
+        {"a peer's other stream speaks for its owner", {{kBobScreen, Announcement(kBobStream, kOwn, own), {kBobStream}}}},
         {"a forged sender is refused",
-         {{kBob, Announcement(kCarol, kOwn, own), {}},
+         {{kBobStream, Announcement(kCarol, kOwn, own), {}},
           {kCarol, Announcement(kCarol, kOwn, own), {kCarol}},
-          {kBob, Announcement(kCarol, "", ""), {kCarol}}}},
-        {"a message of no channel is refused", {{"", Announcement(kBob, kOwn, own), {}}}},
+          {kBobStream, Announcement(kCarol, "", ""), {kCarol}}}},
+        {"a message of no channel is refused", {{"", Announcement(kBobStream, kOwn, own), {}}}},
         {"without currentList nothing changes",
-         {{kBob, Announcement(kBob, kOwn, own), {kBob}},
-          {kBob, R"({"message":{"current":""},"streamId":")" + kBob + R"(","type":"stream-active-speaker-broadcast"})", {kBob}}}},
+         {{kBobStream, Announcement(kBobStream, kOwn, own), {kBobStream}},
+          {kBobStream, R"({"message":{"current":""},"streamId":")" + kBobStream + R"(","type":"stream-active-speaker-broadcast"})", {kBobStream}}}},
         {"malformed texts change nothing",
-         {{kBob, "{", {}},
-          {kBob, R"({"type":"stream-active-speaker-broadcast","streamId":5,"message":{"current":"","currentList":[]}})", {}},
-          {kBob, Announcement(kBob, kOwn, "1,2"), {}},
-          {kBob, R"({"type":"other","streamId":")" + kBob + R"(","message":{"current":")" + kOwn + R"(","currentList":[]}})", {}}}},
+         {{kBobStream, "{", {}},
+          {kBobStream, R"({"type":"stream-active-speaker-broadcast","streamId":5,"message":{"current":"","currentList":[]}})", {}},
+          {kBobStream, Announcement(kBobStream, kOwn, "1,2"), {}},
+          {kBobStream, R"({"type":"other","streamId":")" + kBobStream + R"(","message":{"current":")" + kOwn + R"(","currentList":[]}})", {}}}},
     };
     for (const Case& c : cases) {
         Room room;
@@ -100,12 +100,12 @@ TEST(VideoQualityAdapterTest, AdaptationAndCapFollowTheObservers)
     adapter.ConfigureOutboundBitRate(2500000);
     EXPECT_EQ(room.caps, std::vector<int>({786432}));
     // Watched: full size and the capture's own bitrate.
-    adapter.OnDataChannelMessage(DataChannelMessage(kBob, Announcement(kBob, kOwn, "")));
+    adapter.OnDataChannelMessage(DataChannelMessage(kBobStream, Announcement(kBobStream, kOwn, "")));
     EXPECT_EQ(adapter.GetAdaptation(), VideoQualityAdaptation());
     adapter.ConfigureOutboundBitRate(2500000);
     EXPECT_EQ(room.caps, std::vector<int>({786432, 2500000}));
     // The watching peer's camera goes away: adapted again.
-    adapter.OnParticipantRemoved(kBob);
+    adapter.OnParticipantRemoved(kBobStream);
     EXPECT_EQ(adapter.GetAdaptation(), kAdaptation);
     adapter.ConfigureOutboundBitRate(2500000);
     EXPECT_EQ(room.caps, std::vector<int>({786432, 2500000, 786432}));
@@ -117,15 +117,15 @@ TEST(VideoQualityAdapterTest, AnnouncesTheShownCamerasOfOthers)
     VideoQualityAdapter adapter(kOwn, kAdaptation, room.Calls());
     // Only own and content streams: the set equals the empty start, nothing is sent.
     adapter.UpdateAdaptiveStreams(kOwn, {kBobScreen});
-    adapter.UpdateAdaptiveStreams(kCarol, {kBob, kOwn});
-    adapter.UpdateAdaptiveStreams(kBob, {kCarol});
+    adapter.UpdateAdaptiveStreams(kCarol, {kBobStream, kOwn});
+    adapter.UpdateAdaptiveStreams(kBobStream, {kCarol});
     adapter.UpdateAdaptiveStreams("", {kBobScreen});
     ASSERT_TRUE(WaitFor([&] { return room.Sent().size() == 2; }, 5000));
     WaitFor([] { return false; }, 100);
     const auto sent = room.Sent();
     ASSERT_EQ(sent.size(), 2u);
     // Members in byte order, "current" the smallest of the list.
-    EXPECT_EQ(sent[0], R"({"message":{"current":")" + kBob + R"(","currentList":[")" + kBob + R"(",")" + kCarol +
+    EXPECT_EQ(sent[0], R"({"message":{"current":")" + kBobStream + R"(","currentList":[")" + kBobStream + R"(",")" + kCarol +
                            R"("]},"streamId":")" + kOwn + R"(","type":"stream-active-speaker-broadcast"})");
     EXPECT_EQ(sent[1], Announcement(kOwn, "", ""));
 }

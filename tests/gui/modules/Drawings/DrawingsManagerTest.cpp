@@ -20,7 +20,7 @@ using Right = Backend::BackendPermission;
 
 namespace {
 
-const std::string kRed = "rgba(255, 0, 0, 1.000000)";
+const std::string kManagerRed = "rgba(255, 0, 0, 1.000000)";
 
 std::shared_ptr<DrawingsShape> MakeLine(const std::string& id)
 {

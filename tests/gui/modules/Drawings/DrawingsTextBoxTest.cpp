@@ -14,11 +14,11 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kRed = "rgba(255, 0, 0, 1.000000)";
+const std::string kTextRed = "rgba(255, 0, 0, 1.000000)";
 
 json TextData(const json& changes = json::object())
 {
-    json data{{"x", 40}, {"y", 30}, {"text", "Fix"}, {"color", kRed}, {"font", "bold 32px Georgia"}};
+    json data{{"x", 40}, {"y", 30}, {"text", "Fix"}, {"color", kTextRed}, {"font", "bold 32px Georgia"}};
     data.update(changes);
     return data;
 }
@@ -68,7 +68,7 @@ TEST(DrawingsTextBoxTest, ElementRoundTripsAndAnEmptyFamilyIsWrittenAsArial)
     EXPECT_EQ(element.at("controlId"), "t-1");
     const json& data = element.at("data");
     EXPECT_EQ(data.at("font"), "bold 32px Georgia");
-    EXPECT_EQ(data.at("color"), kRed);
+    EXPECT_EQ(data.at("color"), kTextRed);
     EXPECT_EQ(data.at("strokeWidth"), 0);
     EXPECT_EQ(data.at("forcedWidth"), 0);
     EXPECT_EQ(data.at("forcedHeight"), 0);

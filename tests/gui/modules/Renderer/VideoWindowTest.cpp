@@ -30,19 +30,19 @@ using namespace Halvoren::Test;
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 400;
-constexpr int kVideoHeight = kHeight - 40;
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 400;
+constexpr int kVideoHeight = kWindowHeight - 40;
 
 QImage GrabWindow(WId window)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* reply = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, kWidth,
-                                                       kHeight, ~0u),
+    auto* reply = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0, kWindowWidth,
+                                                       kWindowHeight, ~0u),
                                       nullptr);
     QImage image;
-    if (reply && xcb_get_image_data_length(reply) >= kWidth * kHeight * 4)
-        image = QImage(xcb_get_image_data(reply), kWidth, kHeight, QImage::Format_RGB32).copy();
+    if (reply && xcb_get_image_data_length(reply) >= kWindowWidth * kWindowHeight * 4)
+        image = QImage(xcb_get_image_data(reply), kWindowWidth, kWindowHeight, QImage::Format_RGB32).copy();
     std::free(reply);
     xcb_disconnect(c);
     return image;
@@ -109,7 +109,7 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
 
     QTemporaryDir folder;
     const QString clip = folder.filePath("pq10.mkv");
-    ASSERT_TRUE(RunFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(kWidth).arg(kVideoHeight),
+    ASSERT_TRUE(RunFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(kWindowWidth).arg(kVideoHeight),
                            "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error:lossless=1",
                            "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "smpte2084",
                            "-colorspace", "bt2020nc", clip}));
@@ -119,7 +119,7 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
 
     {
         VulkanWindow window(QUrl::fromLocalFile(HALVOREN_VIDEO_WINDOW_SCENE));
-        window.resize(kWidth, kHeight);
+        window.resize(kWindowWidth, kWindowHeight);
         window.show();
         ASSERT_TRUE(WaitFor([&] { return window.IsQmlReady(); }));
         auto root = window.GetRootItem().lock();
@@ -137,7 +137,7 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         QImage image;
         ASSERT_TRUE(WaitFor([&] {
             image = GrabWindow(window.winId());
-            return !image.isNull() && qRed(image.pixel(kWidth - 8, 8)) != 0x30;
+            return !image.isNull() && qRed(image.pixel(kWindowWidth - 8, 8)) != 0x30;
         }));
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/video-window.png"));
@@ -145,7 +145,7 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         // Probe points of the video: flat spots of the picture, away from the overlay.
         int probes = 0;
         for (int y = 100; y < kVideoHeight - 8 && probes < 6; y += 37) {
-            for (int x = 140; x < kWidth - 8 && probes < 6; x += 53) {
+            for (int x = 140; x < kWindowWidth - 8 && probes < 6; x += 53) {
                 auto sample = [&](int px, int py) {
                     return std::array<int, 3>{frame->GetDataY()[py * frame->GetStrideY() + px],
                                               frame->GetDataU()[(py / 2) * frame->GetStrideU() + px / 2],
@@ -173,7 +173,7 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         EXPECT_GE(qRed(overlay), 0xd0);
         EXPECT_NEAR(qGreen(overlay), 0x70, 0x20);
         EXPECT_LE(qBlue(overlay), 0x30);
-        const QRgb backdrop = image.pixel(kWidth - 4, kHeight - 4);
+        const QRgb backdrop = image.pixel(kWindowWidth - 4, kWindowHeight - 4);
         EXPECT_NEAR(qRed(backdrop), 0x30, 2);
         EXPECT_NEAR(qGreen(backdrop), 0x30, 2);
     }

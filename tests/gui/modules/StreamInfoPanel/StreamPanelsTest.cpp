@@ -23,7 +23,7 @@ using namespace Halvoren::Test;
 namespace {
 
 // The name chip the panels hang under, as the title bar provides it.
-const char* kScene = R"(
+const char* kPanelsScene = R"(
 import QtQuick
 import gui
 Rectangle {
@@ -70,7 +70,7 @@ protected:
         // Documents load from files; the scene is written next to the test's other temporary files.
         QFile scene(QDir::temp().filePath("StreamPanelsScene.qml"));
         ASSERT_TRUE(scene.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        scene.write(kScene);
+        scene.write(kPanelsScene);
         scene.close();
         view.setSource(QUrl::fromLocalFile(scene.fileName()));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();

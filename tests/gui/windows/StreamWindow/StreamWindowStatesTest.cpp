@@ -5,20 +5,20 @@
 
 namespace {
 
-struct StartCase {
+struct WindowStartCase {
     QRect available;
     QRect expected;
 };
 
 TEST(StreamWindowGeometry, ANewWindowTakesSeventyPercentCentred)
 {
-    const StartCase cases[] = {
+    const WindowStartCase cases[] = {
         {{0, 0, 2560, 1440}, {384, 216, 1792, 1007}},
         {{0, 0, 1280, 720}, {192, 108, 896, 503}},
         // A second screen to the right, under a 30-pixel top panel.
         {{1920, 30, 1920, 1050}, {2208, 187, 1344, 735}},
     };
-    for (const StartCase& c : cases)
+    for (const WindowStartCase& c : cases)
         EXPECT_EQ(StreamWindowGeometry::StartGeometry(c.available), c.expected) << c.available.x();
 }
 
