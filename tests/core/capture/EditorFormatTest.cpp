@@ -306,5 +306,5 @@ TEST(EditorFrameConversion, EightBitFormatsAndOthers)
     Halvoren::Test::LogTail log;
     std::vector<unsigned char> p210(8 * 4 * 2);
     EXPECT_FALSE(OVLUtils::ConvertOVLVideoFrameToPlanar(Frame(kPixelFormatP210, 8, 2, 32, p210)));
-    EXPECT_TRUE(log.Contains("Unexpected EditorFourCC for pixel format: 'P210' (0x30313250)"));
+    EXPECT_TRUE(log.Contains("Unexpected FourCC for pixel format: 'P210' (0x30313250)"));
 }

@@ -37,14 +37,10 @@ void Outcomes(EventType type, const std::string& outcomes)
         ProcessEvent(type, outcome == 'S');
 }
 
-// Runs the crashing program beside this test in this test's home; its wait status.
+// Runs the crashing program in this test's home; its wait status.
 int RunChild(const char* mode)
 {
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(length, 0);
-    std::string path(self, length);
-    path = path.substr(0, path.rfind('/') + 1) + "TelemetryCrashChild";
+    std::string path = HALVOREN_TELEMETRY_CRASH_CHILD;
     char* argv[] = {path.data(), const_cast<char*>(mode), nullptr};
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0) << path;
