@@ -11,7 +11,7 @@ namespace Halvoren::Stream {
 
 namespace {
 constexpr const char* kCategory = "AudioPlaybackDevice";
-constexpr long kWorkerWaitMs = 40;
+constexpr long kRenderWorkerWaitMs = 40;
 } // namespace
 
 AudioRenderPath::AudioRenderPath()
@@ -117,7 +117,7 @@ bool AudioRenderPath::CopyStep(const std::atomic<int32_t>& deviceAlive)
         lock.unlock();
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_nsec += kWorkerWaitMs * 1000000L;
+        deadline.tv_nsec += kRenderWorkerWaitMs * 1000000L;
         if (deadline.tv_nsec >= 1000000000L) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "backend/BackendAPIService.h"
+#include "backend/Endpoints.h"
 #include "backend/FailureHandlers.h"
 #include "backend/ResponseParser.h"
 #include "backend/model/AccountEntities.h"
@@ -13,7 +14,7 @@ namespace Halvoren::Backend {
 
 namespace {
 
-constexpr auto kSync = QtFuture::Launch::Sync;
+using Endpoints::kSync;
 
 // A JSON object of string members, serialised compactly.
 QByteArray JsonBody(std::initializer_list<std::pair<const char*, std::string>> members)

@@ -23,7 +23,7 @@ namespace {
 
 const std::string kCategory = "DAMServiceClient";
 
-std::atomic<long long> reconnectDelayMs{DAMServiceClient::kReconnectDelay.count()};
+std::atomic<long long> damReconnectDelayMs{DAMServiceClient::kReconnectDelay.count()};
 
 // A millisecond count: any JSON number, a fraction cut toward zero.
 std::int64_t Milliseconds(const json& value)
@@ -110,12 +110,12 @@ QDataStream& operator>>(QDataStream& stream, DAMServiceClient::PlaybackErrorType
 
 std::chrono::milliseconds DAMServiceClient::ReconnectDelay()
 {
-    return std::chrono::milliseconds(reconnectDelayMs.load());
+    return std::chrono::milliseconds(damReconnectDelayMs.load());
 }
 
 void DAMServiceClient::SetReconnectDelayForTesting(std::chrono::milliseconds delay)
 {
-    reconnectDelayMs = delay.count();
+    damReconnectDelayMs = delay.count();
 }
 
 DAMServiceClient::DAMServiceClient(const std::string& roomId)

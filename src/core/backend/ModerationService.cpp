@@ -18,7 +18,7 @@ namespace {
 
 const std::string kCategory = "ModerationService";
 
-std::atomic<long long> reconnectDelayMs{ModerationService::kReconnectDelay.count()};
+std::atomic<long long> moderationReconnectDelayMs{ModerationService::kReconnectDelay.count()};
 
 } // namespace
 
@@ -48,12 +48,12 @@ ModerationService::~ModerationService()
 
 std::chrono::milliseconds ModerationService::ReconnectDelay()
 {
-    return std::chrono::milliseconds(reconnectDelayMs.load());
+    return std::chrono::milliseconds(moderationReconnectDelayMs.load());
 }
 
 void ModerationService::SetReconnectDelayForTesting(std::chrono::milliseconds delay)
 {
-    reconnectDelayMs = delay.count();
+    moderationReconnectDelayMs = delay.count();
 }
 
 void ModerationService::ConnectToWebsocket()

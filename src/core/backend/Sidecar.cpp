@@ -18,7 +18,7 @@ namespace {
 
 const std::string kCategory = "RemoteApp";
 
-std::atomic<long long> reconnectDelayMs{Sidecar::kReconnectDelay.count()};
+std::atomic<long long> sidecarReconnectDelayMs{Sidecar::kReconnectDelay.count()};
 
 std::string SchemeOf(const std::string& url)
 {
@@ -29,12 +29,12 @@ std::string SchemeOf(const std::string& url)
 
 std::chrono::milliseconds Sidecar::ReconnectDelay()
 {
-    return std::chrono::milliseconds(reconnectDelayMs.load());
+    return std::chrono::milliseconds(sidecarReconnectDelayMs.load());
 }
 
 void Sidecar::SetReconnectDelayForTesting(std::chrono::milliseconds delay)
 {
-    reconnectDelayMs = delay.count();
+    sidecarReconnectDelayMs = delay.count();
 }
 
 Sidecar::Sidecar(const Params& params)
