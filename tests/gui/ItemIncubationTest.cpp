@@ -1,6 +1,6 @@
 // A document's item made ahead in slices on the GUI thread: what Take hands over in each state of the
-// incubation, when the one waiting for it is told, what a dropped one leaves behind, and that it comes out whole while the thread is kept
-// busy between slices, as rendering keeps it.
+// incubation, when the one waiting for it is told, what a dropped one leaves behind, and that it comes
+// out whole while the thread is kept busy between slices, as rendering keeps it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>

@@ -69,7 +69,6 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
     };
     // Once the document is whole, its grid follows the room, so that the tiles of the streams listed
     // during the join are made meanwhile too. Queued: this is told from inside the incubation.
-    static constexpr qreal kBeneath = -1;
     auto followRoom = [window, weakRoom = std::weak_ptr<LiveRoom>(room)](QQuickItem* item) {
         if (!item)
             return;
@@ -83,15 +82,6 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
                     return;
                 if (auto* tiles = item->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
                     tiles->Bind(room, main.get(), ThumbnailsController::TileMaking::InSlices);
-                // Into the scene beneath the screen shown meanwhile, which covers it and keeps the input:
-                // the window's first render of it (its materials, glyphs and images, the tiles as they
-                // come) is paid during the join instead of when it is shown.
-                if (QQuickItem* root = main->GetRoot()) {
-                    item->setEnabled(false);
-                    item->setZ(kBeneath);
-                    item->setParentItem(root);
-                    item->setVisible(true);
-                }
             },
             Qt::QueuedConnection);
     };
@@ -117,8 +107,6 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         } else {
             created->setParent(root);
             created->setParentItem(root);
-            created->setZ(0);
-            created->setEnabled(true);
             created->setVisible(true);
         }
     }

@@ -23,10 +23,9 @@ class LiveRoomViewController : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
 public:
-    // The screen's document, made in slices while the room connects, so that showing the room does not
-    // wait for it. Once whole, its grid makes the tiles of the room's streams in slices too, and it waits
-    // in the scene beneath the screen shown meanwhile, disabled, so that its first render is done by
-    // then. Null without the window's scene.
+    // The screen's document, made in slices while the room connects and kept out of the scene, so that
+    // showing the room does not wait for it; once whole, its grid makes the tiles of the room's streams
+    // in slices too. Null without the window's scene.
     static std::unique_ptr<GUI::ItemIncubation> Prepare(const std::weak_ptr<MainWindow>& window,
                                                         const std::shared_ptr<LiveRoom>& room);
     // Shows the screen in the window's scene: the prepared document when there is one that came out

@@ -351,22 +351,9 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     EXPECT_TRUE(WaitFor([&] { return lobby->IsReady(); }));
     EXPECT_EQ(lobby->GetRoomName(), QStringLiteral("Grade"));
     EXPECT_TRUE(lobby->GetErrorText().isEmpty());
-    // The live room screen is made while the lobby shows; until it is entered it waits in the scene
-    // beneath the lobby, which covers it, disabled, and is not yet the room's screen.
+    // The live room screen is made while the lobby shows, and stays out of the scene until it is entered.
     EXPECT_TRUE(WaitFor([&] { return room->IsLiveRoomViewMadeAhead(); }));
     EXPECT_EQ(Find<LiveRoomViewController>(), nullptr);
-    LiveRoomViewController* waiting = nullptr;
-    EXPECT_TRUE(WaitFor([&] {
-        for (QQuickItem* child : window->GetRoot()->childItems()) {
-            if (auto* screen = qobject_cast<LiveRoomViewController*>(child))
-                waiting = screen;
-        }
-        return waiting != nullptr;
-    }));
-    ASSERT_NE(waiting, nullptr);
-    EXPECT_FALSE(waiting->isEnabled());
-    EXPECT_LT(waiting->z(), lobby->z());
-    EXPECT_EQ(room->GetLiveRoomView(), nullptr);
     // A second lobby load does nothing; the live room view keeps the same session and drops the lobby.
     const qsizetype loads = loaded.size();
     window->LoadLobbyView(hash, RoomMode::Conference, false);
@@ -380,10 +367,7 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     LiveRoomViewController* shown = Find<LiveRoomViewController>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown, room->GetLiveRoomView());
-    EXPECT_EQ(shown, waiting);
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_TRUE(shown->isEnabled());
-    EXPECT_EQ(shown->z(), 0);
     EXPECT_EQ(shown->GetLiveRoom(), room.get());
     EXPECT_FALSE(room->IsLiveRoomViewMadeAhead());
     EXPECT_TRUE(WaitFor([&] { return Find<LobbyViewController>() == nullptr; }));
