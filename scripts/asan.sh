@@ -2,8 +2,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer build of the core and its tests (GCC) in build-asan,
 # and their run: asan.sh [ctest options...]. Not part of scripts/test.sh: on two cores with a cold
 # compiler cache its build and its tests' run (the slow unwinder makes them several times slower)
-# alone would take the test command past its time budget. The fuzz targets, which test.sh runs, keep
-# the readers of outside input under the same two sanitizers; the soak stays out (scripts/soak.sh).
+# alone would take the test command past its time budget. The corpus replays of the fuzz targets run
+# here too, so the readers of outside input meet their corpora under both; the soak stays out
+# (scripts/soak.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}

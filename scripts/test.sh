@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test (the room soak in its short form); then
-# fuzzes every reader of outside input for a short while under AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/fuzz.sh; HALVOREN_FUZZ=0 skips it). Arguments are CMake options
-# for the build. It must stay under 45 minutes on a fresh two-core machine with a cold compiler cache,
-# so the slower checks are scripts of their own: scripts/asan.sh (the core's tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer), scripts/tsan.sh (ThreadSanitizer) and
-# scripts/soak.sh (the full room soak).
+# Installs what the project needs, builds it and runs every test (the room soak in its short form, and
+# each fuzz target on its corpus). Arguments are CMake options for the build. It must stay under 45
+# minutes on a fresh two-core machine with a cold compiler cache, so the slower checks are scripts of
+# their own: scripts/fuzz.sh (the search for new inputs, in a clang build instrumented with
+# AddressSanitizer and UndefinedBehaviorSanitizer; HALVOREN_FUZZ=1 runs it here too), scripts/asan.sh
+# (the core's tests and the corpus replays under those sanitizers), scripts/tsan.sh (ThreadSanitizer)
+# and scripts/soak.sh (the full room soak).
 # The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +40,6 @@ run_tests "$root/build" -j "$test_jobs" -LE soak
 # after the others, so that their load does not stand in for the faults it injects.
 run_tests "$root/build" -L soak
 
-if [ "${HALVOREN_FUZZ:-1}" != 0 ]; then
+if [ "${HALVOREN_FUZZ:-0}" != 0 ]; then
   HALVOREN_JOBS=$jobs "$root/scripts/fuzz.sh"
 fi
