@@ -50,6 +50,11 @@ VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
     context_ = VulkanContext::GetContext(0);
     connect(context_.get(), &VulkanContext::DeviceReset, this, &VulkanWindow::OnDeviceReset, Qt::DirectConnection);
+    // Between its checks the event loop runs: socket replies, timers and input are not held up by the GPU.
+    submittedFrameCheck_.setSingleShot(true);
+    submittedFrameCheck_.setInterval(1);
+    submittedFrameCheck_.setTimerType(Qt::PreciseTimer);
+    connect(&submittedFrameCheck_, &QTimer::timeout, this, [this] { PresentSubmittedFrame(false); });
     setVulkanInstance(context_->GetInstance());
     setSurfaceType(QSurface::VulkanSurface);
     QSurfaceFormat surfaceFormat = format();
@@ -210,6 +215,7 @@ bool VulkanWindow::WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLos
 void VulkanWindow::Render()
 {
     IsOnOwnThread("Render");
+    PresentSubmittedFrame(true);
     if (!initialised_) {
         if (isExposed())
             RequestUpdate("Render", __LINE__);
@@ -358,9 +364,37 @@ void VulkanWindow::Render()
         return;
     }
     image.fenceInUse = true;
+    submittedImage_ = imageIndex;
+    submittedFrameCheck_.start();
+}
+
+void VulkanWindow::PresentSubmittedFrame(bool wait)
+{
+    // Taken first: a lost device found below releases the chain, which comes back here.
+    const std::optional<uint32_t> submitted = std::exchange(submittedImage_, std::nullopt);
+    if (!submitted)
+        return;
+    submittedFrameCheck_.stop();
+    if (!device_ || *submitted >= images_.size() || frames_.empty())
+        return;
+    FrameBufferImage& image = images_[*submitted];
+    if (!wait && image.fenceInUse) {
+        const VkResult status = device_->deviceFunctions->vkGetFenceStatus(device_->logicalDevice, image.fence);
+        if (status == VK_NOT_READY) {
+            submittedImage_ = submitted;
+            submittedFrameCheck_.start();
+            return;
+        }
+        if (status == VK_SUCCESS)
+            image.fenceInUse = false;
+    }
+    if (!WaitForFence(image.fence, image.fenceInUse))
+        return;
 
     ApplyHDRToneMapping();
 
+    SynchronizationFrame& frame = frames_[currentFrame_ % frames_.size()];
+    const uint32_t imageIndex = *submitted;
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     present.waitSemaphoreCount = 1;
@@ -369,10 +403,12 @@ void VulkanWindow::Render()
     present.pSwapchains = &swapChain_;
     present.pImageIndices = &imageIndex;
     vulkanInstance()->presentAboutToBeQueued(this);
-    result = device_->vkQueuePresentKHR(graphicsQueue_, &present);
+    const VkResult result = device_->vkQueuePresentKHR(graphicsQueue_, &present);
+    currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
-        RecreateSwapChain();
-        RequestUpdate("Render", __LINE__);
+        // Made again by the next frame, not here: this may run inside the chain's own release.
+        swapChainOutdated_ = true;
+        RequestUpdate("PresentSubmittedFrame", __LINE__);
         return;
     }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
@@ -380,7 +416,6 @@ void VulkanWindow::Render()
         if (CheckDeviceLost(result))
             return;
     }
-    currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
     vulkanInstance()->presentQueued(this);
     if (!std::exchange(scenePresented_, true))
         OnFirstScenePresented();
@@ -477,6 +512,7 @@ std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkS
 void VulkanWindow::RecreateSwapChain()
 {
     IsOnOwnThread("RecreateSwapChain");
+    PresentSubmittedFrame(true);
     surface_ = QVulkanInstance::surfaceForWindow(this);
     if (surface_ == VK_NULL_HANDLE || !device_)
         return;
@@ -604,6 +640,7 @@ void VulkanWindow::RecreateSwapChain()
 void VulkanWindow::ReleaseSwapChain()
 {
     IsOnOwnThread("ReleaseSwapChain");
+    PresentSubmittedFrame(true);
     if (!device_ || !device_->deviceFunctions)
         return;
     LOG(Logger::Debug, "Render", "Releasing swap chain");

@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QQuickRenderControl>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "display/VideoPresentationMetadata.h"
@@ -86,6 +88,8 @@ public:
     // How many swap chains this window has made (for tests and logs).
     uint32_t GetSwapChainCreationCount() const { return swapChainCreations_; }
     bool HasSwapChain() const { return swapChain_ != VK_NULL_HANDLE; }
+    // A frame is drawing: Render returned after submitting it, and it goes to the screen once drawn.
+    bool HasSubmittedFrame() const { return submittedImage_.has_value(); }
     // The surface's formats the window can use, best last.
     std::vector<VkSurfaceFormatKHR> RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged = true);
 
@@ -132,6 +136,9 @@ private:
     };
 
     void RequestUpdate(const char* function, int line);
+    // Presents the frame submitted last once its drawing has finished, then asks for the next frame.
+    // Waits for the drawing unless told not to; without waiting, an unfinished frame is left pending.
+    void PresentSubmittedFrame(bool wait);
     void ApplyHDRToneMapping();
     // Waits for a fence a submission will signal; a lost device found here is reset unless told not to.
     bool WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss = true);
@@ -173,6 +180,11 @@ private:
     uint32_t currentImage_ = 0;
     std::vector<SynchronizationFrame> frames_;
     uint32_t currentFrame_ = 0;
+    // A frame submitted but not yet presented, and the timer that looks whether its drawing finished.
+    // A software renderer draws for most of a frame's time and its present waits for that, which held
+    // the event loop (and every signalling reply behind it) for the whole drawing.
+    std::optional<uint32_t> submittedImage_;
+    QTimer submittedFrameCheck_;
     std::vector<std::unique_ptr<std::mutex>> imageLocks_;
     std::vector<std::vector<VkCommandBuffer>> extraTransferBuffers_;
     std::optional<Halvoren::HDRMetadata> appliedHDRMetadata_;

@@ -137,7 +137,9 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         QImage image;
         ASSERT_TRUE(WaitFor([&] {
             image = GrabWindow(window.winId());
-            return !image.isNull() && qRed(image.pixel(kWindowWidth - 8, 8)) != 0x30;
+            // The scene's backdrop is on screen (frames go there after they are drawn), and the video over it.
+            return !image.isNull() && qRed(image.pixel(kWindowWidth - 4, kWindowHeight - 4)) == 0x30
+                && qRed(image.pixel(kWindowWidth - 8, 8)) != 0x30;
         }));
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/video-window.png"));

@@ -132,6 +132,30 @@ TEST_F(VulkanWindowTest, HookOrderAndQmlOverVideo)
     device->deviceFunctions->vkFreeCommandBuffers(device->logicalDevice, device->transferCommandPool, 1, &oneShot);
 }
 
+// The event loop runs while the GPU draws: Render returns with its frame submitted, the loop presents it
+// once drawn and the frames go on; a frame still drawing when a new one starts, the chain is rebuilt or the
+// window goes is presented first (the synchronisation checks fail otherwise).
+TEST_F(VulkanWindowTest, RenderReturnsBeforeItsFrameIsDrawnAndTheLoopPresentsIt)
+{
+    ASSERT_TRUE(RunFrames(3));
+    window->Render();
+    EXPECT_TRUE(window->HasSubmittedFrame());
+    ASSERT_TRUE(WaitFor([&] { return !window->HasSubmittedFrame(); }));
+    ASSERT_TRUE(RunFrames(3));
+
+    window->Render();
+    window->Render();
+    EXPECT_TRUE(window->HasSubmittedFrame());
+    window->resize(72, 54);
+    ASSERT_TRUE(WaitFor([&] { return window->GetSwapChainExtent().width == 72; }));
+    ASSERT_TRUE(RunFrames(3));
+
+    window->Render();
+    ASSERT_TRUE(window->HasSubmittedFrame());
+    recorder.reset();
+    window.reset();
+}
+
 TEST_F(VulkanWindowTest, OneRecreatePerResizeAndRebuildAfterDeviceLoss)
 {
     ASSERT_TRUE(RunFrames(3));
