@@ -34,6 +34,9 @@ unsigned int DashLengthFor(double strokeWidth)
 
 DrawingsCanvasController::DrawingsCanvasController(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
+    // Its layers paint; the canvas draws nothing of its own, so it keeps no image and texture of its
+    // whole size, which a painted item with contents makes, fills and uploads when it is first shown.
+    setFlag(ItemHasContents, false);
     setVisible(false);
 }
 
@@ -137,7 +140,6 @@ void DrawingsCanvasController::DrawingsChangeEvent()
     for (const auto& key : keys) {
         CreateParticipantController(key, key == userId);
     }
-    update();
     for (auto* layer : std::as_const(layers_)) {
         layer->update();
     }
@@ -385,7 +387,7 @@ bool DrawingsCanvasController::event(QEvent* event)
         if (currentShape_ && stream_ && hasActiveFocus()) {
             currentShape_->KeyPressEvent(static_cast<QKeyEvent*>(event));
             if (currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text)) {
-                update();
+                PaintCurrentShape();
             }
         } else {
             setFocus(false);
@@ -394,15 +396,9 @@ bool DrawingsCanvasController::event(QEvent* event)
     return QQuickPaintedItem::event(event);
 }
 
-void DrawingsCanvasController::paint(QPainter* painter)
+void DrawingsCanvasController::paint(QPainter*)
 {
-    if (!IsDisplayed() || !painter || !painter->isActive() || !isVisible()) {
-        return;
-    }
-    // The canvas draws nothing of its own; a canvas repaint refreshes every layer.
-    for (auto* layer : std::as_const(layers_)) {
-        layer->update();
-    }
+    // Never asked for: the canvas has no contents of its own.
 }
 
 bool DrawingsCanvasController::ActionsEnabled() const
