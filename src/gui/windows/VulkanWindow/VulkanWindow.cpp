@@ -388,8 +388,10 @@ void VulkanWindow::PresentSubmittedFrame(bool wait)
         if (status == VK_SUCCESS)
             image.fenceInUse = false;
     }
-    if (!WaitForFence(image.fence, image.fenceInUse))
+    if (!WaitForFence(image.fence, image.fenceInUse)) {
+        RequestUpdate("PresentSubmittedFrame", __LINE__);
         return;
+    }
 
     ApplyHDRToneMapping();
 
