@@ -271,6 +271,7 @@ TEST_F(DrawSidePanelControllerTest, OpensAtTheLiveRoomsLeftEdge)
     // Qt Test's own checks would only return from a failing test here; these report it.
     ASSERT_TRUE(WaitFor([&] { return controller->x() < 0; })) << "closed: out of view, left of the live room, not at "
                                                               << controller->x();
+    EXPECT_EQ(controller->findChild<QQuickItem*>("textRow"), nullptr) << "the content is made when first opened";
     controller->SetIsOpened(true);
     EXPECT_TRUE(room->DrawingsEnabled());
     ASSERT_TRUE(WaitFor([&] { return controller->x() == 15.0; }))
@@ -290,6 +291,12 @@ TEST_F(DrawSidePanelControllerTest, OpensAtTheLiveRoomsLeftEdge)
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/draw-side-panel-open.png")))
         << image.width() << "x" << image.height() << " format " << image.format();
+
+    // Once made, the content moves the panel out and in again.
+    controller->SetIsOpened(false);
+    EXPECT_TRUE(WaitFor([&] { return controller->x() < 0; })) << "closed again, not at " << controller->x();
+    controller->SetIsOpened(true);
+    EXPECT_TRUE(WaitFor([&] { return controller->x() == 15.0; })) << "opened again, not at " << controller->x();
 }
 
 } // namespace

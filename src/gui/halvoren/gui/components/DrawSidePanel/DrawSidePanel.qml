@@ -6,11 +6,27 @@ import gui
 
 // The draw side panel. The inner documents reach the controller through the id `controller` and the
 // live-room view, on which the clear-all question is centred, through the id `liveRoom`.
+// Its content is made when the panel first opens: it is most of what making the live-room screen
+// costs, and many rooms never draw. Until then the panel waits closed, out of view at the left; from
+// then on the content moves it in and out.
 DrawSidePanelController {
     id: controller
     objectName: "drawSidePanelController"
     width: 180
-    anchors.left: parent ? parent.right : undefined
+    anchors.right: parent ? parent.left : undefined
 
-    DrawSidePanelContent {}
+    property bool contentMade: false
+    onOpenedChanged: {
+        if (opened)
+            contentMade = true
+    }
+
+    Loader {
+        objectName: "drawSidePanelContentLoader"
+        anchors.fill: parent
+        active: controller.contentMade
+        sourceComponent: Component {
+            DrawSidePanelContent {}
+        }
+    }
 }
