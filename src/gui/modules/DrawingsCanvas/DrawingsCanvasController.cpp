@@ -32,11 +32,8 @@ unsigned int DashLengthFor(double strokeWidth)
 
 } // namespace
 
-DrawingsCanvasController::DrawingsCanvasController(QQuickItem* parent) : QQuickPaintedItem(parent)
+DrawingsCanvasController::DrawingsCanvasController(QQuickItem* parent) : QQuickItem(parent)
 {
-    // Its layers paint; the canvas draws nothing of its own, so it keeps no image and texture of its
-    // whole size, which a painted item with contents makes, fills and uploads when it is first shown.
-    setFlag(ItemHasContents, false);
     setVisible(false);
 }
 
@@ -393,12 +390,7 @@ bool DrawingsCanvasController::event(QEvent* event)
             setFocus(false);
         }
     }
-    return QQuickPaintedItem::event(event);
-}
-
-void DrawingsCanvasController::paint(QPainter*)
-{
-    // Never asked for: the canvas has no contents of its own.
+    return QQuickItem::event(event);
 }
 
 bool DrawingsCanvasController::ActionsEnabled() const

@@ -4,8 +4,7 @@
 #include <string>
 
 #include <QMap>
-#include <QPainter>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include "Utils.h"
@@ -17,10 +16,11 @@ class StreamItem;
 // The transparent item over a video picture that carries the drawings made on its stream: one layer
 // per participant with drawings (the local user's on top), and the local user's pointer and keys turned
 // into one shape at a time, which on commit gets an ID, is broadcast and is stored under the user's key.
-// Shapes live in canvas units; the item maps pointer positions into them. The canvas paints nothing
-// itself: each layer has its own image, so an eraser stroke clears only its own author's paint.
+// Shapes live in canvas units; the item maps pointer positions into them. The canvas is a plain item
+// that draws nothing itself: each layer has its own image, so an eraser stroke clears only its own
+// author's paint, and the canvas keeps no image or texture of its whole size.
 // GUI thread only: QML, the stream's, engine's and room's signals and the painting all run there.
-class DrawingsCanvasController : public QQuickPaintedItem {
+class DrawingsCanvasController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool actionsEnabled READ ActionsEnabled WRITE SetActionsEnabled NOTIFY ActionsEnabledChanged)
@@ -58,7 +58,6 @@ public:
 
 public Q_SLOTS:
     bool event(QEvent* event) override;
-    void paint(QPainter* painter) override;
     void CurrentShapeCommit();
     void DrawingsChangeEvent();
 
