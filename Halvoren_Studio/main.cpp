@@ -9,6 +9,7 @@
 #include "Interface.h"
 #include "ShellCallbacks.h"
 #include "log/Logger.h"
+#include "platform/ProcessExit.h"
 
 namespace {
 
@@ -48,5 +49,5 @@ int main(int argc, char** argv)
         result = QCoreApplication::exec();
     }
     GUI_DestroyQtApp();
-    return result;
+    Halvoren::ExitWithoutLibraryTeardown(result);
 }

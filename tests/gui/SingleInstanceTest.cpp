@@ -1,5 +1,6 @@
 // Link forwarding between two processes of the application over the local socket.
 #include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -21,7 +22,8 @@ class SingleInstanceTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static QTemporaryDir runtime;
+        // In the test process's home, which goes with the process however it ends.
+        static QTemporaryDir runtime(QDir::homePath() + "/runtime-XXXXXX");
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }

@@ -1,6 +1,7 @@
 #include "support/FakeService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -67,7 +68,8 @@ namespace {
 
 TestCertificates MakeTestCertificates()
 {
-    static QTemporaryDir folder;
+    // In the test process's home, which goes with the process however it ends.
+    static QTemporaryDir folder(QDir::homePath() + "/certificates-XXXXXX");
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder for the test certificates");
     return MakeCertificates(folder.path(), "Halvoren Test CA", 2);

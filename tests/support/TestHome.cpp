@@ -9,6 +9,8 @@ namespace {
 
 std::string home;
 
+} // namespace
+
 void RemoveTestHome()
 {
     if (!home.empty() && !std::getenv("HALVOREN_KEEP_TEST_HOME")) {
@@ -16,8 +18,6 @@ void RemoveTestHome()
         std::filesystem::remove_all(home, ignored);
     }
 }
-
-} // namespace
 
 const std::string& TestHome()
 {

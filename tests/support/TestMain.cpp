@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/DataLocation.h"
+#include "platform/ProcessExit.h"
 #include "support/SourceSelection.h"
 #include "support/TestHome.h"
 
@@ -38,10 +39,15 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (!Halvoren::Test::ApplySourceSelection())
         return 1;
+    int result = 0;
+    {
 #if defined(HALVOREN_TEST_GUI)
-    QGuiApplication app(argc, argv);
+        QGuiApplication app(argc, argv);
 #elif !defined(HALVOREN_TEST_OWN_APPLICATION)
-    QCoreApplication app(argc, argv);
+        QCoreApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+        result = RUN_ALL_TESTS();
+    }
+    Halvoren::Test::RemoveTestHome();
+    Halvoren::ExitWithoutLibraryTeardown(result);
 }

@@ -96,7 +96,8 @@ inline const std::map<std::string, MediaClip>& MediaClips()
 // The clip's path, made on first use.
 inline std::string MediaClipPath(const std::string& name)
 {
-    static QTemporaryDir folder;
+    // In the test process's home, which goes with the process however it ends.
+    static QTemporaryDir folder(QDir::homePath() + "/clips-XXXXXX");
     static std::mutex mutex;
     static std::map<std::string, std::string> made;
     std::lock_guard lock(mutex);
