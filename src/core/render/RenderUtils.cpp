@@ -109,6 +109,21 @@ void LogSettings(const char* kind, const ColorSpaceTransform& transform, float s
 
 } // namespace
 
+bool PassesUnchanged(const ColorSpaceTransform& transform)
+{
+    // The same test as TransformColorValue's first line in the shaders.
+    const uint32_t source = transform.sourceColorSpace;
+    const uint32_t target = transform.targetColorSpace;
+    if (source > kRenderSourceBT2100PQ || target > kRenderTargetBT2100PQ)
+        return true;
+    return (source == kRenderSourceSRGB && target == kRenderTargetSRGB)
+        || (source == kRenderSourceBT709 && target <= kRenderTargetBT709)
+        || (source == kRenderSourceDisplayP3 && target == kRenderTargetDisplayP3)
+        || (source == kRenderSourceDCIP3 && target == kRenderTargetDCIP3)
+        || (source == kRenderSourceBT2100HLG && target == kRenderTargetBT2100HLG)
+        || (source == kRenderSourceBT2100PQ && target == kRenderTargetBT2100PQ);
+}
+
 RenderSourceColorSpace GetRenderSourceColorSpace(const VideoColorCharacteristics& characteristics)
 {
     const T transfer = characteristics.transferCharacteristic;

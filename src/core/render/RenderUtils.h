@@ -129,6 +129,11 @@ RenderTargetColorSpace GetRenderTargetColorSpace(const VideoColorCharacteristics
 std::string GetRenderSourceColorSpaceName(RenderSourceColorSpace colorSpace);
 std::string GetRenderTargetColorSpaceName(RenderTargetColorSpace colorSpace);
 
+// Whether the frame shaders show a frame of this transform as received: its colour space is the
+// window's, or one the shaders do not know. Such frames are drawn with the shader variant that has no
+// conversions in it.
+bool PassesUnchanged(const ColorSpaceTransform& transform);
+
 VideoFrameFormat GetVideoFrameFormat(VkSurfaceFormatKHR surfaceFormat, bool alpha);
 VideoColorCharacteristics GetColorCharacteristicsForFormat(VkSurfaceFormatKHR surfaceFormat);
 int GetRenderPriority(ColorSpacePrimaries primaries);

@@ -538,7 +538,7 @@ VkShaderModule LoadShaderModule(Device* device, const std::string& path)
 
 VkResult CreateQuadPipeline(Device* device, VkPipelineCache cache, VkPipelineLayout layout, VkRenderPass renderPass,
                             VkShaderModule vertex, VkShaderModule fragment, QuadBlend blend, bool dynamicViewport,
-                            VkExtent2D extent, VkPipeline& pipeline)
+                            VkExtent2D extent, VkPipeline& pipeline, std::optional<bool> fragmentSwitch)
 {
     pipeline = VK_NULL_HANDLE;
     if (!device || !device->deviceFunctions || vertex == VK_NULL_HANDLE || fragment == VK_NULL_HANDLE)
@@ -552,6 +552,11 @@ VkResult CreateQuadPipeline(Device* device, VkPipelineCache cache, VkPipelineLay
     stages[0].module = vertex;
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     stages[1].module = fragment;
+    const VkBool32 switchValue = fragmentSwitch.value_or(false) ? VK_TRUE : VK_FALSE;
+    const VkSpecializationMapEntry switchEntry{0, 0, sizeof(VkBool32)};
+    const VkSpecializationInfo specialization{1, &switchEntry, sizeof(VkBool32), &switchValue};
+    if (fragmentSwitch)
+        stages[1].pSpecializationInfo = &specialization;
     const VkVertexInputBindingDescription binding{0, 2 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX};
     const VkVertexInputAttributeDescription attribute{0, 0, VK_FORMAT_R32G32_SFLOAT, 0};
     VkPipelineVertexInputStateCreateInfo vertexInput{};

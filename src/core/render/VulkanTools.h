@@ -88,10 +88,11 @@ VkShaderModule LoadShaderModule(Device* device, const std::string& path);
 enum class QuadBlend { Replace, PremultipliedOver };
 // The pipeline every full-viewport quad of the renderers uses: one binding of (x, y) float pairs at
 // location 0, a triangle strip, one sample, no depth, no culling, one colour attachment of subpass 0.
-// With dynamicViewport the viewport and scissor are set per draw, else they cover `extent`.
+// With dynamicViewport the viewport and scissor are set per draw, else they cover `extent`. A fragment
+// shader with a boolean specialisation constant (constant_id 0) gets fragmentSwitch for it.
 VkResult CreateQuadPipeline(Device* device, VkPipelineCache cache, VkPipelineLayout layout, VkRenderPass renderPass,
                             VkShaderModule vertex, VkShaderModule fragment, QuadBlend blend, bool dynamicViewport,
-                            VkExtent2D extent, VkPipeline& pipeline);
+                            VkExtent2D extent, VkPipeline& pipeline, std::optional<bool> fragmentSwitch = std::nullopt);
 
 } // namespace VulkanTools
 } // namespace Halvoren::Render

@@ -10,6 +10,11 @@ layout(set = 0, binding = 0, std140) uniform Settings {
 
 layout(set = 1, binding = 0) uniform sampler2D gui;
 
+// Fixed when the pipeline is made: false for an sRGB window, which shows the interface as drawn. The
+// shader then holds none of the encodings, which a software rasteriser would otherwise run for every
+// pixel whatever the settings say, as it runs every branch.
+layout(constant_id = 0) const bool kEncodesForTarget = true;
+
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 color;
 
@@ -42,6 +47,9 @@ void main()
     }
     // The transfer functions are not linear: they act on the straight colour, and the result is
     // premultiplied again for the ONE / ONE_MINUS_SRC_ALPHA blend.
-    vec3 converted = EncodeForTarget(clamp(pixel.rgb / pixel.a, 0.0, 1.0), settings.colorSpaceTransform.targetColorSpace);
+    const vec3 straight = clamp(pixel.rgb / pixel.a, 0.0, 1.0);
+    vec3 converted = straight;
+    if (kEncodesForTarget)
+        converted = EncodeForTarget(straight, settings.colorSpaceTransform.targetColorSpace);
     color = vec4(converted * pixel.a, pixel.a);
 }

@@ -247,3 +247,15 @@ vec3 TransformColorValue(vec3 c, ColorSpaceTransform transform, ToneMappingParam
         return HLG_OETF(relative / 12.0);
     return PQ_InverseEOTF(relative / 100.0);
 }
+
+// Fixed when the pipeline is made: false for frames that pass into the window unchanged. Their shader
+// then holds none of the conversions, which a software rasteriser would otherwise run for every pixel
+// whatever the settings say, as it runs every branch.
+layout(constant_id = 0) const bool kConvertsColor = true;
+
+vec3 ShownColor(vec3 c, ColorSpaceTransform transform, ToneMappingParameters toneMapping)
+{
+    if (kConvertsColor)
+        return TransformColorValue(c, transform, toneMapping);
+    return c;
+}

@@ -20,5 +20,5 @@ void main()
         return;
     }
     const vec3 rgb = texture(frame, coords).rgb;
-    fragColor = vec4(TransformColorValue(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
+    fragColor = vec4(ShownColor(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
 }

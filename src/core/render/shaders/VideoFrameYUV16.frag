@@ -26,5 +26,5 @@ void main()
     // A bitDepth-bit code in a 16-bit normalized texel, as its fraction of full scale.
     yuv *= 65535.0 / float((1u << settings.lumaChromaDecode.bitDepth) - 1u);
     const vec3 rgb = LumaChromaToRGB(yuv, settings.lumaChromaDecode);
-    fragColor = vec4(TransformColorValue(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
+    fragColor = vec4(ShownColor(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
 }

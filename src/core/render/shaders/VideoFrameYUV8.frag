@@ -24,5 +24,5 @@ void main()
     }
     vec3 yuv = vec3(texture(frameY, coords).r, texture(frameU, coords).r, texture(frameV, coords).r);
     const vec3 rgb = LumaChromaToRGB(yuv, settings.lumaChromaDecode);
-    fragColor = vec4(TransformColorValue(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
+    fragColor = vec4(ShownColor(rgb, settings.colorSpaceTransform, settings.toneMapping), 1.0);
 }

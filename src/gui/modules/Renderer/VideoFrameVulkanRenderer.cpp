@@ -287,12 +287,14 @@ void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool forc
     const float edr = window ? window->GetEDRReferenceMaximum() : 1.0f;
     const void* block = nullptr;
     size_t blockSize = 0;
+    const ColorSpaceTransform* transform = nullptr;
     switch (settingsType_) {
     case kRenderSettingsYUV8:
         RenderUtils::UpdateRenderSettings(image.yuv8, image.settingsChanged, force, !enabled_, frame.colorCharacteristics,
                                           target, toneMapping, sdr, edr);
         block = &image.yuv8;
         blockSize = sizeof(image.yuv8);
+        transform = &image.yuv8.colorSpaceTransform;
         break;
     case kRenderSettingsYUV16:
         RenderUtils::UpdateRenderSettings(image.yuv16, image.settingsChanged, force, !enabled_,
@@ -300,13 +302,21 @@ void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool forc
                                           frame.colorCharacteristics, target, toneMapping, sdr, edr);
         block = &image.yuv16;
         blockSize = sizeof(image.yuv16);
+        transform = &image.yuv16.colorSpaceTransform;
         break;
     default:
         RenderUtils::UpdateRenderSettings(image.rgb8, image.settingsChanged, force, !enabled_, frame.colorCharacteristics,
                                           target, toneMapping, sdr, edr);
         block = &image.rgb8;
         blockSize = sizeof(image.rgb8);
+        transform = &image.rgb8.colorSpaceTransform;
         break;
+    }
+    const bool passes = RenderUtils::PassesUnchanged(*transform);
+    if (passes != image.passesUnchanged) {
+        image.passesUnchanged = passes;
+        if (window)
+            window->RequestRenderPassRecording(int(fbIndex));
     }
     if (image.settingsChanged && image.uniform.buffer != VK_NULL_HANDLE) {
         const VkResult mapped = image.uniform.Map();
@@ -492,6 +502,8 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
         || !pipelines_ || pipelines_->framePipeline == VK_NULL_HANDLE)
         return;
     const VideoPipelines& pipelines = *pipelines_;
+    const bool passes = fbIndex < images_.size() && images_[fbIndex] && images_[fbIndex]->passesUnchanged
+        && pipelines.passPipeline != VK_NULL_HANDLE;
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkCommandBuffer cb = *cmdBuffer;
     const float dpr = recordingParameters_.devicePixelRatio;
@@ -522,7 +534,7 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
             draw(rect, target);
         }
         const VkDescriptorSet sets[2] = {settingsDescriptorSets_[fbIndex], frameDescriptorSets_[fbIndex]};
-        f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipeline);
+        f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, passes ? pipelines.passPipeline : pipelines.framePipeline);
         f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipelineLayout, 0, 2, sets, 1,
                                    &dynamicOffset);
         draw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target);

@@ -93,6 +93,8 @@ private:
         Halvoren::Render::RenderSettingsYUV8 yuv8{};
         Halvoren::Render::RenderSettingsRGB8 rgb8{};
         bool settingsChanged = false;
+        // The settings show the frame as received: this image's draw uses the pipeline without conversions.
+        bool passesUnchanged = false;
         Halvoren::Render::Buffer uniform;
         Halvoren::Render::Texture rgb, y, u, v;
         std::array<Halvoren::Render::Buffer, 3> staging;

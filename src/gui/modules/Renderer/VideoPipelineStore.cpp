@@ -53,6 +53,7 @@ VideoPipelines::~VideoPipelines()
     QVulkanDeviceFunctions* f = device->deviceFunctions;
     const VkDevice d = device->logicalDevice;
     f->vkDestroyPipeline(d, framePipeline, nullptr);
+    f->vkDestroyPipeline(d, passPipeline, nullptr);
     f->vkDestroyPipeline(d, fillPipeline, nullptr);
     f->vkDestroyPipelineLayout(d, framePipelineLayout, nullptr);
     f->vkDestroyPipelineLayout(d, fillPipelineLayout, nullptr);
@@ -96,13 +97,15 @@ bool VideoPipelines::Build(VkRenderPass pass)
     const char* name = FragmentShader(type);
     const VkShaderModule fragment = name ? VulkanTools::LoadShaderModule(device.get(), path + name) : VK_NULL_HANDLE;
     // A frame kind without a shader fails here too, as a failed creation.
-    const auto make = [&](VkPipelineLayout layout, VkShaderModule module, VkPipeline& pipeline) {
+    const auto make = [&](VkPipelineLayout layout, VkShaderModule module, VkPipeline& pipeline,
+                          std::optional<bool> convertsColor) {
         Check(VulkanTools::CreateQuadPipeline(device.get(), VK_NULL_HANDLE, layout, pass, vertex, module,
-                                              VulkanTools::QuadBlend::Replace, true, {}, pipeline),
+                                              VulkanTools::QuadBlend::Replace, true, {}, pipeline, convertsColor),
               __LINE__, "CreateRasterPipeline");
     };
-    make(framePipelineLayout, fragment, framePipeline);
-    make(fillPipelineLayout, fill, fillPipeline);
+    make(framePipelineLayout, fragment, framePipeline, true);
+    make(framePipelineLayout, fragment, passPipeline, false);
+    make(fillPipelineLayout, fill, fillPipeline, std::nullopt);
     for (VkShaderModule module : {vertex, fill, fragment})
         f->vkDestroyShaderModule(d, module, nullptr);
     return IsComplete();

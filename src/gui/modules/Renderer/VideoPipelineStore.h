@@ -26,7 +26,10 @@ struct VideoPipelines {
 
     // Makes every object for a pass of this format; any thread (the device's creation calls are free-threaded).
     bool Build(VkRenderPass pass);
-    bool IsComplete() const { return framePipeline != VK_NULL_HANDLE && fillPipeline != VK_NULL_HANDLE; }
+    bool IsComplete() const
+    {
+        return framePipeline != VK_NULL_HANDLE && passPipeline != VK_NULL_HANDLE && fillPipeline != VK_NULL_HANDLE;
+    }
     // How many sets exist in the process (tests: none may outlive their window and views).
     static int GetLiveCount() { return liveCount_; }
 
@@ -38,6 +41,8 @@ struct VideoPipelines {
     VkPipelineLayout framePipelineLayout = VK_NULL_HANDLE;
     VkPipelineLayout fillPipelineLayout = VK_NULL_HANDLE;
     VkPipeline framePipeline = VK_NULL_HANDLE;
+    // The frame shader without its colour conversions, for frames that pass unchanged (the usual case).
+    VkPipeline passPipeline = VK_NULL_HANDLE;
     VkPipeline fillPipeline = VK_NULL_HANDLE;
 
 private:

@@ -151,6 +151,11 @@ VideoColorCharacteristics VulkanQmlOffscreenRenderer::GetColorCharacteristics() 
     return host_ ? host_->GetRenderColorCharacteristics() : VideoColorCharacteristics::BT709();
 }
 
+bool VulkanQmlOffscreenRenderer::EncodesForTarget() const
+{
+    return RenderUtils::GetRenderTargetColorSpace(GetColorCharacteristics()) != kRenderTargetSRGB;
+}
+
 void VulkanQmlOffscreenRenderer::RequestRenderPassRecording(int imageIndex)
 {
     if (host_)
@@ -196,7 +201,8 @@ void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
         device_ = host_->GetDevice();
     if (!device_ || !isQmlReady_)
         return;
-    if (isPipelineCreated_ && !isRenderPassUpdated) {
+    // A window whose colour space changed without a new pass needs the other shader variant too.
+    if (isPipelineCreated_ && !isRenderPassUpdated && EncodesForTarget() == pipelineEncodes_) {
         UpdateRenderResources(false);
         return;
     }
@@ -315,9 +321,10 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
         shaderModules_.push_back(module);
     }
     // Qt Quick's output is premultiplied: "over" is ONE, ONE_MINUS_SRC_ALPHA.
+    pipelineEncodes_ = EncodesForTarget();
     if (VulkanTools::CreateQuadPipeline(device_.get(), pipelineCache_, pipelineLayout_, *host_->GetRenderPass(),
                                         shaderModules_[0], shaderModules_[1], VulkanTools::QuadBlend::PremultipliedOver,
-                                        true, host_->GetSwapChainExtent(), pipeline_)
+                                        true, host_->GetSwapChainExtent(), pipeline_, pipelineEncodes_)
         != VK_SUCCESS)
         return false;
 

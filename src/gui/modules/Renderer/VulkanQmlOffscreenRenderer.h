@@ -43,6 +43,7 @@ public:
     std::shared_ptr<QQmlEngine> GetQmlEngine() const { return qmlEngine_; }
     VulkanWindow* GetVulkanWindow() const;
     Halvoren::VideoColorCharacteristics GetColorCharacteristics() const;
+    bool EncodesForTarget() const;
     void RequestRenderPassRecording(int imageIndex);
     void Destroy();
     // How many times the scene was rendered (an unchanged scene renders nothing).
@@ -84,6 +85,8 @@ private:
     QWindow* hostWindow_ = nullptr;
     std::shared_ptr<Halvoren::Render::Device> device_;
     bool isPipelineCreated_ = false;
+    // The pipeline was made for a window that is not sRGB, with the shader's encodings in it.
+    bool pipelineEncodes_ = false;
     VkPipelineCache pipelineCache_ = VK_NULL_HANDLE;
     VkPipeline pipeline_ = VK_NULL_HANDLE;
     VkPipelineLayout pipelineLayout_ = VK_NULL_HANDLE;

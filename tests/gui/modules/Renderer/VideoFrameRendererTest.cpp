@@ -212,6 +212,32 @@ TEST_F(VideoRenderer, PixelTable)
     }
 }
 
+// Frames that pass unchanged are drawn without the conversions; a view whose frames change colour space
+// switches between the two on each image it draws.
+TEST_F(VideoRenderer, AColourChangeSwitchesBetweenPassingAndConverting)
+{
+    OffscreenRenderHost host(device, {8, 4}, 2);
+    auto view = MakeView(host, 8, 4);
+    const auto bt709 = Colour(P::BT709, T::BT709, M::BT709);
+    const auto bt2020 = Colour(P::BT2020, T::BT709, M::BT2020_NCL);
+    const double passed = 110.0 / 219; // 8-bit code 126, as received
+    const double converted = SRGBEncode(InverseBT709OETF(110.0 / 219)); // BT.2020 grey into sRGB
+    const struct {
+        VideoColorCharacteristics colour;
+        double expected;
+    } steps[] = {{bt709, passed}, {bt2020, converted}, {bt709, passed}, {bt2020, converted}};
+    int64_t timestamp = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(timestamp);
+        ASSERT_TRUE(Show(host, *view, Planar(false, ChromaSubsampling::Subsampling420, 8, 4, Flat(126, 128, 128),
+                                             step.colour, ++timestamp)));
+        for (uint32_t image : {0u, 1u}) {
+            ASSERT_TRUE(host.RenderFrame(image));
+            ExpectColour(host.ReadPixels(image)[1 * 8 + 3], {step.expected, step.expected, step.expected}, 2e-3);
+        }
+    }
+}
+
 TEST_F(VideoRenderer, FitFillAndStretchWithTheirBars)
 {
     // A 16 x 9 frame, its six left columns red, the rest white, into a 32 x 32 view.
