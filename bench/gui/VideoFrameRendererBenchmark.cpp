@@ -1,6 +1,7 @@
 // The video renderer on lavapipe: frames uploaded and drawn per second (staging write, texture copy, draw)
 // against a plain Vulkan upload of the same planes (staging write and copies into textures, nothing else),
-// the draw's own cost with tone mapping on and off, and the view's conversion thread converting 2160p PQ
+// the draw's own cost with tone mapping on and off, that of a BT.709 frame shown as received (the usual
+// stream, drawn without conversions), and the view's conversion thread converting 2160p PQ
 // to BT.709 against VideoFrameTransformer::ConvertFrame called directly. Heap allocations per frame are
 // counted around the renderer's part of a frame.
 // Offscreen platforms have no Vulkan: run it on an X server,
@@ -62,7 +63,8 @@ void SetLabel(benchmark::State& state, uint64_t allocations, int64_t frames)
 }
 
 // The renderer's whole frame on a host whose target is `target` pixels: take, staging write, copy, draw.
-void RunRenderer(benchmark::State& state, VkExtent2D target, bool toneMapping)
+// PQ unless asReceived: the tone-mapping branch is then what the shader runs.
+void RunRenderer(benchmark::State& state, VkExtent2D target, bool toneMapping, bool asReceived = false)
 {
     const int sizeIndex = int(state.range(0));
     const bool tenBit = state.range(1) != 0;
@@ -78,13 +80,14 @@ void RunRenderer(benchmark::State& state, VkExtent2D target, bool toneMapping)
     view.SetVulkanWindow(&host, false);
     view.SetToneMappingEnabled(toneMapping);
     view.Sync();
-    // PQ so that the tone-mapping branch is what the shader runs.
-    VideoColorCharacteristics pq;
-    pq.colorSpacePrimaries = ColorSpacePrimaries::BT2020;
-    pq.transferCharacteristic = TransferCharacteristic::SMPTE_ST2084;
-    pq.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
-    const std::shared_ptr<PlanarYUVFrameBuffer> frames[2] = {MakeFrame(sizeIndex, tenBit, 1, pq),
-                                                            MakeFrame(sizeIndex, tenBit, 2, pq)};
+    VideoColorCharacteristics colour = VideoColorCharacteristics::BT709();
+    if (!asReceived) {
+        colour.colorSpacePrimaries = ColorSpacePrimaries::BT2020;
+        colour.transferCharacteristic = TransferCharacteristic::SMPTE_ST2084;
+        colour.lumaChromaMatrix = LumaChromaMatrix::BT2020_NCL;
+    }
+    const std::shared_ptr<PlanarYUVFrameBuffer> frames[2] = {MakeFrame(sizeIndex, tenBit, 1, colour),
+                                                            MakeFrame(sizeIndex, tenBit, 2, colour)};
     auto showFrame = [&](int i) {
         view.SetCurrentFrame(frames[i % 2]);
         while (view.GetProcessedFrameCount() == 0)
@@ -140,6 +143,12 @@ void BM_RendererDraw(benchmark::State& state)
 {
     const Size size = kSizes[state.range(0)];
     RunRenderer(state, {uint32_t(size.width), uint32_t(size.height)}, state.range(2) != 0);
+}
+
+void BM_RendererDrawAsReceived(benchmark::State& state)
+{
+    const Size size = kSizes[state.range(0)];
+    RunRenderer(state, {uint32_t(size.width), uint32_t(size.height)}, false, true);
 }
 
 // The anchor: the same planes written into host-visible staging buffers and copied into textures by one
@@ -278,6 +287,7 @@ BENCHMARK(BM_PlainUpload)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMilli
 BENCHMARK(BM_HostFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererUpload)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererDraw)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererDrawAsReceived)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConversionThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransformerAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
