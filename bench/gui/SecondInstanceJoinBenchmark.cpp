@@ -1,6 +1,8 @@
 // The run command's second instance joining the demo room: from its StartConnection (the log line the
 // room writes when it returns) to the first reading of its window, from the X server, that shows the
-// first instance's moving picture in a tile. The devservice and its Janus run in the tests' network
+// first instance's moving picture in its tile (the room stages the other participant: the widest
+// picture; the instance's own camera sits in the row above and is timed apart, own_picture, as it starts
+// only once the instance publishes). The devservice and its Janus run in the tests' network
 // namespace (a veth pair), both Halvoren programs on lavapipe under Xvfb, as in the two-instance test.
 // The floor, CoreFreshProcessToRemoteFrame, is the core's own first join in a fresh process under the
 // same conditions, to its first decoded remote frame; the difference is what the GUI adds (the core's
@@ -99,7 +101,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     GuestInstance& first = *room.first;
     const DevServiceProgram& service = room.service;
 
-    std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture;
+    std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture, toOwnPicture;
     for (auto _ : state) {
         const int leftBefore = first.CountInLog("Live room screen lists 1 streams");
         GuestInstance second(service, QStringLiteral("Guest 2"));
@@ -108,22 +110,27 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
             return;
         }
         PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0));
-        // Read again and again until a second tile moves: its first pictures replace the placeholder.
+        // Read again and again until both tiles moved: first pictures replace the placeholders.
         QImage last = ReadWholeWindow(second.Window());
         double readTotal = 0;
         int readCount = 0;
-        std::optional<QDateTime> seenAt;
+        std::optional<QDateTime> seenAt, ownSeenAt;
         const bool seen = WaitFor(
             [&] {
                 const auto before = Clock::now();
                 QImage next = ReadWholeWindow(second.Window());
                 readTotal += std::chrono::duration<double, std::milli>(Clock::now() - before).count();
                 ++readCount;
-                const bool two = second.Log().contains("Screen: live room") && MovingTiles(last, next) >= 2;
+                if (second.Log().contains("Screen: live room")) {
+                    const auto now = QDateTime::currentDateTime();
+                    for (const QRect& picture : MovingPictures(last, next)) {
+                        std::optional<QDateTime>& at = picture.width() * 2 >= next.width() ? seenAt : ownSeenAt;
+                        if (!at)
+                            at = now;
+                    }
+                }
                 last = std::move(next);
-                if (two)
-                    seenAt = QDateTime::currentDateTime();
-                return two;
+                return seenAt && ownSeenAt;
             },
             120000);
         const QString log = second.Log();
@@ -145,6 +152,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         toScreen.push_back(double(joined->msecsTo(*screen)));
         toListed.push_back(double(screen->msecsTo(*listed)));
         toPicture.push_back(double(listed->msecsTo(*seenAt)));
+        toOwnPicture.push_back(double(started->msecsTo(*ownSeenAt)));
         state.SetIterationTime(fromStart.back() / 1000);
 
         second.Close();
@@ -159,6 +167,7 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     state.counters["stage_joined_to_screen_median_ms"] = Median(toScreen);
     state.counters["stage_screen_to_both_listed_median_ms"] = Median(toListed);
     state.counters["stage_listed_to_remote_picture_median_ms"] = Median(toPicture);
+    state.counters["start_connection_to_own_picture_median_ms"] = Median(toOwnPicture);
     first.Close();
 }
 BENCHMARK(SecondInstanceToRemotePicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

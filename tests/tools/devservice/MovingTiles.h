@@ -18,13 +18,13 @@
 
 namespace Halvoren::Test {
 
-// The tiles of the window that show the synthetic camera's picture and whose picture changed between
-// two reads. Tiles sit side by side in rows (the grid) or in a row above the staged one, with a dark gap
-// between them. A pixel belongs to a picture when it is of the camera's saturated colour bars (the
+// The pictures of the window that show the synthetic camera and changed between two reads, each as its
+// rectangle in the window. Tiles sit side by side in rows (the grid) or in a row above the staged one,
+// with a dark gap between them. A pixel belongs to a picture when it is of the camera's saturated colour bars (the
 // design's own colours are greys and one red button, never a whole bar). The rows holding pictures are
 // split into bands at the gaps, and each band's columns into pictures; a picture moves when enough of its
 // pixels changed. A run of picture columns narrower than a thumbnail's picture is not counted.
-inline int MovingTiles(const QImage& first, const QImage& second)
+inline std::vector<QRect> MovingPictures(const QImage& first, const QImage& second)
 {
     constexpr int kThreshold = 24;   // per channel: the renderer's dithering stays below
     constexpr int kBarPixels = 40;   // saturated pixels that make a row or column part of a picture
@@ -33,7 +33,7 @@ inline int MovingTiles(const QImage& first, const QImage& second)
     constexpr int kMovedShare = 200; // ...or one in this many of a small picture's pixels
     constexpr int kBlend = 4;        // columns or rows without bars inside one picture (gaps are 8)
     if (first.isNull() || first.size() != second.size())
-        return 0;
+        return {};
     const int width = second.width(), height = second.height();
     std::vector<char> saturated(size_t(width) * height, 0);
     std::vector<char> changed(size_t(width) * height, 0);
@@ -64,7 +64,7 @@ inline int MovingTiles(const QImage& first, const QImage& second)
         }
         return found;
     };
-    int tiles = 0;
+    std::vector<QRect> pictures;
     for (const auto& [top, bottom] : runs(saturatedInRow)) {
         std::vector<int> saturatedInColumn(width, 0);
         std::vector<int> changedInColumn(width, 0);
@@ -79,10 +79,16 @@ inline int MovingTiles(const QImage& first, const QImage& second)
                 moved += changedInColumn[x];
             const int area = (right - left + 1) * (bottom - top + 1);
             if (right - left + 1 >= kNarrowest && moved >= std::min(kMoved, area / kMovedShare))
-                ++tiles;
+                pictures.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
         }
     }
-    return tiles;
+    return pictures;
+}
+
+// How many tiles of the window show the synthetic camera's moving picture.
+inline int MovingTiles(const QImage& first, const QImage& second)
+{
+    return int(MovingPictures(first, second).size());
 }
 
 // The whole window as the screen shows it; null when it is not shown.
