@@ -1,9 +1,9 @@
 // The run command's second instance joining the demo room: from its StartConnection (the log line the
 // room writes when it returns) to the first reading of its window, from the X server, that shows the
-// first instance's moving picture in its tile (the room stages the other participant: the widest
-// picture; the instance's own camera sits in the row above and is timed apart, own_picture, as it starts
-// only once the instance publishes). The devservice and its Janus run in the tests' network
-// namespace (a veth pair), both Halvoren programs on lavapipe under Xvfb, as in the two-instance test.
+// first instance's moving picture in its tile (the second instance's window stages the first's picture,
+// the widest; its own camera sits in the row above and is timed apart, own_picture, as it starts only
+// once the instance publishes). The devservice and its Janus run in the tests' network namespace (a
+// veth pair), both Halvoren programs on lavapipe under Xvfb, as in the two-instance test.
 // The floor, CoreFreshProcessToRemoteFrame, is the core's own first join in a fresh process under the
 // same conditions, to its first decoded remote frame; the difference is what the GUI adds (the core's
 // warm-process figure is RoomJoinBenchmark's first_remote_frame). Readings of the window come one after
