@@ -43,7 +43,6 @@ public:
     std::shared_ptr<QQmlEngine> GetQmlEngine() const { return qmlEngine_; }
     VulkanWindow* GetVulkanWindow() const;
     Halvoren::VideoColorCharacteristics GetColorCharacteristics() const;
-    bool EncodesForTarget() const;
     void RequestRenderPassRecording(int imageIndex);
     void Destroy();
     // How many times the scene was rendered (an unchanged scene renders nothing).
@@ -71,6 +70,8 @@ private:
     void UpdateRenderResources(bool force);
     bool CreatePipeline();
     void UpdateGuiTextureDescriptorSets();
+    // The window is not sRGB: the composite needs the shader variant with the encodings.
+    bool EncodesForTarget() const;
 
     // Declared before the engine: it goes after it.
     std::unique_ptr<GUI::SlicedIncubationController> incubation_;
