@@ -334,8 +334,8 @@ TEST_F(MediaScenarioTest, APublishingParticipantStaysJoinedPastTheCameraSetupWat
     DebugLog log;
     Client& alice = Join("4340", "alice");
     ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
-    // The watch gives the camera 20 s from its publication, which came before the join completed.
-    // Wall-clock time, as the watch's, in every build.
+    // The watch gives the camera 20 s from its publication, which came before the join completed; not
+    // stretched in the sanitizer build, as the watch is not either.
     QTest::qWait(22000);
     EXPECT_FALSE(log.Contains("did not come up")) << log.Text();
     EXPECT_EQ(alice.delegate->Count("RoomConnectionComplete"), 1);

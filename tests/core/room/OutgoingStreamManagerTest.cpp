@@ -72,7 +72,7 @@ public:
     }
 
     OutgoingStreamManager* manager = nullptr;
-    // Runs as each description is sent, on the sending thread; set while no description is sent.
+    // Runs as each description is sent, on the sending thread; set and cleared while none is sent.
     std::function<void()> beforeDescription;
     std::string ownerName = "Tester";
     std::atomic<int> levelReports {0};
