@@ -327,6 +327,20 @@ TEST_F(MediaScenarioTest, ParticipantWithoutMicrophonePublishesVideoAlone)
     EXPECT_FALSE(log.Contains("Failed to add audio track"));
 }
 
+// The camera's setup is watched only until the room is joined: a publishing participant stays
+// joined, and joined once, past the time the watch gives the camera.
+TEST_F(MediaScenarioTest, APublishingParticipantStaysJoinedPastTheCameraSetupWatch)
+{
+    DebugLog log;
+    Client& alice = Join("4340", "alice");
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    // The watch gives the camera 20 s from its publication, which came before the join completed; not
+    // stretched in the sanitizer build, as the watch is not either.
+    QTest::qWait(22000);
+    EXPECT_FALSE(log.Contains("did not come up")) << log.Text();
+    EXPECT_EQ(alice.delegate->Count("RoomConnectionComplete"), 1);
+}
+
 // A subscription whose connection cannot come up is given up as soon as its checks go unanswered: the
 // newcomer's camera is published then, not after the subscription's 15 s time-out.
 TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCamera)

@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -62,8 +64,16 @@ public:
         return identifier.ownerID == "me";
     }
     std::string GetDisplayNameOfStreamOwner(const std::string&) override { return ownerName; }
+    void ProcessVideoSourceInfo(const VideoSourceInfo& info) override
+    {
+        if (beforeDescription)
+            beforeDescription();
+        RoomDelegateForStreams::ProcessVideoSourceInfo(info);
+    }
 
     OutgoingStreamManager* manager = nullptr;
+    // Runs as each description is sent, on the sending thread; set and cleared while none is sent.
+    std::function<void()> beforeDescription;
     std::string ownerName = "Tester";
     std::atomic<int> levelReports {0};
 };
@@ -138,6 +148,45 @@ TEST_F(OutgoingStreams, ScreenShareGetsItsCapture)
     ASSERT_TRUE(WaitFor([&] { return !delegate->Descriptions().empty(); }));
     EXPECT_EQ(delegate->Descriptions().back().sourceName, "Screen: 0");
     manager.EndCapture(appId, true);
+}
+
+// The descriptions' sender takes the room's lock, and the room holds it while it describes a new
+// stream: a repeat of the descriptions waiting on that lock must not keep the new one out.
+TEST_F(OutgoingStreams, ARepeatWaitingOnTheRoomsLockDoesNotHoldUpANewStreamsDescription)
+{
+    const auto startApp = [&](const std::string& appId) {
+        RemoteAppStreamSettings app;
+        app.remoteAppID = appId;
+        app.params.video.sourceID = 0;
+        app.params.video.frameRate = 30;
+        const std::string id = app.GenerateStreamID("me").ToString(true);
+        return manager.StartCapture(id, app, false) ? id : std::string();
+    };
+    const std::string first = startApp("browser-1");
+    const std::string second = startApp("browser-2");
+    ASSERT_FALSE(first.empty() || second.empty());
+    manager.StartSourceMetadataBroadcast(first);
+
+    std::mutex roomLock;
+    std::promise<void> sending;
+    std::once_flag once;
+    delegate->beforeDescription = [&] {
+        std::call_once(once, [&] { sending.set_value(); });
+        std::lock_guard lock(roomLock);
+    };
+    std::unique_lock room(roomLock);
+    std::thread repeat([&] { manager.BroadcastStreamsMetadata(); });
+    const bool repeatSending = sending.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    auto described = std::async(std::launch::async, [&] { manager.StartSourceMetadataBroadcast(second); });
+    const bool describedWhileRoomLocked = described.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    room.unlock();
+    repeat.join();
+    described.wait();
+    delegate->beforeDescription = nullptr;
+    ASSERT_TRUE(repeatSending) << "the repeat sent nothing";
+    EXPECT_TRUE(describedWhileRoomLocked) << "the new stream's description waited for the repeat";
+    manager.EndCapture(first, true);
+    manager.EndCapture(second, true);
 }
 
 TEST_F(OutgoingStreams, StartAddsPreviewsAndAMeterEndRemovesThemAndTellsTheDelegate)

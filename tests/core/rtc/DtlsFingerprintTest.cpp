@@ -47,6 +47,8 @@ TEST(DtlsFingerprint, CertificateMatchesOnlyAnAnnouncedFingerprintOfItsOwn)
         {"sha-1, lower case", kCertificate, Description("a=fingerprint:SHA-1 3c:34:85:6e:79:0a:c0:ac:d5:0f:28:0d:74:e7:c6:5a:6e:25:0f:1e\r\n"), true},
         {"one of several", kCertificate,
          Description("a=fingerprint:sha-256 " + wrong + "\r\na=fingerprint:sha-1 " + kSha1 + "\r\n"), true},
+        {"one of several, the match first", kCertificate,
+         Description("a=fingerprint:sha-1 " + std::string(kSha1) + "\r\na=fingerprint:sha-256 " + wrong + "\r\n"), true},
         {"session level", kCertificate,
          "v=0\r\na=fingerprint:sha-256 " + std::string(kSha256) + "\r\nm=audio 9 RTP/AVP 0\r\n", true},
         {"another certificate's", kCertificate, Description("a=fingerprint:sha-256 " + wrong + "\r\n"), false},

@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <algorithm>
 #include <chrono>
 
 #include "HalvorenApp.h"
@@ -137,7 +138,7 @@ StreamController::~StreamController()
     for (const auto& connection : roomConnections_) {
         disconnect(connection);
     }
-    if (infoPanels_ > 0) {
+    if (!infoPanels_.empty()) {
         RegisterMetadataHandler(metadata_, false);
     }
 }
@@ -610,11 +611,17 @@ void StreamController::SetVulkanWindow(VulkanRenderHost* window, bool isRenderSe
     auto* provider = dynamic_cast<Halvoren::VideoFrameMetadataProvidingWindow*>(window);
     const auto previous = metadata_;
     metadata_ = std::make_shared<Halvoren::VideoFrameMetadataHandler>(provider);
-    if (infoPanels_ > 0 && previous) {
-        // The room's metadata manager feeds the handler an open panel reads.
+    if (!infoPanels_.empty() && previous) {
+        // The room's metadata manager feeds the handler an open panel reads: the open panels move to
+        // the new one, which describes the new window's display.
         RegisterMetadataHandler(previous, false);
         RegisterMetadataHandler(metadata_, true);
         RefreshPresentationMetadata();
+        for (const auto& panel : infoPanels_) {
+            if (panel) {
+                panel->SetVideoFrameMetadataHandler(metadata_);
+            }
+        }
     }
 }
 
@@ -696,7 +703,7 @@ void StreamController::initializeStreamInfoPanel(StreamInfoPanelController* cont
             metadataConnections_.push_back(connect(item_.get(), &StreamItem::SourceFrameRateChanged, this, refresh));
         }
     }
-    ++infoPanels_;
+    infoPanels_.emplace_back(controller);
     RegisterMetadataHandler(metadata_, true);
     RefreshPresentationMetadata();
     controller->SetVideoFrameMetadataHandler(metadata_);
@@ -704,12 +711,16 @@ void StreamController::initializeStreamInfoPanel(StreamInfoPanelController* cont
 
 void StreamController::resetStreamInfoPanel(StreamInfoPanelController* controller)
 {
-    if (infoPanels_ > 0 && --infoPanels_ == 0) {
-        RegisterMetadataHandler(metadata_, false);
-        for (const auto& connection : metadataConnections_) {
-            disconnect(connection);
+    const auto open = std::find(infoPanels_.begin(), infoPanels_.end(), controller);
+    if (open != infoPanels_.end()) {
+        infoPanels_.erase(open);
+        if (infoPanels_.empty()) {
+            RegisterMetadataHandler(metadata_, false);
+            for (const auto& connection : metadataConnections_) {
+                disconnect(connection);
+            }
+            metadataConnections_.clear();
         }
-        metadataConnections_.clear();
     }
     if (controller) {
         controller->SetVideoFrameMetadataHandler(nullptr);

@@ -295,8 +295,9 @@ private:
     // The view's presentation record while an info panel is open; made for the tile's window.
     std::shared_ptr<Halvoren::VideoFrameMetadataHandler> metadata_;
     std::vector<QMetaObject::Connection> metadataConnections_;
-    // Open info panels; while there is one, metadata_ is registered with the room's metadata manager.
-    int infoPanels_ = 0;
+    // Open info panels, once per opening; while there is one, metadata_ is registered with the room's
+    // metadata manager, and each of them reads it.
+    std::vector<QPointer<StreamInfoPanelController>> infoPanels_;
     std::vector<QMetaObject::Connection> roomConnections_;
     QMetaObject::Connection remoteAppConnection_;
     Derived derived_;

@@ -74,12 +74,14 @@ protected:
     {
         clip = ReadAll(TS::MediaClipPath("h264_aac.mp4"));
         ASSERT_FALSE(clip.isEmpty());
-        service.On("", "/media.mp4", [this](const TS::ReceivedRequest&) {
-            TS::FakeResponse response;
-            response.body = clip;
-            response.headers.emplace_back("Content-Type", "video/mp4");
-            return response;
-        });
+        for (TS::FakeService* server : {&service, &secondServer}) {
+            server->On("", "/media.mp4", [this](const TS::ReceivedRequest&) {
+                TS::FakeResponse response;
+                response.body = clip;
+                response.headers.emplace_back("Content-Type", "video/mp4");
+                return response;
+            });
+        }
         FFmpegVideoFile::SetCertificateAuthorityFile(TS::GetTestCertificates().caPath.toStdString());
     }
     void TearDown() override { FFmpegVideoFile::SetCertificateAuthorityFile(""); }
@@ -89,8 +91,23 @@ protected:
         return service.BaseUrl(host) + path;
     }
 
+    // Origins other than the token's (127.0.0.1 on the service's port): another host on the same
+    // port, and the same host on another server's port.
+    struct Elsewhere {
+        const char* name;
+        TS::FakeService& server;
+        std::string host;
+        std::string Url(const std::string& path) const { return server.BaseUrl(host) + path; }
+        QByteArray HostHeader() const { return QByteArray::fromStdString(host + ":" + server.PortText()); }
+    };
+    std::vector<Elsewhere> Elsewheres()
+    {
+        return {{"another host", service, "localhost"}, {"another port", secondServer, "127.0.0.1"}};
+    }
+
     QByteArray clip;
     TS::FakeService service;
+    TS::FakeService secondServer;
 };
 
 } // namespace
@@ -124,29 +141,36 @@ TEST_F(MediaHttpsTest, TokenHeaderReachesTheServerOnly)
     }
 }
 
-// A redirect from 127.0.0.1 to localhost is another host: the media arrives, the token does not.
-TEST_F(MediaHttpsTest, RedirectToAnotherHostGoesWithoutTheToken)
+// A redirect from the token's origin to another: the media arrives, the token does not.
+TEST_F(MediaHttpsTest, RedirectElsewhereGoesWithoutTheToken)
 {
-    service.On("", "/moved.mp4", [this](const TS::ReceivedRequest&) {
+    std::string location;
+    service.On("", "/moved.mp4", [&](const TS::ReceivedRequest&) {
         TS::FakeResponse response;
         response.status = 302;
-        response.headers.emplace_back("Location", QByteArray::fromStdString(Url("/media.mp4", "localhost")));
+        response.headers.emplace_back("Location", QByteArray::fromStdString(location));
         return response;
     });
-    auto file = OpenServed(Url("/moved.mp4"), Backend::AuthToken{Backend::AuthTokenType::Bearer, kToken});
-    ASSERT_TRUE(file->IsInitialized());
-    EXPECT_TRUE(DecodesAVideoFrame(*file));
-    for (const auto& request : service.RequestsTo("/moved.mp4"))
-        EXPECT_EQ(request.Header("host"), QByteArray::fromStdString("127.0.0.1:" + service.PortText()));
-    const auto arrived = service.RequestsTo("/media.mp4");
-    ASSERT_FALSE(arrived.empty());
-    for (const auto& request : arrived) {
-        EXPECT_EQ(request.Header("host"), QByteArray::fromStdString("localhost:" + service.PortText()));
-        EXPECT_TRUE(request.Header("authorization").isEmpty());
+    for (const Elsewhere& elsewhere : Elsewheres()) {
+        SCOPED_TRACE(elsewhere.name);
+        service.ClearRequests();
+        secondServer.ClearRequests();
+        location = elsewhere.Url("/media.mp4");
+        auto file = OpenServed(Url("/moved.mp4"), Backend::AuthToken{Backend::AuthTokenType::Bearer, kToken});
+        ASSERT_TRUE(file->IsInitialized());
+        EXPECT_TRUE(DecodesAVideoFrame(*file));
+        for (const auto& request : service.RequestsTo("/moved.mp4"))
+            EXPECT_EQ(request.Header("host"), QByteArray::fromStdString("127.0.0.1:" + service.PortText()));
+        const auto arrived = elsewhere.server.RequestsTo("/media.mp4");
+        ASSERT_FALSE(arrived.empty());
+        for (const auto& request : arrived) {
+            EXPECT_EQ(request.Header("host"), elsewhere.HostHeader());
+            EXPECT_TRUE(request.Header("authorization").isEmpty());
+        }
     }
 }
 
-// A playlist on the token's host naming its segments on another: the playlist gets the token, the
+// A playlist on the token's origin naming its segments on another: the playlist gets the token, the
 // segments do not.
 TEST_F(MediaHttpsTest, PlaylistSegmentsElsewhereGoWithoutTheToken)
 {
@@ -155,9 +179,8 @@ TEST_F(MediaHttpsTest, PlaylistSegmentsElsewhereGoWithoutTheToken)
                                "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time", "1",
                                "-hls_list_size", "0", "-hls_segment_filename", folder.filePath("seg%d.ts"),
                                folder.filePath("list.m3u8")}));
-    QByteArray playlist = ReadAll(folder.filePath("list.m3u8").toStdString());
-    const QByteArray elsewhere = QByteArray::fromStdString(Url("/", "localhost"));
-    playlist.replace("seg", elsewhere + "seg");
+    const QByteArray written = ReadAll(folder.filePath("list.m3u8").toStdString());
+    QByteArray playlist;
     service.On("", "/list.m3u8", [&](const TS::ReceivedRequest&) {
         TS::FakeResponse response;
         response.body = playlist;
@@ -167,23 +190,32 @@ TEST_F(MediaHttpsTest, PlaylistSegmentsElsewhereGoWithoutTheToken)
     for (int i = 0; i < 4; ++i) {
         const QString name = QString("/seg%1.ts").arg(i);
         const QByteArray segment = ReadAll(folder.filePath(name.mid(1)).toStdString());
-        service.On("", name, [segment](const TS::ReceivedRequest&) {
-            TS::FakeResponse response;
-            response.body = segment;
-            return response;
-        });
+        for (TS::FakeService* server : {&service, &secondServer}) {
+            server->On("", name, [segment](const TS::ReceivedRequest&) {
+                TS::FakeResponse response;
+                response.body = segment;
+                return response;
+            });
+        }
     }
-    auto file = OpenServed(Url("/list.m3u8"), Backend::AuthToken{Backend::AuthTokenType::Bearer, kToken});
-    ASSERT_TRUE(file->IsInitialized());
-    EXPECT_TRUE(DecodesAVideoFrame(*file));
-    const auto listed = service.RequestsTo("/list.m3u8");
-    ASSERT_FALSE(listed.empty());
-    for (const auto& request : listed)
-        EXPECT_EQ(request.Header("authorization"), QByteArray("Bearer ") + kToken);
-    const auto segments = service.RequestsTo("/seg0.ts");
-    ASSERT_FALSE(segments.empty());
-    for (const auto& request : segments)
-        EXPECT_TRUE(request.Header("authorization").isEmpty());
+    for (const Elsewhere& elsewhere : Elsewheres()) {
+        SCOPED_TRACE(elsewhere.name);
+        service.ClearRequests();
+        secondServer.ClearRequests();
+        playlist = written;
+        playlist.replace("seg", QByteArray::fromStdString(elsewhere.Url("/seg")));
+        auto file = OpenServed(Url("/list.m3u8"), Backend::AuthToken{Backend::AuthTokenType::Bearer, kToken});
+        ASSERT_TRUE(file->IsInitialized());
+        EXPECT_TRUE(DecodesAVideoFrame(*file));
+        const auto listed = service.RequestsTo("/list.m3u8");
+        ASSERT_FALSE(listed.empty());
+        for (const auto& request : listed)
+            EXPECT_EQ(request.Header("authorization"), QByteArray("Bearer ") + kToken);
+        const auto segments = elsewhere.server.RequestsTo("/seg0.ts");
+        ASSERT_FALSE(segments.empty());
+        for (const auto& request : segments)
+            EXPECT_TRUE(request.Header("authorization").isEmpty());
+    }
 }
 
 // A playlist from the network that names local files: they are not read, so nothing opens.

@@ -375,7 +375,7 @@ TEST(VideoFileCaptureTest, RapidControlThenShutdown)
 }
 
 // A full queue holds its reader until there is room; when the decoder ends, or playback stops, or a
-// seek comes, the reader gets its packet back (freed) instead of waiting for ever.
+// seek comes while the reader waits, the reader gets its packet back (freed) instead of waiting for ever.
 TEST(MediaPacketQueueTest, FullQueueLetsItsReaderGo)
 {
     enum class Release { ConsumerEnds, Stops, Seeks };
@@ -387,6 +387,8 @@ TEST(MediaPacketQueueTest, FullQueueLetsItsReaderGo)
         for (size_t i = 0; i < Stream::MediaPacketQueue::kCapacity; ++i)
             ASSERT_TRUE(queue.Append(av_packet_alloc(), running, seeking));
         auto reader = std::async(std::launch::async, [&] { return queue.Append(av_packet_alloc(), running, seeking); });
+        ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "a full queue let its reader through";
         if (release == Release::ConsumerEnds) {
             queue.CloseConsumer();
         } else {
@@ -397,7 +399,13 @@ TEST(MediaPacketQueueTest, FullQueueLetsItsReaderGo)
                 seeking = true;
             queue.notFull.notify_all();
         }
-        ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the reader waits for ever";
+        const bool released = reader.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!released) { // let it go, so that the failure is told instead of hanging the test
+            std::lock_guard lock(queue.mutex);
+            running = false;
+            queue.notFull.notify_all();
+        }
+        ASSERT_TRUE(released) << "the reader waits for ever";
         EXPECT_FALSE(reader.get());
         std::lock_guard lock(queue.mutex);
         EXPECT_EQ(queue.packets.size(), release == Release::ConsumerEnds ? 0u : Stream::MediaPacketQueue::kCapacity);

@@ -287,16 +287,30 @@ TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
     state.primaryColor = QColor(255, 165, 0);
     room->SetDrawingsToolState(state, false);
 
+    // The text shows in the stroke colour below and to the right of the click, at twice the size.
+    const auto orangeBelowRightOfTheClick = [](const QImage& image) {
+        int orange = 0;
+        for (int y = 300; y < 300 + 2 * 130; ++y) {
+            for (int x = 400; x < 400 + 2 * 150; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                orange += colour.red() > 200 && colour.green() > 120 && colour.green() < 210 && colour.blue() < 60;
+            }
+        }
+        return orange;
+    };
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {200, 150});
     const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape());
     ASSERT_NE(box, nullptr) << "a click with the text tool starts a text box";
     ASSERT_TRUE(canvas->hasActiveFocus());
+    EXPECT_EQ(orangeBelowRightOfTheClick(Grab()), 0) << "nothing typed yet";
     // Key by key: the test library types whole texts into widgets only.
     const auto type = [&](const char* text) {
         for (const char* key = text; *key; ++key)
             QTest::keyClick(&window, *key);
     };
-    type("Hi");
+    type("H");
+    EXPECT_GT(orangeBelowRightOfTheClick(Grab()), 500) << "the first key shows at once";
+    type("i");
     QTest::keyClick(&window, Qt::Key_Return);
     type("thera");
     QTest::keyClick(&window, Qt::Key_Backspace);
@@ -322,15 +336,7 @@ TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
     EXPECT_EQ(sent["data"]["x"], 200.0);
     EXPECT_EQ(sent["data"]["y"], 150.0);
 
-    // The text shows in the stroke colour below and to the right of the click, at twice the size.
-    int orange = 0;
-    for (int y = 300; y < 300 + 2 * 130; ++y) {
-        for (int x = 400; x < 400 + 2 * 150; ++x) {
-            const QColor colour = typing.pixelColor(x, y);
-            orange += colour.red() > 200 && colour.green() > 120 && colour.green() < 210 && colour.blue() < 60;
-        }
-    }
-    EXPECT_GT(orange, 500);
+    EXPECT_GT(orangeBelowRightOfTheClick(typing), 500);
     EXPECT_EQ(typing.pixelColor(380, 290), kBackground) << "nothing above and left of the click";
 }
 

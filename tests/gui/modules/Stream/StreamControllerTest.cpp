@@ -19,6 +19,7 @@
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "display/VideoFrameMetadataHandler.h"
+#include "gui/modules/Renderer/TableRenderHost.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
@@ -362,6 +363,7 @@ TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
 
 TEST_F(StreamControllerTest, AnOpenInfoPanelIsFedThroughTheRoomsMetadataManager)
 {
+    TableRenderHost window;
     auto item = AddStream(StreamType::Screenshare, StreamDirection::Incoming, "them");
     auto tile = Tile(item);
     ASSERT_TRUE(tile);
@@ -375,11 +377,20 @@ TEST_F(StreamControllerTest, AnOpenInfoPanelIsFedThroughTheRoomsMetadataManager)
     StreamInfoPanelController first, second;
     tile->initializeStreamInfoPanel(&first);
     tile->initializeStreamInfoPanel(&second);
-    const auto handler = tile->GetVideoFrameMetadataHandler();
+    auto handler = tile->GetVideoFrameMetadataHandler();
     ASSERT_TRUE(handler);
     manager->SetMetadata(id, fed);
     ASSERT_TRUE(handler->GetMetadata());
     EXPECT_EQ(handler->GetMetadata()->sourceWidth, 7680);
+    // Shown in a window with the panels open: the window's display has a handler of its own, and the
+    // panels read that one from then on.
+    tile->SetVulkanWindow(&window, false);
+    handler = tile->GetVideoFrameMetadataHandler();
+    fed.sourceWidth = 5120;
+    fed.sourceHeight = 2880;
+    manager->SetMetadata(id, fed);
+    for (const StreamInfoPanelController* panel : {&first, &second})
+        EXPECT_EQ(panel->GetSourceResolution()->GetValue().toStdString(), "5120\u00d72880");
     tile->resetStreamInfoPanel(&first);
     fed.sourceWidth = 3840;
     manager->SetMetadata(id, fed);
