@@ -30,9 +30,9 @@ protected:
     static constexpr int kTimeoutMs = 20000;
 
     // playout: the device module received audio is pulled through; null for none.
-    void SetUpPeers(RTC::scoped_refptr<RTC::AudioDeviceModule> playout = nullptr)
+    void SetUpPeers(RTC::scoped_refptr<RTC::AudioDeviceModule> playout = nullptr, JanusServer::Options options = {})
     {
-        janus_ = std::make_unique<JanusServer>();
+        janus_ = std::make_unique<JanusServer>(std::move(options));
         ASSERT_TRUE(janus_->Start()) << janus_->LogText();
         signaling_ = RTC::Thread::Create();
         signaling_->Start();

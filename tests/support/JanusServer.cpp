@@ -67,8 +67,9 @@ bool JanusServer::WriteConfiguration()
 
     const QString general = QString("general: {\n configs_folder = \"%1\"\n plugins_folder = \"%1/plugins\"\n"
                                     " transports_folder = \"%1/transports\"\n events_folder = \"%1/empty\"\n"
-                                    " loggers_folder = \"%1/empty\"\n debug_level = 4\n protected_folders = []\n")
-                                .arg(root) +
+                                    " loggers_folder = \"%1/empty\"\n debug_level = %2\n protected_folders = []\n")
+                                .arg(root)
+                                .arg(options.debugLevel) +
                             (options.tokenAuthSecret.empty()
                                  ? QString()
                                  : QString(" token_auth = true\n token_auth_secret = \"%1\"\n")

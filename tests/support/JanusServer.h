@@ -21,6 +21,7 @@ public:
         std::string luaScript;        // empty: no Lua plug-in
         std::string tokenAuthSecret;  // non-empty: signed API tokens are required
         std::string bindAddress = "127.0.0.1";
+        int debugLevel = 4;           // 5 logs each PLI and NACK a subscriber sends
     };
 
     explicit JanusServer(Options options);

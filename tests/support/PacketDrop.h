@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace Halvoren::Test {
 
@@ -24,6 +28,59 @@ public:
     {
         if (active && std::system("nft delete table inet halvoren-veth-drop") == 0)
             active = false;
+    }
+
+private:
+    bool active = false;
+};
+
+// While it lives, drops UDP packets inside the test's network namespace by one nftables rule of a table
+// of its own (tests run under netns-run.sh): at random, or the RTP packets of one SSRC. Packets are
+// dropped as they arrive, as a lossy network would lose them: the sender's send succeeds, and what it
+// keeps for retransmission is there. Counts what it dropped.
+class UdpLoss {
+public:
+    // Every UDP packet, with this chance in percent.
+    static std::string Random(int percent)
+    {
+        return "meta l4proto udp numgen random mod 100 < " + std::to_string(percent);
+    }
+    // RTP (version 2, not an RTCP packet type) of this SSRC.
+    static std::string RtpOfSsrc(uint32_t ssrc)
+    {
+        return "meta l4proto udp @th,64,2 2 @th,73,7 != 64-95 @th,128,32 " + std::to_string(ssrc);
+    }
+
+    explicit UdpLoss(const std::string& match)
+    {
+        active = std::system("nft add table inet halvoren-udp-loss && "
+                             "nft add chain inet halvoren-udp-loss input '{ type filter hook input priority 0; }'")
+                == 0
+            && std::system(("nft add rule inet halvoren-udp-loss input '" + match + " counter drop'").c_str()) == 0;
+    }
+    ~UdpLoss() { Lift(); }
+    UdpLoss(const UdpLoss&) = delete;
+    UdpLoss& operator=(const UdpLoss&) = delete;
+
+    bool Active() const { return active; }
+    void Lift()
+    {
+        if (std::system("nft delete table inet halvoren-udp-loss 2>/dev/null") == 0)
+            active = false;
+    }
+    // The packets dropped so far; -1 when the rule's counter cannot be read.
+    long Dropped() const
+    {
+        FILE* listing = popen("nft list table inet halvoren-udp-loss 2>/dev/null", "r");
+        if (!listing)
+            return -1;
+        long packets = -1;
+        char line[512];
+        while (std::fgets(line, sizeof line, listing))
+            if (const char* at = std::strstr(line, "counter packets "))
+                packets = std::atol(at + 16);
+        pclose(listing);
+        return packets;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -62,6 +63,82 @@ inline RTC::scoped_refptr<RTC::I420Buffer> GreyRamp(int width, int height, int f
     std::fill_n(buffer->MutableDataV(), buffer->StrideV() * buffer->ChromaHeight(), 128);
     return buffer;
 }
+
+// The frame number in 16 black or white blocks along the top of the picture (coarse enough to survive
+// lossy coding), over the moving pattern below; what a decoder gives back is compared with the pattern
+// of the number it reads.
+constexpr int kNumberBits = 16;
+constexpr int kNumberBlock = 16;
+
+inline RTC::scoped_refptr<RTC::I420Buffer> NumberedPattern(int width, int height, int frame)
+{
+    auto buffer = MovingPattern(width, height, frame);
+    for (int bit = 0; bit < kNumberBits; ++bit)
+        for (int y = 0; y < kNumberBlock; ++y)
+            std::fill_n(buffer->MutableDataY() + size_t(y) * buffer->StrideY() + bit * kNumberBlock, kNumberBlock,
+                        uint8_t(frame >> bit & 1 ? 235 : 16));
+    return buffer;
+}
+
+inline int ReadFrameNumber(const RTC::I420BufferInterface& picture)
+{
+    int number = 0;
+    for (int bit = 0; bit < kNumberBits; ++bit)
+        if (picture.DataY()[ptrdiff_t(kNumberBlock / 2) * picture.StrideY() + bit * kNumberBlock + kNumberBlock / 2] > 128)
+            number |= 1 << bit;
+    return number;
+}
+
+// The mean absolute luma difference, below the number, between a decoded picture and the pattern of
+// the number it carries: a few levels for a clean decode, tens for one made from missing references.
+inline double PatternError(const RTC::I420BufferInterface& picture)
+{
+    const auto expected = NumberedPattern(picture.width(), picture.height(), ReadFrameNumber(picture));
+    uint64_t sum = 0, count = 0;
+    for (int y = kNumberBlock * 2; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x, ++count)
+            sum += uint64_t(std::abs(int(picture.DataY()[ptrdiff_t(y) * picture.StrideY() + x])
+                                     - int(expected->DataY()[ptrdiff_t(y) * expected->StrideY() + x])));
+    return count ? double(sum) / double(count) : 0;
+}
+
+// A video source sending about 30 frames a second of NumberedPattern, numbered from 0, from its own
+// thread while started.
+class NumberedSource : public RTC::AdaptedVideoTrackSource {
+public:
+    ~NumberedSource() override { Stop(); }
+
+    void Start(int width, int height)
+    {
+        Stop();
+        running_ = true;
+        thread_ = std::thread([this, width, height] {
+            auto next = std::chrono::steady_clock::now();
+            for (int n = 0; running_; ++n) {
+                OnFrame(RTC::VideoFrame::Builder()
+                            .set_video_frame_buffer(NumberedPattern(width, height, n))
+                            .set_timestamp_us(RTC::TimeMicros())
+                            .build());
+                sent_ = n + 1;
+                next += std::chrono::milliseconds(33);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+
+    void Stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int Sent() const { return sent_; }
+
+private:
+    std::atomic<bool> running_ {false};
+    std::atomic<int> sent_ {0};
+    std::thread thread_;
+};
 
 // A video source sending about 30 frames a second of flat colour whose brightness changes every
 // frame (so encoders never see a still picture), from its own thread while started.

@@ -38,12 +38,16 @@ TEST(SendRateController, LossTableRembCapAndBounds)
 } // namespace
 
 // The RTCP parse that feeds the controller: report blocks of SR/RR and REMB, refusing what is not RTCP.
+#include "rtc/gst/GstUtils.h"
 #include "rtc/gst/RtcpFeedback.h"
+
+#include <gst/gst.h>
 
 #include <vector>
 
 namespace {
 
+using Halvoren::RTC::Gst::AddReportBlockForFeedback;
 using Halvoren::RTC::Gst::ParseRtcpFeedback;
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
@@ -105,6 +109,59 @@ TEST(RtcpFeedback, ReportBlocksAndRembAreReadBrokenPacketsRefused)
     ASSERT_TRUE(partial);
     EXPECT_FALSE(partial->rembBps);
     EXPECT_EQ(partial->reports.size(), 1u);
+}
+
+// The stream an RTCP packet is about, as Janus finds it: the first report block of an SR or RR.
+uint32_t FirstReportBlockSsrc(const std::vector<uint8_t>& packet)
+{
+    const auto feedback = ParseRtcpFeedback(packet.data(), packet.size());
+    return feedback && !feedback->reports.empty() ? feedback->reports.front().ssrc : 0;
+}
+
+TEST(RtcpFeedback, EarlyFeedbackNamesItsStreamInAReportBlock)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    // As rtpsession sends feedback early: a receiver report without blocks from our own SSRC, then
+    // the feedback about the far side's stream 0xCAFE.
+    const std::vector<uint8_t> emptyReport {0x80, 201, 0, 1, 0, 0, 0x11, 0x11};
+    const std::vector<uint8_t> pli {0x81, 206, 0, 2, 0, 0, 0x11, 0x11, 0, 0, 0xCA, 0xFE};
+    const std::vector<uint8_t> nack {0x81, 205, 0, 3, 0, 0, 0x11, 0x11, 0, 0, 0xCA, 0xFE, 0, 7, 0, 0};
+    const std::vector<uint8_t> fir {0x84, 206, 0, 4, 0, 0, 0x11, 0x11, 0, 0, 0, 0, 0, 0, 0xCA, 0xFE, 2, 0, 0, 0};
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const auto regular = Compound(0xCAFE, 1000, 0, {});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        bool added;
+        uint32_t named; // the stream the first report block names afterwards
+    };
+    const Case cases[] = {
+        {"early PLI", join({emptyReport, pli}), true, 0xCAFE},
+        {"early NACK", join({emptyReport, nack}), true, 0xCAFE},
+        {"early FIR, its stream in its entry", join({emptyReport, fir}), true, 0xCAFE},
+        {"regular report with its block", join({regular, pli}), false, 0xCAFE},
+        {"report without feedback", emptyReport, false, 0},
+    };
+    for (const auto& c : cases) {
+        // With room to grow, as rtpsession allocates its packets.
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, 1400, nullptr);
+        gst_buffer_fill(buffer, 0, c.packet.data(), c.packet.size());
+        gst_buffer_set_size(buffer, gssize(c.packet.size()));
+        EXPECT_EQ(AddReportBlockForFeedback(buffer), c.added) << c.name;
+        std::vector<uint8_t> out(gst_buffer_get_size(buffer));
+        gst_buffer_extract(buffer, 0, out.data(), out.size());
+        gst_buffer_unref(buffer);
+        EXPECT_EQ(FirstReportBlockSsrc(out), c.named) << c.name;
+        // What was there stays, in front.
+        ASSERT_GE(out.size(), c.packet.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.packet.begin(), c.packet.end(), out.begin())) << c.name;
+        EXPECT_EQ(out.size(), c.packet.size() + (c.added ? 32 : 0)) << c.name;
+    }
 }
 
 } // namespace

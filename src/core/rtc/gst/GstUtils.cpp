@@ -83,4 +83,21 @@ std::optional<ColorSpace> ColourFromColorimetry(const GstVideoColorimetry& c)
     return any ? std::optional<ColorSpace>(colour) : std::nullopt;
 }
 
+std::vector<Ref<GstElement>> ElementsOfFactory(GstBin* bin, const char* factoryName)
+{
+    std::vector<Ref<GstElement>> found;
+    GstIterator* it = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), factoryName) == 0)
+            found.emplace_back(GST_ELEMENT(gst_object_ref(element)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 } // namespace Halvoren::RTC::Gst

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Halvoren::RTC::Gst {
 
@@ -40,6 +41,9 @@ private:
 };
 
 std::string ToStdString(gchar* owned);
+
+// The elements inside a bin, at any depth, made by the named factory.
+std::vector<Ref<GstElement>> ElementsOfFactory(GstBin* bin, const char* factoryName);
 
 // A field of a statistics structure as a number, whatever integer or floating type it has.
 bool StructureNumber(const GstStructure* s, const char* field, double* out);

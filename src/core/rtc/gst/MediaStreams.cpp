@@ -27,7 +27,6 @@ namespace Halvoren::RTC::Gst {
 
 namespace {
 constexpr const char* kCategory = "WebRTC";
-constexpr int64_t kKeyFrameRequestIntervalUs = 500000;
 }
 
 // ---- VideoSendStream
@@ -278,20 +277,17 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t 
         decoder_->RegisterDecodeCompleteCallback(this);
     }
     const int64_t now = TimeMicros();
-    const bool canRequest = now - lastKeyRequestUs_ > kKeyFrameRequestIntervalUs;
     if (waitedUs > kMaxDecodeWaitUs && !key && !waitingForKeyFrame_) {
         LOG(Halvoren::Logger::Warning, kCategory, "Video decoding is %lld ms behind: skipping to the next key frame",
             static_cast<long long>(waitedUs / 1000));
         waitingForKeyFrame_ = true;
     }
     if (waitingForKeyFrame_ && !key) {
-        std::lock_guard lock(mutex_);
-        ++counters_.framesDropped;
-        if (canRequest) {
-            lastKeyRequestUs_ = now;
-            ++counters_.keyFrameRequests;
-            requestKeyFrame_();
+        {
+            std::lock_guard lock(mutex_);
+            ++counters_.framesDropped;
         }
+        RequestKeyFrameLimited(now);
         return;
     }
     const int64_t decodeStart = TimeMicros();
@@ -302,13 +298,11 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t 
     }
     if (!decoded) {
         waitingForKeyFrame_ = true;
-        std::lock_guard lock(mutex_);
-        ++counters_.framesDropped;
-        if (canRequest) {
-            lastKeyRequestUs_ = now;
-            ++counters_.keyFrameRequests;
-            requestKeyFrame_();
+        {
+            std::lock_guard lock(mutex_);
+            ++counters_.framesDropped;
         }
+        RequestKeyFrameLimited(now);
         return;
     }
     waitingForKeyFrame_ = false;
@@ -316,6 +310,42 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t 
         std::lock_guard lock(mutex_);
         ++counters_.keyFramesDecoded;
     }
+}
+
+void VideoReceiveStream::OnRtpPacket(uint16_t sequenceNumber)
+{
+    std::lock_guard decoding(decodingMutex_);
+    if (stopped_)
+        return;
+    if (lastSequenceNumber_) {
+        const uint16_t ahead = uint16_t(sequenceNumber - *lastSequenceNumber_);
+        // The jitter buffer lets packets go in order: a step of more than one is loss it gave up on.
+        if (ahead == 0 || ahead >= 0x8000)
+            return;
+        if (ahead > 1) {
+            if (!waitingForKeyFrame_)
+                LOG(Halvoren::Logger::Debug, kCategory, "%u video packets lost: waiting for a key frame", unsigned(ahead - 1));
+            waitingForKeyFrame_ = true;
+            std::lock_guard lock(mutex_);
+            ++counters_.sequenceGaps;
+        }
+    }
+    lastSequenceNumber_ = sequenceNumber;
+    if (waitingForKeyFrame_)
+        RequestKeyFrameLimited(TimeMicros());
+}
+
+void VideoReceiveStream::RequestKeyFrameLimited(int64_t nowUs)
+{
+    if (lastKeyRequestUs_ && nowUs - lastKeyRequestUs_ < kKeyFrameRequestIntervalUs)
+        return;
+    lastKeyRequestUs_ = nowUs;
+    {
+        std::lock_guard lock(mutex_);
+        ++counters_.keyFrameRequests;
+    }
+    if (requestKeyFrame_)
+        requestKeyFrame_();
 }
 
 int32_t VideoReceiveStream::Decoded(VideoFrame& frame)
@@ -333,8 +363,10 @@ int32_t VideoReceiveStream::Decoded(VideoFrame& frame)
         // A freeze: a gap of three average intervals and at least 150 ms more than the average.
         if (lastFrameUs_) {
             const double interval = double(now - lastFrameUs_);
-            if (averageIntervalUs_ > 0 && interval >= std::max(3 * averageIntervalUs_, averageIntervalUs_ + 150000))
+            if (averageIntervalUs_ > 0 && interval >= std::max(3 * averageIntervalUs_, averageIntervalUs_ + 150000)) {
                 ++counters_.freezeCount;
+                counters_.totalFreezesDuration += interval / 1e6;
+            }
             averageIntervalUs_ = averageIntervalUs_ > 0 ? 0.9 * averageIntervalUs_ + 0.1 * interval : interval;
         }
         lastFrameUs_ = now;

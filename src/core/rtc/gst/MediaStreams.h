@@ -97,15 +97,22 @@ struct VideoReceiveCounters {
     uint32_t height = 0;
     double framesPerSecond = 0;
     uint32_t freezeCount = 0;
+    double totalFreezesDuration = 0; // seconds
     uint32_t keyFrameRequests = 0;
+    // Gaps in the sequence numbers that the jitter buffer gave up on.
+    uint32_t sequenceGaps = 0;
     // Seconds spent in the decoder's Decode calls.
     double totalDecodeTime = 0;
 };
 
-// Access units from the receiver's appsink → our decoder → the remote track's source. Decode errors ask
-// the sender for a key frame. A decoder that falls so far behind that access units wait longer than
-// kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow. Thread: the appsink streaming thread, Stop from the closing one;
-// decodingMutex_ guards the decoder and its state, mutex_ the counters.
+// Access units from the receiver's appsink → our decoder → the remote track's source. Nothing is decoded
+// but a key frame at the start, after a decode error and after a gap in the RTP sequence numbers that
+// retransmission did not fill (the last picture stays, frozen, rather than one decoded from missing
+// references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
+// per kKeyFrameRequestIntervalUs. A decoder that falls so far behind that access units wait longer than
+// kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow.
+// Thread: the streaming thread of the receiving chain (packets and access units), Stop from the closing
+// one; decodingMutex_ guards the decoder and its state, mutex_ the counters.
 class VideoReceiveStream : private DecodedImageCallback {
 public:
     VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format, scoped_refptr<AdaptedVideoTrackSource> source,
@@ -113,6 +120,10 @@ public:
     ~VideoReceiveStream() override;
 
     static constexpr int64_t kMaxDecodeWaitUs = 1'000'000;
+    static constexpr int64_t kKeyFrameRequestIntervalUs = 300'000;
+
+    // Every RTP packet as the jitter buffer lets it go, before the depayloader.
+    void OnRtpPacket(uint16_t sequenceNumber);
 
     // waitedUs: how long the unit waited since the jitter buffer let it go.
     void OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs = 0);
@@ -123,6 +134,8 @@ public:
 
 private:
     int32_t Decoded(VideoFrame& frame) override;
+    // Asks for a key frame unless one was asked for within the interval; decodingMutex_ held.
+    void RequestKeyFrameLimited(int64_t nowUs);
 
     VideoDecoderFactory* const factory_;
     const SdpVideoFormat format_;
@@ -132,6 +145,7 @@ private:
     std::unique_ptr<VideoDecoder> decoder_;
     bool stopped_ = false;
     bool waitingForKeyFrame_ = true;
+    std::optional<uint16_t> lastSequenceNumber_;
     int64_t lastKeyRequestUs_ = 0;
     int64_t lastFrameUs_ = 0;
     double averageIntervalUs_ = 0;

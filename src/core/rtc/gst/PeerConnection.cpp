@@ -119,6 +119,8 @@ PeerConnection::PeerConnection(const RTCConfiguration& configuration, PeerConnec
 PeerConnection::~PeerConnection()
 {
     Close();
+    for (const auto& [ssrc, jitterBuffer] : impl_->jitterBuffers)
+        gst_object_unref(jitterBuffer);
     if (impl_->pipeline)
         gst_object_unref(impl_->pipeline);
 }
@@ -142,6 +144,11 @@ static void OnDataChannelSignal(GstElement*, GstWebRTCDataChannel* channel, gpoi
 static void OnNotifySignal(GObject*, GParamSpec* spec, gpointer self)
 {
     static_cast<PeerConnection*>(self)->HandleStateNotify(g_param_spec_get_name(spec));
+}
+
+static void OnNewJitterBufferSignal(GstElement*, GstElement* jitterBuffer, guint, guint ssrc, gpointer self)
+{
+    static_cast<PeerConnection*>(self)->HandleNewJitterBuffer(jitterBuffer, ssrc);
 }
 
 static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer)
@@ -749,33 +756,85 @@ static void OnReceivingRtcpSignal(GObject*, GstBuffer* buffer, gpointer self)
         static_cast<PeerConnection*>(self)->HandleRtcpFeedback(std::move(*feedback));
 }
 
+static gboolean OnSendingRtcpSignal(GObject*, GstBuffer* buffer, gboolean early, gpointer)
+{
+    return early && AddReportBlockForFeedback(buffer);
+}
+
+// rtpsession asks for every NACKed packet with an upstream event from its sending pad. webrtcbin's
+// retransmission element above it takes them all and answers only for an RTX stream, which we do not
+// send: the request goes to our sender's buffer of the SSRC before that.
+void PeerConnection::AnswerRetransmissionRequests()
+{
+    for (const auto& session : ElementsOfFactory(GST_BIN(impl_->webrtc), "rtpsession")) {
+        GstPad* pad = gst_element_get_static_pad(session.get(), "send_rtp_sink");
+        if (!pad)
+            continue;
+        if (std::find(impl_->watchedSendPads.begin(), impl_->watchedSendPads.end(), pad) == impl_->watchedSendPads.end()) {
+            impl_->watchedSendPads.push_back(pad);
+            // The probe goes with the pipeline, which Close stops before this connection goes.
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+                [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                    const GstStructure* s = gst_event_get_structure(GST_PAD_PROBE_INFO_EVENT(info));
+                    guint seqnum = 0, ssrc = 0;
+                    if (!s || !gst_structure_has_name(s, "GstRTPRetransmissionRequest")
+                        || !gst_structure_get_uint(s, "seqnum", &seqnum) || !gst_structure_get_uint(s, "ssrc", &ssrc))
+                        return GST_PAD_PROBE_OK;
+                    auto buffer = static_cast<PeerConnection*>(self)->RetransmissionBufferOf(ssrc);
+                    if (!buffer)
+                        return GST_PAD_PROBE_OK;
+                    buffer->Request(uint16_t(seqnum));
+                    return GST_PAD_PROBE_DROP;
+                },
+                this, nullptr);
+        }
+        gst_object_unref(pad);
+    }
+}
+
+std::string PeerConnection::RemoteDescriptionText() const
+{
+    std::lock_guard lock(mutex_);
+    std::string text;
+    if (remoteDescription_)
+        remoteDescription_->ToString(&text);
+    return text;
+}
+
+std::shared_ptr<RetransmissionBuffer> PeerConnection::RetransmissionBufferOf(uint32_t ssrc) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& transceiver : transceivers_)
+        if (transceiver->senderImpl()->ssrc() == ssrc)
+            return transceiver->senderImpl()->retransmission();
+    return nullptr;
+}
+
 // webrtcbin has no bandwidth estimator: the bitrate of our video senders follows the REMB cap and the
 // loss of the receiver reports (SendRateController), read from the bundle's RTP session.
 void PeerConnection::WatchRtcp()
 {
-    if (impl_->rtpSession || closed_)
+    if (closed_)
         return;
-    GstElement* rtpbin = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(impl_->webrtc));
-    GValue item = G_VALUE_INIT;
-    while (!rtpbin && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpbin") == 0)
-            rtpbin = GST_ELEMENT(gst_object_ref(element));
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    if (!rtpbin)
+    // A packet NACKed again goes out again with its sequence number: libsrtp refuses that unless told.
+    for (const auto& encoder : ElementsOfFactory(GST_BIN(impl_->webrtc), "srtpenc"))
+        g_object_set(encoder.get(), "allow-repeat-tx", TRUE, nullptr);
+    AnswerRetransmissionRequests();
+    if (impl_->rtpSession)
+        return;
+    auto rtpbins = ElementsOfFactory(GST_BIN(impl_->webrtc), "rtpbin");
+    if (rtpbins.empty())
         return;
     GObject* session = nullptr;
-    g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
-    gst_object_unref(rtpbin);
+    g_signal_emit_by_name(rtpbins.front().get(), "get-internal-session", 0u, &session);
     if (!session)
         return;
     impl_->rtpSession = session;
     g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(OnReceivingRtcpSignal), this);
+    g_signal_connect(session, "on-sending-rtcp", G_CALLBACK(OnSendingRtcpSignal), nullptr);
+    impl_->rtpbin = GST_ELEMENT(gst_object_ref(rtpbins.front().get()));
+    g_signal_connect(impl_->rtpbin, "new-jitterbuffer", G_CALLBACK(OnNewJitterBufferSignal), this);
 }
 
 void PeerConnection::HandleRtcpFeedback(RtcpFeedback feedback)
@@ -818,6 +877,30 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
             remoteDescription_->ToString(&remoteText);
     }
     LinkReceiveChain(impl_->pipeline, pad, mid, transceiver.get(), remoteText, *engine_);
+    auto receiver = transceiver ? transceiver->receiverImpl() : nullptr;
+    if (!receiver)
+        return;
+    uint32_t ssrc = 0;
+    {
+        std::lock_guard lock(receiver->streamMutex);
+        ssrc = receiver->ssrc;
+    }
+    // Lost video packets are asked for again; audio goes on without them, as libwebrtc's does.
+    std::lock_guard lock(impl_->jitterBuffersMutex);
+    if (const auto found = impl_->jitterBuffers.find(ssrc); found != impl_->jitterBuffers.end())
+        g_object_set(found->second, "do-retransmission", gboolean(receiver->media_type() == MediaType::VIDEO), nullptr);
+}
+
+// Streaming thread of the new SSRC. webrtcbin sets the retransmission switch by the transceiver of the
+// bundle's first m-line; nothing is asked for again until the stream's kind is known (HandlePadAdded).
+void PeerConnection::HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc)
+{
+    g_object_set(jitterBuffer, "do-retransmission", FALSE, "do-lost", TRUE, nullptr);
+    std::lock_guard lock(impl_->jitterBuffersMutex);
+    auto& kept = impl_->jitterBuffers[ssrc];
+    if (kept)
+        gst_object_unref(kept);
+    kept = GST_ELEMENT(gst_object_ref(jitterBuffer));
 }
 
 // ---------------------------------------------------------------- statistics
@@ -975,6 +1058,11 @@ void PeerConnection::Close()
     }
     if (impl_->webrtc)
         g_signal_handlers_disconnect_by_data(impl_->webrtc, this);
+    if (impl_->rtpbin) {
+        g_signal_handlers_disconnect_by_data(impl_->rtpbin, this);
+        gst_object_unref(impl_->rtpbin);
+        impl_->rtpbin = nullptr;
+    }
     if (impl_->rtpSession) {
         g_signal_handlers_disconnect_by_data(impl_->rtpSession, this);
         g_object_unref(impl_->rtpSession);

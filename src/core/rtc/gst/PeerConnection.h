@@ -2,11 +2,13 @@
 
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/gst/IceRestart.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 typedef struct _GObject GObject;
 typedef struct _GstElement GstElement;
@@ -75,6 +77,9 @@ public:
     void HandleIceCandidate(unsigned mline, const char* candidate);
     void HandleNegotiationNeeded();
     void HandlePadAdded(GstPad* pad);
+    void HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc);
+    std::shared_ptr<RetransmissionBuffer> RetransmissionBufferOf(uint32_t ssrc) const;
+    std::string RemoteDescriptionText() const;
     void HandleDataChannel(GstWebRTCDataChannel* channel);
     void HandleStateNotify(const char* property);
     void HandleRtcpFeedback(RtcpFeedback feedback);
@@ -97,6 +102,7 @@ private:
     void SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc);
     void OnRemoteDescriptionApplied();
     void WatchRtcp();
+    void AnswerRetransmissionRequests();
     bool RemoteCertificateVerified();
     void ReportIceConnectionState();
     void FollowIceCredentials(bool answer);
@@ -152,8 +158,15 @@ struct PeerConnection::Impl {
     GstElement* webrtc = nullptr;
     // rtpbin's session of the bundle, once negotiation made it.
     GObject* rtpSession = nullptr;
+    GstElement* rtpbin = nullptr;
+    // rtpsession's sending pads whose retransmission requests we answer (not referenced).
+    std::vector<GstPad*> watchedSendPads;
     int nextPayloadType = 96;
     int nextSenderId = 0;
+    // The jitter buffer of every received SSRC (references held), for the retransmission switch that
+    // is set once the stream's kind is known. Guarded by jitterBuffersMutex.
+    std::mutex jitterBuffersMutex;
+    std::map<uint32_t, GstElement*> jitterBuffers;
 };
 
 } // namespace Halvoren::RTC::Gst

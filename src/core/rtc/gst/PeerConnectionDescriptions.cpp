@@ -100,6 +100,44 @@ std::string WithFreshIceCredentials(const std::string& text)
     return sdp.ToString(replaced);
 }
 
+// webrtcbin's answer leaves out the plain NACK feedback that the offer gives a video codec, whatever the
+// transceiver says, and the far side then does not answer our NACKs: it goes back into each video section
+// for the codecs the section answers. The offer's RTX stays out: webrtcbin 1.22 does not reliably set up
+// its RTX receiver for an answer, and without RTX the server sends lost packets again on the media SSRC,
+// as libwebrtc does, which the jitter buffer takes like any other.
+std::string WithOfferedNack(const std::string& answer, const std::string& offer)
+{
+    const SdpMessage offered = SdpMessage::Parse(offer);
+    SdpMessage sdp = SdpMessage::Parse(answer);
+    std::map<size_t, std::vector<std::string>> replaced;
+    for (size_t index = 0; index < sdp.sections.size() && index < offered.sections.size(); ++index) {
+        const auto& section = sdp.sections[index];
+        const auto& offerSection = offered.sections[index];
+        if (section.media != "video" || offerSection.media != "video" || section.port == 0)
+            continue;
+        auto hasLine = [&](size_t from, size_t to, const std::string& text, const SdpMessage& in) {
+            for (size_t i = from; i < to; ++i)
+                if (in.lines[i].text == text)
+                    return true;
+            return false;
+        };
+        for (const auto& rtpmap : section.rtpmaps) {
+            if (rtpmap.name == "rtx")
+                continue;
+            const std::string pt = std::to_string(rtpmap.payload_type);
+            const std::string nack = "a=rtcp-fb:" + pt + " nack";
+            if (hasLine(offerSection.first_line, offerSection.end_line, nack, offered)
+                && !hasLine(section.first_line, section.end_line, nack, sdp))
+                replaced[rtpmap.line] = {sdp.lines[rtpmap.line].text, nack};
+        }
+    }
+    if (replaced.empty())
+        return answer;
+    sdp.line_ending = "\r\n";
+    sdp.final_line_ending = true;
+    return sdp.ToString(replaced);
+}
+
 } // namespace
 
 void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
@@ -183,6 +221,8 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
                 SdpParseError parseError;
                 std::string sdp = AddMsidLines(WithSenderFmtp(text, connection->SendingVideoFmtp()),
                                                connection->SendingTrackIds());
+                if (!offer)
+                    sdp = WithOfferedNack(sdp, connection->RemoteDescriptionText());
                 if (iceRestart)
                     sdp = WithFreshIceCredentials(sdp);
                 auto description = CreateSessionDescription(offer ? SdpType::kOffer : SdpType::kAnswer, sdp, &parseError);

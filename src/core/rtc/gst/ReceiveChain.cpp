@@ -20,6 +20,8 @@ namespace Halvoren::RTC::Gst {
 
 namespace {
 constexpr const char* kCategory = "WebRTC";
+// Marks the key-frame requests of the receive stream, which limits their rate.
+constexpr const char* kOurKeyFrameRequest = "halvoren-receive-stream";
 
 struct SinkContext {
     std::shared_ptr<VideoReceiveStream> video;
@@ -50,6 +52,49 @@ GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
+}
+
+void OnRtpPacket(GstBuffer* buffer, VideoReceiveStream& stream)
+{
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
+        return;
+    const uint16_t sequenceNumber = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    stream.OnRtpPacket(sequenceNumber);
+}
+
+void WatchSequenceNumbers(GstElement* depayloader, const std::shared_ptr<VideoReceiveStream>& stream)
+{
+    GstPad* sinkPad = gst_element_get_static_pad(depayloader, "sink");
+    gst_pad_add_probe(
+        sinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto stream = static_cast<std::weak_ptr<VideoReceiveStream>*>(data)->lock();
+            if (!stream)
+                return GST_PAD_PROBE_OK;
+            if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+                OnRtpPacket(GST_PAD_PROBE_INFO_BUFFER(info), *stream);
+            if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST))
+                for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+                    OnRtpPacket(gst_buffer_list_get(list, i), *stream);
+            return GST_PAD_PROBE_OK;
+        },
+        new std::weak_ptr<VideoReceiveStream>(stream),
+        [](gpointer data) { delete static_cast<std::weak_ptr<VideoReceiveStream>*>(data); });
+    // The depayloader asks for a key frame, as a FIR, with every frame it drops while it waits for one:
+    // only the receive stream's requests go on, as PLIs at its rate.
+    gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            const GstStructure* s = gst_event_get_structure(event);
+            return gst_video_event_is_force_key_unit(event) && !(s && gst_structure_has_field(s, kOurKeyFrameRequest))
+                ? GST_PAD_PROBE_DROP
+                : GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(sinkPad);
 }
 
 } // namespace
@@ -143,15 +188,23 @@ void LinkReceiveChain(GstElement* pipeline, GstPad* pad, const std::string& midT
             auto* sinkElement = static_cast<GstElement*>(g_weak_ref_get(weakSink.get()));
             if (!sinkElement)
                 return;
-            // Upstream through the depayloader to webrtcbin, which sends a PLI.
+            // Upstream through the depayloader to webrtcbin's RTP session, which sends a PLI (all-headers
+            // would make it a FIR, which libwebrtc keeps for a stream's start).
             GstPad* sinkPad = gst_element_get_static_pad(sinkElement, "sink");
-            gst_pad_push_event(sinkPad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+            GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0);
+            gst_structure_set(gst_event_writable_structure(request), kOurKeyFrameRequest, G_TYPE_BOOLEAN, TRUE, nullptr);
+            gst_pad_push_event(sinkPad, request);
             gst_object_unref(sinkPad);
             gst_object_unref(sinkElement);
         };
         context->video = std::make_shared<VideoReceiveStream>(engine.videoDecoderFactory.get(), format,
                                                               receiver->videoSource(), requestKeyFrame);
         static_cast<ReceiverVideoSource*>(receiver->videoSource().get())->SetKeyFrameRequester(requestKeyFrame);
+        // After loss nothing fills, the depayloader drops what it cannot complete up to the next key
+        // frame, and the receive stream hears of the gap from the sequence numbers.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(depayloader), "wait-for-keyframe"))
+            g_object_set(depayloader, "wait-for-keyframe", TRUE, nullptr);
+        WatchSequenceNumbers(depayloader, context->video);
         std::lock_guard lock(receiver->streamMutex);
         receiver->videoStream = context->video;
         receiver->codecName = codec->name;

@@ -69,4 +69,41 @@ std::optional<RtcpFeedback> ParseRtcpFeedback(const uint8_t* data, size_t size)
     return feedback;
 }
 
+bool AddReportBlockForFeedback(GstBuffer* rtcpPacket)
+{
+    GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
+    if (!rtcpPacket || !gst_rtcp_buffer_map(rtcpPacket, GST_MAP_READWRITE, &rtcp))
+        return false;
+    uint32_t reporter = 0, media = 0;
+    bool hasReportBlock = false;
+    GstRTCPPacket packet;
+    for (bool more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more; more = gst_rtcp_packet_move_to_next(&packet)) {
+        const GstRTCPType type = gst_rtcp_packet_get_type(&packet);
+        if (type == GST_RTCP_TYPE_RR || type == GST_RTCP_TYPE_SR) {
+            hasReportBlock = hasReportBlock || gst_rtcp_packet_get_rb_count(&packet) > 0;
+            if (!reporter)
+                reporter = type == GST_RTCP_TYPE_RR ? gst_rtcp_packet_rr_get_ssrc(&packet) : 0;
+        } else if ((type == GST_RTCP_TYPE_RTPFB || type == GST_RTCP_TYPE_PSFB) && !media) {
+            media = gst_rtcp_packet_fb_get_media_ssrc(&packet);
+            // A FIR names its stream in its first entry.
+            const guint8* fci = gst_rtcp_packet_fb_get_fci(&packet);
+            if (!media && type == GST_RTCP_TYPE_PSFB && gst_rtcp_packet_fb_get_type(&packet) == GST_RTCP_PSFB_TYPE_FIR
+                && fci && gst_rtcp_packet_fb_get_fci_length(&packet) >= 2)
+                media = (uint32_t(fci[0]) << 24) | (uint32_t(fci[1]) << 16) | (uint32_t(fci[2]) << 8) | fci[3];
+            if (!reporter)
+                reporter = gst_rtcp_packet_fb_get_sender_ssrc(&packet);
+        }
+    }
+    bool added = false;
+    // A block that says nothing was lost: the regular reports carry the real figures.
+    if (!hasReportBlock && media && gst_rtcp_buffer_add_packet(&rtcp, GST_RTCP_TYPE_RR, &packet)) {
+        gst_rtcp_packet_rr_set_ssrc(&packet, reporter);
+        added = gst_rtcp_packet_add_rb(&packet, media, 0, 0, 0, 0, 0, 0);
+        if (!added)
+            gst_rtcp_packet_remove(&packet);
+    }
+    gst_rtcp_buffer_unmap(&rtcp);
+    return added;
+}
+
 } // namespace Halvoren::RTC::Gst

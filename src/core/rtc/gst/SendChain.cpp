@@ -4,6 +4,7 @@
 #include "rtc/gst/AudioCodecCaps.h"
 #include "rtc/gst/CodecTable.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/gst/VideoFmtp.h"
@@ -144,6 +145,12 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
             new std::weak_ptr<VideoSendStream>(stream),
             [](gpointer data) { delete static_cast<std::weak_ptr<VideoSendStream>*>(data); });
         gst_object_unref(srcPad);
+        // NACKed packets go again on the media SSRC itself: no RTX stream is offered.
+        auto retransmission = std::make_shared<RetransmissionBuffer>();
+        GstPad* payloaderSrc = gst_element_get_static_pad(payloader, "src");
+        retransmission->Attach(payloaderSrc);
+        gst_object_unref(payloaderSrc);
+        transceiver.senderImpl()->set_retransmission(std::move(retransmission));
         transceiver.senderImpl()->AttachVideo(stream);
     } else {
         auto stream = std::make_shared<AudioSendStream>(appsrc, engine.audioEncoderFactory, audioFormat, pt);

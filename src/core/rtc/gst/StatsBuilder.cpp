@@ -57,7 +57,15 @@ void AddWebrtcbinRecords(RTCStatsReport& report, const GstStructure* gstStats, i
             if (auto v = num("packets-lost")) stats->packets_lost = int64_t(*v);
             if (auto v = num("jitter")) stats->jitter = *v;
             if (auto v = num("pli-count")) stats->pli_count = uint32_t(*v);
+            if (auto v = num("fir-count")) stats->fir_count = uint32_t(*v);
             if (auto v = num("nack-count")) stats->nack_count = uint32_t(*v);
+            // Packets that a NACK brought back in time, as the jitter buffer counts them.
+            const GstStructure* jitterBuffer = nullptr;
+            if (gst_structure_get(s, "gst-rtpjitterbuffer-stats", GST_TYPE_STRUCTURE, &jitterBuffer, nullptr) && jitterBuffer) {
+                if (StructureNumber(jitterBuffer, "rtx-success-count", &number))
+                    stats->retransmitted_packets_received = uint64_t(number);
+                gst_structure_free(const_cast<GstStructure*>(jitterBuffer));
+            }
             stats->transport_id = StructureString(s, "transport-id");
             if (stats->ssrc)
                 inboundBySsrc[*stats->ssrc] = id;
@@ -68,6 +76,7 @@ void AddWebrtcbinRecords(RTCStatsReport& report, const GstStructure* gstStats, i
             if (auto v = num("packets-sent")) stats->packets_sent = uint64_t(*v);
             if (auto v = num("bytes-sent")) stats->bytes_sent = uint64_t(*v);
             if (auto v = num("pli-count")) stats->pli_count = uint32_t(*v);
+            if (auto v = num("fir-count")) stats->fir_count = uint32_t(*v);
             if (auto v = num("nack-count")) stats->nack_count = uint32_t(*v);
             stats->transport_id = StructureString(s, "transport-id");
             if (stats->ssrc)
@@ -134,8 +143,12 @@ OwnStats CollectOwnStats(const std::vector<scoped_refptr<Transceiver>>& transcei
     OwnStats own;
     for (const auto& transceiver : transceivers) {
         if (auto video = transceiver->senderImpl()->videoStream())
+        {
+            const auto retransmission = transceiver->senderImpl()->retransmission();
             own.videoSenders.push_back({transceiver->mid(), transceiver->senderImpl()->ssrc(), video->counters(),
+                                        retransmission ? retransmission->counters() : RetransmissionCounters(),
                                         transceiver->senderImpl()->GetParameters().encodings[0].active});
+        }
         auto receiver = transceiver->receiverImpl();
         if (!receiver)
             continue;
@@ -186,6 +199,13 @@ scoped_refptr<RTCStatsReport> BuildStatsReport(const GstStructure* gstStats, con
         stats->frame_height = sender.counters.height;
         stats->frames_per_second = sender.counters.framesPerSecond;
         stats->target_bitrate = sender.counters.targetBps;
+        stats->retransmitted_packets_sent = sender.retransmission.packetsSent;
+        stats->retransmitted_bytes_sent = sender.retransmission.bytesSent;
+        // The NACKs and key-frame requests that reached our sender, where webrtcbin gave no count.
+        if (!stats->nack_count)
+            stats->nack_count = uint32_t(sender.retransmission.requests);
+        if (!stats->pli_count)
+            stats->pli_count = sender.counters.keyFrameRequests;
         stats->active = sender.active;
         bytesSent += stats->bytes_sent.value_or(0);
         report->RemoveForUpdate(stats->id());
@@ -210,6 +230,16 @@ scoped_refptr<RTCStatsReport> BuildStatsReport(const GstStructure* gstStats, con
             stats->frame_height = video->height;
             stats->frames_per_second = video->framesPerSecond;
             stats->freeze_count = video->freezeCount;
+            stats->total_freezes_duration = video->totalFreezesDuration;
+            // The key-frame requests we made, where webrtcbin gave no count of the PLIs it sent.
+            if (!stats->pli_count)
+                stats->pli_count = video->keyFrameRequests;
+            if (!stats->fir_count)
+                stats->fir_count = 0;
+            if (!stats->nack_count)
+                stats->nack_count = 0;
+            if (!stats->retransmitted_packets_received)
+                stats->retransmitted_packets_received = 0;
         }
         if (const auto& audio = receiver.audio) {
             stats->audio_level = audio->level;

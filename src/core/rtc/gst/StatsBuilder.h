@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtc/gst/MediaStreams.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/pc/RTCStatsReport.h"
 #include "rtc/pc/RtpParameters.h"
 
@@ -20,6 +21,7 @@ struct OwnStats {
         std::optional<std::string> mid;
         uint32_t ssrc = 0;
         VideoSendCounters counters;
+        RetransmissionCounters retransmission;
         bool active = true;
     };
     struct Receiver {

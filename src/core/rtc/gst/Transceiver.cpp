@@ -165,6 +165,18 @@ std::shared_ptr<VideoSendStream> Sender::videoStream() const
     return videoStream_;
 }
 
+void Sender::set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer)
+{
+    std::lock_guard lock(mutex_);
+    retransmission_ = std::move(buffer);
+}
+
+std::shared_ptr<RetransmissionBuffer> Sender::retransmission() const
+{
+    std::lock_guard lock(mutex_);
+    return retransmission_;
+}
+
 void Sender::Rewire(MediaStreamTrackInterface* oldTrack)
 {
     std::shared_ptr<VideoSendStream> video;

@@ -4,6 +4,7 @@
 #include "rtc/pc/RtpTransceiverInterface.h"
 #include "rtc/pc/SendRateController.h"
 #include "rtc/gst/MediaStreams.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 
 #include <memory>
 #include <mutex>
@@ -49,6 +50,9 @@ public:
     void AttachAudio(std::shared_ptr<AudioSendStream> stream);
     void Detach();
     std::shared_ptr<VideoSendStream> videoStream() const;
+    // The packets a video sender keeps for NACKs; null for audio (Opus is not sent again).
+    void set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer);
+    std::shared_ptr<RetransmissionBuffer> retransmission() const;
     void set_ssrc(uint32_t ssrc) { ssrc_ = ssrc; }
     void set_mid(const std::string& mid);
     // RTCP from the far side: its bitrate cap, and the loss of a receiver report (used once a second).
@@ -68,6 +72,7 @@ private:
     RtpParameters parameters_;
     std::shared_ptr<VideoSendStream> videoStream_;
     std::shared_ptr<AudioSendStream> audioStream_;
+    std::shared_ptr<RetransmissionBuffer> retransmission_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
 };

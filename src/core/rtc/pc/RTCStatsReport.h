@@ -79,7 +79,9 @@ public:
     std::optional<uint64_t> total_samples_received;
     std::optional<uint64_t> concealed_samples;
     std::optional<uint32_t> pli_count;
+    std::optional<uint32_t> fir_count;
     std::optional<uint32_t> nack_count;
+    std::optional<uint64_t> retransmitted_packets_received;
     std::optional<double> last_packet_received_timestamp; // ms
 };
 
@@ -100,7 +102,10 @@ public:
     std::optional<uint32_t> frame_height;
     std::optional<double> frames_per_second;
     std::optional<uint32_t> pli_count;
+    std::optional<uint32_t> fir_count;
     std::optional<uint32_t> nack_count;
+    std::optional<uint64_t> retransmitted_packets_sent;
+    std::optional<uint64_t> retransmitted_bytes_sent;
     std::optional<bool> active;
 };
 
