@@ -261,7 +261,7 @@ TEST_F(TwoClientRoomTest, AfterAJanusRestartWhoDidNotComeBackIsGoneAndWhoDidIsRe
     const auto unknownSessions = [&] {
         const std::string text = server->LogText();
         size_t count = 0;
-        for (size_t at = text.find("No such session"); at != std::string::npos; at = text.find("No such session", at + 1))
+        for (size_t at = text.find("find any session"); at != std::string::npos; at = text.find("find any session", at + 1))
             ++count;
         return count;
     };
