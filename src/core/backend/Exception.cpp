@@ -1,13 +1,20 @@
 #include "backend/Exception.h"
 
 #include "backend/ErrorEntity.h"
+#include "backend/transport/HttpHelpers.h"
 #include "log/Logger.h"
 
 namespace Halvoren::Backend {
 
 namespace {
 constexpr const char* kCategory = "BackendAPI";
+
+// A reply the server never gave is told of by the service's outage log, once for all requests.
+Logger::Level LevelFor(const HTTP::Response& response)
+{
+    return HTTP::IsUnanswered(response.status, response.error) ? Logger::Debug : Logger::Error;
 }
+} // namespace
 
 // Reply bodies are never logged: they may carry tokens. Status, code and the service's own
 // description say what went wrong.
@@ -15,7 +22,7 @@ Exception::Exception(const HTTP::Response& response, const ErrorEntity& error)
     : HTTP::Exception(response.status, response.error, error.code, error.message),
       internalError_(error.internalCode)
 {
-    LOG(Logger::Error, kCategory, "Error handling response: code=%i, status=%i, %s",
+    LOG(LevelFor(response), kCategory, "Error handling response: code=%i, status=%i, %s",
         static_cast<int>(response.error), response.status,
         (error.code.empty() ? error.message : error.code + ": " + error.message).c_str());
 }
@@ -30,7 +37,7 @@ Exception Exception::UnauthorizedError(const HTTP::Response& response)
     ErrorEntity error;
     error.message = "Unauthorized";
     error.internalCode = kUnauthorizedInternalError;
-    LOG(Logger::Error, kCategory, "Unauthorized: %i (%lld bytes)", response.status,
+    LOG(LevelFor(response), kCategory, "Unauthorized: %i (%lld bytes)", response.status,
         static_cast<long long>(response.body.size()));
     return Exception(response, error);
 }
@@ -39,7 +46,7 @@ Exception Exception::UnknownContentError(const HTTP::Response& response)
 {
     ErrorEntity error;
     error.message = "Unknown content";
-    LOG(Logger::Error, kCategory, "Failed to parse response: %i (%lld bytes)", response.status,
+    LOG(LevelFor(response), kCategory, "Failed to parse response: %i (%lld bytes)", response.status,
         static_cast<long long>(response.body.size()));
     return Exception(response, error);
 }

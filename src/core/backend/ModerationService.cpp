@@ -9,8 +9,10 @@
 
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
+#include "backend/transport/HttpHelpers.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
+#include "log/OutageLog.h"
 
 namespace Halvoren::Backend {
 
@@ -76,12 +78,29 @@ void ModerationService::ConnectToWebsocket()
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
     token->SetRequestAuthHeader(request);
     LOG(Logger::Debug, kCategory, "Connecting to URL: %s", address.constData());
+    serviceOutage_ = OutageLog::Of("Service at " + HTTP::ServerOf(url));
+    socketConnected_ = false;
+    attemptFailureCounted_ = false;
     socket_.open(request);
 }
 
 void ModerationService::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Connected");
+    socketConnected_ = true;
+    if (serviceOutage_)
+        serviceOutage_->Reached();
+}
+
+Logger::Level ModerationService::CountFailedAttempt()
+{
+    if (!serviceOutage_)
+        return Logger::Error;
+    if (!socketConnected_ && !attemptFailureCounted_) {
+        attemptFailureCounted_ = true;
+        serviceOutage_->AttemptFailed(socket_.errorString().toStdString());
+    }
+    return serviceOutage_->AttemptLevel(Logger::Error);
 }
 
 void ModerationService::OnWebSocketClosed()
@@ -90,14 +109,14 @@ void ModerationService::OnWebSocketClosed()
     const int code = socket_.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(Logger::Error, kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s",
-        code, socket_.closeReason().toUtf8().constData());
+    LOG(CountFailedAttempt(), kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", code,
+        socket_.closeReason().toUtf8().constData());
     ScheduleReconnect();
 }
 
 void ModerationService::OnWebSocketError(QAbstractSocket::SocketError error)
 {
-    LOG(Logger::Error, kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
+    LOG(CountFailedAttempt(), kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
         static_cast<int>(socket_.state()), static_cast<int>(error), socket_.errorString().toUtf8().constData());
     ScheduleReconnect();
 }

@@ -91,7 +91,7 @@ void ConnectivityStatsClient::SendLocalStats(const ConnectivityStatsEntity& stat
     record.downloadBitRate = stats.downloadBitRate * kBitsToBytes;
     OnFailure<Exception>(BackendAPIService::Instance()->SendParticipantConnectivityLog(roomId_, record),
                          [](const Exception& error) {
-                             LOG(Logger::Error, kCategory, "Error sending participant connectivity stats: code=%i, %s",
+                             LOG(error.Unanswered() ? Logger::Debug : Logger::Error, kCategory, "Error sending participant connectivity stats: code=%i, %s",
                                  error.GetHttpStatusCode(), error.GetDescription().c_str());
                          });
 }
@@ -121,7 +121,7 @@ void ConnectivityStatsClient::ReceiveParticipantsStats(const std::string& stream
                              Q_EMIT raw->ParticipantStatsReceived(streamId, stats);
                          });
     OnFailure<Exception>(std::move(published), [](const Exception& error) {
-        LOG(Logger::Error, kCategory, "Error getting participant connectivity stats: code=%i, %s",
+        LOG(error.Unanswered() ? Logger::Debug : Logger::Error, kCategory, "Error getting participant connectivity stats: code=%i, %s",
             error.GetHttpStatusCode(), error.GetDescription().c_str());
     });
 }

@@ -161,13 +161,20 @@ bool JanusVideoRoomClient::StartConnection()
     primaryStreamId_ = connection->GetPrimaryOutgoingStreamID();
     primaryStreamName_ = connection->GetPrimaryOutgoingStreamName();
     const std::string url = connection->GetSignalingURL();
+    signalingUrl_ = url;
+    // Named without its query, which may carry a stream key.
+    serverOutage_ = OutageLog::Of(
+        "Media server at " +
+        QUrl(QString::fromStdString(url)).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString().toStdString());
+    socketConnected_ = false;
+    attemptFailureCounted_ = false;
     LOG(Logger::Debug, kCategory, "Connecting to Janus signaling URL: %s", RedactSignalingURL(url).c_str());
     if (serverKind_ == 2 || serverKind_ == 3) {
         const auto& generic = connection->GetGenericParameters();
         if (generic.apiToken.empty())
-            LOG(Logger::Warning, kCategory, "Janus API token not available");
+            LOG(AttemptLevel(Logger::Warning), kCategory, "Janus API token not available");
         if (generic.pin.empty())
-            LOG(Logger::Warning, kCategory, "Room PIN not available");
+            LOG(AttemptLevel(Logger::Warning), kCategory, "Room PIN not available");
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     if (serverKind_ == 0 && connectionKind_ == 0) {
@@ -188,6 +195,9 @@ bool JanusVideoRoomClient::StartConnection()
 void JanusVideoRoomClient::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Room WebSocket connected");
+    socketConnected_ = true;
+    if (serverOutage_)
+        serverOutage_->Reached();
     ++webSocketConnections_;
     roomConnectionReported_ = false;
     primaryStreamSetupStarted_ = false;
@@ -196,7 +206,10 @@ void JanusVideoRoomClient::OnWebSocketConnected()
     primaryStreamConnected_ = false;
     participantCheckEnabled_ = false;
     {
+        // The join lists who is still in the room; the streams of the others are removed then.
         std::lock_guard lock(participantsMutex_);
+        for (const auto& [id, participant] : remoteParticipants_)
+            earlierStreams_.insert_or_assign(id, participant->streamId);
         remoteParticipants_.clear();
     }
     StartSession();
@@ -229,8 +242,10 @@ JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginMessage(uint64_
 bool JanusVideoRoomClient::Send(const Message& message, ResponseHandler handler)
 {
     const std::string text = Dump(message.json);
-    if (webSocket_.sendTextMessage(QString::fromStdString(text)) == 0) {
-        LOG(Logger::Error, kCategory, "Failed to send WebSocket message");
+    // Not written at all to a socket that is not connected: Qt would complain of each in its own log.
+    if (webSocket_.state() != QAbstractSocket::ConnectedState ||
+        webSocket_.sendTextMessage(QString::fromStdString(text)) == 0) {
+        LOG(AttemptLevel(Logger::Error), kCategory, "Failed to send WebSocket message");
         return false;
     }
     // Onto the wire now rather than at the next pass of the event loop, which on the GUI thread may
@@ -248,6 +263,26 @@ bool JanusVideoRoomClient::SendWithFailCallback(const Message& message, Response
     if (!sent)
         ReportConnectionFailure();
     return sent;
+}
+
+void JanusVideoRoomClient::CountFailedAttempt()
+{
+    // A socket that never connected: the server did not answer this attempt. Counted once, though
+    // the socket reports it both as a close and as an error.
+    if (socketConnected_ || attemptFailureCounted_ || !serverOutage_)
+        return;
+    attemptFailureCounted_ = true;
+    serverOutage_->AttemptFailed(webSocket_.errorString().toStdString());
+}
+
+bool JanusVideoRoomClient::ServerUnreachable() const
+{
+    return serverOutage_ && serverOutage_->Unreachable();
+}
+
+Logger::Level JanusVideoRoomClient::AttemptLevel(Logger::Level usual) const
+{
+    return serverOutage_ ? serverOutage_->AttemptLevel(usual) : usual;
 }
 
 void JanusVideoRoomClient::ReportConnectionFailure()
@@ -393,7 +428,9 @@ void JanusVideoRoomClient::StopClient()
             participantCheckTimerId_ = -1;
         }
     });
-    webSocket_.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    // A socket that is not open has nothing to close; Qt would complain of the close frame it cannot write.
+    if (webSocket_.state() != QAbstractSocket::UnconnectedState)
+        webSocket_.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void JanusVideoRoomClient::timerEvent(QTimerEvent* event)
@@ -472,21 +509,32 @@ bool JanusVideoRoomClient::DestroySession(uint64_t id)
 
 void JanusVideoRoomClient::OnWebSocketClosed()
 {
+    CountFailedAttempt();
     if (webSocket_.closeCode() == QWebSocketProtocol::CloseCodeNormal) {
         if (auto connection = owner_.lock())
             connection->OnWebSocketClosed();
         return;
     }
-    LOG(Logger::Warning, kCategory, "WebSocket closed abnormally: code=%d, %s", static_cast<int>(webSocket_.closeCode()),
+    LOG(AttemptLevel(Logger::Warning), kCategory, "WebSocket closed abnormally: code=%d, %s",
+        static_cast<int>(webSocket_.closeCode()),
         webSocket_.closeReason().toUtf8().constData());
     OnWebSocketError(webSocket_.error());
 }
 
 void JanusVideoRoomClient::OnWebSocketError(QAbstractSocket::SocketError error)
 {
-    LOG(Logger::Warning, kCategory, "WebSocket failed: error=%s %s", std::to_string(static_cast<int>(error)).c_str(),
-        webSocket_.errorString().toUtf8().constData());
+    CountFailedAttempt();
+    LOG(AttemptLevel(Logger::Warning), kCategory, "WebSocket failed: error=%s %s",
+        std::to_string(static_cast<int>(error)).c_str(), webSocket_.errorString().toUtf8().constData());
+    if (error == QAbstractSocket::ConnectionRefusedError)
+        ForgetSessionsOf(signalingUrl_);
     ReportConnectionFailure();
+}
+
+void JanusVideoRoomClient::ForgetSessionsOf(const std::string& signalingUrl)
+{
+    // Asked to destroy a session it never made, a restarted server only answers with an error.
+    std::erase_if(pastSessions, [&](const auto& session) { return session.second == signalingUrl; });
 }
 
 } // namespace Halvoren

@@ -15,6 +15,8 @@
 #include <QWebSocket>
 #include <nlohmann/json.hpp>
 
+#include "log/Logger.h"
+#include "log/OutageLog.h"
 #include "room/ConnectionParameters.h"
 #include "capture/StreamSettings.h"
 
@@ -205,6 +207,9 @@ public:
     void RemoveParticipant(const std::string& participantId);
     void NotifyParticipantListChange();
     void UpdateParticipants(const json& data);
+    // The streams of the previous socket connection whose IDs the room's participant list no longer
+    // holds are removed, as any participant's who leaves.
+    void RemoveStreamsNotListedAgain(const std::set<std::string>& listedStreamIds);
     std::string GetRemoteParticipantIDForHandleID(uint64_t handleId);
     std::string GetIncomingStreamIDForParticipantID(const std::string& participantId);
     std::string GetIncomingStreamIDForHandleID(uint64_t handleId);
@@ -219,6 +224,9 @@ public:
     void KickFromRoom(const std::string& participant);
     void MuteParticipant(const std::string& participant);
     void MuteAll();
+
+    // No attempt to reach the media server has been answered since one failed.
+    bool ServerUnreachable() const;
 
     std::string GetRecordingID() const { return recordingId_; }
     uint64_t GetSessionID() const { return sessionId_; }
@@ -276,6 +284,10 @@ private:
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);
     void ReportConnectionFailure();
+    // Counts an attempt to reach the media server that failed before the socket connected.
+    void CountFailedAttempt();
+    // The level of a line about one attempt to reach the media server: debug while it is gone.
+    Logger::Level AttemptLevel(Logger::Level usual) const;
 
     std::weak_ptr<VideoRoomConnection> owner_;
     bool subscriptionsEnabled_;
@@ -288,6 +300,12 @@ private:
     std::string userId_;
     std::string primaryStreamId_;
     std::string primaryStreamName_;
+    // The signalling URL of this socket connection: names the server its sessions live on.
+    std::string signalingUrl_;
+    std::shared_ptr<OutageLog> serverOutage_;
+    // The socket opened last has connected; an attempt that failed before that has been counted.
+    bool socketConnected_ = false;
+    bool attemptFailureCounted_ = false;
     uint64_t sessionId_ = 0;
     // Counts socket connections, so that work scheduled for one can tell it is out of date.
     uint64_t webSocketConnections_ = 0;
@@ -310,6 +328,9 @@ private:
     bool participantCheckEnabled_ = false;
     std::recursive_mutex participantsMutex_;
     std::map<std::string, std::shared_ptr<RemoteParticipant>> remoteParticipants_;
+    // The remote participants of earlier socket connections, their stream IDs by participant ID, until
+    // the room's participant list says who is still there. Qt main thread only.
+    std::map<std::string, std::string> earlierStreams_;
     std::set<std::string> pendingSubscriptions_;
     std::map<std::string, std::chrono::steady_clock::time_point> pendingSubscriptionTimes_;
     std::mutex outgoingStreamsMutex_;
@@ -321,7 +342,11 @@ private:
     size_t loggedAttendeeCount_ = 0;
     size_t loggedParticipantCount_ = 0;
 
-    static inline std::set<uint64_t> pastSessionIDs;
+    // Sessions of this process that may outlive their connection, with the signalling URL of the
+    // server that made each: destroyed over a later connection to that server only.
+    static inline std::map<uint64_t, std::string> pastSessions;
+    // Nothing listened at the server's address: it was stopped, and its sessions ended with it.
+    static void ForgetSessionsOf(const std::string& signalingUrl);
     // Sessions in use by a client that still exists; never destroyed on another client's behalf.
     static inline std::set<uint64_t> liveSessionIDs;
 };

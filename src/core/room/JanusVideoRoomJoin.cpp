@@ -97,19 +97,20 @@ bool JanusVideoRoomClient::HandleCreateSessionResponse(const json& message)
     if (!IsSuccessWithNumericId(message))
         return UnexpectedContent("HandleCreateSessionResponse");
     LOG(Logger::Debug, kCategory, "Janus session created");
-    // Sessions left behind by earlier connections are ended here; a session another live client
-    // of this process still uses is left alone (and ended once that client is gone).
-    std::set<uint64_t> kept;
-    for (const uint64_t id : std::set<uint64_t>(pastSessionIDs)) {
-        if (id != sessionId_ && liveSessionIDs.count(id))
-            kept.insert(id);
+    // Sessions left behind by earlier connections to this server are ended here; a session another
+    // live client of this process still uses is left alone (and ended once that client is gone), and
+    // so is one of another server, which this one does not know.
+    std::map<uint64_t, std::string> kept;
+    for (const auto& [id, server] : std::map<uint64_t, std::string>(pastSessions)) {
+        if (server != signalingUrl_ || (id != sessionId_ && liveSessionIDs.count(id)))
+            kept.emplace(id, server);
         else
             DestroySession(id);
     }
-    pastSessionIDs = std::move(kept);
+    pastSessions = std::move(kept);
     liveSessionIDs.erase(sessionId_);
     sessionId_ = U64(message.at("data").at("id"));
-    pastSessionIDs.insert(sessionId_);
+    pastSessions.emplace(sessionId_, signalingUrl_);
     liveSessionIDs.insert(sessionId_);
     StartKeepAlive();
     StartParticipantCheck();
@@ -208,19 +209,25 @@ bool JanusVideoRoomClient::HandleParticipantListResponse(const json& message)
     if (!IsString(message, "janus", "success") || !Member(data, "participants").is_array())
         return UnexpectedContent("HandleParticipantListResponse");
     LOG(Logger::Debug, kCategory, "Received participant list");
+    std::vector<Participant> listed;
     std::set<std::string> publisherIds;
     for (const json& element : data.at("participants")) {
-        Participant participant(element, true);
-        publisherIds.insert(participant.id);
-        AddOrUpdateParticipant(participant);
+        listed.emplace_back(element, true);
+        publisherIds.insert(listed.back().id);
     }
     if (Member(data, "attendees").is_array()) {
         for (const json& element : data.at("attendees")) {
             Participant participant(element, false);
             if (!publisherIds.count(participant.id))
-                AddOrUpdateParticipant(participant);
+                listed.push_back(std::move(participant));
         }
     }
+    std::set<std::string> listedStreamIds;
+    for (const auto& participant : listed)
+        listedStreamIds.insert(participant.streamId);
+    RemoveStreamsNotListedAgain(listedStreamIds);
+    for (const auto& participant : listed)
+        AddOrUpdateParticipant(participant);
     const std::string displayName =
         JoinDisplayName(primaryStreamId_, StreamIdentifier(primaryStreamId_, true).type);
     LOG(Logger::Debug, kCategory, "Joining room as publisher for primary outgoing stream");

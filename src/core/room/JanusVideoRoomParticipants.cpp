@@ -1,4 +1,6 @@
 // Participants and subscriptions of the signalling client.
+#include <utility>
+
 #include <QTimer>
 
 #include "log/Logger.h"
@@ -109,6 +111,30 @@ void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
     NotifyParticipantListChange();
 }
 
+void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::string>& listedStreamIds)
+{
+    // Their peer connections went with the old connection; what the room still shows of them goes
+    // the way of any participant's who leaves.
+    bool removed = false;
+    for (const auto& [participantId, streamId] : std::exchange(earlierStreams_, {})) {
+        if (listedStreamIds.count(streamId))
+            continue;
+        LOG(Logger::Debug, kCategory, "Participant left room while disconnected: %s (%s)", participantId.c_str(),
+            streamId.c_str());
+        {
+            std::lock_guard lock(participantsMutex_);
+            if (!remoteParticipants_.count(participantId))
+                RemovePendingSubscription(participantId, nullptr);
+        }
+        if (!streamId.empty())
+            if (auto connection = owner_.lock())
+                connection->RemoveStream(streamId);
+        removed = true;
+    }
+    if (removed)
+        NotifyParticipantListChange();
+}
+
 void JanusVideoRoomClient::NotifyParticipantListChange()
 {
     std::lock_guard lock(participantsMutex_);
@@ -194,6 +220,10 @@ bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& mess
         if (auto connection = owner_.lock())
             connection->RecordingAgentPresenceChanged(agentPresent);
     }
+    std::set<std::string> listedStreamIds;
+    for (const auto& [id, participant] : fresh)
+        listedStreamIds.insert(participant.streamId);
+    RemoveStreamsNotListedAgain(listedStreamIds);
     std::vector<std::string> departed;
     {
         std::lock_guard lock(participantsMutex_);

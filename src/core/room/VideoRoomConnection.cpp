@@ -165,9 +165,15 @@ void VideoRoomConnection::OnRoomDoesNotExist()
         roomDelegate->RoomDoesNotExist();
 }
 
+Logger::Level VideoRoomConnection::AttemptLevel(Logger::Level usual) const
+{
+    // Each attempt while the media server is gone ends here; the client's outage log tells of them.
+    return signalingClient_ && signalingClient_->ServerUnreachable() ? Logger::Debug : usual;
+}
+
 void VideoRoomConnection::OnConnectionFailed()
 {
-    LOG(Logger::Error, kCategory, "Connection failed");
+    LOG(AttemptLevel(Logger::Error), kCategory, "Connection failed");
     if (status_ == Failed)
         return;
     status_ = Failed;
@@ -178,7 +184,7 @@ void VideoRoomConnection::OnConnectionFailed()
 
 void VideoRoomConnection::OnWebSocketClosed()
 {
-    LOG(Logger::Warning, kCategory, "Room WebSocket closed");
+    LOG(AttemptLevel(Logger::Warning), kCategory, "Room WebSocket closed");
     if (signalingClient_)
         signalingClient_->CloseConnection();
     status_ = Connected;

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include "log/Logger.h"
 #include "room/ConnectionParameters.h"
 #include "room/ICEServerSettings.h"
 #include "room/RoomStreams.h"
@@ -114,6 +115,8 @@ public:
 
 private:
     void ConnectionStatusChanged(ConnectionStatus newStatus);
+    // The level of a line about one attempt to reach the media server: debug while it is gone.
+    Logger::Level AttemptLevel(Logger::Level usual) const;
     // Runs work for the signalling client on this object's thread, if the connection still lives.
     void PostToOwnerThread(std::function<void(VideoRoomConnection&)> work);
 

@@ -9,7 +9,12 @@
 #include <atomic>
 #include <thread>
 
+#include "core/room/FakeRoomDelegate.h"
+#include "core/room/RoomTestSupport.h"
+#include "room/IncomingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "support/AudioTone.h"
+#include "support/GeneratedCapture.h"
 #include "support/JanusSuite.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/RoomClientCommand.h"
@@ -201,6 +206,88 @@ TEST_F(TwoClientRoomTest, EachHearsAndSeesTheOtherThroughItsOwnSwitches)
         return metadata != "none";
     }, 30000));
     EXPECT_EQ(metadata, "30.000000 Synthetic Camera 2");
+}
+
+// Janus restarts while one of two participants leaves. A third, this process's room, comes back with
+// the server: the one who left is gone from it as any participant who leaves (stream, room), the one
+// who came back is received again, and the sessions the restart ended are not asked for on the new
+// server. (A stock Janus knows participants by numbers it draws anew at every join, so the one who came
+// back is found by her name.)
+TEST_F(TwoClientRoomTest, AfterAJanusRestartWhoDidNotComeBackIsGoneAndWhoDidIsReceivedAgain)
+{
+    Participant carol("carol", "Carol", 440);
+    Participant dave("dave", "Dave", 660);
+    ASSERT_TRUE(carol.Ready() && dave.Ready()) << Pulse::Pactl("list short modules");
+    carol.Join(server->Url(), "4502");
+    ASSERT_EQ(carol.Send("joined"), "ok");
+    dave.Join(server->Url(), "4502");
+    ASSERT_EQ(dave.Send("joined"), "ok");
+
+    DebugLog log;
+    RoomMediaServices services;
+    auto room = std::make_shared<FakeRoomDelegate>("4502", "erin", "5a1c0e7e-1d2b-4c3d-9e4f-erin|erin");
+    VideoRoom::Instance()->Init(room);
+    ServerConnectionParameters serverParameters;
+    serverParameters.signalingUrl = server->Url();
+    serverParameters.serverKind = 3;
+    GenericJanusVideoRoomParameters parameters;
+    parameters.roomId = "4502";
+    VideoRoom::Instance()->StartConnection(room, serverParameters, parameters, false, SubscriptionOptions());
+    const auto incoming = VideoRoom::Instance()->GetIncomingStreamManager();
+    // The stream the room lists under that name, once its pictures arrive; empty while there is none.
+    const auto receivedStreamOf = [&](const std::string& name) -> std::string {
+        for (const auto& streamId : room->LastParticipantList()) {
+            if (VideoRoom::Instance()->GetIncomingStreamDisplayName(streamId) != name)
+                continue;
+            auto stream = incoming->GetIncomingMediaStream(streamId);
+            if (!stream || stream->GetVideoTracks().empty())
+                return {};
+            MediaCounter counter;
+            auto track = stream->GetVideoTracks().front();
+            track->AddOrUpdateSink(&counter, RTC::VideoSinkWants());
+            const bool frames = WaitFor([&] { return counter.Frames() >= 3; }, 2000);
+            track->RemoveSink(&counter);
+            return frames ? streamId : std::string();
+        }
+        return {};
+    };
+    std::string carolBefore, daveBefore;
+    ASSERT_TRUE(WaitFor([&] {
+        carolBefore = receivedStreamOf("carol");
+        daveBefore = receivedStreamOf("dave");
+        return !carolBefore.empty() && !daveBefore.empty();
+    }, 30000)) << log.Text();
+    // Janus's own word for a session it never made, in its log.
+    const auto unknownSessions = [&] {
+        const std::string text = server->LogText();
+        size_t count = 0;
+        for (size_t at = text.find("find any session"); at != std::string::npos; at = text.find("find any session", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t unknownBefore = unknownSessions();
+
+    server->Kill();
+    dave.Send("quit");
+    ASSERT_TRUE(dave.process.waitForFinished(30000));
+    // The room tried the server while it was gone, and so did carol's, which retries as often.
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("WebSocket failed: error=0 "); }, 10000)) << log.Text();
+    QTest::qWait(1500);
+    ASSERT_TRUE(server->Start()) << server->LogText();
+
+    std::string carolAfter;
+    EXPECT_TRUE(WaitFor([&] { return !(carolAfter = receivedStreamOf("carol")).empty(); }, 40000)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return room->Count("RemoveStream:" + daveBefore) == 1; })) << log.Text();
+    EXPECT_EQ(incoming->GetIncomingMediaStream(daveBefore), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return room->LastParticipantList() == std::vector<std::string>{carolAfter}; }));
+    // Her stream of before the restart has gone the same way unless it is the one received again.
+    if (carolBefore != carolAfter) {
+        EXPECT_EQ(room->Count("RemoveStream:" + carolBefore), 1);
+        EXPECT_EQ(incoming->GetIncomingMediaStream(carolBefore), nullptr);
+    }
+    EXPECT_EQ(unknownSessions(), unknownBefore) << server->LogText();
+    EXPECT_FALSE(log.Contains("Janus error: 458"));
+    VideoRoom::Instance()->Terminate();
 }
 
 } // namespace

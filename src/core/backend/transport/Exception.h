@@ -5,6 +5,7 @@
 #include <QException>
 #include <QNetworkReply>
 
+#include "backend/transport/HttpHelpers.h"
 #include "backend/transport/Response.h"
 
 namespace Halvoren::HTTP {
@@ -25,6 +26,8 @@ public:
     int GetHttpStatusCode() const { return status_; }
     HttpStatusCode GetParsedHttpStatusCode() const;
     QNetworkReply::NetworkError GetError() const { return error_; }
+    // The server never answered; the service's outage log tells of it (OutageLog.h).
+    bool Unanswered() const { return IsUnanswered(status_, error_); }
     std::string GetCode() const { return code_; }
     std::string GetDescription() const { return description_; }
 

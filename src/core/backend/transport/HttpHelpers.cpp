@@ -6,6 +6,12 @@
 
 namespace Halvoren::HTTP {
 
+std::string ServerOf(const QUrl& url)
+{
+    const int defaultPort = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("wss") ? 443 : 80;
+    return url.host().toStdString() + ":" + std::to_string(url.port(defaultPort));
+}
+
 HttpStatusCode ParseHttpStatusCode(int status)
 {
     // Informational and redirect statuses count as success: a manager that does not follow

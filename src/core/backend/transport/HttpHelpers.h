@@ -1,9 +1,12 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUrl>
 
 #include "backend/transport/Response.h"
 
@@ -19,6 +22,27 @@ inline constexpr auto kVerbAttribute = static_cast<QNetworkRequest::Attribute>(Q
 inline constexpr auto kTimeoutAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 2);
 
 HttpStatusCode ParseHttpStatusCode(int status);
+// The server never answered: nothing listened, the connection broke or timed out, no such host.
+inline bool IsUnanswered(int status, QNetworkReply::NetworkError error)
+{
+    if (status > 0)
+        return false;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How the log names the server of a URL: its host and port.
+std::string ServerOf(const QUrl& url);
 QByteArray GetHttpVerb(Operation operation);
 QUrlQuery GetUrlQuery(StringMap items);
 StringMap GetUrlQueryItems(QUrlQuery query);

@@ -9,6 +9,7 @@
 #include "backend/transport/Exception.h"
 #include "backend/transport/HttpHelpers.h"
 #include "backend/transport/ResponseAdapter.h"
+#include "log/OutageLog.h"
 
 namespace Halvoren::HTTP {
 
@@ -127,6 +128,12 @@ Response RequestPromise::HandleFinishedReply(QNetworkReply* reply)
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.error = reply->error();
     response.headers = GetHeaderItems(reply);
+    // Whether the server answered at all: while it does not, its outage log speaks for the requests.
+    const auto outage = OutageLog::Of("Service at " + ServerOf(reply->url()));
+    if (response.status > 0)
+        outage->Reached();
+    else if (IsUnanswered(response.status, response.error))
+        outage->AttemptFailed(reply->errorString().toStdString());
     response.body = reply->readAll();
     reply->deleteLater();
     return response;

@@ -1,0 +1,76 @@
+#include "log/OutageLog.h"
+
+#include <atomic>
+#include <map>
+
+namespace Halvoren {
+
+namespace {
+
+const char* kCategory = "Network";
+
+std::atomic<long long> reportIntervalMs {60'000};
+
+long long SecondsSince(OutageLog::Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(OutageLog::Clock::now() - start).count();
+}
+
+} // namespace
+
+std::shared_ptr<OutageLog> OutageLog::Of(const std::string& server)
+{
+    static std::mutex recordsMutex;
+    static std::map<std::string, std::shared_ptr<OutageLog>> records;
+    std::lock_guard lock(recordsMutex);
+    auto& record = records[server];
+    if (!record)
+        record = std::make_shared<OutageLog>(server);
+    return record;
+}
+
+OutageLog::OutageLog(std::string server) : server_(std::move(server)) {}
+
+void OutageLog::SetReportIntervalForTesting(std::chrono::milliseconds interval)
+{
+    reportIntervalMs = interval.count();
+}
+
+void OutageLog::AttemptFailed(const std::string& reason)
+{
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (attempts_++ == 0) {
+        since_ = lastReport_ = now;
+        LOG(Logger::Warning, kCategory, "%s is unreachable: %s", server_.c_str(), reason.c_str());
+        return;
+    }
+    if (now - lastReport_ < std::chrono::milliseconds(reportIntervalMs.load()))
+        return;
+    lastReport_ = now;
+    LOG(Logger::Warning, kCategory, "%s is still unreachable: %d attempts in %lld s, the last: %s", server_.c_str(),
+        attempts_, SecondsSince(since_), reason.c_str());
+}
+
+void OutageLog::Reached()
+{
+    std::lock_guard lock(mutex_);
+    if (attempts_ == 0)
+        return;
+    LOG(Logger::Info, kCategory, "%s is reachable again, after %d failed attempts in %lld s", server_.c_str(),
+        attempts_, SecondsSince(since_));
+    attempts_ = 0;
+}
+
+bool OutageLog::Unreachable() const
+{
+    std::lock_guard lock(mutex_);
+    return attempts_ > 0;
+}
+
+Logger::Level OutageLog::AttemptLevel(Logger::Level usual) const
+{
+    return Unreachable() ? Logger::Debug : usual;
+}
+
+} // namespace Halvoren

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "log/Logger.h"
+
+namespace Halvoren {
+
+// What the log says of a server that the clients of this process keep trying to reach while it is
+// gone: one line when an attempt first fails, then one a minute with the count of attempts, and one
+// when it answers again. In between, the lines of each attempt go at debug level: the clients retry
+// every few hundred milliseconds for as long as the outage lasts, and the log files are kept for days.
+// Every channel to one server (its WebSockets, its HTTP requests) shares the server's record.
+// Threads: any; mutex guards the record.
+class OutageLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The record of the server named, made at its first use and kept for the process's life. The
+    // name is what the lines call it, so it carries no credential.
+    static std::shared_ptr<OutageLog> Of(const std::string& server);
+
+    explicit OutageLog(std::string server);
+
+    // An attempt to reach the server got no answer, for the reason given.
+    void AttemptFailed(const std::string& reason);
+    // The server answered: the end of the outage, if one was going on.
+    void Reached();
+    bool Unreachable() const;
+    // The level of a line about one attempt: the usual one unless the server is known to be gone.
+    Logger::Level AttemptLevel(Logger::Level usual) const;
+
+    // A minute, unless a test shortens it.
+    static void SetReportIntervalForTesting(std::chrono::milliseconds interval);
+
+private:
+    const std::string server_;
+    mutable std::mutex mutex_;
+    int attempts_ = 0;
+    Clock::time_point since_;
+    Clock::time_point lastReport_;
+};
+
+} // namespace Halvoren
