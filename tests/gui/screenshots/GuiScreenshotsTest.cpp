@@ -86,7 +86,10 @@ QImage Shoot(const QString& document, const QSize& size, const QString& name)
         });
     });
     const int settled = bars.frames + 5;
-    EXPECT_TRUE(WaitFor([&] { return bars.frames >= settled; }));
+    EXPECT_TRUE(WaitFor([&] {
+        window.RequestFrame();
+        return bars.frames >= settled;
+    }));
     const QImage image = Halvoren::Test::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), size));
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));

@@ -348,5 +348,15 @@ void VideoFrameController::ConversionLoop()
             VideoUtils::ExportStillImageFromVideoFrameBuffer(fileName, frame);
         }
         processedQueue_.enqueue({FrameToRender(frame), GetBitDepth(frame->GetFormat()), frame->colorCharacteristics});
+        // The destructor joins this thread before the object goes, and Qt drops what is still posted then.
+        if (!frameAnnounced_.exchange(true))
+            QMetaObject::invokeMethod(this, &VideoFrameController::AnnounceProcessedFrame, Qt::QueuedConnection);
     }
+}
+
+void VideoFrameController::AnnounceProcessedFrame()
+{
+    frameAnnounced_ = false;
+    if (renderer_)
+        renderer_->RequestFrame();
 }

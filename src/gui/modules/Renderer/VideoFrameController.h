@@ -29,9 +29,11 @@ class VulkanRenderHost;
 // thread of the item's own, which converts their colour on the CPU when the window cannot show it, and
 // then to the item's Vulkan renderer, which draws them beneath the window's QML.
 // Threads: the GUI thread calls everything public. The conversion thread pops the input queue, converts
-// and pushes the processed queue; it alone uses the transformer and the conversion caches. windowMutex_
+// and pushes the processed queue, then tells the GUI thread (queued, once until it is heard), where the
+// window is asked for a frame; it alone uses the transformer and the conversion caches. windowMutex_
 // guards window_, hooks_ and exportFileName_ (the conversion thread queries the window's fixed format
-// tables under it); hasRenderer_, running_ and exportNextFrame_ are atomics. Each queue has its own lock.
+// tables under it); hasRenderer_, running_, exportNextFrame_ and frameAnnounced_ are atomics. Each queue
+// has its own lock.
 class VideoFrameController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -150,6 +152,8 @@ private Q_SLOTS:
 
 private:
     void ConversionLoop();
+    // GUI thread: a converted frame waits; the window draws it in its next frame.
+    void AnnounceProcessedFrame();
     std::shared_ptr<Halvoren::VideoFrameBuffer> FrameToRender(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     void HandleHooksDestroyed();
 
@@ -186,5 +190,6 @@ private:
     bool toneMappingEnabled_ = true;
     int zOrder_ = 0;
     std::atomic<bool> exportNextFrame_{false};
+    std::atomic<bool> frameAnnounced_{false};
     std::string exportFileName_ = "VideoFrame";
 };

@@ -134,6 +134,12 @@ void VideoFrameVulkanRenderer::RequestRenderPassRecording(int index)
         window->RequestRenderPassRecording(one ? index : -1);
 }
 
+void VideoFrameVulkanRenderer::RequestFrame()
+{
+    if (VulkanRenderHost* window = GetWindow())
+        window->RequestFrame();
+}
+
 void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
 {
     VulkanRenderHost* window = GetWindow();
@@ -153,6 +159,9 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
             sinceWindow_.elapsed());
     currentFrame_ = info->frame;
     frameShownPending_ = true;
+    // One frame a window frame: the ones still queued want the next.
+    if (controller_->GetProcessedFrameCount() > 0)
+        RequestFrame();
     if (window) {
         WindowRenderSettings settings;
         settings.bitDepth = info->bitDepth;

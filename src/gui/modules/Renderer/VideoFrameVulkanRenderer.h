@@ -64,6 +64,8 @@ public:
     // Marks image index (every image when negative or out of range) stale and asks the window to
     // re-record it.
     void RequestRenderPassRecording(int index);
+    // Asks the window for a frame: the view has a converted frame waiting.
+    void RequestFrame();
     void DestroyPipeline();
     void DestroyEverything();
 

@@ -47,6 +47,8 @@ VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::sha
     setVisible(false);
     connect(renderControl_.get(), &QQuickRenderControl::sceneChanged, this, &VulkanQmlOffscreenRenderer::OnSceneChanged,
             Qt::DirectConnection);
+    connect(renderControl_.get(), &QQuickRenderControl::renderRequested, this, &VulkanQmlOffscreenRenderer::OnSceneChanged,
+            Qt::DirectConnection);
     setVulkanInstance(VulkanContext::GetContext(0)->GetInstance());
     setColor(Qt::transparent);
     QSurfaceFormat surfaceFormat = format();
@@ -165,6 +167,9 @@ void VulkanQmlOffscreenRenderer::RequestRenderPassRecording(int imageIndex)
 void VulkanQmlOffscreenRenderer::OnSceneChanged()
 {
     pendingSceneRenders_ = std::min(pendingSceneRenders_ + 1, kMaxPendingSceneRenders);
+    // The window draws only when asked: a changed scene is shown by its next frame.
+    if (host_)
+        host_->RequestFrame();
 }
 
 void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()
@@ -281,6 +286,9 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
     }
     if (recreated)
         UpdateGuiTextureDescriptorSets();
+    // Not rendered this frame (the scene is still being sized to the window): the next frame does.
+    if (pendingSceneRenders_ > 0)
+        host_->RequestFrame();
 }
 
 bool VulkanQmlOffscreenRenderer::CreatePipeline()

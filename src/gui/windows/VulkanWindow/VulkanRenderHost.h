@@ -100,6 +100,9 @@ public:
     virtual void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) = 0;
     // Re-record the image's command buffers before its next use; -1 for every image. Out of range: ignored.
     virtual void RequestRenderPassRecording(int imageIndex) = 0;
+    // Something new is to be shown (a converted frame, frames still queued): the host draws a frame
+    // soon. A host that draws on a schedule of its own (tests) may ignore it.
+    virtual void RequestFrame() {}
     // The dependencies the host's pass is made with (CreateColourRenderPass of the surface format): a pass
     // made alike is compatible with every pass of the host, so its video pipelines can be built ahead on a
     // pass of their own, off the host's thread. None: only the host's current pass will do.

@@ -4,6 +4,8 @@
 #include <QPlatformSurfaceEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QThread>
 #include <QVulkanFunctions>
 #include <cmath>
@@ -30,6 +32,10 @@ uint64_t PackFormat(VkSurfaceFormatKHR format)
     return uint64_t(uint32_t(format.format)) | (uint64_t(uint32_t(format.colorSpace)) << 32);
 }
 
+// How often a window says how many images it presented (debug level): the figure tests and benchmarks
+// of other processes read.
+constexpr int kPresentLogIntervalMs = 2000;
+
 // The render pass waits for the frame's uploads wherever a draw may read them.
 constexpr VkPipelineStageFlags kDrawStages = VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT
     | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -55,6 +61,17 @@ VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
     submittedFrameCheck_.setInterval(1);
     submittedFrameCheck_.setTimerType(Qt::PreciseTimer);
     connect(&submittedFrameCheck_, &QTimer::timeout, this, [this] { PresentSubmittedFrame(false); });
+    continuousFrames_ = qEnvironmentVariableIntValue("HALVOREN_CONTINUOUS_FRAMES") == 1;
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        // A frame still drawing presents first, and its present starts the next one.
+        if (!submittedImage_)
+            Render();
+    });
+    presentLog_.setInterval(kPresentLogIntervalMs);
+    connect(&presentLog_, &QTimer::timeout, this, &VulkanWindow::LogPresents);
+    presentLog_.start();
     setVulkanInstance(context_->GetInstance());
     setSurfaceType(QSurface::VulkanSurface);
     QSurfaceFormat surfaceFormat = format();
@@ -93,7 +110,58 @@ bool VulkanWindow::IsOnOwnThread(const char* function) const
 void VulkanWindow::RequestUpdate(const char* function, int line)
 {
     LOG(Logger::Debug, "Render", "%s (%d): requesting update", function, line);
-    requestUpdate();
+    frameWanted_ = true;
+    ScheduleFrame();
+}
+
+void VulkanWindow::RequestFrame()
+{
+    if (QThread::currentThread() != thread()) {
+        if (!frameRequestQueued_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] {
+                frameRequestQueued_ = false;
+                RequestFrame();
+            }, Qt::QueuedConnection);
+        return;
+    }
+    frameWanted_ = true;
+    ScheduleFrame();
+}
+
+void VulkanWindow::ScheduleFrame()
+{
+    // Inside a frame, or with one drawing, the frame's end or its present schedules the next.
+    if (!frameWanted_ || inFrame_ || submittedImage_)
+        return;
+    if (continuousFrames_) {
+        requestUpdate();
+        return;
+    }
+    if (frameTimer_.isActive())
+        return;
+    using namespace std::chrono;
+    const nanoseconds left = GetFrameInterval() - (steady_clock::now() - lastFrameStart_);
+    // Rounded up: a frame never starts before its refresh is over.
+    frameTimer_.start(int(std::max<int64_t>(0, duration_cast<milliseconds>(left + milliseconds(1) - nanoseconds(1)).count())));
+}
+
+std::chrono::nanoseconds VulkanWindow::FrameIntervalFor(qreal refreshRate)
+{
+    const qreal rate = std::isfinite(refreshRate) && refreshRate > 0 ? refreshRate : 60.0;
+    return std::chrono::nanoseconds(int64_t(std::llround(1e9 / rate)));
+}
+
+std::chrono::nanoseconds VulkanWindow::GetFrameInterval() const
+{
+    return FrameIntervalFor(screen() ? screen()->refreshRate() : 0.0);
+}
+
+void VulkanWindow::LogPresents()
+{
+    const uint64_t presents = presents_.load();
+    if (presents == std::exchange(loggedPresents_, presents))
+        return;
+    LOG(Logger::Debug, "Render", "Window presents (%s): %llu", qPrintable(title()), static_cast<unsigned long long>(presents));
 }
 
 std::shared_ptr<Device> VulkanWindow::GetDevice()
@@ -168,7 +236,7 @@ void VulkanWindow::OnDeviceReset()
     graphicsQueue_ = transferQueue_ = VK_NULL_HANDLE;
     Init();
     InitQml();
-    requestUpdate();
+    RequestFrame();
 }
 
 std::weak_ptr<QQuickItem> VulkanWindow::GetRootItem() const
@@ -216,6 +284,19 @@ void VulkanWindow::Render()
 {
     IsOnOwnThread("Render");
     PresentSubmittedFrame(true);
+    // What was asked for until now is drawn by this frame; what is asked during it comes after it.
+    frameWanted_ = false;
+    frameTimer_.stop();
+    lastFrameStart_ = std::chrono::steady_clock::now();
+    {
+        const QScopedValueRollback<bool> inFrame(inFrame_, true);
+        RenderFrame();
+    }
+    ScheduleFrame();
+}
+
+void VulkanWindow::RenderFrame()
+{
     if (!initialised_) {
         if (isExposed())
             RequestUpdate("Render", __LINE__);
@@ -419,9 +500,19 @@ void VulkanWindow::PresentSubmittedFrame(bool wait)
             return;
     }
     vulkanInstance()->presentQueued(this);
+    if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+        ++presents_;
     if (!std::exchange(scenePresented_, true))
         OnFirstScenePresented();
-    requestUpdate();
+    // One-shot uploads of other images are still queued: their images come up in the next frames.
+    bool uploadsQueued = false;
+    for (size_t i = 0; i < imageLocks_.size() && !uploadsQueued; ++i) {
+        std::lock_guard lock(*imageLocks_[i]);
+        uploadsQueued = !extraTransferBuffers_[i].empty();
+    }
+    if (continuousFrames_ || uploadsQueued)
+        frameWanted_ = true;
+    ScheduleFrame();
 }
 
 void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
@@ -717,7 +808,11 @@ void VulkanWindow::RequestRenderPassRecording(int imageIndex)
         reRecord_[size_t(imageIndex)] = true;
     } else {
         LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, imageCount_);
+        return;
     }
+    // Asked during a frame, the frame records it itself; the other images follow when they come up.
+    if (!inFrame_)
+        RequestFrame();
 }
 
 void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)
@@ -726,8 +821,11 @@ void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer,
         LOG(Logger::Warning, "Render", "Transfer for image %u of %zu dropped", imageIndex, imageLocks_.size());
         return;
     }
-    std::lock_guard lock(*imageLocks_[imageIndex]);
-    extraTransferBuffers_[imageIndex].push_back(commandBuffer);
+    {
+        std::lock_guard lock(*imageLocks_[imageIndex]);
+        extraTransferBuffers_[imageIndex].push_back(commandBuffer);
+    }
+    RequestFrame();
 }
 
 VkSurfaceFormatKHR VulkanWindow::GetSurfaceFormat() const
@@ -924,6 +1022,8 @@ bool VulkanWindow::event(QEvent* event)
         }
         break;
     case QEvent::Resize:
+        RequestFrame();
+        break;
     case QEvent::UpdateRequest:
         Render();
         break;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,8 +36,18 @@ private:
 };
 
 // The base of every window that shows video: its own swap chain and pass, hooks in which video renderers
-// record (VulkanRenderHost), and its QML scene rendered offscreen and composited last. Renders
-// continuously on the GUI thread while exposed and once its QML is ready; a lost device rebuilds it.
+// record (VulkanRenderHost), and its QML scene rendered offscreen and composited last; a lost device
+// rebuilds it.
+// Frame loop: the window draws a frame only when something asks (RequestFrame: a view's new converted
+// frame or frames still queued, a scene change, a resize or exposure, a re-recording or upload, a frame
+// that failed), while exposed and once its QML is ready. Requests made before a frame starts coalesce
+// into it, and a frame starts no sooner than one refresh of the window's screen after the last one
+// (QScreen::refreshRate, 60 Hz when unknown). That is the display's pace without relying on the
+// present to block: a software driver's does not, and a loop drawing after every present then drew
+// every image of an unchanged window again, at more than the screen's rate. A window with nothing new
+// presents nothing and keeps its last image on screen.
+// Threads: GUI thread, except RequestFrame and AddToTransferQueueBeforeRender (any thread; a request
+// from another thread reaches the GUI thread queued, once until it arrives).
 class VulkanWindow : public Halvoren::VideoFrameMetadataProvidingWindow, public VulkanRenderHost {
     Q_OBJECT
 
@@ -57,6 +68,7 @@ public:
     std::shared_ptr<VulkanQmlOffscreenRenderer> GetOffscreenRenderer() const { return offscreenRenderer_; }
 
     void Init();
+    // Draws and submits a frame now; the loop presents it once drawn. RequestFrame is the paced way.
     void Render();
     void SetTransparent(bool transparent);
 
@@ -79,7 +91,15 @@ public:
     Halvoren::Render::VideoFrameFormat GetBestFrameFormat(const Halvoren::VideoColorCharacteristics& colour) const override;
     void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) override;
     void RequestRenderPassRecording(int imageIndex) override;
+    void RequestFrame() override;
     std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const override;
+
+    // Images this window has put on screen (tests, benchmarks; logged every few seconds at debug level).
+    uint64_t GetPresentCount() const { return presents_.load(); }
+    // The shortest time between two frames: one refresh of the window's screen.
+    std::chrono::nanoseconds GetFrameInterval() const;
+    // One refresh at a screen's rate; 60 Hz for an unknown (zero, negative, not finite) rate.
+    static std::chrono::nanoseconds FrameIntervalFor(qreal refreshRate);
 
     std::shared_ptr<Halvoren::Render::VulkanContext> GetContext() const { return context_; }
     // A non-finite or non-positive value is refused (logged); the setting keeps its value.
@@ -135,7 +155,13 @@ private:
         VkSemaphore transferFinished = VK_NULL_HANDLE;
     };
 
+    // The frame's steps, from the swap-chain check to the submission.
+    void RenderFrame();
+    // Asks for a frame, logged at debug level with where (a frame that failed, an exposure, a scene made).
     void RequestUpdate(const char* function, int line);
+    // Starts the timer of the next frame when one is wanted and none is drawing, at the frame pace.
+    void ScheduleFrame();
+    void LogPresents();
     // Presents the frame submitted last once its drawing has finished, then asks for the next frame.
     // Waits for the drawing unless told not to; without waiting, an unfinished frame is left pending.
     void PresentSubmittedFrame(bool wait);
@@ -185,6 +211,19 @@ private:
     // the event loop (and every signalling reply behind it) for the whole drawing.
     std::optional<uint32_t> submittedImage_;
     QTimer submittedFrameCheck_;
+    // The frame loop: a frame is wanted, the timer that starts it, and when the last one started.
+    bool frameWanted_ = false;
+    bool inFrame_ = false;
+    QTimer frameTimer_;
+    std::chrono::steady_clock::time_point lastFrameStart_;
+    // A request from another thread is on its way to the GUI thread.
+    std::atomic<bool> frameRequestQueued_{false};
+    // The loop before pacing, drawing again after every present (HALVOREN_CONTINUOUS_FRAMES=1): only
+    // the frame-loop benchmark sets it, to compare the two in one run.
+    bool continuousFrames_ = false;
+    std::atomic<uint64_t> presents_{0};
+    QTimer presentLog_;
+    uint64_t loggedPresents_ = 0;
     std::vector<std::unique_ptr<std::mutex>> imageLocks_;
     std::vector<std::vector<VkCommandBuffer>> extraTransferBuffers_;
     std::optional<Halvoren::HDRMetadata> appliedHDRMetadata_;

@@ -129,9 +129,12 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         view->SetVulkanWindow(&window, true);
         EXPECT_TRUE(view->IsToneMappingEnabled()); // no HDR reference rendering here
         view->SetCurrentFrame(frame);
-        // Two frames drawn with the picture give the renderer its first rate.
+        // Two frames drawn with the picture give the renderer its first rate (the window draws when asked).
         const VideoFrameVulkanRenderer* renderer = view->GetRenderer();
-        ASSERT_TRUE(WaitFor([&] { return renderer->GetRenderPassRate().time != 0; }));
+        ASSERT_TRUE(WaitFor([&] {
+            window.RequestFrame();
+            return renderer->GetRenderPassRate().time != 0;
+        }));
         EXPECT_TRUE(renderer->IsPipelineCreated());
         EXPECT_EQ(renderer->GetSettingsType(), Render::kRenderSettingsYUV16);
         QImage image;

@@ -76,11 +76,14 @@ protected:
             ADD_FAILURE() << message;
     }
     int Frames() const { return int(recorder->calls.filter(QRegularExpression("^WillRender")).size()); }
-    // Waits for n more frames.
+    // Asks for frames until n more were drawn (a window draws only when asked).
     bool RunFrames(int n)
     {
         const int target = Frames() + n;
-        return WaitFor([&] { return Frames() >= target; });
+        return WaitFor([&] {
+            window->RequestFrame();
+            return Frames() >= target;
+        });
     }
 
     std::shared_ptr<Render::VulkanContext> context;
