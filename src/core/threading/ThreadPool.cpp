@@ -48,6 +48,27 @@ void ThreadPool::Enqueue(const std::shared_ptr<Task>& task)
     condition_.notify_one();
 }
 
+void ThreadPool::EnqueueBatch(const std::vector<std::shared_ptr<Task>>& tasks, size_t count)
+{
+    count = std::min(count, tasks.size());
+    for (size_t i = 0; i < count; ++i) {
+        std::lock_guard taskLock(tasks[i]->mutex);
+        tasks[i]->done = false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < count; ++i)
+            Push(tasks[i]);
+    }
+    // One wake-up call for all when every worker is wanted.
+    if (count >= workers_.size()) {
+        condition_.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        condition_.notify_one();
+}
+
 void ThreadPool::Push(std::shared_ptr<Task> task)
 {
     if (queued_ == ring_.size()) {

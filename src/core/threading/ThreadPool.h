@@ -35,6 +35,10 @@ public:
     // Queues a task record again once its last run is done, so a caller that runs the same work
     // every frame allocates nothing.
     void Enqueue(const std::shared_ptr<Task>& task);
+    // Queues the first `count` records at once, for fork-join work whose caller waits for all of them
+    // before it returns (so it keeps the pool alive meanwhile): one lock, and the workers are woken
+    // after it is released, so that none wakes only to wait for the lock.
+    void EnqueueBatch(const std::vector<std::shared_ptr<Task>>& tasks, size_t count);
     // Joins the workers, then runs every task still queued on the calling thread.
     void Stop();
 

@@ -18,6 +18,8 @@ namespace Halvoren {
 namespace {
 
 constexpr unsigned kTileRows = 128;
+// Below about a VGA picture a tile takes tens of microseconds, no more than a worker's wake-up.
+constexpr size_t kLeastPixelsToShare = 640 * 480;
 constexpr unsigned kZimgVersion = ZIMG_MAKE_API_VERSION(2, 4);
 // Transfers 17 and 64 reach zimg under this code; zimg 3.0 has no such curve, so the gamma-2.6
 // side of a conversion runs as an extra stage of our own.
@@ -808,8 +810,12 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     if (context.copiesToTarget)
         PlacePicture(targetPlanes, targetStrides, context);
 
-    const unsigned taskCount =
-        static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles_.size()));
+    // The calling thread takes tiles too, so one fewer helper than tiles; a small picture is converted
+    // here alone, as waking a worker costs more than its share would.
+    const size_t pixels = size_t(targetIntermediate_.width) * targetIntermediate_.height;
+    const unsigned taskCount = pixels < kLeastPixelsToShare
+        ? 0u
+        : static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles_.size() - 1));
     if (!taskRecords_)
         taskRecords_ = std::make_unique<TaskRecords>();
     auto& records = taskRecords_->records;
@@ -818,8 +824,8 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     for (unsigned i = 0; i < taskCount; ++i) {
         // The capture fits std::function's inline storage: assigning it allocates nothing.
         records[i]->function = [&context, i] { ProcessFrameTask(context, i); };
-        pool->Enqueue(records[i]);
     }
+    pool->EnqueueBatch(records, taskCount);
     // Bars and picture are disjoint samples, so the bars are filled while the tiles run; then this
     // thread takes tiles too instead of only waiting for the workers to wake.
     const bool boxed = targetIntermediate_.width != p.targetWidth || targetIntermediate_.height != p.targetHeight;

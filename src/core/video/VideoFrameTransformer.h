@@ -17,7 +17,8 @@ namespace Halvoren {
 class ThreadPool;
 
 // Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
-// zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread. Callers
+// zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread (a picture
+// under about VGA size on the calling thread alone; the workers are queued in one batch). Callers
 // keep one per stream or device; graphs and buffers are reused while the parameters stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.

@@ -1,6 +1,8 @@
+#include <array>
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -87,4 +89,38 @@ TEST(ThreadPool, OwnerMayDestroyItOnceTheQueuedTaskRan)
         pool.reset();
         producer.join();
     }
+}
+
+// A fork-join caller queues the same records every round, fewer or more than the workers: each round
+// runs every record once, on the workers, and the records come back reusable.
+TEST(ThreadPool, BatchesOfReusedRecordsRunEachRecordOncePerRound)
+{
+    ThreadPool pool(3);
+    std::vector<std::shared_ptr<ThreadPool::Task>> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back(std::make_shared<ThreadPool::Task>());
+    std::array<std::atomic<int>, 5> runs {};
+    std::set<std::thread::id> threads;
+    std::mutex threadsMutex;
+    for (const size_t count : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(0), size_t(9)}) {
+        for (int round = 0; round < 50; ++round) {
+            for (size_t i = 0; i < records.size(); ++i)
+                records[i]->function = [&, i] {
+                    ++runs[i];
+                    std::lock_guard lock(threadsMutex);
+                    threads.insert(std::this_thread::get_id());
+                };
+            pool.EnqueueBatch(records, count);
+            for (size_t i = 0; i < std::min(count, records.size()); ++i)
+                records[i]->Wait();
+        }
+    }
+    // Counts 1, 2, 3, 5 and 9 (capped at the five records) over 50 rounds each.
+    EXPECT_EQ(runs[0], 250);
+    EXPECT_EQ(runs[1], 200);
+    EXPECT_EQ(runs[2], 150);
+    EXPECT_EQ(runs[3], 100);
+    EXPECT_EQ(runs[4], 100);
+    EXPECT_FALSE(threads.count(std::this_thread::get_id()));
+    EXPECT_GE(threads.size(), 2u);
 }
