@@ -68,22 +68,40 @@ Item {
 
         function test_oneWheelNotchScrollsOneStep_data() {
             return [
-                { tag: "down", deltas: [-120], position: 0.025 },
-                { tag: "downThenUp", deltas: [-120, 120], position: 0 },
-                { tag: "sideways", deltas: [0], position: 0.025 },
-                { tag: "upAtTheTop", deltas: [120], position: 0 },
+                { tag: "down", deltas: [-120], positions: [0.025] },
+                { tag: "downThenUp", deltas: [-120, 120], positions: [0.025, 0] },
+                { tag: "twiceDown", deltas: [-120, -120], positions: [0.025, 0.05] },
+                { tag: "upAtTheTop", deltas: [120], positions: [0] },
             ]
         }
         function test_oneWheelNotchScrollsOneStep(data) {
             const f = frame(1024, 400)
             const bar = findChild(f, "landingScrollBar")
             const flick = findChild(f, "landingFlickable")
-            for (const delta of data.deltas) {
-                wheel(flick, 500, 200, delta === 0 ? -120 : 0, delta)
-                tryCompare(bar, "position", data.position, 2000)
+            for (let i = 0; i < data.deltas.length; ++i) {
+                mouseWheel(flick, 500, 200, 0, data.deltas[i])
+                tryCompare(bar, "position", data.positions[i], 2000)
             }
             wait(450)
-            fuzzyCompare(bar.position, data.position, 0.0001)
+            fuzzyCompare(bar.position, data.positions[data.positions.length - 1], 0.0001)
+            // The content follows the bar.
+            verify(data.positions[data.positions.length - 1] === 0 ? flick.contentY === 0 : flick.contentY > 0)
+        }
+
+        // A notch without a vertical part (sideways) counts as one down.
+        function test_aNotchWithoutVerticalDeltaScrollsDown() {
+            const f = frame(1024, 400)
+            const bar = findChild(f, "landingScrollBar")
+            bar.scrollElements({ angleDelta: Qt.point(-120, 0) })
+            tryCompare(bar, "position", 0.025, 2000)
+        }
+
+        function test_theContentCannotBeDraggedPastItsEnds() {
+            const f = frame(1024, 400)
+            const flick = findChild(f, "landingFlickable")
+            compare(flick.boundsBehavior, Flickable.StopAtBounds)
+            mouseDrag(flick, 500, 100, 0, 250)
+            compare(flick.contentY, 0)
         }
 
         function test_interpolateColor_data() {
