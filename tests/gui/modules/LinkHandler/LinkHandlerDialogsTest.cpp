@@ -24,7 +24,8 @@ using namespace Halvoren;
 using Halvoren::Test::WaitFor;
 namespace HT = Halvoren::Test;
 
-namespace {
+// Named: the test programs compile several test files as one unit.
+namespace LinkHandlerDialogsTesting {
 
 const std::string kHash = "66666666-7777-4888-9999-aaaaaaaaaaaa";
 const std::string kOtherHash = "11111111-2222-4333-8444-555555555555";
@@ -75,27 +76,38 @@ protected:
 
     static LinkHandlerViewController* Handler() { return window->GetRoot()->findChild<LinkHandlerViewController*>(); }
     static QObject* Modal(const char* name) { return Handler()->findChild<QObject*>(QString::fromUtf8(name)); }
-    // Which dialog is open: "room", "env", "save" or "none".
-    static std::string OpenDialog()
+    // Which dialog is open: "room", "env", "save" or "none" (a combination joined by "+").
+    static std::string OpenNow()
     {
-        WaitFor([] { return false; }, 30);
-        std::string open = "none";
-        if (Modal("roomJoinModal")->property("opened").toBool())
-            open = "room";
-        if (Modal("envChangeModal")->property("opened").toBool())
-            open = open == "none" ? "env" : open + "+env";
-        if (Modal("envSaveModal")->property("opened").toBool())
-            open = open == "none" ? "save" : open + "+save";
-        return open;
+        std::string open;
+        for (const auto& [name, label] : {std::pair{"roomJoinModal", "room"}, {"envChangeModal", "env"}, {"envSaveModal", "save"}}) {
+            if (Modal(name)->property("opened").toBool())
+                open += (open.empty() ? "" : "+") + std::string(label);
+        }
+        return open.empty() ? "none" : open;
     }
-    // In a live room that the service described as this id and hash.
+    // The dialogs fade in and out with the window's frames: the state once it is the expected one, or
+    // what it is after a while.
+    static std::string OpenDialog(const std::string& expected)
+    {
+        WaitFor([&] { return OpenNow() == expected; }, 3000);
+        WaitFor([] { return false; }, 100); // nothing else opens meanwhile
+        return OpenNow();
+    }
+    // In a live room opened by its hash, whose access answer gave its id.
     static void InTheRoom()
     {
         const QJsonObject access{
             {"room", QJsonObject{{"id", QString::fromStdString(kRoomId)}, {"hash", QString::fromStdString(kHash)},
                                  {"displayName", "Grade"}}},
             {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", QJsonObject{}}}}};
-        window->InitLiveRoom()->HandleRoomAccessResponse(*Backend::RoomAccessEntity::Create(access));
+        fake->On("GET", QString::fromStdString("/admin-api/api/rooms/byHash/" + kHash + "/access"),
+                 [access](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(access); });
+        Backend::AccountService::Instance()->UpdateAccountInfo(*Backend::AccountInfoEntity::Create(
+            QJsonObject{{"id", "u-17"}, {"email", "noor@example.test"}, {"displayName", "Noor"}, {"deviceId", "dev-3"}}));
+        const std::shared_ptr<LiveRoom> room = window->InitLiveRoom();
+        room->StartInteractive(kHash, RoomOptions{0, RoomMode::Conference, 0, 25});
+        ASSERT_TRUE(WaitFor([&] { return room->GetRoomID() == kRoomId && room->GetRoomHash() == kHash; }));
     }
     static QUrl Link(const std::string& host, const std::string& hash)
     {
@@ -140,10 +152,9 @@ TEST_F(LinkHandlerDialogsTest, EachLinkGetsTheQuestionsItNeeds)
         const std::string host = c.host == "*" ? HostInUse() : c.host;
         const QFuture<void> decision = Handler()->HandleRoomLink(Link(host, c.key), c.key);
         EXPECT_EQ(Decision(decision), c.decision) << c.name;
-        EXPECT_EQ(OpenDialog(), c.dialog) << c.name;
+        EXPECT_EQ(OpenDialog(c.dialog), c.dialog) << c.name;
         EXPECT_EQ(HostInUse(), inUse.hostname) << c.name;
         Handler()->roomJoinCancel();
-        Handler()->envChangeOpenConfirmationModal();
         QMetaObject::invokeMethod(Modal("envChangeModal"), "close");
     }
 }
@@ -155,7 +166,7 @@ TEST_F(LinkHandlerDialogsTest, AHostDifferingOnlyInLetterCaseIsAnotherEnvironmen
     Backend::BackendAPIService::Instance()->SaveConnectionInfo(upper, true);
     const QFuture<void> decision = Handler()->HandleRoomLink(Link(kEnvHost, kHash), kHash);
     EXPECT_EQ(Decision(decision), "pending");
-    EXPECT_EQ(OpenDialog(), "env");
+    EXPECT_EQ(OpenDialog("env"), "env");
     Handler()->envChangeCancel();
     EXPECT_EQ(Decision(decision), "followed");
     EXPECT_EQ(HostInUse(), kEnvHost);
@@ -220,20 +231,24 @@ TEST_F(LinkHandlerDialogsTest, EachAnswerSequenceEndsWhereItSays)
                 Handler()->envSaveTemporary(true);
             else if (answer == "saveForGood")
                 Handler()->envSaveTemporary(false);
-            if (answer == "roomOk" && otherHost)
-                EXPECT_EQ(OpenDialog(), "env") << c.name;
-            if (answer == "envYes")
-                EXPECT_EQ(OpenDialog(), "save") << c.name;
+            if (answer == "roomOk" && otherHost) {
+                EXPECT_EQ(OpenDialog("env"), "env") << c.name;
+            }
+            if (answer == "envYes") {
+                EXPECT_EQ(OpenDialog("save"), "save") << c.name;
+            }
         }
         EXPECT_EQ(Decision(decision), c.decision) << c.name;
-        EXPECT_EQ(OpenDialog(), "none") << c.name;
+        EXPECT_EQ(OpenDialog("none"), "none") << c.name;
         EXPECT_EQ(HostInUse(), c.hostAfter == "*" ? start : c.hostAfter) << c.name;
-        if (c.hostAfter != "*")
+        if (c.hostAfter != "*") {
             EXPECT_EQ(Backend::BackendAPIService::Instance()->IsTemporaryConnectionInfo(), c.temporary) << c.name;
+        }
         EXPECT_EQ(Configuration::GetPropertyString("HostServer", ""), c.savedHost) << c.name;
         // A new default forgets the sign-in held in memory.
-        if (c.savedHost != start)
+        if (c.savedHost != start) {
             EXPECT_FALSE(Backend::BackendAPIService::Instance()->GetAuthProvider()->GetAccessToken().has_value()) << c.name;
+        }
     }
 }
 
@@ -251,4 +266,4 @@ TEST_F(LinkHandlerDialogsTest, ASecondLinkCancelsTheFirstsDecision)
     EXPECT_EQ(Decision(second), "followed");
 }
 
-} // namespace
+} // namespace LinkHandlerDialogsTesting

@@ -31,7 +31,8 @@ using namespace Halvoren;
 using Halvoren::Test::WaitFor;
 namespace HT = Halvoren::Test;
 
-namespace {
+// Named: the test programs compile several test files as one unit.
+namespace SignInScreensTesting {
 
 const QJsonObject kAccount{{"id", "u-17"}, {"email", "noor@example.test"}, {"displayName", "Noor"}, {"deviceId", "dev-3"},
                            {"isUserAuthVerified", true}, {"isUserGuest", false}};
@@ -97,8 +98,13 @@ protected:
     {
         window = HalvorenApp::Instance()->CreateMainWindow(static_cast<QWindow*>(nullptr));
         window->resize(1024, 600);
+        // The shell answers the start's look for stored credentials: there are none.
+        const bool forward = std::exchange(host->forward, true);
         window->Start(std::nullopt);
-        if (!WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }))
+        const bool shown = WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; });
+        host->forward = forward;
+        host->calls.clear();
+        if (!shown)
             return nullptr;
         return window->GetRoot()->findChild<LoginViewController*>();
     }
@@ -184,11 +190,13 @@ TEST_F(SignInScreensTest, AnAddressGoesWhereTheLegacyCheckSendsItWithOneRequestA
         WaitFor([] { return false; }, 200);
         ASSERT_EQ(host->calls.size(), 1u) << c.name;
         EXPECT_EQ(host->calls[0].rfind(c.shellCallStart, 0), 0u) << c.name << ": " << host->calls[0];
-        if (c.shellCallStart.starts_with("login"))
+        if (c.shellCallStart.starts_with("login")) {
             EXPECT_TRUE(host->calls[0].ends_with(",noor@example.test)")) << host->calls[0];
+        }
         EXPECT_EQ(LegacyChecks(), 1) << c.name;
-        if (*c.logLine)
+        if (*c.logLine) {
             EXPECT_TRUE(log.Contains(c.logLine)) << c.name;
+        }
         // The address never reaches the log.
         EXPECT_FALSE(log.Contains("noor@example.test")) << c.name;
         // The person closes the browser session: the form is usable again, without a message.
@@ -450,4 +458,4 @@ TEST_F(SignInScreensTest, TelemetryContextFollowsTheAccountAndTheHost)
     api->SaveConnectionInfo(before, false);
 }
 
-} // namespace
+} // namespace SignInScreensTesting
