@@ -99,8 +99,9 @@ finish() {
 trap finish EXIT
 
 guest="Guest $(( $(ls "$state/runs" | wc -l) ))"
-# The demo room's hash, as the development service makes it (DevServiceStore.h).
-link="halvoren://local/rooms/${HALVOREN_DEV_ROOM:-de305d54-75b4-431b-adb2-eb6b9e546014}"
+# The demo room on the service in use (a link to another host would first ask to switch servers); its
+# hash as the development service makes it (DevServiceStore.h).
+link="https://127.0.0.1/rooms/${HALVOREN_DEV_ROOM:-de305d54-75b4-431b-adb2-eb6b9e546014}"
 echo "run.sh: $guest joins $link (service https://127.0.0.1:$port)"
 display_wrapper=()
 if [ -z "${DISPLAY:-}" ]; then

@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include "NativeUICaller.h"
+#include "Version.h"
+#include "config/Configuration.h"
 #include "log/Logger.h"
 
 namespace DesktopServices {
@@ -25,6 +27,12 @@ bool OpenURL(const QUrl& url)
         return true;
     LOG(Halvoren::Logger::Error, "Desktop", "No handler opened %s", shown.constData());
     return false;
+}
+
+void OpenSupportURL()
+{
+    const std::string fallback = std::string(GUI::kWebSite) + "/help";
+    OpenURL(QUrl(QString::fromStdString(Halvoren::Configuration::GetPropertyString("HelpCenterURL", fallback))));
 }
 
 } // namespace DesktopServices

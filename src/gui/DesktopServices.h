@@ -11,5 +11,7 @@ void StartUpdater(bool updateRequired);
 // False when nothing could open it; the log names the address without its query, which may carry
 // the user's data.
 bool OpenURL(const QUrl& url);
+// The help centre: the setting "HelpCenterURL", else the web site's help page.
+void OpenSupportURL();
 
 } // namespace DesktopServices

@@ -53,6 +53,7 @@ Q_SIGNALS:
     void DebugModeChanged();
 
 private:
+    void FollowTelemetryContext();
     template <typename Window>
     void DestroyModal(std::shared_ptr<Window>& window);
 

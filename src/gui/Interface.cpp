@@ -11,7 +11,7 @@
 #include "backend/AccountService.h"
 #include "backend/Auth0CredentialsEntity.h"
 #include "backend/Auth0Service.h"
-#include "modules/Login/LinkUserActivity.h"
+#include "modules/LinkHandler/LinkUserActivity.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {

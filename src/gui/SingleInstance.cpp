@@ -10,7 +10,7 @@
 
 #include "HalvorenApp.h"
 #include "log/Logger.h"
-#include "modules/Login/LinkUserActivity.h"
+#include "modules/LinkHandler/LinkUserActivity.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {

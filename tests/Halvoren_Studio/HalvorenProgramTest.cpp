@@ -99,7 +99,7 @@ TEST_P(HalvorenProgram, OpensTheMainWindowOnItsFirstScreen)
 INSTANTIATE_TEST_SUITE_P(
     Starts, HalvorenProgram,
     testing::Values(ProgramCase{"signedOut", {}, "sign-in"},
-                    ProgramCase{"roomLink", {QStringLiteral("halvoren://env/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa")}, "room access"}),
+                    ProgramCase{"roomLink", {QStringLiteral("https://127.0.0.1/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa")}, "room access"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A developer asks for a more detailed log file through the environment; without it the file keeps

@@ -187,7 +187,7 @@ protected:
 TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKick)
 {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(HALVOREN_PROGRAM), {QStringLiteral("halvoren://env/rooms/") + kHash});
+    program.start(QStringLiteral(HALVOREN_PROGRAM), {QStringLiteral("https://127.0.0.1/rooms/") + kHash});
     ASSERT_TRUE(program.waitForStarted());
 
     // The link: room access, then the lobby once access is granted.

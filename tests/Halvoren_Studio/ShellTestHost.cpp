@@ -83,6 +83,11 @@ MacCallbacks ShellTestHost::Table() const
         if (Forwarding())
             shellTable.onAuth0ClearCredentials();
     };
+    table.onLegacySSOAuthRequest = [](const char* p, const char* u, const char* t) {
+        Record("legacySSO(" + Arg(p) + "," + Arg(u) + "," + Arg(t) + ")");
+        if (Forwarding() && shellTable.onLegacySSOAuthRequest)
+            shellTable.onLegacySSOAuthRequest(p, u, t);
+    };
     table.onSetFullScreen = [](bool on) {
         Record(std::string("fullscreen(") + (on ? "1" : "0") + ")");
         if (Forwarding())

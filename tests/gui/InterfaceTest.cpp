@@ -27,9 +27,10 @@ namespace HT = Halvoren::Test;
 
 namespace {
 
-const std::string kRoomA = "https://web.example/rooms/11111111-2222-4333-8444-555555555555";
-const std::string kRoomB = "halvoren://env/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa";
-const std::string kRoomC = "https://web.example/accept_special_invite/CODE7?roomId=bbbbbbbb-cccc-4ddd-8eee-ffffffffffff";
+// Links to the service in use: another host would first ask to switch servers.
+const std::string kRoomA = "https://127.0.0.1/rooms/11111111-2222-4333-8444-555555555555";
+const std::string kRoomB = "https://127.0.0.1/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa";
+const std::string kRoomC = "https://127.0.0.1/accept_special_invite/CODE7?roomId=bbbbbbbb-cccc-4ddd-8eee-ffffffffffff";
 
 std::vector<std::string> validationErrors;
 bool RecordValidationMessage(VkDebugReportFlagsEXT flags, VkDebugReportObjectTypeEXT, uint64_t, size_t, int32_t,

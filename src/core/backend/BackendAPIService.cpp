@@ -117,6 +117,7 @@ void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& 
     // The request adapter sends a token only to the address it was made for.
     if (moved && requestAdapter_)
         CreateAuthRequestAdapter();
+    Q_EMIT ConnectionInfoSaved();
 }
 
 void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionInfo& info)

@@ -206,6 +206,8 @@ public:
 Q_SIGNALS:
     void ForceUpdate();
     void CredentialsExpired();
+    // After SaveConnectionInfo adopted the information (those who report failures follow the host).
+    void ConnectionInfoSaved();
 
 private:
     std::string GetBaseUrl() const;

@@ -17,6 +17,11 @@
 #include "support/FakeService.h"
 #include "support/WaitFor.h"
 #include "support/gui/WindowImage.h"
+#include "backend/model/RoomAccessEntity.h"
+#include "modules/LinkHandler/LinkHandlerViewController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LoginView/GuestLoginViewController.h"
+#include "modules/LoginView/LoginViewController.h"
 #include "windows/AboutModal/AboutModal.h"
 #include "windows/MainWindow/MainWindow.h"
 #include "windows/SettingsModal/SettingsModal.h"
@@ -85,9 +90,9 @@ TEST_F(ApplicationScreenshots, MainWindowSignedOutShowsSignIn)
     ASSERT_TRUE(window);
     window->resize(1024, 600);
     ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }));
-    QQuickItem* button = window->GetRoot()->findChild<QQuickItem*>(QStringLiteral("signInButton"));
+    QQuickItem* button = window->GetRoot()->findChild<QQuickItem*>(QStringLiteral("continueButton"));
     ASSERT_NE(button, nullptr);
-    // The screen's opaque background composited over the cleared video layer; the sign-in button light,
+    // The screen's opaque background composited over the cleared video layer; the Continue button light,
     // once the frames that carry the screen have reached the X server.
     QPoint inside;
     EXPECT_TRUE(WaitFor([&] {
@@ -99,6 +104,69 @@ TEST_F(ApplicationScreenshots, MainWindowSignedOutShowsSignIn)
     const QImage image = Save(*window, QStringLiteral("main-window-signed-out"));
     ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
     EXPECT_GT(QColor(image.pixel(inside)).lightness(), 200);
+}
+
+// The screens a room's access may place: the sign-in a private room asks for, and the guest sign-in.
+TEST_F(ApplicationScreenshots, SignInForAPrivateRoomAndGuestSignIn)
+{
+    const auto window = Window();
+    ASSERT_TRUE(window);
+    window->resize(1024, 600);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }));
+    QPointer<LoginViewController> privateRoom =
+        LoginViewController::Create(window, window->GetRoot(), LoginViewAccessType::PrivateRoom);
+    ASSERT_TRUE(privateRoom);
+    privateRoom->setZ(50);
+    QQuickItem* hint = privateRoom->findChild<QQuickItem*>(QStringLiteral("invitationHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    Save(*window, QStringLiteral("sign-in-private-room"));
+    delete privateRoom;
+
+    QPointer<GuestLoginViewController> guest = GuestLoginViewController::Create(window, window->GetRoot());
+    ASSERT_TRUE(guest);
+    guest->setZ(50);
+    guest->SetDisplayName(QStringLiteral("Noor Haddad"));
+    guest->SetEmail(QStringLiteral("noor@example.test"));
+    const QImage image = Save(*window, QStringLiteral("guest-sign-in"));
+    ExpectColour(image, {1000, 580}, 0x0f0f0f, "background");
+    delete guest;
+}
+
+// The three questions a room link may ask, over the screen they interrupt.
+TEST_F(ApplicationScreenshots, LinkDialogs)
+{
+    const auto window = Window();
+    ASSERT_TRUE(window);
+    window->resize(1024, 600);
+    auto* handler = window->GetRoot()->findChild<LinkHandlerViewController*>();
+    ASSERT_NE(handler, nullptr);
+    const QJsonObject access{
+        {"room", QJsonObject{{"id", "room-9"}, {"hash", "66666666-7777-4888-9999-aaaaaaaaaaaa"}, {"displayName", "Grade"}}},
+        {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", QJsonObject{}}}}};
+    window->InitLiveRoom()->HandleRoomAccessResponse(*Backend::RoomAccessEntity::Create(access));
+    const std::string other = "11111111-2222-4333-8444-555555555555";
+    QFuture<void> decision =
+        handler->HandleRoomLink(QUrl(QString::fromStdString("https://eu.staging.halvoren.studio/rooms/" + other)), other);
+    auto modalOpen = [&](const char* name) {
+        QObject* modal = handler->findChild<QObject*>(QString::fromUtf8(name));
+        return modal && modal->property("opened").toBool();
+    };
+    ASSERT_TRUE(WaitFor([&] { return modalOpen("roomJoinModal"); }));
+    Save(*window, QStringLiteral("link-room-join"));
+    handler->roomJoinConfirm();
+    ASSERT_TRUE(WaitFor([&] { return modalOpen("envChangeModal"); }));
+    Save(*window, QStringLiteral("link-environment-change"));
+    handler->envChangeConfirm();
+    ASSERT_TRUE(WaitFor([&] { return modalOpen("envSaveModal"); }));
+    const QImage image = Save(*window, QStringLiteral("link-environment-save"));
+    // The dialog's light buttons in the middle of the window.
+    handler->roomJoinCancel();
+    QMetaObject::invokeMethod(handler->findChild<QObject*>(QStringLiteral("envSaveModal")), "close");
+    window->QuitLiveRoom();
+    EXPECT_FALSE(decision.isFinished() && !decision.isCanceled());
+    EXPECT_EQ(Backend::BackendAPIService::Instance()->GetHostname(), "127.0.0.1");
+    EXPECT_FALSE(image.isNull());
 }
 
 TEST_F(ApplicationScreenshots, MainWindowWithAnAccountShowsTheDashboard)

@@ -23,7 +23,8 @@
 
 namespace Halvoren::Test {
 
-inline const QString kDemoRoomLink = QStringLiteral("halvoren://local/rooms/") + DevService::Store::kDemoRoomHash;
+// On the service in use: a link to another host would first ask to switch servers.
+inline const QString kDemoRoomLink = QStringLiteral("https://127.0.0.1/rooms/") + DevService::Store::kDemoRoomHash;
 inline const QString kWindowTitle = QStringLiteral("Halvoren Studio");
 // The address of netns-run.sh's veth end that Janus gathers on.
 inline const QString kMediaAddress = QStringLiteral("10.213.0.1");

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "QmlItems.h"
-#include "modules/Login/LinkUserActivity.h"
+#include "modules/LinkHandler/LinkUserActivity.h"
 #include "modules/Login/PresenterRoomInfo.h"
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/RoomTypes.h"

@@ -155,7 +155,7 @@ TEST_P(MainWindowStart, LeadsToTheScreenItsStateCallsFor)
     NewWindow();
     QSignalSpy loaded(window.get(), &MainWindow::ScreenLoaded);
     const size_t alertsBefore = fake->RequestsTo(kAlertsPath).size();
-    window->Start(c.link ? LinkUserActivity::Create("https://web.example/rooms/" + kRoom) : std::nullopt);
+    window->Start(c.link ? LinkUserActivity::Create("https://127.0.0.1/rooms/" + kRoom) : std::nullopt);
     ASSERT_TRUE(WaitFor([&] { return loaded.size() >= 1; })) << c.name;
     EXPECT_EQ(loaded.size(), 1);
     // Alerts are fetched once the start has settled, with the stored sign-in's token when there is one.
@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, CancellingRoomAccessStartsOverWithoutTheLink)
 {
     Backend::AccountService::Instance()->UpdateAccountInfo(Account());
     NewWindow();
-    window->Start(LinkUserActivity::Create("https://web.example/rooms/" + kRoom));
+    window->Start(LinkUserActivity::Create("https://127.0.0.1/rooms/" + kRoom));
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
     RoomView()->cancel();
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, LinksOfEachKindAreHandledOrLeftAsTheirPartsAllow)
     };
     for (const Case& c : cases) {
         OnTheDashboard();
-        LinkUserActivity link{QUrl("https://web.example/x"), c.type, {}, c.hash, c.roomId, c.code};
+        LinkUserActivity link{QUrl("https://127.0.0.1/x"), c.type, {}, c.hash, c.roomId, c.code};
         EXPECT_EQ(window->HandleLink(link), c.handled) << c.name;
         EXPECT_EQ(window->GetCurrentScreen(), c.screen) << c.name;
         // Consumed whatever happened.
@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, ALinkBeforeAnyScreenWaitsForTheStart)
 {
     Backend::AccountService::Instance()->UpdateAccountInfo(Account());
     NewWindow();
-    LinkUserActivity link{QUrl("https://web.example/x"), LinkActivityType::RoomHash, {}, kRoom, {}, {}};
+    LinkUserActivity link{QUrl("https://127.0.0.1/x"), LinkActivityType::RoomHash, {}, kRoom, {}, {}};
     EXPECT_FALSE(window->HandleLink(link));
     window->Start(link);
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));

@@ -1,6 +1,0 @@
-import gui
-
-// The link confirmation dialogs.
-LinkHandlerViewController {
-    objectName: "linkHandler"
-}

@@ -1,0 +1,136 @@
+import QtQuick
+import QtTest
+import gui
+
+// The landing frame: its columns at any width, its scrolling when the window is low, and the colour
+// cycle of its panel.
+Item {
+    id: root
+    width: 1400
+    height: 900
+
+    Component {
+        id: landingComponent
+        Item {
+            property alias view: landing
+            LandingView {
+                id: landing
+                headerContent: Rectangle { objectName: "header"; implicitHeight: 48; color: "red" }
+                bodyContent: Rectangle { objectName: "body"; implicitHeight: 700; color: "blue" }
+            }
+        }
+    }
+    Component {
+        id: bodyOnlyComponent
+        Item {
+            LandingView {
+                bodyContent: Rectangle { objectName: "body"; implicitHeight: 100 }
+            }
+        }
+    }
+    Component {
+        id: imageComponent
+        LandingImageView {}
+    }
+
+    TestCase {
+        name: "LandingView"
+        when: windowShown
+
+        function frame(width, height) {
+            return createTemporaryObject(landingComponent, root, { width: width, height: height })
+        }
+
+        function test_theRightColumnNeverNarrowerThan600_data() {
+            return [{ tag: "narrow", width: 640 }, { tag: "medium", width: 1024 }, { tag: "wide", width: 1400 }]
+        }
+        function test_theRightColumnNeverNarrowerThan600(data) {
+            const f = frame(data.width, 900)
+            const content = findChild(f, "landingContent")
+            const image = findChild(f, "landingImage")
+            tryVerify(() => content.width >= 600)
+            if (data.width >= 600 + 96 + 48)
+                fuzzyCompare(image.width, data.width - content.width - 96 - 48, 1)
+        }
+
+        function test_aScreenWithoutHeaderShowsItsBody() {
+            const f = createTemporaryObject(bodyOnlyComponent, root, { width: 1024, height: 600 })
+            compare(findChild(f, "headerLoader").item, null)
+            verify(findChild(f, "body") !== null)
+        }
+
+        function test_theBarIsNeededOnlyWhenTheWindowIsLow() {
+            const tall = frame(1024, 1000)
+            compare(findChild(tall, "landingScrollBar").isScrollBarNeeded, false)
+            const low = frame(1024, 400)
+            compare(findChild(low, "landingScrollBar").isScrollBarNeeded, true)
+        }
+
+        function test_oneWheelNotchScrollsOneStep_data() {
+            return [
+                { tag: "down", deltas: [-120], positions: [0.025] },
+                { tag: "downThenUp", deltas: [-120, 120], positions: [0.025, 0] },
+                { tag: "twiceDown", deltas: [-120, -120], positions: [0.025, 0.05] },
+                { tag: "upAtTheTop", deltas: [120], positions: [0] },
+            ]
+        }
+        function test_oneWheelNotchScrollsOneStep(data) {
+            const f = frame(1024, 400)
+            const bar = findChild(f, "landingScrollBar")
+            const flick = findChild(f, "landingFlickable")
+            for (let i = 0; i < data.deltas.length; ++i) {
+                mouseWheel(flick, 500, 200, 0, data.deltas[i])
+                tryCompare(bar, "position", data.positions[i], 2000)
+            }
+            wait(450)
+            fuzzyCompare(bar.position, data.positions[data.positions.length - 1], 0.0001)
+            // The content follows the bar.
+            verify(data.positions[data.positions.length - 1] === 0 ? flick.contentY === 0 : flick.contentY > 0)
+        }
+
+        // A notch without a vertical part (sideways) counts as one down.
+        function test_aNotchWithoutVerticalDeltaScrollsDown() {
+            const f = frame(1024, 400)
+            const bar = findChild(f, "landingScrollBar")
+            bar.scrollElements({ angleDelta: Qt.point(-120, 0) })
+            tryCompare(bar, "position", 0.025, 2000)
+        }
+
+        function test_theContentCannotBeDraggedPastItsEnds() {
+            const f = frame(1024, 400)
+            const flick = findChild(f, "landingFlickable")
+            compare(flick.boundsBehavior, Flickable.StopAtBounds)
+            mouseDrag(flick, 500, 100, 0, 250)
+            compare(flick.contentY, 0)
+        }
+
+        function test_interpolateColor_data() {
+            return [
+                { tag: "start", c1: "#FC0303", c2: "#FC8903", t: 0, expected: "#fc0303" },
+                { tag: "end", c1: "#FC0303", c2: "#FC8903", t: 1, expected: "#fc8903" },
+                { tag: "halfUp", c1: "#030303", c2: "#040404", t: 0.5, expected: "#040404" },
+                { tag: "noHash", c1: "000000", c2: "ffffff", t: 0.5, expected: "#808080" },
+                { tag: "padded", c1: "#000000", c2: "#101010", t: 0.5, expected: "#080808" },
+            ]
+        }
+        function test_interpolateColor(data) {
+            const image = createTemporaryObject(imageComponent, root, { width: 200, height: 200 })
+            compare(image.interpolateColor(data.c1, data.c2, data.t), data.expected)
+        }
+
+        function test_theCycleWrapsAfterSevenTransitions() {
+            const image = createTemporaryObject(imageComponent, root, { width: 200, height: 200 })
+            const seen = []
+            for (let i = 0; i < 7; ++i) {
+                seen.push(image.currentColorIndex)
+                image.animation.stop()
+            }
+            compare(seen, [0, 1, 2, 3, 4, 5, 6])
+            compare(image.currentColorIndex, 0)
+            verify(Qt.colorEqual(image.fromColor, "#FC0303"))
+            verify(Qt.colorEqual(image.toColor, "#FC8903"))
+            compare(image.progress, 0)
+            verify(image.animation.running)
+        }
+    }
+}
