@@ -36,7 +36,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include "InTestNamespace.h"
+#include "RoomBenchmarkMain.h"
 #include "ResidentMemory.h"
 #include "codecs/VideoCodecFactories.h"
 #include "core/room/FakeRoomDelegate.h"
@@ -888,15 +888,5 @@ BENCHMARK(MediaPath)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->
 
 int main(int argc, char** argv)
 {
-    if (Halvoren::Bench::ReExecInTestNamespace(argc, argv) != 0)
-        return 1;
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    Halvoren::DataLocation::Get();
-    Halvoren::Logger::SetFileLogLevel(Halvoren::Logger::Error);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Halvoren::Bench::RunRoomBenchmarks(argc, argv);
 }

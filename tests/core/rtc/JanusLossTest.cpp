@@ -30,8 +30,10 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-// A clean decode of the pattern stays within a few levels of it; one from stale references is far off.
-constexpr double kCorruptError = 12;
+// A clean decode of the pattern stays within about 2.5 levels of it (measured 0.4 to 0.6 on average,
+// 2.6 at worst, 5 % loss included); one made from references the decoder never had is 3.8 to 5 off
+// here, and further under random loss.
+constexpr double kCorruptError = 3.3;
 
 struct Picture {
     int64_t atMs;
@@ -212,23 +214,26 @@ TEST_F(JanusLoss, ASubscriberThatMissedTheFirstKeyFrameAsksForOne)
     EXPECT_NE(janus_->LogText().find("PLI from subscriber"), std::string::npos) << JanusLogTail();
 }
 
-// Two seconds of the subscriber's video vanish mid-stream. Nothing decoded from the frames after the
-// gap is shown before a key frame: the last picture stays until then, and a new one comes soon.
+// The subscriber's video vanishes mid-stream, for two seconds and for a time short enough that the late
+// decoding would not skip to a key frame by itself. Nothing decoded from the frames after the gap is
+// shown before a key frame: the last picture stays until then, and a new one comes soon.
 TEST_F(JanusLoss, NoPictureIsDecodedAcrossAGap)
 {
     Connect(4302);
     ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 60; }, kTimeoutMs)) << JanusLogTail();
-    int64_t lifted = 0;
-    {
-        UdpLoss gap(UdpLoss::RtpOfSsrc(subscriberSsrc_));
-        ASSERT_TRUE(gap.Active());
-        WaitFor([] { return false; }, 2000);
-        EXPECT_GT(gap.Dropped(), 30);
-        lifted = TimeMillis();
+    for (const int gapMs : {2000, 300}) {
+        int64_t lifted = 0;
+        {
+            UdpLoss gap(UdpLoss::RtpOfSsrc(subscriberSsrc_));
+            ASSERT_TRUE(gap.Active());
+            WaitFor([] { return false; }, gapMs);
+            EXPECT_GT(gap.Dropped(), 0) << gapMs;
+            lifted = TimeMillis();
+        }
+        ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Since(lifted).size() >= 30; }, kTimeoutMs))
+            << gapMs << JanusLogTail();
+        EXPECT_LE(subscriber_.pictures.Since(lifted).front().atMs - lifted, ScaledMs(1000)) << gapMs;
     }
-    ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Since(lifted).size() >= 60; }, kTimeoutMs)) << JanusLogTail();
-    const auto after = subscriber_.pictures.Since(lifted);
-    EXPECT_LE(after.front().atMs - lifted, ScaledMs(1000));
     const auto corrupt = Corrupt(subscriber_.pictures.Since(0));
     EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
 }

@@ -1,0 +1,302 @@
+// Video through a local Janus on a lossy network: a publisher and a subscriber peer connection of ours
+// (the product's codec factories), 1080p at 30 frames per second over VP8 and H.264 for 30 seconds,
+// while nftables drops 0 %, 2 % or 5 % of every UDP packet in the network namespace at random. It
+// reports the frames the subscriber decoded as a share of those the publisher encoded, the time the
+// picture stood frozen (gaps of more than 500 ms between delivered pictures) as a share of the run, the
+// packets sent again on both legs and the key-frame requests. Targets: at 5 % loss at least 90 %
+// decoded and under 3 % frozen; at 2 %, 97 % and under 1 %. Janus never offers loopback candidates, so
+// the program runs itself inside a network namespace of its own (tests/support/netns-run.sh).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "RoomBenchmarkMain.h"
+#include "codecs/AudioCodecFactories.h"
+#include "codecs/VideoCodecFactories.h"
+#include "rtc/base/CpuInfo.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/base/Thread.h"
+#include "rtc/base/TimeUtils.h"
+#include "rtc/codecs/VideoDecoderFactory.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
+#include "rtc/pc/MediaTracks.h"
+#include "rtc/pc/PeerConnectionInterface.h"
+#include "rtc/pc/RTCStatsReport.h"
+#include "support/DescriptionObservers.h"
+#include "support/JanusPeer.h"
+#include "support/JanusServer.h"
+#include "support/JanusSignalling.h"
+#include "support/PacketDrop.h"
+#include "support/VideoPattern.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace Halvoren;
+using json = nlohmann::json;
+using Test::WaitFor;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kBitrate = 2'500'000;
+constexpr auto kRun = std::chrono::seconds(30);
+constexpr int64_t kFrozenGapMs = 500;
+
+struct LossCase {
+    const char* codec; // as the capabilities and Janus name it
+    const char* janusCodec;
+    int lossPercent;
+};
+
+const LossCase kCases[] = {
+    {"VP8", "vp8", 0}, {"VP8", "vp8", 2}, {"VP8", "vp8", 5},
+    {"H264", "h264", 0}, {"H264", "h264", 2}, {"H264", "h264", 5},
+};
+
+// 1080p pictures made once and sent in turn at 30 per second: making each anew would cost more than
+// the encoder.
+class LoopSource : public RTC::AdaptedVideoTrackSource {
+public:
+    LoopSource()
+    {
+        for (int n = 0; n < 30; ++n)
+            pictures_.push_back(Test::NumberedPattern(kWidth, kHeight, n * 3));
+    }
+    ~LoopSource() override { Stop(); }
+    void Start()
+    {
+        running_ = true;
+        thread_ = std::thread([this] {
+            auto next = std::chrono::steady_clock::now();
+            for (size_t n = 0; running_; ++n) {
+                OnFrame(RTC::VideoFrame::Builder()
+                            .set_video_frame_buffer(pictures_[n % pictures_.size()])
+                            .set_timestamp_us(RTC::TimeMicros())
+                            .build());
+                next += std::chrono::microseconds(1'000'000 / 30);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    void Stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::vector<RTC::scoped_refptr<RTC::I420Buffer>> pictures_;
+    std::atomic<bool> running_ {false};
+    std::thread thread_;
+};
+
+// When each picture reached the subscriber's track.
+struct Arrivals : RTC::VideoSinkInterface<RTC::VideoFrame> {
+    void OnFrame(const RTC::VideoFrame&) override
+    {
+        std::lock_guard lock(mutex);
+        atMs.push_back(RTC::TimeMillis());
+    }
+    std::vector<int64_t> Between(int64_t from, int64_t to)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<int64_t> between;
+        for (int64_t at : atMs)
+            if (at >= from && at < to)
+                between.push_back(at);
+        return between;
+    }
+    std::mutex mutex;
+    std::vector<int64_t> atMs;
+};
+
+struct Peer : Test::JanusPeer {
+    void OnTrack(RTC::scoped_refptr<RTC::RtpTransceiverInterface> transceiver) override
+    {
+        auto track = transceiver->receiver()->track();
+        if (track->kind() == RTC::MediaStreamTrackInterface::kVideoKind)
+            static_cast<RTC::VideoTrackInterface*>(track.get())->AddOrUpdateSink(&arrivals, RTC::VideoSinkWants());
+    }
+    RTC::scoped_refptr<RTC::PeerConnectionInterface> pc;
+    Arrivals arrivals;
+};
+
+std::string Describe(Peer& peer, bool offer)
+{
+    auto created = RTC::make_ref_counted<Test::DescriptionCreated>();
+    offer ? peer.pc->CreateOffer(created.get(), {}) : peer.pc->CreateAnswer(created.get(), {});
+    std::unique_ptr<RTC::SessionDescriptionInterface> description;
+    if (!WaitFor([&] { return (description = created->Take()) != nullptr; }))
+        return {};
+    std::string text;
+    description->ToString(&text);
+    auto applied = RTC::make_ref_counted<Test::DescriptionApplied>();
+    peer.pc->SetLocalDescription(applied.get(), description.release());
+    return WaitFor([&] { return applied->successes > 0; }) ? text : std::string();
+}
+
+bool ApplyRemote(Peer& peer, RTC::SdpType type, const std::string& sdp)
+{
+    auto applied = RTC::make_ref_counted<Test::DescriptionApplied>();
+    peer.pc->SetRemoteDescription(applied.get(), RTC::CreateSessionDescription(type, sdp).release());
+    return WaitFor([&] { return applied->successes > 0; });
+}
+
+struct Counts {
+    uint32_t encoded = 0;
+    uint32_t decoded = 0;
+    uint64_t resent = 0;          // by the publisher, on Janus's NACKs
+    uint64_t recovered = 0;       // by the subscriber, after its NACKs
+    uint32_t keyFrameRequests = 0; // the subscriber's PLIs and FIRs
+};
+
+Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterface& subscriber)
+{
+    Counts counts;
+    auto sent = RTC::make_ref_counted<Test::StatsWaiter>();
+    publisher.GetStats(sent.get());
+    auto received = RTC::make_ref_counted<Test::StatsWaiter>();
+    subscriber.GetStats(received.get());
+    WaitFor([&] { return sent->Get() && received->Get(); }, 10000);
+    if (auto report = sent->Get())
+        for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+            if (outbound->kind == "video") {
+                counts.encoded = outbound->frames_encoded.value_or(0);
+                counts.resent = outbound->retransmitted_packets_sent.value_or(0);
+            }
+    if (auto report = received->Get())
+        for (const auto* inbound : report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>())
+            if (inbound->kind == "video") {
+                counts.decoded = inbound->frames_decoded.value_or(0);
+                counts.recovered = inbound->retransmitted_packets_received.value_or(0);
+                counts.keyFrameRequests = inbound->pli_count.value_or(0) + inbound->fir_count.value_or(0);
+            }
+    return counts;
+}
+
+void LossyMedia(benchmark::State& state)
+{
+    const LossCase& c = kCases[state.range(0)];
+    state.SetLabel(std::string(c.codec) + " at " + std::to_string(c.lossPercent) + " % loss");
+    Test::JanusServer janus;
+    Test::JanusSignalling signalling;
+    if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
+        state.SkipWithError("Janus did not start");
+        return;
+    }
+    auto signalingThread = RTC::Thread::Create();
+    signalingThread->Start();
+    auto factory = RTC::CreatePeerConnectionFactory(nullptr, nullptr, signalingThread.get(), nullptr,
+                                                    CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
+                                                    CreateVideoEncoderFactory(), CreateVideoDecoderFactory(), nullptr, nullptr);
+    Peer publisher, subscriber;
+    for (Peer* peer : {&publisher, &subscriber})
+        peer->pc = factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(peer)).MoveValue();
+    auto source = RTC::make_ref_counted<LoopSource>();
+    const int room = 5200 + int(state.range(0));
+    for (auto _ : state) {
+        const uint64_t publisherHandle = signalling.Attach();
+        signalling.PluginMessage(publisherHandle, {{"request", "create"}, {"room", room}, {"videocodec", c.janusCodec},
+                                                   {"bitrate", kBitrate * 2}, {"fir_freq", 0}, {"publishers", 2}});
+        auto joined = signalling.PluginMessage(publisherHandle, {{"request", "join"}, {"ptype", "publisher"}, {"room", room}});
+        const uint64_t feed = joined["plugindata"]["data"].value("id", uint64_t(0));
+        RTC::RtpTransceiverInit init;
+        init.direction = RTC::RtpTransceiverDirection::kSendOnly;
+        RTC::RtpEncodingParameters encoding;
+        encoding.min_bitrate_bps = kBitrate;
+        encoding.max_bitrate_bps = kBitrate;
+        init.send_encodings = {encoding};
+        auto transceiver = publisher.pc->AddTransceiver(factory->CreateVideoTrack(source, "camera"), init);
+        if (!transceiver.ok()) {
+            state.SkipWithError("no video transceiver");
+            return;
+        }
+        // The case's codec alone, as the outgoing streams choose theirs.
+        std::vector<RTC::RtpCodecCapability> chosen;
+        for (const auto& codec : factory->GetRtpSenderCapabilities(RTC::MediaType::VIDEO).codecs)
+            if (codec.name == c.codec && (std::string(c.codec) != "H264" || codec.parameters.count("packetization-mode")))
+                chosen.push_back(codec);
+        transceiver.value()->SetCodecPreferences(chosen);
+        const std::string offer = Describe(publisher, true);
+        auto published = signalling.PluginMessage(publisherHandle, {{"request", "publish"}, {"video", true}},
+                                                  json {{"type", "offer"}, {"sdp", offer}});
+        if (!published.contains("jsep")
+            || !ApplyRemote(publisher, RTC::SdpType::kAnswer, published["jsep"].value("sdp", ""))) {
+            state.SkipWithError("Janus refused the publisher");
+            return;
+        }
+        source->Start();
+        WaitFor([&] { return publisher.Trickle(signalling, publisherHandle); });
+
+        const uint64_t subscriberHandle = signalling.Attach();
+        json attached;
+        WaitFor([&] {
+            attached = signalling.PluginMessage(subscriberHandle, {{"request", "join"}, {"ptype", "subscriber"}, {"room", room},
+                                                                   {"streams", json::array({{{"feed", feed}}})}});
+            return attached.contains("jsep");
+        });
+        if (!attached.contains("jsep") || !ApplyRemote(subscriber, RTC::SdpType::kOffer, attached["jsep"].value("sdp", ""))) {
+            state.SkipWithError("no subscription");
+            return;
+        }
+        const std::string answer = Describe(subscriber, false);
+        signalling.PluginMessage(subscriberHandle, {{"request", "start"}, {"room", room}},
+                                 json {{"type", "answer"}, {"sdp", answer}});
+        WaitFor([&] { return subscriber.Trickle(signalling, subscriberHandle); });
+        if (!WaitFor([&] { return subscriber.arrivals.Between(0, INT64_MAX).size() >= 30; })) {
+            state.SkipWithError("no picture reached the subscriber");
+            return;
+        }
+
+        const Counts start = Read(*publisher.pc, *subscriber.pc);
+        const int64_t from = RTC::TimeMillis();
+        {
+            std::unique_ptr<Test::UdpLoss> loss;
+            if (c.lossPercent > 0)
+                loss = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent));
+            WaitFor([] { return false; }, int(std::chrono::milliseconds(kRun).count()));
+        }
+        const int64_t to = RTC::TimeMillis();
+        const Counts end = Read(*publisher.pc, *subscriber.pc);
+        source->Stop();
+
+        // Frozen: every gap between pictures longer than 500 ms, counted whole.
+        auto arrivals = subscriber.arrivals.Between(from, to);
+        arrivals.insert(arrivals.begin(), from);
+        arrivals.push_back(to);
+        int64_t frozenMs = 0;
+        for (size_t i = 1; i < arrivals.size(); ++i)
+            if (arrivals[i] - arrivals[i - 1] > kFrozenGapMs)
+                frozenMs += arrivals[i] - arrivals[i - 1];
+        const double encoded = double(end.encoded - start.encoded);
+        auto& k = state.counters;
+        k["frames_sent"] = encoded;
+        k["decoded_percent"] = encoded > 0 ? double(end.decoded - start.decoded) * 100 / encoded : 0;
+        k["frozen_percent"] = double(frozenMs) * 100 / double(to - from);
+        k["resent_by_publisher"] = double(end.resent - start.resent);
+        k["recovered_by_subscriber"] = double(end.recovered - start.recovered);
+        k["key_frame_requests"] = double(end.keyFrameRequests - start.keyFrameRequests);
+        k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+    }
+    for (Peer* peer : {&publisher, &subscriber})
+        peer->pc->Close();
+    signalingThread->Stop();
+    janus.Stop();
+}
+BENCHMARK(LossyMedia)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return Halvoren::Bench::RunRoomBenchmarks(argc, argv);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The main of a room benchmark: inside the tests' network namespace, with a home folder of its own and
+// only errors logged, the registered benchmarks run under a Qt application.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "InTestNamespace.h"
+#include "log/Logger.h"
+#include "platform/DataLocation.h"
+
+namespace Halvoren::Bench {
+
+inline int RunRoomBenchmarks(int argc, char** argv)
+{
+    if (ReExecInTestNamespace(argc, argv) != 0)
+        return 1;
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    DataLocation::Get();
+    Logger::SetFileLogLevel(Logger::Error);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace Halvoren::Bench
