@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "DevRun.h"
 #include "MovingTiles.h"
@@ -18,13 +19,22 @@ namespace {
 // The places a person aims at in the 1280 x 720 main window, as the screen lays them out.
 namespace At {
 const QPoint kDrawButton(640, 650);
-// The draw panel: its close button and a point of its body.
+// The draw panel: its close button, a point of its body, and its rows.
 const QPoint kPanelClose(165, 62);
 const QPoint kPanelBody(100, 560);
+const QPoint kTextRow(70, 157);
+// The own camera's picture beside the open panel: where text boxes go, over its plain colour bars, and
+// a point of it far from them.
+const QPoint kFirstBox(420, 50);
+const QPoint kSecondBox(420, 110);
+const QPoint kThirdBox(420, 170);
+const QPoint kElsewhere(1150, 300);
 } // namespace At
 
 // The draw panel's frame.
 const QColor kPanelColour(0x1f, 0x1f, 0x1f);
+// The stroke colour a new profile starts with: the text tool writes in it.
+const QColor kStrokeColour(0x5c, 0x41, 0xff);
 
 bool Near(QRgb pixel, const QColor& colour, int tolerance)
 {
@@ -116,6 +126,29 @@ protected:
         return reached;
     }
 
+    // The columns the text written at the box's corner spans, from two reads of the window a moment
+    // apart (the picture beneath moves, the text does not); empty when nothing of it shows.
+    static std::optional<std::pair<int, int>> TextColumns(GuestInstance& instance, QPoint corner)
+    {
+        const QRect area(corner - QPoint(4, 4), QSize(300, 60));
+        const QImage first = ReadWholeWindow(instance.Window());
+        QTest::qWait(300);
+        const QImage second = ReadWholeWindow(instance.Window());
+        if (first.isNull() || second.isNull())
+            return std::nullopt;
+        int left = area.right(), right = area.left(), count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (Near(first.pixel(x, y), kStrokeColour, 30) && Near(second.pixel(x, y), kStrokeColour, 30)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    ++count;
+                }
+        if (count < 20)
+            return std::nullopt;
+        return std::make_pair(left, right);
+    }
+
     QTemporaryDir data;
     DevServiceProgram service{data.path()};
 };
@@ -145,6 +178,59 @@ TEST_F(DrawingInTheRoom, TheDrawPanelComesBackEveryTimeDrawOpensIt)
         Shot(guest, QStringLiteral("draw-panel-%1-opened").arg(round));
         person.ClickAt(OnScreen(guest, each.closeAt));
         EXPECT_TRUE(PanelBecomes(guest, false, QStringLiteral("draw-panel-%1-not-closed").arg(round)));
+    }
+    EXPECT_TRUE(guest.Close());
+}
+
+// The text tool as the room's text boxes are written: a click places a box, typing fills it, a click
+// elsewhere lets it go and a second one sends it. What is typed between those two clicks belongs to the
+// box, and Escape types nothing into it. Each box is measured against one typed in a single run.
+TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
+{
+    GuestInstance guest(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(guest, QPoint(0, 0)));
+    PersonAtTheScreen person;
+    person.ClickAt(OnScreen(guest, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(guest, true, QStringLiteral("text-tool-no-panel")));
+    QTest::qWait(400);
+    person.ClickAt(OnScreen(guest, At::kTextRow));
+
+    // Written in one go, then let go and sent with two clicks elsewhere.
+    person.ClickAt(OnScreen(guest, At::kFirstBox));
+    person.Type(QStringLiteral("aabb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    // The rest of the line typed after the first click elsewhere.
+    person.ClickAt(OnScreen(guest, At::kSecondBox));
+    person.Type(QStringLiteral("aa"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    Shot(guest, QStringLiteral("text-tool-let-go"));
+    person.Type(QStringLiteral("bb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    // Escape in the middle of the line.
+    person.ClickAt(OnScreen(guest, At::kThirdBox));
+    person.Type(QStringLiteral("aa"));
+    person.Key(Keysym::kEscape);
+    person.Type(QStringLiteral("bb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.MoveTo(OnScreen(guest, At::kPanelBody));
+    QTest::qWait(500);
+    Shot(guest, QStringLiteral("text-tool-three-boxes"));
+
+    const auto reference = TextColumns(guest, At::kFirstBox);
+    ASSERT_TRUE(reference) << "the first box shows no text";
+    const int width = reference->second - reference->first;
+    EXPECT_GT(width, 30) << "four letters";
+    const struct {
+        const char* name;
+        QPoint corner;
+    } boxes[] = {{"typed on after the first click elsewhere", At::kSecondBox}, {"with an Escape inside", At::kThirdBox}};
+    for (const auto& box : boxes) {
+        const auto columns = TextColumns(guest, box.corner);
+        ASSERT_TRUE(columns) << box.name << ": no text shows";
+        EXPECT_EQ(columns->first, reference->first) << box.name;
+        EXPECT_NEAR(columns->second - columns->first, width, 3) << box.name << ": not the same four letters";
     }
     EXPECT_TRUE(guest.Close());
 }
