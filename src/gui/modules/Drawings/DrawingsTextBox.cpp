@@ -37,6 +37,19 @@ int ReadPixelSize(const std::string& piece)
     return size;
 }
 
+// Control characters have no glyph: a font draws a box or a symbol for them, and other clients would
+// draw what we sent. Line breaks are the one kind a text keeps, and only where kept is asked for.
+QString WithoutControlCharacters(const QString& text, bool keepLineBreaks)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.category() != QChar::Other_Control || (keepLineBreaks && character == QLatin1Char('\n')))
+            kept.append(character);
+    }
+    return kept;
+}
+
 } // namespace
 
 std::vector<std::string> Split(const std::string& text, char delimiter)
@@ -109,7 +122,8 @@ void DrawingsTextBox::KeyPressEvent(QKeyEvent* event)
     else if (event->key() == Qt::Key_Backspace)
         text_.chop(1);
     else
-        text_.append(event->text());
+        // Escape, Tab, Enter and the like carry a control character as their text: they type nothing.
+        text_.append(WithoutControlCharacters(event->text(), false));
     active_ = true;
 }
 
@@ -172,7 +186,7 @@ std::shared_ptr<DrawingsTextBox> DrawingsTextBox::FromJSON(const json& data)
     const std::string text = data.at("text").get<std::string>();
     if (text.size() > kMaxTextLength)
         throw DrawingsJson::DrawingsValueError("text too long: " + std::to_string(text.size()) + " bytes");
-    box->SetText(text);
+    box->text_ = WithoutControlCharacters(QString::fromStdString(text), true);
     box->fontColor_ = DrawingsColor::FromString(data.at("color").get<std::string>());
     // Style words count only before the size; everything after it is the family, blanks kept.
     std::string family;

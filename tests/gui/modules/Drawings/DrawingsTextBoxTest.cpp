@@ -176,6 +176,56 @@ TEST(DrawingsTextBoxTest, TheTextToolPlacesTypesMovesAndCommitsOnTheSecondPressO
     EXPECT_EQ(box.GetText(), "ab\ncd");
 }
 
+// What each key does to a box holding "AA": Return breaks the line, Backspace takes a character back,
+// a key with printable text types it, and a key whose text is a control character types nothing.
+TEST(DrawingsTextBoxTest, KeysTypeTheirTextAndNeverAControlCharacter)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QString text;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {"letter", Qt::Key_B, QStringLiteral("B"), "AAB"},
+        {"accented letter", Qt::Key_Eacute, QStringLiteral("\u00e9"), "AA\u00e9"},
+        {"blank", Qt::Key_Space, QStringLiteral(" "), "AA "},
+        {"return", Qt::Key_Return, QStringLiteral("\r"), "AA\n"},
+        {"backspace", Qt::Key_Backspace, QStringLiteral("\b"), "A"},
+        {"escape", Qt::Key_Escape, QStringLiteral("\x1b"), "AA"},
+        {"tab", Qt::Key_Tab, QStringLiteral("\t"), "AA"},
+        {"keypad enter", Qt::Key_Enter, QStringLiteral("\r"), "AA"},
+        {"delete", Qt::Key_Delete, QStringLiteral("\x7f"), "AA"},
+        {"control and a letter", Qt::Key_C, QStringLiteral("\x03"), "AA"},
+        {"arrow", Qt::Key_Left, QString(), "AA"},
+    };
+    for (const Case& each : cases) {
+        DrawingsTextBox box;
+        box.SetText("AA");
+        Press(box, {600, 600});
+        Press(box, {10, 10});
+        ASSERT_FALSE(box.IsActive()) << each.name;
+        Key(box, each.key, each.text);
+        EXPECT_EQ(box.GetText(), each.after) << each.name;
+        EXPECT_TRUE(box.IsActive()) << each.name << ": any key selects the box";
+    }
+}
+
+// Another client's text: its line breaks stay, any other control character is dropped before it is drawn.
+TEST(DrawingsTextBoxTest, AReceivedTextKeepsItsLinesAndLosesControlCharacters)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"AA\x1b" "BB", "AABB"},
+        {"two\nlines", "two\nlines"},
+        {"win\r\nlines", "win\nlines"},
+        {"tab\there", "tabhere"},
+        {"bell\a\x7f", "bell"},
+        {"caf\u00e9 \u2713", "caf\u00e9 \u2713"},
+    };
+    for (const auto& [sent, kept] : cases)
+        EXPECT_EQ(DrawingsTextBox::FromJSON(TextData({{"text", sent}}))->GetText(), kept) << sent;
+}
+
 int CountColour(const QImage& image, QRgb colour)
 {
     int count = 0;

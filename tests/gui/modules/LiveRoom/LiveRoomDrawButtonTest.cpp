@@ -4,6 +4,8 @@
 // drawing feature leaves the button off. The screen with the panel opened by the button is saved.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -97,6 +99,40 @@ TEST_F(LiveRoomDrawButtonTest, TheDrawButtonAndThePanelMoveTogether)
     toolBar->hideDrawTool();
     EXPECT_FALSE(ButtonDown());
     EXPECT_FALSE(panel->GetIsOpened());
+}
+
+// However the panel was closed, the next Draw slides it in again, and closing slides it out of view.
+TEST_F(LiveRoomDrawButtonTest, ThePanelSlidesInEveryTimeDrawOpensIt)
+{
+    const auto clickItem = [&](const char* name) {
+        auto* item = screen->findChild<QQuickItem*>(name);
+        ASSERT_NE(item, nullptr) << name;
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> close;
+    } ways[] = {
+        {"its close button", [&] { clickItem("closeButton"); }},
+        {"the Draw button", [&] { ClickDraw(); }},
+        {"its close button again", [&] { clickItem("closeButton"); }},
+        {"the room taking it away", [&] { panel->SetIsOpened(false); }},
+        {"the Draw button again", [&] { ClickDraw(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ClickDraw();
+        ASSERT_TRUE(panel->GetIsOpened());
+        EXPECT_TRUE(WaitFor([&] { return panel->x() == 15.0 && panel->width() == 180.0; }))
+            << "the panel lies at " << panel->x() << ", " << panel->width() << " wide";
+        way.close();
+        EXPECT_FALSE(panel->GetIsOpened());
+        EXPECT_FALSE(ButtonDown());
+        EXPECT_TRUE(WaitFor([&] { return panel->x() + panel->width() <= 0; }))
+            << "the closed panel stays in view at " << panel->x();
+    }
 }
 
 TEST_F(LiveRoomDrawButtonTest, WithoutTheDrawingFeatureTheButtonStaysOff)

@@ -1,0 +1,239 @@
+// Drawing as a person does it in the run command's room: the devservice program with its Janus in the
+// test's network namespace, Halvoren programs under Xvfb with openbox on lavapipe, each a new guest with
+// the synthetic camera. The pointer glides and clicks and the keys are typed one by one through XTest at
+// a person's pace; what the window shows is read back from the X server.
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "DevRun.h"
+#include "MovingTiles.h"
+#include "support/gui/PersonAtTheScreen.h"
+
+namespace Halvoren::Test {
+namespace {
+
+// The places a person aims at in the 1280 x 720 main window, as the screen lays them out.
+namespace At {
+const QPoint kDrawButton(640, 650);
+// The draw panel: its close button, a point of its body, and its rows.
+const QPoint kPanelClose(165, 62);
+const QPoint kPanelBody(100, 560);
+const QPoint kTextRow(70, 157);
+// The own camera's picture beside the open panel: where text boxes go, over its plain colour bars, and
+// a point of it far from them.
+const QPoint kFirstBox(420, 50);
+const QPoint kSecondBox(420, 110);
+const QPoint kThirdBox(420, 170);
+const QPoint kElsewhere(1150, 300);
+} // namespace At
+
+// The draw panel's frame.
+const QColor kPanelColour(0x1f, 0x1f, 0x1f);
+// The stroke colour a new profile starts with: the text tool writes in it.
+const QColor kStrokeColour(0x5c, 0x41, 0xff);
+
+bool Near(QRgb pixel, const QColor& colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+class DrawingInTheRoom : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(service.Start()) << "the devservice did not start";
+    }
+
+    // True once the instance's log has the line; its log is printed when it never comes.
+    static bool Logs(GuestInstance& instance, const QString& line, int timeoutMs = 90000)
+    {
+        if (WaitFor([&] { return instance.CountInLog(line) >= 1 || !instance.Running(); }, timeoutMs)
+            && instance.CountInLog(line) >= 1)
+            return true;
+        ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\"\n" << instance.Log().toStdString();
+        return false;
+    }
+
+    // The instance in the room with its window at the place, showing its own moving camera.
+    static bool Enter(GuestInstance& instance, QPoint place)
+    {
+        if (!instance.Started() || !Logs(instance, QStringLiteral("Screen: live room")))
+            return false;
+        if (!WaitFor([&] { return instance.FindWindow() != 0; }) || !PlaceWindow(instance.Window(), place))
+            return false;
+        QImage last = ReadWholeWindow(instance.Window());
+        return WaitFor(
+            [&] {
+                QTest::qWait(400);
+                const QImage next = ReadWholeWindow(instance.Window());
+                const bool moving = MovingTiles(last, next) >= 1;
+                last = next;
+                return moving;
+            },
+            90000);
+    }
+
+    static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
+    {
+        return WindowOnScreen(instance.Window()).topLeft() + inWindow;
+    }
+
+    static QImage Shot(GuestInstance& instance, const QString& name)
+    {
+        const QImage image = ReadWholeWindow(instance.Window());
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    // Whether the window shows the draw panel at the left edge: most of a column through its body has
+    // the panel's colour, where without it the room's background or the tiles show.
+    static bool ShowsPanel(const QImage& window)
+    {
+        int panel = 0, rows = 0;
+        for (int y = 120; y < 580; y += 4, ++rows)
+            panel += Near(window.pixel(At::kPanelBody.x(), y), kPanelColour, 3);
+        return panel > rows * 3 / 4;
+    }
+    static bool PanelGone(const QImage& window)
+    {
+        int room = 0, rows = 0;
+        for (int y = 120; y < 580; y += 4, ++rows)
+            room += !Near(window.pixel(At::kPanelBody.x(), y), kPanelColour, 3);
+        return room > rows * 3 / 4;
+    }
+    // Waits for the panel to show (or to go); the last read is saved under the name when it does not.
+    static bool PanelBecomes(GuestInstance& instance, bool shown, const QString& name)
+    {
+        QImage last;
+        const bool reached = WaitFor(
+            [&] {
+                QTest::qWait(100);
+                last = ReadWholeWindow(instance.Window());
+                return !last.isNull() && (shown ? ShowsPanel(last) : PanelGone(last));
+            },
+            5000);
+        if (!reached) {
+            QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+            last.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        }
+        return reached;
+    }
+
+    // The columns the text written at the box's corner spans, from two reads of the window a moment
+    // apart (the picture beneath moves, the text does not); empty when nothing of it shows.
+    static std::optional<std::pair<int, int>> TextColumns(GuestInstance& instance, QPoint corner)
+    {
+        const QRect area(corner - QPoint(4, 4), QSize(300, 60));
+        const QImage first = ReadWholeWindow(instance.Window());
+        QTest::qWait(300);
+        const QImage second = ReadWholeWindow(instance.Window());
+        if (first.isNull() || second.isNull())
+            return std::nullopt;
+        int left = area.right(), right = area.left(), count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (Near(first.pixel(x, y), kStrokeColour, 30) && Near(second.pixel(x, y), kStrokeColour, 30)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    ++count;
+                }
+        if (count < 20)
+            return std::nullopt;
+        return std::make_pair(left, right);
+    }
+
+    QTemporaryDir data;
+    DevServiceProgram service{data.path()};
+};
+
+// Draw opens the panel, its close button or Draw again closes it, and every later Draw opens it again.
+TEST_F(DrawingInTheRoom, TheDrawPanelComesBackEveryTimeDrawOpensIt)
+{
+    GuestInstance guest(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(guest, QPoint(0, 0)));
+    PersonAtTheScreen person;
+    const QImage before = Shot(guest, QStringLiteral("draw-panel-0-closed"));
+    ASSERT_TRUE(PanelGone(before)) << "the panel is closed when the room opens";
+
+    const struct {
+        const char* name;
+        QPoint closeAt;
+    } rounds[] = {{"its close button", At::kPanelClose}, {"the Draw button", At::kDrawButton},
+                  {"its close button again", At::kPanelClose}};
+    int round = 0;
+    for (const auto& each : rounds) {
+        SCOPED_TRACE(each.name);
+        ++round;
+        person.ClickAt(OnScreen(guest, At::kDrawButton));
+        EXPECT_TRUE(PanelBecomes(guest, true, QStringLiteral("draw-panel-%1-not-opened").arg(round)))
+            << "Draw did not bring the panel (opening " << round << ")";
+        QTest::qWait(400);
+        Shot(guest, QStringLiteral("draw-panel-%1-opened").arg(round));
+        person.ClickAt(OnScreen(guest, each.closeAt));
+        EXPECT_TRUE(PanelBecomes(guest, false, QStringLiteral("draw-panel-%1-not-closed").arg(round)));
+    }
+    EXPECT_TRUE(guest.Close());
+}
+
+// The text tool as the room's text boxes are written: a click places a box, typing fills it, a click
+// elsewhere lets it go and a second one sends it. What is typed between those two clicks belongs to the
+// box, and Escape types nothing into it. Each box is measured against one typed in a single run.
+TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
+{
+    GuestInstance guest(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(guest, QPoint(0, 0)));
+    PersonAtTheScreen person;
+    person.ClickAt(OnScreen(guest, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(guest, true, QStringLiteral("text-tool-no-panel")));
+    QTest::qWait(400);
+    person.ClickAt(OnScreen(guest, At::kTextRow));
+
+    // Written in one go, then let go and sent with two clicks elsewhere.
+    person.ClickAt(OnScreen(guest, At::kFirstBox));
+    person.Type(QStringLiteral("aabb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    // The rest of the line typed after the first click elsewhere.
+    person.ClickAt(OnScreen(guest, At::kSecondBox));
+    person.Type(QStringLiteral("aa"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    Shot(guest, QStringLiteral("text-tool-let-go"));
+    person.Type(QStringLiteral("bb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    // Escape in the middle of the line.
+    person.ClickAt(OnScreen(guest, At::kThirdBox));
+    person.Type(QStringLiteral("aa"));
+    person.Key(Keysym::kEscape);
+    person.Type(QStringLiteral("bb"));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.MoveTo(OnScreen(guest, At::kPanelBody));
+    QTest::qWait(500);
+    Shot(guest, QStringLiteral("text-tool-three-boxes"));
+
+    const auto reference = TextColumns(guest, At::kFirstBox);
+    ASSERT_TRUE(reference) << "the first box shows no text";
+    const int width = reference->second - reference->first;
+    EXPECT_GT(width, 30) << "four letters";
+    const struct {
+        const char* name;
+        QPoint corner;
+    } boxes[] = {{"typed on after the first click elsewhere", At::kSecondBox}, {"with an Escape inside", At::kThirdBox}};
+    for (const auto& box : boxes) {
+        const auto columns = TextColumns(guest, box.corner);
+        ASSERT_TRUE(columns) << box.name << ": no text shows";
+        EXPECT_EQ(columns->first, reference->first) << box.name;
+        EXPECT_NEAR(columns->second - columns->first, width, 3) << box.name << ": not the same four letters";
+    }
+    EXPECT_TRUE(guest.Close());
+}
+
+} // namespace
+} // namespace Halvoren::Test
