@@ -128,16 +128,16 @@ void Sidecar::WebSocketClosed()
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
     attempts.Ended(webSocket.errorString().toStdString());
-    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...", code,
-        webSocket.closeReason().toUtf8().constData());
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...",
+        code, webSocket.closeReason().toUtf8().constData());
     ArmReconnect();
 }
 
 void Sidecar::WebSocketError(QAbstractSocket::SocketError error)
 {
     attempts.Ended(webSocket.errorString().toStdString());
-    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket error: code=%i, %s; state=%i; attempting reconnection...", int(error),
-        webSocket.errorString().toUtf8().constData(), int(webSocket.state()));
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket error: code=%i, %s; state=%i; attempting reconnection...",
+        int(error), webSocket.errorString().toUtf8().constData(), int(webSocket.state()));
     ArmReconnect();
 }
 
