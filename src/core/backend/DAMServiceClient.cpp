@@ -11,6 +11,7 @@
 #include "backend/BackendAPIService.h"
 #include "backend/Endpoints.h"
 #include "backend/Exception.h"
+#include "backend/transport/HttpHelpers.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
 
@@ -168,12 +169,14 @@ void DAMServiceClient::ConnectToSidecar()
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
     sidecarToken->SetRequestAuthHeader(request);
     LOG(Logger::Debug, kCategory, "Connecting to URL: %s", webSocketUrl.toString().toUtf8().constData());
+    attempts.Opening("Asset sidecar at " + HTTP::ServerOf(webSocketUrl));
     webSocket.open(request);
 }
 
 void DAMServiceClient::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Connected");
+    attempts.Connected();
 }
 
 void DAMServiceClient::ArmReconnect()
@@ -188,14 +191,16 @@ void DAMServiceClient::OnWebSocketClosed()
     const int code = webSocket.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(Logger::Error, kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", code,
-        webSocket.closeReason().toUtf8().constData());
+    attempts.Ended(webSocket.errorString().toStdString());
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s",
+        code, webSocket.closeReason().toUtf8().constData());
     ArmReconnect();
 }
 
 void DAMServiceClient::OnWebSocketError(QAbstractSocket::SocketError error)
 {
-    LOG(Logger::Error, kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
+    attempts.Ended(webSocket.errorString().toStdString());
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
         int(webSocket.state()), int(error), webSocket.errorString().toUtf8().constData());
     ArmReconnect();
 }

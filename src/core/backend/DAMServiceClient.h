@@ -19,6 +19,7 @@
 
 #include "backend/AuthToken.h"
 #include "backend/DAMAPIService.h"
+#include "log/OutageLog.h"
 
 namespace Halvoren::Backend {
 
@@ -115,6 +116,7 @@ private:
     QUrl webSocketUrl;
     QWebSocket webSocket;
     QTimer reconnectTimer;
+    ConnectionAttempts attempts;
     std::shared_ptr<DAMAPIService> apiService;
 };
 

@@ -78,29 +78,20 @@ void ModerationService::ConnectToWebsocket()
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
     token->SetRequestAuthHeader(request);
     LOG(Logger::Debug, kCategory, "Connecting to URL: %s", address.constData());
-    serviceOutage_ = OutageLog::Of("Service at " + HTTP::ServerOf(url));
-    socketConnected_ = false;
-    attemptFailureCounted_ = false;
+    attempts_.Opening("Service at " + HTTP::ServerOf(url));
     socket_.open(request);
 }
 
 void ModerationService::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Connected");
-    socketConnected_ = true;
-    if (serviceOutage_)
-        serviceOutage_->Reached();
+    attempts_.Connected();
 }
 
-Logger::Level ModerationService::CountFailedAttempt()
+Logger::Level ModerationService::AttemptEnded()
 {
-    if (!serviceOutage_)
-        return Logger::Error;
-    if (!socketConnected_ && !attemptFailureCounted_) {
-        attemptFailureCounted_ = true;
-        serviceOutage_->AttemptFailed(socket_.errorString().toStdString());
-    }
-    return serviceOutage_->AttemptLevel(Logger::Error);
+    attempts_.Ended(socket_.errorString().toStdString());
+    return attempts_.Level(Logger::Error);
 }
 
 void ModerationService::OnWebSocketClosed()
@@ -109,14 +100,14 @@ void ModerationService::OnWebSocketClosed()
     const int code = socket_.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(CountFailedAttempt(), kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", code,
+    LOG(AttemptEnded(), kCategory, "WebSocket closed abnormally, attempting reconnection: code=%i %s", code,
         socket_.closeReason().toUtf8().constData());
     ScheduleReconnect();
 }
 
 void ModerationService::OnWebSocketError(QAbstractSocket::SocketError error)
 {
-    LOG(CountFailedAttempt(), kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
+    LOG(AttemptEnded(), kCategory, "WebSocket error, attempting reconnection: state=%i code=%i %s",
         static_cast<int>(socket_.state()), static_cast<int>(error), socket_.errorString().toUtf8().constData());
     ScheduleReconnect();
 }

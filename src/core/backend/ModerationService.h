@@ -103,9 +103,8 @@ private Q_SLOTS:
 private:
     void ConnectToWebsocket();
     void ScheduleReconnect();
-    // Counts a failed attempt to connect in the service's outage log, once per attempt; the level
-    // of the attempt's own lines.
-    Logger::Level CountFailedAttempt();
+    // Counts a failed attempt in the service's outage log; the level of the attempt's own line.
+    Logger::Level AttemptEnded();
     bool Send(const char* type, const char* action, const QJsonObject& data, bool withRoomId);
 
     void ParseErrorMessage(const QJsonObject& message);
@@ -122,11 +121,7 @@ private:
     const std::string roomId_;
     QWebSocket socket_;
     QTimer reconnectTimer_;
-    // The service's outage log; whether the socket opened last has connected, and whether its failure
-    // to do so was counted (a failed attempt is reported as an error and as a close).
-    std::shared_ptr<OutageLog> serviceOutage_;
-    bool socketConnected_ = false;
-    bool attemptFailureCounted_ = false;
+    ConnectionAttempts attempts_;
     mutable std::mutex listMutex_;
     QList<std::shared_ptr<WaitingParticipantItem>> waitingList_;
 };

@@ -9,6 +9,7 @@
 #include "backend/AuthRequestAdapter.h"
 #include "backend/SeparateClient.h"
 #include "backend/transport/Client.h"
+#include "backend/transport/HttpHelpers.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
 
@@ -76,6 +77,7 @@ void Sidecar::ConnectWebSocket()
     QNetworkRequest request(QUrl(QString::fromStdString(webSocketUrl), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
     authToken.SetRequestAuthHeader(request);
+    attempts.Opening("Sidecar at " + HTTP::ServerOf(request.url()));
     webSocket.open(request);
 }
 
@@ -110,6 +112,7 @@ QFuture<HTTP::Response> Sidecar::PostWithToken(const std::string& path, const QB
 void Sidecar::WebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "WebSocket connected");
+    attempts.Connected();
     Q_EMIT WebSocketOpened();
 }
 
@@ -124,15 +127,17 @@ void Sidecar::WebSocketClosed()
     const int code = webSocket.closeCode();
     if (code == QWebSocketProtocol::CloseCodeNormal)
         return;
-    LOG(Logger::Error, kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...", code,
-        webSocket.closeReason().toUtf8().constData());
+    attempts.Ended(webSocket.errorString().toStdString());
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket closed abnormally: code=%i, %s; attempting reconnection...",
+        code, webSocket.closeReason().toUtf8().constData());
     ArmReconnect();
 }
 
 void Sidecar::WebSocketError(QAbstractSocket::SocketError error)
 {
-    LOG(Logger::Error, kCategory, "WebSocket error: code=%i, %s; state=%i; attempting reconnection...", int(error),
-        webSocket.errorString().toUtf8().constData(), int(webSocket.state()));
+    attempts.Ended(webSocket.errorString().toStdString());
+    LOG(attempts.Level(Logger::Error), kCategory, "WebSocket error: code=%i, %s; state=%i; attempting reconnection...",
+        int(error), webSocket.errorString().toUtf8().constData(), int(webSocket.state()));
     ArmReconnect();
 }
 

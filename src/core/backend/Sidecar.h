@@ -12,6 +12,7 @@
 
 #include "backend/AuthToken.h"
 #include "backend/transport/Response.h"
+#include "log/OutageLog.h"
 
 namespace Halvoren::HTTP {
 class Client;
@@ -83,6 +84,7 @@ private:
 
     QWebSocket webSocket;
     QTimer reconnectTimer;
+    ConnectionAttempts attempts;
 };
 
 } // namespace Halvoren::Backend

@@ -73,4 +73,36 @@ Logger::Level OutageLog::AttemptLevel(Logger::Level usual) const
     return Unreachable() ? Logger::Debug : usual;
 }
 
+void ConnectionAttempts::Opening(const std::string& server)
+{
+    outage_ = OutageLog::Of(server);
+    connected_ = false;
+    counted_ = false;
+}
+
+void ConnectionAttempts::Connected()
+{
+    connected_ = true;
+    if (outage_)
+        outage_->Reached();
+}
+
+void ConnectionAttempts::Ended(const std::string& reason)
+{
+    if (connected_ || counted_ || !outage_)
+        return;
+    counted_ = true;
+    outage_->AttemptFailed(reason);
+}
+
+Logger::Level ConnectionAttempts::Level(Logger::Level usual) const
+{
+    return outage_ ? outage_->AttemptLevel(usual) : usual;
+}
+
+bool ConnectionAttempts::ServerUnreachable() const
+{
+    return outage_ && outage_->Unreachable();
+}
+
 } // namespace Halvoren

@@ -44,4 +44,25 @@ private:
     Clock::time_point lastReport_;
 };
 
+// One channel's attempts to connect to a server (a WebSocket that reopens after each failure), as the
+// server's outage log counts them: an attempt that ends before the channel connected counts once,
+// however many ways the socket reports its end.
+// Threads: the channel's; not locked (the outage log it shares is).
+class ConnectionAttempts {
+public:
+    // A new attempt to reach the server named (OutageLog::Of).
+    void Opening(const std::string& server);
+    void Connected();
+    // The attempt ended (an error or a close); counts it when it never connected.
+    void Ended(const std::string& reason);
+    // The level of a line about this channel's attempts: the usual one unless the server is gone.
+    Logger::Level Level(Logger::Level usual) const;
+    bool ServerUnreachable() const;
+
+private:
+    std::shared_ptr<OutageLog> outage_;
+    bool connected_ = false;
+    bool counted_ = false;
+};
+
 } // namespace Halvoren

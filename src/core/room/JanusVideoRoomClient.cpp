@@ -163,11 +163,9 @@ bool JanusVideoRoomClient::StartConnection()
     const std::string url = connection->GetSignalingURL();
     signalingUrl_ = url;
     // Named without its query, which may carry a stream key.
-    serverOutage_ = OutageLog::Of(
+    attempts_.Opening(
         "Media server at " +
         QUrl(QString::fromStdString(url)).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString().toStdString());
-    socketConnected_ = false;
-    attemptFailureCounted_ = false;
     LOG(Logger::Debug, kCategory, "Connecting to Janus signaling URL: %s", RedactSignalingURL(url).c_str());
     if (serverKind_ == 2 || serverKind_ == 3) {
         const auto& generic = connection->GetGenericParameters();
@@ -195,9 +193,7 @@ bool JanusVideoRoomClient::StartConnection()
 void JanusVideoRoomClient::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Room WebSocket connected");
-    socketConnected_ = true;
-    if (serverOutage_)
-        serverOutage_->Reached();
+    attempts_.Connected();
     ++webSocketConnections_;
     roomConnectionReported_ = false;
     primaryStreamSetupStarted_ = false;
@@ -263,26 +259,6 @@ bool JanusVideoRoomClient::SendWithFailCallback(const Message& message, Response
     if (!sent)
         ReportConnectionFailure();
     return sent;
-}
-
-void JanusVideoRoomClient::CountFailedAttempt()
-{
-    // A socket that never connected: the server did not answer this attempt. Counted once, though
-    // the socket reports it both as a close and as an error.
-    if (socketConnected_ || attemptFailureCounted_ || !serverOutage_)
-        return;
-    attemptFailureCounted_ = true;
-    serverOutage_->AttemptFailed(webSocket_.errorString().toStdString());
-}
-
-bool JanusVideoRoomClient::ServerUnreachable() const
-{
-    return serverOutage_ && serverOutage_->Unreachable();
-}
-
-Logger::Level JanusVideoRoomClient::AttemptLevel(Logger::Level usual) const
-{
-    return serverOutage_ ? serverOutage_->AttemptLevel(usual) : usual;
 }
 
 void JanusVideoRoomClient::ReportConnectionFailure()
@@ -509,7 +485,7 @@ bool JanusVideoRoomClient::DestroySession(uint64_t id)
 
 void JanusVideoRoomClient::OnWebSocketClosed()
 {
-    CountFailedAttempt();
+    attempts_.Ended(webSocket_.errorString().toStdString());
     if (webSocket_.closeCode() == QWebSocketProtocol::CloseCodeNormal) {
         if (auto connection = owner_.lock())
             connection->OnWebSocketClosed();
@@ -523,7 +499,7 @@ void JanusVideoRoomClient::OnWebSocketClosed()
 
 void JanusVideoRoomClient::OnWebSocketError(QAbstractSocket::SocketError error)
 {
-    CountFailedAttempt();
+    attempts_.Ended(webSocket_.errorString().toStdString());
     LOG(AttemptLevel(Logger::Warning), kCategory, "WebSocket failed: error=%s %s",
         std::to_string(static_cast<int>(error)).c_str(), webSocket_.errorString().toUtf8().constData());
     if (error == QAbstractSocket::ConnectionRefusedError)

@@ -226,7 +226,7 @@ public:
     void MuteAll();
 
     // No attempt to reach the media server has been answered since one failed.
-    bool ServerUnreachable() const;
+    bool ServerUnreachable() const { return attempts_.ServerUnreachable(); }
 
     std::string GetRecordingID() const { return recordingId_; }
     uint64_t GetSessionID() const { return sessionId_; }
@@ -284,10 +284,8 @@ private:
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);
     void ReportConnectionFailure();
-    // Counts an attempt to reach the media server that failed before the socket connected.
-    void CountFailedAttempt();
     // The level of a line about one attempt to reach the media server: debug while it is gone.
-    Logger::Level AttemptLevel(Logger::Level usual) const;
+    Logger::Level AttemptLevel(Logger::Level usual) const { return attempts_.Level(usual); }
 
     std::weak_ptr<VideoRoomConnection> owner_;
     bool subscriptionsEnabled_;
@@ -302,10 +300,7 @@ private:
     std::string primaryStreamName_;
     // The signalling URL of this socket connection: names the server its sessions live on.
     std::string signalingUrl_;
-    std::shared_ptr<OutageLog> serverOutage_;
-    // The socket opened last has connected; an attempt that failed before that has been counted.
-    bool socketConnected_ = false;
-    bool attemptFailureCounted_ = false;
+    ConnectionAttempts attempts_;
     uint64_t sessionId_ = 0;
     // Counts socket connections, so that work scheduled for one can tell it is out of date.
     uint64_t webSocketConnections_ = 0;

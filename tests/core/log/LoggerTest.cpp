@@ -1,5 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,7 +16,9 @@
 
 #include "log/LogUtils.h"
 #include "log/Logger.h"
+#include "log/OutageLog.h"
 #include "platform/DataLocation.h"
+#include "support/LogTail.h"
 #include "support/TestHome.h"
 
 namespace fs = std::filesystem;
@@ -245,3 +249,91 @@ TEST(LogUtils, FourCharacterCodes)
     EXPECT_EQ(Halvoren::LogUtils::FourCCToString(code), "yuv2");
     EXPECT_EQ(Halvoren::LogUtils::FourCCToString(0x41).size(), 4u);
 }
+
+namespace Halvoren::Test {
+namespace {
+
+// The file's lines that name the server, without their time stamps.
+std::vector<std::string> LinesAbout(const std::string& text, const std::string& server)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (const size_t at = line.find(server); at != std::string::npos)
+            lines.push_back(line.substr(line.find(' ')));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What two channels of one server do, and what the log file then says of that server.
+TEST(OutageLog, ChannelsOfOneServerAreToldOfOnceThenWithTheirCountAndOnceWhenItIsBack)
+{
+    using Channels = std::vector<ConnectionAttempts>;
+    struct Case {
+        const char* name;
+        std::function<void(Channels&, const std::string&)> run;
+        std::vector<std::string> lines;
+        Logger::Level level; // of a line about an attempt, afterwards
+    };
+    const auto refused = [](ConnectionAttempts& channel, const std::string& server) {
+        channel.Opening(server);
+        // A socket reports a failed attempt both as an error and as a close.
+        channel.Ended("Connection refused");
+        channel.Ended("Connection refused");
+    };
+    const std::vector<Case> cases = {
+        {"a lost connection is no outage",
+         [](Channels& channels, const std::string& server) {
+             channels[0].Opening(server);
+             channels[0].Connected();
+             channels[0].Ended("The remote host closed the connection");
+         },
+         {}, Logger::Warning},
+        {"attempts of both channels are counted, each once",
+         [&](Channels& channels, const std::string& server) {
+             refused(channels[0], server);
+             refused(channels[1], server);
+             refused(channels[0], server);
+         },
+         {" WARNING: [Network] % is unreachable: Connection refused",
+          " WARNING: [Network] % is still unreachable: 2 attempts in 0 s, the last: Connection refused",
+          " WARNING: [Network] % is still unreachable: 3 attempts in 0 s, the last: Connection refused"},
+         Logger::Debug},
+        {"back once, and then it is as before",
+         [&](Channels& channels, const std::string& server) {
+             refused(channels[0], server);
+             refused(channels[1], server);
+             channels[1].Opening(server);
+             channels[1].Connected();
+             channels[0].Opening(server);
+             channels[0].Connected();
+         },
+         {" WARNING: [Network] % is unreachable: Connection refused",
+          " WARNING: [Network] % is still unreachable: 2 attempts in 0 s, the last: Connection refused",
+          " INFO   : [Network] % is reachable again, after 2 failed attempts in 0 s"},
+         Logger::Warning},
+    };
+    // Every attempt after the first is reported here: the interval is no time at all.
+    OutageLog::SetReportIntervalForTesting(std::chrono::milliseconds(0));
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string server = "Server " + std::to_string(++number) + " of the outage test";
+        LogTail log;
+        Channels channels(2);
+        c.run(channels, server);
+        std::vector<std::string> expected;
+        for (std::string line : c.lines)
+            expected.push_back(line.replace(line.find('%'), 1, server));
+        EXPECT_EQ(LinesAbout(log.Text(), server), expected) << log.Text();
+        EXPECT_EQ(channels[0].Level(Logger::Warning), c.level);
+    }
+    OutageLog::SetReportIntervalForTesting(std::chrono::minutes(1));
+}
+
+} // namespace
+} // namespace Halvoren::Test

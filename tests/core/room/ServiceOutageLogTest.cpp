@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include <QElapsedTimer>
+#include <QTest>
 #include <sstream>
 
 #include "backend/AuthenticationProvider.h"
@@ -21,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/JanusSuite.h"
 #include "support/LogTail.h"
+#include "support/TimeScale.h"
 #include "support/WaitFor.h"
 
 namespace Halvoren::Test {
@@ -125,11 +129,14 @@ TEST_F(ServiceOutageLogTest, WhileTheServiceAndJanusAreGoneTheLogSaysSoOnceAMinu
     LogTail whole;
     server->Kill();
     StopService();
+    QElapsedTimer gone;
+    gone.start();
     // The connections' loss is told as it happens; then every attempt fails alike.
-    QTest::qWait(3000);
+    QTest::qWait(ScaledMs(3000));
     LogTail steady;
     QTest::qWait(10000);
     const std::string outage = whole.Text();
+    const auto outageSeconds = gone.elapsed() / 1000;
     const auto retries = ComplaintLines(steady.Text());
 
     ASSERT_TRUE(server->Start()) << server->LogText();
@@ -148,10 +155,11 @@ TEST_F(ServiceOutageLogTest, WhileTheServiceAndJanusAreGoneTheLogSaysSoOnceAMinu
     for (const auto& name : {mediaServer, theService}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CountOf(outage, name + " is unreachable: "), 1u) << JoinedLines(ComplaintLines(outage));
-        // Thirteen seconds of an outage that the service's channels find two seconds after the room.
-        const size_t reports = CountOf(outage, name + " is still unreachable: ");
-        EXPECT_GE(reports, 2u) << JoinedLines(ComplaintLines(outage));
-        EXPECT_LE(reports, 4u) << JoinedLines(ComplaintLines(outage));
+        // One report per interval of the outage, which the service's channels find two seconds after the room.
+        const auto reports = static_cast<long long>(CountOf(outage, name + " is still unreachable: "));
+        const long long intervals = outageSeconds / kOutageReportInterval.count();
+        EXPECT_GE(reports, intervals - 2) << JoinedLines(ComplaintLines(outage));
+        EXPECT_LE(reports, intervals) << JoinedLines(ComplaintLines(outage));
         EXPECT_EQ(CountOf(all, name + " is reachable again"), 1u);
     }
     // Beside those reports, the retries wrote nothing at all to the file.
@@ -161,13 +169,14 @@ TEST_F(ServiceOutageLogTest, WhileTheServiceAndJanusAreGoneTheLogSaysSoOnceAMinu
             others.push_back(line);
     EXPECT_TRUE(others.empty()) << others.size() << " lines in 10 s:\n" << JoinedLines(others);
 
-    // Reconnection kept its pace: the room every half second, the service's channels every few seconds.
+    // Reconnection kept its pace: the room every half second, the service's channels every few seconds
+    // (slower in the sanitizer build).
     const auto [mediaAttempts, mediaSeconds] = AttemptsBeforeReturn(all, mediaServer);
     EXPECT_GE(mediaSeconds, 12);
-    EXPECT_GE(mediaAttempts, mediaSeconds * 3 / 2) << all;
+    EXPECT_GE(mediaAttempts * TimeScale(), mediaSeconds * 3 / 2) << all;
     const auto [serviceAttempts, serviceSeconds] = AttemptsBeforeReturn(all, theService);
     EXPECT_GE(serviceSeconds, 10);
-    EXPECT_GE(serviceAttempts, serviceSeconds / 3) << all;
+    EXPECT_GE(serviceAttempts * TimeScale(), serviceSeconds / 3) << all;
 
     connection->Disconnect();
     connection->Terminate();
