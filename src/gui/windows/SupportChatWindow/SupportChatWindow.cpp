@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr QSize kSize(400, 700);
+constexpr QSize kSupportChatSize(400, 700);
 
 } // namespace
 
@@ -36,7 +36,7 @@ SupportChatWindow::SupportChatWindow(std::string roomName, std::string roomHash)
     , roomHash_(std::move(roomHash))
 {
     LoadQML();
-    WebPageModal::SetUp(*this, kSize, QStringLiteral("Support Live Chat"));
+    WebPageModal::SetUp(*this, kSupportChatSize, QStringLiteral("Support Live Chat"));
 }
 
 void SupportChatWindow::LoadQML()
