@@ -63,6 +63,14 @@ protected:
         return instance;
     }
 
+    // Closes the window as a user does: the program ends, and ends well.
+    static void Leaves(GuestInstance& instance)
+    {
+        EXPECT_TRUE(instance.Close());
+        EXPECT_EQ(instance.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(instance.Process().exitCode(), 0);
+    }
+
     QTemporaryDir data;
     DevServiceProgram service{data.path()};
     Hand hand;
@@ -156,8 +164,8 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     QTest::qWait(2500);
     OpensTheMenuOf(hand, row, window, QStringLiteral("thumbnail"));
 
-    EXPECT_TRUE(second->Close());
-    EXPECT_TRUE(first->Close());
+    Leaves(*second);
+    Leaves(*first);
 }
 
 // Where the draw panel's rows and the colour picker are in a 1280 by 720 window.
@@ -204,7 +212,7 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     hand.Click(window.topLeft() + kTextRow);
     QTest::qWait(800);
     StaysOpenUnderThePointer(hand, window, kFontFamilyRow, QStringLiteral("font-family"));
-    EXPECT_TRUE(first->Close());
+    Leaves(*first);
 }
 
 // The active speaker's frame: a light band 4 wide along the tile's top and left edges (where it is
@@ -256,8 +264,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     noneFramed(15, QStringLiteral("speaker-framed-after-drawing"));
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("no-microphones"));
 
-    EXPECT_TRUE(second->Close());
-    EXPECT_TRUE(first->Close());
+    Leaves(*second);
+    Leaves(*first);
 }
 
 } // namespace

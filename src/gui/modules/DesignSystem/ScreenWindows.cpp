@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
@@ -26,7 +27,11 @@ QWindow* ScreenWindows::windowOnScreen(QQuickItem* item) const
     if (!scene)
         return nullptr;
     QWindow* shown = QQuickRenderControl::renderWindowFor(scene);
-    return shown ? shown : scene;
+    if (!shown)
+        shown = scene;
+    // Handed to a document, a parentless object would become the script engine's to delete.
+    QQmlEngine::setObjectOwnership(shown, QQmlEngine::CppOwnership);
+    return shown;
 }
 
 bool ScreenWindows::prepareToDraw(QWindow* window) const
