@@ -90,10 +90,16 @@ private:
 // own whose home lies in a temporary folder of this instance (so its log can be read).
 class GuestInstance {
 public:
-    GuestInstance(const DevServiceProgram& service, const QString& name)
+    // Without a microphone the profile's sound server is one that does not answer: the program finds
+    // no audio input at all, as on a machine without one.
+    enum class Microphone { Default, None };
+
+    GuestInstance(const DevServiceProgram& service, const QString& name, Microphone microphone = Microphone::Default)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        if (microphone == Microphone::None)
+            environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder.path() + QStringLiteral("/no-sound-server"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         // A process group of its own, so that the profile's session bus and keyring go with it.

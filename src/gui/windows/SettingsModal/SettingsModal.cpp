@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr QSize kSize(300, 350);
+constexpr QSize kSettingsSize(300, 350);
 
 } // namespace
 
@@ -33,9 +33,9 @@ SettingsModal::SettingsModal()
     // A document that fails is logged and leaves the frame empty.
     GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
                     [this](QQuickItem* item) { SetContentItem(item); });
-    setMinimumSize(kSize);
+    setMinimumSize(kSettingsSize);
     if (QScreen* current = screen()) {
-        QRect area(QPoint(), kSize);
+        QRect area(QPoint(), kSettingsSize);
         area.moveCenter(current->availableGeometry().center());
         setPosition(area.topLeft());
     }

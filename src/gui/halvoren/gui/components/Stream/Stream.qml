@@ -433,7 +433,6 @@ StreamController {
             objectName: "streamMenuWindow"
             anchorItem: menuIcon
             anchorOffset: Qt.point(-menuWindow.width, 20)
-            transientParent: root.Window.window
             visible: true
 
             StreamMenu {
@@ -461,7 +460,6 @@ StreamController {
             id: mixerWindow
             anchorItem: menuIcon
             anchorOffset: Qt.point(-mixerWindow.width, 20)
-            transientParent: root.Window.window
             visible: true
 
             contentWidth: mixer.width

@@ -21,6 +21,12 @@ Window {
     property var windowHeight: contentHeight + 2 * contentMargin
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    // The window on screen that shows the anchor. Qt holds back a window that is made visible at once
+    // until its transient parent shows; the scene of a window that shows video is rendered offscreen
+    // and its own window never shows, so with that as parent the window would never appear.
+    transientParent: anchorItem ? ScreenWindows.windowOnScreen(anchorItem) : null
+    // Made ready to draw as it is made, before anything can show it.
+    readonly property bool readyToDraw: ScreenWindows.prepareToDraw(root)
     color: "transparent"
     visible: false
     width: windowWidth

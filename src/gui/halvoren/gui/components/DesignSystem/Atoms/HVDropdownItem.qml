@@ -122,7 +122,9 @@ MenuItem {
             visible: !root.divider
             text: root.divider ? "" : root.buttonText
             textFormat: Text.PlainText
-            font: root.familyFont !== undefined ? root.familyFont : root.smallSize ? root.smallFont : root.mediumFont
+            // A family shown in its own face, unless that face draws pictures instead of letters.
+            font: root.familyFont !== undefined && !FontFaces.drawsSymbols(root.familyFont) ? root.familyFont
+                : root.smallSize ? root.smallFont : root.mediumFont
             color: root.textColor
             Layout.row: 0
             Layout.column: root.textIconStyle ? 1 : 2

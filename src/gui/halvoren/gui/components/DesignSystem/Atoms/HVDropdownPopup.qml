@@ -49,11 +49,26 @@ Popup {
         repeat: true
         running: false
         onTriggered: {
-            if (popup.hovered || popup.persistPopup || popup.parentHovered)
+            if (popup.pointerOver() || popup.persistPopup || popup.parentHovered)
                 restart()
             else
                 popup.close()
         }
+    }
+
+    // Whether the pointer is over the popup, for its closing check. On a screen the hover events do not
+    // tell it: rows, swatches and lists take them themselves, so neither the content nor the background
+    // beneath it hears of a pointer resting on them, and the background's handler, once hovered there,
+    // may hear no leave. The pointer's place on the screen does; without one, the hover events.
+    function pointerOver() {
+        if (!ScreenWindows.hasPointer())
+            return popup.hovered
+        const frame = popup.background ? popup.background.parent : null
+        if (!frame || !popup.visible)
+            return false
+        const pointer = ScreenWindows.pointerPosition()
+        const local = frame.mapFromGlobal(pointer.x, pointer.y)
+        return local.x >= 0 && local.y >= 0 && local.x < frame.width && local.y < frame.height
     }
 
     // A popup opened pinned never arms the check; unpinning it later does not arm it either.

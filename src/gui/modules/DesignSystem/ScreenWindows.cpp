@@ -1,0 +1,57 @@
+#include "modules/DesignSystem/ScreenWindows.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
+#include <QVulkanInstance>
+
+#include "NativeWindowUtils.h"
+#include "render/VulkanContext.h"
+
+bool ScreenWindows::hasPointer() const
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+QPointF ScreenWindows::pointerPosition() const
+{
+    return QCursor::pos();
+}
+
+QWindow* ScreenWindows::windowOnScreen(QQuickItem* item) const
+{
+    QQuickWindow* scene = item ? item->window() : nullptr;
+    if (!scene)
+        return nullptr;
+    QWindow* shown = QQuickRenderControl::renderWindowFor(scene);
+    if (!shown)
+        shown = scene;
+    // Handed to a document, a parentless object would become the script engine's to delete.
+    QQmlEngine::setObjectOwnership(shown, QQmlEngine::CppOwnership);
+    return shown;
+}
+
+bool ScreenWindows::prepareToDraw(QWindow* window) const
+{
+    if (window)
+        PrepareToDraw(*window);
+    return window != nullptr;
+}
+
+void ScreenWindows::PrepareToDraw(QWindow& window)
+{
+    if (!NativeWindowUtils::IsCompositingActive()) {
+        QSurfaceFormat opaque = window.format();
+        opaque.setAlphaBufferSize(0);
+        window.setFormat(opaque);
+    }
+    if (!window.vulkanInstance() && QQuickWindow::graphicsApi() == QSGRendererInterface::Vulkan) {
+        const auto context = Halvoren::Render::VulkanContext::GetContext(0);
+        QVulkanInstance* instance = context ? context->GetInstance() : nullptr;
+        if (instance && instance->isValid())
+            window.setVulkanInstance(instance);
+    }
+}

@@ -1,0 +1,272 @@
+// The live room as a person uses it, in the real windows of two runs of the run command in one room
+// (the devservice with its Janus in the test's network namespace, Halvoren under Xvfb with openbox on
+// lavapipe): the pointer moved and clicked through the X server at a person's pace, what shows read
+// back from the server.
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DevRun.h"
+#include "MovingTiles.h"
+#include "RoomByHand.h"
+
+namespace Halvoren::Test {
+namespace {
+
+class RoomByHand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(service.Start()) << "the devservice did not start";
+    }
+
+    static bool Logs(GuestInstance& instance, const QString& line, int count = 1, int timeoutMs = 90000)
+    {
+        if (WaitFor([&] { return instance.CountInLog(line) >= count || !instance.Running(); }, timeoutMs)
+            && instance.CountInLog(line) >= count)
+            return true;
+        ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\" (" << count << ")\n"
+                      << instance.Log().toStdString();
+        return false;
+    }
+    // Waits until the window shows that many moving pictures; their places on the screen.
+    std::vector<QRect> MovingPicturesOnScreen(GuestInstance& instance, int expected)
+    {
+        QImage last = ReadWholeWindow(instance.Window());
+        std::vector<QRect> pictures;
+        const bool shown = WaitFor(
+            [&] {
+                QTest::qWait(400);
+                const QImage next = ReadWholeWindow(instance.Window());
+                pictures = MovingPictures(last, next);
+                last = next;
+                return int(pictures.size()) == expected;
+            },
+            90000);
+        EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected;
+        const QPoint origin = WindowOnScreen(instance.Window()).topLeft();
+        for (QRect& picture : pictures)
+            picture.translate(origin);
+        return pictures;
+    }
+    // Starts a guest and waits for its window in the room, placed at the left edge or beside the others.
+    std::unique_ptr<GuestInstance> Join(const QString& name, QPoint place,
+                                        GuestInstance::Microphone microphone = GuestInstance::Microphone::Default)
+    {
+        auto instance = std::make_unique<GuestInstance>(service, name, microphone);
+        EXPECT_TRUE(instance->Started());
+        if (!Logs(*instance, QStringLiteral("Screen: live room")))
+            return instance;
+        EXPECT_TRUE(WaitFor([&] { return instance->FindWindow() != 0; }));
+        EXPECT_TRUE(PlaceWindow(instance->Window(), place));
+        return instance;
+    }
+
+    // Closes the window as a user does: the program ends, and ends well.
+    static void Leaves(GuestInstance& instance)
+    {
+        EXPECT_TRUE(instance.Close());
+        EXPECT_EQ(instance.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(instance.Process().exitCode(), 0);
+    }
+
+    QTemporaryDir data;
+    DevServiceProgram service{data.path()};
+    Hand hand;
+};
+
+// Light pixels (a menu's text, a swatch, the light discs and frames even over the picture) and pixels that are not the window's dark
+// background, in an area of an image.
+int LightPixels(const QImage& image, const QRect& area)
+{
+    int light = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            light += std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 170;
+        }
+    return light;
+}
+int NotBackgroundPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            count += qGray(image.pixel(x, y)) > 40;
+    return count;
+}
+
+// The tile's menu button: 20 wide, 12 from the tile's top-right corner.
+QPoint MenuButton(const QRect& tile)
+{
+    return QPoint(tile.right() - 12 - 10, tile.top() + 12 + 10);
+}
+
+// The light disc of the menu button at its place on the screen.
+bool MenuButtonShown(const QRect& tile)
+{
+    const QPoint button = MenuButton(tile);
+    return LightPixels(ReadScreen(QRect(button - QPoint(10, 10), QSize(21, 21))), QRect(0, 0, 21, 21)) > 100;
+}
+
+// Hovers a remote participant's tile, clicks its menu button after a pause, and expects the menu in a
+// window of its own with its rows readable; a click beside the tiles closes it, and the button goes
+// with the pointer.
+void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    hand.MoveTo(tile.center());
+    QTest::qWait(800);
+    EXPECT_TRUE(MenuButtonShown(tile)) << "no menu button on the hovered tile";
+    const auto before = ManagedWindows();
+    hand.Click(MenuButton(tile));
+    std::vector<uint32_t> opened;
+    EXPECT_TRUE(WaitFor([&] { return !(opened = NewWindows(before)).empty(); }, 5000)) << "no menu window";
+    QTest::qWait(2000);
+    SaveScreenshot(ReadScreen(window), name + QStringLiteral("-menu-open"));
+    if (!opened.empty()) {
+        const QRect menu = WindowOnScreen(opened.front());
+        // Beside the button, below it, and on the screen.
+        EXPECT_LT(std::abs(menu.right() - MenuButton(tile).x()), 40) << menu.x() << "," << menu.y();
+        EXPECT_GT(menu.top(), MenuButton(tile).y());
+        // Rows of white text on the menu's dark ground.
+        const QImage image = ReadScreen(menu);
+        EXPECT_GT(LightPixels(image, image.rect()), 60) << "the menu shows no rows";
+        EXPECT_GT(menu.height(), 3 * 24);
+    }
+    // A click on the window's ground beside the stage closes the menu; the pointer is off the tile.
+    hand.Click(QPoint(window.left() + 120, window.bottom() - 40));
+    EXPECT_TRUE(WaitFor([&] { return NewWindows(before).empty(); }, 5000)) << "the menu stays open";
+    EXPECT_TRUE(WaitFor([&] { return !MenuButtonShown(tile); }, 5000)) << "the menu button stays shown";
+}
+
+TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
+{
+    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
+    ASSERT_TRUE(first->FindWindow());
+    auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
+    ASSERT_TRUE(second->FindWindow());
+    ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
+    const QRect window = WindowOnScreen(first->Window());
+    // The other participant on the stage, the own camera in the row above it.
+    auto pictures = MovingPicturesOnScreen(*first, 2);
+    ASSERT_EQ(pictures.size(), 2u);
+    std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
+    const QRect stage = pictures[0], row = pictures[1];
+    OpensTheMenuOf(hand, stage, window, QStringLiteral("stage"));
+
+    // The own camera's tile has no menu; clicked, it takes the stage, and the other's goes to the row.
+    hand.MoveTo(row.center());
+    QTest::qWait(800);
+    EXPECT_FALSE(MenuButtonShown(row)) << "the own camera's tile shows a menu button";
+    hand.Click(row.center());
+    QTest::qWait(2500);
+    OpensTheMenuOf(hand, row, window, QStringLiteral("thumbnail"));
+
+    Leaves(*second);
+    Leaves(*first);
+}
+
+// Where the draw panel's rows and the colour picker are in a 1280 by 720 window.
+const QPoint kDrawButton(639, 654), kStrokeColorRow(96, 185), kTextRow(71, 157), kFontFamilyRow(102, 185);
+// Right of the panel, over the stage's left bars (red and green, no light pixels): where the popups
+// show their light swatches and white rows.
+const QRect kBesideThePanel(212, 100, 133, 400);
+
+// Opens a popup from its row in the draw panel, moves onto it at a person's pace and rests there past
+// its closing check: it stays; the pointer gone, it closes; a click on the row opens it again.
+void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QRect beside = kBesideThePanel.translated(window.topLeft());
+    const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
+    hand.Click(window.topLeft() + row);
+    ASSERT_TRUE(WaitFor(open, 3000)) << "the popup did not open";
+    // Onto the popup, a little below the row, as a hand goes.
+    hand.MoveTo(window.topLeft() + row + QPoint(180, 25), 700);
+    QTest::qWait(2500);
+    SaveScreenshot(ReadScreen(window), name + QStringLiteral("-under-the-pointer"));
+    EXPECT_TRUE(open()) << "the popup closed with the pointer on it";
+    // Away over the stage: it closes at one of its checks.
+    hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000)) << "the popup stays open without the pointer";
+    hand.Click(window.topLeft() + row);
+    EXPECT_TRUE(WaitFor(open, 3000)) << "a click on the row did not open the popup again";
+    hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000));
+}
+
+TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
+{
+    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
+    ASSERT_TRUE(first->FindWindow());
+    const QRect window = WindowOnScreen(first->Window());
+    ASSERT_EQ(window.size(), QSize(1280, 720));
+    MovingPicturesOnScreen(*first, 1);
+    hand.Click(window.topLeft() + kDrawButton);
+    // The panel at the left edge.
+    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 5000));
+    QTest::qWait(500);
+    StaysOpenUnderThePointer(hand, window, kStrokeColorRow, QStringLiteral("stroke-color"));
+    hand.Click(window.topLeft() + kTextRow);
+    QTest::qWait(800);
+    StaysOpenUnderThePointer(hand, window, kFontFamilyRow, QStringLiteral("font-family"));
+    Leaves(*first);
+}
+
+// The active speaker's frame: a light band 4 wide along the tile's top and left edges (where it is
+// drawn the picture found is that much smaller, so the band lies just outside it).
+bool FramedAsSpeaker(const QRect& picture)
+{
+    const QImage image = ReadScreen(picture.adjusted(-4, -4, 0, 0));
+    const int top = LightPixels(image, QRect(8, 0, picture.width() - 8, 6));
+    const int left = LightPixels(image, QRect(0, 8, 6, picture.height() - 8));
+    return top > 2 * picture.width() && left > 2 * picture.height();
+}
+
+TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
+{
+    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0), GuestInstance::Microphone::None);
+    ASSERT_TRUE(first->FindWindow());
+    auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0),
+                       GuestInstance::Microphone::None);
+    ASSERT_TRUE(second->FindWindow());
+    ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
+    ASSERT_TRUE(Logs(*second, QStringLiteral("Live room screen lists 2 streams")));
+    ASSERT_TRUE(Logs(*first, QStringLiteral("Default audio input: Default: None")));
+    std::vector<QRect> tiles = MovingPicturesOnScreen(*first, 2);
+    for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
+        tiles.push_back(tile);
+    const QRect firstWindow = WindowOnScreen(first->Window());
+    // Every participant muted, without a microphone: no tile in either window is framed, before and
+    // after a stroke is drawn over the stage.
+    const auto noneFramed = [&](int seconds, const QString& name) {
+        for (int second = 0; second < seconds; ++second) {
+            for (const QRect& tile : tiles)
+                if (FramedAsSpeaker(tile)) {
+                    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), name);
+                    ADD_FAILURE() << "a tile at " << tile.x() << "," << tile.y() << " is framed as the active speaker";
+                    return;
+                }
+            QTest::qWait(1000);
+        }
+    };
+    noneFramed(15, QStringLiteral("speaker-framed-at-once"));
+    hand.Click(firstWindow.topLeft() + kDrawButton);
+    QTest::qWait(1500);
+    hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
+    QTest::qWait(300);
+    XWindowClient pointer;
+    pointer.PressLeftButton();
+    hand.MoveTo(firstWindow.topLeft() + QPoint(800, 450), 600);
+    pointer.ReleaseLeftButton();
+    noneFramed(15, QStringLiteral("speaker-framed-after-drawing"));
+    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("no-microphones"));
+
+    Leaves(*second);
+    Leaves(*first);
+}
+
+} // namespace
+} // namespace Halvoren::Test
