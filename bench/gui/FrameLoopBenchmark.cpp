@@ -6,8 +6,8 @@
 //   pictures (the devservice and its Janus in the tests' network namespace, both programs on lavapipe
 //   under Xvfb with openbox, as in the two-instance test). Presents come from the programs' own log
 //   (HALVOREN_LOG_LEVEL=debug). Target: the paced loop at most 0.55x the continuous loop's CPU.
-// - SixteenTileGrid: a 1280x720 window of this process with 16 stream tiles in a 4 x 4 grid, each
-//   fed 30 frames a second out of step with the others.
+// - TileGrid: a 1280x720 window of this process with 16 stream tiles in a 4 x 4 grid, each fed 30
+//   frames a second out of step with the others (Sixteen), or its dark background alone (Still).
 // After both modes ran, the ratios paced / continuous are printed. Re-runs itself inside
 // netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
@@ -27,6 +27,7 @@
 
 #include "DevRun.h"
 #include "MovingTiles.h"
+#include "RoomNamespace.h"
 #include "QmlItems.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Renderer/VideoFrameController.h"
@@ -149,9 +150,9 @@ std::shared_ptr<YUV8FrameBuffer> GridFrame(uint8_t luma)
     return frame;
 }
 
-void SixteenTileGrid(benchmark::State& state, bool continuous)
+void TileGrid(benchmark::State& state, bool continuous, int tiles)
 {
-    constexpr int kViews = 16, kColumns = 4, kRing = 8;
+    constexpr int kColumns = 4, kRing = 8;
     constexpr QSize kSize(1280, 720);
     SetContinuous(continuous);
     VulkanWindow window(QUrl::fromLocalFile(HALVOREN_GRID_SCENE));
@@ -165,8 +166,8 @@ void SixteenTileGrid(benchmark::State& state, bool continuous)
     QQuickItem* root = window.GetRootItem().lock().get();
     auto room = TestRoom::Create();
     std::vector<VideoFrameController*> views;
-    const QSizeF cell(kSize.width() / kColumns, kSize.height() / (kViews / kColumns));
-    for (int i = 0; i < kViews; ++i) {
+    const QSizeF cell(kSize.width() / kColumns, kSize.height() / kColumns);
+    for (int i = 0; i < tiles; ++i) {
         auto item = room->AddIncoming(ParticipantId("p" + std::to_string(i)), "Participant " + std::to_string(i));
         VideoFrameController* view = StreamController::Create(window.GetQmlEngine().lock().get(), item, root, root, false);
         if (!view) {
@@ -181,19 +182,19 @@ void SixteenTileGrid(benchmark::State& state, bool continuous)
     // A ring of pictures per view, out of the view's queues before it comes round again; each view on
     // a 30 fps schedule of its own, a little apart from the others'.
     std::vector<std::shared_ptr<YUV8FrameBuffer>> pictures;
-    for (int i = 0; i < kViews * kRing; ++i)
+    for (int i = 0; i < tiles * kRing; ++i)
         pictures.push_back(GridFrame(uint8_t(40 + (i % kRing) * 20)));
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
-    std::vector<Clock::time_point> due(kViews);
-    for (int v = 0; v < kViews; ++v)
-        due[size_t(v)] = Clock::now() + period * v / kViews;
+    std::vector<Clock::time_point> due(static_cast<size_t>(tiles));
+    for (int v = 0; v < tiles; ++v)
+        due[size_t(v)] = Clock::now() + period * v / tiles;
     int64_t timestamp = 0;
     QTimer feed;
     feed.setInterval(1);
     feed.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feed, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        for (int v = 0; v < kViews; ++v) {
+        for (int v = 0; v < tiles; ++v) {
             if (now < due[size_t(v)])
                 continue;
             due[size_t(v)] = now - due[size_t(v)] > period ? now + period : due[size_t(v)] + period;
@@ -220,38 +221,27 @@ void SixteenTileGrid(benchmark::State& state, bool continuous)
     feed.stop();
     state.counters["cpu_cores_per_window"] = cpu;
     state.counters["presents_per_second"] = presents;
-    results[std::string("grid ") + (continuous ? "continuous" : "paced")] = {cpu, presents};
+    results[std::string(tiles > 0 ? "grid " : "still ") + (continuous ? "continuous" : "paced")] = {cpu, presents};
     for (auto* view : views)
         delete view;
 }
-BENCHMARK_CAPTURE(SixteenTileGrid, Continuous, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(SixteenTileGrid, Paced, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, SixteenContinuous, true, 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, SixteenPaced, false, 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, StillContinuous, true, 0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, StillPaced, false, 0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("HALVOREN_BENCH_NETNS")) {
-        qputenv("HALVOREN_BENCH_NETNS", "1");
-        qputenv("HALVOREN_NETNS_VETH", "1");
-        qputenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_SUPPORT "/netns-run.sh"),
-                                     const_cast<char*>(HALVOREN_SUPPORT "/with-pulseaudio.sh"),
-                                     const_cast<char*>(HALVOREN_SUPPORT "/run-under-xvfb.sh"),
-                                     const_cast<char*>("--screen"), const_cast<char*>("2600x800"),
-                                     const_cast<char*>("--openbox"), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(arguments[0], arguments.data());
-        std::perror("netns-run.sh");
+    qputenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
+    if (!Halvoren::Test::RunInsideRoomNamespace(argc, argv, HALVOREN_SUPPORT))
         return 1;
-    }
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* kind : {"room", "grid"}) {
+    for (const char* kind : {"room", "grid", "still"}) {
         const auto paced = results.find(std::string(kind) + " paced");
         const auto continuous = results.find(std::string(kind) + " continuous");
         if (paced == results.end() || continuous == results.end() || continuous->second.first <= 0)
