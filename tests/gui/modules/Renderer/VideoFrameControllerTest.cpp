@@ -168,8 +168,8 @@ TEST(VideoFrameControllerConversion, QueuesKeepTwoInAndThreeProcessedDroppingThe
 }
 
 // The window draws only when asked: each converted frame asks it, on the GUI thread, and frames
-// converted before the GUI thread heard of the first ask once. A view going while its thread hands a
-// frame over asks nothing of a window that went with it.
+// converted before the GUI thread heard of the first ask once. A view going while its thread hands
+// frames over asks nothing afterwards.
 TEST(VideoFrameControllerWindow, ConvertedFramesAskTheWindowForAFrameOnItsThread)
 {
     TableRenderHost host;
@@ -189,17 +189,23 @@ TEST(VideoFrameControllerWindow, ConvertedFramesAskTheWindowForAFrameOnItsThread
     ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return host.QueriesStarted() > 0; }));
     view->SetCurrentFrame(Frame(5));
     host.OpenGate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the GUI thread busy: no events
-    EXPECT_EQ(view->GetProcessedFrameCount(), 2u);
+    // The GUI thread busy (no events) until both are converted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->GetProcessedFrameCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(view->GetProcessedFrameCount(), 2u);
     ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return host.frameRequests > before; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(host.frameRequests, before + 1);
     EXPECT_EQ(host.foreignFrameRequests, 0);
 
+    // Gone while its thread still hands frames over: what it had posted goes with it.
     for (int64_t t = 6; t < 40; ++t)
         view->SetCurrentFrame(Frame(t));
     view.reset();
-    QCoreApplication::processEvents();
+    const int afterReset = host.frameRequests;
+    Halvoren::Test::WaitFor([] { return false; }, 100);
+    EXPECT_EQ(host.frameRequests, afterReset);
     EXPECT_EQ(host.foreignFrameRequests, 0);
 }
 
