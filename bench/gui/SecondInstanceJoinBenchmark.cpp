@@ -28,6 +28,7 @@
 
 #include "DevRun.h"
 #include "MovingTiles.h"
+#include "RoomNamespace.h"
 
 namespace {
 
@@ -226,21 +227,8 @@ BENCHMARK(CoreFreshProcessToRemoteFrame)->Iterations(5)->UseManualTime()->Unit(b
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("HALVOREN_BENCH_NETNS")) {
-        qputenv("HALVOREN_BENCH_NETNS", "1");
-        qputenv("HALVOREN_NETNS_VETH", "1");
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_SUPPORT "/netns-run.sh"),
-                                     const_cast<char*>(HALVOREN_SUPPORT "/with-pulseaudio.sh"),
-                                     const_cast<char*>(HALVOREN_SUPPORT "/run-under-xvfb.sh"),
-                                     const_cast<char*>("--screen"), const_cast<char*>("2600x800"),
-                                     const_cast<char*>("--openbox"), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(arguments[0], arguments.data());
-        std::perror("netns-run.sh");
+    if (!Halvoren::Test::RunInsideRoomNamespace(argc, argv, HALVOREN_SUPPORT))
         return 1;
-    }
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -41,13 +41,9 @@ void BM_StartUp(benchmark::State& state)
         GUI_PresentQtApp(nullptr, MacCallbacks{});
         // Held only while the application lives: a window must go before it.
         auto window = HalvorenApp::Instance()->GetMainWindow().lock();
-        int frames = 0;
-        QObject::connect(window->GetRenderHooks(), &RenderHooks::WillRender, window.get(), [&] { ++frames; },
-                         Qt::DirectConnection);
         Halvoren::Test::WaitFor([&] { return window->IsQmlReady(); }, 60000);
         const auto qmlReady = Clock::now();
-        // The second frame begins once the first was submitted and presented.
-        Halvoren::Test::WaitFor([&] { return frames >= 2; }, 60000);
+        Halvoren::Test::WaitFor([&] { return window->GetPresentCount() >= 1; }, 60000);
         const auto presented = Clock::now();
         application += Ms(created - start);
         device += Ms(deviceReady - created);

@@ -5,9 +5,11 @@
 // server: the devservice program with its Janus on the namespace's veth address, and Halvoren
 // instances, each in a profile of its own signed in as a new guest (tools/devservice/guest-profile.sh).
 // Paths come from the build: HALVOREN_PROGRAM, HALVOREN_DEVSERVICE, HALVOREN_BUILD_DIR, HALVOREN_SOURCE_DIR.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,6 +17,8 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "DevServiceStore.h"
 #include "Halvoren_Studio/ProgramUnderTest.h"
@@ -175,5 +179,26 @@ private:
     QString logText;
     std::chrono::steady_clock::time_point lastRead;
 };
+
+// Presents a second of an instance's main window between two times, from the "Window presents" lines
+// its log has at debug level (HALVOREN_LOG_LEVEL=debug): the count the window keeps, written every two
+// seconds while it changes. Zero with fewer than two lines in the span.
+inline double LoggedPresentRate(const QString& log, const QDateTime& from, const QDateTime& to)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^(\S{23})\S*\s.*Window presents \(Halvoren Studio\): (\d+)$)"),
+                                         QRegularExpression::MultilineOption);
+    std::vector<std::pair<QDateTime, double>> samples;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const auto match = it.next();
+        // The file's stamps are local time to the microsecond; read to the millisecond.
+        const QDateTime at = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (at.isValid() && at >= from && at <= to)
+            samples.emplace_back(at, match.captured(2).toDouble());
+    }
+    if (samples.size() < 2)
+        return 0;
+    const double seconds = double(samples.front().first.msecsTo(samples.back().first)) / 1000.0;
+    return seconds > 0 ? (samples.back().second - samples.front().second) / seconds : 0;
+}
 
 } // namespace Halvoren::Test

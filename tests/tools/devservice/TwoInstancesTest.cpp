@@ -19,6 +19,8 @@ protected:
     {
         ASSERT_TRUE(data.isValid());
         ASSERT_TRUE(service.Start()) << "the devservice did not start";
+        // The programs log their windows' present counts.
+        qputenv("HALVOREN_LOG_LEVEL", "debug");
     }
 
     // True once the instance's log has the line; its log is printed when it never comes.
@@ -93,6 +95,17 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     ASSERT_TRUE(Logs(second, QStringLiteral("Live room screen lists 2 streams")));
     SaveImage(ShowsMovingTiles(first, 2), QStringLiteral("two-instances-first"));
     SaveImage(ShowsMovingTiles(second, 2), QStringLiteral("two-instances-second"));
+
+    // Two cameras' pictures, out of step, each window drawing when either changes: neither presents more
+    // often than the screen refreshes (60 Hz here).
+    const QDateTime from = QDateTime::currentDateTime();
+    WaitFor([] { return false; }, 9000);
+    const QDateTime to = QDateTime::currentDateTime();
+    for (GuestInstance* instance : {&first, &second}) {
+        const double rate = LoggedPresentRate(instance->Log(), from, to);
+        EXPECT_GT(rate, 0) << "no presents logged";
+        EXPECT_LE(rate, 60.5);
+    }
 
     LogsNoWarnings(first);
     LogsNoWarnings(second);

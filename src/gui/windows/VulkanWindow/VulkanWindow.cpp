@@ -62,6 +62,8 @@ VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
     submittedFrameCheck_.setTimerType(Qt::PreciseTimer);
     connect(&submittedFrameCheck_, &QTimer::timeout, this, [this] { PresentSubmittedFrame(false); });
     continuousFrames_ = qEnvironmentVariableIntValue("HALVOREN_CONTINUOUS_FRAMES") == 1;
+    if (continuousFrames_)
+        LOG(Logger::Info, "Render", "Drawing a frame after every present (HALVOREN_CONTINUOUS_FRAMES)");
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, [this] {

@@ -162,7 +162,8 @@ private:
     // Starts the timer of the next frame when one is wanted and none is drawing, at the frame pace.
     void ScheduleFrame();
     void LogPresents();
-    // Presents the frame submitted last once its drawing has finished, then asks for the next frame.
+    // Presents the frame submitted last once its drawing has finished, then schedules the next one if
+    // anything asked for it meanwhile (or uploads of other images are still queued).
     // Waits for the drawing unless told not to; without waiting, an unfinished frame is left pending.
     void PresentSubmittedFrame(bool wait);
     void ApplyHDRToneMapping();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -66,6 +69,15 @@ public:
     Render::VideoFrameFormat GetBestFrameFormat(const VideoColorCharacteristics&) const override { return best; }
     void AddToTransferQueueBeforeRender(VkCommandBuffer, uint32_t) override {}
     void RequestRenderPassRecording(int) override {}
+    // Counts the frames asked for, and those asked from another thread than the GUI thread.
+    void RequestFrame() override
+    {
+        ++frameRequests;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++foreignFrameRequests;
+    }
+    std::atomic<int> frameRequests{0};
+    std::atomic<int> foreignFrameRequests{0};
 
 private:
     RenderHooks hooks_;

@@ -1,8 +1,10 @@
 // The video view without a GPU: its conversion decision, its two queues and conversion thread, its
 // source properties and signals, on a window of fixed format tables.
 #include <QSignalSpy>
+#include <chrono>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "log/Logger.h"
 #include "modules/Renderer/VideoFrameController.h"
@@ -163,6 +165,48 @@ TEST(VideoFrameControllerConversion, QueuesKeepTwoInAndThreeProcessedDroppingThe
     EXPECT_FALSE(view.ConsumeProcessedFrame());
     host.OpenGate();
     EXPECT_EQ(timestampOf(NextProcessed(view)), 9);
+}
+
+// The window draws only when asked: each converted frame asks it, on the GUI thread, and frames
+// converted before the GUI thread heard of the first ask once. A view going while its thread hands
+// frames over asks nothing afterwards.
+TEST(VideoFrameControllerWindow, ConvertedFramesAskTheWindowForAFrameOnItsThread)
+{
+    TableRenderHost host;
+    auto view = std::make_unique<VideoFrameController>();
+    view->SetVulkanWindow(&host, false);
+    for (int64_t t : {1, 2, 3}) {
+        const int before = host.frameRequests;
+        view->SetCurrentFrame(Frame(t));
+        ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return host.frameRequests == before + 1; }));
+        EXPECT_TRUE(view->ConsumeProcessedFrame());
+    }
+
+    // Two converted while the GUI thread is busy: one ask.
+    const int before = host.frameRequests;
+    host.CloseGate();
+    view->SetCurrentFrame(Frame(4));
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return host.QueriesStarted() > 0; }));
+    view->SetCurrentFrame(Frame(5));
+    host.OpenGate();
+    // The GUI thread busy (no events) until both are converted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->GetProcessedFrameCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(view->GetProcessedFrameCount(), 2u);
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return host.frameRequests > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.frameRequests, before + 1);
+    EXPECT_EQ(host.foreignFrameRequests, 0);
+
+    // Gone while its thread still hands frames over: what it had posted goes with it.
+    for (int64_t t = 6; t < 40; ++t)
+        view->SetCurrentFrame(Frame(t));
+    view.reset();
+    const int afterReset = host.frameRequests;
+    Halvoren::Test::WaitFor([] { return false; }, 100);
+    EXPECT_EQ(host.frameRequests, afterReset);
+    EXPECT_EQ(host.foreignFrameRequests, 0);
 }
 
 TEST(VideoFrameControllerWindow, NullAndVanishedWindowsAreGuarded)

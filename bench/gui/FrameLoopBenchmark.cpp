@@ -1,0 +1,255 @@
+// The window's frame loop against the loop that drew after every present (HALVOREN_CONTINUOUS_FRAMES=1,
+// set only here), in one run: CPU per window (cores: user and system time of the whole process, the
+// software driver's drawing threads included, over the sampling time) and presents a second, as the
+// window counts them.
+// - TwoPersonRoom: the run command's two instances in the demo room, each window showing both moving
+//   pictures (the devservice and its Janus in the tests' network namespace, both programs on lavapipe
+//   under Xvfb with openbox, as in the two-instance test). Presents come from the programs' own log
+//   (HALVOREN_LOG_LEVEL=debug). Target: the paced loop at most 0.55x the continuous loop's CPU.
+// - TileGrid: a 1280x720 window of this process with 16 stream tiles in a 4 x 4 grid, each fed 30
+//   frames a second out of step with the others (Sixteen), or its dark background alone (Still).
+// After both modes ran, the ratios paced / continuous are printed. Re-runs itself inside
+// netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "DevRun.h"
+#include "MovingTiles.h"
+#include "RoomNamespace.h"
+#include "QmlItems.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "modules/Stream/StreamController.h"
+#include "render/VulkanContext.h"
+#include "video/VideoFrameBuffer.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
+
+namespace {
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSampleSeconds = 20;
+
+// CPU per window and presents a second of each mode, for the ratios printed at the end.
+std::map<std::string, std::pair<double, double>> results;
+
+void SetContinuous(bool continuous)
+{
+    qputenv("HALVOREN_CONTINUOUS_FRAMES", continuous ? "1" : "0");
+}
+
+// User and system time of a process so far, in seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void TwoPersonRoom(benchmark::State& state, bool continuous)
+{
+    qputenv("HALVOREN_LOG_LEVEL", "debug");
+    SetContinuous(continuous);
+    QTemporaryDir data;
+    DevServiceProgram service(data.path());
+    if (!service.Start()) {
+        state.SkipWithError("the devservice did not start");
+        return;
+    }
+    std::vector<double> cpu, presents;
+    for (auto _ : state) {
+        GuestInstance first(service, QStringLiteral("Guest 1"));
+        if (!WaitFor([&] { return first.FindWindow() != 0 && first.CountInLog("Live room screen lists 1 streams"); }, 120000)) {
+            state.SkipWithError("the first instance did not enter the room");
+            return;
+        }
+        PlaceWindow(first.Window(), QPoint(0, 0));
+        GuestInstance second(service, QStringLiteral("Guest 2"));
+        if (!WaitFor([&] { return second.FindWindow() != 0; }, 120000)) {
+            state.SkipWithError("the second instance showed no window");
+            return;
+        }
+        PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0));
+        GuestInstance* instances[] = {&first, &second};
+        // Both windows show both moving pictures.
+        for (GuestInstance* instance : instances) {
+            QImage last = ReadWholeWindow(instance->Window());
+            if (!WaitFor(
+                    [&] {
+                        WaitFor([] { return false; }, 400);
+                        QImage next = ReadWholeWindow(instance->Window());
+                        const int moving = MovingTiles(last, next);
+                        last = std::move(next);
+                        return moving == 2;
+                    },
+                    120000)) {
+                state.SkipWithError("a window never showed both moving pictures");
+                return;
+            }
+        }
+        for (GuestInstance* instance : instances)
+            if ((instance->CountInLog("Drawing a frame after every present") > 0) != continuous) {
+                state.SkipWithError("an instance did not run the loop asked for");
+                return;
+            }
+        const pid_t pids[] = {WindowProcess(first.Window()), WindowProcess(second.Window())};
+        double before[2] = {ProcessCpuSeconds(pids[0]), ProcessCpuSeconds(pids[1])};
+        const QDateTime from = QDateTime::currentDateTime();
+        const auto start = Clock::now();
+        WaitFor([] { return false; }, kSampleSeconds * 1000);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const QDateTime to = QDateTime::currentDateTime();
+        for (int i = 0; i < 2; ++i) {
+            cpu.push_back((ProcessCpuSeconds(pids[i]) - before[i]) / elapsed);
+            WaitFor([] { return false; }, 2500); // the window's next count reaches the log
+            presents.push_back(LoggedPresentRate(instances[i]->Log(), from, to.addMSecs(2500)));
+        }
+        state.SetIterationTime(elapsed);
+        second.Close();
+        first.Close();
+    }
+    const double meanCpu = std::accumulate(cpu.begin(), cpu.end(), 0.0) / std::max<size_t>(1, cpu.size());
+    const double meanPresents = std::accumulate(presents.begin(), presents.end(), 0.0) / std::max<size_t>(1, presents.size());
+    state.counters["cpu_cores_per_window"] = meanCpu;
+    state.counters["presents_per_second"] = meanPresents;
+    for (size_t i = 0; i < cpu.size(); ++i)
+        state.counters["cpu_cores_window_" + std::to_string(i + 1)] = cpu[i];
+    results[std::string("room ") + (continuous ? "continuous" : "paced")] = {meanCpu, meanPresents};
+    service.Stop();
+}
+BENCHMARK_CAPTURE(TwoPersonRoom, Continuous, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TwoPersonRoom, Paced, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+std::shared_ptr<YUV8FrameBuffer> GridFrame(uint8_t luma)
+{
+    auto frame = std::make_shared<YUV8FrameBuffer>(640, 360, ChromaSubsampling::Subsampling420);
+    frame->AllocateBuffers();
+    frame->SetBlackFrame();
+    std::memset(frame->GetDataY(), luma, size_t(frame->GetStrideY()) * 360);
+    frame->colorCharacteristics = VideoColorCharacteristics::BT709();
+    return frame;
+}
+
+void TileGrid(benchmark::State& state, bool continuous, int tiles)
+{
+    constexpr int kColumns = 4, kRing = 8;
+    constexpr QSize kSize(1280, 720);
+    SetContinuous(continuous);
+    VulkanWindow window(QUrl::fromLocalFile(HALVOREN_GRID_SCENE));
+    window.resize(kSize);
+    window.setPosition(0, 0);
+    window.show();
+    if (!WaitFor([&] { return window.IsQmlReady() && window.GetPresentCount() > 0; }, 60000)) {
+        state.SkipWithError("the window did not show");
+        return;
+    }
+    QQuickItem* root = window.GetRootItem().lock().get();
+    auto room = TestRoom::Create();
+    std::vector<VideoFrameController*> views;
+    const QSizeF cell(kSize.width() / kColumns, kSize.height() / kColumns);
+    for (int i = 0; i < tiles; ++i) {
+        auto item = room->AddIncoming(ParticipantId("p" + std::to_string(i)), "Participant " + std::to_string(i));
+        VideoFrameController* view = StreamController::Create(window.GetQmlEngine().lock().get(), item, root, root, false);
+        if (!view) {
+            state.SkipWithError("a tile did not load");
+            return;
+        }
+        view->setPosition(QPointF((i % kColumns) * cell.width(), (i / kColumns) * cell.height()));
+        view->setSize(cell);
+        view->SetVulkanWindow(&window, i == 0);
+        views.push_back(view);
+    }
+    // A ring of pictures per view, out of the view's queues before it comes round again; each view on
+    // a 30 fps schedule of its own, a little apart from the others'.
+    std::vector<std::shared_ptr<YUV8FrameBuffer>> pictures;
+    for (int i = 0; i < tiles * kRing; ++i)
+        pictures.push_back(GridFrame(uint8_t(40 + (i % kRing) * 20)));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
+    std::vector<Clock::time_point> due(static_cast<size_t>(tiles));
+    for (int v = 0; v < tiles; ++v)
+        due[size_t(v)] = Clock::now() + period * v / tiles;
+    int64_t timestamp = 0;
+    QTimer feed;
+    feed.setInterval(1);
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        for (int v = 0; v < tiles; ++v) {
+            if (now < due[size_t(v)])
+                continue;
+            due[size_t(v)] = now - due[size_t(v)] > period ? now + period : due[size_t(v)] + period;
+            const auto& picture = pictures[size_t(v * kRing) + size_t(timestamp % kRing)];
+            picture->timestamp = ++timestamp;
+            views[size_t(v)]->SetCurrentFrame(picture);
+        }
+    });
+    feed.start();
+    WaitFor([] { return false; }, 2000);
+    double cpu = 0, presents = 0;
+    for (auto _ : state) {
+        timespec cpuStart{}, cpuEnd{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
+        const uint64_t presentsBefore = window.GetPresentCount();
+        const auto start = Clock::now();
+        WaitFor([] { return false; }, kSampleSeconds * 1000 / 2);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+        cpu = (double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9) / elapsed;
+        presents = double(window.GetPresentCount() - presentsBefore) / elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    feed.stop();
+    state.counters["cpu_cores_per_window"] = cpu;
+    state.counters["presents_per_second"] = presents;
+    results[std::string(tiles > 0 ? "grid " : "still ") + (continuous ? "continuous" : "paced")] = {cpu, presents};
+    for (auto* view : views)
+        delete view;
+}
+BENCHMARK_CAPTURE(TileGrid, SixteenContinuous, true, 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, SixteenPaced, false, 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, StillContinuous, true, 0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(TileGrid, StillPaced, false, 0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
+    if (!Halvoren::Test::RunInsideRoomNamespace(argc, argv, HALVOREN_SUPPORT))
+        return 1;
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const char* kind : {"room", "grid", "still"}) {
+        const auto paced = results.find(std::string(kind) + " paced");
+        const auto continuous = results.find(std::string(kind) + " continuous");
+        if (paced == results.end() || continuous == results.end() || continuous->second.first <= 0)
+            continue;
+        std::printf("%s: paced / continuous CPU per window %.2f (%.2f / %.2f cores), presents a second %.1f / %.1f\n",
+                    kind, paced->second.first / continuous->second.first, paced->second.first,
+                    continuous->second.first, paced->second.second, continuous->second.second);
+    }
+    Render::VulkanContext::DestroyAllContexts();
+    return 0;
+}
