@@ -2,7 +2,8 @@
 // process, through a local Janus, sending a generated picture at 30 frames per second for 20 seconds
 // (2160p 10-bit 4:2:0 over VP9 profile 2 and AV1, 1080p 8-bit over H.264 and VP8). Per stage
 // (capture and conversion, encode, send through the server and receive, decode, delivery to the frame
-// callback) it reports the frames per second sustained, the frames dropped and the time per frame;
+// callback) it reports the frames per second sustained, the frames dropped (and the datagrams the
+// namespace's sockets, the media server's among them, dropped for a full buffer) and the time per frame;
 // then the latency from the capture to the frame callback (median, 99th percentile), the resident
 // memory at the start and end of the run, the allocations of picture size per frame, the bitrate sent
 // against the configured one, and the process's CPU per frame against that of the same frames through
@@ -720,6 +721,33 @@ CodecCost CodecsAlone(const PathCase& c, const Picture& picture, int frames)
     return cost;
 }
 
+// Datagrams the namespace's sockets dropped because their receive buffer was full (the media server's
+// and ours alike): where packets of a clean network go missing.
+uint64_t UdpReceiveBufferDrops()
+{
+    std::FILE* file = std::fopen("/proc/net/snmp", "r");
+    if (!file)
+        return 0;
+    char line[512];
+    uint64_t drops = 0;
+    bool header = true;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "Udp:", 4) != 0)
+            continue;
+        // The first "Udp:" line names the fields, the second holds them; RcvbufErrors is the fifth.
+        if (!header) {
+            unsigned long long fields[5] = {};
+            if (std::sscanf(line + 4, "%llu %llu %llu %llu %llu", &fields[0], &fields[1], &fields[2], &fields[3],
+                            &fields[4]) == 5)
+                drops = fields[4];
+            break;
+        }
+        header = false;
+    }
+    std::fclose(file);
+    return drops;
+}
+
 double SystemLoad()
 {
     double load = 0;
@@ -795,6 +823,7 @@ void MediaPath(benchmark::State& state)
         }
         const uint64_t deliveredStart = delivery->Frames();
         const uint64_t allocationsStart = gLargeAllocations;
+        const uint64_t udpDropsStart = UdpReceiveBufferDrops();
         const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         delivery->Measure(true);
@@ -805,6 +834,7 @@ void MediaPath(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;
         const uint64_t allocations = gLargeAllocations - allocationsStart;
+        const uint64_t udpDrops = UdpReceiveBufferDrops() - udpDropsStart;
         const uint64_t delivered = delivery->Frames() - deliveredStart;
         const Sent sentEnd = SentVideo(*sending);
         const Received receivedEnd = ReceivedVideo(*receiving);
@@ -858,6 +888,7 @@ void MediaPath(benchmark::State& state)
         k["dropped_before_encode"] = double(captured) - encoded;
         k["dropped_in_transport"] = double(encoded) - received;
         k["dropped_by_receiver"] = receiverDropped;
+        k["udp_receive_buffer_drops"] = double(udpDrops);
         k["capture_ms"] = captureMs;
         k["capture_cpu_ms"] = captureCpuMs;
         k["encode_ms"] = encodeMs;

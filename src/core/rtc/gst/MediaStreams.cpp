@@ -2,6 +2,7 @@
 
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/RtpPacer.h"
 #include "rtc/gst/RtpPacketSize.h"
 
 #include "log/Logger.h"
@@ -27,13 +28,19 @@ namespace Halvoren::RTC::Gst {
 
 namespace {
 constexpr const char* kCategory = "WebRTC";
+// Frames that may wait behind a slow encode while the encoder keeps up on average: two frame intervals
+// of latency at most, enough for a key frame or a busy moment of the machine.
+constexpr size_t kMaxWaitingFrames = 2;
 }
 
 // ---- VideoSendStream
 
-VideoSendStream::VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format)
-    : appsrc_(GST_ELEMENT(gst_object_ref(appsrc))), factory_(factory), format_(std::move(format))
+VideoSendStream::VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format,
+                                 std::shared_ptr<RtpPacer> pacer)
+    : appsrc_(GST_ELEMENT(gst_object_ref(appsrc))), factory_(factory), format_(std::move(format)), pacer_(std::move(pacer))
 {
+    if (pacer_)
+        pacer_->SetTargetBitrate(targetBps_);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -60,7 +67,19 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
         std::lock_guard lock(mutex_);
         if (!active_ || stopping_)
             return;
-        pending_ = frame;
+        const int64_t now = TimeMicros();
+        if (lastFrameUs_ && now > lastFrameUs_) {
+            const double interval = double(now - lastFrameUs_);
+            intervalUs_ = intervalUs_ > 0 ? 0.9 * intervalUs_ + 0.1 * interval : interval;
+        }
+        lastFrameUs_ = now;
+        const bool keepingUp = encodeUs_ <= 0 || intervalUs_ <= 0 || encodeUs_ < intervalUs_;
+        const size_t room = keepingUp ? kMaxWaitingFrames : 1;
+        while (waiting_.size() >= room) {
+            waiting_.pop_front();
+            ++counters_.framesDropped;
+        }
+        waiting_.push_back(frame);
     }
     wake_.notify_one();
 }
@@ -74,6 +93,8 @@ void VideoSendStream::RequestKeyFrame()
 
 void VideoSendStream::SetTargetBitrate(int bps)
 {
+    if (pacer_)
+        pacer_->SetTargetBitrate(bps);
     std::lock_guard lock(mutex_);
     if (bps != targetBps_) {
         targetBps_ = bps;
@@ -105,11 +126,11 @@ void VideoSendStream::Run()
         std::optional<int> rate;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || pending_.has_value(); });
+            wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
             if (stopping_)
                 break;
-            frame = std::move(*pending_);
-            pending_.reset();
+            frame = std::move(waiting_.front());
+            waiting_.pop_front();
             key = keyFrameRequested_;
             keyFrameRequested_ = false;
             if (ratesChanged_)
@@ -118,7 +139,8 @@ void VideoSendStream::Run()
         }
         if (!frame.video_frame_buffer())
             continue;
-        if (!encoder_ || frame.width() != encoderWidth_ || frame.height() != encoderHeight_) {
+        const bool setUp = !encoder_ || frame.width() != encoderWidth_ || frame.height() != encoderHeight_;
+        if (setUp) {
             if (encoder_)
                 encoder_->Release();
             encoder_ = factory_ ? factory_->CreateVideoEncoder(format_) : nullptr;
@@ -162,8 +184,12 @@ void VideoSendStream::Run()
         const std::vector<VideoFrameType> types {key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
         const int64_t encodeStart = TimeMicros();
         const bool encoded = encoder_->Encode(frame, &types) == WEBRTC_VIDEO_CODEC_OK;
+        const double encodeUs = double(TimeMicros() - encodeStart);
         std::lock_guard lock(mutex_);
-        counters_.totalEncodeTime += double(TimeMicros() - encodeStart) / 1e6;
+        counters_.totalEncodeTime += encodeUs / 1e6;
+        // An encoder's first frame includes its set-up.
+        if (!setUp)
+            encodeUs_ = encodeUs_ > 0 ? 0.9 * encodeUs_ + 0.1 * encodeUs : encodeUs;
         if (!encoded)
             keyFrameRequested_ = true;
     }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,6 +35,8 @@ class AudioDecoderFactory;
 
 namespace Halvoren::RTC::Gst {
 
+class RtpPacer;
+
 struct VideoSendCounters {
     uint32_t framesEncoded = 0;
     uint32_t keyFramesEncoded = 0;
@@ -44,15 +47,21 @@ struct VideoSendCounters {
     int targetBps = 0;
     // Seconds spent in the encoder's Encode calls.
     double totalEncodeTime = 0;
+    // Frames given up before the encoder.
+    uint32_t framesDropped = 0;
 };
 
 // Frames of the sending track → our encoder → encoded access units into the sender's appsrc.
-// Thread: OnFrame on the capture thread, the encoder on its own thread (newest frame wins while an
-// encode runs), rates and key-frame requests from any thread; mutex_ guards pending_, the settings and
-// the counters.
+// Frames that come while an encode runs wait their turn, so an encoder that keeps up on average loses
+// none to its slower frames; one that does not keep up encodes the newest frame each time (the rate it
+// holds, without frames waiting behind it).
+// Thread: OnFrame on the capture thread, the encoder on its own thread, rates and key-frame requests
+// from any thread; mutex_ guards waiting_, the settings and the counters.
 class VideoSendStream : public VideoSinkInterface<VideoFrame>, private EncodedImageCallback {
 public:
-    VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format);
+    // The pacer, when given, follows the target bitrate.
+    VideoSendStream(GstElement* appsrc, VideoEncoderFactory* factory, SdpVideoFormat format,
+                    std::shared_ptr<RtpPacer> pacer = nullptr);
     ~VideoSendStream() override;
 
     void OnFrame(const VideoFrame& frame) override;
@@ -69,13 +78,18 @@ private:
     GstElement* const appsrc_;
     VideoEncoderFactory* const factory_;
     const SdpVideoFormat format_;
+    const std::shared_ptr<RtpPacer> pacer_;
     std::unique_ptr<VideoEncoder> encoder_;
     int encoderWidth_ = 0;
     int encoderHeight_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<VideoFrame> pending_;
+    std::deque<VideoFrame> waiting_;
+    // Mean encode time against the frames' mean interval, both in microseconds.
+    double encodeUs_ = 0;
+    double intervalUs_ = 0;
+    int64_t lastFrameUs_ = 0;
     bool stopping_ = false;
     bool active_ = true;
     bool keyFrameRequested_ = true;

@@ -9,6 +9,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <mutex>
 #include <set>
@@ -50,6 +51,44 @@ void PaceConnectivityChecks(GstElement* webrtc)
     if (!agent)
         return;
     g_object_set(agent, "stun-pacing-timer", guint(kCheckPacingMs), nullptr);
+    g_object_unref(agent);
+}
+
+SocketBuffers SetSocketBuffers(int fd)
+{
+    SocketBuffers buffers;
+    if (fd < 0)
+        return buffers;
+    // Capped by the system's maximum without an error; what was given is read back.
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketReceiveBytes, sizeof kSocketReceiveBytes);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBytes, sizeof kSocketSendBytes);
+    socklen_t length = sizeof buffers.receive;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffers.receive, &length);
+    length = sizeof buffers.send;
+    getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffers.send, &length);
+    return buffers;
+}
+
+void EnlargeSocketBuffers(GstElement* webrtc)
+{
+    NiceAgent* agent = NiceAgentOf(webrtc);
+    if (!agent)
+        return;
+    // Emitted on the agent's thread with the agent unlocked, for the first pair and after an ICE restart.
+    g_signal_connect(agent, "new-selected-pair",
+                     G_CALLBACK(+[](NiceAgent* selected, guint stream, guint component, gchar*, gchar*, gpointer) {
+                         GSocket* socket = nice_agent_get_selected_socket(selected, stream, component);
+                         if (!socket)
+                             return;
+                         const auto buffers = SetSocketBuffers(g_socket_get_fd(socket));
+                         g_object_unref(socket);
+                         if (buffers.receive < kSocketReceiveBytes)
+                             LOG(Halvoren::Logger::Info, "WebRTC",
+                                 "Socket receive buffer %d bytes (net.core.rmem_max limits it); bursts of large "
+                                 "frames may be lost",
+                                 buffers.receive);
+                     }),
+                     nullptr);
     g_object_unref(agent);
 }
 

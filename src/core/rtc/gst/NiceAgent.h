@@ -22,6 +22,20 @@ void TurnOffPortMapping(GstElement* webrtc);
 // candidates a connection has, the connection comes up about 45 ms sooner. Call before it gathers.
 void PaceConnectivityChecks(GstElement* webrtc);
 
+// The socket of each selected candidate pair gets larger kernel buffers (receive kSocketReceiveBytes,
+// send kSocketSendBytes, as far as net.core.rmem_max and wmem_max allow): a 2160p key frame is hundreds
+// of packets arriving at once, more than the default 208 kB holds while the receiving thread is busy,
+// and a datagram the buffer cannot take is lost. Call before the connection gathers.
+inline constexpr int kSocketReceiveBytes = 2 * 1024 * 1024;
+inline constexpr int kSocketSendBytes = 1024 * 1024;
+void EnlargeSocketBuffers(GstElement* webrtc);
+// The buffer sizes the kernel gave a socket, in bytes as it counts them (twice those asked for).
+struct SocketBuffers {
+    int receive = 0;
+    int send = 0;
+};
+SocketBuffers SetSocketBuffers(int fd);
+
 // A local address candidates may be gathered on, with the interface that carries it.
 struct LocalAddress {
     std::string address;

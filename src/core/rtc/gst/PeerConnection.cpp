@@ -191,6 +191,7 @@ bool PeerConnection::Build(RTCError* error)
                  guint(configuration_.jitter_buffer_latency_ms), nullptr);
     TurnOffPortMapping(impl_->webrtc);
     PaceConnectivityChecks(impl_->webrtc);
+    EnlargeSocketBuffers(impl_->webrtc);
     if (GiveAgentLocalAddresses(impl_->webrtc) == 0) {
         // Nothing outside this machine can be reached: the connection fails now, not after its checks.
         noLocalCandidate_ = true;

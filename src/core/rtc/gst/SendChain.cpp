@@ -5,6 +5,7 @@
 #include "rtc/gst/CodecTable.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/RetransmissionBuffer.h"
+#include "rtc/gst/RtpPacer.h"
 #include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/gst/VideoFmtp.h"
@@ -94,9 +95,18 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         gst_rtp_header_extension_set_id(colourExtension, kColourSpaceExtensionId);
         g_signal_emit_by_name(payloader, "add-extension", colourExtension);
     }
+    // Video packets leave paced, after the payloader: a large frame's packets are spread out.
+    std::shared_ptr<RtpPacer> pacer = kind == MediaType::VIDEO ? std::make_shared<RtpPacer>() : nullptr;
+    GstElement* pacing = pacer ? MakePacingElement(pacer) : nullptr;
     gst_bin_add_many(GST_BIN(pipeline), appsrc, payloader, nullptr);
     gst_element_link(appsrc, payloader);
-    GstPad* src = gst_element_get_static_pad(payloader, "src");
+    GstElement* last = payloader;
+    if (pacing) {
+        gst_bin_add(GST_BIN(pipeline), pacing);
+        gst_element_link(payloader, pacing);
+        last = pacing;
+    }
+    GstPad* src = gst_element_get_static_pad(last, "src");
     gst_pad_link(src, transceiver.sinkPad);
     gst_object_unref(src);
     if (transceiver.gstTransceiver()) {
@@ -124,13 +134,15 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
     }
     if (colourExtension)
         gst_object_unref(colourExtension);
+    if (pacing)
+        gst_element_sync_state_with_parent(pacing);
     gst_element_sync_state_with_parent(payloader);
     gst_element_sync_state_with_parent(appsrc);
     transceiver.appsrc = appsrc;
     transceiver.payloadType = pt;
     if (kind == MediaType::VIDEO) {
         transceiver.sendFmtp = FmtpText(videoFormat.parameters);
-        auto stream = std::make_shared<VideoSendStream>(appsrc, engine.videoEncoderFactory.get(), videoFormat);
+        auto stream = std::make_shared<VideoSendStream>(appsrc, engine.videoEncoderFactory.get(), videoFormat, pacer);
         // A PLI or FIR from the far side arrives as an upstream force-key-unit event from rtpbin.
         GstPad* srcPad = gst_element_get_static_pad(appsrc, "src");
         gst_pad_add_probe(

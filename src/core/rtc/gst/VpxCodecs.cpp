@@ -93,8 +93,7 @@ private:
 
 // libvpx's encoder threads wait on each other's rows by spinning, so a thread pays only for large
 // frames and with cores to spare; on a busy machine the waiting burns more than the thread saves.
-// Beyond 1080p one thread cannot keep up at all, so such pictures take every core up to eight (vp9enc
-// already cuts them into as many tile columns as their width allows, which the decoder's threads share).
+// Beyond 1080p one thread cannot keep up at all, so such pictures take every core up to eight.
 // VP8's threads wait for each other by spinning outright: on a machine whose cores are busy with other
 // work, 1080p took 75 ms a frame on 3 threads against 13 ms on one, so VP8 keeps to one up to 1080p.
 int EncoderThreads(const VideoCodec& codec, int cores)
@@ -111,6 +110,27 @@ int EncoderThreads(const VideoCodec& codec, int cores)
     if (pixels > 640 * 480 && cores >= 3)
         return 2;
     return 1;
+}
+
+// VP9 threads share a frame by tile columns (row-mt adds rows within them), and a column is at least
+// 256 pixels wide: one column per thread as far as the width allows (log2, as vp9enc takes it). vp9enc's
+// own default asks for 64, which libvpx cuts to the width's limit, more columns than threads.
+int TileColumnsLog2(int width, int threads)
+{
+    int log2 = 0;
+    while ((1 << (log2 + 1)) <= threads && (256 << (log2 + 1)) <= width)
+        ++log2;
+    return log2;
+}
+
+// libvpx's real-time speed. Above 1080p VP9 takes speed 9: at 2160p 10-bit it costs about a third
+// less CPU a frame than 8 (34 against 52 ms on one thread here), which is what lets 30 frames a
+// second fit in eight cores; smaller pictures keep 8, whose quality is the better at their bitrates.
+int CpuUsed(const VideoCodec& codec, bool vp9)
+{
+    if (!vp9)
+        return 10;
+    return int(codec.width) * int(codec.height) > 1920 * 1080 ? 9 : 8;
 }
 
 class VpxEncoder final : public VideoEncoder {
@@ -136,12 +156,14 @@ public:
             chain_.reset();
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
+        const int threads = EncoderThreads(*codec, settings.number_of_cores);
         g_object_set(chain_->codec(), "deadline", gint64(1), "lag-in-frames", 0, "error-resilient", 1,
-                     "keyframe-max-dist", 3000, "threads", EncoderThreads(*codec, settings.number_of_cores), "cpu-used",
-                     vp9_ ? 8 : 10, "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
+                     "keyframe-max-dist", 3000, "threads", threads, "cpu-used", CpuUsed(*codec, vp9_),
+                     "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
         gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
         if (vp9_)
-            g_object_set(chain_->codec(), "row-mt", TRUE, nullptr);
+            g_object_set(chain_->codec(), "row-mt", TRUE, "tile-columns", TileColumnsLog2(codec->width, threads),
+                         nullptr);
         return WEBRTC_VIDEO_CODEC_OK;
     }
 

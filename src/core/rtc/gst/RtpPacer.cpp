@@ -1,0 +1,60 @@
+#include "rtc/gst/RtpPacer.h"
+
+#include "rtc/base/TimeUtils.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+
+namespace Halvoren::RTC::Gst {
+
+void RtpPacer::SetTargetBitrate(int bps)
+{
+    targetBps_ = std::max(bps, 0);
+}
+
+int RtpPacer::PacingRateBps() const
+{
+    return std::max(kLeastRateBps, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
+}
+
+int64_t RtpPacer::Book(size_t bytes, int64_t nowUs, int64_t waitedUs)
+{
+    const double rate = PacingRateBps();
+    std::lock_guard lock(mutex_);
+    // An idle line earns at most one burst of credit.
+    lineFreeUs_ = std::max(lineFreeUs_, nowUs - kBurstUs);
+    if (waitedUs >= kMostDelayUs)
+        lineFreeUs_ = std::min(lineFreeUs_, nowUs);
+    const int64_t wait = std::max<int64_t>(0, lineFreeUs_ - nowUs);
+    lineFreeUs_ += int64_t(double(bytes) * 8e6 / rate);
+    return wait;
+}
+
+GstElement* MakePacingElement(std::shared_ptr<RtpPacer> pacer)
+{
+    // identity passes buffers on unchanged and signals each one on the streaming thread before it goes;
+    // as it takes no lists, GStreamer hands it a list's packets one by one, in order.
+    GstElement* identity = gst_element_factory_make("identity", nullptr);
+    if (!identity)
+        return nullptr;
+    g_object_set(identity, "signal-handoffs", TRUE, "silent", TRUE, nullptr);
+    g_signal_connect_data(
+        identity, "handoff",
+        G_CALLBACK(+[](GstElement* element, GstBuffer* buffer, gpointer data) {
+            auto& paced = **static_cast<std::shared_ptr<RtpPacer>*>(data);
+            // The sender's appsrc stamps each access unit with the running time it was handed over at.
+            int64_t waitedUs = 0;
+            const GstClockTime now = gst_element_get_current_running_time(element);
+            if (GST_CLOCK_TIME_IS_VALID(now) && GST_BUFFER_PTS_IS_VALID(buffer) && now > GST_BUFFER_PTS(buffer))
+                waitedUs = int64_t((now - GST_BUFFER_PTS(buffer)) / GST_USECOND);
+            const int64_t wait = paced.Book(gst_buffer_get_size(buffer), TimeMicros(), waitedUs);
+            if (wait >= RtpPacer::kLeastSleepUs)
+                g_usleep(gulong(wait));
+        }),
+        new std::shared_ptr<RtpPacer>(std::move(pacer)),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<RtpPacer>*>(data); }, GConnectFlags(0));
+    return identity;
+}
+
+} // namespace Halvoren::RTC::Gst

@@ -1,0 +1,257 @@
+// The video sender's way to the network: frames that wait for a busy encoder, the pacing of a frame's
+// packets, and socket buffers that take a frame larger than the kernel's default.
+#include "rtc/codecs/EncodedImage.h"
+#include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/codecs/VideoEncoder.h"
+#include "rtc/codecs/VideoEncoderFactory.h"
+#include "rtc/gst/GstUtils.h"
+#include "rtc/gst/MediaStreams.h"
+#include "rtc/gst/NiceAgent.h"
+#include "rtc/gst/RtpPacer.h"
+#include "rtc/video/I420Buffer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/rtp.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+using namespace Halvoren::RTC;
+using Halvoren::RTC::Gst::RtpPacer;
+
+namespace {
+
+TEST(RtpPacer, SpreadsPacketsAtItsRateAfterOneBurst)
+{
+    struct Case {
+        const char* what;
+        int targetBps;
+        int packets;
+        size_t bytes;
+        int64_t waitedUs; // how long each packet waited before the pacer
+        int64_t expectedLastWaitUs; // the last packet's wait, all of them ready at once
+    };
+    // 1200-byte packets. At 25 Mbit/s the pace is 62.5 Mbit/s, 153.6 µs a packet; below 8 Mbit/s the
+    // floor of 20 Mbit/s holds, 480 µs a packet. The first 2 ms go at once.
+    for (const auto& c : {Case {"one small frame goes at once", 25'000'000, 10, 1200, 0, 0},
+                          Case {"a key frame at 25 Mbit/s", 25'000'000, 300, 1200, 0, 299 * 153 - 2000},
+                          Case {"a key frame at the floor", 1'000'000, 40, 1200, 0, 39 * 480 - 2000},
+                          Case {"packets that waited a frame interval upstream go at once", 1'000'000, 500, 1200,
+                                RtpPacer::kMostDelayUs, 0}}) {
+        RtpPacer pacer;
+        pacer.SetTargetBitrate(c.targetBps);
+        const int64_t now = 1'000'000;
+        // An idle line: the pacer has not sent for a while.
+        int64_t wait = 0;
+        int64_t previous = 0;
+        for (int i = 0; i < c.packets; ++i) {
+            wait = pacer.Book(c.bytes, now, c.waitedUs);
+            EXPECT_GE(wait, previous) << c.what << ": packet " << i;
+            previous = wait;
+        }
+        EXPECT_NEAR(double(wait), double(std::max<int64_t>(0, c.expectedLastWaitUs)), 300.0) << c.what;
+    }
+}
+
+TEST(RtpPacer, IdleTimeEarnsOneBurstOnly)
+{
+    RtpPacer pacer;
+    pacer.SetTargetBitrate(25'000'000);
+    for (int i = 0; i < 100; ++i)
+        pacer.Book(1200, 0);
+    // Ten seconds later: 2 ms of credit, not ten seconds of it.
+    int64_t wait = 0;
+    for (int i = 0; i < 100; ++i)
+        wait = pacer.Book(1200, 10'000'000);
+    EXPECT_NEAR(double(wait), 99 * 153.6 - 2000, 300.0);
+}
+
+// A key frame's worth of RTP packets pushed as one buffer list, as payloaders push a frame: through
+// the pacing element they come out one by one, all of them, in order.
+TEST(RtpPacingElement, KeepsAFramesPacketsInOrderAndComplete)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    constexpr int kPackets = 400;
+    auto pacer = std::make_shared<RtpPacer>();
+    pacer->SetTargetBitrate(100'000'000);
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* source = gst_element_factory_make("appsrc", nullptr);
+    GstElement* pacing = Halvoren::RTC::Gst::MakePacingElement(pacer);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    ASSERT_TRUE(pipeline && source && pacing && sink);
+    GstCaps* caps = gst_caps_from_string("application/x-rtp,media=video,encoding-name=VP9,clock-rate=90000,payload=96");
+    g_object_set(source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(caps);
+    g_object_set(sink, "sync", FALSE, "max-buffers", 0u, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, pacing, sink, nullptr);
+    ASSERT_TRUE(gst_element_link_many(source, pacing, sink, nullptr));
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+    GstBufferList* list = gst_buffer_list_new_sized(kPackets);
+    for (int i = 0; i < kPackets; ++i) {
+        GstBuffer* packet = gst_rtp_buffer_new_allocate(1188, 0, 0);
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
+        gst_rtp_buffer_set_payload_type(&rtp, 96);
+        gst_rtp_buffer_set_seq(&rtp, guint16(1000 + i));
+        gst_rtp_buffer_set_marker(&rtp, i == kPackets - 1);
+        gst_rtp_buffer_unmap(&rtp);
+        GST_BUFFER_PTS(packet) = 0;
+        gst_buffer_list_add(list, packet);
+    }
+    ASSERT_EQ(gst_app_src_push_buffer_list(GST_APP_SRC(source), list), GST_FLOW_OK);
+    gst_app_src_end_of_stream(GST_APP_SRC(source));
+
+    std::vector<int> sequence;
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (gst_rtp_buffer_map(gst_sample_get_buffer(sample), GST_MAP_READ, &rtp)) {
+            sequence.push_back(gst_rtp_buffer_get_seq(&rtp));
+            gst_rtp_buffer_unmap(&rtp);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+
+    ASSERT_EQ(sequence.size(), size_t(kPackets));
+    for (int i = 0; i < kPackets; ++i)
+        ASSERT_EQ(sequence[size_t(i)], 1000 + i) << i;
+}
+
+// The burst a 2160p key frame makes, 1500 datagrams of 1200 bytes (1.8 MB), sent before the receiver
+// reads any: the kernel's default buffer loses most of them, the connection's buffer takes them all.
+TEST(SocketBuffers, AFrameLargerThanTheDefaultBufferArrivesWhole)
+{
+    // The test's own namespace: its maximum is raised as on a host tuned for media.
+    std::ofstream("/proc/sys/net/core/rmem_max") << Halvoren::RTC::Gst::kSocketReceiveBytes;
+    struct Case {
+        bool enlarged;
+        bool whole;
+    };
+    for (const auto& c : {Case {false, false}, Case {true, true}}) {
+        const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(receiver, 0);
+        ASSERT_GE(sender, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length);
+        if (c.enlarged) {
+            const auto buffers = Halvoren::RTC::Gst::SetSocketBuffers(receiver);
+            EXPECT_GE(buffers.receive, Halvoren::RTC::Gst::kSocketReceiveBytes);
+            Halvoren::RTC::Gst::SetSocketBuffers(sender);
+        }
+        constexpr int kDatagrams = 1500;
+        std::vector<char> payload(1200, 'x');
+        for (int i = 0; i < kDatagrams; ++i)
+            sendto(sender, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int received = 0;
+        while (recv(receiver, payload.data(), payload.size(), MSG_DONTWAIT) > 0)
+            ++received;
+        close(sender);
+        close(receiver);
+        if (c.whole)
+            EXPECT_EQ(received, kDatagrams);
+        else
+            EXPECT_LT(received, kDatagrams) << "the default buffer held the whole burst: the case shows nothing";
+    }
+}
+
+// ---- Frames waiting for the encoder
+
+// An encoder whose first frame (its set-up) takes until the test opens the gate; it records the
+// timestamps of the frames it gets.
+class GatedEncoder : public VideoEncoder {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool firstStarted = false;
+        std::vector<int64_t> encoded;
+    };
+    explicit GatedEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
+    int32_t RegisterEncodeCompleteCallback(EncodedImageCallback*) override { return 0; }
+    int32_t Release() override { return 0; }
+    void SetRates(const RateControlParameters&) override {}
+    int32_t Encode(const VideoFrame& frame, const std::vector<VideoFrameType>*) override
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->firstStarted = true;
+        shared_->changed.notify_all();
+        shared_->changed.wait(lock, [&] { return shared_->open; });
+        shared_->encoded.push_back(frame.timestamp_us());
+        shared_->changed.notify_all();
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+class GatedFactory : public VideoEncoderFactory {
+public:
+    explicit GatedFactory(std::shared_ptr<GatedEncoder::Shared> shared) : shared_(std::move(shared)) {}
+    std::vector<SdpVideoFormat> GetSupportedFormats() const override { return {SdpVideoFormat("VP8")}; }
+    std::unique_ptr<VideoEncoder> CreateVideoEncoder(const SdpVideoFormat&) override
+    {
+        return std::make_unique<GatedEncoder>(shared_);
+    }
+
+private:
+    std::shared_ptr<GatedEncoder::Shared> shared_;
+};
+
+VideoFrame FrameAt(int64_t timestampUs)
+{
+    return VideoFrame::Builder().set_video_frame_buffer(I420Buffer::Create(64, 64)).set_timestamp_us(timestampUs).build();
+}
+
+// While one encode runs, the next two frames wait their turn (none lost to a slow frame); a third
+// pushes out the oldest waiting, and the count says so.
+TEST(VideoSendStreamQueue, FramesWaitBehindASlowEncodeUpToTwo)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    auto shared = std::make_shared<GatedEncoder::Shared>();
+    GatedFactory factory(shared);
+    auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+    {
+        Halvoren::RTC::Gst::VideoSendStream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+        stream.OnFrame(FrameAt(1));
+        {
+            std::unique_lock lock(shared->mutex);
+            ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared->firstStarted; }));
+        }
+        stream.OnFrame(FrameAt(2));
+        stream.OnFrame(FrameAt(3));
+        EXPECT_EQ(stream.counters().framesDropped, 0u);
+        stream.OnFrame(FrameAt(4));
+        EXPECT_EQ(stream.counters().framesDropped, 1u);
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->open = true;
+            shared->changed.notify_all();
+            ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared->encoded.size() == 3; }));
+        }
+        EXPECT_EQ(shared->encoded, (std::vector<int64_t> {1, 3, 4}));
+        stream.Stop();
+    }
+    gst_object_unref(appsrc);
+}
+
+} // namespace
