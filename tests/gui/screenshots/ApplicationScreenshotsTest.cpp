@@ -120,7 +120,7 @@ TEST_F(ApplicationScreenshots, SignInForAPrivateRoomAndGuestSignIn)
     QQuickItem* hint = privateRoom->findChild<QQuickItem*>(QStringLiteral("invitationHint"));
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
-    Save(*window, QStringLiteral("sign-in-private-room"));
+    const QImage signIn = Save(*window, QStringLiteral("sign-in-private-room"));
     delete privateRoom;
 
     QPointer<GuestLoginViewController> guest = GuestLoginViewController::Create(window, window->GetRoot());
@@ -128,6 +128,9 @@ TEST_F(ApplicationScreenshots, SignInForAPrivateRoomAndGuestSignIn)
     guest->setZ(50);
     guest->SetDisplayName(QStringLiteral("Noor Haddad"));
     guest->SetEmail(QStringLiteral("noor@example.test"));
+    // Once the guest form is on the screen (the title row differs from the sign-in's).
+    const QRect title(250, 140, 500, 80);
+    EXPECT_TRUE(WaitFor([&] { return HT::ReadWindowImage(window->winId(), title) != signIn.copy(title); }, 5000));
     const QImage image = Save(*window, QStringLiteral("guest-sign-in"));
     ExpectColour(image, {1000, 580}, 0x0f0f0f, "background");
     delete guest;

@@ -58,6 +58,9 @@ protected:
             return HT::FakeResponse::Json(200, {{"id_token", "id-1"}, {"access_token", "access-1"}, {"expires_in", 3600},
                                                 {"refresh_token", "refresh-1"}});
         });
+        // Each case says how these answer (a route, once made, keeps answering).
+        fake->On("POST", kLegacyCheck, [](const HT::ReceivedRequest&) { return legacyAnswer(); });
+        fake->On("POST", "/auth/accounts/guest", [](const HT::ReceivedRequest&) { return guestAnswer(); });
         fake->SetFallback([](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(QJsonArray()); });
         Configuration::SetPropertyString("HostServer", "127.0.0.1");
         Configuration::SetPropertyString("HostPort", fake->PortText());
@@ -76,6 +79,8 @@ protected:
     }
     void SetUp() override
     {
+        legacyAnswer = [] { return HT::FakeResponse::Json(200, {{"data", false}}); };
+        guestAnswer = [] { return HT::FakeResponse::Errors(QJsonObject{{"message", "not here"}}, 404); };
         host->calls.clear();
         host->browserPages.clear();
         host->forward = false;
@@ -127,6 +132,8 @@ protected:
 
     static inline HT::FakeService* fake = nullptr;
     static inline HT::ShellTestHost* host = nullptr;
+    static inline std::function<HT::FakeResponse()> legacyAnswer;
+    static inline std::function<HT::FakeResponse()> guestAnswer;
     std::shared_ptr<MainWindow> window;
 };
 
@@ -178,7 +185,7 @@ TEST_F(SignInScreensTest, AnAddressGoesWhereTheLegacyCheckSendsItWithOneRequestA
     LoginViewController* view = OnTheSignInScreen();
     ASSERT_NE(view, nullptr);
     for (const RouteCase& c : cases) {
-        fake->On("POST", kLegacyCheck, [&c](const HT::ReceivedRequest&) { return c.check(); });
+        legacyAnswer = c.check;
         fake->ClearRequests();
         host->calls.clear();
         HT::LogTail log;
@@ -230,7 +237,6 @@ TEST_F(SignInScreensTest, AnInvalidAddressSendsNothingAndSaysWhy)
 
 TEST_F(SignInScreensTest, LoginEnabledFollowsLoadingFailureAndCancel)
 {
-    fake->On("POST", kLegacyCheck, [](const HT::ReceivedRequest&) { return HT::FakeResponse::Json(200, {{"data", false}}); });
     LoginViewController* view = OnTheSignInScreen();
     ASSERT_NE(view, nullptr);
     QSignalSpy enabled(view, &LoginViewController::LoginEnabledChanged);
@@ -329,7 +335,6 @@ TEST_F(SignInScreensTest, APastedRoomLinkReachesLinkHandlingAndOtherTextNothing)
 // and hands the credentials over; the account leads to the dashboard.
 TEST_F(SignInScreensTest, ABrowserSignInEndToEndReachesTheDashboard)
 {
-    fake->On("POST", kLegacyCheck, [](const HT::ReceivedRequest&) { return HT::FakeResponse::Json(200, {{"data", false}}); });
     host->forward = true;
     LoginViewController* view = OnTheSignInScreen();
     ASSERT_NE(view, nullptr);
@@ -384,9 +389,9 @@ TEST_F(SignInScreensTest, AnInvalidGuestAddressSendsNothing)
 
 TEST_F(SignInScreensTest, AGuestSignInSendsBothValuesOnceAndAnnouncesTheAccountOnce)
 {
-    fake->On("POST", "/auth/accounts/guest", [](const HT::ReceivedRequest&) {
+    guestAnswer = [] {
         return HT::FakeResponse{200, "{\"data\":{}}", {{"Set-Cookie", "__Host-jwt=guest-session; Path=/; Secure; HttpOnly"}}};
-    });
+    };
     GuestLoginViewController* guest = OnTheGuestScreen();
     ASSERT_NE(guest, nullptr);
     QSignalSpy available(guest, &GuestLoginViewController::AccountAvailable);
@@ -408,9 +413,7 @@ TEST_F(SignInScreensTest, AGuestSignInSendsBothValuesOnceAndAnnouncesTheAccountO
 
 TEST_F(SignInScreensTest, AGuestRefusedShowsTheAccountMessage)
 {
-    fake->On("POST", "/auth/accounts/guest", [](const HT::ReceivedRequest&) {
-        return HT::FakeResponse::Errors(QJsonObject{{"code", "E_AUTH"}, {"message", "Bad e-mail"}}, 401);
-    });
+    guestAnswer = [] { return HT::FakeResponse::Errors(QJsonObject{{"code", "E_AUTH"}, {"message", "Bad e-mail"}}, 401); };
     GuestLoginViewController* guest = OnTheGuestScreen();
     ASSERT_NE(guest, nullptr);
     guest->SetDisplayName(QStringLiteral("Visitor"));

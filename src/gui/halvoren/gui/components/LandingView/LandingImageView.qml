@@ -29,6 +29,16 @@ Item {
         return text
     }
 
+    // The next colour pair, from the colour the last transition ended at.
+    function nextTransition() {
+        currentColorIndex = (currentColorIndex + 1) % colors.length
+        fromColor = toColor
+        toColor = colors[(currentColorIndex + 1) % colors.length]
+        progress = 0.0
+        animation.start()
+    }
+
+    // Only a transition that ran to its end starts the next: a stopped one (its item going) stays stopped.
     PropertyAnimation {
         id: animation
         target: controller
@@ -36,13 +46,7 @@ Item {
         from: 0.0
         to: 1.0
         duration: 3500
-        onStopped: {
-            controller.currentColorIndex = (controller.currentColorIndex + 1) % controller.colors.length
-            controller.fromColor = controller.toColor
-            controller.toColor = controller.colors[(controller.currentColorIndex + 1) % controller.colors.length]
-            controller.progress = 0.0
-            animation.start()
-        }
+        onFinished: controller.nextTransition()
     }
 
     Component.onCompleted: animation.start()

@@ -47,11 +47,15 @@ Button {
             }
             Item { Layout.fillWidth: true }
         }
-        HVLoadingWheel {
-            objectName: "actionLoading"
-            width: 20
-            height: 20
-            visible: control.isLoading
+        // Made only while loading: its animation runs as long as it exists.
+        Loader {
+            anchors.centerIn: parent
+            active: control.isLoading
+            sourceComponent: HVLoadingWheel {
+                objectName: "actionLoading"
+                width: 20
+                height: 20
+            }
         }
     }
 

@@ -123,7 +123,7 @@ Item {
             const seen = []
             for (let i = 0; i < 7; ++i) {
                 seen.push(image.currentColorIndex)
-                image.animation.stop()
+                image.nextTransition()
             }
             compare(seen, [0, 1, 2, 3, 4, 5, 6])
             compare(image.currentColorIndex, 0)
@@ -131,6 +131,11 @@ Item {
             verify(Qt.colorEqual(image.toColor, "#FC8903"))
             compare(image.progress, 0)
             verify(image.animation.running)
+            // Stopped from outside, it stays stopped.
+            image.animation.stop()
+            wait(50)
+            compare(image.animation.running, false)
+            compare(image.currentColorIndex, 0)
         }
     }
 }

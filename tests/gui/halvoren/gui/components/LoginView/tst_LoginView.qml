@@ -76,7 +76,7 @@ Item {
             const button = createTemporaryObject(buttonComponent, root)
             compare(findChild(button, "actionText").visible, true)
             compare(findChild(button, "actionIcon").visible, false)
-            compare(findChild(button, "actionLoading").visible, false)
+            compare(findChild(button, "actionLoading"), null)
             button.isLoading = true
             compare(findChild(button, "actionText").visible, false)
             compare(findChild(button, "actionLoading").visible, true)
