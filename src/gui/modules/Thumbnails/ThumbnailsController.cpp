@@ -154,7 +154,8 @@ void ThumbnailsController::ApplyDrawMode(StreamController* tile) const
 void ThumbnailsController::ApplyDragging(StreamController* tile) const
 {
     const auto item = tile->GetStream();
-    const bool movable = item && item->GetStreamDirection() == Halvoren::StreamDirection::Incoming && item->IsParticipant() && tile != GetStagedTile();
+    const bool movable = item && item->GetStreamDirection() == Halvoren::StreamDirection::Incoming
+        && item->IsParticipant() && tile != GetStagedTile();
     tile->SetDragEnabled(!drawMode_ && movable);
 }
 
