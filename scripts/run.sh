@@ -73,9 +73,15 @@ if ! running "$service_pid_file"; then
     sleep 0.2
   done
   echo "run.sh: development service and Janus started in namespace $namespace (media on $media_address)"
+  # Guests are numbered afresh with each start of the service.
+  echo 0 >"$state/guests"
 fi
 port=$(cat "$port_file")
 touch "$state/runs/$$"
+# Each run takes the next number, never one that a run still open or one that left has had: counting
+# the runs still open would give a newcomer the name of someone already in the room.
+guest_number=$(( $(cat "$state/guests" 2>/dev/null || echo 0) + 1 ))
+echo "$guest_number" >"$state/guests"
 flock -u 9
 
 # The last run to leave stops the service (which stops its Janus) and removes the namespace.
@@ -98,7 +104,7 @@ finish() {
 }
 trap finish EXIT
 
-guest="Guest $(( $(ls "$state/runs" | wc -l) ))"
+guest="Guest $guest_number"
 # The demo room on the service in use (a link to another host would first ask to switch servers); its
 # hash as the development service makes it (DevServiceStore.h).
 link="https://127.0.0.1/rooms/${HALVOREN_DEV_ROOM:-de305d54-75b4-431b-adb2-eb6b9e546014}"

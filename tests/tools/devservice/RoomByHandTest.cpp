@@ -203,7 +203,13 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     ASSERT_TRUE(first->FindWindow());
     const QRect window = WindowOnScreen(first->Window());
     ASSERT_EQ(window.size(), QSize(1280, 720));
-    MovingPicturesOnScreen(*first, 1);
+    const auto alone = MovingPicturesOnScreen(*first, 1);
+    // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
+    if (!alone.empty()) {
+        hand.MoveTo(alone.front().center());
+        QTest::qWait(1500);
+        SaveScreenshot(ReadScreen(window), QStringLiteral("alone-pointer-on-the-stage"));
+    }
     hand.Click(window.topLeft() + kDrawButton);
     // The panel at the left edge.
     ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 5000));

@@ -146,7 +146,17 @@ void ThumbnailsController::ApplyDrawMode(StreamController* tile) const
 {
     tile->setProperty("isDrawMode", drawMode_);
     tile->SetDrawingEnabled(drawMode_);
-    tile->SetDragEnabled(!drawMode_);
+    ApplyDragging(tile);
+}
+
+// Only other participants' tiles in the row are reordered by dragging: the local camera keeps its place
+// at the front, and the staged tile is not in the row.
+void ThumbnailsController::ApplyDragging(StreamController* tile) const
+{
+    const auto item = tile->GetStream();
+    const bool movable = item && item->GetStreamDirection() == Halvoren::StreamDirection::Incoming
+        && item->IsParticipant() && tile != GetStagedTile();
+    tile->SetDragEnabled(!drawMode_ && movable);
 }
 
 void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -286,6 +296,8 @@ void ThumbnailsController::Layout()
             staged->setSize(stage.tiles.front().size());
         }
     }
+    for (auto* tile : GetTiles())
+        ApplyDragging(tile);
     const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), stripArea.size(), spacing_);
     for (size_t index = 0; index < tiles.size() && index < grid.tiles.size(); ++index) {
         tiles[index]->setPosition(stripArea.topLeft() + grid.tiles[index].topLeft());

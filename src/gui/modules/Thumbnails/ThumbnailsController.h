@@ -84,6 +84,7 @@ private:
     void Layout();
     void OnDragExited(const QString& itemId, const QString& draggingId);
     void ApplyDrawMode(StreamController* tile) const;
+    void ApplyDragging(StreamController* tile) const;
     void OnMetadataUpdateRequested(const Halvoren::VideoFrameMetadataUpdateList& handlers) const;
     void OnPrimaryStreamChanged(const std::string& primaryStream);
     StreamController* GetStagedTile() const;

@@ -12,6 +12,8 @@ Item {
     property bool isButtonAreaEnabled: false
     property bool hovered: hoverHandler.hovered
 
+    readonly property bool lightDisc: backgroundColor.a > 0.5 && backgroundColor.hslLightness > 0.75
+
     signal clicked()
 
     width: size
@@ -23,14 +25,15 @@ Item {
         color: root.backgroundColor
     }
 
-    Image {
-        anchors.fill: parent
-        anchors.margins: root.padding
+    // The icon set's glyphs are dark: drawn as they are, they vanish on a dark disc. The glyph takes
+    // the colour that stands out from its disc, light on a dark or coloured one, dark on a light one.
+    HVIcon {
+        objectName: "streamIconGlyph"
+        anchors.centerIn: parent
+        size: root.size - 2 * root.padding
         source: root.iconSource
-        sourceSize.width: root.size
-        sourceSize.height: root.size
-        fillMode: Image.PreserveAspectFit
-        smooth: true
+        colorize: true
+        color: root.lightDisc ? Colors.text_2 : Colors.text_1
     }
 
     MouseArea {
