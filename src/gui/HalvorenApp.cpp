@@ -129,6 +129,12 @@ HalvorenApp::~HalvorenApp()
         settingsModal.reset();
         mainWindow.reset();
     }
+    // The windows' QML animations unregister from the thread's animation timer by queued calls. That
+    // timer is thread_local and outlives this application, while QML's own animation timer dies with it:
+    // an undelivered call leaves the dead one registered, and the next application on this thread ticks
+    // it. Deferred deletes first, so their animations queue their calls too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     device.reset();
     Halvoren::Render::VulkanContext::DestroyAllContexts();
     Halvoren::Telemetry::Close();
