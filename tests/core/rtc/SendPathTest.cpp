@@ -38,16 +38,13 @@ TEST(RtpPacer, SpreadsPacketsAtItsRateAfterOneBurst)
         int targetBps;
         int packets;
         size_t bytes;
-        int64_t waitedUs; // how long each packet waited before the pacer
         int64_t expectedLastWaitUs; // the last packet's wait, all of them ready at once
     };
     // 1200-byte packets. At 25 Mbit/s the pace is 62.5 Mbit/s, 153.6 µs a packet; below 8 Mbit/s the
     // floor of 20 Mbit/s holds, 480 µs a packet. The first 2 ms go at once.
-    for (const auto& c : {Case {"one small frame goes at once", 25'000'000, 10, 1200, 0, 0},
-                          Case {"a key frame at 25 Mbit/s", 25'000'000, 300, 1200, 0, 299 * 153 - 2000},
-                          Case {"a key frame at the floor", 1'000'000, 40, 1200, 0, 39 * 480 - 2000},
-                          Case {"packets that waited a frame interval upstream go at once", 1'000'000, 500, 1200,
-                                RtpPacer::kMostDelayUs, 0}}) {
+    for (const auto& c : {Case {"one small frame goes at once", 25'000'000, 10, 1200, 0},
+                          Case {"a key frame at 25 Mbit/s", 25'000'000, 300, 1200, 299 * 153 - 2000},
+                          Case {"a key frame at the floor", 1'000'000, 40, 1200, 39 * 480 - 2000}}) {
         RtpPacer pacer;
         pacer.SetTargetBitrate(c.targetBps);
         const int64_t now = 1'000'000;
@@ -55,7 +52,7 @@ TEST(RtpPacer, SpreadsPacketsAtItsRateAfterOneBurst)
         int64_t wait = 0;
         int64_t previous = 0;
         for (int i = 0; i < c.packets; ++i) {
-            wait = pacer.Book(c.bytes, now, c.waitedUs);
+            wait = pacer.Book(c.bytes, now);
             EXPECT_GE(wait, previous) << c.what << ": packet " << i;
             previous = wait;
         }

@@ -18,14 +18,12 @@ int RtpPacer::PacingRateBps() const
     return std::max(kLeastRateBps, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
 }
 
-int64_t RtpPacer::Book(size_t bytes, int64_t nowUs, int64_t waitedUs)
+int64_t RtpPacer::Book(size_t bytes, int64_t nowUs)
 {
     const double rate = PacingRateBps();
     std::lock_guard lock(mutex_);
     // An idle line earns at most one burst of credit.
     lineFreeUs_ = std::max(lineFreeUs_, nowUs - kBurstUs);
-    if (waitedUs >= kMostDelayUs)
-        lineFreeUs_ = std::min(lineFreeUs_, nowUs);
     const int64_t wait = std::max<int64_t>(0, lineFreeUs_ - nowUs);
     lineFreeUs_ += int64_t(double(bytes) * 8e6 / rate);
     return wait;
@@ -41,14 +39,9 @@ GstElement* MakePacingElement(std::shared_ptr<RtpPacer> pacer)
     g_object_set(identity, "signal-handoffs", TRUE, "silent", TRUE, nullptr);
     g_signal_connect_data(
         identity, "handoff",
-        G_CALLBACK(+[](GstElement* element, GstBuffer* buffer, gpointer data) {
+        G_CALLBACK(+[](GstElement*, GstBuffer* buffer, gpointer data) {
             auto& paced = **static_cast<std::shared_ptr<RtpPacer>*>(data);
-            // The sender's appsrc stamps each access unit with the running time it was handed over at.
-            int64_t waitedUs = 0;
-            const GstClockTime now = gst_element_get_current_running_time(element);
-            if (GST_CLOCK_TIME_IS_VALID(now) && GST_BUFFER_PTS_IS_VALID(buffer) && now > GST_BUFFER_PTS(buffer))
-                waitedUs = int64_t((now - GST_BUFFER_PTS(buffer)) / GST_USECOND);
-            const int64_t wait = paced.Book(gst_buffer_get_size(buffer), TimeMicros(), waitedUs);
+            const int64_t wait = paced.Book(gst_buffer_get_size(buffer), TimeMicros());
             if (wait >= RtpPacer::kLeastSleepUs)
                 g_usleep(gulong(wait));
         }),

@@ -13,9 +13,8 @@ namespace Halvoren::RTC::Gst {
 // Spreads a video sender's packets over time instead of handing a whole frame to the socket at once:
 // a 2160p key frame is hundreds of packets, and a receiver (the media server first) whose thread is
 // busy for a moment loses what its socket buffer cannot hold. Packets leave at kRateFactor times the
-// sender's target bitrate (at least kLeastRateBps), in bursts of up to kBurstUs. A packet that has
-// already waited kMostDelayUs since it was handed to the sender goes at once: a sender that bursts above
-// the pace for long gets its latency bounded rather than a growing queue.
+// sender's target bitrate (at least kLeastRateBps), in bursts of up to kBurstUs; the encoder's rate
+// control keeps the sender well under that pace on average, so what waits is one frame's tail.
 // Threads: SetTargetBitrate from any thread; Book on the sender's streaming thread only (mutex_ makes
 // the bookkeeping safe anyway).
 class RtpPacer {
@@ -23,15 +22,14 @@ public:
     static constexpr double kRateFactor = 2.5;
     static constexpr int kLeastRateBps = 20'000'000;
     static constexpr int64_t kBurstUs = 2'000;
-    static constexpr int64_t kMostDelayUs = 33'000;
     // Waits shorter than this are not slept: they become part of the next burst.
     static constexpr int64_t kLeastSleepUs = 1'000;
 
     void SetTargetBitrate(int bps);
     int PacingRateBps() const;
-    // How long the packet of this size, ready at nowUs after waiting waitedUs upstream, waits before it
-    // leaves; books its time on the line.
-    int64_t Book(size_t bytes, int64_t nowUs, int64_t waitedUs = 0);
+    // How long the packet of this size, ready at nowUs, waits before it leaves; books its time on the
+    // line.
+    int64_t Book(size_t bytes, int64_t nowUs);
 
 private:
     std::atomic<int> targetBps_ {0};

@@ -112,13 +112,13 @@ int EncoderThreads(const VideoCodec& codec, int cores)
     return 1;
 }
 
-// VP9 threads share a frame by tile columns (row-mt adds rows within them), and a column is at least
-// 256 pixels wide: one column per thread as far as the width allows (log2, as vp9enc takes it). vp9enc's
-// own default asks for 64, which libvpx cuts to the width's limit, more columns than threads.
-int TileColumnsLog2(int width, int threads)
+// VP9 threads share a frame by tile columns (row-mt adds rows within them), and so do the receiver's
+// decoder threads: as many columns as the width allows, a column being at least 256 pixels wide (log2,
+// as vp9enc takes it): 8 at 2160p, one per encoder thread, and 4 at 1080p.
+int TileColumnsLog2(int width)
 {
     int log2 = 0;
-    while ((1 << (log2 + 1)) <= threads && (256 << (log2 + 1)) <= width)
+    while (log2 < 6 && (256 << (log2 + 1)) <= width)
         ++log2;
     return log2;
 }
@@ -162,7 +162,7 @@ public:
                      "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
         gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
         if (vp9_)
-            g_object_set(chain_->codec(), "row-mt", TRUE, "tile-columns", TileColumnsLog2(codec->width, threads),
+            g_object_set(chain_->codec(), "row-mt", TRUE, "tile-columns", TileColumnsLog2(codec->width),
                          nullptr);
         return WEBRTC_VIDEO_CODEC_OK;
     }
