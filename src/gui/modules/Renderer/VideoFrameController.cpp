@@ -358,5 +358,5 @@ void VideoFrameController::AnnounceProcessedFrame()
 {
     frameAnnounced_ = false;
     if (renderer_)
-        renderer_->RequestFrame();
+        renderer_->RequestVideoFrame();
 }

@@ -140,6 +140,12 @@ void VideoFrameVulkanRenderer::RequestFrame()
         window->RequestFrame();
 }
 
+void VideoFrameVulkanRenderer::RequestVideoFrame()
+{
+    if (VulkanRenderHost* window = GetWindow())
+        window->RequestVideoFrame(this);
+}
+
 void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
 {
     VulkanRenderHost* window = GetWindow();

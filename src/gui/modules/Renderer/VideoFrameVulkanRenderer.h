@@ -66,6 +66,8 @@ public:
     void RequestRenderPassRecording(int index);
     // Asks the window for a frame: the view has a converted frame waiting.
     void RequestFrame();
+    // The same for a picture just converted: the window may hold the frame for other views' pictures.
+    void RequestVideoFrame();
     void DestroyPipeline();
     void DestroyEverything();
 

@@ -103,6 +103,13 @@ public:
     // Something new is to be shown (a converted frame, frames still queued): the host draws a frame
     // soon. A host that draws on a schedule of its own (tests) may ignore it.
     virtual void RequestFrame() {}
+    // A view's new converted picture: like RequestFrame, but a host may hold the frame a moment for the
+    // other views' pictures (VideoFrameGathering). The view is a key only.
+    virtual void RequestVideoFrame(const void* view)
+    {
+        (void)view;
+        RequestFrame();
+    }
     // The dependencies the host's pass is made with (CreateColourRenderPass of the surface format): a pass
     // made alike is compatible with every pass of the host, so its video pipelines can be built ahead on a
     // pass of their own, off the host's thread. None: only the host's current pass will do.

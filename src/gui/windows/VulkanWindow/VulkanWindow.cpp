@@ -130,21 +130,37 @@ void VulkanWindow::RequestFrame()
     ScheduleFrame();
 }
 
+void VulkanWindow::RequestVideoFrame(const void* view)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, view] { RequestVideoFrame(view); }, Qt::QueuedConnection);
+        return;
+    }
+    videoFrames_.Arrived(view, std::chrono::steady_clock::now());
+    ScheduleFrame();
+}
+
 void VulkanWindow::ScheduleFrame()
 {
+    using namespace std::chrono;
+    const steady_clock::time_point now = steady_clock::now();
+    const std::optional<steady_clock::time_point> videoDue = videoFrames_.Due(now);
     // Inside a frame, or with one drawing, the frame's end or its present schedules the next.
-    if (!frameWanted_ || inFrame_ || submittedImage_)
+    if ((!frameWanted_ && !videoDue) || inFrame_ || submittedImage_)
         return;
     if (continuousFrames_) {
         requestUpdate();
         return;
     }
-    if (frameTimer_.isActive())
-        return;
-    using namespace std::chrono;
-    const nanoseconds left = GetFrameInterval() - (steady_clock::now() - lastFrameStart_);
+    nanoseconds left = GetFrameInterval() - (now - lastFrameStart_);
+    if (!frameWanted_)
+        left = std::max(left, duration_cast<nanoseconds>(*videoDue - now));
     // Rounded up: a frame never starts before its refresh is over.
-    frameTimer_.start(int(std::max<int64_t>(0, duration_cast<milliseconds>(left + milliseconds(1) - nanoseconds(1)).count())));
+    const int ms = int(std::max<int64_t>(0, duration_cast<milliseconds>(left + milliseconds(1) - nanoseconds(1)).count()));
+    // A request that makes the frame due sooner (the last view's picture, a scene change) moves it up.
+    if (frameTimer_.isActive() && frameTimer_.remainingTime() <= ms)
+        return;
+    frameTimer_.start(ms);
 }
 
 std::chrono::nanoseconds VulkanWindow::FrameIntervalFor(qreal refreshRate)
@@ -290,6 +306,7 @@ void VulkanWindow::Render()
     frameWanted_ = false;
     frameTimer_.stop();
     lastFrameStart_ = std::chrono::steady_clock::now();
+    videoFrames_.FrameStarted(lastFrameStart_);
     {
         const QScopedValueRollback<bool> inFrame(inFrame_, true);
         RenderFrame();

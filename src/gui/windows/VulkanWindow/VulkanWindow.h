@@ -14,6 +14,7 @@
 #include "display/VideoPresentationMetadata.h"
 #include "modules/Renderer/WindowRenderSettingsController.h"
 #include "windows/VulkanWindow/SwapChainRules.h"
+#include "windows/VulkanWindow/VideoFrameGathering.h"
 #include "windows/VulkanWindow/VulkanRenderHost.h"
 
 class QQmlEngine;
@@ -44,10 +45,13 @@ private:
 // into it, and a frame starts no sooner than one refresh of the window's screen after the last one
 // (QScreen::refreshRate, 60 Hz when unknown). That is the display's pace without relying on the
 // present to block: a software driver's does not, and a loop drawing after every present then drew
-// every image of an unchanged window again, at more than the screen's rate. A window with nothing new
+// every image of an unchanged window again, at more than the screen's rate. A frame asked for by new
+// pictures alone waits up to half a video period for the other views' pictures (VideoFrameGathering),
+// so streams out of step share frames instead of each drawing the window. A window with nothing new
 // presents nothing and keeps its last image on screen.
-// Threads: GUI thread, except RequestFrame and AddToTransferQueueBeforeRender (any thread; a request
-// from another thread reaches the GUI thread queued, once until it arrives).
+// Threads: GUI thread, except RequestFrame, RequestVideoFrame and AddToTransferQueueBeforeRender (any
+// thread; a request from another thread reaches the GUI thread queued, RequestFrame's once until it
+// arrives).
 class VulkanWindow : public Halvoren::VideoFrameMetadataProvidingWindow, public VulkanRenderHost {
     Q_OBJECT
 
@@ -92,6 +96,7 @@ public:
     void AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex) override;
     void RequestRenderPassRecording(int imageIndex) override;
     void RequestFrame() override;
+    void RequestVideoFrame(const void* view) override;
     std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const override;
 
     // Images this window has put on screen (tests, benchmarks; logged every few seconds at debug level).
@@ -217,6 +222,7 @@ private:
     bool inFrame_ = false;
     QTimer frameTimer_;
     std::chrono::steady_clock::time_point lastFrameStart_;
+    Halvoren::Render::VideoFrameGathering videoFrames_;
     // A request from another thread is on its way to the GUI thread.
     std::atomic<bool> frameRequestQueued_{false};
     // The loop before pacing, drawing again after every present (HALVOREN_CONTINUOUS_FRAMES=1): only

@@ -14,6 +14,7 @@
 
 #include "Halvoren_Studio/ProgramUnderTest.h"
 #include "modules/Renderer/VideoFrameController.h"
+#include "modules/Renderer/VideoFrameVulkanRenderer.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
 #include "support/gui/WindowImage.h"
@@ -223,6 +224,32 @@ TEST_F(FramePacingTest, TwoUnsynchronisedStreamsNeverExceedTheScreenRate)
         feeder.Stop();
         ASSERT_TRUE(Settle());
     }
+}
+
+// Two 30 fps streams out of step share frames: one frame per video period, not one per picture, and
+// every picture of both is still shown.
+TEST_F(FramePacingTest, TwoStreamsOutOfStepShareFramesAndShowEveryPicture)
+{
+    Feeder feeder;
+    feeder.Add(left, 30);
+    feeder.Add(right, 30, std::chrono::milliseconds(13));
+    feeder.Start();
+    PresentRate(1);
+    ASSERT_TRUE(left->GetRenderer() && right->GetRenderer());
+    int shown = 0;
+    for (VideoFrameController* view : {left, right})
+        QObject::connect(view->GetRenderer(), &VideoFrameVulkanRenderer::FrameChanged, view, [&shown] { ++shown; });
+    const int fedBefore = feeder.Fed();
+    double fed = 0;
+    const double presents = PresentRate(4, &feeder, &fed);
+    feeder.Stop();
+    ASSERT_TRUE(Settle());
+    EXPECT_NEAR(fed, 60, 4) << "the feeder itself fell behind";
+    EXPECT_NEAR(presents, 30, 4) << fed << " frames a second fed";
+    // Those fed in the last moment of the measurement were shown after it.
+    EXPECT_NEAR(shown, feeder.Fed() - fedBefore, 2);
+    for (VideoFrameController* view : {left, right})
+        QObject::disconnect(view->GetRenderer(), nullptr, view, nullptr);
 }
 
 // A hover and a click that opens a menu change only the scene: the next present shows them, and a few
