@@ -31,6 +31,7 @@ std::optional<PropertyKey> propertyKeyFromRawValue(const QString& text);
 // completion closure whether the animation ran to its end (false when stopped or removed early).
 // One per animation, its child; installing a closure replaces only that closure. Main thread only.
 class AnimationCallbackDelegate : public QObject {
+    Q_OBJECT
 public:
     using Callback = std::function<void(QVariantAnimation*, bool finished)>;
     explicit AnimationCallbackDelegate(QVariantAnimation* animation);

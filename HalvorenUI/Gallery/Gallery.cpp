@@ -91,7 +91,7 @@ QWidget* paletteScene()
 
 QWidget* imagesScene()
 {
-    QWidget* root = background(Colors::sectionBackground(), {1200, 900});
+    QWidget* root = background(Colors::sectionBackground(), {1480, 900});
     auto* grid = new QGridLayout(root);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(4);
@@ -183,7 +183,7 @@ std::vector<GalleryScene> galleryScenes()
     return {
         {QStringLiteral("components"), {640, 400}, componentsScene},
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
-        {QStringLiteral("images"), {1200, 900}, imagesScene},
+        {QStringLiteral("images"), {1480, 900}, imagesScene},
         {QStringLiteral("fonts"), {900, 700}, fontsScene},
     };
 }

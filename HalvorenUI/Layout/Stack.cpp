@@ -142,8 +142,8 @@ StackView* StackView::fillHeight()
 StackView* StackView::fillWidth(double constant)
 {
     fillConstant_ = constant;
-    if (!findChild<CrossSizer*>(QString(), Qt::FindDirectChildrenOnly))
-        new CrossSizer(this, [this] {
+    if (!crossSizer_)
+        crossSizer_ = new CrossSizer(this, [this] {
             for (QWidget* view : arrangedSubviews())
                 orientation_ == Qt::Vertical ? view->setFixedWidth(std::max(0, qRound(width() + fillConstant_)))
                                              : view->setFixedHeight(std::max(0, qRound(height() + fillConstant_)));

@@ -64,6 +64,7 @@ private:
     std::optional<Attribute> alignment_ = Attribute::centerX;
     bool fillAcross_ = false;
     double fillConstant_ = 0;
+    QObject* crossSizer_ = nullptr;
 };
 
 class VStack : public StackView {

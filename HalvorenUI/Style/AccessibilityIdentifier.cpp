@@ -42,13 +42,16 @@ void AccessibilityIdentifier::apply(QWidget* element, std::optional<QAccessible:
 {
     if (!element)
         return;
-    element->setObjectName(identifier_);
-    element->setAccessibleName(identifier_);
     if (role) {
         static const bool installed = (QAccessible::installFactory(roleFactory), true);
         Q_UNUSED(installed);
         element->setProperty(kRoleProperty, int(*role));
+        // An interface made before has the old role: the next query makes a new one.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(element); made && made->role() != *role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+    element->setObjectName(identifier_);
+    element->setAccessibleName(identifier_);
 }
 
 std::optional<QAccessible::Role> AccessibilityIdentifier::roleOf(const QWidget* element)
