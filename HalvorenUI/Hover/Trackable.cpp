@@ -13,7 +13,8 @@ void TrackableColorState::animate(Layer* layer, bool isReverse, PropertyKey key)
         border ? layer->setBorderColor(color) : layer->setBackgroundColor(color);
     };
     int resumeAt = -1;
-    if (QVariantAnimation* running = layer->animation(kTrackableColorKey))
+    if (QVariantAnimation* running = layer->animation(kTrackableColorKey);
+        running && running->state() == QAbstractAnimation::Running)
         resumeAt = running->currentTime();
     auto* animation = new QVariantAnimation;
     animation->setDuration(250);

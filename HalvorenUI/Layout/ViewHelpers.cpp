@@ -67,6 +67,16 @@ void centerVertically(QWidget* label, QWidget* view)
     activate({verticalAnchor(label, view)});
 }
 
+QPointF center(const QWidget* view)
+{
+    return QRectF(view->geometry()).center();
+}
+
+void setCenter(QWidget* view, QPointF center)
+{
+    view->move(qRound(center.x() - view->width() / 2.0), qRound(center.y() - view->height() / 2.0));
+}
+
 QLabel* label(const QString& text, QWidget* parent)
 {
     auto* field = new QLabel(text, parent);

@@ -51,6 +51,10 @@ QWidget* setHeightEqualTo(QWidget* view, double height);
 QWidget* setWidthEqualTo(QWidget* view, double width);
 void centerVertically(QWidget* label, QWidget* view);
 
+// The midpoint of the view's frame; setting it moves the view, keeping its size.
+QPointF center(const QWidget* view);
+void setCenter(QWidget* view, QPointF center);
+
 // A label that is not editable: the given text, no frame, a clear background.
 QLabel* label(const QString& text, QWidget* parent = nullptr);
 // An image view: the image scaled down proportionally, hugging and resisting compression weakly.

@@ -238,6 +238,18 @@ TEST(LayoutTest, KeyEquivalentsReachTheFocusedField)
     EXPECT_FALSE(handleKeyEquivalent(field, &release));
 }
 
+TEST(LayoutTest, WritingTheCentreMovesTheViewAndReadsBack)
+{
+    for (QSize size : {QSize(40, 20), QSize(41, 21), QSize(0, 0)}) {
+        QWidget view;
+        view.resize(size);
+        setCenter(&view, QPointF(100, 50));
+        EXPECT_EQ(view.size(), size);
+        EXPECT_NEAR(center(&view).x(), 100, 0.5);
+        EXPECT_NEAR(center(&view).y(), 50, 0.5);
+    }
+}
+
 TEST(LayoutTest, ALabelIsPlainText)
 {
     std::unique_ptr<QLabel> field(label("Title"));
