@@ -44,7 +44,7 @@ std::shared_ptr<Executor> Executor::main()
 }
 
 SerialExecutor::SerialExecutor(QString name)
-    : thread_([this] { run(); })
+    : thread_([state = state_] { run(state); })
 {
     pthread_setname_np(thread_.native_handle(), name.left(15).toUtf8().constData());
 }
@@ -52,10 +52,11 @@ SerialExecutor::SerialExecutor(QString name)
 SerialExecutor::~SerialExecutor()
 {
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stop = true;
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
+    // Released by its own last task: the worker ends on its own once that task returns.
     if (thread_.get_id() == std::this_thread::get_id())
         thread_.detach();
     else
@@ -70,44 +71,39 @@ void SerialExecutor::post(Task task)
 void SerialExecutor::postAfter(std::chrono::nanoseconds delay, Task task)
 {
     {
-        std::lock_guard lock(mutex_);
-        if (stop_)
+        std::lock_guard lock(state_->mutex);
+        if (state_->stop)
             return;
-        const auto deadline = std::chrono::steady_clock::now() + std::max(delay, std::chrono::nanoseconds::zero());
-        queue_.emplace(Key{delay > std::chrono::nanoseconds::zero() ? deadline : std::chrono::steady_clock::time_point{},
-                           sequence_++},
-                       std::move(task));
+        // Immediate tasks sort before every delayed one, among themselves in posting order.
+        const auto deadline = delay > std::chrono::nanoseconds::zero() ? std::chrono::steady_clock::now() + delay
+                                                                         : std::chrono::steady_clock::time_point{};
+        state_->queue.emplace(Key{deadline, state_->sequence++}, std::move(task));
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
 }
 
-bool SerialExecutor::isCurrent() const
+void SerialExecutor::run(const std::shared_ptr<State>& state)
 {
-    return std::this_thread::get_id() == thread_.get_id();
-}
-
-void SerialExecutor::run()
-{
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-        if (queue_.empty()) {
-            wake_.wait(lock);
+    std::unique_lock lock(state->mutex);
+    while (!state->stop) {
+        if (state->queue.empty()) {
+            state->wake.wait(lock);
             continue;
         }
-        auto first = queue_.begin();
+        auto first = state->queue.begin();
         if (first->first.first > std::chrono::steady_clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+            state->wake.wait_until(lock, first->first.first);
             continue;
         }
         Task task = std::move(first->second);
-        queue_.erase(first);
+        state->queue.erase(first);
         lock.unlock();
         task();
         task = nullptr;
         lock.lock();
     }
     // Dropped outside the lock: a task's captures may post again as they go.
-    auto dropped = std::move(queue_);
+    auto dropped = std::move(state->queue);
     lock.unlock();
 }
 

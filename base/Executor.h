@@ -29,8 +29,9 @@ public:
 };
 
 // A worker thread of its own that runs tasks one after another: due tasks by deadline, then in
-// posting order. Destroying it stops the thread; tasks not yet run are dropped.
-// Threads: post/postAfter from any thread; tasks run on the worker; mutex_ guards queue_ and stop_.
+// posting order. Destroying it stops the thread (also from one of its own tasks); tasks not yet run
+// are dropped. Threads: post/postAfter from any thread; tasks run on the worker; state_->mutex guards
+// the queue and the stop flag, and the worker keeps state_ alive until it ends.
 class SerialExecutor : public Executor {
 public:
     explicit SerialExecutor(QString name = QStringLiteral("serial"));
@@ -38,18 +39,19 @@ public:
 
     void post(Task task) override;
     void postAfter(std::chrono::nanoseconds delay, Task task) override;
-    // Whether the calling thread is this executor's worker.
-    bool isCurrent() const;
 
 private:
-    void run();
-
     using Key = std::pair<std::chrono::steady_clock::time_point, unsigned long long>;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::map<Key, Task> queue_;
-    unsigned long long sequence_ = 0;
-    bool stop_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::map<Key, Task> queue;
+        unsigned long long sequence = 0;
+        bool stop = false;
+    };
+    static void run(const std::shared_ptr<State>& state);
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;
 };
 

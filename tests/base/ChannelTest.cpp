@@ -150,4 +150,47 @@ TEST(ChannelTest, SubscribingSendingAndCancellingFromManyThreadsIsSafe)
     EXPECT_EQ(channel->observerCount(), 0u);
 }
 
+TEST(ExecutorTest, ASerialExecutorRunsDueTasksInOrderAndDelayedOnesAfterTheirDelay)
+{
+    auto executor = std::make_shared<SerialExecutor>("executor-test");
+    std::mutex mutex;
+    std::vector<std::string> runs;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            runs.push_back(name);
+        };
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration lateAfter{};
+    executor->postAfter(std::chrono::milliseconds(50), [&] {
+        lateAfter = std::chrono::steady_clock::now() - start;
+        record("late")();
+    });
+    executor->post(record("a"));
+    executor->post(record("b"));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return runs.size() == 3;
+    }));
+    EXPECT_EQ(runs, (std::vector<std::string>{"a", "b", "late"}));
+    EXPECT_GE(lateAfter, std::chrono::milliseconds(50));
+}
+
+// The last reference can go with a task's captures, on the worker itself.
+TEST(ExecutorTest, ASerialExecutorReleasedByItsOwnTaskEndsCleanly)
+{
+    auto executor = std::make_shared<SerialExecutor>("self-release");
+    std::weak_ptr<SerialExecutor> weak = executor;
+    std::atomic<bool> release{false}, ran{false};
+    executor->post([keep = executor, &release, &ran] {
+        while (!release.load()) {
+        }
+        ran = true;
+    });
+    executor.reset();
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return ran.load() && weak.expired(); }));
+}
+
 } // namespace ChannelTest
