@@ -6,6 +6,7 @@
 
 #include "HalvorenUI/Layout/AnchorLayout.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
+#include "base/AutoClosing.h"
 #include "base/ViewController.h"
 
 using namespace HalvorenUI;
@@ -248,6 +249,20 @@ TEST(LayoutTest, WritingTheCentreMovesTheViewAndReadsBack)
         EXPECT_NEAR(center(&view).x(), 100, 0.5);
         EXPECT_NEAR(center(&view).y(), 50, 0.5);
     }
+}
+
+TEST(LayoutTest, ANewWindowInAHolderClosesTheOneBefore)
+{
+    QWidget first, second;
+    first.show();
+    second.show();
+    {
+        HalvorenBase::WeakAutoClosing<QWidget> holder(&first);
+        holder = &second;
+        EXPECT_FALSE(first.isVisible());
+        EXPECT_TRUE(second.isVisible());
+    }
+    EXPECT_FALSE(second.isVisible());
 }
 
 TEST(LayoutTest, ALabelIsPlainText)
