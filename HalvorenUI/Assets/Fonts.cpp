@@ -94,8 +94,8 @@ bool FontConvertible::isRegistered() const
 
 std::optional<QFont> FontConvertible::fontIfAvailable(double size) const
 {
-    if (registerOnce(*this) < 0 && !QFontDatabase::families().contains(family))
-        return std::nullopt;
+    // A face of that family available by another route serves as well.
+    registerOnce(*this);
     if (!QFontDatabase::families().contains(family))
         return std::nullopt;
     return make(*this, size);
