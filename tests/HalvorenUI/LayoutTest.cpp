@@ -251,6 +251,31 @@ TEST(LayoutTest, WritingTheCentreMovesTheViewAndReadsBack)
     }
 }
 
+TEST(LayoutTest, AControllerLoadsItsViewOnceAndHearsItAppearAndDisappear)
+{
+    struct Recording : HalvorenBase::ViewController {
+        std::vector<std::string> calls;
+        QWidget* loadView() override
+        {
+            calls.push_back("load");
+            return new QWidget;
+        }
+        void viewDidLoad() override { calls.push_back("didLoad"); }
+        void viewWillAppear() override { calls.push_back("willAppear"); }
+        void viewDidAppear() override { calls.push_back("didAppear"); }
+        void viewWillDisappear() override { calls.push_back("willDisappear"); }
+        void viewDidDisappear() override { calls.push_back("didDisappear"); }
+    };
+    Recording controller;
+    EXPECT_FALSE(controller.isViewLoaded());
+    QWidget* view = controller.view();
+    EXPECT_EQ(controller.view(), view);
+    view->show();
+    view->hide();
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"load", "didLoad", "willAppear", "didAppear",
+                                                          "willDisappear", "didDisappear"}));
+}
+
 TEST(LayoutTest, ANewWindowInAHolderClosesTheOneBefore)
 {
     QWidget first, second;
