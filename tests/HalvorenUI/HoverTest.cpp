@@ -87,6 +87,33 @@ TEST_F(HoverFixture, AViewResizedFromUnderTheStillPointerIsLeft)
     EXPECT_FALSE(view->trackingView()->isMouseEntered());
 }
 
+TEST_F(HoverFixture, ARebuildWithThePointerStillInsideKeepsItInside)
+{
+    MovePointer(view->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(WaitFor([&] { return state->entered == 1; }));
+    view->resize(200, 100);
+    view->trackingView()->updateTrackingAreas();
+    QApplication::processEvents();
+    EXPECT_EQ(state->exited, 0);
+    EXPECT_TRUE(view->trackingView()->isMouseEntered());
+}
+
+TEST_F(HoverFixture, NewOptionsCountFromTheNextRebuild)
+{
+    QWidget other;
+    other.setGeometry(700, 100, 200, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return other.isActiveWindow() && !window.isActiveWindow(); }));
+    TrackingAreaView* tracking = view->trackingView();
+    tracking->trackingOptions = TrackingAreaView::activeAlways;
+    EXPECT_EQ(tracking->activeOptions(), TrackingAreaView::kDefaultOptions);
+    tracking->updateTrackingAreas();
+    EXPECT_EQ(tracking->activeOptions(), TrackingAreaView::activeAlways);
+    MovePointer(Inside());
+    ASSERT_TRUE(WaitFor([&] { return state->entered == 1; }));
+}
+
 TEST_F(HoverFixture, AnInactiveWindowIgnoresThePointer)
 {
     QWidget other;
