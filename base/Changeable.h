@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -101,7 +102,7 @@ public:
 
     const T& value() const { return value_; }
 
-    template <typename V> void set(const KeyPath<T, V>& path, V value)
+    template <typename V> void set(const KeyPath<T, V>& path, std::type_identity_t<V> value)
     {
         pendingKeyPaths_.insert(path);
         pendingModifiers_.insert_or_assign(path, [this, path, value = std::move(value)] { path.set(value_, value); });

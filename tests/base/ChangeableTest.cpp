@@ -36,7 +36,7 @@ TEST(ChangeableTest, AccessorsOfOneMemberAreEqualAndOfOthersNot)
 TEST(ChangeableTest, CommitAppliesTheStagedWritesAndListsEachWrittenMemberOnce)
 {
     Changeable<State> state(State{});
-    state.set(kTitle, QStringLiteral("first"));
+    state.set(kTitle, "first");
     state.set(kCount, 1);
     state.set(kCount, 2);
     state.set(kLevel, 7);
