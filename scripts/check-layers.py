@@ -3,6 +3,8 @@
 
 Every #include of a file under src/core that goes from one area to another must follow the layer
 table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
+The native libraries stand apart: base/ uses only itself, HalvorenUI/ only itself and base/, neither
+links a deliverable of the core or the GUI, and the core and the GUI include neither.
 Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
 when there is any. Tests, benchmarks and tools are not checked: they may use every area.
 """
@@ -156,13 +158,62 @@ def check(root):
     return problems
 
 
+# The native libraries: the folders each may include from (by the include's first folder), and the
+# targets its CMake list may not link.
+NATIVE = {
+    "base": (["base"], ["HalvorenCore", "HalvorenGUI", "HalvorenUI"]),
+    "HalvorenUI": (["base", "HalvorenUI"], ["HalvorenCore", "HalvorenGUI"]),
+}
+
+
+def check_native(root):
+    root = os.path.abspath(root)
+    problems = []
+    for library, (may_include, may_not_link) in NATIVE.items():
+        folder = os.path.join(root, library)
+        if not os.path.isdir(folder):
+            continue
+        for path, _, files in sorted(os.walk(folder)):
+            for file in sorted(files):
+                name = os.path.relpath(os.path.join(path, file), root).replace(os.sep, "/")
+                with open(os.path.join(path, file), encoding="utf-8", errors="replace") as f:
+                    lines = f.read().splitlines()
+                if file == "CMakeLists.txt":
+                    for lineno, line in enumerate(lines, 1):
+                        if "target_link_libraries" not in line:
+                            continue
+                        for target in may_not_link:
+                            if re.search(r"\b" + target + r"\b", line):
+                                problems.append(f"{name}:{lineno}: {line.strip()}\n    {library} may not link {target}")
+                    continue
+                if not file.endswith(SOURCE_SUFFIXES):
+                    continue
+                for lineno, line in enumerate(lines, 1):
+                    match = INCLUDE.match(line)
+                    if match and match.group(1) == '"' and match.group(2).split("/", 1)[0] not in may_include:
+                        problems.append(f"{name}:{lineno}: {line.strip()}\n    {library} may include only "
+                                        + ", ".join(f"{d}/" for d in may_include))
+    for tree in ("src/core", "src/gui"):
+        for path, _, files in sorted(os.walk(os.path.join(root, tree))):
+            for file in sorted(files):
+                if not file.endswith(SOURCE_SUFFIXES):
+                    continue
+                name = os.path.relpath(os.path.join(path, file), root).replace(os.sep, "/")
+                with open(os.path.join(path, file), encoding="utf-8", errors="replace") as f:
+                    for lineno, line in enumerate(f.read().splitlines(), 1):
+                        match = INCLUDE.match(line)
+                        if match and match.group(2).split("/", 1)[0] in NATIVE:
+                            problems.append(f"{name}:{lineno}: {line.strip()}\n    {tree} may not use the native libraries")
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    problems = check(root)
+    problems = check(root) + check_native(root)
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} layer violation(s) in src/core")
+        print(f"{len(problems)} layer violation(s)")
         return 1
     return 0
 

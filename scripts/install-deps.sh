@@ -19,7 +19,7 @@ PACKAGES=(
   # is a plugin of its own package (without it a web view stays blank)
   qml6-module-qtwebview qml6-module-qtwebengine qt6-webview-plugins
   # GUI: QML tests, fonts and icons the resources are made from, a window manager for window tests
-  qml6-module-qttest fonts-inter fonts-dejavu-core adwaita-icon-theme openbox x11-utils
+  qml6-module-qttest fonts-inter fonts-dejavu-core fonts-roboto-unhinted adwaita-icon-theme openbox x11-utils
   # media
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libavdevice-dev libswscale-dev
   libswresample-dev ffmpeg

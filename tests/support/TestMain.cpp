@@ -2,6 +2,9 @@
 #ifdef HALVOREN_TEST_GUI
 #include <QGuiApplication>
 #endif
+#ifdef HALVOREN_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <gtest/gtest.h>
 
 // GCC tells of AddressSanitizer by a macro, clang by a feature.
@@ -43,6 +46,8 @@ int main(int argc, char** argv)
     {
 #if defined(HALVOREN_TEST_GUI)
         QGuiApplication app(argc, argv);
+#elif defined(HALVOREN_TEST_WIDGETS)
+        QApplication app(argc, argv);
 #elif !defined(HALVOREN_TEST_OWN_APPLICATION)
         QCoreApplication app(argc, argv);
 #endif

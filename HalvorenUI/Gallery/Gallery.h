@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace HalvorenUI {
+
+// The component gallery: each scene lays out components in their colours, fonts and images, for a
+// person to look at (the gallery program shows them; its test writes them as pictures).
+struct GalleryScene {
+    QString name;
+    QSize size;
+    std::function<QWidget*()> build;
+};
+
+std::vector<GalleryScene> galleryScenes();
+
+} // namespace HalvorenUI
