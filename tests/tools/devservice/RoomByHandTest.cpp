@@ -241,24 +241,45 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
     ASSERT_TRUE(Logs(*second, QStringLiteral("Live room screen lists 2 streams")));
     ASSERT_TRUE(Logs(*first, QStringLiteral("Default audio input: Default: None")));
-    std::vector<QRect> tiles = MovingPicturesOnScreen(*first, 2);
-    for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
-        tiles.push_back(tile);
+    std::vector<QRect> tiles;
+    const auto findTiles = [&] {
+        tiles = MovingPicturesOnScreen(*first, 2);
+        for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
+            tiles.push_back(tile);
+    };
+    findTiles();
     const QRect firstWindow = WindowOnScreen(first->Window());
-    // Every participant muted, without a microphone: no tile in either window is framed, before and
-    // after a stroke is drawn over the stage.
+    // Every participant muted, without a microphone: no tile in either window is framed, at once, after
+    // the person chose whom the stage shows, and after a stroke is drawn over the stage and a tile is
+    // clicked in draw mode.
     const auto noneFramed = [&](int seconds, const QString& name) {
         for (int second = 0; second < seconds; ++second) {
             for (const QRect& tile : tiles)
                 if (FramedAsSpeaker(tile)) {
                     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), name);
-                    ADD_FAILURE() << "a tile at " << tile.x() << "," << tile.y() << " is framed as the active speaker";
+                    ADD_FAILURE() << name.toStdString() << ": a tile at " << tile.x() << "," << tile.y()
+                                  << " is framed as the active speaker";
                     return;
                 }
             QTest::qWait(1000);
         }
     };
-    noneFramed(15, QStringLiteral("speaker-framed-at-once"));
+    // The smaller of the first window's two pictures: the tile in the row above the stage.
+    const auto rowTile = [&] {
+        auto pictures = MovingPicturesOnScreen(*first, 2);
+        std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+        return pictures.size() == 2 ? pictures.front() : QRect();
+    };
+    noneFramed(8, QStringLiteral("speaker-framed-at-once"));
+    // The own camera onto the stage, then the other participant back onto it from the row.
+    for (int click = 0; click < 2; ++click) {
+        const QRect row = rowTile();
+        ASSERT_FALSE(row.isEmpty());
+        hand.Click(row.center());
+        QTest::qWait(2500);
+    }
+    findTiles();
+    noneFramed(5, QStringLiteral("speaker-framed-when-chosen"));
     hand.Click(firstWindow.topLeft() + kDrawButton);
     QTest::qWait(1500);
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
@@ -267,7 +288,15 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     pointer.PressLeftButton();
     hand.MoveTo(firstWindow.topLeft() + QPoint(800, 450), 600);
     pointer.ReleaseLeftButton();
-    noneFramed(15, QStringLiteral("speaker-framed-after-drawing"));
+    noneFramed(5, QStringLiteral("speaker-framed-after-drawing"));
+    for (int click = 0; click < 2; ++click) {
+        const QRect row = rowTile();
+        ASSERT_FALSE(row.isEmpty());
+        hand.Click(row.center());
+        QTest::qWait(2500);
+    }
+    findTiles();
+    noneFramed(5, QStringLiteral("speaker-framed-after-a-click-in-draw-mode"));
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("no-microphones"));
 
     Leaves(*second);
