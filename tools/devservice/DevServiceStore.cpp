@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -109,6 +110,17 @@ std::string RandomToken()
     return bytes.toHex().toStdString();
 }
 
+namespace {
+
+// Accounts are named by UUIDs, as the hosted service names them: a participant's camera stream is told
+// from content by the UUID its ID begins with.
+std::string NewAccountId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+} // namespace
+
 Store::Store(const std::string& path)
 {
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
@@ -179,7 +191,7 @@ std::string Store::Now()
 
 std::pair<Account, std::string> Store::AddGuest(const std::string& displayName, const std::string& email)
 {
-    const Account account{"guest-" + RandomToken().substr(0, 16), displayName, email, true};
+    const Account account{NewAccountId(), displayName, email, true};
     const std::string token = RandomToken();
     Statement(db, "INSERT INTO accounts VALUES (?, ?, ?, ?, 1)")
         .Bind(account.id)
@@ -192,7 +204,7 @@ std::pair<Account, std::string> Store::AddGuest(const std::string& displayName, 
 
 Account Store::SignIn(const std::string& displayName, const std::string& email)
 {
-    Account account{"user-" + RandomToken().substr(0, 16), displayName, email, false};
+    Account account{NewAccountId(), displayName, email, false};
     Statement existing(db, "SELECT id, display_name FROM accounts WHERE guest = 0 AND email = ?");
     if (existing.Bind(email).Step()) {
         account.id = existing.Text(0);

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Halvoren::RTC;
@@ -147,7 +148,8 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
     ASSERT_TRUE(published.contains("jsep")) << published.dump();
     Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
     source->Start(320, 240);
-    Halvoren::Test::ToneSender tone(microphone, kToneHz, kToneAmplitude);
+    std::optional<Halvoren::Test::ToneSender> tone;
+    tone.emplace(microphone, kToneHz, kToneAmplitude);
     TrickleUntilComplete(publisher_, publisherHandle);
     ASSERT_TRUE(WaitFor(
         [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; }, kTimeoutMs));
@@ -199,13 +201,24 @@ TEST_F(JanusMedia, PublishedMediaAndDataReachASubscriber)
         std::atomic<uint64_t> samples {0};
         std::atomic<double> level {0};
     };
-    auto inbound = make_ref_counted<Inbound>();
-    subscriber_.pc->GetStats(inbound.get());
-    ASSERT_TRUE(WaitFor([&] { return inbound->delivered.load(); }, kTimeoutMs));
+    const auto inboundNow = [&] {
+        auto inbound = make_ref_counted<Inbound>();
+        subscriber_.pc->GetStats(inbound.get());
+        EXPECT_TRUE(WaitFor([&] { return inbound->delivered.load(); }, kTimeoutMs));
+        return inbound;
+    };
+    const auto inbound = inboundNow();
     // More than half a second of it, in 20 ms packets.
     EXPECT_GT(inbound->packets, 25u);
     EXPECT_GT(inbound->samples, 24000u);
     EXPECT_GT(inbound->level, 0.05);
+    // The microphone stops giving sound, so nothing more is sent: the level falls silent rather than
+    // standing at the last packet's (a participant who went quiet would stay the room's speaker).
+    tone.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto quiet = inboundNow();
+    EXPECT_LT(quiet->packets - inbound->packets, 25u) << "audio still arrives";
+    EXPECT_LE(quiet->level, 0.0001);
 
     // Text of the publisher's channel arrives on the channel Janus opened towards the subscriber.
     ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen; }, kTimeoutMs));

@@ -24,6 +24,7 @@
 #include "backend/DevelopmentTrust.h"
 #include "backend/ModerationService.h"
 #include "backend/RecordingSettingsEntity.h"
+#include "capture/StreamIdentifier.h"
 #include "core/backend/FakeServiceFixture.h"
 
 namespace Halvoren::Test {
@@ -226,6 +227,8 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     Trust(service.certificates.caPath);
     NewGuest("Ada");
     const std::string adaId = Value(api->GetAccountInfo()).id;
+    // Named as the hosted service names accounts: the guest's camera is a participant's stream.
+    EXPECT_EQ(StreamIdentifier(adaId + "|" + adaId, false).type, StreamType::Participant) << adaId;
     const std::string roomId = DemoRoomId();
     ASSERT_FALSE(roomId.empty());
 

@@ -23,6 +23,9 @@ const QPoint kDrawButton(640, 650);
 const QPoint kPanelClose(165, 62);
 const QPoint kPanelBody(100, 560);
 const QPoint kTextRow(70, 157);
+// Clear all below the text tool's own rows, and the DELETE button of its confirmation.
+const QPoint kClearAllRow(83, 381);
+const QPoint kClearAllConfirm(700, 419);
 // The own camera's picture beside the open panel: where text boxes go, over its plain colour bars, and
 // a point of it far from them.
 const QPoint kFirstBox(420, 50);
@@ -232,6 +235,17 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
         EXPECT_EQ(columns->first, reference->first) << box.name;
         EXPECT_NEAR(columns->second - columns->first, width, 3) << box.name << ": not the same four letters";
     }
+
+    // Clear all asks first, saying what comes back, and then takes every box away.
+    person.ClickAt(OnScreen(guest, At::kClearAllRow));
+    QTest::qWait(1000);
+    Shot(guest, QStringLiteral("clear-all-asks"));
+    person.ClickAt(OnScreen(guest, At::kClearAllConfirm));
+    person.MoveTo(OnScreen(guest, At::kPanelBody));
+    QTest::qWait(1500);
+    Shot(guest, QStringLiteral("clear-all-done"));
+    for (const QPoint corner : {At::kFirstBox, At::kSecondBox, At::kThirdBox})
+        EXPECT_FALSE(TextColumns(guest, corner)) << "a box stays after Clear all, at " << corner.y();
     EXPECT_TRUE(guest.Close());
 }
 

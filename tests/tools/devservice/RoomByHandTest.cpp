@@ -149,20 +149,23 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     ASSERT_TRUE(second->FindWindow());
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
     const QRect window = WindowOnScreen(first->Window());
-    // The other participant on the stage, the own camera in the row above it.
+    // Nobody heard: the own camera, first in the room's order, on the stage; the other in the row above.
     auto pictures = MovingPicturesOnScreen(*first, 2);
     ASSERT_EQ(pictures.size(), 2u);
     std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
     const QRect stage = pictures[0], row = pictures[1];
-    OpensTheMenuOf(hand, stage, window, QStringLiteral("stage"));
+    hand.MoveTo(stage.center());
+    QTest::qWait(800);
+    EXPECT_FALSE(MenuButtonShown(stage)) << "the own camera's tile shows a menu button";
+    OpensTheMenuOf(hand, row, window, QStringLiteral("thumbnail"));
 
-    // The own camera's tile has no menu; clicked, it takes the stage, and the other's goes to the row.
+    // The other's tile clicked takes the stage, and the own camera goes to the row.
+    hand.Click(row.center());
+    QTest::qWait(2500);
+    OpensTheMenuOf(hand, stage, window, QStringLiteral("stage"));
     hand.MoveTo(row.center());
     QTest::qWait(800);
     EXPECT_FALSE(MenuButtonShown(row)) << "the own camera's tile shows a menu button";
-    hand.Click(row.center());
-    QTest::qWait(2500);
-    OpensTheMenuOf(hand, row, window, QStringLiteral("thumbnail"));
 
     Leaves(*second);
     Leaves(*first);
@@ -231,6 +234,25 @@ bool FramedAsSpeaker(const QRect& picture)
     return top > 2 * picture.width() && left > 2 * picture.height();
 }
 
+// Pixels of the draw tools' first stroke colour that stay over two reads of the screen a moment apart
+// (the picture beneath moves, a stroke does not).
+int StrokePixels(const QRect& area)
+{
+    const QColor stroke(0x5c, 0x41, 0xff);
+    const auto near = [&](QRgb pixel) {
+        return std::abs(qRed(pixel) - stroke.red()) <= 30 && std::abs(qGreen(pixel) - stroke.green()) <= 30
+            && std::abs(qBlue(pixel) - stroke.blue()) <= 30;
+    };
+    const QImage first = ReadScreen(area);
+    QTest::qWait(300);
+    const QImage second = ReadScreen(area);
+    int count = 0;
+    for (int y = 0; y < std::min(first.height(), second.height()); ++y)
+        for (int x = 0; x < std::min(first.width(), second.width()); ++x)
+            count += near(first.pixel(x, y)) && near(second.pixel(x, y));
+    return count;
+}
+
 TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0), GuestInstance::Microphone::None);
@@ -241,24 +263,56 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
     ASSERT_TRUE(Logs(*second, QStringLiteral("Live room screen lists 2 streams")));
     ASSERT_TRUE(Logs(*first, QStringLiteral("Default audio input: Default: None")));
-    std::vector<QRect> tiles = MovingPicturesOnScreen(*first, 2);
-    for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
-        tiles.push_back(tile);
+    std::vector<QRect> tiles;
+    const auto findTiles = [&] {
+        tiles = MovingPicturesOnScreen(*first, 2);
+        for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
+            tiles.push_back(tile);
+    };
+    findTiles();
     const QRect firstWindow = WindowOnScreen(first->Window());
-    // Every participant muted, without a microphone: no tile in either window is framed, before and
-    // after a stroke is drawn over the stage.
+    // Every participant muted, without a microphone: no tile in either window is framed, at once, after
+    // the person chose whom the stage shows, and after a stroke is drawn over the stage and a tile is
+    // clicked in draw mode.
     const auto noneFramed = [&](int seconds, const QString& name) {
         for (int second = 0; second < seconds; ++second) {
             for (const QRect& tile : tiles)
                 if (FramedAsSpeaker(tile)) {
                     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), name);
-                    ADD_FAILURE() << "a tile at " << tile.x() << "," << tile.y() << " is framed as the active speaker";
+                    ADD_FAILURE() << name.toStdString() << ": a tile at " << tile.x() << "," << tile.y()
+                                  << " is framed as the active speaker";
                     return;
                 }
             QTest::qWait(1000);
         }
     };
-    noneFramed(15, QStringLiteral("speaker-framed-at-once"));
+    // The smaller of the first window's two pictures: the tile in the row above the stage.
+    const auto rowTile = [&] {
+        auto pictures = MovingPicturesOnScreen(*first, 2);
+        std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+        return pictures.size() == 2 ? pictures.front() : QRect();
+    };
+    // Clicks the tile in the row of the first window (it takes the stage) and looks again.
+    const auto chooseFromTheRow = [&](const QString& name) {
+        const QRect row = rowTile();
+        ASSERT_FALSE(row.isEmpty());
+        hand.Click(row.center());
+        QTest::qWait(2000);
+        findTiles();
+        noneFramed(3, name);
+    };
+    noneFramed(8, QStringLiteral("speaker-framed-at-once"));
+    // The other participant onto the first window's stage.
+    chooseFromTheRow(QStringLiteral("speaker-framed-when-chosen"));
+    // The stage of the second window is its own camera: a stroke drawn over it in the first window
+    // shows there too.
+    const auto secondsStage = [&] {
+        auto pictures = MovingPicturesOnScreen(*second, 2);
+        std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
+        return pictures.empty() ? QRect() : pictures.front();
+    };
+    const QRect ownStage = secondsStage();
+    const int strokeBefore = StrokePixels(ownStage);
     hand.Click(firstWindow.topLeft() + kDrawButton);
     QTest::qWait(1500);
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
@@ -267,7 +321,12 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     pointer.PressLeftButton();
     hand.MoveTo(firstWindow.topLeft() + QPoint(800, 450), 600);
     pointer.ReleaseLeftButton();
-    noneFramed(15, QStringLiteral("speaker-framed-after-drawing"));
+    EXPECT_TRUE(WaitFor([&] { return StrokePixels(ownStage) > strokeBefore + 300; }, 10000))
+        << "the stroke drawn over the other's camera does not show on their own tile";
+    noneFramed(5, QStringLiteral("speaker-framed-after-drawing"));
+    // In draw mode: the own camera back onto the stage, then the other's again.
+    chooseFromTheRow(QStringLiteral("speaker-framed-after-a-click-in-draw-mode"));
+    chooseFromTheRow(QStringLiteral("speaker-framed-after-a-second-click-in-draw-mode"));
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("no-microphones"));
 
     Leaves(*second);

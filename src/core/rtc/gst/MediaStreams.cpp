@@ -31,6 +31,9 @@ constexpr const char* kCategory = "WebRTC";
 // Frames that may wait behind a slow encode while the encoder keeps up on average: two frame intervals
 // of latency at most, enough for a key frame or a busy moment of the machine.
 constexpr size_t kMaxWaitingFrames = 2;
+// How long a received level stands without new audio: longer than a packet and the network's usual
+// jitter, shorter than the statistics' one-second cycle.
+constexpr int64_t kLevelHeldMs = 500;
 }
 
 // ---- VideoSendStream
@@ -529,6 +532,7 @@ void AudioReceiveStream::Deliver(const int16_t* samples, size_t count)
         energy += s * s;
     }
     audioLevel_ = std::min(1.0, peak / 32767.0);
+    levelAtMs_ = TimeMillis();
     totalEnergy_ = totalEnergy_ + energy / double(channels) / rate;
     totalSamples_ += uint64_t(count) / channels;
     for (size_t offset = 0; blockSamples > 0 && offset + blockSamples <= count; offset += blockSamples)
@@ -538,6 +542,11 @@ void AudioReceiveStream::Deliver(const int16_t* samples, size_t count)
     const size_t limit = blockSamples * kMaxBufferedMs / 10;
     if (fifo_.size() > limit)
         fifo_.erase(fifo_.begin(), fifo_.begin() + long(fifo_.size() - limit));
+}
+
+double AudioReceiveStream::audioLevel() const
+{
+    return TimeMillis() - levelAtMs_ <= kLevelHeldMs ? audioLevel_.load() : 0.0;
 }
 
 int AudioReceiveStream::PreferredSampleRate() const

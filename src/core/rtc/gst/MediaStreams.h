@@ -207,7 +207,9 @@ public:
     AudioFrameInfo GetAudioFrameWithInfo(int sample_rate_hz, AudioFrame* audio_frame) override;
     int Ssrc() const override { return ssrc_; }
     int PreferredSampleRate() const override;
-    double audioLevel() const { return audioLevel_; }
+    // The peak of the audio decoded last, or 0 once nothing has arrived for a while: a sender that
+    // stopped sending is silent, not as loud as its last packet.
+    double audioLevel() const;
     uint64_t totalSamples() const { return totalSamples_; }
     double totalEnergy() const { return totalEnergy_; }
 
@@ -224,6 +226,7 @@ private:
     std::vector<int16_t> block_;
     PushResampler resampler_;
     std::atomic<double> audioLevel_ {0};
+    std::atomic<int64_t> levelAtMs_ {0};
     std::atomic<uint64_t> totalSamples_ {0};
     std::atomic<double> totalEnergy_ {0};
 };

@@ -16,5 +16,10 @@ public:
     using QObject::QObject;
 
     // True when the face that would draw the font shows symbols in place of letters.
-    Q_INVOKABLE bool drawsSymbols(const QFont& font) const;
+    Q_INVOKABLE bool drawsSymbols(const QFont& font) const { return DrawsSymbols(font); }
+
+    static bool DrawsSymbols(const QFont& font);
+    // The font itself, or, when its face would show symbols, the same size and style in the system's
+    // general family: text stays readable whatever family was asked for.
+    static QFont Readable(const QFont& font);
 };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "modules/DesignSystem/FontFaces.h"
 #include "modules/Drawings/DrawingsJson.h"
 
 using nlohmann::json;
@@ -133,7 +134,13 @@ void DrawingsTextBox::Paint(QPainter* painter)
         return;
     painter->setBrush(fontColor_);
     painter->setPen(QPen(fontColor_));
-    painter->setFont(font_);
+    // A family this machine lacks can be drawn in a substitute of pictures; the shape keeps the family
+    // asked for, which other machines may have.
+    if (paintedFor_ != font_) {
+        paintedFor_ = font_;
+        paintedFont_ = FontFaces::Readable(font_);
+    }
+    painter->setFont(paintedFont_);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
     QRectF drawn;
     if (!text_.isEmpty())

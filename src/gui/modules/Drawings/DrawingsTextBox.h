@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ private:
     QString text_;
     DrawingsColor fontColor_;
     QFont font_;
+    // What paints font_ (the same, unless its family would be drawn in a symbol face), and the font it
+    // was found for.
+    QFont paintedFont_;
+    std::optional<QFont> paintedFor_;
     bool active_ = false;
     bool moving_ = false;
 };

@@ -4,9 +4,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "modules/DesignSystem/FontFaces.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsTextBox.h"
 
@@ -283,6 +285,38 @@ TEST(DrawingsTextBoxTest, PaintsItsTextAndWhileOpenADottedFrameTheSizeOfItsText)
     colourless.Paint(&painter);
     painter.end();
     EXPECT_EQ(CountColour(image, qRgb(255, 255, 255)), 50 * 50);
+}
+
+// A family this machine lacks is drawn by the font configuration's substitute, which can be a face of
+// pictures (Impact is drawn in Dingbats on a Debian desktop): the box then writes its letters in the
+// system's general family, and keeps the family asked for in what it sends.
+TEST(DrawingsTextBoxTest, AFamilyDrawnInSymbolsIsWrittenInLetters)
+{
+    const auto paint = [](const std::string& family) {
+        DrawingsTextBox box;
+        box.SetStartingPoint(10, 10);
+        box.SetText("aabb");
+        box.SetFontColor(QColor(255, 0, 0));
+        box.SetFontPixelSize(40);
+        box.SetFontName(family);
+        box.MousePressEvent({10, 10}, Qt::LeftButton, true);
+        box.CommitShape();
+        QImage image(240, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        box.Paint(&painter);
+        painter.end();
+        EXPECT_NE(box.FontText().find(family), std::string::npos);
+        return image;
+    };
+    const QImage letters = paint(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString());
+    for (const char* family : {"Impact", "D050000L", "Dingbats"}) {
+        QFont asked(QString::fromLatin1(family));
+        asked.setPixelSize(40);
+        if (FontFaces::DrawsSymbols(asked)) {
+            EXPECT_EQ(paint(family), letters) << family << " is drawn in symbols";
+        }
+    }
 }
 
 } // namespace

@@ -149,14 +149,17 @@ TEST_F(MainViewerLayoutControllerTest, EveryEvaluationAnnouncesBothStreams)
     EXPECT_EQ(primaryChanged[0][0].value<std::string>(), bob);
     EXPECT_EQ(primaryChanged[0][1].value<std::string>(), "");
 
-    // The user's lock is staged at once; while it holds, evaluations leave the speaker unannounced.
+    // The user's lock is staged at once, the speaker still the one heard; while it holds, evaluations
+    // leave the speaker unannounced.
     speakerChanged.clear();
     primaryChanged.clear();
     stage.LockStreamToActiveSpeaker(alice, true, true);
     ASSERT_EQ(primaryChanged.count(), 1);
     EXPECT_EQ(primaryChanged[0][0].value<std::string>(), alice);
     EXPECT_EQ(primaryChanged[0][1].value<std::string>(), bob);
-    EXPECT_EQ(speakerChanged.count(), 1);
+    ASSERT_EQ(speakerChanged.count(), 1);
+    EXPECT_EQ(speakerChanged[0][0].value<std::string>(), bob) << "the chosen stream was not heard";
+    EXPECT_EQ(stage.GetActiveSpeakerID(), bob);
     stage.UpdateActiveSpeakerState();
     EXPECT_EQ(speakerChanged.count(), 1);
     EXPECT_EQ(primaryChanged.count(), 2);

@@ -259,6 +259,11 @@ TEST_F(StreamTileViewTest, MenuOpensInItsOwnWindowAndRemovalAsksFirst)
         auto* menu = menuWindow->findChild<QQuickItem*>("streamMenu");
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->property("streamMenuController").value<QObject*>(), tile.get());
+        // A remote participant's camera can be pinned in the row, never popped out from here.
+        const auto row = [&](const char* name) { return menuWindow->findChild<QQuickItem*>(name); };
+        ASSERT_TRUE(row("pinItem") && row("popOutItem"));
+        EXPECT_EQ(row("pinItem")->isVisible(), c.type == StreamType::Participant);
+        EXPECT_EQ(row("popOutItem")->isVisible(), c.type != StreamType::Participant);
         if (!c.mayKick) {
             QMetaObject::invokeMethod(menu, "closed");
             continue;

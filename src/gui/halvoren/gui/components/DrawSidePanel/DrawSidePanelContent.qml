@@ -229,7 +229,11 @@ HVSidePanel {
         showCancelButton: true
         confirmButtonText: qsTr("DELETE")
         readonly property bool mayDeleteAll: !!controller.roomAccess && controller.roomAccess.userCanDeleteAllDrawings
-        description: qsTr("Delete") + (mayDeleteAll ? " all " : " your ") + qsTr("drawings in this room?\nYou can't undo this action.")
+        // What comes back: a clear of one's own drawings is in one's undo history; a clear of everyone's
+        // empties it, while each of the others can still bring their own back with their undo.
+        description: qsTr("Delete") + (mayDeleteAll ? " all " : " your ") + qsTr("drawings in this room?") + "\n"
+                     + (mayDeleteAll ? qsTr("You can't undo this action; the others can bring back their own drawings with Undo.")
+                                     : qsTr("You can bring them back with Undo."))
         onConfirm: {
             controller.clearAll()
             close()

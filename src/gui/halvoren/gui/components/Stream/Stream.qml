@@ -246,8 +246,10 @@ StreamController {
                     controller: drawingsCanvas
                     streamContainer: root
                     overlayVisible: root.overlayVisible
+                    // On a small tile, below the title bar: the owner's name stays readable beside the
+                    // undo of the strokes drawn over it.
                     x: root.smallLayout ? 12 : (parent.width - width) / 2
-                    y: root.smallLayout ? 12 : 30
+                    y: root.smallLayout ? streamWindowActions.y + streamWindowActions.height + 6 : 30
                 }
 
                 RemoteAppInput {
@@ -287,8 +289,7 @@ StreamController {
                     showStreamControls: root.isAttachedGridView && !root.isRecordingMode
                     smallLayout: root.smallLayout
                     isThumbnail: true
-                    visible: !root.isPoppedOut && !drawingsCanvasActions.visible
-                             && (root.isRecordingMode || root.overlayVisible)
+                    visible: !root.isPoppedOut && (root.isRecordingMode || root.overlayVisible)
                 }
 
                 Item {

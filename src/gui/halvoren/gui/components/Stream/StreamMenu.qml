@@ -49,36 +49,50 @@ ColumnLayout {
 
     StreamMenuItem {
         objectName: "pinItem"
+        iconSource: IconSources.filled.pin
+        iconSourceChecked: IconSources.filled.un_pin
+        checked: !!root.c && root.c.isPinned
         visible: root.pinItemVisible
         text: root.c && root.c.isPinned ? qsTr("Unpin thumbnail") : qsTr("Pin thumbnail")
         onClicked: root.act(() => root.c.isPinned = !root.c.isPinned)
     }
     StreamMenuItem {
         objectName: "popOutItem"
+        iconSource: IconSources.filled.pop_out
+        checkable: false
         visible: root.popOutItemVisible
         text: qsTr("Pop out stream")
         onClicked: root.act(() => root.c.isPoppedOut = true)
     }
     StreamMenuItem {
         objectName: "videoItem"
+        iconSource: IconSources.filled.camera
+        iconSourceChecked: IconSources.filled.camera_crossed
+        checked: !!root.c && root.c.videoDisplayEnabled
         visible: root.videoItemVisible
         text: root.c && root.c.videoDisplayEnabled ? qsTr("Hide video") : qsTr("Show video")
         onClicked: root.act(() => { if (root.c) root.c.videoDisplayEnabled = !root.c.videoDisplayEnabled })
     }
     StreamMenuItem {
         objectName: "audioItem"
+        iconSource: IconSources.filled.speaker_03
+        iconSourceChecked: IconSources.filled.speaker_04
+        checked: !!root.c && root.c.audioPlaybackEnabled
         visible: root.audioItemVisible
         text: root.c && root.c.audioPlaybackEnabled ? qsTr("Turn off audio") : qsTr("Turn on audio")
         onClicked: root.act(() => root.c.audioPlaybackEnabled = !root.c.audioPlaybackEnabled)
     }
     StreamMenuItem {
         objectName: "mixAudioItem"
+        iconSource: IconSources.filled.audio_mixer
         visible: root.mixAudioItemVisible
         text: qsTr("Mix audio")
         onClicked: root.act(() => root.showAudioMixer())
     }
     StreamMenuItem {
         objectName: "decklinkItem"
+        iconSource: IconSources.filled.decklink
+        checked: !!root.c && root.c.isDeckLinkOutputActive
         visible: root.decklinkItemVisible
         text: root.c && root.c.isDeckLinkOutputActive ? qsTr("Stop DeckLink") : qsTr("Output to DeckLink")
         onClicked: root.act(() => root.c.isDeckLinkOutputActive ? root.c.stopDeckLinkOutput()
@@ -86,6 +100,7 @@ ColumnLayout {
     }
     StreamMenuItem {
         objectName: "appleTVItem"
+        iconSource: IconSources.filled.apple
         visible: root.appleTVItemVisible
         text: qsTr("Output to Apple TV")
         onClicked: root.act(() => root.c.showAppleTvLoginModal())
@@ -101,6 +116,8 @@ ColumnLayout {
     }
     StreamMenuItem {
         objectName: "muteItem"
+        iconSource: IconSources.filled.microphone_crossed
+        iconColor: Colors.system_warning_4
         visible: root.muteItemForAllVisible
         text: qsTr("Mute for everyone")
         textColor: Colors.system_warning_4
@@ -108,6 +125,8 @@ ColumnLayout {
     }
     StreamMenuItem {
         objectName: "removeItem"
+        iconSource: IconSources.filled.stop
+        iconColor: Colors.system_warning_4
         visible: root.removeItemVisible
         text: qsTr("Remove from room")
         textColor: Colors.system_warning_4
@@ -115,6 +134,7 @@ ColumnLayout {
     }
     StreamMenuItem {
         objectName: "toneMappingItem"
+        iconSource: IconSources.filled.tone_map
         visible: root.disibleToneMappingVisible
         text: root.c && root.c.toneMappingEnabled ? qsTr("Disable tone mapping") : qsTr("Enable tone mapping")
         onClicked: root.act(() => root.c.toneMappingEnabled = !root.c.toneMappingEnabled)

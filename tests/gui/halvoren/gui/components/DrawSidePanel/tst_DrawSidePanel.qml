@@ -171,9 +171,12 @@ Item {
 
         function test_clearAllWordingByRight_data() {
             return [
-                { tag: "no room access", access: null, word: " your " },
-                { tag: "without the right", access: { userCanDeleteAllDrawings: false }, word: " your " },
-                { tag: "with the right", access: { userCanDeleteAllDrawings: true }, word: " all " }
+                { tag: "no room access", access: null, word: " your ", comesBack: "You can bring them back with Undo." },
+                { tag: "without the right", access: { userCanDeleteAllDrawings: false }, word: " your ",
+                  comesBack: "You can bring them back with Undo." },
+                // The others' undo brings their own drawings back after a clear of everyone's.
+                { tag: "with the right", access: { userCanDeleteAllDrawings: true }, word: " all ",
+                  comesBack: "You can't undo this action; the others can bring back their own drawings with Undo." }
             ]
         }
 
@@ -182,7 +185,7 @@ Item {
             click("clearAllRow")
             const modal = part("clearAllModal")
             tryCompare(modal, "opened", true)
-            compare(modal.description, "Delete" + data.word + "drawings in this room?\nYou can't undo this action.")
+            compare(modal.description, "Delete" + data.word + "drawings in this room?\n" + data.comesBack)
             modal.confirm()
             compare(controller.calls, ["clearAll()"])
             tryCompare(modal, "opened", false)

@@ -148,6 +148,33 @@ Item {
             compare(closed.count, 4)
         }
 
+        function icon(row) {
+            for (let i = 0; i < row.contentItem.children.length; ++i)
+                if (row.contentItem.children[i].objectName === "rowIcon")
+                    return row.contentItem.children[i]
+            return null
+        }
+
+        // Each row shows the icon of what it does: the pin's icon turns to un-pin once pinned, a shown
+        // video's to the crossed camera, playing audio's to the speaker off; the warnings are tinted.
+        function test_rowsShowTheIconOfTheirAction() {
+            const controller = createTemporaryObject(controllerComponent, this,
+                { roomAccess: { userCanKickFromRoom: true, userCanMuteAll: true, userCanAttachDevice: false } })
+            const menu = createTemporaryObject(menuComponent, scene, { streamMenuController: controller })
+            compare(icon(find(menu, "pinItem")).source, IconSources.filled.pin)
+            controller.isPinned = true
+            compare(icon(find(menu, "pinItem")).source, IconSources.filled.un_pin)
+            compare(icon(find(menu, "videoItem")).source, IconSources.filled.camera_crossed)
+            controller.videoDisplayEnabled = false
+            compare(icon(find(menu, "videoItem")).source, IconSources.filled.camera)
+            compare(icon(find(menu, "audioItem")).source, IconSources.filled.speaker_04)
+            compare(icon(find(menu, "mixAudioItem")).source, IconSources.filled.audio_mixer)
+            compare(icon(find(menu, "removeItem")).source, IconSources.filled.stop)
+            verify(Qt.colorEqual(icon(find(menu, "muteItem")).color, Colors.system_warning_4))
+            for (const name of ["pinItem", "videoItem", "audioItem", "mixAudioItem", "decklinkItem", "muteItem", "removeItem"])
+                verify(icon(find(menu, name)).visible, name)
+        }
+
         Component {
             id: signalSpyComponent
             SignalSpy {}
