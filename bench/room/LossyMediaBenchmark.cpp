@@ -5,7 +5,10 @@
 // picture stood frozen (gaps of more than 500 ms between delivered pictures) as a share of the run, the
 // packets sent again on both legs and the key-frame requests. Targets: at 5 % loss at least 90 %
 // decoded and under 3 % frozen; at 2 %, 97 % and under 1 %. Janus never offers loopback candidates, so
-// the program runs itself inside a network namespace of its own (tests/support/netns-run.sh).
+// the program runs itself inside a network namespace of its own (tests/support/netns-run.sh), and Janus
+// runs in a second one behind a link that delays each packet by 10 ms each way: a round trip of 20 ms,
+// as to a nearby server. Janus sizes the retransmission queue of a subscriber from the measured round
+// trip and keeps none while it measures 0 ms, as it would within one namespace.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,7 @@
 #include "rtc/pc/MediaTracks.h"
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/pc/RTCStatsReport.h"
+#include "support/DelayedLink.h"
 #include "support/DescriptionObservers.h"
 #include "support/JanusPeer.h"
 #include "support/JanusServer.h"
@@ -49,6 +53,7 @@ constexpr int kHeight = 1080;
 constexpr int kBitrate = 2'500'000;
 constexpr auto kRun = std::chrono::seconds(30);
 constexpr int64_t kFrozenGapMs = 500;
+constexpr auto kOneWayDelay = std::chrono::milliseconds(10);
 
 struct LossCase {
     const char* codec; // as the capabilities and Janus name it
@@ -187,7 +192,15 @@ void LossyMedia(benchmark::State& state)
 {
     const LossCase& c = kCases[state.range(0)];
     state.SetLabel(std::string(c.codec) + " at " + std::to_string(c.lossPercent) + " % loss");
-    Test::JanusServer janus;
+    Test::DelayedLink link(kOneWayDelay);
+    if (!link.Up()) {
+        state.SkipWithError("no delayed link to Janus's namespace");
+        return;
+    }
+    Test::JanusServer::Options options;
+    options.netns = link.FarNamespace();
+    options.bindAddress = Test::DelayedLink::kFarAddress;
+    Test::JanusServer janus(options);
     Test::JanusSignalling signalling;
     if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
         state.SkipWithError("Janus did not start");
@@ -260,9 +273,12 @@ void LossyMedia(benchmark::State& state)
         const Counts start = Read(*publisher.pc, *subscriber.pc);
         const int64_t from = RTC::TimeMillis();
         {
-            std::unique_ptr<Test::UdpLoss> loss;
-            if (c.lossPercent > 0)
-                loss = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent));
+            // Dropped as they arrive on either side: the clients' uplink and downlink alike.
+            std::unique_ptr<Test::UdpLoss> nearLoss, farLoss;
+            if (c.lossPercent > 0) {
+                nearLoss = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent));
+                farLoss = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent), link.FarNamespace());
+            }
             WaitFor([] { return false; }, int(std::chrono::milliseconds(kRun).count()));
         }
         const int64_t to = RTC::TimeMillis();

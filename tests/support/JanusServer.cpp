@@ -94,8 +94,9 @@ bool JanusServer::Start()
     if (!folder.isValid())
         return false;
     const QString address = QString::fromStdString(options.bindAddress);
+    // A namespace of the server's own has no listener yet: any port free here is free there.
     if (port == 0)
-        port = FreePort(address);
+        port = FreePort(options.netns.empty() ? address : QString("127.0.0.1"));
     if (port == 0 || !WriteConfiguration())
         return false;
     // Found on PATH, so that a run can be pointed at another build (or at a broken one, to see
@@ -105,8 +106,15 @@ bool JanusServer::Start()
         return false;
     const QString root = folder.path();
     process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments({"-C", root + "/janus.jcfg", "-F", root, "-o", "-L", root + "/janus.log", "-N"});
+    const QStringList arguments {"-C", root + "/janus.jcfg", "-F", root, "-o", "-L", root + "/janus.log", "-N"};
+    if (options.netns.empty()) {
+        process->setProgram(program);
+        process->setArguments(arguments);
+    } else {
+        // `ip netns exec` replaces itself with Janus: the PID stays Janus's.
+        process->setProgram("ip");
+        process->setArguments(QStringList {"netns", "exec", QString::fromStdString(options.netns), program} + arguments);
+    }
     process->setWorkingDirectory(root);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

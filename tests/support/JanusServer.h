@@ -22,6 +22,7 @@ public:
         std::string tokenAuthSecret;  // non-empty: signed API tokens are required
         std::string bindAddress = "127.0.0.1";
         int debugLevel = 4;           // 5 logs each PLI and NACK a subscriber sends
+        std::string netns;            // non-empty: run in this network namespace (bindAddress is one of its own)
     };
 
     explicit JanusServer(Options options);

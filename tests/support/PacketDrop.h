@@ -51,12 +51,15 @@ public:
         return "meta l4proto udp @th,64,2 2 @th,73,7 != 64-95 @th,128,32 " + std::to_string(ssrc);
     }
 
-    explicit UdpLoss(const std::string& match)
+    // In the process's namespace, or in the one named (a server's, see DelayedLink).
+    explicit UdpLoss(const std::string& match, const std::string& netns = {})
+        : nft(netns.empty() ? "nft " : "ip netns exec " + netns + " nft ")
     {
-        active = std::system("nft add table inet halvoren-udp-loss && "
-                             "nft add chain inet halvoren-udp-loss input '{ type filter hook input priority 0; }'")
+        active = std::system((nft + "add table inet halvoren-udp-loss && " + nft
+                              + "add chain inet halvoren-udp-loss input '{ type filter hook input priority 0; }'")
+                                 .c_str())
                 == 0
-            && std::system(("nft add rule inet halvoren-udp-loss input '" + match + " counter drop'").c_str()) == 0;
+            && std::system((nft + "add rule inet halvoren-udp-loss input '" + match + " counter drop'").c_str()) == 0;
     }
     ~UdpLoss() { Lift(); }
     UdpLoss(const UdpLoss&) = delete;
@@ -65,13 +68,13 @@ public:
     bool Active() const { return active; }
     void Lift()
     {
-        if (std::system("nft delete table inet halvoren-udp-loss 2>/dev/null") == 0)
+        if (std::system((nft + "delete table inet halvoren-udp-loss 2>/dev/null").c_str()) == 0)
             active = false;
     }
     // The packets dropped so far; -1 when the rule's counter cannot be read.
     long Dropped() const
     {
-        FILE* listing = popen("nft list table inet halvoren-udp-loss 2>/dev/null", "r");
+        FILE* listing = popen((nft + "list table inet halvoren-udp-loss 2>/dev/null").c_str(), "r");
         if (!listing)
             return -1;
         long packets = -1;
@@ -84,6 +87,7 @@ public:
     }
 
 private:
+    const std::string nft;
     bool active = false;
 };
 

@@ -480,6 +480,20 @@ namespace {
 std::atomic<int> nextReceiveSsrc {1};
 // A device that stopped pulling must not grow the buffer.
 constexpr size_t kMaxBufferedMs = 200;
+
+// The bytes of a payload the depayloader cut out of a received packet, without a copy of its own: the
+// network source's thread wrote them, and the packet came to this (the jitter buffer's) thread through
+// GStreamer's queues, under GLib's futex locks that ThreadSanitizer cannot see. The suppressions file
+// names this function for that hand-over alone.
+std::optional<Buffer> CopyReceivedPayload(GstBuffer* buffer)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return std::nullopt;
+    Buffer payload(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    return payload;
+}
 }
 
 AudioReceiveStream::AudioReceiveStream(scoped_refptr<AudioDecoderFactory> factory, SdpAudioFormat format,
@@ -498,13 +512,11 @@ void AudioReceiveStream::OnPayload(GstBuffer* buffer)
 {
     if (!decoder_ || decoder_->Channels() == 0)
         return;
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+    auto payload = CopyReceivedPayload(buffer);
+    if (!payload)
         return;
-    Buffer payload(map.data, map.size);
-    gst_buffer_unmap(buffer, &map);
     // The decoder cuts long payloads (L16) into frames it can decode one by one.
-    for (auto& result : decoder_->ParsePayload(std::move(payload), 0)) {
+    for (auto& result : decoder_->ParsePayload(std::move(*payload), 0)) {
         if (result.priority != 0 || !result.frame)
             continue;
         // Room for the longest Opus packet when the frame cannot tell its length.

@@ -28,6 +28,10 @@ namespace {
 constexpr const char* kCategory = "WebRTC";
 constexpr int kStatsTimeoutMs = 2000;
 constexpr int kIceCheckTimeoutMs = 8000;
+// How long a gap in a video stream waits for retransmitted packets before it is given up as lost.
+constexpr unsigned kRetransmissionWaitMs = 300;
+// The shortest time between two regular RTCP reports, each of which lets one early feedback packet go.
+constexpr unsigned kRtcpMinIntervalMs = 20;
 
 PeerConnectionInterface::SignalingState ToSignaling(GstWebRTCSignalingState state)
 {
@@ -832,6 +836,10 @@ void PeerConnection::WatchRtcp()
     if (!session)
         return;
     impl_->rtpSession = session;
+    // rtpsession sends feedback early only once between two regular reports, at least 5 s apart by
+    // default: the NACKs of the next loss would wait for a report, long after the sender dropped the
+    // packets. libwebrtc sends them at once; reports this often come close to that.
+    g_object_set(session, "rtcp-min-interval", guint64(kRtcpMinIntervalMs * GST_MSECOND), nullptr);
     g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(OnReceivingRtcpSignal), this);
     g_signal_connect(session, "on-sending-rtcp", G_CALLBACK(OnSendingRtcpSignal), nullptr);
     impl_->rtpbin = GST_ELEMENT(gst_object_ref(rtpbins.front().get()));
@@ -886,10 +894,19 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
         std::lock_guard lock(receiver->streamMutex);
         ssrc = receiver->ssrc;
     }
-    // Lost video packets are asked for again; audio goes on without them, as libwebrtc's does.
+    // Lost video packets are asked for again, and a gap waits for them at least long enough for the media
+    // server's second request to the publisher (about 150 ms after its first) to come back; audio goes on
+    // without them, as libwebrtc's does. Sinks do not wait for the jitter buffer's latency: in-order
+    // packets go on at once.
+    const bool video = receiver->media_type() == MediaType::VIDEO;
+    guint latencyMs = 0;
+    g_object_get(impl_->webrtc, "latency", &latencyMs, nullptr);
     std::lock_guard lock(impl_->jitterBuffersMutex);
-    if (const auto found = impl_->jitterBuffers.find(ssrc); found != impl_->jitterBuffers.end())
-        g_object_set(found->second, "do-retransmission", gboolean(receiver->media_type() == MediaType::VIDEO), nullptr);
+    if (const auto found = impl_->jitterBuffers.find(ssrc); found != impl_->jitterBuffers.end()) {
+        g_object_set(found->second, "do-retransmission", gboolean(video), nullptr);
+        if (video)
+            g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), nullptr);
+    }
 }
 
 // Streaming thread of the new SSRC. webrtcbin sets the retransmission switch by the transceiver of the
