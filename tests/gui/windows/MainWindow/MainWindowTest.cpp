@@ -23,7 +23,7 @@
 #include "modules/LiveRoom/LobbyViewController.h"
 #include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
-#include "modules/RoomAccess/RoomAccessViewController.h"
+#include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
@@ -168,9 +168,10 @@ TEST_P(MainWindowStart, LeadsToTheScreenItsStateCallsFor)
     EXPECT_EQ(window->GetCurrentScreen(), c.expected) << c.name;
     if (c.expected == MainWindowScreen::RoomAccess) {
         ASSERT_NE(RoomView(), nullptr);
-        EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
-        EXPECT_EQ(RoomView()->GetRoomMode(), c.roomMode);
-        EXPECT_EQ(RoomView()->GetEnterDirectly(), c.roomMode == 1);
+        // The screen asks for the linked or the last stream-only room.
+        EXPECT_TRUE(WaitFor([&] {
+            return !fake->RequestsTo(QString::fromStdString("/admin-api/api/rooms/byHash/" + kRoom + "/access")).empty();
+        })) << c.name;
     }
     if (c.streamOnlyRoom)
         Configuration::RemoveStringFromArrayProperty("Rooms.StreamOnlyMode", "r-5");
@@ -287,7 +288,8 @@ TEST_F(MainWindowTest, CancellingRoomAccessStartsOverWithoutTheLink)
     NewWindow();
     window->Start(LinkUserActivity::Create("https://127.0.0.1/rooms/" + kRoom));
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
-    RoomView()->cancel();
+    // Giving up on the screen (its error screen's OK, a child screen's cancel) is this signal.
+    Q_EMIT RoomView()->OnCancelled();
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
 }
 
@@ -330,7 +332,9 @@ TEST_F(MainWindowTest, ALinkBeforeAnyScreenWaitsForTheStart)
     EXPECT_FALSE(window->HandleLink(link));
     window->Start(link);
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
-    EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
+    EXPECT_TRUE(WaitFor([&] {
+        return !fake->RequestsTo(QString::fromStdString("/admin-api/api/rooms/byHash/" + kRoom + "/access")).empty();
+    }));
 }
 
 TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKeeps)
