@@ -1,6 +1,6 @@
 // The program Halvoren as a user starts it with a room link and a stored sign-in, under Xvfb on
 // lavapipe, against Janus (the service's dialect) in the test's network namespace and the local fake
-// service: room access, the lobby and, after a click on JOIN, the live room screen listing each
+// service: room access, the lobby and, after a click on "Enter room", the live room screen listing each
 // participant's stream. A second client, a room core of this process's own, joins (a line more),
 // leaves (a line less), joins again and removes the user, which takes the program back to the
 // dashboard.
@@ -161,6 +161,30 @@ protected:
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
         return image;
     }
+    // The middle of the widest light bar of the picture (the lobby's enter button, 372 wide): rows with
+    // a run of light pixels at least 300 long.
+    static QPoint WideLightButton(const QImage& image)
+    {
+        int top = -1, bottom = -1, left = 0, right = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                run = qGray(image.pixel(x, y)) > 200 ? run + 1 : 0;
+                if (run >= 300) {
+                    if (top < 0) {
+                        top = y;
+                        right = x;
+                        while (right + 1 < image.width() && qGray(image.pixel(right + 1, y)) > 200)
+                            ++right;
+                        left = x - run + 1;
+                    }
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? QPoint(-1, -1) : QPoint((left + right) / 2, (top + bottom) / 2);
+    }
     // Pixels of the area that are light (a button's fill) and dark (the label on it).
     static std::pair<int, int> LightAndDark(const QImage& image, const QRect& area)
     {
@@ -195,30 +219,26 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: lobby")));
     quint64 window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kTitle)) != 0; }));
-    // The lobby as the user sees it once the room is ready, the pointer over JOIN in its middle: the
+    // The lobby as the user sees it once the room is ready, the pointer over its enter button: the
     // camera and microphone to enter with, and the button's label readable on its fill.
     ASSERT_TRUE(ProgramLogs(QStringLiteral("The lobby's room is ready")));
-    MovePointerOnScreen(WindowOnScreen(window).center());
+    // The lobby fades in from black.
+    QPoint button(-1, -1);
+    WaitFor([&] {
+        const QRect area = WindowOnScreen(window);
+        button = WideLightButton(ReadWindowImage(window, QRect(QPoint(0, 0), area.size())));
+        return button.x() >= 0;
+    });
+    ASSERT_GE(button.x(), 0) << "no enter button on the screen";
+    MovePointerOnScreen(WindowOnScreen(window).topLeft() + button);
     const QImage lobby = SaveScreenshot(window, QStringLiteral("lobby-device-choice"));
-    ASSERT_FALSE(lobby.isNull());
-    const auto [fill, label] = LightAndDark(lobby, QRect(lobby.rect().center() - QPoint(20, 6), QSize(41, 13)));
+    const auto [fill, label] = LightAndDark(lobby, QRect(button - QPoint(40, 8), QSize(81, 17)));
     EXPECT_GT(fill, 100) << "no light fill under the pointer";
     EXPECT_GT(label, 20) << "the label is not readable on the fill";
 
-    // The user joins with the button in the middle of the lobby (it takes clicks once the room is
-    // ready), clicking again now and then until the lobby enters.
-    auto lastClick = std::chrono::steady_clock::time_point();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const QRect area = WindowOnScreen(window);
-            if (!area.isEmpty() && std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(500)) {
-                ClickOnScreen(area.center());
-                lastClick = std::chrono::steady_clock::now();
-            }
-            return Log().contains(QStringLiteral("Entering the room"));
-        },
-        30000))
-        << ProgramLog().toStdString();
+    // The user enters with the button (it asks once per lobby).
+    ClickOnScreen(WindowOnScreen(window).topLeft() + button);
+    ASSERT_TRUE(ProgramLogs(QStringLiteral("Entering the room"))) << ProgramLog().toStdString();
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: live room")));
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Live room screen lists 1 streams")));
 

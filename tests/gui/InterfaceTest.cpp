@@ -15,7 +15,7 @@
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
-#include "modules/RoomAccess/RoomAccessViewController.h"
+#include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "render/VulkanContext.h"
 #include "support/FakeService.h"
 #include "support/WaitFor.h"
@@ -82,11 +82,21 @@ public:
         WaitFor([&] { return Window() && Window()->GetCurrentScreen() == wanted; });
         return Window() ? Window()->GetCurrentScreen() : MainWindowScreen::None;
     }
-    QString RoomShown()
+    // Whether the room access screen asked last for this room: its access by hash, or the validation
+    // of a special invite to it.
+    bool AskedForRoom(const QString& reference)
     {
-        QQuickItem* root = Window() ? Window()->GetRoot() : nullptr;
-        auto* view = root ? root->findChild<RoomAccessViewController*>() : nullptr;
-        return view ? view->GetRoomReference() : QString();
+        return WaitFor([&] {
+            QString last;
+            for (const auto& request : fake->Requests()) {
+                const QString path = request.url.path();
+                if (path.contains(QStringLiteral("/rooms/byHash/")) && path.endsWith(QStringLiteral("/access")))
+                    last = path.section(QLatin1Char('/'), -2, -2);
+                else if (path.endsWith(QStringLiteral("/invites/special/validateSpecial")))
+                    last = path.section(QLatin1Char('/'), -4, -4);
+            }
+            return last == reference;
+        });
     }
 
     std::unique_ptr<HT::FakeService> fake;
@@ -116,10 +126,10 @@ TEST_F(InterfaceTest, LinksWaitForTheMainWindowAndOnlyTheLatestProductLinkIsKept
     ASSERT_NE(GUI_GetQtAppView(), nullptr);
     EXPECT_EQ(reinterpret_cast<quintptr>(GUI_GetQtAppView()), life.Window()->winId());
     ASSERT_EQ(life.WaitForScreen(MainWindowScreen::RoomAccess), MainWindowScreen::RoomAccess);
-    EXPECT_EQ(life.RoomShown(), QStringLiteral("66666666-7777-4888-9999-aaaaaaaaaaaa"));
+    EXPECT_TRUE(life.AskedForRoom(QStringLiteral("66666666-7777-4888-9999-aaaaaaaaaaaa")));
     // After presentation the main window answers at once.
     EXPECT_TRUE(GUI_HandleLink(kRoomC.c_str()));
-    EXPECT_EQ(life.RoomShown(), QStringLiteral("bbbbbbbb-cccc-4ddd-8eee-ffffffffffff"));
+    EXPECT_TRUE(life.AskedForRoom(QStringLiteral("bbbbbbbb-cccc-4ddd-8eee-ffffffffffff")));
     EXPECT_FALSE(GUI_HandleLink("https://web.example/pricing"));
     // Nothing was left pending: a new main window starts without a link (signed out: sign-in).
     GUI_PresentQtApp(reinterpret_cast<const void*>(quintptr(1)), life.host->Table());

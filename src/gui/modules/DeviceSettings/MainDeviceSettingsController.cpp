@@ -3,11 +3,15 @@
 #include <optional>
 #include <vector>
 
+#include "capture/device/CameraCaptureSession.h"
+#include "capture/device/VideoCaptureDevices.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
 #include "room/stream/StreamSourceUtils.h"
+#include "video/VideoFrameBuffer.h"
 
 namespace Config = Halvoren::Configuration;
 namespace Sources = Halvoren::StreamSourceUtils;
@@ -128,6 +132,8 @@ void MainDeviceSettingsController::SetSelectedCameraID(int id)
     cameraSelected = true;
     selectedCameraId = id;
     Q_EMIT SelectedCameraIDChanged();
+    if (preview)
+        UpdateCaptureState(previewMode);
     const QString name = GetVideoCaptureDeviceNameWithIndex(id);
     if (name != selectedCameraName) {
         selectedCameraName = name;
@@ -155,6 +161,10 @@ void MainDeviceSettingsController::SetCameraEnabled(bool on)
         return;
     cameraEnabled = on;
     Q_EMIT IsCameraEnabledChanged();
+    if (preview) {
+        preview->SetVideoFrameEnabled(on);
+        UpdateCaptureState(previewMode);
+    }
 }
 
 void MainDeviceSettingsController::SetMicEnabled(bool on)
@@ -203,8 +213,84 @@ void MainDeviceSettingsController::activateSettingsAndTerminate()
 
 void MainDeviceSettingsController::terminate()
 {
-    std::lock_guard lock(terminateMutex);
-    terminated = true;
+    {
+        std::lock_guard lock(terminateMutex);
+        if (terminated)
+            return;
+        terminated = true;
+    }
+    StopPreview();
+}
+
+void MainDeviceSettingsController::SetVideoFrameController(VideoFrameController* item)
+{
+    preview = item;
+    if (preview)
+        preview->SetVideoFrameEnabled(cameraEnabled);
+}
+
+void MainDeviceSettingsController::UpdateCaptureState(RoomMode mode)
+{
+    previewMode = mode;
+    StopPreview();
+    if (mode == RoomMode::Conference && !IsTerminated())
+        StartPreview();
+}
+
+bool MainDeviceSettingsController::IsPreviewRunning() const
+{
+    std::lock_guard lock(captureMutex);
+    return capture != nullptr;
+}
+
+void MainDeviceSettingsController::StartPreview()
+{
+    if (!cameraEnabled || !preview || selectedCameraId == kNoDevice)
+        return;
+    std::optional<int> index;
+    if (selectedCameraId == kDefaultDevice) {
+        if (const auto device = Halvoren::VideoCaptureDevices::GetDefaultDevice())
+            index = device->index;
+    } else {
+        index = selectedCameraId;
+    }
+    const auto device = index ? Halvoren::VideoCaptureDevices::GetDevice(*index) : std::nullopt;
+    if (!device) {
+        LOG(Logger::Warning, kCategory, "No camera to preview");
+        return;
+    }
+    std::lock_guard lock(captureMutex);
+    capture = std::make_unique<Halvoren::CameraCaptureSession>();
+    // The session is stopped, and its thread joined, before this object goes: `this` outlives every frame.
+    capture->StartCapture(Halvoren::CameraBackend::Current(), *device, 1280, 720, 30,
+                          [this](const Halvoren::RTC::VideoFrame& frame) {
+                              auto buffer = Halvoren::VideoFrameBuffer::FromWebRTCFrame(frame);
+                              if (!buffer)
+                                  return;
+                              QMetaObject::invokeMethod(
+                                  this, [this, buffer = std::move(buffer)] { ShowPreviewFrame(buffer); },
+                                  Qt::QueuedConnection);
+                          });
+}
+
+void MainDeviceSettingsController::StopPreview()
+{
+    std::unique_ptr<Halvoren::CameraCaptureSession> stopped;
+    {
+        std::lock_guard lock(captureMutex);
+        stopped = std::move(capture);
+    }
+    if (stopped)
+        stopped->StopCapture();
+    if (preview)
+        preview->SetCurrentFrame(nullptr);
+}
+
+void MainDeviceSettingsController::ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    // A frame queued before the preview ended is dropped.
+    if (preview && IsPreviewRunning())
+        preview->SetCurrentFrame(frame);
 }
 
 bool MainDeviceSettingsController::IsTerminated() const

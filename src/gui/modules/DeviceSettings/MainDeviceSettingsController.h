@@ -5,11 +5,20 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "modules/Room/RoomTypes.h"
+
 class LiveRoom;
+class VideoFrameController;
+
+namespace Halvoren {
+class CameraCaptureSession;
+class VideoFrameBuffer;
+}
 
 // One entry of a device list: -1 "None", -2 the system's default device, else the device's index in
 // the core's enumeration.
@@ -27,8 +36,11 @@ public:
 
 // The camera and microphone the user picks before entering a room, each with its on/off switch. It
 // starts from the stored choice and, when the user enters the room, stores the new one, which the
-// room's first join reads (LoadParticipantStreamSettings). The live room keeps one per lobby; QML
-// reaches it as the lobby's `deviceSettings`. GUI thread only.
+// room's first join reads (LoadParticipantStreamSettings). In Conference mode the chosen camera is
+// previewed in the lobby's preview item while the camera is on. The live room keeps one per lobby; QML
+// reaches it as the lobby's `deviceSettings`. GUI thread only, except the preview's frames, which come on
+// the capture session's thread and are queued to the GUI thread; the session is stopped (and its
+// thread joined) before this object goes. captureMutex guards the session.
 class MainDeviceSettingsController : public QQuickItem,
                                      public std::enable_shared_from_this<MainDeviceSettingsController> {
     Q_OBJECT
@@ -74,6 +86,12 @@ public:
 
     // Writes the choice where the room's join reads it; a default entry is stored as "default".
     void StoreSettings() const;
+    // The lobby's camera preview: fed while the camera is on.
+    void SetVideoFrameController(VideoFrameController* preview);
+    // Ends the preview and, in Conference mode only, starts it again with the chosen camera.
+    void UpdateCaptureState(RoomMode mode);
+    bool IsPreviewRunning() const;
+
     // Entering the room: stores the choice, then ends the settings. Nothing without a live room.
     Q_INVOKABLE void activateSettingsAndTerminate();
     // Leaving the lobby another way: ends the settings without storing. Acts once.
@@ -92,6 +110,9 @@ Q_SIGNALS:
 
 private:
     void InitSettings();
+    void StartPreview();
+    void StopPreview();
+    void ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
 
     std::weak_ptr<LiveRoom> liveRoom;
     mutable std::mutex terminateMutex;
@@ -106,4 +127,8 @@ private:
     int selectedMicId = kNoDevice;
     QString selectedMicName;
     bool micEnabled = false;
+    QPointer<VideoFrameController> preview;
+    RoomMode previewMode = RoomMode::Conference;
+    mutable std::mutex captureMutex;
+    std::unique_ptr<Halvoren::CameraCaptureSession> capture;
 };

@@ -8,7 +8,9 @@
 #include "log/Logger.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/LiveRoom/LobbyViewController.h"
+#include "HalvorenApp.h"
+#include "config/Configuration.h"
+#include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/PushToTalkHandler.h"
@@ -60,17 +62,44 @@ LiveRoom::~LiveRoom()
     DropItem(liveRoomView_);
 }
 
-void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterDirectly,
+void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
                                const std::optional<Halvoren::AudioPlaybackSettings>&)
 {
     mainWindow_ = window;
+    SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
+    SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
     DropItem(lobbyView_);
     deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
-    lobbyView_ = LobbyViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()), enterDirectly);
+    InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
     // connection completes instead of being made only then.
     if (!liveRoomView_ && !preparedLiveRoomView_)
         preparedLiveRoomView_ = LiveRoomViewController::Prepare(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+}
+
+void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
+{
+    lobbyView_ = lobby;
+    if (!lobby)
+        return;
+    lobby->Init();
+    if (!enterWhenReady)
+        return;
+    if (IsInitialized()) {
+        lobby->requestEnterRoom();
+        return;
+    }
+    lobby->SetViewState(LobbyController::ViewState::LoadingRoom);
+    // Once: a later InitCompleted (a room started again) asks nothing more.
+    disconnect(enterWhenReady_);
+    enterWhenReady_ = connect(
+        this, &StreamRoom::InitCompleted, this,
+        [this] {
+            disconnect(enterWhenReady_);
+            if (lobbyView_)
+                lobbyView_->requestEnterRoom();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveRoom::FollowStart(const QFuture<void>& start)
@@ -79,9 +108,15 @@ void LiveRoom::FollowStart(const QFuture<void>& start)
         lobbyView_->FollowStart(start);
 }
 
-LobbyViewController* LiveRoom::GetLobbyView() const
+LobbyController* LiveRoom::GetLobbyView() const
 {
     return lobbyView_;
+}
+
+void LiveRoom::ShowSupportModal()
+{
+    if (auto* app = HalvorenApp::Instance())
+        app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
 }
 
 LiveRoomViewController* LiveRoom::GetLiveRoomView() const

@@ -17,7 +17,7 @@
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
 class LiveRoomViewController;
-class LobbyViewController;
+class LobbyController;
 class MainDeviceSettingsController;
 class MainWindow;
 class StreamWindow;
@@ -44,9 +44,12 @@ public:
     LiveRoom();
     ~LiveRoom() override;
 
-    // The screens, made in the window's scene; the room keeps the window weakly to call it back.
-    void CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterDirectly,
+    // The screens, made in the window's scene; the room keeps the window weakly to call it back. With
+    // enterWhenReady the lobby asks to enter by itself: at once when the room is ready, else on the
+    // first InitCompleted, showing the loading screen meanwhile.
+    void CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
                          const std::optional<Halvoren::AudioPlaybackSettings>& playback);
+    void InitLobbyView(LobbyController* lobby, bool enterWhenReady);
     void DeleteLobbyView();
     void CreateLiveRoomView(const std::weak_ptr<MainWindow>& window);
     // The screen made ahead is of the window's scene: it goes before the scene does.
@@ -55,7 +58,9 @@ public:
     bool IsLiveRoomViewMadeAhead() const;
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
-    LobbyViewController* GetLobbyView() const;
+    LobbyController* GetLobbyView() const;
+    // The support chat for this room.
+    void ShowSupportModal();
     // The lobby's camera and microphone choice, made with the lobby view; empty before.
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
     LiveRoomViewController* GetLiveRoomView() const;
@@ -122,7 +127,8 @@ private:
     MainViewerLayoutController stageLayout_;
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
-    QPointer<LobbyViewController> lobbyView_;
+    QPointer<LobbyController> lobbyView_;
+    QMetaObject::Connection enterWhenReady_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.

@@ -1,23 +1,39 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <QObject>
+
+class QJsonObject;
 
 namespace Halvoren {
 
-// A presenter application's room, as its companion record gives it.
+// A companion presenter application's media-server room, as its shared record gives it.
 struct PresenterRoomInfo {
-    int schema = 0;
-    std::string signalingUrl;
-    std::string token;
+    int schema = 0; // carried along, not checked
+    std::string janusWsUrl;
+    std::string janusToken;
     std::string roomId;
-    std::string roomPin;
+    std::string roomPIN; // may be empty
+
+    // Empty unless the WebSocket address, the token and the room are all given.
+    static std::optional<PresenterRoomInfo> FromJson(const QJsonObject& object);
 };
 
-// Where a companion presenter application leaves the room it asks to be streamed into.
-class PresenterRoomMonitor {
+// The room record a companion presenter application leaves in storage shared with it: the shared user
+// defaults first, the shared keychain group otherwise. GUI thread; every call reads or erases afresh.
+class PresenterRoomMonitor : public QObject {
+    Q_OBJECT
 public:
-    // No companion application shares a record with this build, so there is none to remove.
-    static void ClearRoomInfo() {}
+    // The names the companion application writes under.
+    static constexpr const char* kStorageKey = "studio.halvoren.HalvorenStudio.presenter";
+    static constexpr const char* kAppGroupName = "group.studio.halvoren";
+    static constexpr const char* kKeychainAccessGroupName = "H4LV0R3N.studio.halvoren.shared";
+
+    static std::optional<PresenterRoomInfo> ReadRoomInfo();
+    // Erases the record from both stores; an absent record is no error.
+    static void ClearRoomInfo();
 };
 
 } // namespace Halvoren

@@ -1134,7 +1134,7 @@ void StreamRoom::OnStreamIsPublisherChanged(const std::string&) {}
 bool StreamRoom::RemoveStreamForRoom(const std::string& streamId)
 {
     // A control can be reached from QML whatever the user may do: the right is checked here.
-    if (!roomAccess_->UserCanKick()) {
+    if (!roomAccess_->UserCanKickFromRoom()) {
         LOG(Logger::Warning, kCategory, "Not removing %s from the room: no right to remove participants",
             streamId.c_str());
         return false;

@@ -21,6 +21,7 @@ WatermarkOverlayController::~WatermarkOverlayController() = default;
 void WatermarkOverlayController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
 {
     disconnect(roomConnection_);
+    disconnect(forensicConnection_);
     room_ = room;
     if (!room) {
         return;
@@ -59,8 +60,11 @@ void WatermarkOverlayController::UpdatedRoomAccess()
     if (visible_) {
         visible_->SetWatermarkEnabled(access->IsRoomWatermarkEnabled());
     }
+    disconnect(forensicConnection_);
     if (forensic_) {
         forensic_->SetWatermarkEnabled(access->IsRoomForensicWatermarkEnabled());
+        forensicConnection_ = connect(access.get(), &RoomAccess::RoomForensicWatermarkChanged, forensic_.data(),
+                                      &ForensicWatermarkController::SetWatermarkEnabled);
     }
 }
 

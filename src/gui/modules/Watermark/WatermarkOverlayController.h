@@ -45,6 +45,8 @@ Q_SIGNALS:
 private:
     std::weak_ptr<StreamRoom> room_;
     QMetaObject::Connection roomConnection_;
+    // The current access object's own forensic flag signal, moved to each new object.
+    QMetaObject::Connection forensicConnection_;
     std::shared_ptr<StreamItem> item_;
     std::vector<QMetaObject::Connection> itemConnections_;
     QPointer<WatermarkController> visible_;

@@ -20,7 +20,7 @@
 #include "modules/LoginView/LoginViewController.h"
 #include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
-#include "modules/RoomAccess/RoomAccessViewController.h"
+#include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "platform/Platform.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
@@ -311,7 +311,6 @@ void MainWindow::LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, b
                         if (!hash.empty())
                             LoadLobbyView(hash, mode, enterDirectly);
                     });
-            roomAccessView->SetMode(static_cast<int>(mode), enterDirectly);
             roomAccessView->AccessRoom(target);
         }
         Q_EMIT ScreenLoaded(MainWindowScreen::RoomAccess);
@@ -360,7 +359,7 @@ void MainWindow::LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info)
             InvalidateCurrentView();
         SetCurrentScreen(MainWindowScreen::Lobby);
         const std::shared_ptr<LiveRoom> room = InitLiveRoomIfNeeded();
-        const Halvoren::GenericJanusVideoRoomParameters parameters{info.signalingUrl, info.token, info.roomId, info.roomPin};
+        const Halvoren::GenericJanusVideoRoomParameters parameters{info.janusWsUrl, info.janusToken, info.roomId, info.roomPIN};
         const QFuture<void> start = room->StartPresenter(parameters);
         room->CreateLobbyView(weak_from_this(), true, std::nullopt);
         room->FollowStart(start);

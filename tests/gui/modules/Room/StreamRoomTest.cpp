@@ -142,14 +142,14 @@ TEST_F(StreamRoomTest, AccessAnswersTable)
     const auto full = *Entity::Create(FullAccess({"room:kick"}));
     room->HandleRoomAccessResponse(full);
     EXPECT_EQ(access.count() + id.count() + count.count(), 0) << "the same answer again changes nothing";
-    EXPECT_TRUE(room->GetRoomAccess()->UserCanKick());
+    EXPECT_TRUE(room->GetRoomAccess()->UserCanKickFromRoom());
 
     Entity minimal;
     minimal.accessKind = Entity::AccessKind::Minimal;
     minimal.minimalRoom = Entity::MinimalRoom{"room-1", "other-hash", std::nullopt, true, {}};
     room->HandleRoomAccessResponse(minimal);
     EXPECT_EQ(access.count(), 1);
-    EXPECT_FALSE(room->GetRoomAccess()->UserCanKick());
+    EXPECT_FALSE(room->GetRoomAccess()->UserCanKickFromRoom());
     EXPECT_EQ(room->GetLobbyParticipantCount(), 0);
     EXPECT_EQ(room->GetRoomOwner(), "Owner") << "a minimal answer keeps the owner";
     EXPECT_EQ(room->GetRoomLink(), "https://127.0.0.1/rooms/other-hash");

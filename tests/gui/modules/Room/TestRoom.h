@@ -138,6 +138,8 @@ inline std::shared_ptr<RoomAccess> MakeAccess(std::set<Backend::RoomAccessEntity
 {
     Backend::RoomAccessEntity::FullRoom room;
     room.roomFeatures = std::move(features);
+    // A user who may not publish is a viewer only in a room in view-only mode.
+    room.roomState.isViewOnlyMode = !canPublish;
     Backend::RoomAccessEntity::FullUser user;
     user.permissions = std::move(rights);
     user.canPublish = canPublish;

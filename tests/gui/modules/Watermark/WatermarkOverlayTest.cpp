@@ -281,3 +281,31 @@ TEST_F(WatermarkOverlayTest, AContentTileWithItsVisibleWatermark)
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + u"/ContentTileWatermark.png"_qs));
 }
+
+// The forensic flag follows the current access object's own signal as well as its replacement; a
+// replaced object's signal no longer reaches it.
+TEST_F(WatermarkOverlayTest, TheForensicFlagFollowsTheCurrentAccessObjectsSignal)
+{
+    const auto first = Access({Feature::AllowForensicWatermarking});
+    room->SetRoomAccess(first);
+    auto overlay = Overlay();
+    ASSERT_TRUE(overlay);
+    overlay->SetStreamRoom(room);
+    auto* forensic = overlay->findChild<ForensicWatermarkController*>("forensicWatermarkController");
+    ASSERT_TRUE(forensic);
+    const auto watermark = room->GetForensicWatermark();
+    ASSERT_TRUE(watermark);
+    EXPECT_TRUE(watermark->IsEnabled());
+    Q_EMIT first->RoomForensicWatermarkChanged(false);
+    EXPECT_FALSE(watermark->IsEnabled());
+    Q_EMIT first->RoomForensicWatermarkChanged(true);
+    EXPECT_TRUE(watermark->IsEnabled());
+
+    const auto second = Access({});
+    room->SetRoomAccess(second);
+    EXPECT_FALSE(watermark->IsEnabled());
+    Q_EMIT first->RoomForensicWatermarkChanged(true);
+    EXPECT_FALSE(watermark->IsEnabled()) << "the replaced object no longer counts";
+    Q_EMIT second->RoomForensicWatermarkChanged(true);
+    EXPECT_TRUE(watermark->IsEnabled());
+}

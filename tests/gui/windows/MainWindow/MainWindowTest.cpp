@@ -20,10 +20,10 @@
 #include "modules/Dashboard/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/LiveRoom/LobbyViewController.h"
+#include "modules/LobbyView/LobbyController.h"
 #include "modules/Notifications/ModalDialogController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
-#include "modules/RoomAccess/RoomAccessViewController.h"
+#include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
@@ -168,9 +168,10 @@ TEST_P(MainWindowStart, LeadsToTheScreenItsStateCallsFor)
     EXPECT_EQ(window->GetCurrentScreen(), c.expected) << c.name;
     if (c.expected == MainWindowScreen::RoomAccess) {
         ASSERT_NE(RoomView(), nullptr);
-        EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
-        EXPECT_EQ(RoomView()->GetRoomMode(), c.roomMode);
-        EXPECT_EQ(RoomView()->GetEnterDirectly(), c.roomMode == 1);
+        // The screen asks for the linked or the last stream-only room.
+        EXPECT_TRUE(WaitFor([&] {
+            return !fake->RequestsTo(QString::fromStdString("/admin-api/api/rooms/byHash/" + kRoom + "/access")).empty();
+        })) << c.name;
     }
     if (c.streamOnlyRoom)
         Configuration::RemoveStringFromArrayProperty("Rooms.StreamOnlyMode", "r-5");
@@ -287,7 +288,8 @@ TEST_F(MainWindowTest, CancellingRoomAccessStartsOverWithoutTheLink)
     NewWindow();
     window->Start(LinkUserActivity::Create("https://127.0.0.1/rooms/" + kRoom));
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
-    RoomView()->cancel();
+    // Giving up on the screen (its error screen's OK, a child screen's cancel) is this signal.
+    Q_EMIT RoomView()->OnCancelled();
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
 }
 
@@ -330,7 +332,9 @@ TEST_F(MainWindowTest, ALinkBeforeAnyScreenWaitsForTheStart)
     EXPECT_FALSE(window->HandleLink(link));
     window->Start(link);
     ASSERT_TRUE(WaitFor([&] { return RoomView() != nullptr; }));
-    EXPECT_EQ(RoomView()->GetRoomReference().toStdString(), kRoom);
+    EXPECT_TRUE(WaitFor([&] {
+        return !fake->RequestsTo(QString::fromStdString("/admin-api/api/rooms/byHash/" + kRoom + "/access")).empty();
+    }));
 }
 
 TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKeeps)
@@ -346,11 +350,11 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     ASSERT_TRUE(room);
     ASSERT_TRUE(WaitFor([&] { return room->IsInitialized(); }));
     EXPECT_EQ(room->GetRoomHash(), hash);
-    LobbyViewController* lobby = Find<LobbyViewController>();
+    LobbyController* lobby = Find<LobbyController>();
     ASSERT_NE(lobby, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return lobby->IsReady(); }));
+    EXPECT_TRUE(WaitFor([&] { return lobby->IsInitialized(); }));
     EXPECT_EQ(lobby->GetRoomName(), QStringLiteral("Grade"));
-    EXPECT_TRUE(lobby->GetErrorText().isEmpty());
+    EXPECT_TRUE(lobby->GetStartError().isEmpty());
     // The live room screen is made while the lobby shows, and stays out of the scene until it is entered.
     EXPECT_TRUE(WaitFor([&] { return room->IsLiveRoomViewMadeAhead(); }));
     EXPECT_EQ(Find<LiveRoomViewController>(), nullptr);
@@ -370,7 +374,7 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->GetLiveRoom(), room.get());
     EXPECT_FALSE(room->IsLiveRoomViewMadeAhead());
-    EXPECT_TRUE(WaitFor([&] { return Find<LobbyViewController>() == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return Find<LobbyController>() == nullptr; }));
     window->LoadLiveRoomView();
     EXPECT_EQ(loaded.size(), loads + 1);
     // Leaving through the dashboard ends the session: the window was its only lasting owner.
@@ -428,14 +432,22 @@ TEST_F(MainWindowTest, ALobbyWhoseStartFailsShowsTheErrorInsteadOfWaiting)
         if (!c.signedIn)
             Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
         window->LoadLobbyView("hash-gone", RoomMode::Conference, true);
-        LobbyViewController* lobby = Find<LobbyViewController>();
+        LobbyController* lobby = Find<LobbyController>();
         ASSERT_NE(lobby, nullptr) << c.name;
-        EXPECT_TRUE(WaitFor([&] { return !lobby->GetErrorText().isEmpty(); })) << c.name;
-        EXPECT_FALSE(lobby->IsReady()) << c.name;
-        EXPECT_FALSE(lobby->IsEntering()) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return !lobby->GetStartError().isEmpty(); })) << c.name;
+        EXPECT_FALSE(lobby->IsInitialized()) << c.name;
+        // The enter-at-once wait shows the loading screen with the error and its way back.
+        EXPECT_EQ(lobby->GetViewState(), LobbyController::ViewState::LoadingRoom) << c.name;
+        auto* shown = lobby->findChild<QQuickItem*>(QStringLiteral("loadingStartError"));
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return shown->isVisible(); })) << c.name;
+        EXPECT_EQ(shown->property("text").toString(), lobby->GetStartError()) << c.name;
+        auto* back = lobby->findChild<QQuickItem*>(QStringLiteral("loadingBackButton"));
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_TRUE(back->isVisible()) << c.name;
         // The way back still works.
         Backend::AccountService::Instance()->UpdateAccountInfo(Account());
-        lobby->leave();
+        lobby->backToDashboard();
         EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard) << c.name;
     }
 }

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import gui
+import "../LandingView"
+
+// Why the room cannot be entered, and "OK" to give up.
+RoomAccessErrorViewController {
+    id: controller
+    objectName: "roomAccessErrorView"
+    anchors.fill: parent
+
+    LandingView {
+        headerContent: HVLabel {
+            objectName: "errorTitle"
+            text: controller.title
+            color: Colors.text_1
+            font: Fonts.display_regular_3
+            horizontalAlignment: Text.AlignLeft
+        }
+        bodyContent: ColumnLayout {
+            spacing: 32
+
+            HVLabel {
+                objectName: "errorMessage"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: controller.message
+                font: Fonts.heading_regular_6
+                color: Colors.text_6
+                horizontalAlignment: Text.AlignLeft
+            }
+            RowLayout {
+                spacing: 32
+                HVActionButton {
+                    objectName: "okButton"
+                    actionText: "OK"
+                    font: Fonts.small_medium
+                    onClicked: controller.cancel()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,354 @@
+#include "LobbyController.h"
+
+#include "DesktopServices.h"
+#include "backend/Exception.h"
+#include "backend/ModerationService.h"
+#include "log/Logger.h"
+#include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "modules/Room/RoomAccess.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace {
+
+const char* const kCategory = "LobbyController";
+
+// The first item of the type with the name anywhere below the object.
+template <typename Item>
+Item* FindBelow(QObject* root, const char* name)
+{
+    return root ? root->findChild<Item*>(QString::fromLatin1(name), Qt::FindChildrenRecursively) : nullptr;
+}
+
+} // namespace
+
+LobbyController::LobbyController(QQuickItem* parent) : QQuickItem(parent) {}
+
+LobbyController::~LobbyController()
+{
+    if (const auto room = liveRoom.lock()) {
+        room->disconnect(this);
+        DisconnectModeration(room);
+    }
+}
+
+LobbyController* LobbyController::Create(const std::weak_ptr<MainWindow>& window)
+{
+    const auto main = window.lock();
+    const auto room = main ? main->GetLiveRoom().lock() : nullptr;
+    if (!room)
+        return nullptr;
+    return MainWindow::CreateInScene<LobbyController>(window, QStringLiteral("components/LobbyView/LobbyView.qml"),
+                                                      nullptr, [&](LobbyController* lobby) {
+                                                          lobby->mainWindow = window;
+                                                          lobby->liveRoom = room;
+                                                      });
+}
+
+void LobbyController::Init()
+{
+    const auto main = mainWindow.lock();
+    const auto room = main ? main->GetLiveRoom().lock() : nullptr;
+    if (!room)
+        return;
+    room->disconnect(this);
+    StreamRoom* model = room.get();
+    connect(model, &StreamRoom::InitCompleted, this, &LobbyController::OnRoomReadyChanged);
+    connect(model, &StreamRoom::RoomNameChanged, this, &LobbyController::RoomNameChanged);
+    connect(model, &StreamRoom::RoomLinkChanged, this, &LobbyController::RoomLinkChanged);
+    connect(model, &StreamRoom::IsRoomLockedChanged, this, &LobbyController::OnIsRoomLockedChange);
+    connect(model, &StreamRoom::LobbyParticipantCountChanged, this, &LobbyController::LobbyParticipantCountChanged);
+    connect(model, &StreamRoom::RoomAccessChanged, this, &LobbyController::RoomAccessChanged);
+    connect(model, &StreamRoom::RoomModeChanged, this, &LobbyController::OnRoomModeChanged);
+    // A start that fails after the lobby is made is shown here.
+    connect(model, &StreamRoom::InitFailed, this, &LobbyController::ShowStartError);
+
+    QObject* scene = parent();
+    if (auto* preview = FindBelow<VideoFrameController>(scene, "capturerController")) {
+        preview->SetScaleMode(kFrameScaleModeFit);
+        preview->SetVulkanWindow(main.get(), true);
+        if (const auto settings = room->GetMainDeviceSettingsController())
+            settings->SetVideoFrameController(preview);
+    }
+    if (auto* bar = FindBelow<LobbyTopBarController>(scene, "topBarController")) {
+        topBar = bar;
+        bar->SetMainWindow(mainWindow);
+        bar->SetLiveRoom(room);
+    }
+    OnRoomModeChanged();
+    OnRoomReadyChanged();
+    Q_EMIT IsInitializedChanged();
+}
+
+void LobbyController::FollowStart(const QFuture<void>& start)
+{
+    QFuture<void>(start)
+        .onFailed(this, [this](const Halvoren::HTTP::Exception& error) {
+            ShowStartError(QString::fromStdString(error.GetDescription()));
+        })
+        .onFailed(this, [this] { ShowStartError({}); });
+}
+
+void LobbyController::ShowStartError(const QString& description)
+{
+    if (!startError.isEmpty())
+        return;
+    LOG(Halvoren::Logger::Warning, kCategory, "The room could not be started: %s", description.toUtf8().constData());
+    startError = description.isEmpty() ? QStringLiteral("The room could not be started") : description;
+    Q_EMIT StartErrorChanged();
+}
+
+MainDeviceSettingsController* LobbyController::GetMainDeviceSettingsController() const
+{
+    const auto room = liveRoom.lock();
+    return room ? room->GetMainDeviceSettingsController().get() : nullptr;
+}
+
+QString LobbyController::GetRoomName() const
+{
+    const auto room = liveRoom.lock();
+    return room ? QString::fromStdString(room->GetRoomName()) : QString();
+}
+
+QString LobbyController::GetRoomLink() const
+{
+    const auto room = liveRoom.lock();
+    return room ? QString::fromStdString(room->GetRoomLink()) : QString();
+}
+
+RoomAccess* LobbyController::GetRoomAccess() const
+{
+    const auto room = liveRoom.lock();
+    return room ? room->GetRoomAccess().get() : nullptr;
+}
+
+bool LobbyController::IsRoomLocked() const
+{
+    const auto room = liveRoom.lock();
+    return room ? room->IsRoomLocked() : true;
+}
+
+int LobbyController::GetParticipantsNumber() const
+{
+    const auto room = liveRoom.lock();
+    return room ? room->GetLobbyParticipantCount() : 0;
+}
+
+int LobbyController::GetRoomModeValue() const
+{
+    const auto room = liveRoom.lock();
+    return static_cast<int>(room ? room->GetRoomMode() : RoomMode::Conference);
+}
+
+// The room tells of a change through its own signal, which reaches OnRoomModeChanged.
+void LobbyController::SetRoomModeValue(int mode)
+{
+    if (mode < static_cast<int>(RoomMode::Conference) || mode > static_cast<int>(RoomMode::Recording))
+        return;
+    if (const auto room = liveRoom.lock())
+        room->SetRoomMode(static_cast<RoomMode>(mode));
+}
+
+void LobbyController::SetViewState(ViewState state)
+{
+    if (state == viewState)
+        return;
+    viewState = state;
+    Q_EMIT ViewStateChanged();
+}
+
+void LobbyController::SetWaitingForAccess(bool waiting)
+{
+    waitingForAccess = waiting;
+    Q_EMIT IsWaitingForAccessChanged();
+}
+
+void LobbyController::OnRoomReadyChanged()
+{
+    const auto room = liveRoom.lock();
+    if (!room || !room->IsInitialized() || initialized)
+        return;
+    if (const auto moderation = room->GetModerationService()) {
+        using Halvoren::Backend::ModerationService;
+        connect(moderation.get(), &ModerationService::RoomStateUpdated, this, &LobbyController::OnRoomUpdated);
+        connect(moderation.get(), &ModerationService::RoomParticipantsUpdated, this, &LobbyController::OnRoomUpdated);
+        connect(moderation.get(), &ModerationService::RoomPermissionsUpdated, this, &LobbyController::OnRoomUpdated);
+    } else {
+        LOG(Halvoren::Logger::Warning, kCategory, "Moderation service not initialized");
+    }
+    initialized = true;
+    LOG(Halvoren::Logger::Info, kCategory, "The lobby's room is ready");
+    Q_EMIT IsInitializedChanged();
+}
+
+void LobbyController::OnRoomUpdated()
+{
+    if (viewState != ViewState::Lobby)
+        return;
+    if (const auto room = liveRoom.lock())
+        room->UpdateRoomInformation();
+}
+
+void LobbyController::OnRoomModeChanged()
+{
+    if (const auto room = liveRoom.lock()) {
+        if (const auto settings = room->GetMainDeviceSettingsController())
+            settings->UpdateCaptureState(room->GetRoomMode());
+    }
+    Q_EMIT RoomModeChanged();
+}
+
+void LobbyController::requestEnterRoom()
+{
+    const auto room = liveRoom.lock();
+    if (!room)
+        return;
+    const auto access = room->GetRoomAccess();
+    if (!room->IsRoomLocked() || (access && access->UserCanJoinRoom())) {
+        EnterRoom();
+        return;
+    }
+    const auto moderation = room->GetModerationService();
+    if (!moderation) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Moderation service not initialized");
+        return;
+    }
+    SetWaitingForAccess(true);
+    using Halvoren::Backend::ModerationService;
+    connect(moderation.get(), &ModerationService::DnDParticipantApproved, this, &LobbyController::OnParticipantApproved);
+    connect(moderation.get(), &ModerationService::DnDParticipantDenied, this, &LobbyController::OnParticipantDenied);
+    moderation->DnDRequestAccess();
+}
+
+void LobbyController::EnterRoom()
+{
+    const auto room = liveRoom.lock();
+    if (!room)
+        return;
+    SetViewState(ViewState::LoadingRoom);
+    LOG(Halvoren::Logger::Info, kCategory, "Entering the room");
+    // Stored before the connection, whose first join starts the user's camera and microphone from it.
+    if (const auto settings = room->GetMainDeviceSettingsController())
+        settings->activateSettingsAndTerminate();
+    room->ConnectToRoom();
+}
+
+void LobbyController::DisconnectModeration(const std::shared_ptr<LiveRoom>& room)
+{
+    if (const auto moderation = room->GetModerationService())
+        moderation->disconnect(this);
+}
+
+void LobbyController::OnParticipantApproved(const std::string& profileId)
+{
+    if (!waitingForAccess)
+        return;
+    const auto room = liveRoom.lock();
+    if (!room) {
+        SetWaitingForAccess(false);
+        return;
+    }
+    // An answer about another participant leaves this request waiting.
+    if (profileId != room->GetUserID())
+        return;
+    DisconnectModeration(room);
+    room->UpdateRoomInformation();
+    EnterRoom();
+    SetWaitingForAccess(false);
+}
+
+void LobbyController::OnParticipantDenied(const std::string& profileId)
+{
+    if (!waitingForAccess)
+        return;
+    const auto room = liveRoom.lock();
+    if (!room) {
+        SetWaitingForAccess(false);
+        return;
+    }
+    if (profileId != room->GetUserID())
+        return;
+    DisconnectModeration(room);
+    SetViewState(ViewState::AccessDenied);
+    SetWaitingForAccess(false);
+}
+
+// A room unlocked while a request waits lets the user in as an approval would.
+void LobbyController::OnIsRoomLockedChange()
+{
+    Q_EMIT IsRoomLockedChanged();
+    const auto room = liveRoom.lock();
+    if (room && !room->IsRoomLocked())
+        OnParticipantApproved(room->GetUserID());
+}
+
+void LobbyController::backToDashboard()
+{
+    initialized = false;
+    if (auto* settings = GetMainDeviceSettingsController())
+        settings->terminate();
+    if (const auto main = mainWindow.lock())
+        main->LoadDashboard();
+}
+
+LobbyTopBarController::~LobbyTopBarController()
+{
+    if (const auto room = liveRoom.lock())
+        room->disconnect(this);
+}
+
+void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
+{
+    const auto locked = room.lock();
+    if (!locked)
+        return;
+    StreamRoom* model = locked.get();
+    connect(model, &StreamRoom::RoomNameChanged, this, &LobbyTopBarController::RoomNameChanged);
+    connect(model, &StreamRoom::UserEmailChanged, this, &LobbyTopBarController::UserEmailChanged);
+    connect(model, &StreamRoom::UserDisplayNameChanged, this, &LobbyTopBarController::UserDisplayNameChanged);
+    connect(model, &StreamRoom::UserIdChanged, this, &LobbyTopBarController::UserIdChanged);
+    connect(model, &StreamRoom::UserAuthTypeChanged, this, &LobbyTopBarController::UserAuthTypeChanged);
+    liveRoom = std::move(room);
+    Q_EMIT RoomIdChanged();
+    Q_EMIT RoomNameChanged();
+    Q_EMIT UserEmailChanged();
+    Q_EMIT UserDisplayNameChanged();
+    Q_EMIT UserIdChanged();
+    Q_EMIT UserAuthTypeChanged();
+}
+
+namespace {
+
+template <typename Getter>
+QString RoomText(const std::weak_ptr<LiveRoom>& liveRoom, Getter getter)
+{
+    const auto room = liveRoom.lock();
+    return room ? QString::fromStdString(((*room).*getter)()) : QString();
+}
+
+} // namespace
+
+QString LobbyTopBarController::GetUserDisplayName() const { return RoomText(liveRoom, &StreamRoom::GetUserDisplayName); }
+QString LobbyTopBarController::GetUserEmail() const { return RoomText(liveRoom, &StreamRoom::GetUserEmail); }
+QString LobbyTopBarController::GetUserId() const { return RoomText(liveRoom, &StreamRoom::GetUserID); }
+QString LobbyTopBarController::GetUserAuthType() const { return RoomText(liveRoom, &StreamRoom::GetUserAuthType); }
+QString LobbyTopBarController::GetRoomName() const { return RoomText(liveRoom, &StreamRoom::GetRoomName); }
+QString LobbyTopBarController::GetRoomId() const { return RoomText(liveRoom, &StreamRoom::GetRoomID); }
+
+void LobbyTopBarController::backToDashboard()
+{
+    if (const auto main = mainWindow.lock())
+        main->LoadDashboard();
+}
+
+void LobbyTopBarController::showLiveChatModal()
+{
+    if (const auto room = liveRoom.lock())
+        room->ShowSupportModal();
+}
+
+void LobbyTopBarController::showHelpCenterModal()
+{
+    DesktopServices::OpenSupportURL();
+}
