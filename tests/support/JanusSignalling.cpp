@@ -23,6 +23,11 @@ uint64_t JanusSignalling::CreateSession()
 {
     const auto created = Request({{"janus", "create"}});
     session_ = created.is_object() && created.contains("data") ? created["data"].value("id", uint64_t(0)) : 0;
+    if (session_) {
+        QObject::disconnect(&keepAlive_, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(&keepAlive_, &QTimer::timeout, [this] { Send({{"janus", "keepalive"}}); });
+        keepAlive_.start(20000);
+    }
     return session_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QTimer>
 #include <QWebSocket>
 
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
 
 private:
     QWebSocket socket_;
+    // Janus ends a session it has heard nothing of for 60 s: a test's longer waits (the sanitizer
+    // build stretches them) would lose it.
+    QTimer keepAlive_;
     std::deque<json> incoming_;
     uint64_t session_ = 0;
     int nextTransaction_ = 0;
