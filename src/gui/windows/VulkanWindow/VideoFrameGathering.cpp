@@ -51,17 +51,28 @@ std::optional<VideoFrameGathering::Clock::time_point> VideoFrameGathering::Due(C
     }
     if (allWaiting)
         return now;
+    // A window whose last frame took half a period to draw is not held: pictures come together while it
+    // draws anyway, and holding it too would fall behind the views.
+    if (lastDrawing_ > shortest / 2)
+        return now;
     return *firstWaiting_ + shortest / 2;
 }
 
 void VideoFrameGathering::FrameStarted(Clock::time_point now)
 {
     firstWaiting_.reset();
+    lastFrameStart_ = now;
     for (auto it = views_.begin(); it != views_.end();) {
         it->second.waiting = false;
         // Long quiet: forgotten (its period is stale, and the view may be gone).
         it = now - it->second.last > 4 * kLongestPeriod ? views_.erase(it) : std::next(it);
     }
+}
+
+void VideoFrameGathering::FramePresented(Clock::time_point now)
+{
+    if (lastFrameStart_)
+        lastDrawing_ = now - *lastFrameStart_;
 }
 
 } // namespace Halvoren::Render

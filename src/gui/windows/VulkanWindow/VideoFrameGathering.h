@@ -21,10 +21,13 @@ public:
     // A view handed over a new picture.
     void Arrived(const void* view, Clock::time_point now);
     // When a frame for the pictures waiting is due: at once (`now`) when every view still sending has one
-    // waiting, else half a period after the first waiting picture came; nothing when none waits.
+    // waiting or the last frame took over half a period to draw, else half a period after the first
+    // waiting picture came; nothing when none waits.
     std::optional<Clock::time_point> Due(Clock::time_point now) const;
     // A frame started: it shows every waiting picture.
     void FrameStarted(Clock::time_point now);
+    // The frame started last was presented.
+    void FramePresented(Clock::time_point now);
 
     // Gaps longer than this are pauses, not periods; nor is a view quiet that long still sending.
     static constexpr Clock::duration kLongestPeriod = std::chrono::milliseconds(250);
@@ -39,6 +42,8 @@ private:
 
     std::unordered_map<const void*, View> views_;
     std::optional<Clock::time_point> firstWaiting_;
+    std::optional<Clock::time_point> lastFrameStart_;
+    Clock::duration lastDrawing_{};
 };
 
 } // namespace Halvoren::Render

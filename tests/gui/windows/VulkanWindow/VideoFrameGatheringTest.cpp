@@ -52,7 +52,7 @@ TEST(VideoFrameGathering, AFrameWaitsHalfAPeriodForTheOtherViewsPictureOnly)
         std::chrono::milliseconds asked;
         std::chrono::milliseconds due;
     } cases[] = {
-        {"B still to come: held half a period", 99ms, std::nullopt, 100ms, 99ms + 16ms},
+        {"B still to come: held half a period", 95ms, std::nullopt, 96ms, 95ms + 16ms},
         {"B came too: at once", 99ms, 115ms, 115ms, 115ms},
         {"B quiet for two periods: paused, not waited for", 160ms, std::nullopt, 160ms, 160ms},
     };
@@ -70,8 +70,9 @@ TEST(VideoFrameGathering, AFrameWaitsHalfAPeriodForTheOtherViewsPictureOnly)
     }
 }
 
-// A view whose rate is not known yet (its first picture, or the first after a long pause) holds no frame.
-TEST(VideoFrameGathering, ViewsWithoutAKnownRateHoldNoFrame)
+// A view whose rate is not known yet (its first picture, or the first after a long pause) holds no frame,
+// nor is a window held that draws slower than half a period.
+TEST(VideoFrameGathering, ViewsWithoutAKnownRateAndSlowWindowsHoldNoFrame)
 {
     VideoFrameGathering gathering;
     gathering.Arrived(kA, GatheringAt(0ms));
@@ -81,6 +82,13 @@ TEST(VideoFrameGathering, ViewsWithoutAKnownRateHoldNoFrame)
     gathering.Arrived(kA, GatheringAt(66ms));
     EXPECT_EQ(gathering.Due(GatheringAt(66ms)), GatheringAt(66ms));
     gathering.FrameStarted(GatheringAt(66ms));
+
+    // A window that took 20 ms to draw its last frame (over half a period) is not held.
+    gathering.Arrived(kB, GatheringAt(70ms));
+    gathering.FrameStarted(GatheringAt(70ms));
+    gathering.FramePresented(GatheringAt(90ms));
+    gathering.Arrived(kA, GatheringAt(99ms));
+    EXPECT_EQ(gathering.Due(GatheringAt(99ms)), GatheringAt(99ms));
 
     // Both paused for a second: A's first picture back is drawn at once.
     gathering.Arrived(kA, GatheringAt(1100ms));
