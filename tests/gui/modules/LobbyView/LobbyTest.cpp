@@ -23,6 +23,7 @@
 #include "config/Configuration.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LobbyView/LobbyController.h"
+#include "modules/Renderer/VideoFrameController.h"
 #include "support/FakeModeration.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
@@ -78,6 +79,8 @@ protected:
                                                       {"email", "noor@example.test"}});
         });
         fake->SetFallback([](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(QJsonArray()); });
+        // The lavfi camera stands in for a real one: the lobby previews it.
+        Configuration::SetPropertyBool("DevelopmentSyntheticCamera", true);
         Configuration::SetPropertyString("HostServer", "127.0.0.1");
         Configuration::SetPropertyString("HostPort", fake->PortText());
         auto api = Backend::BackendAPIService::Instance();
@@ -235,7 +238,19 @@ TEST_F(LobbyTest, WhoMayJoinEntersWithoutAsking)
         ASSERT_NE(lobby, nullptr);
         EXPECT_EQ(EnterButtonText(*lobby).toStdString(), "Enter room");
         if (!locked) {
-            Save(*window, QStringLiteral("lobby-conference"));
+            // The chosen camera moves in the preview, read back from the X server.
+            auto* preview = lobby->findChild<VideoFrameController*>(QStringLiteral("capturerController"));
+            ASSERT_NE(preview, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return preview->IsFrameAvailable(); }));
+            const QRect area = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height())).toRect();
+            const QImage first = Save(*window, QStringLiteral("lobby-conference")).copy(area);
+            const QImage second = Save(*window, QStringLiteral("lobby-conference")).copy(area);
+            EXPECT_NE(first, second) << "the preview stands still";
+            int coloured = 0;
+            for (int y = 0; y < second.height(); y += 4)
+                for (int x = 0; x < second.width(); x += 4)
+                    coloured += QColor(second.pixel(x, y)).saturation() > 80;
+            EXPECT_GT(coloured, 100) << "no camera picture in the preview";
         }
         const size_t before = AccessRequestFrames();
         HT::LogTail log;
