@@ -3,7 +3,6 @@
 // else changes nothing; the own approval, the room's unlocking or the own denial end the wait; a second
 // Init doubles no connection; the enter-at-once flag asks once, on the first InitCompleted. The screens
 // are written to the screenshot folder.
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -29,7 +28,7 @@
 #include "support/LogTail.h"
 #include "support/ServiceJson.h"
 #include "support/WaitFor.h"
-#include "support/gui/WindowImage.h"
+#include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
 
 using namespace Halvoren;
@@ -56,12 +55,7 @@ QJsonObject Access(bool locked, bool canJoin, bool viewerOnly = false)
 
 QImage Save(QWindow& window, const QString& name)
 {
-    WaitFor([] { return false; }, 600);
-    const QImage image = HT::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), window.size()));
-    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")))
-        << name.toStdString();
-    return image;
+    return HT::SaveWindowPicture(window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), name);
 }
 
 class LobbyTest : public testing::Test {
@@ -81,11 +75,7 @@ protected:
         fake->SetFallback([](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(QJsonArray()); });
         // The lavfi camera stands in for a real one: the lobby previews it.
         Configuration::SetPropertyBool("DevelopmentSyntheticCamera", true);
-        Configuration::SetPropertyString("HostServer", "127.0.0.1");
-        Configuration::SetPropertyString("HostPort", fake->PortText());
-        auto api = Backend::BackendAPIService::Instance();
-        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
-        api->ReloadConnectionConfig();
+        HT::PointTheClientAt(*fake);
         host = new HT::ShellTestHost(QUrl(QString::fromStdString(fake->BaseUrl())));
         NativeUICaller::Instance()->SetCallbacks(host->Table());
     }
@@ -99,15 +89,7 @@ protected:
     }
     void SetUp() override
     {
-        Backend::AccountInfoEntity account;
-        account.id = kUser;
-        account.displayName = "Noor";
-        account.email = "noor@example.test";
-        Backend::AccountService::Instance()->UpdateAccountInfo(account);
-        Backend::Auth0CredentialsEntity credentials;
-        credentials.accessToken = "token";
-        credentials.expiresIn = QDateTime::currentDateTimeUtc().addSecs(3600);
-        Backend::BackendAPIService::Instance()->GetAuthProvider()->SetAuthTokens(credentials, false);
+        HT::SignInForTest(kUser);
         access = Access(true, false);
         window = HalvorenApp::Instance()->CreateMainWindow(static_cast<QWindow*>(nullptr));
         window->resize(1200, 720);
