@@ -3,7 +3,6 @@
 // mended faults (an invite whose check fails in transport, a hash request overtaken by a newer one), the
 // two-factor code entry typed key by key on the real digit input and the two-factor set-up, and the guest
 // and sign-in paths of a room link and of a special invite. Screens are written to the screenshot folder.
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -33,7 +32,7 @@
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
-#include "support/gui/WindowImage.h"
+#include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
 
 using namespace Halvoren;
@@ -77,12 +76,7 @@ HT::FakeResponse TransportFailure()
 
 QImage Save(QWindow& window, const QString& name)
 {
-    // A few more frames after the content is in, so the picture on screen is complete.
-    WaitFor([] { return false; }, 400);
-    const QImage image = HT::ReadWindowImage(window.winId(), QRect(QPoint(0, 0), window.size()));
-    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-    return image;
+    return HT::SaveWindowPicture(window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), name);
 }
 
 class RoomAccessScreensTest : public testing::Test {
@@ -106,11 +100,7 @@ protected:
                                                       {"displayName", "Visitor"}, {"isUserGuest", true}});
         });
         fake->SetFallback([](const HT::ReceivedRequest&) { return HT::FakeResponse::Data(QJsonArray()); });
-        Configuration::SetPropertyString("HostServer", "127.0.0.1");
-        Configuration::SetPropertyString("HostPort", fake->PortText());
-        auto api = Backend::BackendAPIService::Instance();
-        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
-        api->ReloadConnectionConfig();
+        HT::PointTheClientAt(*fake);
         host = new HT::ShellTestHost(QUrl(QString::fromStdString(fake->BaseUrl())));
         NativeUICaller::Instance()->SetCallbacks(host->Table());
     }
@@ -148,27 +138,11 @@ protected:
         delete view.data();
         HalvorenApp::Instance()->DestroyMainWindow();
         window.reset();
-        Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
-        Backend::BackendAPIService::Instance()->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
+        SignOut();
     }
 
-    // A signed-in account that the service verifies two-factor codes for.
-    static void SignIn()
-    {
-        Backend::AccountInfoEntity account;
-        account.id = "u-1";
-        account.isUserAuthVerified = false;
-        Backend::AccountService::Instance()->UpdateAccountInfo(account);
-        Backend::Auth0CredentialsEntity credentials;
-        credentials.accessToken = "token";
-        credentials.expiresIn = QDateTime::currentDateTimeUtc().addSecs(3600);
-        Backend::BackendAPIService::Instance()->GetAuthProvider()->SetAuthTokens(credentials, false);
-    }
-    static void SignOut()
-    {
-        Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
-        Backend::BackendAPIService::Instance()->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
-    }
+    static void SignIn() { HT::SignInForTest("u-1"); }
+    static void SignOut() { HT::SignOutForTest(); }
 
     template <typename Child>
     Child* Shown() const
