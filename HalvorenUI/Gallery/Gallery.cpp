@@ -9,6 +9,7 @@
 #include "HalvorenUI/Assets/Images.h"
 #include "HalvorenUI/Controls/BadgeCounterView.h"
 #include "HalvorenUI/Controls/HoverButton.h"
+#include "HalvorenUI/Controls/LogoAnimation.h"
 #include "HalvorenUI/Controls/ProgressButton.h"
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
@@ -224,6 +225,8 @@ QWidget* controlsScene()
 
     auto* ring = placed(root, new RingProgressIndicatorView, QRect(24, 216, 120, 120));
     ring->setObjectName(QStringLiteral("ring"));
+    auto* logo = placed(root, new HalvorenLogoAnimationView, QRect(200, 222, 96, 106));
+    auto* logoIndicator = placed(root, new HalvorenLogoProgresssIndicator, QRect(360, 246, 54, 60));
 
     placed(root, new BadgeCounterView(BadgeCounterView::State::notifications(3)), QRect(560, 230, 18, 18));
     placed(root, new BadgeCounterView(BadgeCounterView::State::notifications(12)), QRect(590, 230, 28, 18));
@@ -232,9 +235,11 @@ QWidget* controlsScene()
     auto* host = placed(root, background(Colors::sectionBackground(), {712, 150}), QRect(24, 350, 712, 150));
     host->setObjectName(QStringLiteral("toastHost"));
     // Animations start once the scene is on screen and laid out.
-    QTimer::singleShot(0, root, [spinning, ring, host] {
+    QTimer::singleShot(0, root, [spinning, ring, logo, logoIndicator, host] {
         spinning->setAnimating(true);
         ring->startAnimating();
+        logo->startAnimating();
+        logoIndicator->startAnimating();
         showToast(host, ToastType::success(QStringLiteral("Link copied")), false);
         showToast(host, ToastType::error(QStringLiteral("Network connection lost")), true);
     });

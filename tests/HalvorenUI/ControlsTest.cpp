@@ -8,6 +8,7 @@
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Controls/BadgeCounterView.h"
 #include "HalvorenUI/Controls/HoverButton.h"
+#include "HalvorenUI/Controls/LogoAnimation.h"
 #include "HalvorenUI/Controls/ProgressButton.h"
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
@@ -383,6 +384,66 @@ TEST(BadgeCounterViewTest, States)
     pill.show();
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(Layer::of(&pill)->cornerRadius(), 7);
+}
+
+TEST(LogoAnimationTest, AStopDuringTheFillStillDrawsTheMarkAndPulsesOnceBeforeFading)
+{
+    HalvorenLogoAnimationView logo;
+    logo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(logo.animationView()->size(), QSize(95, 106));
+    int completions = 0;
+    logo.onCompletion = [&] { ++completions; };
+    QElapsedTimer clock;
+    clock.start();
+    logo.startAnimating();
+    logo.startAnimating();
+    double bracket = 0, bar = 0, largest = 1;
+    ASSERT_TRUE(WaitFor([&] { return logo.bracketEnd() > 0; }));
+    logo.stopAnimating();
+    ASSERT_TRUE(WaitFor([&] {
+        bracket = std::max(bracket, logo.bracketEnd());
+        bar = std::max(bar, logo.barEnd());
+        if (logo.markOpacity() == 1)
+            largest = std::max(largest, logo.markScale());
+        return completions > 0;
+    }));
+    EXPECT_EQ(bracket, 1);
+    EXPECT_EQ(bar, 1);
+    EXPECT_GT(largest, 1.05) << "one pulse";
+    EXPECT_LT(largest, 1.11);
+    // 0.1 s delay, 1 s fill, one 1.4 s pulse, 0.9 s to the clearing.
+    EXPECT_GE(clock.elapsed(), 3400);
+    EXPECT_EQ(logo.bracketEnd(), 0) << "cleared";
+    Settle(300);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(LogoAnimationTest, ReleasedWhilePulsingCallsNothing)
+{
+    int completions = 0;
+    auto* logo = new HalvorenLogoAnimationView;
+    logo->onCompletion = [&] { ++completions; };
+    logo->startAnimating();
+    ASSERT_TRUE(WaitFor([&] { return logo->markScale() > 1.01; }));
+    logo->stopAnimating();
+    delete logo;
+    Settle(2500);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST(LogoAnimationTest, TheProgressIndicatorRestartsAndVanishesOnStop)
+{
+    HalvorenLogoProgresssIndicator indicator;
+    EXPECT_EQ(indicator.logoOpacity(), 0);
+    indicator.startAnimating();
+    ASSERT_TRUE(WaitFor([&] { return indicator.logoOpacity() > 0.5; }));
+    indicator.startAnimating();
+    QApplication::processEvents();
+    EXPECT_LT(indicator.logoOpacity(), 0.5) << "from the beginning again";
+    indicator.stopAnimating();
+    Settle(100);
+    EXPECT_EQ(indicator.logoOpacity(), 0);
 }
 
 // Toasts with the timeout shortened, over a host window.
