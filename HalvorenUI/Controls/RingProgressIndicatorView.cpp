@@ -90,7 +90,7 @@ void RingProgressIndicatorView::stopAnimating()
         // Only one of the reversed presentations ends the indicator.
         if (first)
             completionBlock(present, [view = QPointer<RingProgressIndicatorView>(this)](QVariantAnimation*, bool finished) {
-                if (view && finished)
+                if (finished && view)
                     QMetaObject::invokeMethod(view, [view] {
                         if (view) {
                             view->removeAll();

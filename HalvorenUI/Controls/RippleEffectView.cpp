@@ -144,7 +144,8 @@ void RippleEffectView::returnToRest()
     auto* fade = animation(this, backgroundOpacity_, 0, kRippleMs, timingFunction_,
                            [this](double value) { backgroundOpacity_ = value; });
     completionBlock(fade, [view = QPointer<RippleEffectView>(this)](QVariantAnimation*, bool finished) {
-        if (!view || !finished)
+        // finished first: a view being destroyed ends its animations unfinished and must not be read.
+        if (!finished || !view)
             return;
         view->backgroundOpacity_ = 0;
         view->rippleScale_ = 1;
