@@ -4,9 +4,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "OpenSslTool.h"
 #include "Update/UpdateFeed.h"
 
 using namespace Halvoren::Shell;
+using Halvoren::Test::OpenSsl;
+using Halvoren::Test::ReadFile;
 
 namespace UpdateFeedTest {
 
@@ -109,19 +112,6 @@ TEST(UpdateFeedTest, AddressesEncodeTheVersionAsOneSegment)
 struct SignatureFixture : ::testing::Test {
     QTemporaryDir folder;
     QString Path(const QString& name) const { return folder.filePath(name); }
-    void OpenSsl(const QStringList& arguments)
-    {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), arguments);
-        ASSERT_TRUE(openssl.waitForFinished(30000));
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
     void SetUp() override
     {
         QFile package(Path("Halvoren-4.3.0.deb"));
@@ -139,8 +129,8 @@ struct SignatureFixture : ::testing::Test {
 
 TEST_F(SignatureFixture, OnlyTheSignersSignatureOfTheSamePackagePasses)
 {
-    const QByteArray signature = Read(Path("package.sig"));
-    const QByteArray signer = Read(Path("signer.pub")), other = Read(Path("other.pub"));
+    const QByteArray signature = ReadFile(Path("package.sig"));
+    const QByteArray signer = ReadFile(Path("signer.pub")), other = ReadFile(Path("other.pub"));
     QString error;
     EXPECT_TRUE(verifyPackageSignature(Path("Halvoren-4.3.0.deb"), signature, signer, &error)) << error.toStdString();
 

@@ -6,11 +6,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "OpenSslTool.h"
 #include "Update/UpdaterModel.h"
 #include "support/FakeService.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren::Shell;
+using Halvoren::Test::OpenSsl;
+using Halvoren::Test::ReadFile;
 using Halvoren::Test::FakeResponse;
 using Halvoren::Test::WaitFor;
 
@@ -44,19 +47,6 @@ struct FeedFixture : ::testing::Test {
     std::vector<QString> opened;
     int quits = 0;
 
-    static void OpenSsl(const QStringList& arguments)
-    {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), arguments);
-        ASSERT_TRUE(openssl.waitForFinished(30000));
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
-    }
     void SetUp() override
     {
         Halvoren::Test::TrustTestCertificateAuthority();
@@ -68,8 +58,8 @@ struct FeedFixture : ::testing::Test {
         OpenSsl({"pkey", "-in", folder.filePath("key.pem"), "-pubout", "-out", folder.filePath("public.pem")});
         OpenSsl({"dgst", "-sha256", "-sign", folder.filePath("key.pem"), "-out", folder.filePath("package.sig"),
                  folder.filePath("package")});
-        signature = Read(folder.filePath("package.sig"));
-        publicKey = Read(folder.filePath("public.pem"));
+        signature = ReadFile(folder.filePath("package.sig"));
+        publicKey = ReadFile(folder.filePath("public.pem"));
         Serve("/desktop/Halvoren-4.3.0.deb", {200, package, {{"Content-Length", QByteArray::number(package.size())}}});
         Serve("/desktop/Halvoren-4.3.0.deb.sig", {200, signature, {}});
         settings = std::make_unique<QSettings>(folder.filePath("settings.ini"), QSettings::IniFormat);
@@ -167,7 +157,7 @@ TEST_F(FeedFixture, AVerifiedPackageIsHandedOverWithProgress)
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(opened.front().endsWith("/Halvoren-4.3.0.deb"));
     EXPECT_FALSE(opened.front().startsWith("/tmp/Halvoren-")) << "a private folder, not a guessable name";
-    EXPECT_EQ(Read(opened.front()), package);
+    EXPECT_EQ(ReadFile(opened.front()), package);
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
