@@ -240,6 +240,9 @@ void NetworkReachabilityService::startRtnetlink()
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0) {
         const int error = errno;
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
         std::lock_guard lock(mutex_);
         publish(NetworkReachabilityError{NetworkReachabilityError::Kind::callback, error});
     }
