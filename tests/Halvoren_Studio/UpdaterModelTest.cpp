@@ -2,6 +2,7 @@
 // package downloaded, checked against its detached signature (made here with openssl) and handed over.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,4 +200,30 @@ TEST_F(FeedFixture, APackageThatDoesNotCheckIsNeverOpened)
     EXPECT_EQ(message(UpdaterModelError::installer), "Failed to download installer.");
 }
 
+// Stands in for xdg-open: what the desktop was asked to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+    Q_INVOKABLE void open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(FeedFixture, TheDesktopIsAskedToOpenTheVerifiedPackage)
+{
+    DesktopOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    model->openPackage = UpdaterModel(UpdateFeed{}, {}, {}, nullptr).openPackage;
+    Outcome<QString> outcome;
+    model->downloadInstaller("4.3.0", {}, outcome.Callback());
+    ASSERT_TRUE(outcome.Wait());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_NE(outcome.Value(), nullptr);
+    ASSERT_EQ(opener.urls.size(), 1u);
+    EXPECT_EQ(opener.urls.front(), QUrl::fromLocalFile(*outcome.Value()));
+    EXPECT_EQ(quits, 1);
+}
+
 } // namespace UpdaterModelTest
+
+#include "UpdaterModelTest.moc"
+
