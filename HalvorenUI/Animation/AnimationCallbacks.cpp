@@ -10,9 +10,11 @@ constexpr std::array<const char*, 10> kPaths{"strokeStart", "strokeEnd", "transf
                                              "transform.translation.y", "transform.scale", "opacity",
                                              "transform", "shadowRadius", "backgroundColor", "borderColor"};
 
-bool reachedEnd(const QVariantAnimation* animation)
+// Takes the total duration read at the start: an animation deleted while running reports its stop
+// from its destructor, where the duration can no longer be asked.
+bool reachedEnd(const QVariantAnimation* animation, int totalDuration)
 {
-    return animation->direction() == QAbstractAnimation::Forward ? animation->currentTime() >= animation->totalDuration()
+    return animation->direction() == QAbstractAnimation::Forward ? totalDuration >= 0 && animation->currentTime() >= totalDuration
                                                                  : animation->currentTime() <= 0;
 }
 
@@ -34,13 +36,14 @@ std::optional<PropertyKey> propertyKeyFromRawValue(const QString& text)
 AnimationCallbackDelegate::AnimationCallbackDelegate(QVariantAnimation* animation) : QObject(animation)
 {
     connect(animation, &QAbstractAnimation::stateChanged, this,
-            [this, animation](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+            [this, animation, totalDuration = -1](QAbstractAnimation::State now, QAbstractAnimation::State before) mutable {
                 if (now == QAbstractAnimation::Running && before == QAbstractAnimation::Stopped) {
+                    totalDuration = animation->totalDuration();
                     if (onStartCallback)
                         onStartCallback(animation, true);
                 } else if (now == QAbstractAnimation::Stopped) {
                     if (onCompleteCallback)
-                        onCompleteCallback(animation, reachedEnd(animation));
+                        onCompleteCallback(animation, reachedEnd(animation, totalDuration));
                 }
             });
 }

@@ -1,5 +1,7 @@
 #include "HalvorenUI/Assets/Images.h"
 
+#include "HalvorenUI/Assets/Colors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -733,6 +735,15 @@ QImage tinted(const QImage& image, const QColor& color)
     painter.fillRect(copy.rect(), color);
     painter.end();
     return copy;
+}
+
+} // namespace HalvorenUI
+
+namespace HalvorenUI {
+
+QIcon lit(const QIcon& image, QSize size)
+{
+    return QIcon(QPixmap::fromImage(tinted(image.pixmap(size).toImage(), Colors::titleText())));
 }
 
 } // namespace HalvorenUI

@@ -142,5 +142,7 @@ const std::vector<std::pair<QString, QString>>& all();
 
 // A copy of the image with every pixel's colour replaced by the colour, its transparency kept.
 QImage tinted(const QImage& image, const QColor& color);
+// The symbolic images are drawn dark: this one at the size, lit in "titleText" for dark backgrounds.
+QIcon lit(const QIcon& image, QSize size);
 
 } // namespace HalvorenUI

@@ -2,10 +2,17 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Assets/Fonts.h"
 #include "HalvorenUI/Assets/Images.h"
+#include "HalvorenUI/Controls/BadgeCounterView.h"
+#include "HalvorenUI/Controls/HoverButton.h"
+#include "HalvorenUI/Controls/LogoAnimation.h"
+#include "HalvorenUI/Controls/ProgressButton.h"
+#include "HalvorenUI/Controls/RingProgressIndicatorView.h"
+#include "HalvorenUI/Controls/Toast.h"
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/Stack.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
@@ -33,12 +40,6 @@ QLabel* text(const QString& content, const QFont& font, const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     field->setPalette(palette);
     return field;
-}
-
-// Adwaita's symbolic images are drawn dark: lit for the dark scenes.
-QIcon lit(const QIcon& icon, QSize size)
-{
-    return QIcon(QPixmap::fromImage(tinted(icon.pixmap(size).toImage(), Colors::titleText())));
 }
 
 // A button-like view lit on hover.
@@ -176,12 +177,82 @@ QWidget* componentsScene()
     return root;
 }
 
+template <typename View> View* placed(QWidget* parent, View* view, QRect frame)
+{
+    view->setParent(parent);
+    view->setGeometry(frame);
+    return view;
+}
+
+QWidget* controlsScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {760, 520});
+    const std::pair<const char*, ViewStyle<ProgressButton>> styles[] = {
+        {"ACTION", ProgressButtonStyles::action()},         {"SUCCESS", ProgressButtonStyles::successAction()},
+        {"DENY", ProgressButtonStyles::denyAction()},       {"MODAL", ProgressButtonStyles::modalAction()},
+        {"CANCEL", ProgressButtonStyles::cancel()},         {"CONTRAST", ProgressButtonStyles::contrast()}};
+    int i = 0;
+    for (const auto& [title, style] : styles) {
+        auto* button = placed(root, new ProgressButton(QString::fromLatin1(title)), QRect(24 + (i % 3) * 176, 24 + (i / 3) * 60, 160, 44));
+        Layer::of(button)->setCornerRadius(4);
+        apply(button, style);
+        ++i;
+    }
+    auto* disabled = placed(root, new ProgressButton(QStringLiteral("DISABLED")), QRect(24, 144, 160, 44));
+    apply(disabled, ProgressButtonStyles::modalAction());
+    disabled->setActionEnabled(false);
+    auto* spinning = placed(root, new ProgressButton(QStringLiteral("UPDATE")), QRect(200, 144, 160, 44));
+    apply(spinning, ProgressButtonStyles::action());
+    spinning->setObjectName(QStringLiteral("spinningButton"));
+
+    auto* close = placed(root, new HoverButton(std::nullopt, lit(Images::closeWindow(), QSize(12, 12)), QSize(12, 12),
+                                               HoverButton::ImagePosition::left, HoverButton::ContentPosition::fill,
+                                               std::nullopt, std::nullopt, {}),
+                         QRect(392, 144, 44, 44));
+    Layer::of(close)->setCornerRadius(22);
+    close->setTrackingViewState(HoverViewState::defaultFor(close));
+    close->setObjectName(QStringLiteral("closeButton"));
+    auto* left = placed(root, new HoverButton(QStringLiteral("Copy link"), lit(Images::copy(), QSize(16, 16)), QSize(16, 16),
+                                              HoverButton::ImagePosition::left, HoverButton::ContentPosition::center,
+                                              std::nullopt, std::nullopt, {}),
+                        QRect(452, 144, 150, 44));
+    left->setTrackingViewState(HoverViewState::defaultFor(left));
+    auto* right = placed(root, new HoverButton(QStringLiteral("Next"), lit(Images::closeWindow(), QSize(12, 12)), QSize(12, 12),
+                                               HoverButton::ImagePosition::right, HoverButton::ContentPosition::center,
+                                               std::nullopt, std::nullopt, {}),
+                         QRect(608, 144, 120, 44));
+    right->setTrackingViewState(HoverViewState::defaultFor(right));
+
+    auto* ring = placed(root, new RingProgressIndicatorView, QRect(24, 216, 120, 120));
+    ring->setObjectName(QStringLiteral("ring"));
+    auto* logo = placed(root, new HalvorenLogoAnimationView, QRect(200, 222, 96, 106));
+    auto* logoIndicator = placed(root, new HalvorenLogoProgresssIndicator, QRect(360, 246, 54, 60));
+
+    placed(root, new BadgeCounterView(BadgeCounterView::State::notifications(3)), QRect(560, 230, 18, 18));
+    placed(root, new BadgeCounterView(BadgeCounterView::State::notifications(12)), QRect(590, 230, 28, 18));
+    placed(root, new BadgeCounterView(BadgeCounterView::State::visible()), QRect(630, 234, 10, 10));
+
+    auto* host = placed(root, background(Colors::sectionBackground(), {712, 150}), QRect(24, 350, 712, 150));
+    host->setObjectName(QStringLiteral("toastHost"));
+    // Animations start once the scene is on screen and laid out.
+    QTimer::singleShot(0, root, [spinning, ring, logo, logoIndicator, host] {
+        spinning->setAnimating(true);
+        ring->startAnimating();
+        logo->startAnimating();
+        logoIndicator->startAnimating();
+        showToast(host, ToastType::success(QStringLiteral("Link copied")), false);
+        showToast(host, ToastType::error(QStringLiteral("Network connection lost")), true);
+    });
+    return root;
+}
+
 } // namespace
 
 std::vector<GalleryScene> galleryScenes()
 {
     return {
         {QStringLiteral("components"), {640, 400}, componentsScene},
+        {QStringLiteral("controls"), {760, 520}, controlsScene, 1000},
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
         {QStringLiteral("images"), {1480, 900}, imagesScene},
         {QStringLiteral("fonts"), {900, 700}, fontsScene},

@@ -15,6 +15,8 @@ struct GalleryScene {
     QString name;
     QSize size;
     std::function<QWidget*()> build;
+    // How long its animations take to settle before a picture is taken.
+    int settleMs = 0;
 };
 
 std::vector<GalleryScene> galleryScenes();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTabWidget>
 
 #include "HalvorenUI/Gallery/Gallery.h"
@@ -23,7 +25,9 @@ int main(int argc, char** argv)
             QWidget* view = scene.build();
             view->resize(scene.size);
             view->show();
-            QApplication::processEvents();
+            QEventLoop settle;
+            QTimer::singleShot(scene.settleMs, &settle, &QEventLoop::quit);
+            settle.exec();
             if (!view->grab().save(folder.filePath(QStringLiteral("halvoren-ui-%1.png").arg(scene.name))))
                 return 1;
             delete view;

@@ -48,6 +48,21 @@ TEST(AnimationTest, CompletionTellsWhetherTheAnimationRanToItsEnd)
     }
 }
 
+TEST(AnimationTest, AnAnimationDeletedWhileRunningCompletesUnfinished)
+{
+    std::vector<bool> completions;
+    {
+        QWidget view;
+        auto* animation = new QVariantAnimation;
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(10000);
+        completionBlock(animation, [&](QVariantAnimation*, bool finished) { completions.push_back(finished); });
+        Layer::of(&view)->addAnimation("key", animation);
+    }
+    EXPECT_EQ(completions, std::vector<bool>{false});
+}
+
 TEST(AnimationTest, PropertyKeysByPath)
 {
     EXPECT_EQ(propertyKeyFromRawValue("transform.scale"), PropertyKey::scale);

@@ -32,6 +32,8 @@ std::unique_ptr<QWidget> Show(const GalleryScene& scene)
     view->activateWindow();
     EXPECT_TRUE(WaitFor([&] { return view->isActiveWindow(); }));
     QApplication::processEvents();
+    if (scene.settleMs > 0)
+        WaitFor([] { return false; }, scene.settleMs);
     return view;
 }
 

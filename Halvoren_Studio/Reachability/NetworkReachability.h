@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "base/ObservableProperty.h"
+#include "base/Token.h"
+
+namespace Halvoren::Shell {
+
+// Whether there is a usable connection. "WiFi" names any usable one, wired too; "Cellular" is never
+// produced here.
+enum class NetworkConnection { unavailable, wifi, cellular };
+QString rawValue(NetworkConnection connection);
+std::optional<NetworkConnection> networkConnectionFromRawValue(const QString& text);
+
+// Why the state could not be watched; code is the system's error number.
+struct NetworkReachabilityError {
+    enum class Kind { address, hostname, callback, dispatchQueue, flags };
+    Kind kind;
+    int code = 0;
+    friend bool operator==(const NetworkReachabilityError&, const NetworkReachabilityError&) = default;
+};
+
+using ConnectionState = std::variant<NetworkConnection, NetworkReachabilityError>;
+
+// The routing facts the state is made of: a default route and whether its link is up.
+struct RouteFlags {
+    bool hasDefaultRoute = false;
+    bool linkUp = false;
+    QString interfaceName;
+    friend bool operator==(const RouteFlags&, const RouteFlags&) = default;
+
+    NetworkConnection connection() const;
+    // A one-line summary for the log.
+    QString description() const;
+};
+
+// Reads the main table's default routes (IPv4 and IPv6) and their links from the kernel now. A usable
+// one (its link up and running) wins over others; nothing when the kernel cannot be asked (errno in
+// error).
+std::optional<RouteFlags> readRouteFlags(int* error);
+
+class NetworkReachabilityServiceProtocol {
+public:
+    virtual ~NetworkReachabilityServiceProtocol() = default;
+    virtual ConnectionState connectionState() const = 0;
+    // The current state first, then every published one, each on the main thread, until the token goes.
+    virtual std::shared_ptr<HalvorenBase::Token> subscribe(std::function<void(const ConnectionState&)> callback) = 0;
+};
+
+// Tells whether the machine has a usable connection, publishing only on a change (and on failures).
+// Where NetworkManager runs it asks it through QNetworkInformation (its events arrive on the main
+// thread); otherwise it watches the kernel's routing messages (rtnetlink) on a thread of its own
+// and re-reads the default route and its link at each. The first read happens in the constructor.
+// Threads: construct, destroy and subscribe on the main thread; connectionState() from any thread;
+// mutex_ guards flags_ and state_ (written by the watcher thread or the main thread). Destruction
+// stops and joins the watcher before the members go.
+class NetworkReachabilityService : public NetworkReachabilityServiceProtocol {
+public:
+    enum class Backend { automatic, rtnetlink };
+
+    explicit NetworkReachabilityService(Backend backend = Backend::automatic);
+    ~NetworkReachabilityService() override;
+
+    ConnectionState connectionState() const override;
+    std::shared_ptr<HalvorenBase::Token> subscribe(std::function<void(const ConnectionState&)> callback) override;
+    // "networkmanager" or "rtnetlink".
+    QString backendName() const { return backendName_; }
+
+private:
+    bool startNetworkManager();
+    void startRtnetlink();
+    void watch();
+    void update(std::optional<RouteFlags> flags, int error);
+    void publish(ConnectionState state);
+
+    QString backendName_;
+    mutable std::mutex mutex_;
+    std::optional<RouteFlags> flags_;
+    HalvorenBase::ObservableProperty<ConnectionState> state_{NetworkConnection::unavailable};
+    int socket_ = -1;
+    int wake_ = -1;
+    std::thread watcher_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace Halvoren::Shell
