@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Halvoren {
@@ -18,6 +19,8 @@ class PresenterRoomMonitor {
 public:
     // No companion application shares a record with this build, so there is none to remove.
     static void ClearRoomInfo() {}
+    // No companion application shares a record with this build: there is none to read.
+    static std::optional<PresenterRoomInfo> ReadRoomInfo() { return std::nullopt; }
 };
 
 } // namespace Halvoren

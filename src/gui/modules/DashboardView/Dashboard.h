@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+
+#include "DashboardViewController.h"
+#include "backend/model/AccountEntities.h"
+#include "modules/Room/RoomTypes.h"
+
+class DashboardState;
+class MainWindow;
+class QQuickItem;
+
+// The signed-in user's home screen: owns the dashboard data and its view in the main window's scene,
+// and turns the view's navigation into screen changes of the window. The window is its only lasting
+// owner and drops it on the next screen switch, so nothing here touches a member after handing over.
+// GUI thread only.
+class Dashboard : public QObject, public std::enable_shared_from_this<Dashboard> {
+    Q_OBJECT
+public:
+    static std::shared_ptr<Dashboard> Create(std::weak_ptr<MainWindow> mainWindow,
+                                             const Halvoren::Backend::AccountInfoEntity& account);
+    ~Dashboard() override;
+
+    std::shared_ptr<DashboardState> GetDashboardState() { return dashboardState; }
+    QQuickItem* GetDashboardView() const;
+    DashboardViewController* GetViewController() const { return dashboardView; }
+
+    void JoinRoomWithLink(const std::string& link);
+    void JoinRoomWithHash(const std::string& roomHash, RoomMode mode);
+    void JoinGenericJanusVideoRoom(const std::string& roomUrl);
+    void StreamToPresenter();
+    void LogOut();
+
+private:
+    void ShowError(const QString& message) const;
+
+    std::weak_ptr<MainWindow> mainWindow;
+    std::shared_ptr<DashboardState> dashboardState;
+    QPointer<DashboardViewController> dashboardView;
+};
