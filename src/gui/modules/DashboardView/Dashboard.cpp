@@ -72,27 +72,33 @@ void Dashboard::JoinRoomWithHash(const std::string& roomHash, RoomMode mode)
         window->LoadRoomAccess(RoomAccessTarget(roomHash), mode, false);
 }
 
+GenericJanusRoomAddress ReadGenericJanusRoomAddress(const std::string& text)
+{
+    const QUrl url(QString::fromStdString(text), QUrl::TolerantMode);
+    if (text.empty() || !url.isValid())
+        return {{}, {}, "Invalid room URL"};
+    GenericJanusRoomAddress address;
+    address.signalingUrl = url.toString(QUrl::RemoveQuery | QUrl::FullyEncoded).toStdString();
+    address.roomId = QUrlQuery(url).queryItemValue(QStringLiteral("room_id")).toStdString();
+    if (address.roomId.empty())
+        address.error = "Invalid room URL: no room ID";
+    return address;
+}
+
 void Dashboard::JoinGenericJanusVideoRoom(const std::string& roomUrl)
 {
     const auto window = mainWindow.lock();
     if (!window)
         return;
-    const QUrl url(QString::fromStdString(roomUrl), QUrl::TolerantMode);
-    if (!url.isValid() || roomUrl.empty()) {
-        LOG(Halvoren::Logger::Error, "Dashboard", "Invalid room URL");
+    const GenericJanusRoomAddress address = ReadGenericJanusRoomAddress(roomUrl);
+    if (address.error) {
+        LOG(Halvoren::Logger::Error, "Dashboard", "%s", address.error);
         ShowError(QStringLiteral("Invalid room URL"));
         return;
     }
-    const std::string signalingUrl = url.toString(QUrl::RemoveQuery | QUrl::FullyEncoded).toStdString();
-    const std::string roomId = QUrlQuery(url).queryItemValue(QStringLiteral("room_id")).toStdString();
-    if (roomId.empty()) {
-        LOG(Halvoren::Logger::Error, "Dashboard", "Invalid room URL: no room ID");
-        ShowError(QStringLiteral("Invalid room URL"));
-        return;
-    }
-    LOG(Halvoren::Logger::Debug, "Dashboard", "Connecting to Janus video room %s using signaling URL %s", roomId.c_str(),
-        signalingUrl.c_str());
-    window->LoadGenericJanusVideoRoom(Halvoren::GenericJanusVideoRoomParameters{signalingUrl, {}, roomId, {}});
+    LOG(Halvoren::Logger::Debug, "Dashboard", "Connecting to Janus video room %s using signaling URL %s", address.roomId.c_str(),
+        address.signalingUrl.c_str());
+    window->LoadGenericJanusVideoRoom(Halvoren::GenericJanusVideoRoomParameters{address.signalingUrl, {}, address.roomId, {}});
 }
 
 void Dashboard::StreamToPresenter()

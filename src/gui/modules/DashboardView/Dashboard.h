@@ -14,6 +14,15 @@ class DashboardState;
 class MainWindow;
 class QQuickItem;
 
+// A generic video-room address: the signalling URL is the address without its query, the room is
+// its first "room_id"; token and PIN are never taken from it. Without a room, the log line why.
+struct GenericJanusRoomAddress {
+    std::string signalingUrl;
+    std::string roomId;
+    const char* error = nullptr;
+};
+GenericJanusRoomAddress ReadGenericJanusRoomAddress(const std::string& text);
+
 // The signed-in user's home screen: owns the dashboard data and its view in the main window's scene,
 // and turns the view's navigation into screen changes of the window. The window is its only lasting
 // owner and drops it on the next screen switch, so nothing here touches a member after handing over.

@@ -6,6 +6,7 @@ HVDropdownPopup {
     id: roomOptionsDropdown
     persistPopup: true
     closeOnPressOutside: true
+    padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
 
     property string roomHash: ""
@@ -43,8 +44,8 @@ HVDropdownPopup {
         border.width: 1
         border.color: "#1eFFFFFF"
         color: Colors.background_theme_light
-        width: rows.width + 2
-        height: rows.height + 12
+        implicitWidth: rows.width + 2
+        implicitHeight: rows.height + 12
         Column {
             id: rows
             x: 1

@@ -31,13 +31,16 @@ Rectangle {
         return 1
     }
 
+    // The menu's corner at the button's centre, moved left or up just enough to stay 16 pixels inside
+    // the visible part of the scrolled grid.
     function positionRoomOptionsDropdown(optionsItem) {
         if (!optionsItem)
             return
-        const p = optionsItem.mapToItem(dashboardBody, optionsItem.width / 2, optionsItem.height / 2)
+        const content = flickableContainer.contentItem
+        const p = optionsItem.mapToItem(content, optionsItem.width / 2, optionsItem.height / 2)
         const xOffset = Math.max(0, p.x + roomOptionsDropdown.width - flickableContainer.width + 16)
         roomOptionsDropdown.x = p.x - xOffset
-        const yOffset = Math.max(0, p.y + roomOptionsDropdown.height - scrollBar.offset - flickableContainer.height + 16)
+        const yOffset = Math.max(0, p.y + roomOptionsDropdown.height - flickableContainer.contentY - flickableContainer.height + 16)
         roomOptionsDropdown.y = p.y - yOffset
     }
 
@@ -55,7 +58,6 @@ Rectangle {
             frame: flickableContainer
             isScrollBarNeeded: dashboardScreen.height < dashboardBody.height
             stepSize: 0.045
-            readonly property real offset: size >= 1 ? 0 : (1 - size) * flickableContainer.contentHeight * (position / (1 - size))
         }
 
         // The wheel closes the room menu and scrolls one step.
@@ -147,9 +149,11 @@ Rectangle {
         DashboardRoomDropdown {
             id: roomOptionsDropdown
             objectName: "roomOptionsDropdown"
-            parent: dashboardBody
-            onWidthChanged: dashboardScreen.positionRoomOptionsDropdown(dashboardScreen.activeOptionsItem)
-            onHeightChanged: dashboardScreen.positionRoomOptionsDropdown(dashboardScreen.activeOptionsItem)
+            parent: flickableContainer.contentItem
+            // Placed again when its rows change its size (set from its content, not by the placement).
+            onImplicitWidthChanged: dashboardScreen.positionRoomOptionsDropdown(dashboardScreen.activeOptionsItem)
+            onImplicitHeightChanged: dashboardScreen.positionRoomOptionsDropdown(dashboardScreen.activeOptionsItem)
+            onOpened: dashboardScreen.positionRoomOptionsDropdown(dashboardScreen.activeOptionsItem)
             onClosed: dashboardScreen.activeOptionsItem = null
             onDeleteRoomPopup: function(roomName, roomId) { deleteRoomPopup.show(roomName, roomId) }
         }

@@ -43,7 +43,7 @@ RoomAccessSettingsController {
             controller.addRoomInvites(pendingInvites, contributorsSelected ? 0 : 1)
     }
 
-    onRoomInvitesAdded: pendingInvites = []
+    Component.onCompleted: controller.RoomInvitesAdded.connect(function() { controller.pendingInvites = [] })
 
     TextEdit {
         id: clipboardHelper
