@@ -111,7 +111,7 @@ Rectangle {
             spacing: 6
             visible: !!roomComponent.roomInfo && !!dashboardState && roomComponent.roomInfo.participantCount > 0
             Layout.fillWidth: true
-            Rectangle { width: 10; height: 10; radius: 5; color: "red" }
+            Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 5; color: "red" }
             Text {
                 Layout.fillWidth: true
                 text: "Session in progress. Recording \nmay be in progress."
