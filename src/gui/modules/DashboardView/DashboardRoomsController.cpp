@@ -68,17 +68,21 @@ void DashboardRoomsController::showRoomAccessPopup(const QString& roomHash, cons
 
 void DashboardRoomsController::showRoomSettingsPopup(const QString& roomId, const QString& roomName, bool isPublic)
 {
-    if (roomSettingsPopup)
-        return;
-    const auto window = mainWindow.lock();
-    QQuickItem* root = window ? window->GetRoot() : nullptr;
-    if (!root)
-        return;
-    roomSettingsPopup = RoomSettingsController::CreateEditRoomPopup(window, root, roomId, roomName, isPublic);
-    ConnectRoomSettingsPopup();
+    OpenRoomSettingsPopup([&](const std::shared_ptr<MainWindow>& window, QQuickItem* root) {
+        return RoomSettingsController::CreateEditRoomPopup(window, root, roomId, roomName, isPublic);
+    });
 }
 
 void DashboardRoomsController::showCreateRoomPopup()
+{
+    OpenRoomSettingsPopup([](const std::shared_ptr<MainWindow>& window, QQuickItem* root) {
+        return RoomSettingsController::CreateNewRoomPopup(window, root);
+    });
+}
+
+// Create and edit share one popup: a second of either kind is not opened.
+void DashboardRoomsController::OpenRoomSettingsPopup(
+    const std::function<QQuickItem*(const std::shared_ptr<MainWindow>&, QQuickItem*)>& create)
 {
     if (roomSettingsPopup)
         return;
@@ -86,7 +90,7 @@ void DashboardRoomsController::showCreateRoomPopup()
     QQuickItem* root = window ? window->GetRoot() : nullptr;
     if (!root)
         return;
-    roomSettingsPopup = RoomSettingsController::CreateNewRoomPopup(window, root);
+    roomSettingsPopup = create(window, root);
     ConnectRoomSettingsPopup();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,7 @@ Q_SIGNALS:
     void RoomUpdated();
 
 private:
+    void OpenRoomSettingsPopup(const std::function<QQuickItem*(const std::shared_ptr<MainWindow>&, QQuickItem*)>& create);
     void ConnectRoomSettingsPopup();
     void ShowToast(int type, const QString& heading, const QString& message) const;
     static void TearDown(QPointer<QObject>& popup);
