@@ -96,6 +96,16 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
             rooms.append(Json::DashboardRoomObject(room));
         return FakeResponse::Data(rooms);
     }
+    // The rights of the room access answer, in each of the rooms the dashboard lists.
+    if (method == "GET" && path == kApi + "permissions/me") {
+        QJsonArray roomIds;
+        for (const Room& room : store.Rooms())
+            roomIds.append(QString::fromStdString(room.id));
+        QJsonObject rights;
+        for (const std::string& right : kRights)
+            rights.insert(QString::fromStdString(right), QJsonObject{{"rooms", roomIds}});
+        return FakeResponse::Data(rights);
+    }
     if (method == "GET" && path == kApi + "accounts/me/credits")
         return FakeResponse::Data(QJsonArray{});
     if (method == "GET" && path == kApi + "alerts/actives") {

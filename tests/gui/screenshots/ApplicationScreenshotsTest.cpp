@@ -179,8 +179,13 @@ TEST_F(ApplicationScreenshots, MainWindowWithAnAccountShowsTheDashboard)
     const auto window = Window();
     window->LoadDashboard();
     ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+    // The dashboard's top bar, once its data was fetched (here refused) and the frames reached the screen.
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shown = HT::ReadWindowImage(window->winId(), QRect(8, 8, 1, 1));
+        return !shown.isNull() && QColor(shown.pixel(0, 0)).red() > 0x10;
+    }, 10000));
     const QImage image = Save(*window, QStringLiteral("main-window-dashboard"));
-    ExpectColour(image, {8, 8}, 0x0f0f0f, "background");
+    ExpectColour(image, {8, 8}, 0x1f1f1f, "top bar");
 }
 
 TEST_F(ApplicationScreenshots, PlainModalWindow)

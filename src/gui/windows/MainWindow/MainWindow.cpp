@@ -14,7 +14,7 @@
 #include "config/Configuration.h"
 #include "config/DevelopmentSettings.h"
 #include "log/Logger.h"
-#include "modules/Dashboard/Dashboard.h"
+#include "modules/DashboardView/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LinkHandler/LinkHandlerViewController.h"
 #include "modules/LoginView/LoginViewController.h"
@@ -362,6 +362,22 @@ void MainWindow::LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info)
         const Halvoren::GenericJanusVideoRoomParameters parameters{info.janusWsUrl, info.janusToken, info.roomId, info.roomPIN};
         const QFuture<void> start = room->StartPresenter(parameters);
         room->CreateLobbyView(weak_from_this(), true, std::nullopt);
+        room->FollowStart(start);
+        Q_EMIT ScreenLoaded(MainWindowScreen::Lobby);
+    });
+}
+
+void MainWindow::LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters)
+{
+    if (currentScreen == MainWindowScreen::Lobby || currentScreen == MainWindowScreen::LiveRoom)
+        return;
+    LoadScreen([this, parameters] {
+        if (currentScreen != MainWindowScreen::Lobby && currentScreen != MainWindowScreen::LiveRoom)
+            InvalidateCurrentView();
+        SetCurrentScreen(MainWindowScreen::Lobby);
+        const std::shared_ptr<LiveRoom> room = InitLiveRoomIfNeeded();
+        const QFuture<void> start = room->StartPresenter(parameters);
+        room->CreateLobbyView(weak_from_this(), false, std::nullopt);
         room->FollowStart(start);
         Q_EMIT ScreenLoaded(MainWindowScreen::Lobby);
     });

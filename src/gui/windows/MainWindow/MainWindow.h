@@ -16,6 +16,7 @@
 #include "modules/Login/PresenterRoomInfo.h"
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/RoomTypes.h"
+#include "room/ConnectionParameters.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 class Dashboard;
@@ -71,6 +72,8 @@ public:
     void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly);
     void LoadLiveRoomView();
     void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info);
+    // A room of a generic video-room server; its lobby waits for the person to enter.
+    void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters);
     std::shared_ptr<LiveRoom> InitLiveRoomIfNeeded();
     std::shared_ptr<LiveRoom> InitLiveRoom();
     // Ends every capture, the incoming streams, the session and the core room, in that order; a

@@ -17,7 +17,7 @@
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
 #include "core/room/PublishingDelegate.h"
-#include "modules/Dashboard/Dashboard.h"
+#include "modules/DashboardView/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LobbyView/LobbyController.h"
