@@ -22,6 +22,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Halvoren::RTC::Gst {
@@ -31,6 +32,9 @@ constexpr const char* kCategory = "WebRTC";
 // Frames that may wait behind a slow encode while the encoder keeps up on average: two frame intervals
 // of latency at most, enough for a key frame or a busy moment of the machine.
 constexpr size_t kMaxWaitingFrames = 2;
+// The rate an encoder that cannot keep up is sent leaves it this much of each frame's interval spare,
+// so that its next frame does not come while it still works.
+constexpr double kHeldRateHeadroom = 1.15;
 // How long a received level stands without new audio: longer than a packet and the network's usual
 // jitter, shorter than the statistics' one-second cycle.
 constexpr int64_t kLevelHeldMs = 500;
@@ -66,6 +70,9 @@ void VideoSendStream::Stop()
 
 void VideoSendStream::OnFrame(const VideoFrame& frame)
 {
+    bool queued = false;
+    // Set when the encoder starts or stops falling behind: the rate it holds, or 0 once it keeps up.
+    std::optional<double> held;
     {
         std::lock_guard lock(mutex_);
         if (!active_ || stopping_)
@@ -77,14 +84,38 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
         }
         lastFrameUs_ = now;
         const bool keepingUp = encodeUs_ <= 0 || intervalUs_ <= 0 || encodeUs_ < intervalUs_;
-        const size_t room = keepingUp ? kMaxWaitingFrames : 1;
-        while (waiting_.size() >= room) {
-            waiting_.pop_front();
-            ++counters_.framesDropped;
+        // An encoder that cannot keep up gets the share of the frames it holds with some headroom,
+        // spread evenly: each then finds it idle, instead of waiting for it and being replaced by the
+        // next. Its rate control is told that rate, so the bitrate is spent on the frames it encodes.
+        const double share = keepingUp ? 1.0 : intervalUs_ / (encodeUs_ * kHeldRateHeadroom);
+        const double told = keepingUp ? kNominalFrameRate : std::clamp(share * 1e6 / intervalUs_, 1.0, kNominalFrameRate);
+        if (told != toldFrameRate_ && (keepingUp || std::abs(told - toldFrameRate_) >= 1.0)) {
+            if (keepingUp != (toldFrameRate_ == kNominalFrameRate))
+                held = keepingUp ? 0.0 : told;
+            toldFrameRate_ = told;
+            ratesChanged_ = true;
         }
-        waiting_.push_back(frame);
+        credit_ += share;
+        if (credit_ < 1.0 - 1e-9) {
+            ++counters_.framesDropped;
+        } else {
+            credit_ = std::min(credit_ - 1.0, 1.0);
+            const size_t room = keepingUp ? kMaxWaitingFrames : 1;
+            while (waiting_.size() >= room) {
+                waiting_.pop_front();
+                ++counters_.framesDropped;
+            }
+            waiting_.push_back(frame);
+            queued = true;
+        }
     }
-    wake_.notify_one();
+    if (held && *held > 0)
+        LOG(Halvoren::Logger::Info, kCategory, "Encoder behind at %dx%d: %.1f frames a second sent", frame.width(),
+            frame.height(), *held);
+    else if (held)
+        LOG(Halvoren::Logger::Info, kCategory, "Encoder keeps up at %dx%d again", frame.width(), frame.height());
+    if (queued)
+        wake_.notify_one();
 }
 
 void VideoSendStream::RequestKeyFrame()
@@ -127,6 +158,7 @@ void VideoSendStream::Run()
         VideoFrame frame;
         bool key;
         std::optional<int> rate;
+        double frameRate = kNominalFrameRate;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
@@ -139,6 +171,7 @@ void VideoSendStream::Run()
             if (ratesChanged_)
                 rate = targetBps_;
             ratesChanged_ = false;
+            frameRate = toldFrameRate_;
         }
         if (!frame.video_frame_buffer())
             continue;
@@ -178,11 +211,12 @@ void VideoSendStream::Run()
             key = true;
             std::lock_guard lock(mutex_);
             rate = targetBps_;
+            frameRate = toldFrameRate_;
         }
         if (rate) {
             VideoBitrateAllocation allocation;
             allocation.SetBitrate(0, 0, uint32_t(*rate));
-            encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, 30.0));
+            encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, frameRate));
         }
         const std::vector<VideoFrameType> types {key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
         const int64_t encodeStart = TimeMicros();
