@@ -344,3 +344,64 @@ TEST(VpxCodec, DecodedPicturesComeFromAPoolThatRespectsHolders)
         }
     }
 }
+
+namespace {
+
+// Mean bytes of the delta frames past the rate control's first second, for noise pictures (every bit
+// the bitrate allows is spent) encoded at 3 Mbit/s with the encoder told the given frame rate.
+double MeanDeltaFrameBytes(bool vp9, double frameRate)
+{
+    constexpr int kStreamFrames = 60;
+    Collector collector;
+    auto encoder = CreateVpxEncoder(vp9, false);
+    VideoCodec codec;
+    codec.codecType = vp9 ? kVideoCodecVP9 : kVideoCodecVP8;
+    codec.width = kWidth;
+    codec.height = kHeight;
+    codec.maxFramerate = 30;
+    codec.startBitrate = 3000;
+    codec.maxBitrate = 3000;
+    codec.numberOfSimulcastStreams = 1;
+    if (encoder->InitEncode(&codec, VideoEncoder::Settings(VideoEncoder::Capabilities(false), 1, 1200)) != 0)
+        return 0;
+    encoder->RegisterEncodeCompleteCallback(&collector);
+    VideoBitrateAllocation allocation;
+    allocation.SetBitrate(0, 0, 3'000'000);
+    encoder->SetRates(VideoEncoder::RateControlParameters(allocation, frameRate));
+    uint32_t noise = 12345;
+    for (int n = 0; n < kStreamFrames; ++n) {
+        auto buffer = I420Buffer::Create(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(16 + (noise >> 24) % 220);
+            }
+        std::fill_n(buffer->MutableDataU(), size_t(buffer->StrideU()) * size_t(buffer->ChromaHeight()), uint8_t(128));
+        std::fill_n(buffer->MutableDataV(), size_t(buffer->StrideV()) * size_t(buffer->ChromaHeight()), uint8_t(128));
+        const std::vector<VideoFrameType> types {n == 0 ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
+        encoder->Encode(VideoFrame::Builder().set_video_frame_buffer(buffer).build(), &types);
+    }
+    encoder->Release();
+    double bytes = 0;
+    int frames = 0;
+    for (size_t i = 30; i < collector.encoded.size(); ++i) {
+        bytes += double(collector.encoded[i].size());
+        ++frames;
+    }
+    return frames ? bytes / frames : 0;
+}
+
+} // namespace
+
+// A sender that keeps to a third of its frames tells the encoder so: each frame then gets the bits of
+// three, and the stream keeps its bitrate instead of falling to a third.
+TEST(VpxCodec, TheFrameRateToldSetsTheBitsOfAFrame)
+{
+    for (const bool vp9 : {false, true}) {
+        SCOPED_TRACE(vp9 ? "VP9" : "VP8");
+        const double nominal = MeanDeltaFrameBytes(vp9, 30);
+        const double third = MeanDeltaFrameBytes(vp9, 10);
+        ASSERT_GT(nominal, 0);
+        EXPECT_GT(third / nominal, 2.0) << nominal << " bytes a frame at 30 fps, " << third << " at 10";
+    }
+}
