@@ -348,12 +348,8 @@ public:
         GstBuffer* buffer = InputBuffer(format_, source);
         if (!buffer)
             return WEBRTC_VIDEO_CODEC_ERROR;
-        // libvpx's rate control takes the frame rate from the frames' times: they are spaced as the
-        // rate the sender said it sends, so a sender that keeps to part of its frames spends the
-        // bitrate on those.
-        GST_BUFFER_PTS(buffer) = nextPts_;
-        GST_BUFFER_DURATION(buffer) = frameDuration_;
-        nextPts_ += frameDuration_;
+        GST_BUFFER_PTS(buffer) = GstClockTime(frameCount_++) * GST_SECOND / 30;
+        GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
         if (!chain_->Push(buffer))
             return WEBRTC_VIDEO_CODEC_ERROR;
         GstSample* sample = chain_->Pull(kPullTimeout);
@@ -387,8 +383,6 @@ public:
     {
         if (chain_ && parameters.bitrate.get_sum_bps() > 0)
             g_object_set(chain_->codec(), "target-bitrate", int(parameters.bitrate.get_sum_bps()), nullptr);
-        if (parameters.framerate_fps >= 1.0)
-            frameDuration_ = GstClockTime(double(GST_SECOND) / std::min(parameters.framerate_fps, 120.0));
     }
 
     EncoderInfo GetEncoderInfo() const override
@@ -406,8 +400,7 @@ private:
     VideoCodec codec_;
     std::unique_ptr<Chain> chain_;
     EncodedImageCallback* callback_ = nullptr;
-    GstClockTime nextPts_ = 0;
-    GstClockTime frameDuration_ = GST_SECOND / 30;
+    uint64_t frameCount_ = 0;
 };
 
 class VpxDecoder final : public VideoDecoder {
