@@ -257,23 +257,18 @@ TEST(VideoSendStreamQueue, FramesWaitBehindASlowEncodeUpToTwo)
 
 
 // An encoder that takes a fixed time a frame; it records how long each frame waited for it (from its
-// timestamp, set when it was handed over) and the frame rate its rate control was told last.
+// timestamp, set when it was handed over).
 class SteadyEncoder : public VideoEncoder {
 public:
     struct Shared {
         std::mutex mutex;
         std::vector<int64_t> waitedUs;
-        double frameRate = 0;
     };
     SteadyEncoder(std::shared_ptr<Shared> shared, std::chrono::milliseconds cost) : shared_(std::move(shared)), cost_(cost) {}
     int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback*) override { return 0; }
     int32_t Release() override { return 0; }
-    void SetRates(const RateControlParameters& parameters) override
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->frameRate = parameters.framerate_fps;
-    }
+    void SetRates(const RateControlParameters&) override {}
     int32_t Encode(const VideoFrame& frame, const std::vector<VideoFrameType>*) override
     {
         {
@@ -303,21 +298,22 @@ private:
     std::chrono::milliseconds cost_;
 };
 
-// 30 frames a second for two seconds. An encoder that keeps up gets every frame at the nominal rate;
-// one that takes 75 ms a frame is sent the rate it holds (about 11.6 a second with the headroom) and
-// told it, and its frames find it idle rather than waiting up to a frame interval behind its last.
+// 30 frames a second for two seconds. An encoder that keeps up gets every frame; one that takes 75 ms
+// a frame is sent the rate it holds (about 11.6 a second with the headroom), and its frames find it
+// idle rather than waiting up to a frame interval behind its last.
 TEST(VideoSendStreamQueue, AnEncoderThatCannotKeepUpIsSentTheRateItHolds)
 {
     struct Case {
         const char* what;
         int costMs;
-        double leastRate;
-        double mostRate;
         bool drops;
+        size_t leastEncoded;
+        size_t mostEncoded;
     };
+    // Two seconds at 11.6 a second, give or take a slow start and a machine's load.
     const Case cases[] = {
-        {"keeps up", 5, 30, 30, false},
-        {"75 ms a frame", 75, 5, 14, true},
+        {"keeps up", 5, false, 60, 60},
+        {"75 ms a frame", 75, true, 12, 27},
     };
     ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
     for (const Case& c : cases) {
@@ -336,8 +332,8 @@ TEST(VideoSendStreamQueue, AnEncoderThatCannotKeepUpIsSentTheRateItHolds)
             const uint32_t dropped = stream.counters().framesDropped;
             stream.Stop();
             std::lock_guard lock(shared->mutex);
-            EXPECT_GE(shared->frameRate, c.leastRate) << c.what;
-            EXPECT_LE(shared->frameRate, c.mostRate) << c.what;
+            EXPECT_GE(shared->waitedUs.size(), c.leastEncoded) << c.what;
+            EXPECT_LE(shared->waitedUs.size(), c.mostEncoded) << c.what;
             EXPECT_EQ(dropped > 0, c.drops) << c.what << ": " << dropped << " dropped";
             EXPECT_LE(dropped + shared->waitedUs.size(), size_t(kFrames)) << c.what;
             // Past the first second, when the encoder's pace is known: the median wait.

@@ -83,24 +83,24 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
             intervalUs_ = intervalUs_ > 0 ? 0.9 * intervalUs_ + 0.1 * interval : interval;
         }
         lastFrameUs_ = now;
-        const bool keepingUp = encodeUs_ <= 0 || intervalUs_ <= 0 || encodeUs_ < intervalUs_;
         // An encoder that cannot keep up gets the share of the frames it holds with some headroom,
         // spread evenly: each then finds it idle, instead of waiting for it and being replaced by the
-        // next. Its rate control is told that rate, so the bitrate is spent on the frames it encodes.
-        const double share = keepingUp ? 1.0 : intervalUs_ / (encodeUs_ * kHeldRateHeadroom);
-        const double told = keepingUp ? kNominalFrameRate : std::clamp(share * 1e6 / intervalUs_, 1.0, kNominalFrameRate);
-        if (told != toldFrameRate_ && (keepingUp || std::abs(told - toldFrameRate_) >= 1.0)) {
-            if (keepingUp != (toldFrameRate_ == kNominalFrameRate))
-                held = keepingUp ? 0.0 : told;
-            toldFrameRate_ = told;
-            ratesChanged_ = true;
+        // next. It counts as keeping up again once its encode fits the interval with that headroom.
+        // Its rate control keeps the nominal rate's bits a frame: told the lower rate, it spent the
+        // whole bitrate on fewer, larger frames, each slower to encode, send and decode, and the rate
+        // held fell further (2160p VP9 on two cores: 2 frames a second).
+        const bool known = encodeUs_ > 0 && intervalUs_ > 0;
+        if (falling_ != (known && encodeUs_ * (falling_ ? kHeldRateHeadroom : 1.0) > intervalUs_)) {
+            falling_ = !falling_;
+            held = falling_ ? 1e6 / (encodeUs_ * kHeldRateHeadroom) : 0.0;
         }
+        const double share = falling_ ? std::min(1.0, intervalUs_ / (encodeUs_ * kHeldRateHeadroom)) : 1.0;
         credit_ += share;
         if (credit_ < 1.0 - 1e-9) {
             ++counters_.framesDropped;
         } else {
             credit_ = std::min(credit_ - 1.0, 1.0);
-            const size_t room = keepingUp ? kMaxWaitingFrames : 1;
+            const size_t room = falling_ ? 1 : kMaxWaitingFrames;
             while (waiting_.size() >= room) {
                 waiting_.pop_front();
                 ++counters_.framesDropped;
@@ -158,7 +158,6 @@ void VideoSendStream::Run()
         VideoFrame frame;
         bool key;
         std::optional<int> rate;
-        double frameRate = kNominalFrameRate;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
@@ -171,7 +170,6 @@ void VideoSendStream::Run()
             if (ratesChanged_)
                 rate = targetBps_;
             ratesChanged_ = false;
-            frameRate = toldFrameRate_;
         }
         if (!frame.video_frame_buffer())
             continue;
@@ -211,12 +209,11 @@ void VideoSendStream::Run()
             key = true;
             std::lock_guard lock(mutex_);
             rate = targetBps_;
-            frameRate = toldFrameRate_;
         }
         if (rate) {
             VideoBitrateAllocation allocation;
             allocation.SetBitrate(0, 0, uint32_t(*rate));
-            encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, frameRate));
+            encoder_->SetRates(VideoEncoder::RateControlParameters(allocation, 30.0));
         }
         const std::vector<VideoFrameType> types {key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta};
         const int64_t encodeStart = TimeMicros();
