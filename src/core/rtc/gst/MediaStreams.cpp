@@ -85,22 +85,26 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
         lastFrameUs_ = now;
         // An encoder that cannot keep up gets the share of the frames it holds with some headroom,
         // spread evenly: each then finds it idle, instead of waiting for it and being replaced by the
-        // next. It counts as keeping up again once its encode fits the interval with that headroom.
-        // Its rate control keeps the nominal rate's bits a frame: told the lower rate, it spent the
-        // whole bitrate on fewer, larger frames, each slower to encode, send and decode, and the rate
-        // held fell further (2160p VP9 on two cores: 2 frames a second).
-        const bool known = encodeUs_ > 0 && intervalUs_ > 0;
-        if (falling_ != (known && encodeUs_ * (falling_ ? kHeldRateHeadroom : 1.0) > intervalUs_)) {
-            falling_ = !falling_;
-            held = falling_ ? 1e6 / (encodeUs_ * kHeldRateHeadroom) : 0.0;
+        // next. One that keeps up on average gets every frame. Its rate control keeps the nominal
+        // rate's bits a frame: told the lower rate, it spent the whole bitrate on fewer, larger frames,
+        // each slower to encode, send and decode, and the rate held fell further (2160p VP9 on two
+        // cores: 2 frames a second).
+        const bool behind = encodeUs_ > 0 && intervalUs_ > 0 && encodeUs_ >= intervalUs_;
+        const double share = behind ? intervalUs_ / (encodeUs_ * kHeldRateHeadroom) : 1.0;
+        // Logged once as it falls behind, and once when it has caught up with room to spare.
+        if (behind && !falling_) {
+            falling_ = true;
+            held = share * 1e6 / intervalUs_;
+        } else if (falling_ && (encodeUs_ <= 0 || encodeUs_ * kHeldRateHeadroom < intervalUs_)) {
+            falling_ = false;
+            held = 0.0;
         }
-        const double share = falling_ ? std::min(1.0, intervalUs_ / (encodeUs_ * kHeldRateHeadroom)) : 1.0;
         credit_ += share;
         if (credit_ < 1.0 - 1e-9) {
             ++counters_.framesDropped;
         } else {
             credit_ = std::min(credit_ - 1.0, 1.0);
-            const size_t room = falling_ ? 1 : kMaxWaitingFrames;
+            const size_t room = behind ? 1 : kMaxWaitingFrames;
             while (waiting_.size() >= room) {
                 waiting_.pop_front();
                 ++counters_.framesDropped;

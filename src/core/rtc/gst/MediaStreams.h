@@ -88,7 +88,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<VideoFrame> waiting_;
-    // The encoder is behind: it is sent the share of the frames it holds.
+    // The encoder fell behind and has not yet caught up with the headroom to spare (for the log).
     bool falling_ = false;
     // Frames of the rate held, owed to the encoder: a frame goes when a whole one is owed.
     double credit_ = 1.0;
