@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,6 +32,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "windows/SupportChatWindow/SupportChatWindow.h"
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -308,6 +310,38 @@ TEST_F(LobbyTest, ASecondInitDoublesNothing)
     ASSERT_NE(pill, nullptr);
     EXPECT_TRUE(pill->isVisible());
     Save(*window, QStringLiteral("lobby-view-only"));
+}
+
+// The top bar names the signed-in user and the room; its live chat opens the support chat for this room.
+TEST_F(LobbyTest, TheTopBarsLiveChatIsTheSupportChatOfThisRoom)
+{
+    // A closed port of this machine: the chat page loads nothing from outside.
+    Configuration::SetPropertyString("ChatSupportURL", "http://127.0.0.1:1/support-chat");
+    access = Access(false, true);
+    LobbyController* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    auto* topBar = lobby->findChild<LobbyTopBarController*>(QStringLiteral("topBarController"));
+    ASSERT_NE(topBar, nullptr);
+    EXPECT_EQ(topBar->GetRoomName(), QStringLiteral("Grade"));
+    EXPECT_EQ(topBar->GetRoomId(), QStringLiteral("room-l"));
+    EXPECT_EQ(topBar->GetUserId(), QString::fromStdString(kUser));
+    QMetaObject::invokeMethod(topBar, "showLiveChatModal");
+    SupportChatWindow* chat = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (auto* found = dynamic_cast<SupportChatWindow*>(shown); found && found->isVisible())
+                chat = found;
+        }
+        return chat != nullptr;
+    }));
+    ASSERT_NE(chat->GetContentItem(), nullptr);
+    const QUrl page = chat->GetContentItem()->property("url").toUrl();
+    const QUrlQuery query(page);
+    EXPECT_EQ(page.path(), QStringLiteral("/support-chat"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("room_name"), QUrl::FullyDecoded), QStringLiteral("Grade"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("room_url"), QUrl::FullyDecoded),
+              QStringLiteral("https://127.0.0.1/rooms/hash-l"));
+    HalvorenApp::Instance()->DestroySupportChatModal();
 }
 
 // Enter at once: the lobby shows the loading screen and asks once, on the first InitCompleted only.
