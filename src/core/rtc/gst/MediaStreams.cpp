@@ -35,6 +35,8 @@ constexpr size_t kMaxWaitingFrames = 2;
 // The rate an encoder that cannot keep up is sent leaves it this much of each frame's interval spare,
 // so that its next frame does not come while it still works.
 constexpr double kHeldRateHeadroom = 1.15;
+// ... once its encode takes this many frame intervals; below, it is sent the rate it holds exactly.
+constexpr double kHeadroomFrom = 1.5;
 // How long a received level stands without new audio: longer than a packet and the network's usual
 // jitter, shorter than the statistics' one-second cycle.
 constexpr int64_t kLevelHeldMs = 500;
@@ -90,7 +92,9 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
         // each slower to encode, send and decode, and the rate held fell further (2160p VP9 on two
         // cores: 2 frames a second).
         const bool behind = encodeUs_ > 0 && intervalUs_ > 0 && encodeUs_ >= intervalUs_;
-        const double share = behind ? intervalUs_ / (encodeUs_ * kHeldRateHeadroom) : 1.0;
+        // Just behind, the headroom would cost more frames than the encoder loses anyway.
+        const double headroom = encodeUs_ >= kHeadroomFrom * intervalUs_ ? kHeldRateHeadroom : 1.0;
+        const double share = behind ? intervalUs_ / (encodeUs_ * headroom) : 1.0;
         // Logged once as it falls behind, and once when it has caught up with room to spare.
         if (behind && !falling_) {
             falling_ = true;
