@@ -317,32 +317,42 @@ TEST_F(DrawingInTheRoom, ClearAllSaysWhatTheOthersUndoBringsBack)
     GuestInstance other(service, QStringLiteral("Guest 2"));
     ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(clearer.Window()).right() + 20, 0)));
     PersonAtTheScreen person;
-    // The other participant onto the stage of the first window: a click on their tile in the row.
+
+    // The one who will clear draws a line across the lower part of the other's tile in the row (below
+    // the undo bar the tile shows then): it shows there, and the tile keeps its place (a stroke is not a click); a click then brings it onto the
+    // stage, line and all.
+    person.ClickAt(OnScreen(clearer, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(clearer, true, QStringLiteral("clear-all-clearer-no-panel")));
+    QTest::qWait(1000);
     const auto firstPictures = PicturesOf(clearer, 2);
     ASSERT_EQ(firstPictures.size(), 2u);
-    person.ClickAt(OnScreen(clearer, firstPictures[1].center()));
+    const QRect row = firstPictures[1];
+    person.DragFromTo(OnScreen(clearer, Within(row, 0.3, 0.8)), OnScreen(clearer, Within(row, 0.7, 0.8)));
+    person.MoveTo(OnScreen(clearer, At::kPanelBody));
     QTest::qWait(2500);
+    EXPECT_GT(StrokePixelsIn(clearer, row, 0.7, 0.9), 20) << "the line does not show on the tile drawn over";
+    EXPECT_LT(StrokePixelsIn(clearer, PicturesOf(clearer, 2).at(0), 0.7, 0.9), 20)
+        << "the tile drawn over took the stage";
+    Shot(clearer, QStringLiteral("clear-all-line-over-the-row"));
+    person.ClickAt(OnScreen(clearer, row.center()));
+    person.MoveTo(OnScreen(clearer, At::kPanelBody));
+    QTest::qWait(2500);
+    const QRect seenByClearer = PicturesOf(clearer, 2).at(0);
 
-    // Over the other's camera: the one who will clear draws a line across its middle, the other two
-    // lines above and below it.
-    const auto drawLines = [&](GuestInstance& window, std::initializer_list<double> heights, const QString& name) {
-        person.ClickAt(OnScreen(window, At::kDrawButton));
-        EXPECT_TRUE(PanelBecomes(window, true, name + QStringLiteral("-no-panel")));
-        QTest::qWait(1000);
-        const QRect stage = PicturesOf(window, 2).at(0);
-        for (const double y : heights)
-            person.DragFromTo(OnScreen(window, Within(stage, 0.3, y)), OnScreen(window, Within(stage, 0.7, y)));
-        person.MoveTo(OnScreen(window, At::kPanelBody));
-        return stage;
-    };
-    const QRect seenByClearer = drawLines(clearer, {0.5}, QStringLiteral("clear-all-clearer"));
-    const QRect drawnOver = drawLines(other, {0.2, 0.8}, QStringLiteral("clear-all-other"));
+    // The other draws two lines over their own camera, above the first.
+    person.ClickAt(OnScreen(other, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(other, true, QStringLiteral("clear-all-other-no-panel")));
+    QTest::qWait(1000);
+    const QRect drawnOver = PicturesOf(other, 2).at(0);
+    for (const double y : {0.2, 0.5})
+        person.DragFromTo(OnScreen(other, Within(drawnOver, 0.3, y)), OnScreen(other, Within(drawnOver, 0.7, y)));
+    person.MoveTo(OnScreen(other, At::kPanelBody));
     const struct {
         const char* name;
         GuestInstance& window;
         QRect picture;
     } views[] = {{"the other's window", other, drawnOver}, {"the window of the one who clears", clearer, seenByClearer}};
-    // Which of the three lines a window shows: the other's upper, the clearer's, the other's lower.
+    // Which of the three lines a window shows: the other's first and second, the clearer's.
     const auto lines = [&](const auto& view) {
         return std::array<bool, 3>{StrokePixelsIn(view.window, view.picture, 0.1, 0.3) > 100,
                                    StrokePixelsIn(view.window, view.picture, 0.4, 0.6) > 100,
