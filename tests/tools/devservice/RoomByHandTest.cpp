@@ -129,6 +129,9 @@ void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QS
     EXPECT_TRUE(WaitFor([&] { return !(opened = NewWindows(before)).empty(); }, 5000)) << "no menu window";
     QTest::qWait(2000);
     SaveScreenshot(ReadScreen(window), name + QStringLiteral("-menu-open"));
+    // The windows shown now: one that came and went meanwhile is not the menu.
+    opened = NewWindows(before);
+    EXPECT_EQ(opened.size(), 1u) << "not one menu window";
     if (!opened.empty()) {
         const QRect menu = WindowOnScreen(opened.front());
         // Beside the button, below it, and on the screen.
