@@ -303,7 +303,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     const auto chooseFromTheRow = [&](const QString& name) {
         const QRect row = rowTile();
         ASSERT_FALSE(row.isEmpty());
-        hand.Click(row.center());
+        // Right of the middle: in draw mode a drawn-over tile's undo bar takes the left of its middle.
+        hand.Click(QPoint(row.left() + row.width() * 3 / 4, row.center().y()));
         QTest::qWait(2000);
         findTiles();
         noneFramed(3, name);
