@@ -1,0 +1,149 @@
+// Modal views and windows under a real pointer on an X server: presses outside a modal view, in its
+// ignored views and in another window of the application, and a window dragged by its header.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+
+#include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Modal/ModalView.h"
+#include "HalvorenUI/Modal/ModalWindow.h"
+#include "HalvorenUI/Style/Layer.h"
+#include "support/WaitFor.h"
+#include "support/XWindowClient.h"
+
+using namespace HalvorenUI;
+using Halvoren::Test::WaitFor;
+
+namespace ModalWindowTest {
+
+// Counts the presses it receives itself.
+struct Target : QWidget {
+    using QWidget::QWidget;
+    int presses = 0;
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
+// A window holding a modal view and, outside it, an ignored view and a plain target; a second window
+// of the application beside it.
+struct ClickFixture : ::testing::Test {
+    Halvoren::Test::XWindowClient x;
+    QWidget window;
+    QWidget other;
+    ModalView* modal = nullptr;
+    Target* ignored = new Target(&window);
+    Target* target = new Target(&window);
+    Target* otherTarget = new Target(&other);
+    int outside = 0;
+
+    void SetUp() override
+    {
+        window.setGeometry(100, 100, 500, 300);
+        modal = new ModalView({ignored}, &window);
+        modal->setGeometry(20, 20, 200, 150);
+        Layer::of(modal)->setBackgroundColor(Colors::modalWindowBackground());
+        ignored->setGeometry(300, 20, 100, 60);
+        target->setGeometry(300, 200, 100, 60);
+        modal->onClickOutside = [this] { ++outside; };
+        other.setGeometry(700, 100, 400, 300);
+        otherTarget->setGeometry(0, 0, 400, 300);
+        for (QWidget* w : {&other, &window}) {
+            w->show();
+            ASSERT_TRUE(WaitFor([&] { return w->isVisible(); }));
+        }
+        window.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return window.isActiveWindow(); }));
+    }
+    void ClickAt(QPoint global)
+    {
+        x.MovePointerTo(global.x(), global.y());
+        WaitFor([&] { return QCursor::pos() == global; }, 2000);
+        x.PressLeftButton();
+        x.ReleaseLeftButton();
+    }
+    // Lets the presses of a click arrive.
+    void Settle() { WaitFor([] { return false; }, 150); }
+};
+
+TEST_F(ClickFixture, PressesOutsideTheViewAndItsIgnoredViewsAreReportedAndStillDelivered)
+{
+    ClickAt(modal->mapToGlobal(QPoint(100, 75)));
+    ClickAt(ignored->mapToGlobal(QPoint(50, 30)));
+    Settle();
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(ignored->presses, 1);
+
+    ClickAt(target->mapToGlobal(QPoint(50, 30)));
+    ASSERT_TRUE(WaitFor([&] { return target->presses == 1; }));
+    Settle();
+    EXPECT_EQ(outside, 1);
+
+    // In the other window at a point whose own coordinates fall inside the modal view's: compared by
+    // where it is on screen, it lies outside.
+    ClickAt(otherTarget->mapToGlobal(QPoint(100, 75)));
+    ASSERT_TRUE(WaitFor([&] { return otherTarget->presses == 1; }));
+    Settle();
+    EXPECT_EQ(outside, 2);
+}
+
+TEST_F(ClickFixture, OneFilterPerViewAndNothingOnceTheViewIsGone)
+{
+    const int before = ModalView::installedMonitorCount();
+    modal->setIgnoringViews({ignored, target});
+    modal->setIgnoringViews({ignored});
+    EXPECT_EQ(ModalView::installedMonitorCount(), before);
+
+    // The handler destroys the view it belongs to.
+    modal->onClickOutside = [this] {
+        ++outside;
+        delete modal;
+        modal = nullptr;
+    };
+    ClickAt(target->mapToGlobal(QPoint(50, 30)));
+    ASSERT_TRUE(WaitFor([&] { return target->presses == 1; }));
+    EXPECT_EQ(outside, 1);
+    EXPECT_EQ(ModalView::installedMonitorCount(), before - 1);
+    ClickAt(target->mapToGlobal(QPoint(50, 30)));
+    ASSERT_TRUE(WaitFor([&] { return target->presses == 2; }));
+    Settle();
+    EXPECT_EQ(outside, 1);
+}
+
+class Content : public HalvorenBase::ViewController {
+protected:
+    QWidget* loadView() override
+    {
+        auto* view = new QWidget;
+        view->setMinimumSize(200, 100);
+        return view;
+    }
+};
+
+TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
+{
+    Halvoren::Test::XWindowClient x;
+    auto window = ModalWindow::show(new Content, {400, 0}, ModalWindow::Style::header(QStringLiteral("Drag me")));
+    window->move(200, 200);
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow() && window->pos() == QPoint(200, 200); }));
+    WindowHeaderView* header = window->container()->headerView();
+    ASSERT_NE(header, nullptr);
+    const QPoint grab = header->mapToGlobal(QPoint(120, 30));
+    x.MovePointerTo(grab.x(), grab.y());
+    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == grab; }));
+    x.PressLeftButton();
+    WaitFor([] { return false; }, 200);
+    for (int step = 1; step <= 10; ++step) {
+        x.MovePointerTo(grab.x() + step * 15, grab.y() + step * 10);
+        WaitFor([] { return false; }, 20);
+    }
+    x.ReleaseLeftButton();
+    EXPECT_TRUE(WaitFor([&] { return window->pos() == QPoint(350, 300); }))
+        << window->pos().x() << "," << window->pos().y();
+}
+
+} // namespace ModalWindowTest
