@@ -13,9 +13,13 @@
 #include "HalvorenUI/Controls/ProgressButton.h"
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
+#include "HalvorenUI/Controls/TooltipView.h"
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/Stack.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
+#include "HalvorenUI/Modal/ModalView.h"
+#include "HalvorenUI/Modal/ModalWindow.h"
+#include "HalvorenUI/Modal/NotificationViewController.h"
 #include "HalvorenUI/Style/AccessibilityIdentifier.h"
 #include "HalvorenUI/Style/Layer.h"
 #include "HalvorenUI/Style/ViewStyle.h"
@@ -246,6 +250,46 @@ QWidget* controlsScene()
     return root;
 }
 
+// A modal panel as its window shows it, placed in the scene (the window itself is only its frame).
+QWidget* panel(QWidget* root, HalvorenBase::ViewController* content, std::optional<ContainerViewController::Header> header,
+               QPoint at, int width)
+{
+    auto* container = new ContainerViewController(content, std::move(header), root);
+    QWidget* view = container->view();
+    view->setParent(root);
+    view->setFixedWidth(width);
+    view->adjustSize();
+    view->move(at);
+    return view;
+}
+
+QWidget* modalScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 420});
+    panel(root, new EmptyViewController(QStringLiteral("No recordings yet"), lit(Images::alertsIcon(), QSize(86, 86))),
+          ContainerViewController::Header{QStringLiteral("Recordings"), [] {}}, QPoint(24, 24), 440);
+    panel(root, new EmptyViewController(QStringLiteral("A panel without a header")), std::nullopt, QPoint(500, 24), 440);
+    auto* tooltip = placed(root, new TooltipView, QRect(520, 200, 140, 40));
+    tooltip->setTitle(QStringLiteral("Copied"));
+    auto* wide = placed(root, new TooltipView, QRect(670, 200, 300, 40));
+    wide->setTitle(QStringLiteral("Open the room in your browser"));
+    return root;
+}
+
+QWidget* noticesScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 420});
+    panel(root,
+          new NotificationViewController(QStringLiteral("Header title"), NotificationType::defaultType(),
+                                         QStringLiteral("Message text"), [] {}),
+          ContainerViewController::Header{QStringLiteral("Notice"), [] {}}, QPoint(24, 24), 440);
+    auto* info = new NotificationViewController(std::nullopt, NotificationType::info({150, 40}),
+                                                QStringLiteral("The room's recording starts when the host joins."));
+    info->setActionTitle(QStringLiteral("Got it"));
+    panel(root, info, ContainerViewController::Header{QStringLiteral("Information"), {}}, QPoint(500, 24), 440);
+    return root;
+}
+
 } // namespace
 
 std::vector<GalleryScene> galleryScenes()
@@ -256,6 +300,8 @@ std::vector<GalleryScene> galleryScenes()
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
         {QStringLiteral("images"), {1480, 900}, imagesScene},
         {QStringLiteral("fonts"), {900, 700}, fontsScene},
+        {QStringLiteral("modal"), {980, 420}, modalScene},
+        {QStringLiteral("notices"), {980, 420}, noticesScene},
     };
 }
 
