@@ -8,6 +8,7 @@
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Assets/Images.h"
 #include "HalvorenUI/Controls/TooltipView.h"
+#include "HalvorenUI/Modal/AlertViewController.h"
 #include "HalvorenUI/Modal/ModalView.h"
 #include "HalvorenUI/Modal/ModalWindow.h"
 #include "HalvorenUI/Modal/NotificationViewController.h"
@@ -255,6 +256,65 @@ TEST(EmptyViewControllerTest, WithoutAnImageOnlyTheTitleShowsAtTheTop)
         const int titleTop = empty.titleLabel()->mapTo(view, QPoint(0, 0)).y();
         EXPECT_EQ(titleTop, withImage ? 24 + 86 + 24 : 24) << withImage;
     }
+}
+
+TEST(AlertViewControllerTest, ActionsShareTheRowInOrderWithTheirColoursAndNames)
+{
+    AlertViewController alert(QStringLiteral("Leave the room?"));
+    QWidget* view = alert.view();
+    view->resize(480, 200);
+    view->show();
+    QApplication::processEvents();
+    // No actions: the title and an empty row.
+    EXPECT_EQ(FrameIn(alert.titleLabel(), view).topLeft(), QPoint(24, 24));
+    EXPECT_EQ(alert.titleLabel()->text(), "Leave the room?");
+    EXPECT_EQ(alert.actionsStackView()->height(), 32);
+    EXPECT_EQ(FrameIn(alert.actionsStackView(), view).top(), 24 + alert.titleLabel()->height() + 24);
+    EXPECT_EQ(view->sizeHint().height(), 24 + alert.titleLabel()->sizeHint().height() + 24 + 32 + 24);
+
+    std::vector<std::string> handled;
+    const AccessibilityIdentifier leave(QStringLiteral("HalvorenUI"), {QStringLiteral("Alert")}, QStringLiteral("leave"));
+    const struct {
+        const char* title;
+        AlertAction::Style style;
+        std::optional<AccessibilityIdentifier> identifier;
+        QColor colour;
+    } actions[] = {
+        {"Stay", AlertAction::Style::defaultStyle, std::nullopt, Colors::smallTextColor()},
+        {"Leave", AlertAction::Style::destructive, leave, Colors::confirmActionButton()},
+        {"Later", AlertAction::Style::defaultStyle, std::nullopt, Colors::smallTextColor()},
+    };
+    std::vector<AlertActionButton*> buttons;
+    for (const auto& a : actions)
+        buttons.push_back(alert.addAction(
+            AlertAction{QString::fromLatin1(a.title), a.style, a.identifier, [&handled, a] { handled.push_back(a.title); }}));
+    QApplication::processEvents();
+    const int width = buttons[0]->width();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const auto& a = actions[i];
+        AlertActionButton* button = buttons[i];
+        EXPECT_NEAR(button->width(), width, 1) << a.title;
+        EXPECT_EQ(button->height(), 32) << a.title;
+        if (i > 0) {
+            EXPECT_GT(button->x(), buttons[i - 1]->x()) << a.title;
+        }
+        EXPECT_EQ(button->titleLabel()->text(), a.title);
+        EXPECT_EQ(button->titleLabel()->palette().color(QPalette::WindowText), a.colour) << a.title;
+        EXPECT_EQ(button->objectName(), a.identifier ? a.identifier->identifier() : QString()) << a.title;
+        EXPECT_EQ(AccessibilityIdentifier::roleOf(button),
+                  a.identifier ? std::optional(QAccessible::Button) : std::nullopt) << a.title;
+        EXPECT_NE(button->trackingViewState(), nullptr) << a.title;
+    }
+    EXPECT_NEAR(3 * width, 480 - 48 - 2 * alert.actionsStackView()->spacing(), 2);
+    Click(buttons[1]);
+    Click(buttons[0]);
+    EXPECT_EQ(handled, (std::vector<std::string>{"Leave", "Stay"}));
+
+    // A ready-made button keeps its own look.
+    auto* own = new ProgressButton(QStringLiteral("OK"));
+    alert.addAction(own);
+    EXPECT_EQ(alert.actionsStackView()->arrangedSubviews().back(), own);
+    EXPECT_EQ(own->trackingViewState(), nullptr);
 }
 
 } // namespace ModalTest

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Modal/AlertViewController.h"
 #include "HalvorenUI/Modal/ModalView.h"
 #include "HalvorenUI/Modal/ModalWindow.h"
 #include "HalvorenUI/Style/Layer.h"
@@ -112,6 +113,30 @@ TEST_F(ClickFixture, OneFilterPerViewAndNothingOnceTheViewIsGone)
     ASSERT_TRUE(WaitFor([&] { return target->presses == 2; }));
     Settle();
     EXPECT_EQ(outside, 1);
+}
+
+TEST_F(ClickFixture, AnAlertHidesOnceOnAPressOutsideIt)
+{
+    AlertViewController alert(QStringLiteral("Leave the room?"));
+    int hides = 0, stays = 0;
+    alert.onHide = [&] { ++hides; };
+    AlertActionButton* stay = alert.addAction(AlertAction{QStringLiteral("Stay"), AlertAction::Style::defaultStyle,
+                                                          std::nullopt, [&] { ++stays; }});
+    QWidget* view = alert.view();
+    view->setParent(&window);
+    view->setGeometry(20, 180, 260, 110);
+    view->show();
+    QApplication::processEvents();
+    // Inside the alert: on its title line, then on its button.
+    ClickAt(alert.titleLabel()->mapToGlobal(QPoint(4, 4)));
+    ClickAt(stay->mapToGlobal(stay->rect().center()));
+    ASSERT_TRUE(WaitFor([&] { return stays == 1; }));
+    Settle();
+    EXPECT_EQ(hides, 0);
+    ClickAt(target->mapToGlobal(QPoint(50, 30)));
+    ASSERT_TRUE(WaitFor([&] { return target->presses == 1; }));
+    Settle();
+    EXPECT_EQ(hides, 1);
 }
 
 class Content : public HalvorenBase::ViewController {
