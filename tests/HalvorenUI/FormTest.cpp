@@ -1,0 +1,265 @@
+// The form text input, its presenter-driven controller with the counter, and the hover looks of its
+// status line and border, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Forms/FormTextInputView.h"
+#include "HalvorenUI/Forms/FormTextInputViewController.h"
+#include "HalvorenUI/Style/Layer.h"
+#include "support/WaitFor.h"
+
+using namespace HalvorenUI;
+using Halvoren::Test::WaitFor;
+using State = FormTextInputView::State;
+
+namespace FormTest {
+
+QColor StatusColour(FormTextInputView& input)
+{
+    return Layer::of(input.statusView())->backgroundColor();
+}
+
+// Animated colours pass through 8-bit steps.
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1
+           && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+bool Settled(Layer* layer)
+{
+    QVariantAnimation* animation = layer->animation(kTrackableColorKey);
+    return !animation || animation->state() != QAbstractAnimation::Running;
+}
+
+struct Shown {
+    explicit Shown(QWidget* view)
+    {
+        // Away from the pointer, which would light the field.
+        window.setGeometry(600, 600, 360, 120);
+        view->setParent(&window);
+        view->setGeometry(0, 0, 360, 100);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+    QWidget window;
+};
+
+TEST(FormTextInputViewTest, StateTable)
+{
+    const struct {
+        const char* name;
+        State before;
+        State after;
+        bool labelShown;
+        QString label;
+        QColor line;
+    } cases[] = {
+        {"error with a message", State::defaultState(), State::error(QStringLiteral("Too short")), true, "Too short",
+         Colors::confirmActionButton()},
+        {"error without a message keeps the one shown", State::error(QStringLiteral("Too short")), State::error(), true,
+         "Too short", Colors::confirmActionButton()},
+        {"back to default", State::error(QStringLiteral("Too short")), State::defaultState(), false, "", Colors::textStatus()},
+        {"error without a message at first", State::defaultState(), State::error(), false, "", Colors::confirmActionButton()},
+    };
+    for (const auto& c : cases) {
+        FormTextInputView input(QStringLiteral("Name"));
+        input.setState(c.before);
+        input.setState(c.after);
+        EXPECT_EQ(input.state(), c.after) << c.name;
+        EXPECT_EQ(!input.errorLabel()->isHidden(), c.labelShown) << c.name;
+        EXPECT_EQ(input.errorLabel()->text(), c.label) << c.name;
+        EXPECT_EQ(StatusColour(input), c.line) << c.name;
+    }
+    // The same error twice changes nothing, even a line recoloured in between.
+    FormTextInputView input(QStringLiteral("Name"));
+    input.setState(State::error(QStringLiteral("m")));
+    Layer::of(input.statusView())->setBackgroundColor(Qt::blue);
+    input.setState(State::error(QStringLiteral("m")));
+    EXPECT_EQ(StatusColour(input), QColor(Qt::blue));
+    EXPECT_NE(State::error(QStringLiteral("m")), State::error());
+}
+
+TEST(FormTextInputViewTest, ThePlaceholderRisesWithTextAndEditingAndFallsWhenEmptied)
+{
+    auto* input = new FormTextInputView(QStringLiteral("Room name"));
+    Shown shown(input);
+    EXPECT_EQ(input->placeholder(), "Room name");
+    EXPECT_FALSE(input->isMinimizedPlaceholder());
+    const QRect lowered = input->placeholderLabel()->geometry();
+    EXPECT_EQ(lowered, input->textfield()->geometry());
+
+    // Set from code: raised without animation once the queued pass runs.
+    input->setStringValue(QStringLiteral("Weekly review"));
+    QApplication::processEvents();
+    EXPECT_TRUE(input->isMinimizedPlaceholder());
+    EXPECT_EQ(input->placeholderPose(), 1);
+    EXPECT_EQ(input->placeholderLabel()->y(), lowered.y() - lowered.height());
+    EXPECT_NEAR(input->placeholderLabel()->font().pointSizeF(), 12, 0.01);
+    input->setStringValue(QString());
+    QApplication::processEvents();
+    EXPECT_FALSE(input->isMinimizedPlaceholder());
+    EXPECT_EQ(input->placeholderLabel()->geometry(), lowered);
+
+    // Editing an empty field raises it in a quarter second; ending with it empty lowers it again.
+    input->textfield()->setFocus();
+    ASSERT_TRUE(input->textfield()->hasFocus());
+    EXPECT_TRUE(input->isMinimizedPlaceholder());
+    EXPECT_LT(input->placeholderPose(), 1);
+    EXPECT_TRUE(WaitFor([&] { return input->placeholderPose() == 1; }, 1000));
+    input->textfield()->clearFocus();
+    EXPECT_FALSE(input->isMinimizedPlaceholder());
+    EXPECT_TRUE(WaitFor([&] { return input->placeholderPose() == 0; }, 1000));
+    // Ending with text keeps it raised.
+    input->textfield()->setFocus();
+    input->textfield()->setText(QStringLiteral("x"));
+    input->textfield()->clearFocus();
+    EXPECT_TRUE(input->isMinimizedPlaceholder());
+}
+
+TEST(FormTextInputViewTest, EveryEditIsToldBeforeThePlaceholderRises)
+{
+    auto* input = new FormTextInputView(QStringLiteral("Name"));
+    Shown shown(input);
+    std::vector<std::pair<QString, bool>> edits;
+    input->textDidChange = [&](const QString& text) { edits.emplace_back(text, input->isMinimizedPlaceholder()); };
+    QTest::keyClicks(input->textfield(), QStringLiteral("ab"));
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0], std::make_pair(QStringLiteral("a"), false));
+    EXPECT_EQ(edits[1], std::make_pair(QStringLiteral("ab"), true));
+    EXPECT_TRUE(input->isMinimizedPlaceholder());
+    // Text set from code is no edit.
+    input->setStringValue(QStringLiteral("code"));
+    EXPECT_EQ(edits.size(), 2u);
+}
+
+TEST(FormTextInputViewTest, AVetoKeepsTheFieldFromEditingAndASecureFieldHidesItsText)
+{
+    for (bool veto : {true, false}) {
+        auto* input = new FormTextInputView(QStringLiteral("Password"), true);
+        Shown shown(input);
+        int asked = 0;
+        input->textShouldBeginEditing = [&](const QString&) {
+            ++asked;
+            return !veto;
+        };
+        input->textfield()->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(asked, 1) << veto;
+        EXPECT_EQ(input->textfield()->hasFocus(), !veto) << veto;
+        EXPECT_EQ(input->isMinimizedPlaceholder(), !veto) << veto;
+        EXPECT_EQ(input->textfield()->echoMode(), QLineEdit::Password);
+    }
+    FormTextInputView plain(QStringLiteral("Name"));
+    EXPECT_EQ(plain.textfield()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(plain.textfield()->focusPolicy(), Qt::ClickFocus);
+}
+
+TEST(FormTextInputPresenterTest, GraphemeTable)
+{
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const QString accented = QStringLiteral("e\u0301");
+    const struct {
+        const char* name;
+        int maxLength;
+        QString typed;
+        QString text;
+        bool error;
+        QString counter;
+    } cases[] = {
+        {"exactly the limit", 5, QStringLiteral("hello"), QStringLiteral("hello"), false, "5/5"},
+        {"one more is cut", 5, QStringLiteral("hello!"), QStringLiteral("hello"), true, "5/5"},
+        {"a flag counts one", 1, flag, flag, false, "1/1"},
+        {"a combining accent counts one", 1, accented, accented, false, "1/1"},
+        {"a flag and one more", 1, flag + QStringLiteral("x"), flag, true, "1/1"},
+        {"a limit of 0", 0, QStringLiteral("a"), QString(), true, "0/0"},
+        {"a negative limit counts as 0", -3, QStringLiteral("a"), QString(), true, "0/0"},
+        {"empty under a limit of 0", 0, QString(), QString(), false, "0/0"},
+    };
+    for (const auto& c : cases) {
+        auto controller = FormTextInputViewController::create(QStringLiteral("Title"),
+                                                              {QString(), State::defaultState(), c.maxLength});
+        Shown shown(controller->view());
+        QApplication::processEvents();
+        controller->perform(FormTextInputAction::text(c.typed));
+        QApplication::processEvents();
+        const FormTextInputViewState state = controller->currentState();
+        EXPECT_EQ(state.text, c.text) << c.name;
+        EXPECT_EQ(state.inputState.isError, c.error) << c.name;
+        EXPECT_EQ(controller->textInputView()->stringValue(), c.text) << c.name;
+        EXPECT_EQ(controller->textInputView()->state().isError, c.error) << c.name;
+        EXPECT_EQ(controller->counterLabel()->text(), c.counter) << c.name;
+        EXPECT_EQ(controller->counterLabel()->palette().color(QPalette::WindowText),
+                  c.error ? Colors::error() : Colors::titleText()) << c.name;
+        EXPECT_EQ(StatusColour(*controller->textInputView()),
+                  c.error ? Colors::confirmActionButton() : Colors::textStatus()) << c.name;
+    }
+}
+
+TEST(FormTextInputPresenterTest, TypingReachesThePresenterAndAnErrorLeavesTheText)
+{
+    auto controller = FormTextInputViewController::create(QStringLiteral("Title"),
+                                                          {QStringLiteral("too long already"), State::defaultState(), 4});
+    Shown shown(controller->view());
+    QApplication::processEvents();
+    // The first rendering shows the initial state as it is.
+    EXPECT_EQ(controller->textInputView()->stringValue(), "too long already");
+    EXPECT_EQ(controller->counterLabel()->text(), "16/4");
+    controller->perform(FormTextInputAction::error(QStringLiteral("Taken")));
+    QApplication::processEvents();
+    EXPECT_EQ(controller->textInputView()->errorLabel()->text(), "Taken");
+    EXPECT_EQ(controller->counterLabel()->text(), "16/4");
+    EXPECT_EQ(controller->textInputView()->stringValue(), "too long already");
+
+    QLineEdit* field = controller->textInputView()->textfield();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("abcde"));
+    QApplication::processEvents();
+    // The fifth character is cut away and written back; the error clears once the text fits again.
+    EXPECT_EQ(field->text(), "abcd");
+    EXPECT_TRUE(controller->currentState().inputState.isError);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_EQ(controller->currentState().text, "abc");
+    EXPECT_FALSE(controller->textInputView()->state().isError);
+    EXPECT_TRUE(controller->textInputView()->errorLabel()->isHidden());
+    EXPECT_EQ(controller->counterLabel()->text(), "3/4");
+}
+
+TEST(FormTrackingStateTest, TheStatusLineAndTheBorderFollowTheirPairsAndIgnoreAGoneField)
+{
+    {
+        FormTextInputView input(QStringLiteral("Name"));
+        input.setTrackingViewState(FormTextInputViewTrackingViewState::defaultFor(&input));
+        input.trackingViewState()->onMouseEntered();
+        EXPECT_EQ(StatusColour(input), Colors::textStatusHover());
+        input.trackingViewState()->onMouseExited();
+        Layer* line = Layer::of(input.statusView());
+        EXPECT_TRUE(WaitFor([&] { return Settled(line) && Near(StatusColour(input), Colors::textStatus()); }, 1000));
+        input.setState(State::error());
+        input.trackingViewState()->onMouseEntered();
+        EXPECT_TRUE(WaitFor([&] { return Settled(line) && Near(StatusColour(input), Colors::confirmActionButtonHover()); }, 1000));
+        input.trackingViewState()->onMouseExited();
+        EXPECT_TRUE(WaitFor([&] { return Settled(line) && Near(StatusColour(input), Colors::confirmActionButton()); }, 1000));
+    }
+    auto* input = new FormTextInputView(QStringLiteral("Name"));
+    auto state = NativeStreamFormTextInputViewTrackingViewState::defaultFor(input);
+    Layer* box = Layer::of(input->contentView());
+    EXPECT_TRUE(input->statusView()->isHidden());
+    EXPECT_EQ(box->borderColor(), Colors::textStatus());
+    EXPECT_EQ(box->borderWidth(), 1);
+    // A leave in the middle of the rise ends on the normal border.
+    state->onMouseEntered();
+    WaitFor([] { return false; }, 100);
+    state->onMouseExited();
+    EXPECT_TRUE(WaitFor([&] { return Settled(box) && Near(box->borderColor(), Colors::textStatus()); }, 1000));
+    delete input;
+    state->onMouseEntered();
+    state->onMouseExited();
+}
+
+} // namespace FormTest
