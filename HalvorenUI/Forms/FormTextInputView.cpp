@@ -191,15 +191,17 @@ void FormTextInputView::setPose(double pose)
 
 void FormTextInputView::placePlaceholder()
 {
-    // Lowered: over the field. Raised: its own height higher, at three quarters of the size, from the
-    // same left edge.
+    // Lowered: over the field. Raised: three quarters of the size, from the same left edge, centred
+    // its own height higher, but kept inside the box (which clips it).
     const QRect field = textfield_->geometry();
     const double scale = 1 - 0.25 * pose_;
-    const int lift = qRound(field.height() * pose_);
     QFont font = Fonts::titleFont();
     font.setPointSizeF(font.pointSizeF() * scale);
     placeholderLabel_->setFont(font);
-    placeholderLabel_->setGeometry(field.x(), field.y() - lift, field.width(), field.height());
+    const int height = qRound(field.height() * scale);
+    const double raisedTop = std::max(2.0, field.y() - 0.875 * field.height());
+    const int top = qRound(field.y() + (raisedTop - field.y()) * pose_);
+    placeholderLabel_->setGeometry(field.x(), top, field.width(), height);
 }
 
 void FormTextInputView::resizeEvent(QResizeEvent* event)

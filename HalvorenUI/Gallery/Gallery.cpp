@@ -14,6 +14,8 @@
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
 #include "HalvorenUI/Controls/TooltipView.h"
+#include "HalvorenUI/Forms/FormTextInputViewController.h"
+#include "HalvorenUI/Forms/JoinLinkViewController.h"
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/Stack.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
@@ -290,6 +292,33 @@ QWidget* noticesScene()
     return root;
 }
 
+QWidget* formsScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 520});
+    auto* closed = new JoinLinkViewController({}, root);
+    placed(root, closed->view(), QRect(24, 24, 440, 60));
+    auto* opened = new JoinLinkViewController({}, root);
+    placed(root, opened->view(), QRect(500, 24, 456, 60));
+    opened->open();
+    opened->roomLinkTextInputView()->setStringValue(QStringLiteral("https://halvoren.example/room/3f9c"));
+
+    auto* empty = placed(root, new FormTextInputView(QStringLiteral("Room name")), QRect(24, 120, 440, 90));
+    empty->setTrackingViewState(FormTextInputViewTrackingViewState::defaultFor(empty));
+    auto* filled = placed(root, new FormTextInputView(QStringLiteral("Room name")), QRect(500, 120, 456, 90));
+    filled->setStringValue(QStringLiteral("Weekly review"));
+    auto* failed = placed(root, new FormTextInputView(QStringLiteral("Password"), true), QRect(24, 230, 440, 90));
+    failed->setStringValue(QStringLiteral("secret"));
+    failed->setState(FormTextInputView::State::error(QStringLiteral("The password is too short")));
+    auto* counted = new FormTextInputViewController(
+        std::make_shared<FormTextInputPresenter>(FormTextInputViewState{QStringLiteral("Mix review"), {}, 40}),
+        QStringLiteral("Title"), root);
+    placed(root, counted->view(), QRect(500, 230, 456, 90));
+    auto* boxed = placed(root, new FormTextInputView(QStringLiteral("Stream name")), QRect(24, 340, 440, 90));
+    // The boxed look keeps its state for the field's life: the scene owns it through the field.
+    boxed->setTrackingViewState(NativeStreamFormTextInputViewTrackingViewState::defaultFor(boxed));
+    return root;
+}
+
 } // namespace
 
 std::vector<GalleryScene> galleryScenes()
@@ -302,6 +331,7 @@ std::vector<GalleryScene> galleryScenes()
         {QStringLiteral("fonts"), {900, 700}, fontsScene},
         {QStringLiteral("modal"), {980, 420}, modalScene},
         {QStringLiteral("notices"), {980, 420}, noticesScene},
+        {QStringLiteral("forms"), {980, 520}, formsScene, 300},
     };
 }
 

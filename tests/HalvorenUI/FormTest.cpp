@@ -8,6 +8,7 @@
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Forms/FormTextInputView.h"
 #include "HalvorenUI/Forms/FormTextInputViewController.h"
+#include "HalvorenUI/Forms/JoinLinkViewController.h"
 #include "HalvorenUI/Style/Layer.h"
 #include "support/WaitFor.h"
 
@@ -98,7 +99,9 @@ TEST(FormTextInputViewTest, ThePlaceholderRisesWithTextAndEditingAndFallsWhenEmp
     QApplication::processEvents();
     EXPECT_TRUE(input->isMinimizedPlaceholder());
     EXPECT_EQ(input->placeholderPose(), 1);
-    EXPECT_EQ(input->placeholderLabel()->y(), lowered.y() - lowered.height());
+    EXPECT_LT(input->placeholderLabel()->y(), lowered.y());
+    EXPECT_GE(input->placeholderLabel()->y(), 2);
+    EXPECT_EQ(input->placeholderLabel()->height(), qRound(lowered.height() * 0.75));
     EXPECT_NEAR(input->placeholderLabel()->font().pointSizeF(), 12, 0.01);
     input->setStringValue(QString());
     QApplication::processEvents();
@@ -260,6 +263,86 @@ TEST(FormTrackingStateTest, TheStatusLineAndTheBorderFollowTheirPairsAndIgnoreAG
     delete input;
     state->onMouseEntered();
     state->onMouseExited();
+}
+
+void Click(QWidget* button)
+{
+    QTest::mouseClick(static_cast<HoverButton*>(button)->rippleEffectView(), Qt::LeftButton);
+}
+
+TEST(JoinLinkViewControllerTest, OpenSubmitAndCloseTable)
+{
+    std::vector<QUrl> links;
+    JoinLinkViewController join([&](const QUrl& url) { links.push_back(url); });
+    Shown shown(join.view());
+    QApplication::processEvents();
+    auto visible = [&] {
+        return std::tuple(!join.joinWithLinkButton()->isHidden(), !join.roomLinkStackView()->isHidden(),
+                          !join.joinWithLinkCancelButton()->isHidden());
+    };
+    EXPECT_EQ(visible(), std::tuple(true, false, false));
+    EXPECT_EQ(join.view()->sizeHint().height(), 60);
+    EXPECT_GE(join.joinWithLinkButton()->width(), 150);
+
+    Click(join.joinWithLinkButton());
+    QApplication::processEvents();
+    EXPECT_EQ(visible(), std::tuple(false, true, true));
+    // The close button lies over the input's right end, 4 before the arrow.
+    QWidget* submit = join.joinWithLinkSubmitButton();
+    const QRect cancel = join.joinWithLinkCancelButton()->geometry();
+    EXPECT_EQ(submit->size(), QSize(52, 60));
+    EXPECT_EQ(cancel.right() + 1 + 4, submit->mapTo(join.view(), QPoint(0, 0)).x());
+    EXPECT_EQ(cancel.size(), QSize(24, 24));
+
+    FormTextInputView* input = join.roomLinkTextInputView();
+    const struct {
+        const char* name;
+        QString text;
+        int links;
+    } submits[] = {
+        {"empty", QString(), 0},
+        {"not a link", QStringLiteral("room 3f9c"), 0},
+        {"a link", QStringLiteral("https://halvoren.example/room/3f9c"), 1},
+    };
+    for (const auto& c : submits) {
+        input->setStringValue(c.text);
+        links.clear();
+        Click(submit);
+        EXPECT_EQ(int(links.size()), c.links) << c.name;
+        if (c.links) {
+            EXPECT_EQ(links.front(), QUrl(c.text)) << c.name;
+        }
+        // The row stays open and the text in place.
+        EXPECT_EQ(visible(), std::tuple(false, true, true)) << c.name;
+        EXPECT_EQ(input->stringValue(), c.text) << c.name;
+    }
+
+    // Typing clears an error others set.
+    input->setState(FormTextInputView::State::error(QStringLiteral("Unknown room")));
+    QTest::keyClick(input->textfield(), Qt::Key_X);
+    EXPECT_FALSE(input->state().isError);
+
+    Click(join.joinWithLinkCancelButton());
+    QApplication::processEvents();
+    EXPECT_EQ(visible(), std::tuple(true, false, false));
+    EXPECT_EQ(input->stringValue(), "");
+    Click(join.joinWithLinkButton());
+    QApplication::processEvents();
+    EXPECT_EQ(input->stringValue(), "");
+    EXPECT_FALSE(input->isMinimizedPlaceholder());
+}
+
+TEST(JoinLinkViewControllerTest, TheInitialButtonTurnsWhiteUnderThePointer)
+{
+    JoinLinkViewController join;
+    HoverButton* button = join.joinWithLinkButton();
+    EXPECT_EQ(Layer::of(button)->backgroundColor().alpha(), 0);
+    button->trackingView()->onMouseEntered();
+    EXPECT_EQ(Layer::of(button)->backgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(button->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    button->trackingView()->onMouseExited();
+    EXPECT_EQ(Layer::of(button)->backgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(button->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 } // namespace FormTest
