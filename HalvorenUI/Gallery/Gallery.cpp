@@ -14,6 +14,7 @@
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
 #include "HalvorenUI/Controls/TooltipView.h"
+#include "HalvorenUI/Forms/FormSelectorView.h"
 #include "HalvorenUI/Forms/FormTextInputViewController.h"
 #include "HalvorenUI/Forms/JoinLinkViewController.h"
 #include "HalvorenUI/Hover/Trackable.h"
@@ -316,6 +317,16 @@ QWidget* formsScene()
     auto* boxed = placed(root, new FormTextInputView(QStringLiteral("Stream name")), QRect(24, 340, 440, 90));
     // The boxed look keeps its state for the field's life: the scene owns it through the field.
     boxed->setTrackingViewState(NativeStreamFormTextInputViewTrackingViewState::defaultFor(boxed));
+
+    auto* camera = placed(root, new FormSelectorView(QStringLiteral("Camera"), QStringLiteral("Synthetic camera")),
+                          QRect(500, 340, 220, 60));
+    apply(camera, FormSelectorView::defaultStyle());
+    auto* microphone = placed(root, new FormSelectorView(QStringLiteral("Microphone")), QRect(736, 340, 220, 60));
+    apply(microphone, FormSelectorView::defaultStyle());
+    auto* speaker = placed(root, new FormSelectorView(QStringLiteral("Speaker"), QStringLiteral("Built-in output")),
+                           QRect(500, 420, 220, 60));
+    apply(speaker, FormSelectorView::defaultStyle());
+    speaker->setFieldEnabled(false);
     return root;
 }
 

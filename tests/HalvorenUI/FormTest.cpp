@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Forms/FormSelectorView.h"
 #include "HalvorenUI/Forms/FormTextInputView.h"
 #include "HalvorenUI/Forms/FormTextInputViewController.h"
 #include "HalvorenUI/Forms/JoinLinkViewController.h"
@@ -263,6 +264,90 @@ TEST(FormTrackingStateTest, TheStatusLineAndTheBorderFollowTheirPairsAndIgnoreAG
     delete input;
     state->onMouseEntered();
     state->onMouseExited();
+}
+
+QColor TextColour(QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+TEST(FormSelectorViewTest, RenderingTableAndClicks)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> value;
+        bool enabled, valid;
+        QString mainLine;
+        QColor mainColour;
+        bool smallLine;
+        int selects;
+    } cases[] = {
+        {"nothing chosen", std::nullopt, true, true, "Camera", Colors::subtitleText(), false, 1},
+        {"a value", QStringLiteral("FaceTime HD"), true, true, "FaceTime HD", Colors::titleText(), true, 1},
+        {"an empty value", QString(), true, true, "", Colors::titleText(), true, 1},
+        {"disabled", QStringLiteral("FaceTime HD"), false, true, "FaceTime HD", Colors::disabledTitleText(), true, 0},
+        {"disabled, nothing chosen", std::nullopt, false, true, "Camera", Colors::disabledTitleText(), false, 0},
+        {"invalid still clicks", QStringLiteral("FaceTime HD"), true, false, "FaceTime HD", Colors::disabledTitleText(),
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        auto* field = new FormSelectorView(QStringLiteral("Camera"));
+        Shown shown(field);
+        int selects = 0;
+        field->onFormSelect = [&] { ++selects; };
+        field->setDescriptionValue(c.value);
+        field->setFieldEnabled(c.enabled);
+        field->setValid(c.valid);
+        QApplication::processEvents();
+        EXPECT_EQ(field->valueLabel()->text(), c.mainLine) << c.name;
+        EXPECT_EQ(TextColour(field->valueLabel()), c.mainColour) << c.name;
+        EXPECT_EQ(!field->descriptionLabel()->isHidden(), c.smallLine) << c.name;
+        if (c.smallLine) {
+            EXPECT_EQ(field->descriptionLabel()->text(), "Camera") << c.name;
+        }
+        QTest::mouseClick(field, Qt::LeftButton);
+        EXPECT_EQ(selects, c.selects) << c.name;
+        // Back to nothing chosen: the title returns to the main line.
+        field->setDescriptionValue(std::nullopt);
+        EXPECT_EQ(field->valueLabel()->text(), "Camera") << c.name;
+        EXPECT_TRUE(field->descriptionLabel()->isHidden()) << c.name;
+    }
+    FormSelectorView field(QStringLiteral("Camera"));
+    EXPECT_EQ(field.sizeHint().height(), 60);
+    QTest::mouseClick(&field, Qt::LeftButton); // no handler: nothing
+}
+
+TEST(FormSelectorViewTest, TheBorderIsLitOnlyOnAnEnabledFieldAndNotAfterTheFieldIsGone)
+{
+    auto* field = new FormSelectorView(QStringLiteral("Camera"));
+    apply(field, FormSelectorView::defaultStyle());
+    Layer* layer = Layer::of(field);
+    EXPECT_EQ(layer->borderColor(), Colors::textStatus());
+    EXPECT_EQ(layer->borderWidth(), 1);
+    EXPECT_EQ(layer->cornerRadius(), 4);
+    TrackableViewStateProtocol* state = field->trackingViewState();
+    ASSERT_NE(state, nullptr);
+
+    field->setFieldEnabled(false);
+    state->onMouseEntered();
+    EXPECT_EQ(layer->borderColor(), Colors::textStatus());
+    EXPECT_TRUE(Settled(layer));
+    state->onMouseExited();
+    EXPECT_EQ(layer->borderColor(), Colors::textStatus());
+
+    // A leave in the middle of the rise ends on the normal border.
+    field->setFieldEnabled(true);
+    state->onMouseEntered();
+    EXPECT_EQ(layer->borderColor(), Colors::textStatusHover());
+    WaitFor([] { return false; }, 100);
+    state->onMouseExited();
+    EXPECT_TRUE(WaitFor([&] { return Settled(layer) && Near(layer->borderColor(), Colors::textStatus()); }, 1000));
+
+    // A state outliving its field does nothing.
+    auto orphan = FormSelectorViewTrackingViewState::defaultFor(field);
+    delete field;
+    orphan->onMouseEntered();
+    orphan->onMouseExited();
 }
 
 void Click(QWidget* button)
