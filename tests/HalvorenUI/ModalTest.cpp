@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Assets/Images.h"
@@ -256,6 +257,37 @@ TEST(EmptyViewControllerTest, WithoutAnImageOnlyTheTitleShowsAtTheTop)
         const int titleTop = empty.titleLabel()->mapTo(view, QPoint(0, 0)).y();
         EXPECT_EQ(titleTop, withImage ? 24 + 86 + 24 : 24) << withImage;
     }
+}
+
+// A press as the window system delivers it: to the window, at a global position.
+void PressWindowAt(QWidget* window, QPoint global)
+{
+    const QPointF local = window->mapFromGlobal(QPointF(global));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->windowHandle(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->windowHandle(), &release);
+}
+
+TEST(ModalViewControllerTest, ItsContentIsTheOnlyIgnoredViewAndPressesElsewhereAreReported)
+{
+    ModalViewController modal;
+    auto* content = new FixedContent({120, 80});
+    int outside = 0;
+    modal.addContent(content, [](QWidget* root, QWidget* view) { return centerEqualTo(view, root); }, [&] { ++outside; });
+    QWidget* root = modal.view();
+    root->setGeometry(100, 100, 400, 300);
+    root->show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->parentViewController(), &modal);
+    EXPECT_EQ(content->view()->parentWidget(), root);
+    EXPECT_EQ(content->view()->geometry().center(), root->rect().center());
+    // Inside the root counts as inside the modal view; outside the root window's area is outside.
+    PressWindowAt(root, content->view()->mapToGlobal(QPoint(5, 5)));
+    PressWindowAt(root, root->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(outside, 0);
+    PressWindowAt(root, root->mapToGlobal(QPoint(-20, -20)));
+    EXPECT_EQ(outside, 1);
 }
 
 TEST(AlertViewControllerTest, ActionsShareTheRowInOrderWithTheirColoursAndNames)
