@@ -20,6 +20,7 @@
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/Stack.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
+#include "HalvorenUI/Modal/AlertViewController.h"
 #include "HalvorenUI/Modal/ModalView.h"
 #include "HalvorenUI/Modal/ModalWindow.h"
 #include "HalvorenUI/Modal/NotificationViewController.h"
@@ -268,10 +269,15 @@ QWidget* panel(QWidget* root, HalvorenBase::ViewController* content, std::option
 
 QWidget* modalScene()
 {
-    QWidget* root = background(Colors::mainBackgound(), {980, 420});
+    QWidget* root = background(Colors::mainBackgound(), {980, 460});
     panel(root, new EmptyViewController(QStringLiteral("No recordings yet"), lit(Images::alertsIcon(), QSize(86, 86))),
           ContainerViewController::Header{QStringLiteral("Recordings"), [] {}}, QPoint(24, 24), 440);
     panel(root, new EmptyViewController(QStringLiteral("A panel without a header")), std::nullopt, QPoint(500, 24), 440);
+    auto* alert = new AlertViewController(QStringLiteral("Leave the room? Your stream stops for everyone."), root);
+    alert->addAction(AlertAction{QStringLiteral("Stay"), AlertAction::Style::defaultStyle, std::nullopt, {}});
+    alert->addAction(AlertAction{QStringLiteral("Leave"), AlertAction::Style::destructive, std::nullopt, {}});
+    alert->addAction(AlertAction{QStringLiteral("Later"), AlertAction::Style::defaultStyle, std::nullopt, {}});
+    placed(root, alert->view(), QRect(500, 250, 440, 180));
     auto* tooltip = placed(root, new TooltipView, QRect(520, 200, 140, 40));
     tooltip->setTitle(QStringLiteral("Copied"));
     auto* wide = placed(root, new TooltipView, QRect(670, 200, 300, 40));
@@ -340,7 +346,7 @@ std::vector<GalleryScene> galleryScenes()
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
         {QStringLiteral("images"), {1480, 900}, imagesScene},
         {QStringLiteral("fonts"), {900, 700}, fontsScene},
-        {QStringLiteral("modal"), {980, 420}, modalScene},
+        {QStringLiteral("modal"), {980, 460}, modalScene},
         {QStringLiteral("notices"), {980, 420}, noticesScene},
         {QStringLiteral("forms"), {980, 520}, formsScene, 300},
     };

@@ -59,6 +59,7 @@ AlertViewController::AlertViewController(const QString& title, QObject* parent)
     titleLabel_->setFont(Fonts::titleFont());
     setTextColor(titleLabel_, Colors::titleText());
     titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleLabel_->setWordWrap(true);
     // The buttons fill the row's height, so that their hover light is the row's.
     actionsStackView_->setDistribution(Distribution::fillEqually)->setAlignment(std::nullopt);
     titleLabel_->setText(title);

@@ -10,6 +10,11 @@
 #include "HalvorenUI/Modal/AlertViewController.h"
 #include "HalvorenUI/Modal/ModalView.h"
 #include "HalvorenUI/Modal/ModalWindow.h"
+#include "HalvorenUI/Modal/NotificationViewController.h"
+#include "support/gui/WindowImage.h"
+
+#include <QDir>
+#include <QScreen>
 #include "HalvorenUI/Style/Layer.h"
 #include "support/WaitFor.h"
 #include "support/XWindowClient.h"
@@ -169,6 +174,37 @@ TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
     x.ReleaseLeftButton();
     EXPECT_TRUE(WaitFor([&] { return window->pos() == QPoint(350, 300); }))
         << window->pos().x() << "," << window->pos().y();
+}
+
+// What the X server shows of a notice in its modal window: the panel in the middle of the screen, the
+// rounded corners cut away where no compositor draws them; written for review.
+TEST(ModalWindowTest, ANoticeInItsWindowIsCentredAndCutToItsPanel)
+{
+    Halvoren::Test::XWindowClient x;
+    x.MovePointerTo(5, 5);
+    // A bright backdrop of the test's own client shows through the cut corners.
+    const xcb_window_t backdrop = x.Window(0, 0, 1600, 1000, 0x3060c0);
+    int actions = 0;
+    std::unique_ptr<ModalWindow> window;
+    window = NotificationViewController::show(QStringLiteral("Session ended"), NotificationType::defaultType(),
+                                              QStringLiteral("The host ended the session"),
+                                              QStringLiteral("You can join again from the dashboard."), std::nullopt,
+                                              QStringLiteral("Back to the dashboard"), [&] { ++actions; });
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(window->width(), 400);
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_NEAR(window->frameGeometry().center().x(), available.center().x(), 2);
+    EXPECT_NEAR(window->frameGeometry().center().y(), available.center().y(), 2);
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QImage seen = Halvoren::Test::ReadWindowImage(x.Root(), area);
+    ASSERT_FALSE(seen.isNull());
+    QDir folder(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    folder.mkpath(QStringLiteral("."));
+    EXPECT_TRUE(seen.save(folder.filePath(QStringLiteral("halvoren-ui-modal-window.png"))));
+    EXPECT_EQ(seen.pixelColor(0, 0), QColor(0x30, 0x60, 0xc0)) << qPrintable(seen.pixelColor(0, 0).name());
+    EXPECT_NE(seen.pixelColor(30, 100), QColor(0x30, 0x60, 0xc0));
+    x.Destroy(backdrop);
 }
 
 } // namespace ModalWindowTest
