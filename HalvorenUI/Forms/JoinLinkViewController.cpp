@@ -79,6 +79,9 @@ JoinLinkViewController::JoinLinkViewController(std::function<void(const QUrl&)> 
     contentStackView_->addArrangedSubviews({joinWithLinkButton_, roomLinkStackView_});
     contentStackView_->setSpacing(25)->setDistribution(Distribution::fill)->setAlignment(Attribute::centerY);
     roomLinkStackView_->hide();
+    // Laid over the row, not arranged in it.
+    joinWithLinkCancelButton_->setParent(contentStackView_);
+    joinWithLinkCancelButton_->hide();
     roomLinkTextInputView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     roomLinkStackView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -96,9 +99,7 @@ void JoinLinkViewController::viewDidLoad()
     joinWithLinkButton_->setFixedSize(std::max(150, title.width() + 20), title.height() + 8);
     joinWithLinkSubmitButton_->setFixedWidth(52);
     joinWithLinkSubmitButton_->setFixedHeight(FormTextInputView::height);
-    joinWithLinkCancelButton_->setParent(contentStackView_);
     joinWithLinkCancelButton_->setFixedSize(24, 24);
-    joinWithLinkCancelButton_->hide();
     // Laid over the input, not arranged: it follows the row wherever the stack puts it.
     roomLinkStackView_->installEventFilter(this);
     joinWithLinkSubmitButton_->installEventFilter(this);
