@@ -10,39 +10,11 @@
 #include "modules/LiveRoom/StageDrawingsBinder.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "modules/PlayBar/PlayBarController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
-
-// The stage a room starts with: a stream-only room shows its stream alone, a recording follows its
-// recording layout, and every other room the user's last choice.
-void ApplyStartLayout(LiveRoom& room)
-{
-    MainViewerLayoutController* stage = room.GetStageLayout();
-    const RoomOptions options = room.GetRoomOptions();
-    switch (options.mode) {
-    case RoomMode::StreamOnly:
-        stage->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-        stage->SetMaxThumbnailsCount(0);
-        break;
-    case RoomMode::Recording:
-        stage->SetMainViewerLayout(options.recordingLayout == 2 || options.recordingLayout == 3
-                                       ? MainViewerLayout::ActiveSpeaker
-                                       : MainViewerLayout::Grid);
-        stage->SetMaxThumbnailsCount(options.maxThumbnails);
-        break;
-    default: {
-        const int stored = Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, 0);
-        // A value from a damaged or newer settings file falls back to the first layout.
-        const bool known = stored >= MainViewerLayout::ActiveSpeaker && stored <= MainViewerLayout::AutoAdjusted;
-        stage->SetMainViewerLayout(known ? static_cast<MainViewerLayout>(stored) : MainViewerLayout::ActiveSpeaker);
-        stage->SetMaxThumbnailsCount(
-            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, 0));
-        break;
-    }
-    }
-}
 
 const QString kDocument = QStringLiteral("components/LiveRoom/LiveRoomView.qml");
 
@@ -116,7 +88,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {
-        ApplyStartLayout(*room);
+        SeedLayout(*room->GetStageLayout(), room->GetRoomOptions());
+        for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
+            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, window.lock().get());
         // How long the user waited for the screen, and where the time went.
@@ -125,8 +99,6 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
-        else
-            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
         if (created->toolBar)
             created->toolBar->SetStreamRoom(room);
@@ -163,4 +135,87 @@ void LiveRoomViewController::NoteStreamCount()
         shownStreams = count;
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen lists %d streams", count);
     }
+}
+
+bool LiveRoomViewController::SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options)
+{
+    switch (options.mode) {
+    case RoomMode::StreamOnly:
+        stage.ForceMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        stage.ForceMaxThumbnailsCount(0);
+        return false;
+    case RoomMode::Recording:
+        break;
+    default: {
+        const int stored =
+            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, 0);
+        // A value from a damaged or newer settings file falls back to the first layout.
+        const bool known = stored >= MainViewerLayout::ActiveSpeaker && stored <= MainViewerLayout::AutoAdjusted;
+        stage.SetMainViewerLayout(known ? static_cast<MainViewerLayout>(stored) : MainViewerLayout::ActiveSpeaker);
+        stage.SetMaxThumbnailsCount(
+            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, 0));
+        return false;
+    }
+    }
+    const bool speakerLayout = options.recordingLayout == 2 || options.recordingLayout == 3;
+    stage.ForceMainViewerLayout(speakerLayout ? MainViewerLayout::ActiveSpeaker : MainViewerLayout::Grid);
+    stage.ForceMaxThumbnailsCount(options.maxThumbnails);
+    return options.recordingLayout == 3;
+}
+
+QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& root, RoomMode mode)
+{
+    // Every screen has its strip and tool bar; only a room with others in it has the side panels.
+    static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController")};
+    static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
+                                           QStringLiteral("activeSpeakerDrawingsCanvas")};
+    QStringList needed = always;
+    if (mode != RoomMode::StreamOnly)
+        needed += withPanels;
+    QStringList missing;
+    for (const QString& name : needed) {
+        if (!root.findChild<QObject*>(name))
+            missing.append(name);
+    }
+    return missing;
+}
+
+LiveRoomViewController::RecordingNotice LiveRoomViewController::ChooseRecordingNotice(int status)
+{
+    switch (status) {
+    case 1:
+        return {true, Toast::Type::Info,
+                QStringLiteral("Recording is starting soon: Just a moment, we're starting up your recording"), false};
+    case 3:
+        return {true, Toast::Type::Success,
+                QString::fromUtf8("Recording has started: We're rolling \u2014 your recording has started"), false};
+    case 4:
+        return {false, Toast::Type::Info, QString(), true};
+    case 6:
+        return {true, Toast::Type::Error,
+                QStringLiteral("Recording has failed to start: It's taking longer than expected to start your "
+                               "recording. Please cancel and try again, or contact support for help."),
+                false};
+    default:
+        return {};
+    }
+}
+
+void LiveRoomViewController::ShowRecordingStatus(int status)
+{
+    const RecordingNotice notice = ChooseRecordingNotice(status);
+    if (notice.toast) {
+        if (const auto main = window.lock())
+            main->ShowToast(ToastNotification{notice.type, QString(), notice.message, false}, false);
+    }
+    if (notice.openWarning) {
+        if (auto* popup = findChild<QQuickItem*>(QStringLiteral("recordingWarningPopup")))
+            QMetaObject::invokeMethod(popup, "open");
+    }
+}
+
+void LiveRoomViewController::SetPlayBarFullScreenMode(bool fullScreen)
+{
+    if (auto* playBar = findChild<PlayBarController*>(QStringLiteral("playBarController")))
+        playBar->SetFullScreen(fullScreen);
 }

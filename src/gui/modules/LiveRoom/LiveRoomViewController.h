@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Notifications/ToastNotification.h"
 
 namespace GUI {
 class ItemIncubation;
@@ -40,6 +41,27 @@ public:
     ToolBarController* GetToolBar() const;
     // What keeps the stage's drawing canvas on the staged stream; null while the screen has no stage.
     StageDrawingsBinder* GetStageDrawings() const { return stageDrawings; }
+
+    // The stage's play bar full screen, when the screen has one.
+    void SetPlayBarFullScreenMode(bool fullScreen);
+
+    // The start layout of a room: a stream-only room shows its stream alone, a recording follows its
+    // recording layout (true: the strip starts hidden and closed), every other room the user's last
+    // choice. What a room imposes is not stored as the user's choice.
+    static bool SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options);
+    // The object names the screen of a room needs and the document lacks, each logged at error level:
+    // such a screen would stay silent where its part should be.
+    static QStringList FindMissingObjectNames(const QQuickItem& root, RoomMode mode);
+    // A recording's progress as the main window's notice; the secure-recording warning opens the
+    // screen's "recordingWarningPopup" instead.
+    struct RecordingNotice {
+        bool toast = false;
+        Toast::Type type = Toast::Type::Info;
+        QString message;
+        bool openWarning = false;
+    };
+    static RecordingNotice ChooseRecordingNotice(int status);
+    void ShowRecordingStatus(int status);
 
     // Back to the dashboard, which ends the session.
     Q_INVOKABLE void leave();
