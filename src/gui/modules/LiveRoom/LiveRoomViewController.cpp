@@ -10,15 +10,36 @@
 #include "modules/LiveRoom/StageDrawingsBinder.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "display/DisplayPowerManager.h"
+#include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
 
-const QString kDocument = QStringLiteral("components/LiveRoom/LiveRoomView.qml");
 
 } // namespace
+
+LiveRoomViewController::LiveRoomViewController(QQuickItem* parent) : QQuickItem(parent)
+{
+    if (const auto power = Halvoren::DisplayPowerManager::Instance())
+        power->SetBlockingDisplaySleep(true);
+}
+
+LiveRoomViewController::~LiveRoomViewController()
+{
+    for (const auto& connection : stageConnections)
+        disconnect(connection);
+    if (const auto power = Halvoren::DisplayPowerManager::Instance())
+        power->SetBlockingDisplaySleep(false);
+}
+
+QString LiveRoomViewController::DocumentFor(RoomMode mode)
+{
+    return mode == RoomMode::StreamOnly ? QStringLiteral("components/LiveRoom/StreamOnlyView.qml")
+                                        : QStringLiteral("components/LiveRoom/LiveRoomView.qml");
+}
 
 void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room)
 {
@@ -57,7 +78,7 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
             },
             Qt::QueuedConnection);
     };
-    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument), std::move(giveRoom),
+    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(DocumentFor(room->GetRoomMode())), std::move(giveRoom),
                                                  std::move(followRoom));
 }
 
@@ -73,7 +94,10 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     if (QQuickItem* item = prepared ? prepared->Take() : nullptr) {
         created = qobject_cast<LiveRoomViewController*>(item);
         QQuickItem* root = main ? main->GetRoot() : nullptr;
-        if (!created || !root || created->liveRoom != room.get()) {
+        // A screen made ahead for another mode (the room's mode changed meanwhile) is not shown.
+        const QString expected = room && room->GetRoomMode() == RoomMode::StreamOnly ? QStringLiteral("streamOnlyView")
+                                                                                     : QStringLiteral("liveRoomView");
+        if (!created || !root || created->liveRoom != room.get() || created->objectName() != expected) {
             delete item;
             created = nullptr;
         } else {
@@ -84,7 +108,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     }
     if (!created) {
         created = MainWindow::CreateInScene<LiveRoomViewController>(
-            window, kDocument, nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
+            window, DocumentFor(room ? room->GetRoomMode() : RoomMode::Conference), nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {
@@ -102,8 +126,14 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
         if (created->toolBar)
             created->toolBar->SetStreamRoom(room);
+        created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
+        if (QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"))) {
+            connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
+            if (auto* timer = transition->property("timer").value<QObject*>())
+                timer->setProperty("running", true);
+        }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
     }
@@ -165,8 +195,9 @@ bool LiveRoomViewController::SeedLayout(MainViewerLayoutController& stage, const
 
 QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& root, RoomMode mode)
 {
-    // Every screen has its strip and tool bar; only a room with others in it has the side panels.
-    static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController")};
+    // Every screen has its strip, stage and tool bar; a stream-only screen has no drawing panels.
+    static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController"),
+                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup")};
     static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
                                            QStringLiteral("activeSpeakerDrawingsCanvas")};
     QStringList needed = always;
@@ -216,6 +247,72 @@ void LiveRoomViewController::ShowRecordingStatus(int status)
 
 void LiveRoomViewController::SetPlayBarFullScreenMode(bool fullScreen)
 {
-    if (auto* playBar = findChild<PlayBarController*>(QStringLiteral("playBarController")))
+    // The stage's own play bar: every tile has one of the same name.
+    QObject* host = stage ? stage->parent() : nullptr;
+    if (auto* playBar = host ? host->findChild<PlayBarController*>(QStringLiteral("playBarController")) : nullptr)
         playBar->SetFullScreen(fullScreen);
+}
+
+ActiveSpeakerWrapperController* LiveRoomViewController::GetActiveSpeakerWrapper() const
+{
+    return stage.data();
+}
+
+ThumbnailsController* LiveRoomViewController::GetThumbnailsController() const
+{
+    return thumbnails.data();
+}
+
+void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoom>& room)
+{
+    for (const auto& connection : std::exchange(stageConnections, {}))
+        disconnect(connection);
+    stageRoom = room;
+    stage = findChild<ActiveSpeakerWrapperController*>(QStringLiteral("activeSpeakerWrapper"));
+    thumbnails = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    if (!room || !stage || !thumbnails)
+        return;
+    if (auto* wrapper = stage.data())
+        wrapper->SetLiveRoom(std::dynamic_pointer_cast<LiveRoom>(room));
+    // Queued: the room's readers of the primary stream hold its locks while it is announced.
+    stageConnections.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
+                                       &LiveRoomViewController::UpdateStage, Qt::QueuedConnection));
+    // The primary stream's tile may be made after the stream was chosen.
+    stageConnections.push_back(
+        connect(thumbnails.data(), &ThumbnailsController::TilesChanged, this, &LiveRoomViewController::UpdateStage));
+    UpdateStage();
+}
+
+void LiveRoomViewController::UpdateStage()
+{
+    const auto room = stageRoom.lock();
+    if (!room || !stage || !thumbnails)
+        return;
+    const std::string primary = room->GetPrimaryStreamID();
+    StreamController* tile = primary.empty() ? nullptr : thumbnails->GetStreamController(primary);
+    if (tile == stagedTile && tile == stage->GetStreamController())
+        return;
+    if (stagedTile && stagedTile != tile) {
+        LOG(Halvoren::Logger::Debug, "LiveRoom", "Clearing additional render target for stream: %s",
+            qPrintable(stagedTile->GetStreamIdAsQString()));
+        stagedTile->SetAdditionalRenderTarget({});
+    }
+    stagedTile = tile;
+    stage->SetStreamController(tile);
+    if (!tile) {
+        if (!primary.empty())
+            LOG(Halvoren::Logger::Warning, "LiveRoom", "No stream controller for primary stream: %s", primary.c_str());
+        return;
+    }
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "Setting up primary stream: %s", primary.c_str());
+    tile->SetAdditionalRenderTarget({stage.data(), kFrameScaleModeFit, 1});
+}
+
+void LiveRoomViewController::OnEnterTransitionStarted()
+{
+    if (liveRoom) {
+        liveRoom->SetRoomAudioDisabled(false);
+        liveRoom->SetRoomVideoDisabled(false);
+    }
+    setVisible(true);
 }

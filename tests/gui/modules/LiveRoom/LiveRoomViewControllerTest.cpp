@@ -85,17 +85,21 @@ TEST(LiveRoomViewControllerTest, EachRoomModeNamesTheObjectsItsScreenNeeds)
         std::vector<const char*> present;
         QStringList missing;
     };
-    const std::vector<const char*> all = {"thumbnailsController", "toolBarController", "drawSidePanelController",
-                                          "activeSpeakerDrawingsCanvas"};
+    const std::vector<const char*> always = {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
+                                             "recordingWarningPopup"};
+    std::vector<const char*> all = always;
+    all.insert(all.end(), {"drawSidePanelController", "activeSpeakerDrawingsCanvas"});
     const Case cases[] = {
         {RoomMode::Conference, all, {}},
-        {RoomMode::Conference, {"thumbnailsController", "toolBarController"},
-         {"drawSidePanelController", "activeSpeakerDrawingsCanvas"}},
-        {RoomMode::Recording, {"toolBarController", "drawSidePanelController", "activeSpeakerDrawingsCanvas"},
-         {"thumbnailsController"}},
-        // A stream-only screen has no side panels to miss.
-        {RoomMode::StreamOnly, {"thumbnailsController", "toolBarController"}, {}},
-        {RoomMode::StreamOnly, {}, {"thumbnailsController", "toolBarController"}},
+        {RoomMode::Conference, always, {"drawSidePanelController", "activeSpeakerDrawingsCanvas"}},
+        {RoomMode::Recording,
+         {"toolBarController", "activeSpeakerWrapper", "drawSidePanelController", "activeSpeakerDrawingsCanvas"},
+         {"thumbnailsController", "recordingWarningPopup"}},
+        {RoomMode::ViewOnly, all, {}},
+        // A stream-only screen has no drawing panels to miss.
+        {RoomMode::StreamOnly, always, {}},
+        {RoomMode::StreamOnly, {}, {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
+                                    "recordingWarningPopup"}},
     };
     for (const Case& c : cases) {
         QQuickItem root;
