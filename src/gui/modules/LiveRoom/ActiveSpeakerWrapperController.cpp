@@ -100,3 +100,4 @@ qreal ActiveSpeakerWrapperController::frameHorizontalMargin(qreal width, qreal h
 {
     return StageFrame::Compute({width, height}, aspectRatio_, margin, contentStream_, fullScreen).horizontalMargin;
 }
+

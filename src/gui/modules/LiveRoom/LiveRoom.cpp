@@ -182,20 +182,20 @@ QStringList LiveRoom::GetStreamLines()
 
 void LiveRoom::Terminate()
 {
+    for (auto& [id, window] : std::exchange(streamWindows_, {}))
+        window->hide();
+    AttachThumbnailsView();
+    // The screens show this session only.
+    DeleteLobbyView();
+    DropPreparedLiveRoomView();
+    DropItem(liveRoomView_);
+    liveRoomView_.clear();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
     stageLayout_.Stop();
     StreamRoom::Terminate();
     SourcePreviewQuitAll();
     SetScreenCapturePreview(nullptr);
-    AttachThumbnailsView();
-    for (auto& [id, window] : std::exchange(streamWindows_, {}))
-        window->hide();
-    // The screens show this session only.
-    DeleteLobbyView();
-    DropPreparedLiveRoomView();
-    DropItem(liveRoomView_);
-    liveRoomView_.clear();
     std::shared_ptr<MainDeviceSettingsController> settings;
     {
         std::lock_guard lock(deviceSettingsMutex_);

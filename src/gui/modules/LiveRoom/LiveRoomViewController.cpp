@@ -131,8 +131,11 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
         if (QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"))) {
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
-            if (auto* timer = transition->property("timer").value<QObject*>())
-                timer->setProperty("running", true);
+            if (created->parentItem() && madeAhead) {
+                transition->setProperty("opacity", 1.0);
+                if (auto* timer = transition->property("timer").value<QObject*>())
+                    timer->setProperty("running", true);
+            }
         }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();

@@ -51,11 +51,11 @@ LiveRoomViewController {
         id: thumbnails
         objectName: "thumbnailsController"
         anchors.top: title.bottom
-        anchors.bottom: liveRoom.stageShown ? undefined : toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: parent.right
         anchors.margins: 8
-        height: liveRoom.stageShown ? Math.min(160, liveRoom.height / 5) : undefined
+        // A strip over the stage, else down to the tool bar.
+        height: Math.max(0, liveRoom.stageShown ? Math.min(160, liveRoom.height / 5) : toolBar.y - 8 - y)
         drawMode: drawSidePanel.opened
     }
 
@@ -103,8 +103,10 @@ LiveRoomViewController {
         visible: false
     }
 
-    // Started by the controller once the screen is shown.
+    // Runs once the document is made; the controller runs it again when a screen made ahead is shown.
     EnterTransition {
         id: enterTransition
     }
+
+    Component.onCompleted: enterTransition.timer.running = true
 }

@@ -81,8 +81,10 @@ LiveRoomViewController {
         visible: false
     }
 
-    // Started by the controller once the screen is shown.
+    // Runs once the document is made; the controller runs it again when a screen made ahead is shown.
     EnterTransition {
         id: enterTransition
     }
+
+    Component.onCompleted: enterTransition.timer.running = true
 }
