@@ -1,5 +1,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -652,12 +654,16 @@ void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attache
         screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect area(QPoint(), attachedSize);
-        area.moveCenter(screen->availableGeometry().center());
-        thumbnailsWindow_->setGeometry(area);
-    }
+    if (screen)
+        thumbnailsWindow_->setGeometry(
+            QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), attachedSize), attachedSize));
     thumbnailsWindow_->Show();
+}
+
+QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
+{
+    return {static_cast<int>(std::trunc((available.width() - strip.width()) * 0.5 + available.x())),
+            static_cast<int>(std::trunc((available.height() - strip.height()) * 0.5 + available.y()))};
 }
 
 void LiveRoom::AttachThumbnailsView()

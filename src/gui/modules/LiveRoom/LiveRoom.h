@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -141,6 +142,9 @@ public:
     // The thumbnails in a window of their own, centred on the main window's screen at the size they
     // had attached; an earlier detached window goes first.
     void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize);
+    // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
+    // zero (a strip larger than the screen overhangs both sides alike).
+    static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
     void AttachThumbnailsView();
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
     // Always queued, also on the room's thread: it may be asked from inside the window's own close.

@@ -341,4 +341,26 @@ TEST(LiveRoomStreamsTest, TerminateTwice)
     QCoreApplication::processEvents();
 }
 
+TEST(LiveRoomStreamsTest, ADetachedStripIsCentredOnItsScreen)
+{
+    struct Case {
+        QRect available;
+        QSize strip;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {1000, 160}, {460, 460}},
+        {{0, 0, 1920, 1080}, {1001, 161}, {459, 459}},
+        // A second screen to the right, below a top bar.
+        {{1920, 28, 2560, 1412}, {800, 300}, {2800, 584}},
+        // Larger than the screen: rounded toward zero on both sides.
+        {{0, 0, 1000, 700}, {1201, 901}, {-100, -100}},
+        {{-1280, 0, 1280, 1024}, {1001, 200}, {-1140, 412}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LiveRoom::DetachedThumbnailsOrigin(c.available, c.strip), c.origin)
+            << c.available.x() << "," << c.available.y() << " " << c.strip.width() << "x" << c.strip.height();
+    }
+}
+
 } // namespace
