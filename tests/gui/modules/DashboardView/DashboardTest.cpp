@@ -1327,6 +1327,12 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
                                               {"viewers", QJsonObject{{"accountGroups", QJsonArray{QJsonObject{{"id", "g"}, {"name", "Clients"}}}}}}}));
     DashboardViewController* view = OnTheDashboard(Account(false, true));
     ASSERT_NE(view, nullptr);
+    // The earlier cases' toasts would stand over the top bar.
+    std::function<void(QQuickItem*)> hideToasts = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems())
+            child->objectName() == QLatin1String("toast") ? child->setVisible(false) : hideToasts(child);
+    };
+    hideToasts(window->GetRoot());
     QQuickItem* tile = Named(QStringLiteral("dashboardRoom:r-1000"));
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(WaitFor([&] { return tile->findChild<QQuickItem*>(QStringLiteral("roomBackground"))->property("status").toInt() == 1; }));
@@ -1388,6 +1394,7 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
     EXPECT_TRUE(WaitFor([&] { return QGuiApplication::clipboard()->text() == "https://127.0.0.1/rooms/hash-r-1000"; }))
         << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(LastToast(), "Room link copied to your clipboard");
+    hideToasts(window->GetRoot());
     Q_EMIT access->RoomAccessPopupDeleted();
 
     actions->showCreateRoomPopup();
