@@ -152,10 +152,13 @@ void PlainRepeater(benchmark::State& state)
         state.SkipWithError("the scene did not load");
         return;
     }
-    auto list = [] {
+    // Entries of the same rooms, told apart by a generation so that each list is a new model.
+    int generation = 0;
+    auto list = [&generation] {
         QVariantList rooms;
+        ++generation;
         for (int i = 0; i < kRooms; ++i)
-            rooms.append(i);
+            rooms.append(QVariantMap{{"room", i}, {"generation", generation}});
         return rooms;
     };
     scene.Root()->setProperty("rooms", list());

@@ -647,6 +647,8 @@ TEST_F(DashboardTest, TheRoomMenuOffersWhatTheRightsAllowAndStaysInsideWhileScro
         return WaitFor([&] { return menu->property("opened").toBool(); });
     };
     auto shown = [&](const char* row) { return Shown((std::string("roomMenuRow:") + row).c_str()); };
+    // It stays open until Escape or a release outside it (Qt's CloseOnEscape | CloseOnReleaseOutside).
+    EXPECT_EQ(menu->property("closePolicy").toInt(), 0x10 | 0x04);
     struct Case {
         const char* room;
         bool access, settings, remove, attach, remove_delete;
