@@ -3,8 +3,12 @@
 // lavapipe): the pointer moved and clicked through the X server at a person's pace, what shows read
 // back from the server.
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "DevRun.h"
 #include "MovingTiles.h"
@@ -125,6 +129,9 @@ void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QS
     EXPECT_TRUE(WaitFor([&] { return !(opened = NewWindows(before)).empty(); }, 5000)) << "no menu window";
     QTest::qWait(2000);
     SaveScreenshot(ReadScreen(window), name + QStringLiteral("-menu-open"));
+    // The windows shown now: one that came and went meanwhile is not the menu.
+    opened = NewWindows(before);
+    EXPECT_EQ(opened.size(), 1u) << "not one menu window";
     if (!opened.empty()) {
         const QRect menu = WindowOnScreen(opened.front());
         // Beside the button, below it, and on the screen.
@@ -296,7 +303,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     const auto chooseFromTheRow = [&](const QString& name) {
         const QRect row = rowTile();
         ASSERT_FALSE(row.isEmpty());
-        hand.Click(row.center());
+        // Right of the middle: in draw mode a drawn-over tile's undo bar takes the left of its middle.
+        hand.Click(QPoint(row.left() + row.width() * 3 / 4, row.center().y()));
         QTest::qWait(2000);
         findTiles();
         noneFramed(3, name);
@@ -331,6 +339,75 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
 
     Leaves(*second);
     Leaves(*first);
+}
+
+// A steady tone played into the test's sound server, whose microphone hears it; stopped with the test.
+class Tone {
+public:
+    Tone()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("is-live=true"),
+                       QStringLiteral("freq=440"), QStringLiteral("volume=0.5"), QStringLiteral("!"),
+                       QStringLiteral("pulsesink"), QStringLiteral("device=halvoren_null")});
+    }
+    ~Tone()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool Playing() { return process.waitForStarted() && process.state() == QProcess::Running; }
+
+private:
+    QProcess process;
+};
+
+// A participant who was heard and then sends nothing more (their program stopped, or their network
+// went) is not heard any more: the other window takes the speaker's frame off their tile within
+// seconds, and gives it back when their sound comes again.
+TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
+{
+    Tone tone;
+    ASSERT_TRUE(tone.Playing());
+    auto talker = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
+    ASSERT_TRUE(talker->FindWindow());
+    auto listener = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(talker->Window()).right() + 20, 0),
+                         GuestInstance::Microphone::None);
+    ASSERT_TRUE(listener->FindWindow());
+    ASSERT_TRUE(Logs(*listener, QStringLiteral("Live room screen lists 2 streams")));
+    std::vector<QRect> tiles;
+    const auto framed = [&] {
+        return std::any_of(tiles.begin(), tiles.end(), [](const QRect& tile) { return FramedAsSpeaker(tile); });
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            tiles = MovingPicturesOnScreen(*listener, 2);
+            return framed();
+        },
+        30000))
+        << "the talker's tone never framed a tile";
+    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-heard"));
+
+    // The talker's program stops where it is: no more packets, its last one loud. Its picture stops
+    // moving too, so the tiles found while it moved are the ones looked at.
+    const pid_t talkerProcess = WindowProcess(talker->Window());
+    ASSERT_GT(talkerProcess, 0);
+    ASSERT_EQ(::kill(talkerProcess, SIGSTOP), 0);
+    const bool unframed = WaitFor([&] { return !framed(); }, 6000);
+    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-gone-quiet"));
+    ::kill(talkerProcess, SIGCONT);
+    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            tiles = MovingPicturesOnScreen(*listener, 2);
+            return framed();
+        },
+        30000))
+        << "the talker's tone did not frame their tile again";
+
+    Leaves(*listener);
+    Leaves(*talker);
 }
 
 } // namespace
