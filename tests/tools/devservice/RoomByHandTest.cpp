@@ -48,7 +48,8 @@ protected:
                 return int(pictures.size()) == expected;
             },
             90000);
-        EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected;
+        EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected << "\n"
+                           << instance.Log().right(20000).toStdString();
         const QPoint origin = WindowOnScreen(instance.Window()).topLeft();
         for (QRect& picture : pictures)
             picture.translate(origin);
@@ -101,6 +102,22 @@ int NotBackgroundPixels(const QImage& image, const QRect& area)
     return count;
 }
 
+// Waits until an area of the screen stops changing (a panel that slides in has its rows where they
+// belong once two reads a moment apart agree).
+bool Settles(const QRect& area)
+{
+    QImage last = ReadScreen(area);
+    return WaitFor(
+        [&] {
+            QTest::qWait(200);
+            QImage next = ReadScreen(area);
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        10000);
+}
+
 // The tile's menu button: 20 wide, 12 from the tile's top-right corner.
 QPoint MenuButton(const QRect& tile)
 {
@@ -121,8 +138,8 @@ void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QS
 {
     SCOPED_TRACE(name.toStdString());
     hand.MoveTo(tile.center());
-    QTest::qWait(800);
-    EXPECT_TRUE(MenuButtonShown(tile)) << "no menu button on the hovered tile";
+    // On a busy machine the tile may still be taking its place (after a click that swapped the stage).
+    EXPECT_TRUE(WaitFor([&] { return MenuButtonShown(tile); }, 10000)) << "no menu button on the hovered tile";
     const auto before = ManagedWindows();
     hand.Click(MenuButton(tile));
     std::vector<uint32_t> opened;
@@ -138,8 +155,11 @@ void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QS
         EXPECT_LT(std::abs(menu.right() - MenuButton(tile).x()), 40) << menu.x() << "," << menu.y();
         EXPECT_GT(menu.top(), MenuButton(tile).y());
         // Rows of white text on the menu's dark ground.
-        const QImage image = ReadScreen(menu);
-        EXPECT_GT(LightPixels(image, image.rect()), 60) << "the menu shows no rows";
+        int rows = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const QImage image = ReadScreen(menu);
+            return (rows = LightPixels(image, image.rect())) > 60;
+        }, 10000)) << "the menu shows no rows (" << rows << " light pixels)";
         EXPECT_GT(menu.height(), 3 * 24);
     }
     // A click on the window's ground beside the stage closes the menu; the pointer is off the tile.
@@ -192,7 +212,7 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     const QRect beside = kBesideThePanel.translated(window.topLeft());
     const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
     hand.Click(window.topLeft() + row);
-    ASSERT_TRUE(WaitFor(open, 3000)) << "the popup did not open";
+    ASSERT_TRUE(WaitFor(open, 10000)) << "the popup did not open";
     // Onto the popup, a little below the row, as a hand goes.
     hand.MoveTo(window.topLeft() + row + QPoint(180, 25), 700);
     QTest::qWait(2500);
@@ -200,11 +220,11 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     EXPECT_TRUE(open()) << "the popup closed with the pointer on it";
     // Away over the stage: it closes at one of its checks.
     hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
-    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000)) << "the popup stays open without the pointer";
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 10000)) << "the popup stays open without the pointer";
     hand.Click(window.topLeft() + row);
-    EXPECT_TRUE(WaitFor(open, 3000)) << "a click on the row did not open the popup again";
+    EXPECT_TRUE(WaitFor(open, 10000)) << "a click on the row did not open the popup again";
     hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
-    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000));
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 10000));
 }
 
 TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
@@ -222,8 +242,8 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     }
     hand.Click(window.topLeft() + kDrawButton);
     // The panel at the left edge.
-    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 5000));
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 10000));
+    ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(window.topLeft()))) << "the draw panel keeps moving";
     StaysOpenUnderThePointer(hand, window, kStrokeColorRow, QStringLiteral("stroke-color"));
     hand.Click(window.topLeft() + kTextRow);
     QTest::qWait(800);
@@ -321,8 +341,12 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     };
     const QRect ownStage = secondsStage();
     const int strokeBefore = StrokePixels(ownStage);
+    // Draw mode is on once its panel shows at the window's left edge: a stroke drawn before would be lost.
+    const auto panelPixels = [&] { return NotBackgroundPixels(ReadScreen(firstWindow), QRect(20, 90, 150, 200)); };
+    const int panelBefore = panelPixels();
     hand.Click(firstWindow.topLeft() + kDrawButton);
-    QTest::qWait(1500);
+    ASSERT_TRUE(WaitFor([&] { return panelPixels() > panelBefore + 300; }, 10000)) << "the draw panel did not open";
+    ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(firstWindow.topLeft()))) << "the draw panel keeps moving";
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
     QTest::qWait(300);
     XWindowClient pointer;
