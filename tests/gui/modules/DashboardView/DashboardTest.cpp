@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1375,7 +1376,9 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
     moveTo(centre);
     ASSERT_TRUE(WaitFor([&] { return tile->property("hovered").toBool(); }));
     EXPECT_TRUE(WaitFor([&] { return lightnessBeside() > before + 40; }, 5000)) << lightnessBeside();
-    EXPECT_NEAR(tile->property("scaleValue").toReal(), 1.09, 0.001);
+    // The glow can show before the growth has run its course.
+    EXPECT_TRUE(WaitFor([&] { return std::abs(tile->property("scaleValue").toReal() - 1.09) < 0.001; }, 5000))
+        << tile->property("scaleValue").toReal();
     Save(QStringLiteral("dashboard-tile-hovered"));
     moveTo(QPointF(4, window->height() - 4));
     EXPECT_TRUE(WaitFor([&] { return !tile->property("hovered").toBool() && lightnessBeside() < before + 6; }, 5000))
