@@ -6,7 +6,9 @@
 #include "ItemIncubation.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
-#include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
@@ -63,13 +65,13 @@ LiveRoom::~LiveRoom()
 }
 
 void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
-                               const std::optional<Halvoren::AudioPlaybackSettings>&)
+                               const std::optional<Halvoren::AudioPlaybackSettings>& playback)
 {
     mainWindow_ = window;
     SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
     SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
     DropItem(lobbyView_);
-    deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    CreateMainDeviceSettingsController(false, playback);
     InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
     // connection completes instead of being made only then.
@@ -117,6 +119,46 @@ void LiveRoom::ShowSupportModal()
 {
     if (auto* app = HalvorenApp::Instance())
         app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
+}
+
+void LiveRoom::CreateMainDeviceSettingsController(bool modalLayout,
+                                                  const std::optional<Halvoren::AudioPlaybackSettings>& playback)
+{
+    const bool wasOpened = deviceSettings_ && deviceSettings_->IsModalLayout();
+    deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()),
+                                                                     modalLayout, playback);
+    if (wasOpened != modalLayout)
+        Q_EMIT MainDeviceSettingsOpenedChanged();
+}
+
+void LiveRoom::ShowDeviceSettingsModal()
+{
+    CloseDeviceSettingsModal();
+    const auto window = mainWindow_.lock();
+    deviceSettingsModal_ = MainDeviceSettingsModalController::OpenModal(window, window ? window->GetRoot() : nullptr);
+}
+
+void LiveRoom::CloseDeviceSettingsModal()
+{
+    MainDeviceSettingsModalController* modal = deviceSettingsModal_;
+    deviceSettingsModal_.clear();
+    if (!modal)
+        return;
+    modal->setVisible(false);
+    modal->setParentItem(nullptr);
+    modal->setParent(nullptr);
+    modal->deleteLater();
+}
+
+std::shared_ptr<MainDeviceStateController> LiveRoom::GetMainDeviceStateController()
+{
+    if (!deviceState_) {
+        deviceState_ = std::make_shared<MainDeviceStateController>();
+        deviceState_->SetLiveRoom(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+        if (!GetLocalParticipantStreamID().empty())
+            deviceState_->SetStream(GetStream(GetLocalParticipantStreamID()));
+    }
+    return deviceState_;
 }
 
 LiveRoomViewController* LiveRoom::GetLiveRoomView() const
@@ -180,6 +222,9 @@ void LiveRoom::Terminate()
     DropPreparedLiveRoomView();
     DropItem(liveRoomView_);
     liveRoomView_.clear();
+    CloseDeviceSettingsModal();
+    if (deviceSettings_)
+        deviceSettings_->terminate();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
     stageLayout_.Stop();
@@ -236,12 +281,16 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
 {
     StreamRoom::OnStreamAdded(item);
     stageLayout_.OnStreamAdded(item);
+    if (item && item->GetID() == GetLocalParticipantStreamID())
+        GetMainDeviceStateController()->SetStream(item);
 }
 
 void LiveRoom::OnStreamRemoved(const std::string& streamId)
 {
     StreamRoom::OnStreamRemoved(streamId);
     stageLayout_.OnStreamRemoved(streamId);
+    if (deviceState_ && deviceState_->GetStream() && streamId == GetLocalParticipantStreamID())
+        deviceState_->SetStream(nullptr);
 }
 
 void LiveRoom::RoomDoesNotExist()

@@ -19,6 +19,8 @@
 class LiveRoomViewController;
 class LobbyController;
 class MainDeviceSettingsController;
+class MainDeviceSettingsModalController;
+class MainDeviceStateController;
 class MainWindow;
 class StreamWindow;
 class ThumbnailsWindow;
@@ -61,8 +63,16 @@ public:
     LobbyController* GetLobbyView() const;
     // The support chat for this room.
     void ShowSupportModal();
-    // The lobby's camera and microphone choice, made with the lobby view; empty before.
+    // The device settings of the lobby or of the in-room modal (modalLayout), one at a time: a new one
+    // replaces the last. Empty before the lobby.
+    void CreateMainDeviceSettingsController(bool modalLayout,
+                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {});
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
+    // The device-settings modal over the room: a second request replaces the open one.
+    void ShowDeviceSettingsModal();
+    void CloseDeviceSettingsModal();
+    // The user's own devices as the tool bar and the stream windows show them.
+    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController();
     LiveRoomViewController* GetLiveRoomView() const;
 
     void Terminate() override;
@@ -116,6 +126,8 @@ Q_SIGNALS:
     void KickedFromRoom();
     void RoomMissing();
     void MouseOverStreamsChanged();
+    // The device settings were opened or closed as a modal (or replaced).
+    void MainDeviceSettingsOpenedChanged();
 
 protected:
     // A popped-out stream gets a window of its own; back on the stage, the window goes.
@@ -130,6 +142,8 @@ private:
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
+    QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
+    std::shared_ptr<MainDeviceStateController> deviceState_;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;

@@ -4,7 +4,7 @@
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
 #include "log/Logger.h"
-#include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/RoomAccess.h"

@@ -11,7 +11,7 @@
 
 class LiveRoom;
 class LobbyTopBarController;
-class MainDeviceSettingsController;
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 class MainWindow;
 class RoomAccess;
 

@@ -27,7 +27,7 @@
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/SharedPlaybackManager.h"
-#include "modules/Room/ParticipantDeviceSettings.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/Room/PinnedStreamsBroadcastHandler.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
@@ -941,7 +941,7 @@ Halvoren::BasicStreamSettings StreamRoom::ApplyPrimaryOutgoingStreamSettings()
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
     const std::string streamId = GetLocalParticipantStreamID();
     if (!outgoing->GetStreamSettings(streamId)) {
-        outgoing->ApplyStreamSettings(streamId, LoadParticipantStreamSettings());
+        outgoing->ApplyStreamSettings(streamId, MainDeviceSettingsController::LoadStreamSettingsFromConfig());
     }
     const auto* settings = outgoing->GetStreamSettings(streamId);
     return settings ? settings->GetBasicSettings() : Halvoren::BasicStreamSettings{};

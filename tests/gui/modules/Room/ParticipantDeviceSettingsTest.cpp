@@ -7,7 +7,7 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "gui/modules/Room/TestRoom.h"
-#include "modules/Room/ParticipantDeviceSettings.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "room/stream/StreamSourceUtils.h"
@@ -61,7 +61,7 @@ TEST_F(ParticipantDeviceSettingsTest, SavedChoicesTable)
             Config::SetPropertyString(Config::MicNameConfigKey, *c.micName);
         if (c.micOn)
             Config::SetPropertyBool(Config::MicEnabledConfigKey, *c.micOn);
-        const DeviceStreamSettings settings = LoadParticipantStreamSettings();
+        const DeviceStreamSettings settings = MainDeviceSettingsController::LoadStreamSettingsFromConfig();
         EXPECT_EQ(settings.deviceKind, 1) << c.name;
         EXPECT_EQ(settings.video.sourceID, c.camera) << c.name;
         EXPECT_EQ(settings.audio.sourceID, c.mic) << c.name;
@@ -81,7 +81,7 @@ TEST_F(ParticipantDeviceSettingsTest, QualityPresetsTable)
             Config::SetPropertyInt(Config::CameraQualityPresetConfigKey, *c.preset);
         else
             Config::RemoveProperty(Config::CameraQualityPresetConfigKey);
-        const auto settings = LoadParticipantStreamSettings();
+        const auto settings = MainDeviceSettingsController::LoadStreamSettingsFromConfig();
         EXPECT_EQ(settings.video.resolution, c.resolution) << c.preset.value_or(-100);
         EXPECT_EQ(settings.video.frameRate, c.frameRate) << c.preset.value_or(-100);
         EXPECT_EQ(settings.maxBitRate, StreamUtils::GetDefaultBitRateForResolution(c.resolution));

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "capture/device/CameraBackend.h"
-#include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "support/WaitFor.h"

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Layouts
+import gui
+
+// The device settings over the live room: the panel in its compact layout with CANCEL and SAVE.
+MainDeviceSettingsModalController {
+    id: deviceSettingsModal
+    objectName: "deviceSettingsModal"
+
+    property var handler: null
+
+    width: 335
+    height: panel.isViewOnlyMode ? 270 : 450
+    anchors.centerIn: parent
+
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.background_theme_dark
+        border.color: Colors.background_theme_light
+        border.width: 1
+        radius: 6
+    }
+    // Clicks and hovering over the modal do not reach the room behind it.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.ArrowCursor
+    }
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 15
+        HVLabel {
+            text: "Device settings"
+            font: Fonts.text_medium_1
+            color: Colors.text_1
+        }
+        MainDeviceSettings {
+            id: panel
+            objectName: "modalDeviceSettings"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            handler: deviceSettingsModal.handler
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 22
+            Layout.rightMargin: 4
+            Layout.alignment: Qt.AlignRight
+            spacing: 12
+            Item { Layout.fillWidth: true }
+            HVBackgroundButton {
+                objectName: "deviceSettingsCancel"
+                buttonText: "CANCEL"
+                size: HVBackgroundButton.Size.Medium
+                theme: HVBackgroundButton.Theme.Dark
+                onClicked: {
+                    if (deviceSettingsModal.handler)
+                        deviceSettingsModal.handler.terminate()
+                    deviceSettingsModal.closeModal()
+                }
+            }
+            HVBackgroundButton {
+                objectName: "deviceSettingsSave"
+                buttonText: "SAVE"
+                size: HVBackgroundButton.Size.Medium
+                theme: HVBackgroundButton.Theme.Light
+                onClicked: {
+                    if (deviceSettingsModal.handler)
+                        deviceSettingsModal.handler.activateSettingsAndTerminate()
+                    deviceSettingsModal.closeModal()
+                }
+            }
+        }
+    }
+}

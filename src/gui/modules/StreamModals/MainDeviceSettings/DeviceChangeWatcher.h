@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+class QMediaDevices;
+
+// The announcements of code that knows of a device change Qt does not see; one for the process.
+class DeviceChangeAnnouncer : public QObject {
+    Q_OBJECT
+public:
+    static DeviceChangeAnnouncer& Instance();
+
+Q_SIGNALS:
+    void VideoInputsChanged();
+    void AudioInputsChanged();
+    void AudioOutputsChanged();
+
+private:
+    using QObject::QObject;
+};
+
+// Tells the device settings that cameras, microphones or speakers came or went. The system's audio
+// devices are heard through Qt's device watcher; cameras Qt cannot see (the synthetic ones of tests, a
+// test's own device list) are announced with AnnounceVideoInputsChanged, which every watcher hears.
+// Signals on the GUI thread.
+class DeviceChangeWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceChangeWatcher(QObject* parent = nullptr);
+    ~DeviceChangeWatcher() override;
+
+    static void AnnounceVideoInputsChanged();
+    static void AnnounceAudioInputsChanged();
+    static void AnnounceAudioOutputsChanged();
+
+Q_SIGNALS:
+    void VideoInputsChanged();
+    void AudioInputsChanged();
+    void AudioOutputsChanged();
+
+private:
+    QMediaDevices* devices = nullptr; // a child
+};

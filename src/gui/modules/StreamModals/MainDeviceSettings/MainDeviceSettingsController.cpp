@@ -1,0 +1,711 @@
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+
+#include <vector>
+
+#include <QKeySequence>
+
+#include "audio/AudioResource.h"
+#include "capture/StreamIdentifier.h"
+#include "capture/StreamUtils.h"
+#include "capture/device/CameraCaptureSession.h"
+#include "capture/device/VideoCaptureDevices.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
+#include "room/VideoRoom.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/stream/StreamSourceUtils.h"
+#include "video/VideoFrameBuffer.h"
+
+namespace Config = Halvoren::Configuration;
+namespace Sources = Halvoren::StreamSourceUtils;
+using Halvoren::DeviceCaptureSource;
+using Halvoren::Logger;
+using Halvoren::Stream::AudioPlaybackDeviceManager;
+
+namespace {
+
+constexpr const char* kCategory = "MainDeviceSettings";
+const QString kDeviceNameNone = QStringLiteral("None");
+constexpr const char* kTestSoundUrl = "qrc:/halvoren/gui/resources/media/test-playback.wav";
+
+// The camera or microphone half of the device lookups.
+struct DeviceKind {
+    const char* label; // "video" or "audio", for the log
+    std::vector<DeviceCaptureSource> (*list)();
+    std::optional<DeviceCaptureSource> (*defaultDevice)();
+    std::optional<DeviceCaptureSource> (*withName)(const std::string&);
+    std::optional<DeviceCaptureSource> (*withIndex)(int);
+};
+
+const DeviceKind kCameras{"video", &Sources::GetVideoCaptureDevices, &Sources::GetVideoCaptureDeviceDefault,
+                          &Sources::GetVideoCaptureDeviceWithName, &Sources::GetVideoCaptureDeviceWithIndex};
+const DeviceKind kMicrophones{"audio", &Sources::GetAudioCaptureDevices, &Sources::GetAudioCaptureDeviceDefault,
+                              &Sources::GetAudioCaptureDeviceWithName, &Sources::GetAudioCaptureDeviceWithIndex};
+
+bool IsDefaultName(const QString& name)
+{
+    return name.toLower().startsWith(QStringLiteral("default"));
+}
+
+bool IsNoneName(const QString& name)
+{
+    return name.compare(kDeviceNameNone, Qt::CaseInsensitive) == 0;
+}
+
+int IndexWithName(const DeviceKind& kind, const QString& name)
+{
+    if (name.isEmpty() || IsDefaultName(name))
+        return MainDeviceSettingsController::kDefaultDevice;
+    if (IsNoneName(name))
+        return MainDeviceSettingsController::kNoDevice;
+    const auto device = kind.withName(name.toStdString());
+    return device ? device->index : MainDeviceSettingsController::kNoDevice;
+}
+
+QString NameWithIndex(const DeviceKind& kind, int id)
+{
+    if (id == MainDeviceSettingsController::kDefaultDevice) {
+        const auto device = kind.defaultDevice();
+        return QStringLiteral("Default: ") + (device ? QString::fromStdString(device->name) : kDeviceNameNone);
+    }
+    if (id == MainDeviceSettingsController::kNoDevice)
+        return kDeviceNameNone;
+    const auto device = kind.withIndex(id);
+    return device ? QString::fromStdString(device->name) : kDeviceNameNone;
+}
+
+int SourceID(const DeviceKind& kind, int id)
+{
+    if (id != MainDeviceSettingsController::kDefaultDevice)
+        return id;
+    const auto device = kind.defaultDevice();
+    return device ? device->index : MainDeviceSettingsController::kNoDevice;
+}
+
+// "None", the default entry, then every device in the core's order.
+QList<DeviceInfo*> ListOf(const DeviceKind& kind)
+{
+    QList<DeviceInfo*> list{new DeviceInfo(MainDeviceSettingsController::kNoDevice, kDeviceNameNone)};
+    const QString defaultName = NameWithIndex(kind, MainDeviceSettingsController::kDefaultDevice);
+    LOG(Logger::Info, kCategory, "Default %s input: %s", kind.label, qPrintable(defaultName));
+    list.append(new DeviceInfo(MainDeviceSettingsController::kDefaultDevice, defaultName));
+    for (const DeviceCaptureSource& device : kind.list()) {
+        LOG(Logger::Info, kCategory, "%s input: %d | %s | %s", kind.label, device.index, device.name.c_str(),
+            device.uniqueID.c_str());
+        list.append(new DeviceInfo(device.index, QString::fromStdString(device.name)));
+    }
+    return list;
+}
+
+std::string StoredName(const QString& name)
+{
+    return IsDefaultName(name) ? std::string("default") : name.toStdString();
+}
+
+// 480 lines: preset 0, 1080: preset 2, anything else the 720 preset.
+Halvoren::CameraQualityPreset PresetOf(int height)
+{
+    return Halvoren::StreamUtils::GetCameraQualityPreset(static_cast<Halvoren::StreamVideoResolution>(height));
+}
+
+void ApplyQuality(Halvoren::DeviceStreamSettings& settings, Halvoren::CameraQualityPreset preset)
+{
+    Halvoren::StreamUtils::GetCameraPropertiesFromQualityPreset(preset, settings.video.resolution,
+                                                               settings.video.frameRate);
+    settings.minBitRate = settings.maxBitRate =
+        Halvoren::StreamUtils::GetDefaultBitRateForResolution(settings.video.resolution);
+}
+
+template <class Value, class Signal>
+void Change(MainDeviceSettingsController* self, Value& member, const Value& value, Signal signal)
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(self->*signal)();
+}
+
+} // namespace
+
+MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveRoom> room, bool modalLayout,
+                                                           std::optional<Halvoren::AudioPlaybackSettings> playback)
+    : liveRoom(std::move(room))
+{
+    const auto locked = liveRoom.lock();
+    if (!locked)
+        return;
+    SetModalLayout(modalLayout);
+    connect(this, &MainDeviceSettingsController::IsModalLayoutChanged, locked.get(),
+            &LiveRoom::MainDeviceSettingsOpenedChanged);
+    UpdateCameras();
+    UpdateMics();
+    UpdateSpeakers();
+    InitSettings(playback);
+    WatchDevices();
+}
+
+MainDeviceSettingsController::~MainDeviceSettingsController()
+{
+    terminate();
+    qDeleteAll(cameras);
+    qDeleteAll(mics);
+    qDeleteAll(speakers);
+}
+
+void MainDeviceSettingsController::ReplaceList(QList<DeviceInfo*>& list, QList<DeviceInfo*> replacement)
+{
+    for (DeviceInfo* item : std::exchange(list, std::move(replacement)))
+        item->deleteLater();
+}
+
+void MainDeviceSettingsController::UpdateCameras()
+{
+    LOG(Logger::Debug, kCategory, "Updating video input list");
+    ReplaceList(cameras, ListOf(kCameras));
+    Q_EMIT CamerasChanged();
+}
+
+void MainDeviceSettingsController::UpdateMics()
+{
+    LOG(Logger::Debug, kCategory, "Updating audio input list");
+    ReplaceList(mics, ListOf(kMicrophones));
+    Q_EMIT MicsChanged();
+}
+
+void MainDeviceSettingsController::UpdateSpeakers()
+{
+    LOG(Logger::Debug, kCategory, "Updating audio output list");
+    QList<DeviceInfo*> list{new DeviceInfo(kNoDevice, kDeviceNameNone)};
+    for (const Halvoren::AudioPlaybackDeviceInfo& device : AudioPlaybackDeviceManager::Instance()->GetDevices()) {
+        LOG(Logger::Info, kCategory, "Audio output: %d | %s | %s", device.index, device.name.c_str(), device.id.c_str());
+        list.append(new DeviceInfo(device.index, QString::fromStdString(device.name)));
+    }
+    ReplaceList(speakers, std::move(list));
+    Q_EMIT SpeakersChanged();
+    SetSelectedSpeakerID(GetUpdatedSpeakerID(), false);
+}
+
+void MainDeviceSettingsController::WatchDevices()
+{
+    deviceWatcher = new DeviceChangeWatcher(this);
+    connect(deviceWatcher, &DeviceChangeWatcher::VideoInputsChanged, this,
+            &MainDeviceSettingsController::OnVideoInputsChanged);
+    connect(deviceWatcher, &DeviceChangeWatcher::AudioInputsChanged, this,
+            &MainDeviceSettingsController::OnAudioInputsChanged);
+    connect(deviceWatcher, &DeviceChangeWatcher::AudioOutputsChanged, this,
+            &MainDeviceSettingsController::OnAudioOutputsChanged);
+}
+
+// Forced: an unchanged ID is applied again, so a new default device is taken and the preview restarted.
+void MainDeviceSettingsController::OnVideoInputsChanged()
+{
+    LOG(Logger::Info, kCategory, "Video inputs changed");
+    UpdateCameras();
+    const int id = GetUpdatedCameraID();
+    LOG(Logger::Info, kCategory, "Updating video input: %d (was %d)", id, selectedCameraId);
+    SetSelectedCameraID(id, true, true);
+}
+
+void MainDeviceSettingsController::OnAudioInputsChanged()
+{
+    LOG(Logger::Info, kCategory, "Audio inputs changed");
+    UpdateMics();
+    const int id = GetUpdatedMicID();
+    LOG(Logger::Info, kCategory, "Updating audio input: %d (was %d)", id, selectedMicId);
+    SetSelectedMicID(id, true, true);
+}
+
+void MainDeviceSettingsController::OnAudioOutputsChanged()
+{
+    LOG(Logger::Info, kCategory, "Audio outputs changed");
+    UpdateSpeakers();
+    const int id = GetUpdatedSpeakerID();
+    LOG(Logger::Info, kCategory, "Updating audio output: %d (was %d)", id, selectedSpeakerId);
+    SetSelectedSpeakerID(id, true);
+}
+
+void MainDeviceSettingsController::InitSettings(const std::optional<Halvoren::AudioPlaybackSettings>& playback)
+{
+    previewSettings = LoadStreamSettingsFromConfig();
+    Q_EMIT CameraResolutionChanged();
+    Q_EMIT BackgroundBlurChanged();
+    SetSelectedCameraID(GetConfigCameraID(), false, false);
+    SetSelectedMicID(GetConfigMicID(), false, false);
+    const int blur = Config::GetPropertyInt(Config::CameraBackgroundBlurConfigKey, 0);
+    if (blur != backgroundBlur) {
+        backgroundBlur = previewSettings.video.backgroundBlur = blur;
+        Q_EMIT BackgroundBlurChanged();
+    }
+    noiseSuppression = Config::GetPropertyInt(Config::NoiseSuppressionConfigKey, -1);
+    Q_EMIT NoiseSuppressionChanged();
+
+    const int speaker = playback ? playback->speakerDeviceIndex : GetConfigSpeakerID();
+    const bool surround =
+        playback ? playback->surroundEnabled : Config::GetPropertyBool(Config::IsSpeakerSurroundSoundEnabledConfigKey, false);
+    SetSelectedSpeakerID(speaker, false);
+    SetDownmixMultichannelEnabled(!surround);
+    AudioPlaybackDeviceManager::Instance()->SelectDevice({selectedSpeakerId, surround}, false);
+
+    bool camera = true;
+    bool microphone = true;
+    bool speakerOn = true;
+    const auto room = liveRoom.lock();
+    if (isModalLayout) {
+        if (room) {
+            const auto own = room->GetLocalParticipantStream();
+            camera = (own && own->IsVideoCaptureEnabled(false)) || selectedCameraId == kNoDevice;
+            microphone = (own && own->IsAudioCaptureEnabled(false)) || selectedMicId == kNoDevice;
+            speakerOn = own && own->IsAudioPlaybackEnabled(false);
+        }
+    } else {
+        camera = Config::GetPropertyBool(Config::CameraEnabledConfigKey, true);
+        microphone = Config::GetPropertyBool(Config::MicEnabledConfigKey, true);
+        speakerOn = Config::GetPropertyBool(Config::SpeakerEnabledConfigKey, true);
+    }
+    if (!isModalLayout || room) {
+        SetCameraEnabled(camera);
+        SetMicEnabled(microphone);
+        SetSpeakerEnabled(speakerOn);
+    }
+    const QString key = QString::fromStdString(Config::GetPropertyString(Config::PushToTalkConfigKey, {}));
+    if (!key.isEmpty())
+        SetPushToTalkKey(key);
+}
+
+void MainDeviceSettingsController::SetModalLayout(bool modal)
+{
+    Change(this, isModalLayout, modal, &MainDeviceSettingsController::IsModalLayoutChanged);
+}
+
+RoomMode MainDeviceSettingsController::GetRoomMode() const
+{
+    const auto room = liveRoom.lock();
+    return room ? room->GetRoomMode() : RoomMode::Conference;
+}
+
+void MainDeviceSettingsController::SetSelectedCameraID(int id, bool force, bool restart)
+{
+    if (cameraSelected && !force && id == selectedCameraId)
+        return;
+    cameraSelected = true;
+    selectedCameraId = id;
+    previewSettings.video.sourceID = GetVideoCaptureSourceID(id);
+    if (restart)
+        RestartPreview();
+    Q_EMIT SelectedCameraIDChanged();
+    SetSelectedCameraName(GetVideoCaptureDeviceNameWithIndex(id));
+}
+
+void MainDeviceSettingsController::SetSelectedMicID(int id, bool force, bool restart)
+{
+    if (micSelected && !force && id == selectedMicId)
+        return;
+    micSelected = true;
+    selectedMicId = id;
+    previewSettings.audio.sourceID = GetAudioCaptureSourceID(id);
+    if (restart)
+        RestartPreview();
+    Q_EMIT SelectedMicIDChanged();
+    SetSelectedMicName(GetAudioCaptureDeviceNameWithIndex(id));
+}
+
+void MainDeviceSettingsController::SetSelectedSpeakerID(int id, bool force)
+{
+    if (speakerSelected && !force && id == selectedSpeakerId)
+        return;
+    speakerSelected = true;
+    selectedSpeakerId = id;
+    Q_EMIT SelectedSpeakerIDChanged();
+    const QString name = GetAudioPlaybackDeviceNameWithIndex(id);
+    SetSelectedSpeakerName(name.isEmpty() ? kDeviceNameNone : name);
+}
+
+void MainDeviceSettingsController::SetSelectedCameraName(const QString& name)
+{
+    Change(this, selectedCameraName, name, &MainDeviceSettingsController::SelectedCameraNameChanged);
+}
+
+void MainDeviceSettingsController::SetSelectedMicName(const QString& name)
+{
+    Change(this, selectedMicName, name, &MainDeviceSettingsController::SelectedMicNameChanged);
+}
+
+void MainDeviceSettingsController::SetSelectedSpeakerName(const QString& name)
+{
+    Change(this, selectedSpeakerName, name, &MainDeviceSettingsController::SelectedSpeakerNameChanged);
+}
+
+int MainDeviceSettingsController::GetUpdatedCameraID() const
+{
+    if (selectedCameraId == kDefaultDevice || selectedCameraId == kNoDevice)
+        return selectedCameraId;
+    return GetVideoCaptureDeviceIndexWithName(selectedCameraName);
+}
+
+int MainDeviceSettingsController::GetUpdatedMicID() const
+{
+    if (selectedMicId == kDefaultDevice || selectedMicId == kNoDevice)
+        return selectedMicId;
+    return GetAudioCaptureDeviceIndexWithName(selectedMicName);
+}
+
+int MainDeviceSettingsController::GetUpdatedSpeakerID() const
+{
+    if (selectedSpeakerId == kDefaultSpeaker || selectedSpeakerId == kNoDevice)
+        return selectedSpeakerId;
+    return GetAudioPlaybackDeviceIndexWithName(selectedSpeakerName);
+}
+
+int MainDeviceSettingsController::GetVideoCaptureDeviceIndexWithName(const QString& name)
+{
+    return IndexWithName(kCameras, name);
+}
+
+int MainDeviceSettingsController::GetAudioCaptureDeviceIndexWithName(const QString& name)
+{
+    return IndexWithName(kMicrophones, name);
+}
+
+int MainDeviceSettingsController::GetAudioPlaybackDeviceIndexWithName(const QString& name)
+{
+    if (name.isEmpty() || IsDefaultName(name))
+        return kDefaultSpeaker;
+    if (IsNoneName(name))
+        return kNoDevice;
+    const auto device = AudioPlaybackDeviceManager::Instance()->GetDeviceWithName(name.toStdString());
+    return device ? device->index : kNoDevice;
+}
+
+QString MainDeviceSettingsController::GetVideoCaptureDeviceNameWithIndex(int id)
+{
+    return NameWithIndex(kCameras, id);
+}
+
+QString MainDeviceSettingsController::GetAudioCaptureDeviceNameWithIndex(int id)
+{
+    return NameWithIndex(kMicrophones, id);
+}
+
+QString MainDeviceSettingsController::GetAudioPlaybackDeviceNameWithIndex(int id)
+{
+    const auto manager = AudioPlaybackDeviceManager::Instance();
+    if (id == kDefaultSpeaker) {
+        const auto device = manager->GetDefaultDevice();
+        return QStringLiteral("Default: ") + (device ? QString::fromStdString(device->name) : QString());
+    }
+    if (id == kNoDevice)
+        return kDeviceNameNone;
+    const auto device = manager->GetDeviceWithIndex(id);
+    return device ? QString::fromStdString(device->name) : QString();
+}
+
+int MainDeviceSettingsController::GetConfigCameraID()
+{
+    return GetVideoCaptureDeviceIndexWithName(
+        QString::fromStdString(Config::GetPropertyString(Config::CameraNameConfigKey, {})));
+}
+
+int MainDeviceSettingsController::GetConfigMicID()
+{
+    return GetAudioCaptureDeviceIndexWithName(
+        QString::fromStdString(Config::GetPropertyString(Config::MicNameConfigKey, {})));
+}
+
+int MainDeviceSettingsController::GetConfigSpeakerID()
+{
+    return GetAudioPlaybackDeviceIndexWithName(
+        QString::fromStdString(Config::GetPropertyString(Config::SpeakerNameConfigKey, {})));
+}
+
+int MainDeviceSettingsController::GetVideoCaptureSourceID(int id)
+{
+    return SourceID(kCameras, id);
+}
+
+int MainDeviceSettingsController::GetAudioCaptureSourceID(int id)
+{
+    return SourceID(kMicrophones, id);
+}
+
+void MainDeviceSettingsController::SetCameraEnabled(bool on)
+{
+    if (preview)
+        preview->SetVideoFrameEnabled(on);
+    if (on == isCameraEnabled)
+        return;
+    isCameraEnabled = on;
+    RestartPreview();
+    Q_EMIT IsCameraEnabledChanged();
+}
+
+void MainDeviceSettingsController::SetCameraResolution(int height, bool restart)
+{
+    if (height == cameraQuality)
+        return;
+    cameraQuality = height;
+    // In the modal the preview keeps its quality until SAVE restarts the room's stream.
+    if (!isModalLayout) {
+        ApplyQualityToPreview();
+        if (restart)
+            RestartPreview();
+    }
+    Q_EMIT CameraResolutionChanged();
+}
+
+void MainDeviceSettingsController::SetBackgroundBlur(int level, bool restart)
+{
+    if (level == backgroundBlur)
+        return;
+    backgroundBlur = previewSettings.video.backgroundBlur = level;
+    if (restart)
+        RestartPreview();
+    Q_EMIT BackgroundBlurChanged();
+}
+
+void MainDeviceSettingsController::SetMicEnabled(bool on)
+{
+    Change(this, isMicEnabled, on, &MainDeviceSettingsController::IsMicEnabledChanged);
+}
+
+void MainDeviceSettingsController::SetMicVolume(float volume)
+{
+    Change(this, micVolume, volume, &MainDeviceSettingsController::MicVolumeChanged);
+}
+
+void MainDeviceSettingsController::SetNoiseSuppression(int level)
+{
+    noiseSuppression = level == noiseSuppression ? -1 : level;
+    Q_EMIT NoiseSuppressionChanged();
+}
+
+void MainDeviceSettingsController::SetSpeakerEnabled(bool on)
+{
+    Change(this, isSpeakerEnabled, on, &MainDeviceSettingsController::IsSpeakerEnabledChanged);
+}
+
+void MainDeviceSettingsController::SetDownmixMultichannelEnabled(bool on)
+{
+    Change(this, downmixMultichannelEnabled, on, &MainDeviceSettingsController::DownmixMultichannelEnabledChanged);
+}
+
+void MainDeviceSettingsController::SetPushToTalkKey(const QString& key)
+{
+    Change(this, pushToTalkKey, key, &MainDeviceSettingsController::PushToTalkKeyChanged);
+}
+
+QString MainDeviceSettingsController::getKeyName(int key) const
+{
+    const QKeySequence sequence(key);
+    return sequence.isEmpty() ? kDeviceNameNone : sequence.toString(QKeySequence::PortableText);
+}
+
+int MainDeviceSettingsController::playAudioTest() const
+{
+    // Made once, on first use: the sound is loaded while the first press waits.
+    static Halvoren::AudioResource* sound = new Halvoren::AudioResource(kTestSoundUrl);
+    const Halvoren::AudioPlaybackDeviceInfo device = AudioPlaybackDeviceManager::Instance()->GetActualDevice(selectedSpeakerId);
+    if (device.id.empty())
+        return 0;
+    return sound->Play(device.id);
+}
+
+Halvoren::DeviceStreamSettings MainDeviceSettingsController::LoadStreamSettingsFromConfig()
+{
+    Halvoren::DeviceStreamSettings settings;
+    settings.deviceKind = 1;
+    // A camera is never turned on without a stored choice: nothing stored means no camera. A device
+    // switched off joins without its source.
+    const bool cameraOn = Config::GetPropertyMaybeString(Config::CameraNameConfigKey) &&
+                          Config::GetPropertyBool(Config::CameraEnabledConfigKey, true);
+    settings.video.sourceID = cameraOn ? GetVideoCaptureSourceID(GetConfigCameraID()) : kNoDevice;
+    int preset = Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1);
+    if (preset < Halvoren::kCameraQuality480p30 || preset > Halvoren::kCameraQuality1080p60)
+        preset = Halvoren::kCameraQuality720p30;
+    ApplyQuality(settings, static_cast<Halvoren::CameraQualityPreset>(preset));
+    settings.video.pixelFormat = static_cast<Halvoren::StreamPixelFormat>(1);
+    settings.video.colorCharacteristics = Halvoren::VideoColorCharacteristics::BT709();
+    settings.video.backgroundBlur = Config::GetPropertyInt(Config::CameraBackgroundBlurConfigKey, 0);
+    const bool microphoneOn = Config::GetPropertyBool(Config::MicEnabledConfigKey, true);
+    settings.audio.sourceID = microphoneOn ? GetAudioCaptureSourceID(GetConfigMicID()) : kNoDevice;
+    // A default microphone the system does not name is the first one listed.
+    if (microphoneOn && settings.audio.sourceID == kNoDevice && GetConfigMicID() == kDefaultDevice) {
+        const auto all = Sources::GetAudioCaptureDevices();
+        if (!all.empty())
+            settings.audio.sourceID = all.front().index;
+    }
+    settings.audio.sampleRate = Halvoren::StreamAudioSampleRate48000;
+    settings.audio.channelLayout = Halvoren::StreamAudioChannelLayoutStereo;
+    return settings;
+}
+
+void MainDeviceSettingsController::ApplyQualityToPreview()
+{
+    ApplyQuality(previewSettings, PresetOf(cameraQuality));
+}
+
+void MainDeviceSettingsController::StoreSettings() const
+{
+    Config::SetPropertyString(Config::CameraNameConfigKey, StoredName(selectedCameraName));
+    Config::SetPropertyBool(Config::CameraEnabledConfigKey, isCameraEnabled);
+    Config::SetPropertyInt(Config::CameraQualityPresetConfigKey,
+                           Halvoren::StreamUtils::GetCameraQualityPreset(previewSettings.video.resolution));
+    Config::SetPropertyInt(Config::CameraBackgroundBlurConfigKey, backgroundBlur);
+    Config::SetPropertyString(Config::MicNameConfigKey, StoredName(selectedMicName));
+    Config::SetPropertyBool(Config::MicEnabledConfigKey, isMicEnabled);
+    Config::SetPropertyInt(Config::NoiseSuppressionConfigKey, noiseSuppression);
+    Config::SetPropertyString(Config::SpeakerNameConfigKey, StoredName(selectedSpeakerName));
+    Config::SetPropertyBool(Config::SpeakerEnabledConfigKey, isSpeakerEnabled);
+    Config::SetPropertyBool(Config::IsSpeakerSurroundSoundEnabledConfigKey, !downmixMultichannelEnabled);
+    Config::SetPropertyString(Config::PushToTalkConfigKey, pushToTalkKey.toStdString());
+}
+
+void MainDeviceSettingsController::activateSettingsAndTerminate()
+{
+    const auto room = liveRoom.lock();
+    if (!room)
+        return;
+    if (isModalLayout) {
+        ApplyQualityToPreview();
+        // The participant's stream starts again with the new devices and quality.
+        Halvoren::DeviceStreamSettings roomSettings = previewSettings;
+        if (selectedCameraId == kNoDevice)
+            roomSettings.video.sourceID = kNoDevice;
+        if (const std::string own = room->GetLocalParticipantStreamID(); !own.empty())
+            Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager()->StartCapture(own, roomSettings, false);
+    }
+    AudioPlaybackDeviceManager::Instance()->SelectDevice({selectedSpeakerId, !downmixMultichannelEnabled}, false);
+    if (const auto own = room->GetLocalParticipantStream()) {
+        own->SetAudioPlaybackEnabled(isSpeakerEnabled);
+        own->SetVideoCaptureEnabled(isCameraEnabled && selectedCameraId != kNoDevice);
+        own->SetAudioCaptureEnabled(isMicEnabled && selectedMicId != kNoDevice);
+    }
+    room->SetNoiseSuppression(static_cast<Halvoren::NoiseSuppressionLevel>(noiseSuppression));
+    room->SetPushToTalkKey(pushToTalkKey.toStdString());
+    StoreSettings();
+    terminate();
+}
+
+void MainDeviceSettingsController::terminate()
+{
+    {
+        std::lock_guard lock(terminateMutex);
+        if (terminated)
+            return;
+        terminated = true;
+    }
+    previewWanted = false;
+    StopPreview();
+    if (deviceWatcher)
+        disconnect(deviceWatcher, nullptr, this, nullptr);
+    SetModalLayout(false);
+}
+
+bool MainDeviceSettingsController::IsTerminated() const
+{
+    std::lock_guard lock(terminateMutex);
+    return terminated;
+}
+
+const std::string& MainDeviceSettingsController::GetCaptureStreamID()
+{
+    static const std::string id =
+        Halvoren::StreamIdentifier(Halvoren::StreamType::Device, "Settings", {}).ToString(true);
+    return id;
+}
+
+void MainDeviceSettingsController::SetVideoFrameController(VideoFrameController* item)
+{
+    preview = item;
+    if (preview)
+        preview->SetVideoFrameEnabled(isCameraEnabled);
+    RestartPreview();
+}
+
+void MainDeviceSettingsController::SetCurrentVideoFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    if (!frame)
+        return;
+    // The preview item lives on the GUI thread and may go at any time: it is looked at only there.
+    QMetaObject::invokeMethod(
+        this, [this, frame] { ShowPreviewFrame(frame); }, Qt::QueuedConnection);
+}
+
+void MainDeviceSettingsController::UpdateCaptureState(RoomMode mode)
+{
+    std::lock_guard lock(captureMutex);
+    previewMode = mode;
+    StopPreview();
+    previewWanted = mode == RoomMode::Conference && !IsTerminated();
+    if (!previewWanted)
+        return;
+    if (previewSettings.video.resolution != cameraQuality) {
+        cameraQuality = previewSettings.video.resolution;
+        if (!isModalLayout)
+            ApplyQualityToPreview();
+        Q_EMIT CameraResolutionChanged();
+    }
+    SetSelectedCameraID(selectedCameraId, true, false);
+    StartPreview();
+}
+
+bool MainDeviceSettingsController::IsPreviewRunning() const
+{
+    std::lock_guard lock(captureMutex);
+    return capture != nullptr;
+}
+
+void MainDeviceSettingsController::RestartPreview()
+{
+    std::lock_guard lock(captureMutex);
+    if (!previewWanted)
+        return;
+    ++previewRestarts;
+    StopPreview();
+    StartPreview();
+}
+
+void MainDeviceSettingsController::StartPreview()
+{
+    if (!isCameraEnabled || !preview || previewSettings.video.sourceID == kNoDevice)
+        return;
+    const auto device = Halvoren::VideoCaptureDevices::GetDevice(previewSettings.video.sourceID);
+    if (!device) {
+        LOG(Logger::Warning, kCategory, "No camera to preview");
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    Halvoren::StreamUtils::GetDimensionsForResolution(previewSettings.video.resolution, width, height);
+    std::lock_guard lock(captureMutex);
+    capture = std::make_unique<Halvoren::CameraCaptureSession>();
+    // The session is stopped, and its thread joined, before this object goes: `this` outlives every frame.
+    capture->StartCapture(Halvoren::CameraBackend::Current(), *device, width, height, previewSettings.video.frameRate,
+                          [this](const Halvoren::RTC::VideoFrame& frame) {
+                              SetCurrentVideoFrame(Halvoren::VideoFrameBuffer::FromWebRTCFrame(frame));
+                          });
+}
+
+void MainDeviceSettingsController::StopPreview()
+{
+    std::unique_ptr<Halvoren::CameraCaptureSession> stopped;
+    {
+        std::lock_guard lock(captureMutex);
+        stopped = std::move(capture);
+    }
+    if (stopped)
+        stopped->StopCapture();
+    if (preview)
+        preview->SetCurrentFrame(nullptr);
+}
+
+void MainDeviceSettingsController::ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    // A frame queued before the preview ended is dropped.
+    if (preview && IsPreviewRunning())
+        preview->SetCurrentFrame(frame);
+}

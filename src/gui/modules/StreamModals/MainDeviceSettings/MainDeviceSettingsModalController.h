@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class LiveRoom;
+class MainWindow;
+
+// The device settings over the live room: the lobby's settings in their compact layout, with CANCEL
+// and SAVE. Each opening takes a new settings controller in modal layout, which reads the stored
+// settings and the room's current switches afresh. The live room keeps and closes the modal.
+// GUI thread only.
+class MainDeviceSettingsModalController : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    // Null without a window, a parent, a scene or a live room, or when the document cannot be made.
+    static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindow>& window, QQuickItem* parent);
+
+    Q_INVOKABLE void closeModal();
+
+private:
+    std::weak_ptr<LiveRoom> liveRoom;
+};

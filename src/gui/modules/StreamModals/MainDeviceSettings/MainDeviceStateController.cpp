@@ -1,0 +1,112 @@
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
+
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+
+MainDeviceStateController::MainDeviceStateController(QObject* parent) : QObject(parent) {}
+
+MainDeviceStateController::~MainDeviceStateController() = default;
+
+void MainDeviceStateController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
+{
+    room_ = std::move(room);
+    if (const auto locked = room_.lock())
+        connect(locked.get(), &LiveRoom::MainDeviceSettingsOpenedChanged, this,
+                &MainDeviceStateController::IsDeviceSettingsOpenedChanged, Qt::UniqueConnection);
+}
+
+void MainDeviceStateController::SetStream(std::shared_ptr<StreamItem> stream)
+{
+    if (stream == stream_)
+        return;
+    if (stream_)
+        disconnect(stream_.get(), nullptr, this, nullptr);
+    stream_ = std::move(stream);
+    if (StreamItem* item = stream_.get()) {
+        using S = StreamItem;
+        using C = MainDeviceStateController;
+        connect(item, &S::HasAudioSourceChanged, this, &C::IsMicNoneChanged);
+        connect(item, &S::HasAudioSourceChanged, this, &C::IsMicEnabledChanged);
+        connect(item, &S::IsAudioCaptureEnabledChanged, this, &C::IsMicEnabledChanged);
+        connect(item, &S::HasVideoSourceChanged, this, &C::IsCamNoneChanged);
+        connect(item, &S::HasVideoSourceChanged, this, &C::IsCamEnabledChanged);
+        connect(item, &S::IsVideoCaptureEnabledChanged, this, &C::IsCamEnabledChanged);
+        connect(item, &S::HasAudioPlaybackDeviceChanged, this, &C::IsSpeakerNoneChanged);
+        connect(item, &S::HasAudioPlaybackDeviceChanged, this, &C::IsSpeakerEnabledChanged);
+        connect(item, &S::IsAudioPlaybackEnabledChanged, this, &C::IsSpeakerEnabledChanged);
+    }
+    Q_EMIT IsMicNoneChanged();
+    Q_EMIT IsMicEnabledChanged();
+    Q_EMIT IsCamNoneChanged();
+    Q_EMIT IsCamEnabledChanged();
+    Q_EMIT IsSpeakerNoneChanged();
+    Q_EMIT IsSpeakerEnabledChanged();
+}
+
+bool MainDeviceStateController::IsViewOnlyMode() const
+{
+    const auto room = room_.lock();
+    return room && room->GetRoomMode() == RoomMode::ViewOnly;
+}
+
+bool MainDeviceStateController::IsDeviceSettingsOpened() const
+{
+    const auto room = room_.lock();
+    const auto settings = room ? room->GetMainDeviceSettingsController() : nullptr;
+    return settings && settings->IsModalLayout();
+}
+
+bool MainDeviceStateController::IsMicNone() const
+{
+    return !stream_ || !stream_->HasAudioSource();
+}
+
+bool MainDeviceStateController::IsMicEnabled() const
+{
+    return stream_ && stream_->HasAudioSource() && stream_->IsAudioCaptureEnabled(false);
+}
+
+void MainDeviceStateController::SetMicEnabled(bool on)
+{
+    if (stream_)
+        stream_->SetAudioCaptureEnabled(on);
+}
+
+bool MainDeviceStateController::IsCamNone() const
+{
+    return !stream_ || !stream_->HasVideoSource();
+}
+
+bool MainDeviceStateController::IsCamEnabled() const
+{
+    return stream_ && stream_->HasVideoSource() && stream_->IsVideoCaptureEnabled(false);
+}
+
+void MainDeviceStateController::SetCamEnabled(bool on)
+{
+    if (stream_)
+        stream_->SetVideoCaptureEnabled(on);
+}
+
+bool MainDeviceStateController::IsSpeakerNone() const
+{
+    return !stream_ || !stream_->HasAudioPlaybackDevice();
+}
+
+bool MainDeviceStateController::IsSpeakerEnabled() const
+{
+    return stream_ && stream_->HasAudioPlaybackDevice() && stream_->IsAudioPlaybackEnabled(false);
+}
+
+void MainDeviceStateController::SetSpeakerEnabled(bool on)
+{
+    if (stream_)
+        stream_->SetAudioPlaybackEnabled(on);
+}
+
+void MainDeviceStateController::showDeviceSettingsModal()
+{
+    if (const auto room = room_.lock())
+        room->ShowDeviceSettingsModal();
+}
