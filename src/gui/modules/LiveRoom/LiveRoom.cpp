@@ -12,9 +12,11 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
+#include "modules/PushToTalkWarning/PushToTalkWarningController.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
@@ -125,8 +127,12 @@ void LiveRoom::CreateMainDeviceSettingsController(bool modalLayout,
                                                   const std::optional<Halvoren::AudioPlaybackSettings>& playback)
 {
     const bool wasOpened = deviceSettings_ && deviceSettings_->IsModalLayout();
-    deviceSettings_ = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()),
-                                                                     modalLayout, playback);
+    auto settings = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()),
+                                                                   modalLayout, playback);
+    {
+        std::lock_guard lock(deviceSettingsMutex_);
+        deviceSettings_ = std::move(settings);
+    }
     if (wasOpened != modalLayout)
         Q_EMIT MainDeviceSettingsOpenedChanged();
 }
@@ -148,6 +154,12 @@ void LiveRoom::CloseDeviceSettingsModal()
     modal->setParentItem(nullptr);
     modal->setParent(nullptr);
     modal->deleteLater();
+}
+
+std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
+{
+    std::lock_guard lock(deviceSettingsMutex_);
+    return deviceSettings_;
 }
 
 std::shared_ptr<MainDeviceStateController> LiveRoom::GetMainDeviceStateController()
@@ -178,6 +190,16 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
     DropItem(liveRoomView_);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
+    // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
+    pushToTalkHandler_ = std::make_unique<PushToTalkHandler>([window]() -> QQuickItem* {
+        const auto main = window.lock();
+        return main ? main->GetActiveFocusItem() : nullptr;
+    });
+    if (const auto own = GetLocalParticipantStream())
+        pushToTalkHandler_->SetStream(own);
+    const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
+    if (!key.empty() && GetRoomMode() == RoomMode::Conference)
+        PushToTalkWarningController::Create(window.lock(), key);
     // Received audio and video stay off from the connection's start until the room is shown.
     SetRoomAudioDisabled(false);
     SetRoomVideoDisabled(false);
@@ -281,8 +303,11 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
 {
     StreamRoom::OnStreamAdded(item);
     stageLayout_.OnStreamAdded(item);
-    if (item && item->GetID() == GetLocalParticipantStreamID())
+    if (item && item->GetID() == GetLocalParticipantStreamID()) {
         GetMainDeviceStateController()->SetStream(item);
+        if (pushToTalkHandler_)
+            pushToTalkHandler_->SetStream(item);
+    }
 }
 
 void LiveRoom::OnStreamRemoved(const std::string& streamId)
@@ -302,6 +327,14 @@ void LiveRoom::RoomDoesNotExist()
 
 Halvoren::VideoRoomDelegate::VideoFrameCallback LiveRoom::GetVideoFrameCallback(const std::string& streamId)
 {
+    // The device settings' preview goes to the settings that started it, even while newer ones start theirs.
+    if (streamId == MainDeviceSettingsController::GetCaptureStreamID()) {
+        return [weak = std::weak_ptr<MainDeviceSettingsController>(GetPreviewTarget())](
+                   std::shared_ptr<Halvoren::VideoFrameBuffer> frame) {
+            if (const auto settings = weak.lock())
+                settings->SetCurrentVideoFrame(frame);
+        };
+    }
     return [weak = weak_from_this(), streamId](std::shared_ptr<Halvoren::VideoFrameBuffer> frame) {
         if (const auto room = weak.lock()) {
             room->HandleVideoFrame(streamId, frame);

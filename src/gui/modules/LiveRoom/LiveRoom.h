@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,8 @@ public:
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
     // The device-settings modal over the room: a second request replaces the open one.
     void ShowDeviceSettingsModal();
+    // Any thread: the settings the preview's frames are for.
+    std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     void CloseDeviceSettingsModal();
     // The user's own devices as the tool bar and the stream windows show them.
     std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController();
@@ -141,6 +144,8 @@ private:
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
+    // Written on the GUI thread only; the preview's frames read it on the capture's thread.
+    mutable std::mutex deviceSettingsMutex_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
     std::shared_ptr<MainDeviceStateController> deviceState_;

@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include <QCoreApplication>
 #include <QKeySequence>
 
 #include "audio/AudioResource.h"
 #include "capture/StreamIdentifier.h"
 #include "capture/StreamUtils.h"
-#include "capture/device/CameraCaptureSession.h"
-#include "capture/device/VideoCaptureDevices.h"
+#include "audio/AudioUtils.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
@@ -119,6 +119,11 @@ void ApplyQuality(Halvoren::DeviceStreamSettings& settings, Halvoren::CameraQual
                                                                settings.video.frameRate);
     settings.minBitRate = settings.maxBitRate =
         Halvoren::StreamUtils::GetDefaultBitRateForResolution(settings.video.resolution);
+}
+
+std::shared_ptr<Halvoren::OutgoingStreamManager> Outgoing()
+{
+    return Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
 }
 
 template <class Value, class Signal>
@@ -434,13 +439,13 @@ int MainDeviceSettingsController::GetAudioCaptureSourceID(int id)
 
 void MainDeviceSettingsController::SetCameraEnabled(bool on)
 {
-    if (preview)
+    if (preview) {
         preview->SetVideoFrameEnabled(on);
-    if (on == isCameraEnabled)
-        return;
-    isCameraEnabled = on;
-    RestartPreview();
-    Q_EMIT IsCameraEnabledChanged();
+        if (!on)
+            preview->SetCurrentFrame(nullptr);
+    }
+    SetVideoCaptureEnabled(on);
+    Change(this, isCameraEnabled, on, &MainDeviceSettingsController::IsCameraEnabledChanged);
 }
 
 void MainDeviceSettingsController::SetCameraResolution(int height, bool restart)
@@ -469,6 +474,7 @@ void MainDeviceSettingsController::SetBackgroundBlur(int level, bool restart)
 
 void MainDeviceSettingsController::SetMicEnabled(bool on)
 {
+    SetAudioCaptureEnabled(on);
     Change(this, isMicEnabled, on, &MainDeviceSettingsController::IsMicEnabledChanged);
 }
 
@@ -599,7 +605,7 @@ void MainDeviceSettingsController::terminate()
         terminated = true;
     }
     previewWanted = false;
-    StopPreview();
+    TearDownCapture();
     if (deviceWatcher)
         disconnect(deviceWatcher, nullptr, this, nullptr);
     SetModalLayout(false);
@@ -623,7 +629,6 @@ void MainDeviceSettingsController::SetVideoFrameController(VideoFrameController*
     preview = item;
     if (preview)
         preview->SetVideoFrameEnabled(isCameraEnabled);
-    RestartPreview();
 }
 
 void MainDeviceSettingsController::SetCurrentVideoFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
@@ -639,7 +644,7 @@ void MainDeviceSettingsController::UpdateCaptureState(RoomMode mode)
 {
     std::lock_guard lock(captureMutex);
     previewMode = mode;
-    StopPreview();
+    TearDownCapture();
     previewWanted = mode == RoomMode::Conference && !IsTerminated();
     if (!previewWanted)
         return;
@@ -650,13 +655,18 @@ void MainDeviceSettingsController::UpdateCaptureState(RoomMode mode)
         Q_EMIT CameraResolutionChanged();
     }
     SetSelectedCameraID(selectedCameraId, true, false);
-    StartPreview();
+    StartCapture();
+    SubscribeToAudioMeter();
+    SetVideoCaptureEnabled(isCameraEnabled);
+    SetAudioCaptureEnabled(isMicEnabled);
+    if (const auto stream = Outgoing()->GetStream(GetCaptureStreamID()); stream && stream->capture)
+        stream->capture->SetLocalMirroringEnabled(true);
 }
 
 bool MainDeviceSettingsController::IsPreviewRunning() const
 {
-    std::lock_guard lock(captureMutex);
-    return capture != nullptr;
+    const auto stream = Outgoing()->GetStream(GetCaptureStreamID());
+    return stream && stream->capture;
 }
 
 void MainDeviceSettingsController::RestartPreview()
@@ -665,47 +675,60 @@ void MainDeviceSettingsController::RestartPreview()
     if (!previewWanted)
         return;
     ++previewRestarts;
-    StopPreview();
-    StartPreview();
+    StartCapture();
+    SetVideoCaptureEnabled(isCameraEnabled);
+    SetAudioCaptureEnabled(isMicEnabled);
 }
 
-void MainDeviceSettingsController::StartPreview()
+void MainDeviceSettingsController::StartCapture()
 {
-    if (!isCameraEnabled || !preview || previewSettings.video.sourceID == kNoDevice)
-        return;
-    const auto device = Halvoren::VideoCaptureDevices::GetDevice(previewSettings.video.sourceID);
-    if (!device) {
-        LOG(Logger::Warning, kCategory, "No camera to preview");
-        return;
-    }
-    int width = 0;
-    int height = 0;
-    Halvoren::StreamUtils::GetDimensionsForResolution(previewSettings.video.resolution, width, height);
     std::lock_guard lock(captureMutex);
-    capture = std::make_unique<Halvoren::CameraCaptureSession>();
-    // The session is stopped, and its thread joined, before this object goes: `this` outlives every frame.
-    capture->StartCapture(Halvoren::CameraBackend::Current(), *device, width, height, previewSettings.video.frameRate,
-                          [this](const Halvoren::RTC::VideoFrame& frame) {
-                              SetCurrentVideoFrame(Halvoren::VideoFrameBuffer::FromWebRTCFrame(frame));
-                          });
+    // A running preview takes the new settings.
+    Outgoing()->StartCapture(GetCaptureStreamID(), previewSettings, false);
 }
 
-void MainDeviceSettingsController::StopPreview()
+void MainDeviceSettingsController::TearDownCapture()
 {
-    std::unique_ptr<Halvoren::CameraCaptureSession> stopped;
-    {
-        std::lock_guard lock(captureMutex);
-        stopped = std::move(capture);
-    }
-    if (stopped)
-        stopped->StopCapture();
+    std::lock_guard lock(captureMutex);
+    const auto outgoing = Outgoing();
+    outgoing->UnsubscribeFromAudioMeter(GetCaptureStreamID(), std::exchange(meterSubscription, {}));
+    outgoing->EndCapture(GetCaptureStreamID(), true);
     if (preview)
         preview->SetCurrentFrame(nullptr);
 }
 
+void MainDeviceSettingsController::SubscribeToAudioMeter()
+{
+    // The levels come on the capture's audio thread; the meter is the GUI thread's.
+    QPointer<MainDeviceSettingsController> self(this);
+    meterSubscription = Outgoing()->SubscribeToAudioMeter(
+        GetCaptureStreamID(), [self](const std::vector<double>& levels, double minimum, double maximum) {
+            const float volume = Halvoren::AudioUtils::CalculateAverageVolume(levels, minimum, maximum);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, volume] {
+                    if (self)
+                        self->SetMicVolume(volume);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void MainDeviceSettingsController::SetVideoCaptureEnabled(bool on)
+{
+    if (const auto stream = Outgoing()->GetStream(GetCaptureStreamID()); stream && stream->capture)
+        stream->capture->SetVideoCaptureEnabled(on);
+}
+
+void MainDeviceSettingsController::SetAudioCaptureEnabled(bool on)
+{
+    if (const auto stream = Outgoing()->GetStream(GetCaptureStreamID()); stream && stream->capture)
+        stream->capture->SetAudioCaptureEnabled(on);
+}
+
 void MainDeviceSettingsController::ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
 {
-    // A frame queued before the preview ended is dropped.
-    if (preview && IsPreviewRunning())
+    // A frame queued before the preview ended, or while there is no camera to show, is dropped.
+    if (preview && previewWanted && isCameraEnabled && previewSettings.video.sourceID != kNoDevice)
         preview->SetCurrentFrame(frame);
 }

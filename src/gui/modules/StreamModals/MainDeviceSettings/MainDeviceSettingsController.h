@@ -21,7 +21,6 @@ class LiveRoom;
 class VideoFrameController;
 
 namespace Halvoren {
-class CameraCaptureSession;
 class VideoFrameBuffer;
 }
 
@@ -44,10 +43,10 @@ public:
 // settings (and, in the modal, the room's current switches), keeps the lists current as devices come
 // and go, previews the chosen camera in Conference mode while the camera is on, and, on entering the
 // room or SAVE, applies the settings to the room and stores them. The live room keeps one at a time.
-// Threads: the GUI thread for everything, except SetCurrentVideoFrame and the preview session's frames,
-// which come on capture threads and are queued to the GUI thread, where the preview item is checked.
-// terminateMutex guards terminated; captureMutex (recursive: a restart ends and starts under it)
-// guards the preview session, which is stopped, and its thread joined, before this object goes.
+// Threads: the GUI thread for everything, except SetCurrentVideoFrame and the microphone's levels,
+// which come on capture threads and are queued to the GUI thread, where the preview item and the meter
+// are. terminateMutex guards terminated, so the preview ends once; captureMutex (recursive: a state
+// update ends and starts the preview under it) serialises starting and ending the preview capture.
 class MainDeviceSettingsController : public QQuickItem,
                                      public std::enable_shared_from_this<MainDeviceSettingsController> {
     Q_OBJECT
@@ -219,8 +218,13 @@ private:
     void OnAudioOutputsChanged();
     void ApplyQualityToPreview();
     void RestartPreview();
-    void StartPreview();
-    void StopPreview();
+    // The preview is a capture of the room's outgoing stream manager under its own stream ID, never
+    // published; its frames reach SetCurrentVideoFrame through the live room.
+    void StartCapture();
+    void TearDownCapture();
+    void SubscribeToAudioMeter();
+    static void SetVideoCaptureEnabled(bool on);
+    static void SetAudioCaptureEnabled(bool on);
     void ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     // Frees the old items once QML has read the new list: it may still hold the old one until then.
     static void ReplaceList(QList<DeviceInfo*>& list, QList<DeviceInfo*> replacement);
@@ -257,5 +261,5 @@ private:
     int previewRestarts = 0;
     float micVolume = 0;
     mutable std::recursive_mutex captureMutex;
-    std::unique_ptr<Halvoren::CameraCaptureSession> capture;
+    std::string meterSubscription;
 };

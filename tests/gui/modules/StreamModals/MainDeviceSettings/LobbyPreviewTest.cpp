@@ -1,6 +1,6 @@
-// The lobby's camera preview: the chosen camera (the lavfi synthetic one) previewed in Conference mode
-// only, while the camera is on; frames come on the capture's thread and reach the preview item on the
-// GUI thread; ending the settings stops the capture. Labelled tsan: the hand-over runs under
+// The lobby's camera preview: a capture of the chosen camera (the lavfi synthetic one) in Conference
+// mode only, shown while the camera is on; frames come on the capture's thread through the room and reach
+// the preview item on the GUI thread; ending the settings ends the capture. Labelled tsan: the hand-over runs under
 // ThreadSanitizer too.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Renderer/VideoFrameController.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -21,11 +23,14 @@ class LobbyPreviewTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { CameraBackend::SetCurrent(CreateSyntheticCameraBackend()); }
     static void TearDownTestSuite() { CameraBackend::SetCurrent(nullptr); }
+    // The preview is a capture of the room's outgoing streams, whose frames reach the room.
+    void SetUp() override { VideoRoom::Instance()->Init(std::weak_ptr<VideoRoomDelegate>(room)); }
+    void TearDown() override { VideoRoom::Instance()->GetOutgoingStreamManager()->Deinit(); }
 
     std::shared_ptr<LiveRoom> room = LiveRoom::Create();
 };
 
-TEST_F(LobbyPreviewTest, ThePreviewRunsInConferenceModeWhileTheCameraIsOn)
+TEST_F(LobbyPreviewTest, ThePreviewRunsInConferenceModeAndShowsTheCameraWhileItIsOn)
 {
     struct Case {
         const char* name;
@@ -33,18 +38,21 @@ TEST_F(LobbyPreviewTest, ThePreviewRunsInConferenceModeWhileTheCameraIsOn)
         bool cameraOn;
         int camera;
         bool runs;
+        bool shows;
     };
+    const int synthetic = MainDeviceSettingsController::kDefaultDevice;
     const std::vector<Case> cases{
-        {"conference, camera on", RoomMode::Conference, true, MainDeviceSettingsController::kDefaultDevice, true},
-        {"conference, camera off", RoomMode::Conference, false, MainDeviceSettingsController::kDefaultDevice, false},
-        {"conference, no camera", RoomMode::Conference, true, MainDeviceSettingsController::kNoDevice, false},
-        {"stream only", RoomMode::StreamOnly, true, MainDeviceSettingsController::kDefaultDevice, false},
-        {"view only", RoomMode::ViewOnly, true, MainDeviceSettingsController::kDefaultDevice, false},
-        {"recording", RoomMode::Recording, true, MainDeviceSettingsController::kDefaultDevice, false},
+        {"conference, camera on", RoomMode::Conference, true, synthetic, true, true},
+        {"conference, camera off", RoomMode::Conference, false, synthetic, true, false},
+        {"conference, no camera", RoomMode::Conference, true, MainDeviceSettingsController::kNoDevice, true, false},
+        {"stream only", RoomMode::StreamOnly, true, synthetic, false, false},
+        {"view only", RoomMode::ViewOnly, true, synthetic, false, false},
+        {"recording", RoomMode::Recording, true, synthetic, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto settings = std::make_shared<MainDeviceSettingsController>(room);
+        room->CreateMainDeviceSettingsController(false);
+        const auto settings = room->GetMainDeviceSettingsController();
         VideoFrameController preview;
         settings->SetSelectedCameraID(c.camera);
         settings->SetCameraEnabled(c.cameraOn);
@@ -52,21 +60,21 @@ TEST_F(LobbyPreviewTest, ThePreviewRunsInConferenceModeWhileTheCameraIsOn)
         settings->UpdateCaptureState(c.mode);
         EXPECT_EQ(settings->IsPreviewRunning(), c.runs);
         EXPECT_EQ(preview.IsVideoFrameEnabled(), c.cameraOn);
-        if (c.runs) {
+        if (c.shows) {
             ASSERT_TRUE(WaitFor([&] { return preview.IsFrameAvailable(); }));
             EXPECT_GT(preview.GetSourceWidth(), 0);
         } else {
             WaitFor([] { return false; }, 300);
             EXPECT_FALSE(preview.IsFrameAvailable());
         }
-        // Switching the camera off ends the preview; on again, it comes back.
+        // The camera switched off leaves the preview empty; on again, the picture comes back.
         settings->SetCameraEnabled(false);
-        EXPECT_FALSE(settings->IsPreviewRunning());
         EXPECT_FALSE(preview.IsFrameAvailable());
         settings->SetCameraEnabled(true);
-        EXPECT_EQ(settings->IsPreviewRunning(), c.runs || (c.mode == RoomMode::Conference &&
-                                                           c.camera != MainDeviceSettingsController::kNoDevice));
-        // Ending the settings stops the capture; no frame arrives afterwards.
+        if (c.shows) {
+            ASSERT_TRUE(WaitFor([&] { return preview.IsFrameAvailable(); }));
+        }
+        // Ending the settings ends the capture; no frame arrives afterwards.
         settings->terminate();
         EXPECT_FALSE(settings->IsPreviewRunning());
         WaitFor([] { return false; }, 200);
