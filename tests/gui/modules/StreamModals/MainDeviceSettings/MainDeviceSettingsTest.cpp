@@ -4,6 +4,8 @@
 // PulseAudio server.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QQmlContext>

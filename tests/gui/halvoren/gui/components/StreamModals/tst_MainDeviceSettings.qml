@@ -29,6 +29,8 @@ Item {
             property int noiseSuppression: -1
             property bool downmixMultichannelEnabled: true
             property string pushToTalkKey: ""
+            property int soundsPlayed: 0
+            function playAudioTest() { ++soundsPlayed; return 0 }
             function getKeyName(key) { return key === 0 ? "None" : key === Qt.Key_Shift ? "Shift" : "Key" + key }
             function emitSelectedCameraId() {}
             function emitSelectedMicId() {}
@@ -122,6 +124,33 @@ Item {
             const label = named(panel, "cameraQualityLabel")
             verify(label)
             compare(label.title, data.label)
+        }
+
+        // A second press within the test sound's five seconds plays nothing.
+        function test_playSoundOnceInFiveSeconds() {
+            const handler = createTemporaryObject(handlerComponent, scene, {})
+            const panel = createTemporaryObject(panelComponent, scene, { handler: handler })
+            const speaker = named(panel, "speakerComboBox")
+            speaker.popup.open()
+            tryVerify(() => speaker.popup.opened)
+            const pill = findChildByName(speaker.popup.contentItem, "playSoundPill")
+                         || findChildByName(speaker.popup.background, "playSoundPill")
+                         || findInPopup(speaker.popup, "playSoundPill")
+            verify(pill)
+            pill.clicked()
+            pill.clicked()
+            compare(handler.soundsPlayed, 1)
+            verify(!pill.clickable, "locked while the sound plays")
+            speaker.popup.close()
+        }
+        function findInPopup(popup, name) {
+            const items = popup.contentChildren || []
+            for (let i = 0; i < items.length; ++i) {
+                const found = findChildByName(items[i], name)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function test_pushToTalkRow() {
