@@ -2,8 +2,9 @@
 // guest in through the core's account service, so the tokens land in the profile's Secret Service
 // as the application's own sign-in leaves them. Prints the guest's account id. With
 // --synthetic-camera the profile sees the synthetic camera instead of the machine's cameras and has
-// it chosen and turned on, as saved device settings would; with --enter-room a room link opened in
-// the profile enters the room without waiting at the lobby.
+// it chosen and turned on, as saved device settings would; --speaker stores the speaker choice by name
+// ("None" for none); with --enter-room a room link opened in the profile enters the room without
+// waiting at the lobby.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -33,8 +34,9 @@ int main(int argc, char** argv)
     const QCommandLineOption name("name", "The guest's display name.", "name", "Guest");
     const QCommandLineOption syntheticCamera("synthetic-camera",
                                              "Gives this profile the synthetic camera only, chosen and turned on.");
+    const QCommandLineOption speaker("speaker", "The speaker chosen in this profile, by name (\"None\" for none).", "name");
     const QCommandLineOption enterRoom("enter-room", "Room links enter their room without the lobby's JOIN.");
-    parser.addOptions({port, authority, name, syntheticCamera, enterRoom});
+    parser.addOptions({port, authority, name, syntheticCamera, speaker, enterRoom});
     parser.process(application);
     if (!parser.isSet(port) || !parser.isSet(authority)) {
         std::cerr << "halvoren-dev-guest: --port and --ca are required\n";
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
             Configuration::SetPropertyBool(Configuration::CameraEnabledConfigKey, true);
         }
     }
+    if (parser.isSet(speaker))
+        Configuration::SetPropertyString(Configuration::SpeakerNameConfigKey, parser.value(speaker).toStdString());
     // Rooms of a local service need no STUN or TURN server; without the setting a public one is asked.
     Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "[]");
     if (parser.isSet(enterRoom))

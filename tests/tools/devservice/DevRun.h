@@ -102,6 +102,9 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        // The test's microphones hear everything played into the sound server's one sink, so the
+        // guests play nothing there: each hears only what the test plays.
+        environment.insert(QStringLiteral("HALVOREN_GUEST_SPEAKER"), QStringLiteral("None"));
         if (microphone == Microphone::None)
             environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder.path() + QStringLiteral("/no-sound-server"));
         process.setProcessEnvironment(environment);

@@ -131,8 +131,10 @@ void LiveRoom::CreateMainDeviceSettingsController(bool modalLayout,
                                                                    modalLayout, playback);
     {
         std::lock_guard lock(deviceSettingsMutex_);
-        deviceSettings_ = std::move(settings);
+        std::swap(deviceSettings_, settings);
     }
+    // The replaced settings end their preview as they go, outside the lock.
+    settings.reset();
     if (wasOpened != modalLayout)
         Q_EMIT MainDeviceSettingsOpenedChanged();
 }

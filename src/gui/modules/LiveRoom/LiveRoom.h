@@ -71,9 +71,9 @@ public:
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
     // The device-settings modal over the room: a second request replaces the open one.
     void ShowDeviceSettingsModal();
-    // Any thread: the settings the preview's frames are for.
-    std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     void CloseDeviceSettingsModal();
+    // Any thread: the settings now shown, whose preview the next capture's frames are for.
+    std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     // The user's own devices as the tool bar and the stream windows show them.
     std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController();
     LiveRoomViewController* GetLiveRoomView() const;
