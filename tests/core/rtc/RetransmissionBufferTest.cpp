@@ -112,7 +112,7 @@ TEST(RetransmissionBuffer, AnswersAtOnceWithTwoCopies)
     for (const ArrivedAgain& answer : answers)
         EXPECT_EQ(answer.sequenceNumber, 104);
     EXPECT_LT(answers[0].atUs - asked, 100'000);
-    EXPECT_GE(answers[1].atUs - answers[0].atUs, RetransmissionBuffer::kCopyGapUs - 1000);
+    EXPECT_GE(answers[1].atUs - asked, RetransmissionBuffer::kCopyGapUs);
 
     // Asked for again (the media server's second request), it goes out again; the copies sent before
     // were not kept as packets of their own, or this would be answered more than twice.
