@@ -165,6 +165,8 @@ bool ApplyRemote(Peer& peer, RTC::SdpType type, const std::string& sdp)
 
 struct Counts {
     uint32_t encoded = 0;
+    uint64_t packetsSent = 0;
+    uint64_t bytesSent = 0;
     uint32_t decoded = 0;
     uint64_t resent = 0;          // by the publisher, on Janus's NACKs
     uint64_t recovered = 0;       // by the subscriber, after its NACKs
@@ -186,6 +188,8 @@ Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterfac
         for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
             if (outbound->kind == "video") {
                 counts.encoded = outbound->frames_encoded.value_or(0);
+                counts.packetsSent = outbound->packets_sent.value_or(0);
+                counts.bytesSent = outbound->bytes_sent.value_or(0);
                 counts.resent = outbound->retransmitted_packets_sent.value_or(0);
                 counts.nacksToPublisher = outbound->nack_count.value_or(0);
             }
@@ -321,6 +325,8 @@ void LossyMedia(benchmark::State& state)
         const double encoded = double(end.encoded - start.encoded);
         auto& k = state.counters;
         k["frames_sent"] = encoded;
+        k["packets_sent"] = double(end.packetsSent - start.packetsSent);
+        k["sent_kbps"] = double(end.bytesSent - start.bytesSent) * 8 / double(to - from);
         k["decoded_percent"] = encoded > 0 ? double(end.decoded - start.decoded) * 100 / encoded : 0;
         k["frozen_percent"] = double(frozenMs) * 100 / double(to - from);
         k["longest_gap_ms"] = double(longestGapMs);
