@@ -32,12 +32,13 @@ public:
         setTextColor(titleLabel_, Colors::titleText());
         titleLabel_->setFont(Fonts::titleFont());
         titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        titleLabel_->setHidden(!title);
-        checkboxStackView_->setDistribution(Distribution::fill)->setSpacing(12);
+        checkboxStackView_->setDistribution(Distribution::fill)->setAlignment(std::nullopt)->setSpacing(12);
         Layer::of(this);
         auto* stack = new HStack({titleLabel_, checkboxStackView_});
         stack->setAlignment(Attribute::centerY)->setDistribution(Distribution::fill)->setSpacing(12);
         add<QWidget, QWidget>(this, stack, [](QWidget* parent, QWidget* row) { return edgesEqualTo(row, parent); });
+        // After the stack has shown its views.
+        titleLabel_->setHidden(!title);
     }
 
     std::function<void(const T&)> onSelection;

@@ -93,7 +93,7 @@ public:
         return tabs;
     }
     // Where the bar is going (its last target), in the strip's coordinates.
-    QRect indicatorTarget() const { return QRect(qRound(left_), height() - indicatorHeight, qRound(width_), indicatorHeight); }
+    QRect indicatorTarget() const { return QRect(qRound(left_), this->height() - indicatorHeight, qRound(width_), indicatorHeight); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
