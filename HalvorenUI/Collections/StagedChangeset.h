@@ -189,10 +189,13 @@ template <typename T> StagedChangeset<T> stagedChangeset(const std::vector<T>& s
     Changeset<T> updates;
     for (int i = 0; i < int(source.size()); ++i) {
         const int t = sourceToTarget[std::size_t(i)];
-        if (t >= 0 && !D::contentEqual(source[std::size_t(i)], target[std::size_t(t)])) {
-            current[std::size_t(i)] = target[std::size_t(t)];
+        if (t < 0)
+            continue;
+        if (!D::contentEqual(source[std::size_t(i)], target[std::size_t(t)]))
             updates.elementUpdated.push_back({i, 0});
-        }
+        // From here on the target's own values stand in the lists, so that the last stage's data is
+        // the target itself (equal content, and the target's handlers).
+        current[std::size_t(i)] = target[std::size_t(t)];
     }
     if (updates.hasElementChanges()) {
         updates.data = current;

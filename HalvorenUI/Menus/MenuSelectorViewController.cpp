@@ -27,6 +27,8 @@ MenuSelectorViewControllerBase::~MenuSelectorViewControllerBase()
     // Until the view is made the list belongs to no widget; the root view owns it from then on.
     if (!isViewLoaded())
         delete collectionView_;
+    if (panel_)
+        panel_->close();
 }
 
 void MenuSelectorViewControllerBase::setRowCount(int rows)

@@ -124,8 +124,10 @@ void hide(QWidget* view, std::function<void()> handler)
     QPointer<QWidget> guarded = view;
     completionBlock(animation, [guarded, layer = QPointer<Layer>(layer), handler = std::move(handler)](
                                    QVariantAnimation*, bool) {
-        if (layer)
-            layer->removeAllAnimations();
+        // Stopped because the view is being destroyed (its layer goes first): nothing left to hide.
+        if (!layer)
+            return;
+        layer->removeAllAnimations();
         if (guarded)
             guarded->hide();
         if (handler)
