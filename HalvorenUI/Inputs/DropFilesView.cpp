@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <limits>
+#include <algorithm>
 
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Assets/Fonts.h"
@@ -29,6 +29,21 @@ QLabel* frameLabel(const QString& text, const QFont& font, Qt::Alignment alignme
     return field;
 }
 
+// One line, cut with an ellipsis at its end when it does not fit; the text itself stays whole.
+class ElidingLabel : public QLabel {
+public:
+    ElidingLabel() { setAttribute(Qt::WA_TranslucentBackground); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 } // namespace
 
 QStringList DropFilesView::defaultFileTypes()
@@ -44,7 +59,7 @@ QStringList DropFilesView::defaultFileTypes()
 DropFilesView::DropFilesView()
     : allowedFileTypes(defaultFileTypes()),
       filePathTitleLabel_(frameLabel(QStringLiteral("File selected"), Fonts::subtitleFont(), Qt::AlignLeft | Qt::AlignVCenter)),
-      filePathLabel_(frameLabel(QString(), Fonts::titleFont(), Qt::AlignLeft | Qt::AlignVCenter)),
+      filePathLabel_(new ElidingLabel),
       titleLabel_(frameLabel(QStringLiteral("Drag and drop video file here \nor"), Fonts::accountFont(), Qt::AlignCenter)),
       openFileButton_(new ProgressButton(QStringLiteral("Browse video files"))),
       cancelButton_(new ProgressButton(QStringLiteral("Clear"))), selectedFileContentView_(new QWidget(this)),
@@ -65,24 +80,29 @@ DropFilesView::DropFilesView()
     setAcceptDrops(true);
 
     // The path shown one line high, cut at its end.
+    setTextColor(filePathLabel_, Colors::titleText());
+    filePathLabel_->setFont(Fonts::titleFont());
+    filePathLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     filePathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLabel_->setWordWrap(true);
 
     auto* selected = new QVBoxLayout(selectedFileContentView_);
-    selected->setContentsMargins(52, 26, 0, 0);
+    selected->setContentsMargins(52, 26, 16, 0);
     selected->setSpacing(6);
     selected->addWidget(filePathTitleLabel_);
     selected->addWidget(filePathLabel_);
     selected->addSpacing(26 - 6);
-    cancelButton_->setFixedSize(180, 42);
+    cancelButton_->setFixedSize(std::max(180, cancelButton_->titleLabel()->sizeHint().width() + 24), 42);
     selected->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     selected->addStretch(1);
 
     auto* empty = new QVBoxLayout(emptyContentView_);
-    empty->setContentsMargins(0, 26, 0, 26);
+    empty->setContentsMargins(16, 26, 16, 26);
     empty->setSpacing(12);
-    empty->addWidget(titleLabel_, 0, Qt::AlignHCenter);
-    openFileButton_->setFixedSize(180, 42);
+    // Across the frame, so that the invitation wraps inside it.
+    empty->addWidget(titleLabel_);
+    // 180 wide, or wider where this platform's face sets the title wider.
+    openFileButton_->setFixedSize(std::max(180, openFileButton_->titleLabel()->sizeHint().width() + 24), 42);
     empty->addWidget(openFileButton_, 0, Qt::AlignHCenter);
     refresh(selectedFile_);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HalvorenUI/Assets/Colors.h"
@@ -46,8 +47,9 @@ double HalvorenSliderCell::filledLength(const HalvorenSlider& slider)
 QRectF HalvorenSliderCell::knobRect(const HalvorenSlider& slider)
 {
     const QRectF bar = barRect(slider);
-    const QPointF centre(bar.x() + filledLength(slider), bar.center().y());
-    return QRectF(centre.x() - 7, centre.y() - 7, 14, 14);
+    // Kept whole inside the slider at either end.
+    const double x = std::clamp(bar.x() + filledLength(slider), 7.0, std::max(7.0, slider.width() - 7.0));
+    return QRectF(x - 7, bar.center().y() - 7, 14, 14);
 }
 
 void HalvorenSliderCell::draw(QPainter& painter, const HalvorenSlider& slider) const
