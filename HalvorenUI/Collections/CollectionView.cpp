@@ -488,3 +488,54 @@ double sectionWidth(const CollectionView* view)
 }
 
 } // namespace HalvorenUI
+
+#include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Collections/AnyViewModel.h"
+
+namespace HalvorenUI {
+
+CollectionViewItemTrackingViewState::CollectionViewItemTrackingViewState(QWidget* view, QColor shadow)
+    : color(std::move(shadow)), view_(view)
+{
+}
+
+std::unique_ptr<CollectionViewItemTrackingViewState> CollectionViewItemTrackingViewState::defaultFor(QWidget* view)
+{
+    return std::make_unique<CollectionViewItemTrackingViewState>(view, Colors::hoverWhite());
+}
+
+void CollectionViewItemTrackingViewState::animate(double from, double to)
+{
+    Layer* layer = view_ ? Layer::existing(view_) : nullptr;
+    if (!layer)
+        return;
+    auto* animation = new QVariantAnimation;
+    animation->setDuration(200);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    const QColor shadow = color;
+    QObject::connect(animation, &QVariantAnimation::valueChanged, layer,
+            [layer, shadow](const QVariant& value) { layer->setShadow(shadow, value.toDouble()); });
+    layer->removeAllAnimations();
+    layer->addAnimation(kKey, animation);
+}
+
+void CollectionViewItemTrackingViewState::onMouseEntered()
+{
+    animate(0, 8);
+}
+
+void CollectionViewItemTrackingViewState::onMouseExited()
+{
+    animate(8, 0);
+}
+
+void CollectionViewItemTrackingViewState::viewDidLayout()
+{
+    if (!view_ || view_->width() < 4 || view_->height() < 4)
+        return;
+    if (Layer* layer = Layer::existing(view_))
+        layer->setShadow(color, 0);
+}
+
+} // namespace HalvorenUI

@@ -213,6 +213,38 @@ TEST(MenuSelectorTest, ThePanelHangsUnderTheViewCutByTheScreen)
         EXPECT_EQ(MenuSelectorViewControllerBase::panelFrame(anchor, 200, c.offset, 560, c.area), c.frame) << c.name;
 }
 
+TEST(MenuSelectorTest, ShownInsideAViewItFadesInAndLeavesWhenHidden)
+{
+    QWidget window;
+    window.resize(400, 400);
+    HalvorenBase::ViewController parent;
+    QWidget* container = parent.view();
+    container->setParent(&window);
+    container->setGeometry(0, 0, 400, 400);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return container->isVisible(); }));
+    auto* menu = new MenuSelectorViewController<Entry>(Entries(3), false, true, {});
+    menu->show(&parent, [](QWidget* into, QWidget* view) {
+        return Constraints{makeConstraint(view, Attribute::left, Relation::equal, into, Attribute::left, 1, 20),
+                           makeConstraint(view, Attribute::top, Relation::equal, into, Attribute::top, 1, 20),
+                           makeConstraint(view, Attribute::width, Relation::equal, 240)};
+    });
+    EXPECT_EQ(menu->parentViewController(), &parent);
+    EXPECT_EQ(menu->view()->parentWidget(), container);
+    Layer* layer = Layer::of(menu->view());
+    EXPECT_TRUE(WaitFor([&] { return menu->view()->isVisible() && layer->opacity() == 1.0; }));
+    menu->hide();
+    EXPECT_TRUE(WaitFor([&] { return menu->parentViewController() == nullptr; }));
+    EXPECT_TRUE(menu->view()->isHidden());
+    EXPECT_EQ(menu->view()->parentWidget(), nullptr);
+    EXPECT_EQ(layer->opacity(), 0.0);
+    // A later show fades in afresh.
+    MenuAnimation::show(menu->view());
+    EXPECT_TRUE(WaitFor([&] { return layer->opacity() == 1.0; }));
+    EXPECT_FALSE(menu->view()->isHidden());
+    delete menu;
+}
+
 // Segments.
 
 void Click(QWidget* view)

@@ -11,7 +11,10 @@
 
 #include <random>
 
+#include "HalvorenUI/Assets/Colors.h"
+#include "HalvorenUI/Collections/AnyViewModel.h"
 #include "HalvorenUI/Collections/CollectionView.h"
+#include "HalvorenUI/Style/Layer.h"
 #include "HalvorenUI/Collections/CollectionViewDriver.h"
 #include "HalvorenUI/Collections/StagedChangeset.h"
 #include "HalvorenUI/Menus/MenuItemCell.h"
@@ -621,6 +624,59 @@ TEST(ContentSizedCollectionViewTest, ASetHeightOrTheContent)
     layout->sectionInset = {0, 10, 0, 10};
     view.setCollectionViewLayout(std::move(layout));
     EXPECT_EQ(sectionWidth(&view), 230);
+}
+
+} // namespace CollectionsTest
+
+namespace CollectionsTest {
+
+struct OtherEntry {
+    QString id;
+    QString differenceIdentifier() const { return id; }
+    bool isContentEqual(const OtherEntry&) const { return true; }
+};
+
+TEST(AnyViewModelTest, PassesOnToTheLiveViewModel)
+{
+    auto model = std::make_shared<TestModel>(Entry{QStringLiteral("a"), 1});
+    model->accessibilityIdentifier = AccessibilityIdentifier(QStringLiteral("HalvorenUI"), {}, QStringLiteral("first"));
+    AnyViewModel any(model);
+    // Copied when wrapped.
+    model->accessibilityIdentifier = AccessibilityIdentifier(QStringLiteral("HalvorenUI"), {}, QStringLiteral("second"));
+    EXPECT_EQ(any.accessibilityIdentifier->identifier(), QStringLiteral("HalvorenUI.first"));
+    EXPECT_EQ(any.registrationInfo().reuseIdentifier, QStringLiteral("TestCell"));
+    EXPECT_EQ(any.differenceIdentifier(), AnyDifferentiable(Entry{QStringLiteral("a"), 7}).differenceIdentifier());
+    // A handler set afterwards is the one called; a value of another type calls nothing.
+    QStringList chosen;
+    model->didSelect = [&](const Entry& entry) { chosen << entry.id; };
+    any.didSelect(AnyDifferentiable(Entry{QStringLiteral("a"), 1}));
+    any.didSelect(AnyDifferentiable(OtherEntry{QStringLiteral("a")}));
+    EXPECT_EQ(chosen, QStringList{"a"});
+    // A cell of another class is left alone.
+    TestCell cell;
+    FirstCell other;
+    any.applyViewModel(&other);
+    any.applyViewModel(&cell);
+    EXPECT_EQ(cell.shown, QStringLiteral("a1"));
+    CollectionView view;
+    view.resize(120, 50);
+    EXPECT_EQ(any.sizeForItem(&view, {0, 0}), QSizeF(120, 40));
+}
+
+TEST(CollectionViewItemTrackingViewStateTest, AShadowGrowsOverItemsOfAtLeastFourByFour)
+{
+    for (int side : {3, 10}) {
+        QWidget item;
+        item.resize(side, side);
+        Layer* layer = Layer::of(&item);
+        auto state = CollectionViewItemTrackingViewState::defaultFor(&item);
+        state->viewDidLayout();
+        EXPECT_EQ(layer->shadowColor() == Colors::hoverWhite(), side >= 4) << side;
+        state->onMouseEntered();
+        EXPECT_TRUE(WaitFor([&] { return layer->shadowRadius() == 8; })) << side;
+        state->onMouseExited();
+        EXPECT_TRUE(WaitFor([&] { return layer->shadowRadius() == 0; })) << side;
+    }
 }
 
 } // namespace CollectionsTest
