@@ -132,15 +132,19 @@ TEST_F(MenuFixture, TenRowsHangUnderTheControlWithoutTakingTheFocus)
     const Halvoren::Test::XWindowClient::Rectangle expected{origin.x(), origin.y(), 240, 560};
     EXPECT_TRUE(WaitFor([&] { return OnScreen(panel) == expected; }));
     EXPECT_TRUE(window.isActiveWindow());
-    // On every desktop (the sticky state too where the window manager knows it) and above the others.
-    const auto states = Atoms(panel->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM);
-    EXPECT_EQ(Atoms(panel->winId(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF});
+    // On every desktop (the sticky state too where the window manager knows it) and above the others,
+    // once the window manager has taken the panel (it rewrites the state it does not know).
     const auto supported = Atoms(x.Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
     const auto has = [](const std::vector<uint32_t>& atoms, xcb_atom_t atom) {
         return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
     };
-    EXPECT_EQ(has(states, x.Atom("_NET_WM_STATE_STICKY")), has(supported, x.Atom("_NET_WM_STATE_STICKY")));
-    EXPECT_TRUE(has(states, x.Atom("_NET_WM_STATE_ABOVE")));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto states = Atoms(panel->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return !Atoms(panel->winId(), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty() &&
+               has(states, x.Atom("_NET_WM_STATE_STICKY")) == has(supported, x.Atom("_NET_WM_STATE_STICKY")) &&
+               has(states, x.Atom("_NET_WM_STATE_ABOVE")) &&
+               Atoms(panel->winId(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{0xFFFFFFFF};
+    }));
 
     // What the X server shows: the menu over the window, written for review.
     QImage shown;
