@@ -425,7 +425,8 @@ TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
     const bool unframed = WaitFor([&] { return !framed(); }, 6000);
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-gone-quiet"));
     ::kill(talkerProcess, SIGCONT);
-    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker";
+    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker\n"
+                          << listener->Log().right(20000).toStdString();
     EXPECT_TRUE(WaitFor(
         [&] {
             tiles = MovingPicturesOnScreen(*listener, 2);
