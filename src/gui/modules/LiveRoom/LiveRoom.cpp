@@ -7,6 +7,7 @@
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/DeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
@@ -190,6 +191,11 @@ void LiveRoom::Terminate()
 void LiveRoom::CompleteInit()
 {
     StreamRoom::CompleteInit();
+    if (!deviceState_) {
+        deviceState_ = std::make_shared<MainDeviceStateController>();
+        deviceState_->SetRoom(weak_from_this());
+        deviceState_->SetStream(GetLocalParticipantStream());
+    }
 }
 
 void LiveRoom::RoomConnectionComplete()
@@ -236,12 +242,16 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
 {
     StreamRoom::OnStreamAdded(item);
     stageLayout_.OnStreamAdded(item);
+    if (deviceState_)
+        deviceState_->SetStream(GetLocalParticipantStream());
 }
 
 void LiveRoom::OnStreamRemoved(const std::string& streamId)
 {
     StreamRoom::OnStreamRemoved(streamId);
     stageLayout_.OnStreamRemoved(streamId);
+    if (deviceState_)
+        deviceState_->SetStream(GetLocalParticipantStream());
 }
 
 void LiveRoom::RoomDoesNotExist()
@@ -293,6 +303,13 @@ void LiveRoom::OnMuted()
 {
     if (pushToTalkHandler_) {
         pushToTalkHandler_->OnMuted();
+    }
+    // The room's moderation muted this user: the microphone goes off, which the tool bar and the
+    // own tile show.
+    const auto local = GetLocalParticipantStream();
+    if (local && local->HasAudioSource() && local->IsAudioCaptureEnabled(true)) {
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Muted by the room's moderation: the microphone is off");
+        local->SetAudioCaptureEnabled(false);
     }
 }
 
