@@ -30,9 +30,22 @@ protected:
     {
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         // The window's own picture, read back from the X server: Vulkan under the QML.
+        // Waited for until the tool bar's light icons show: the first presents can still be black.
         QImage image;
-        WaitFor([&] { return !(image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()))).isNull(); },
-                5000);
+        const auto lit = [&] {
+            image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+            if (image.isNull())
+                return false;
+            int light = 0;
+            for (int y = image.height() - 100; y < image.height(); y += 2)
+                for (int x = 0; x < image.width(); x += 2)
+                    light += qGray(image.pixel(x, y)) > 170;
+            return light > 50;
+        };
+        EXPECT_TRUE(WaitFor(lit, 15000)) << name << ": the window shows no tool bar";
+        // A menu just opened fades in over a few frames.
+        QTest::qWait(400);
+        lit();
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png"));
     }
     // Rests the pointer on an item until the popup it opens is open.
@@ -89,8 +102,11 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     ASSERT_TRUE(bar->IsAdminMenuAvailable()) << "the host may mute everyone";
     ASSERT_TRUE(Hover(*window, admin, adminMenu)) << "hovering Admin opens its menu";
     auto* muteRow = adminMenu->findChild<QQuickItem*>(u"muteEveryoneRow"_qs);
+    auto* endRow = adminMenu->findChild<QQuickItem*>(u"endSessionRow"_qs);
     ASSERT_NE(muteRow, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return muteRow->isVisible() && muteRow->width() > 0; }, 5000));
+    ASSERT_NE(endRow, nullptr);
+    // The menu laid out: its rows one below the other, as a person sees them before aiming.
+    ASSERT_TRUE(WaitFor([&] { return muteRow->isVisible() && endRow->y() >= muteRow->y() + muteRow->height(); }, 5000));
     Save(*window, "live-room-admin-menu");
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(muteRow));
     ASSERT_TRUE(WaitFor([&] { return bobListener.muted == 1; }, 20000)) << "Bob is muted\n" << log.Text();

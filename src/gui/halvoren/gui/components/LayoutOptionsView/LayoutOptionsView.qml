@@ -60,7 +60,9 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 22
-            spacing: 8
+            // The gaps stretch; the three choices must fit the panel's width whatever their texts.
+            Layout.maximumWidth: controller.width - 24
+            spacing: 0
 
             component LayoutChoice: HVRadioButton {
                 property int layout
@@ -75,12 +77,12 @@ Item {
                 buttonText: "Grid view"
                 layout: LayoutOptionsView.MainViewerLayout.Grid
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
             LayoutChoice {
                 buttonText: "Active speaker view"
                 layout: LayoutOptionsView.MainViewerLayout.ActiveSpeaker
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
             LayoutChoice {
                 buttonText: "Auto-adjust"
                 layout: LayoutOptionsView.MainViewerLayout.AutoAdjusted
