@@ -1,8 +1,8 @@
 // The live room's tool bar in the real main window on lavapipe under Xvfb, in a room of the service on
 // Janus in the test's network namespace, with Bob as a second participant: the host's "Mute everyone"
 // from the admin menu reaches Bob; Bob muting everyone turns the host's microphone off, which its
-// tool bar button and its own tile show; the layout menu's grid view reaches the stage. The bar and
-// its menus are saved as pictures along the way.
+// tool bar button and its own tile show; the layout button opens and closes the layout panel; the
+// stream source menu and a link modal show. The bar and its menus are saved as pictures along the way.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -127,7 +127,7 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(mic));
     EXPECT_TRUE(WaitFor([&] { return devices->IsMicEnabled(); }, 5000));
 
-    // The layout menu's grid view reaches the stage, and the panel opens with its grid size.
+    // The layout menu on hover; a click on the button opens the layout panel.
     auto* layout = screen->findChild<QQuickItem*>(u"layoutButton"_qs);
     auto* layoutMenu = screen->findChild<QObject*>(u"layoutMenu"_qs);
     ASSERT_NE(layout, nullptr);
@@ -139,6 +139,28 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 5000));
     Save(*window, "live-room-layout-options");
+
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(layout));
+    ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }, 5000)) << "a second click hides the panel";
+
+    // The stream source menu, and a link modal of the remote apps over the room.
+    auto* stream = screen->findChild<QQuickItem*>(u"streamButton"_qs);
+    auto* streamMenu = screen->findChild<QObject*>(u"streamMenu"_qs);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(streamMenu, nullptr);
+    ASSERT_TRUE(Hover(*window, stream, streamMenu));
+    auto* ndiRow = streamMenu->findChild<QQuickItem*>(u"ndiRow"_qs);
+    ASSERT_NE(ndiRow, nullptr);
+    EXPECT_TRUE(ndiRow->isEnabled()) << "no NDI stream runs";
+    Save(*window, "live-room-stream-menu");
+    QTest::mouseMove(window.get(), QPoint(5, 5));
+    ASSERT_TRUE(WaitFor([&] { return !streamMenu->property("visible").toBool(); }, 5000)) << "the menu closes by itself";
+    auto* linkModal = screen->findChild<QObject*>(u"frameIoModal"_qs);
+    ASSERT_NE(linkModal, nullptr);
+    QMetaObject::invokeMethod(linkModal, "open");
+    ASSERT_TRUE(WaitFor([&] { return linkModal->property("opened").toBool(); }, 5000));
+    Save(*window, "live-room-link-modal");
+    QMetaObject::invokeMethod(linkModal, "closeModal");
 
     other->RemoveRoomStatusListener(&bobListener);
     window->hide();

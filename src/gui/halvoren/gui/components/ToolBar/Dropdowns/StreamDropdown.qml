@@ -29,12 +29,12 @@ HVDropdownPopup {
         return !!access && access[feature] === true
     }
 
-    width: 260
+    width: 290
 
     popupContent: HVDropdownBase {
         size: HVDropdownBase.Size.Medium
         theme: HVDropdownBase.Theme.Light
-        implicitWidth: 260
+        implicitWidth: 290
         dropdownItem: ColumnLayout {
             spacing: 0
 
