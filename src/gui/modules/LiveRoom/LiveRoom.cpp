@@ -313,9 +313,17 @@ void LiveRoom::OnMuted()
     }
 }
 
-void LiveRoom::RequestControlPermission(const std::string&, const std::string&)
+void LiveRoom::RequestControlPermission(const std::string& inputId, const std::string& userId)
 {
-    // Remote control of the local share is asked for in the play bar, which comes with its own screen.
+    // Only a participant of the room may ask; anyone else would be shown as nobody and could be let in.
+    if (!GetParticipantStreamForUser(userId)) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Control request for %s refused: user %s has no participant stream",
+            inputId.c_str(), userId.c_str());
+        return;
+    }
+    // The question comes with the play bar's own screen; until then nobody is let in.
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Control request for %s from %s not granted: nothing asks the user yet",
+        inputId.c_str(), GetDisplayNameForUser(userId).c_str());
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
