@@ -163,6 +163,8 @@ Item {
             const menu = child("adminMenu")
             const note = findChild(liveRoom, "dndModal")
             verify(note)
+            // Held open: the case is about the row, not the menu's closing.
+            menu.persistPopup = true
             menu.open()
             tryCompare(menu, "opened", true)
             const row = findChild(menu.contentItem, "doNotDisturbRow")
@@ -184,6 +186,7 @@ Item {
 
         function test_adminRowsFollowTheRights() {
             const menu = child("adminMenu")
+            menu.persistPopup = true
             menu.open()
             tryCompare(menu, "opened", true)
             const mute = findChild(menu.contentItem, "muteEveryoneRow")
