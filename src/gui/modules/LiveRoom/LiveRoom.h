@@ -19,6 +19,7 @@
 class LiveRoomViewController;
 class LobbyController;
 class MainDeviceSettingsController;
+class MainDeviceStateController;
 class MainWindow;
 class StreamWindow;
 class ThumbnailsWindow;
@@ -64,6 +65,9 @@ public:
     // The lobby's camera and microphone choice, made with the lobby view; empty before.
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
     LiveRoomViewController* GetLiveRoomView() const;
+    // This participant's microphone, camera and sound as the tool bar switches them; made with the
+    // room, following its own camera stream.
+    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() const { return deviceState_; }
 
     void Terminate() override;
     void CompleteInit() override;
@@ -130,6 +134,7 @@ private:
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
+    std::shared_ptr<MainDeviceStateController> deviceState_;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;

@@ -128,8 +128,11 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         else
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
-        if (created->toolBar)
-            created->toolBar->SetStreamRoom(room);
+        if (created->toolBar) {
+            created->toolBar->SetMainWindow(window);
+            created->toolBar->SetLiveRoom(room);
+            created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
+        }
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);

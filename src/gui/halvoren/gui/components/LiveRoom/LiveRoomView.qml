@@ -3,7 +3,7 @@ import gui
 
 // The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
 // the primary stream large under a row of the others), the draw panel at the left edge, the tool bar
-// that opens it and the way out. The panel's clear-all question is centred on this item, which its
+// that opens it, and its way out. The panel's clear-all question is centred on this item, which its
 // documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
@@ -60,22 +60,5 @@ LiveRoomViewController {
         objectName: "toolBar"
         anchors.bottom: parent.bottom
         onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
-    }
-
-    HVButtons.TextButton {
-        id: leaveButton
-        objectName: "leaveButton"
-        anchors.verticalCenter: toolBar.verticalCenter
-        anchors.right: parent.right
-        anchors.rightMargin: 21
-        buttonText: "LEAVE"
-        verticalPadding: 5
-        horizontalPadding: 10
-        textColor: Colors.text_1
-        background: Rectangle {
-            color: Colors.toast_error
-            radius: 4
-        }
-        onClicked: liveRoom.leave()
     }
 }
