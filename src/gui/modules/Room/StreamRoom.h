@@ -288,6 +288,8 @@ protected:
                                 bool publishPrimaryStream, const Halvoren::SubscriptionOptions& options);
     virtual void KickFromRoom(const std::string& streamId);
     virtual void MuteParticipant(const std::string& streamId);
+    // A chat without the room's connection (a test's room); the connection makes its own.
+    void UseChatService(std::shared_ptr<Halvoren::Backend::ChatService> service) { chatService_ = std::move(service); }
 
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 

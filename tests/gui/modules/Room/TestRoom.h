@@ -67,6 +67,7 @@ public:
     }
     using StreamRoom::CompleteInit;
     using StreamRoom::StartConnection;
+    using StreamRoom::UseChatService;
 
     std::vector<std::string> sent;
     std::vector<std::string> kicked;

@@ -49,10 +49,22 @@ LiveRoomViewController {
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
-        anchors.right: parent.right
+        anchors.right: chatSidePanel.visible ? chatSidePanel.left : parent.right
         anchors.margins: 8
         drawMode: drawSidePanel.opened
         showsStage: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
+    }
+
+    // The room's chat at the right edge, opened and closed through the controller's `chatOpened`.
+    ChatSidePanel {
+        id: chatSidePanel
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        roomName: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
     }
 
     HVToolBar {
