@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include "LoadableState.h"
+#include "modules/LoadableState/LoadableState.h"
 #include "backend/model/ChatMessageEntity.h"
 
 namespace Halvoren::Backend {

@@ -25,7 +25,7 @@ using Feature = RoomAccessEntity::BackendFeature;
 
 namespace {
 
-const QString kChatsPath = QStringLiteral("/admin-api/api/rooms/room-1/chats");
+const QString kRoomChatsPath = QStringLiteral("/admin-api/api/rooms/room-1/chats");
 
 // One participant: the room, its channel, its chat and its panel.
 struct Participant {
@@ -53,15 +53,22 @@ protected:
         api->GetAuthProvider()->SetAuthTokens(MakeCredentials("chat-token"), false);
         moderation = std::make_unique<FakeModeration>(fake);
         // An empty history.
-        fake.On("GET", kChatsPath, [](const ReceivedRequest&) -> std::optional<FakeResponse> {
+        fake.On("GET", kRoomChatsPath, [](const ReceivedRequest&) -> std::optional<FakeResponse> {
             return FakeResponse::Json(200, QJsonObject{{"data", QJsonArray{}},
                                                        {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", 0},
                                                                                                     {"page", 1},
                                                                                                     {"pageSize", 10}}}}}});
         });
-        // Every message posted is told to the whole room, by the author the test names as sender.
-        fake.On("POST", kChatsPath, [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+        // Every message posted or edited is told to the whole room, posts by the author the test
+        // names as sender.
+        fake.On("", kRoomChatsPath, [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             const QJsonObject message = QJsonDocument::fromJson(request.body).object().value("message").toObject();
+            if (request.method == "PATCH") {
+                const QString id = message.value("id").toString();
+                contents[id] = message.value("content").toString();
+                Tell("chatMessageUpdated", id, created.addSecs(30));
+                return FakeResponse{200, {}, {}};
+            }
             const QString id = QString("c-%1").arg(++posted);
             contents[id] = message.value("content").toString();
             authors[id] = sender;
@@ -70,14 +77,8 @@ protected:
         });
         for (int n = 1; n <= 3; ++n) {
             const QString id = QString("c-%1").arg(n);
-            fake.On("", kChatsPath + "/" + id, [this, id](const ReceivedRequest& request) -> std::optional<FakeResponse> {
-                if (request.method == "PATCH") {
-                    contents[id] = QJsonDocument::fromJson(request.body).object().value("message").toObject()
-                                       .value("content").toString();
-                    Tell("chatMessageUpdated", id, created.addSecs(30));
-                } else if (request.method == "DELETE") {
-                    Tell("chatMessageDeleted", id, created);
-                }
+            fake.On("DELETE", kRoomChatsPath + "/" + id, [this, id](const ReceivedRequest&) -> std::optional<FakeResponse> {
+                Tell("chatMessageDeleted", id, created);
                 return FakeResponse{200, {}, {}};
             });
         }
@@ -175,7 +176,8 @@ TEST_F(ChatBetweenClientsTest, MessagesTravelBetweenTwoPanels)
     ines->panel->submitEditing(true);
     ines->Model()->deleteMessage("c-1");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(fake.RequestsTo(kChatsPath + "/c-1").empty());
+    for (const auto& request : fake.Requests())
+        EXPECT_TRUE(request.method != "PATCH" && request.method != "DELETE") << request.method.toStdString();
     EXPECT_TRUE(log.Contains("Refused to edit chat message c-1"));
 
     sender = noor.get();

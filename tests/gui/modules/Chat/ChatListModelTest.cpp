@@ -354,7 +354,7 @@ TEST_F(ChatListModelTest, TheControllersFormatDraftAndErrors)
     const struct {
         const char* value;
         const char* stored;
-        int signals;
+        int notified;
     } extensions[] = {{"CSV", "csv", 1}, {"csv", "csv", 0}, {"Csv", "csv", 0}, {"", "txt", 1},
                       {"txt", "txt", 0}, {"pdf", "txt", 0}, {"cSv", "csv", 1}, {"csv ", "txt", 1}};
     for (const auto& c : extensions) {
@@ -362,7 +362,7 @@ TEST_F(ChatListModelTest, TheControllersFormatDraftAndErrors)
         QSignalSpy changed(&panel, &ChatSidePanelController::FileExtensionChanged);
         panel.SetFileExtension(c.value);
         EXPECT_EQ(panel.GetFileExtension(), c.stored);
-        EXPECT_EQ(changed.count(), c.signals);
+        EXPECT_EQ(changed.count(), c.notified);
     }
 
     auto room = MakeRoom({BackendPermission::ChatDelete, BackendPermission::ChatDownload},

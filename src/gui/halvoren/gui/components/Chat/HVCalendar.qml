@@ -148,6 +148,7 @@ ColumnLayout {
 
         delegate: Item {
             id: cell
+            objectName: "dayCell"
             required property int day
             required property int month
             required property int year
