@@ -4,6 +4,7 @@
 #include "modules/Notifications/AppToast.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamRoom.h"
+#include "windows/MainWindow/MainWindow.h"
 
 namespace {
 
@@ -124,14 +125,25 @@ void ChatSidePanelController::clearAllMessages()
         LOG(Halvoren::Logger::Warning, kCategory, "Refused to delete all chats: the user may not delete chats");
         return;
     }
-    model_->ClearAllMessages(
-        [] { ShowAppToast(Toast::Type::Success, QString(), QStringLiteral("Chats were deleted successfully")); });
+    QPointer<ChatSidePanelController> self(this);
+    model_->ClearAllMessages([self] {
+        if (self)
+            self->ShowToast(Toast::Type::Success, QStringLiteral("Chats were deleted successfully"));
+    });
 }
 
 void ChatSidePanelController::ShowError(const QString& text)
 {
     if (text.isEmpty())
         return;
-    ShowAppToast(Toast::Type::Error, QString(), QStringLiteral("Chat error: ") + text);
+    ShowToast(Toast::Type::Error, QStringLiteral("Chat error: ") + text);
     submitEditing(false);
+}
+
+void ChatSidePanelController::ShowToast(Toast::Type kind, const QString& message) const
+{
+    if (const auto window = mainWindow_.lock())
+        window->ShowToast({kind, QString(), message, false}, false);
+    else
+        ShowAppToast(kind, QString(), message);
 }

@@ -9,7 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/Chat/ChatListModel.h"
+#include "modules/Notifications/ToastNotification.h"
 
+class MainWindow;
 class RoomAccess;
 class StreamRoom;
 
@@ -32,6 +34,8 @@ public:
     ~ChatSidePanelController() override;
 
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The window whose toasts show the panel's news; unset, the application's main window.
+    void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
     // An empty text does nothing; otherwise an error toast, and the draft is dropped.
     void ShowError(const QString& text);
     void ScrollRequested();
@@ -65,8 +69,11 @@ protected:
     void componentComplete() override;
 
 private:
+    void ShowToast(Toast::Type type, const QString& message) const;
+
     std::shared_ptr<ChatListModel> model_;
     std::shared_ptr<RoomAccess> roomAccess_;
+    std::weak_ptr<MainWindow> mainWindow_;
     QString editingMessageId_;
     QString editingMessageContent_;
     QString fileExtension_ = QStringLiteral("txt");

@@ -7,6 +7,8 @@
 #include "backend/ChatService.h"
 #include "log/Logger.h"
 #include "modules/Chat/ChatSidePanelController.h"
+#include "modules/DoNotDisturb/WaitingParticipantListController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/StageDrawingsBinder.h"
@@ -130,6 +132,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         else
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
         created->BindChat(room);
+        created->BindParticipants(room);
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
         if (created->toolBar)
             created->toolBar->SetStreamRoom(room);
@@ -153,6 +156,7 @@ void LiveRoomViewController::BindChat(const std::shared_ptr<LiveRoom>& room)
         LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no chat panel");
         return;
     }
+    chatSidePanel->SetMainWindow(window);
     chatSidePanel->SetStreamRoom(room);
     connect(chatSidePanel, &ChatSidePanelController::OpenedChanged, this, [this] {
         SetUnreadChatCount(0);
@@ -166,6 +170,52 @@ void LiveRoomViewController::BindChat(const std::shared_ptr<LiveRoom>& room)
                     SetUnreadChatCount(unseen ? unreadChatCount + 1 : 0);
                 });
     }
+}
+
+void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& room)
+{
+    participantList = findChild<ParticipantListController*>(QStringLiteral("participantListController"));
+    if (participantList) {
+        participantList->SetStreamRoom(room);
+        participantList->SetMainWindow(window);
+        participantList->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
+        const QMetaObject* meta = participantList->metaObject();
+        const int opened = meta->indexOfProperty("opened");
+        if (opened >= 0) {
+            connect(participantList, meta->property(opened).notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfSignal("participantListOpenedChanged()")));
+        }
+    } else {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no participant panel");
+    }
+    waitingNotifications =
+        findChild<WaitingParticipantListController*>(QStringLiteral("waitingParticipantNotifications"));
+    if (waitingNotifications) {
+        waitingNotifications->SetStreamRoom(room);
+        connect(waitingNotifications, &WaitingParticipantListController::OpenParticipantList, this,
+                [this] { SetParticipantListOpened(true); });
+    }
+}
+
+ParticipantListController* LiveRoomViewController::GetParticipantList() const
+{
+    return participantList.data();
+}
+
+WaitingParticipantListController* LiveRoomViewController::GetWaitingNotifications() const
+{
+    return waitingNotifications.data();
+}
+
+bool LiveRoomViewController::IsParticipantListOpened() const
+{
+    return participantList && participantList->IsOpen();
+}
+
+void LiveRoomViewController::SetParticipantListOpened(bool opened)
+{
+    if (participantList)
+        participantList->ToggleParticipantList(opened);
 }
 
 ChatSidePanelController* LiveRoomViewController::GetChatSidePanel() const

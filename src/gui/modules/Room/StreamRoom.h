@@ -290,6 +290,10 @@ protected:
     virtual void MuteParticipant(const std::string& streamId);
     // A chat without the room's connection (a test's room); the connection makes its own.
     void UseChatService(std::shared_ptr<Halvoren::Backend::ChatService> service) { chatService_ = std::move(service); }
+    void UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service)
+    {
+        moderationService_ = std::move(service);
+    }
 
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 

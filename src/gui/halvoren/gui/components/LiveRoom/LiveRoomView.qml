@@ -49,7 +49,8 @@ LiveRoomViewController {
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
-        anchors.right: chatSidePanel.visible ? chatSidePanel.left : parent.right
+        anchors.right: chatSidePanel.visible ? chatSidePanel.left
+                     : participantList.visible ? participantList.left : parent.right
         anchors.margins: 8
         drawMode: drawSidePanel.opened
         showsStage: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
@@ -65,7 +66,29 @@ LiveRoomViewController {
         anchors.rightMargin: 15
         visible: opened
         roomName: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
+        onOpenedChanged: {
+            if (opened)
+                participantList.opened = false
+        }
     }
+
+    // Who is waiting, publishing, sharing and watching; opening it closes the chat and the other way round.
+    ParticipantList {
+        id: participantList
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        onOpenedChanged: {
+            if (opened)
+                chatSidePanel.opened = false
+        }
+    }
+
+    // Access requests of people waiting to enter, at the top right until seen in the participant panel.
+    WaitingParticipantNotifications {}
 
     HVToolBar {
         id: toolBar
