@@ -73,7 +73,7 @@ protected:
     }
 
     // The panel bound to a room of the user with these rights, its chat's first request answered.
-    void Open(std::set<BackendPermission> rights)
+    void Open(std::set<BackendPermission> rights, bool holdFirstPage = false)
     {
         room = TestRoom::Create();
         room->SetUserID(UserId("me"));
@@ -83,6 +83,9 @@ protected:
         const size_t before = fake.Requests().size();
         chat = std::make_shared<ChatService>("room-1", "hash-1", nullptr, nullptr);
         ASSERT_TRUE(WaitFor([&] { return fake.Requests().size() > before; }));
+        // The service's own first request is answered and dropped before the panel asks.
+        QCoreApplication::processEvents();
+        hold = holdFirstPage;
         room->UseChatService(chat);
         QQmlComponent component(&engine, QUrl("qrc:/halvoren/gui/components/Chat/ChatSidePanel.qml"));
         panelItem.reset(qobject_cast<QQuickItem*>(component.create()));
@@ -109,8 +112,7 @@ protected:
 
 TEST_F(ChatSidePanelDocumentTest, LoadingEmptyAndLoadMore)
 {
-    hold = true;
-    ASSERT_NO_FATAL_FAILURE(Open({}));
+    ASSERT_NO_FATAL_FAILURE(Open({}, true));
     QQuickItem* empty = Named(panelItem.get(), "emptyListText");
     QQuickItem* loadMore = Named(panelItem.get(), "loadMoreButton");
     QQuickItem* wheel = Named(panelItem.get(), "chatLoadingWheel");
@@ -133,17 +135,17 @@ TEST_F(ChatSidePanelDocumentTest, LoadingEmptyAndLoadMore)
     EXPECT_EQ(empty->property("text").toString(), "No messages");
     EXPECT_FALSE(wheel->isVisible());
     EXPECT_FALSE(loadMore->isVisible()) << "no pages";
-    EXPECT_EQ(Named(panelItem.get(), "chatsChip")->property("chipText").toString(), "");
+    EXPECT_EQ(Named(panelItem.get(), "chatsChip")->property("chipText").toString().toStdString(), "");
 
     // A room with 25 messages: LOAD MORE while pages remain, and not while one loads.
     ASSERT_NO_FATAL_FAILURE(Open({}));
     ChatListModel* model = panel->GetItemsListModel();
-    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 10; }));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 10 && !model->GetChatState()->IsLoading(); }));
     loadMore = Named(panelItem.get(), "loadMoreButton");
     empty = Named(panelItem.get(), "emptyListText");
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(loadMore->isVisible());
-    EXPECT_EQ(Named(panelItem.get(), "chatsChip")->property("chipText").toString(), "25");
+    EXPECT_EQ(Named(panelItem.get(), "chatsChip")->property("chipText").toString().toStdString(), "25");
     hold = true;
     QMetaObject::invokeMethod(loadMore, "clicked");
     ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
@@ -152,10 +154,10 @@ TEST_F(ChatSidePanelDocumentTest, LoadingEmptyAndLoadMore)
     hold = false;
     fake.ClearRequests();
     model->loadMore();
-    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 20; }));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 20 && !model->GetChatState()->IsLoading(); }));
     EXPECT_TRUE(loadMore->isVisible());
     model->loadMore();
-    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 25; }));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 25 && !model->GetChatState()->IsLoading(); }));
     EXPECT_FALSE(loadMore->isVisible()) << "the last page is in";
 }
 

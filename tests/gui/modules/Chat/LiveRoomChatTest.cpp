@@ -104,19 +104,24 @@ protected:
         moderation.reset();
     }
 
-    // The window as the X server shows it, once the check holds for it.
-    QImage Shown(MainWindow& window, const std::function<bool(const QImage&)>& ready)
+    // The window as the X server shows it once it has taken up the last change and holds still: two
+    // reads a moment apart agree, and they differ from the picture before the change.
+    QImage Settled(MainWindow& window, const std::function<bool(const QImage&)>& shows = nullptr)
     {
         QImage image;
         WaitFor(
             [&] {
+                const QImage first = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                QTest::qWait(250);
                 image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
-                return !image.isNull() && ready(image);
+                return !image.isNull() && image == first && image != shown && (!shows || shows(image));
             },
             20000);
+        shown = image;
         return image;
     }
 
+    QImage shown;
     std::unique_ptr<FakeModeration> moderation;
 };
 
@@ -131,7 +136,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     auto window = MainWindow::Create(0ULL);
     // Parked away from where the screen's items will be.
     QCursor::setPos(window->screen(), QPoint(1, 1));
-    window->resize(1280, 800);
+    window->resize(1280, 720);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
     auto* screen = LiveRoomViewController::Create(window, room);
@@ -156,9 +161,15 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     // The host types into the entry and sends with Return.
     auto* entry = panel->findChild<QQuickItem*>("chatMessage");
     ASSERT_NE(entry, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(WaitFor([&] { return window->isActive(); }));
     const QPoint entryAt = entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint();
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, entryAt);
-    ASSERT_TRUE(WaitFor([&] { return entry->hasActiveFocus(); }));
+    // A click the window was not ready for yet is repeated.
+    ASSERT_TRUE(WaitFor([&] {
+        if (!entry->hasActiveFocus())
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, entryAt);
+        return entry->hasActiveFocus();
+    }));
     for (const char c : std::string("On my way"))
         QTest::keyClick(window.get(), c);
     EXPECT_EQ(panel->GetEditingMessageContent(), "On my way");
@@ -177,8 +188,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
                         std::max(0.0, area->property("contentHeight").toReal() - area->height())) < 1;
     })) << area->property("contentY").toReal() << " of " << area->property("contentHeight").toReal() << " in "
         << area->height();
-    EXPECT_TRUE(Shown(*window, [](const QImage&) { return true; })
-                    .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
 
     // The options menu of the host's last message stays inside the message area.
     auto* menu = panel->findChild<QObject*>("chatOptionsDropdown");
@@ -222,9 +232,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     const QDate today = QDate::currentDate();
     QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today.addDays(-1), QTime(0, 0))));
     QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today, QTime(0, 0))));
-    QTest::qWait(400); // the popup's fade and the cells' repaint
-    EXPECT_TRUE(Shown(*window, [](const QImage&) { return true; })
-                    .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatExportModal.png")));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatExportModal.png")));
     QMetaObject::invokeMethod(modal, "cancel");
     ASSERT_TRUE(WaitFor([&] { return !modal->property("opened").toBool(); }));
 
@@ -235,8 +243,9 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_TRUE(WaitFor([&] { return toasts().size() > before; })) << log.Text();
     EXPECT_EQ(toasts().back().message, "Chat error: Failed to save a file");
     EXPECT_EQ(toasts().back().type, Toast::Type::Error);
-    EXPECT_TRUE(Shown(*window, [](const QImage&) { return true; })
-                    .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
+    // The toast stands at the top, in the middle, over the room's name.
+    const auto toastShown = [](const QImage& image) { return image.pixel(640, 45) != image.pixel(5, 45); };
+    EXPECT_TRUE(Settled(*window, toastShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
 
     // Closing with a draft discards it.
     panel->SetEditingMessageContent("half a thought");

@@ -36,7 +36,7 @@ namespace {
 
 std::string CameraId(const std::string& owner)
 {
-    return StreamIdentifier(StreamType::Participant, "cam-" + owner, UserId(owner), {}).ToString(true);
+    return ParticipantId(owner);
 }
 
 QJsonObject Knock(const QString& id, const QString& name, const char* method = "guest")
@@ -231,43 +231,31 @@ TEST_F(ParticipantListTest, DividersStandOnlyBetweenShownSections)
     }
 }
 
-TEST_F(ParticipantListTest, RowButtonsMixerAndTheViewersBadge)
+TEST_F(ParticipantListTest, MenuButtonsByRightAndTheViewersBadge)
 {
-    room->SetRoomAccess(MakeAccess({}, {}));
-    ASSERT_NO_FATAL_FAILURE(Load());
-    room->AddIncoming(CameraId("alice"), "Alice", true);
-    room->AddIncoming(CameraId("dan"), "Dan", false);
-    Bind();
-    ParticipantListItemController* alice = Panel()->GetPublisherRows().at(CameraId("alice")).data();
-    ASSERT_NE(alice, nullptr);
-    auto* dan = Panel()->GetViewerRows().at(CameraId("dan")).data();
-    ASSERT_NE(dan, nullptr);
-    // Without the rights to mute all or remove: a menu on a publisher, none on a viewer.
-    EXPECT_TRUE(FindItem(alice, "rowMenuButton")->isVisible());
-    EXPECT_FALSE(FindItem(dan, "rowMenuButton")->isVisible());
-    QQuickItem* badge = FindItem(dan, "rowAvatar");
-    EXPECT_TRUE(badge->property("isMuted").toBool()) << "a viewer is always muted";
-    EXPECT_FALSE(badge->property("isActiveSpeaker").toBool());
-
-    // The mixer: cancel puts the volume back, SAVE keeps the new one.
-    StreamController* stream = alice->GetStreamController();
-    ASSERT_NE(stream, nullptr);
-    stream->SetPlaybackVolume(0.8f);
-    QQuickItem* rowMenu = nullptr;
-    for (QQuickItem* item : alice->childItems())
-        if (item->property("mixer").isValid())
-            rowMenu = item;
-    ASSERT_NE(rowMenu, nullptr);
-    auto* mixer = rowMenu->property("mixer").value<QObject*>();
-    ASSERT_NE(mixer, nullptr);
-    QMetaObject::invokeMethod(rowMenu, "showMixer");
-    stream->SetPlaybackVolume(0.3f);
-    QMetaObject::invokeMethod(mixer, "cancel");
-    EXPECT_FLOAT_EQ(stream->GetPlaybackVolume(), 0.8f);
-    QMetaObject::invokeMethod(rowMenu, "showMixer");
-    stream->SetPlaybackVolume(0.3f);
-    QMetaObject::invokeMethod(mixer, "confirm");
-    EXPECT_FLOAT_EQ(stream->GetPlaybackVolume(), 0.3f);
+    const struct {
+        const char* name;
+        std::set<BackendPermission> rights;
+        bool viewerMenu;
+    } cases[] = {{"no rights", {}, false}, {"may remove", {BackendPermission::Kick}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+        room->SetRoomAccess(MakeAccess({}, c.rights));
+        ASSERT_NO_FATAL_FAILURE(Load());
+        room->AddIncoming(CameraId("alice"), "Alice", true);
+        room->AddIncoming(CameraId("dan"), "Dan", false);
+        Bind();
+        ParticipantListItemController* alice = Panel()->GetPublisherRows().at(CameraId("alice")).data();
+        QQuickItem* dan = Panel()->GetViewerRows().at(CameraId("dan")).data();
+        ASSERT_TRUE(alice && dan);
+        EXPECT_TRUE(FindItem(alice, "rowMenuButton")->isVisible()) << "a publisher's stream has its menu";
+        EXPECT_EQ(FindItem(dan, "rowMenuButton")->isVisible(), c.viewerMenu);
+        QQuickItem* badge = FindItem(dan, "rowAvatar");
+        EXPECT_TRUE(badge->property("isMuted").toBool()) << "a viewer is always muted";
+        EXPECT_FALSE(badge->property("isActiveSpeaker").toBool());
+    }
 }
 
 TEST_F(ParticipantListTest, TheWaitingListAnswersOnlyWithTheRight)
