@@ -14,6 +14,8 @@
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Chat/ChatSidePanelController.h"
+#include "modules/DoNotDisturb/WaitingParticipantListController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
 #include "support/FakeModeration.h"
@@ -64,12 +66,13 @@ protected:
     {
         // The host may delete and download the chat; taken before the suite's own access answer.
         QJsonObject permissions;
-        for (const char* right : {"room:kick", "room:mute_all", "room:chat:delete", "room:chat:download"})
+        for (const char* right : {"room:kick", "room:mute_all", "room:chat:delete", "room:chat:download", "room:dnd"})
             permissions[right] = QJsonObject{{"rooms", "*"}};
         const QJsonObject access{
             {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
                                  {"roomFeatures", QJsonObject{{"ALLOW_ROOM_CHAT", QJsonObject{{"value", "true"}}},
-                                                              {"ALLOW_ROOM_CHAT_DL", QJsonObject{{"value", "true"}}}}}}},
+                                                              {"ALLOW_ROOM_CHAT_DL", QJsonObject{{"value", "true"}}},
+                                                              {"ALLOW_ROOM_DO_NOT_DISTURB", QJsonObject{{"value", "true"}}}}}}},
             {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
         fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
                 [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
@@ -251,6 +254,37 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     panel->SetEditingMessageContent("half a thought");
     screen->SetChatOpened(false);
     EXPECT_TRUE(panel->GetEditingMessageContent().isEmpty());
+
+    // Five people knock: three cards and one for the rest; the participant panel lists them above
+    // the room's publishers, and opening it takes the cards away. Opening it closed the chat.
+    ParticipantListController* people = screen->GetParticipantList();
+    WaitingParticipantListController* cards = screen->GetWaitingNotifications();
+    ASSERT_TRUE(people && cards);
+    for (int n = 1; n <= 5; ++n) {
+        moderation->Push(QJsonObject{{"type", "dnd"},
+                                     {"action", "participantRequestedAccess"},
+                                     {"data", QJsonObject{{"profileId", QString("p-%1").arg(n)},
+                                                          {"name", QString("Guest %1").arg(n)},
+                                                          {"email", QString("guest%1@example.test").arg(n)},
+                                                          {"authenticationMethod", n == 1 ? "none" : "guest"}}}});
+    }
+    ASSERT_TRUE(WaitFor([&] { return cards->GetParticipantCount() == 5; })) << log.Text();
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomWaitingCards.png")));
+    screen->SetChatOpened(true);
+    screen->SetParticipantListOpened(true);
+    EXPECT_TRUE(screen->IsParticipantListOpened());
+    EXPECT_FALSE(screen->IsChatOpened()) << "one panel at a time";
+    EXPECT_EQ(people->GetActiveParticipantCount(), 2);
+    ASSERT_TRUE(WaitFor([&] { return people->GetPublisherRows().size() == 2; }));
+    for (const auto& person : cards->GetParticipants())
+        EXPECT_TRUE(person->property("hide").toBool()) << "seen in the panel";
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantPanel.png")));
+    // The sections below the waiting people.
+    std::vector<QQuickItem*> areas;
+    FindItems(people, "participantListArea", areas);
+    ASSERT_EQ(areas.size(), 1u);
+    areas[0]->setProperty("contentY", std::max(0.0, areas[0]->property("contentHeight").toReal() - areas[0]->height()));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRows.png")));
 }
 
 } // namespace

@@ -41,6 +41,8 @@ RowLayout {
     HVAvatar {
         visible: !person.isNotification
         avatarType: HVAvatar.AvatarType.ListView
+        Layout.preferredWidth: 28
+        Layout.preferredHeight: 28
         avatarText: person.initials
     }
 

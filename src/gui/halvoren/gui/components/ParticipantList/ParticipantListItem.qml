@@ -27,6 +27,8 @@ ParticipantListItemController {
         HVAvatar {
             objectName: "rowAvatar"
             avatarType: HVAvatar.AvatarType.ListView
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
             avatarText: row.stream ? row.stream.userNameInitials : "-"
             isActiveSpeaker: row.publishes && row.stream.isActiveSpeaker
             isMuted: row.publishes && (!row.stream.audioCaptureEnabled || !row.stream.hasAudioSource)
@@ -34,7 +36,8 @@ ParticipantListItemController {
         HVTextElide {
             objectName: "rowName"
             text: row.streamName
-            maxNameLength: Math.max(0, row.width - menuButton.width - icons.width - 2 * 18 - 40)
+            // Room left by the avatar, the icons and the menu button (not read from them: the layout sets those).
+            maxNameLength: Math.max(0, row.width - 180)
         }
         Item { Layout.fillWidth: true }
         StreamActivityIcons {

@@ -26,7 +26,7 @@ ParticipantListItemController {
             objectName: "rowName"
             text: row.streamName
             Layout.fillWidth: true
-            maxNameLength: Math.max(0, row.width - menuButton.width - icons.width - 2 * 18)
+            maxNameLength: Math.max(0, row.width - 140)
         }
         StreamActivityIcons {
             id: icons

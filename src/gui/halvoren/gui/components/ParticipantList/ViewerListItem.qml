@@ -22,6 +22,8 @@ ViewerListItemController {
         HVAvatar {
             objectName: "rowAvatar"
             avatarType: HVAvatar.AvatarType.ListView
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
             avatarText: row.stream ? row.stream.userNameInitials : "-"
             isActiveSpeaker: false
             isMuted: true
