@@ -301,6 +301,12 @@ protected:
     virtual void KickFromRoom(const std::string& streamId);
     virtual void MuteParticipant(const std::string& streamId);
     virtual void MuteEveryone();
+    // A chat without the room's connection (a test's room); the connection makes its own.
+    void UseChatService(std::shared_ptr<Halvoren::Backend::ChatService> service) { chatService_ = std::move(service); }
+    void UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service)
+    {
+        moderationService_ = std::move(service);
+    }
 
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 

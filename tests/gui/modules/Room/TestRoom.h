@@ -67,6 +67,8 @@ public:
     }
     using StreamRoom::CompleteInit;
     using StreamRoom::StartConnection;
+    using StreamRoom::UseChatService;
+    using StreamRoom::UseModerationService;
 
     std::vector<std::string> sent;
     std::vector<std::string> kicked;

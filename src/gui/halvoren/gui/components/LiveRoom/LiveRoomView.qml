@@ -49,11 +49,46 @@ LiveRoomViewController {
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
-        anchors.right: parent.right
+        anchors.right: chatSidePanel.visible ? chatSidePanel.left
+                     : participantList.visible ? participantList.left : parent.right
         anchors.margins: 8
         drawMode: drawSidePanel.opened
         showsStage: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
     }
+
+    // The room's chat at the right edge, opened and closed through the controller's `chatOpened`.
+    ChatSidePanel {
+        id: chatSidePanel
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        roomName: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
+        onOpenedChanged: {
+            if (opened)
+                participantList.opened = false
+        }
+    }
+
+    // Who is waiting, publishing, sharing and watching; opening it closes the chat and the other way round.
+    ParticipantList {
+        id: participantList
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        onOpenedChanged: {
+            if (opened)
+                chatSidePanel.opened = false
+        }
+    }
+
+    // Access requests of people waiting to enter, at the top right until seen in the participant panel.
+    WaitingParticipantNotifications {}
 
     HVToolBar {
         id: toolBar
