@@ -259,6 +259,7 @@ void LiveRoom::Terminate()
 void LiveRoom::CompleteInit()
 {
     StreamRoom::CompleteInit();
+    GetMainDeviceStateController();
 }
 
 void LiveRoom::RoomConnectionComplete()
@@ -378,11 +379,26 @@ void LiveRoom::OnMuted()
     if (pushToTalkHandler_) {
         pushToTalkHandler_->OnMuted();
     }
+    // The room's moderation muted this user: the microphone goes off, which the tool bar and the
+    // own tile show.
+    const auto local = GetLocalParticipantStream();
+    if (local && local->HasAudioSource() && local->IsAudioCaptureEnabled(true)) {
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Muted by the room's moderation: the microphone is off");
+        local->SetAudioCaptureEnabled(false);
+    }
 }
 
-void LiveRoom::RequestControlPermission(const std::string&, const std::string&)
+void LiveRoom::RequestControlPermission(const std::string& inputId, const std::string& userId)
 {
-    // Remote control of the local share is asked for in the play bar, which comes with its own screen.
+    // Only a participant of the room may ask; anyone else would be shown as nobody and could be let in.
+    if (!GetParticipantStreamForUser(userId)) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Control request for %s refused: user %s has no participant stream",
+            inputId.c_str(), userId.c_str());
+        return;
+    }
+    // The question comes with the play bar's own screen; until then nobody is let in.
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Control request for %s from %s not granted: nothing asks the user yet",
+        inputId.c_str(), GetDisplayNameForUser(userId).c_str());
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
