@@ -42,6 +42,8 @@ std::shared_ptr<MainWindow> MainWindow::Create(unsigned long long nativeParent)
 {
     auto window = std::make_shared<MainWindow>();
     if (nativeParent) {
+        // Inside the shell's window the title shows nowhere; it still names the window in the log.
+        window->setTitle(QStringLiteral("Halvoren Studio"));
         const WId parent = static_cast<WId>(nativeParent);
         NativeWindowUtils::EmbedInNativeWindow(&parent, window->winId());
     } else {

@@ -1,0 +1,94 @@
+#include "QtAppContainerCoordinator.h"
+
+#include "AppDelegate.h"
+#include "HVLogger.h"
+#include "HalvorenUI/Layout/ViewHelpers.h"
+
+QtAppContainerCoordinator::QtAppContainerCoordinator(QtAppContainerComponentProvider& provider, QObject* parent)
+    : ViewController(parent)
+    , provider(provider)
+    , signIn(provider.qtBridge())
+{
+    signIn.Install();
+}
+
+// A pending sign-on goes with its owner, unanswered.
+QtAppContainerCoordinator::~QtAppContainerCoordinator() = default;
+
+QtContainerViewController* QtAppContainerCoordinator::containerViewController()
+{
+    if (!container)
+        container = new QtContainerViewController(provider.qtBridge(), new QtRendererView(), this);
+    return container;
+}
+
+QWidget* QtAppContainerCoordinator::loadView()
+{
+    // In the main window before anything inside it gets a native window: one made outside would be
+    // made again when the view moves in, and the GUI's window inside it would go with the old one.
+    auto* view = new QWidget();
+    if (AppDelegate* delegate = AppDelegate::shared(); delegate && delegate->mainWindow())
+        delegate->mainWindow()->setCentralWidget(view);
+    return view;
+}
+
+void QtAppContainerCoordinator::viewDidLoad()
+{
+    // Loading the container's view presents the GUI.
+    HalvorenUI::addChild(this, containerViewController());
+    HVQtBridgeProtocol& bridge = provider.qtBridge();
+    QPointer<QtAppContainerCoordinator> self(this);
+    bridge.onLegacySSOAuthRequest = [self, &bridge](const QString& providerId, const QString& authorizationUrl,
+                                                    const QString& trackingId) {
+        if (!self)
+            return;
+        const QUrl url(authorizationUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative()) {
+            HVLogger::error(QStringLiteral("A legacy sign-on page address that is no address"), QStringLiteral("Shell"));
+            bridge.legacySSOAuthFailed();
+            return;
+        }
+        self->startLegacySignOn(providerId, url, trackingId);
+    };
+    bridge.onForceUpdateRequired = [self] {
+        if (self)
+            HVLogger::info(QStringLiteral("The service asks for an update"), QStringLiteral("Shell"));
+    };
+    bridge.onSetFullScreen = [](bool fullScreen) {
+        if (AppDelegate* delegate = AppDelegate::shared())
+            delegate->setFullScreen(fullScreen);
+    };
+}
+
+void QtAppContainerCoordinator::startLegacySignOn(const QString&, const QUrl& authUrl, const QString& trackingId)
+{
+    // A newer request ends the one before it, which answers cancelled first.
+    if (legacySignOn) {
+        SSOLoginModel* previous = legacySignOn.data();
+        legacySignOn.clear();
+        previous->cancel();
+        previous->deleteLater();
+    }
+    auto* model = new SSOLoginModel(authUrl, trackingId, this);
+    legacySignOn = model;
+    HVQtBridgeProtocol& bridge = provider.qtBridge();
+    model->authenticationSession(
+        [this, model, &bridge](std::optional<SSOLoginError> error) {
+            if (legacySignOn == model) {
+                legacySignOn.clear();
+                model->deleteLater();
+            }
+            if (!error)
+                bridge.legacySSOAuthComplete();
+            else if (*error == SSOLoginError::canceled)
+                bridge.legacySSOAuthCanceled();
+            else
+                bridge.legacySSOAuthFailed();
+        },
+        ShellCallbacks::BrowserSignInTimeoutMs());
+}
+
+bool QtAppContainerCoordinator::takeLegacySignOnCallback(const QUrl& url)
+{
+    return legacySignOn && legacySignOn->takeCallback(url);
+}

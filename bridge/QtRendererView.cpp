@@ -1,0 +1,78 @@
+#include "QtRendererView.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The GUI's window lives in another toolkit's window tree than ours (it was reparented into this view
+// by its own library), so it is sized and focused on the X server directly.
+xcb_connection_t* Connection()
+{
+    auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native ? native->connection() : nullptr;
+}
+
+} // namespace
+
+QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NativeWindow);
+    // The GUI draws all of it.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+const void* QtRendererView::parentHandle()
+{
+    return reinterpret_cast<const void*>(static_cast<quintptr>(winId()));
+}
+
+void QtRendererView::updateContentViewWithHandle(const void* handle)
+{
+    contentView = reinterpret_cast<quintptr>(handle);
+    layoutContentView();
+}
+
+void QtRendererView::layoutContentView()
+{
+    xcb_connection_t* c = Connection();
+    if (!contentView || !c)
+        return;
+    const QSize size = this->size() * devicePixelRatioF();
+    const uint32_t values[] = {0, 0, uint32_t(std::max(1, size.width())), uint32_t(std::max(1, size.height()))};
+    xcb_configure_window(c, xcb_window_t(contentView),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
+void QtRendererView::focusContentView()
+{
+    xcb_connection_t* c = Connection();
+    if (!contentView || !c || !window()->isVisible())
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(contentView), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+void QtRendererView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutContentView();
+}
+
+void QtRendererView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!contentView)
+        return;
+    layoutContentView();
+    // Shown again after being hidden: the GUI's picture is asked for anew.
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->winId() == contentView)
+            window->requestUpdate();
+}

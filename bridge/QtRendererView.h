@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include "HVQtBridge.h"
+
+// The native view the GUI's main window lives in: a widget with an X11 window of its own, whose id is
+// the parent handle the GUI is presented into. Once the GUI has handed its window back, that window is
+// kept at this view's bounds on every resize and repainted when this view is shown again.
+class QtRendererView : public QWidget, public HVRendererViewContainerProtocol {
+    Q_OBJECT
+public:
+    explicit QtRendererView(QWidget* parent = nullptr);
+
+    bool isQtEnabled() const override { return true; }
+    const void* parentHandle() override;
+    quintptr nativeContentView() const override { return contentView; }
+    void updateContentViewWithHandle(const void* handle) override;
+
+    // Gives the keyboard to the GUI's window, when there is one and it is inside a shown window.
+    void focusContentView();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void layoutContentView();
+
+    quintptr contentView = 0;
+};
