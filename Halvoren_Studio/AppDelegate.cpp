@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "AppInfo.h"
 #include "HVLogger.h"
@@ -96,10 +97,10 @@ void AppDelegate::applicationDidFinishLaunching(AppMenu* menu)
     window->show();
     window->raise();
     window->activateWindow();
-    if (userDefaults().value(QString::fromLatin1(kFullScreenKey), false).toBool() && !isFullScreen) {
-        HVLogger::info(QStringLiteral("Main window back in full screen"), kCategory);
-        window->showFullScreen();
-    }
+    // Back into full screen once the window manager has shown the window: asked before, the window
+    // manager's first answer takes the state back out again.
+    restoreFullScreen = userDefaults().value(QString::fromLatin1(kFullScreenKey), false).toBool();
+    window->windowHandle()->installEventFilter(this);
     if (CommandLine::isTesting()) {
         // The frame itself, decorations included, takes the screen's usable area, whatever was restored;
         // once more when the window manager has told the decorations' size.
@@ -127,6 +128,19 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    if (window && watched == window->windowHandle() && event->type() == QEvent::Expose && restoreFullScreen &&
+        window->windowHandle()->isExposed()) {
+        restoreFullScreen = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (window && !isFullScreen) {
+                    HVLogger::info(QStringLiteral("Main window back in full screen"), kCategory);
+                    window->showFullScreen();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     if (watched != window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

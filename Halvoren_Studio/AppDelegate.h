@@ -60,4 +60,5 @@ private:
     QPointer<QMainWindow> window;
     QPointer<QtAppContainerCoordinator> contentCoordinator;
     bool isFullScreen = false;
+    bool restoreFullScreen = false;
 };

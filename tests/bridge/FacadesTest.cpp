@@ -1,6 +1,7 @@
 // The core's log and configuration for native code: messages written as they stand, values through
 // the core's own files or a storage of its own, and the typed accessors' defaults.
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "HVConfig.h"
@@ -43,14 +44,16 @@ TEST(HVConfigTest, ValuesKeysAndLocations)
     EXPECT_EQ(*HVConfig::locationPath(), QString::fromStdString(Halvoren::Configuration::GetFileLocation()));
 
     // A storage of its own keeps its single values apart; arrays stay in the core's own files.
-    const QString own = *HVConfig::locationPath() + QStringLiteral("/facade-own.json");
+    const QTemporaryDir folder;
+    const QString own = folder.path() + QStringLiteral("/facade-own.json");
     const HVConfig custom(own);
     EXPECT_TRUE(custom.setBoolValue(true, QStringLiteral("FacadeFlag")));
     EXPECT_EQ(custom.boolValue(QStringLiteral("FacadeFlag")), true);
     EXPECT_EQ(config.boolValue(QStringLiteral("FacadeFlag")), std::nullopt);
-    Halvoren::Configuration::SetPropertyString("skipped-versions", "[]");
-    EXPECT_FALSE(config.arrayAddString(QStringLiteral("4.3"), QStringLiteral("NoSuchArray")));
-    Halvoren::Configuration::RemoveProperty("skipped-versions");
+    EXPECT_TRUE(config.arrayAddString(QStringLiteral("4.3"), QStringLiteral("FacadeArray")));
+    EXPECT_TRUE(custom.arrayContainsString(QStringLiteral("4.3"), QStringLiteral("FacadeArray")));
+    EXPECT_TRUE(custom.arrayRemoveString(QStringLiteral("4.3"), QStringLiteral("FacadeArray")));
+    EXPECT_FALSE(config.arrayContainsString(QStringLiteral("4.3"), QStringLiteral("FacadeArray")));
 }
 
 TEST(ConfigStorageTest, AnAbsentKeyTakesTheDefaultOnceAndAnAbsentValueRemovesIt)
