@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "HVLogger.h"
+#include "HalvorenUI/Controls/Toast.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
 
 QtAppContainerCoordinator::QtAppContainerCoordinator(QtAppContainerComponentProvider& provider, QObject* parent)
@@ -58,6 +59,23 @@ void QtAppContainerCoordinator::viewDidLoad()
         if (AppDelegate* delegate = AppDelegate::shared())
             delegate->setFullScreen(fullScreen);
     };
+    // A lost connection is told over the window each time it goes (and once at a start without one);
+    // its return says nothing.
+    auto observation = std::make_shared<HalvorenBase::CompositeToken>();
+    if (Halvoren::Shell::NetworkReachabilityServiceProtocol* reachability = provider.networkReachability()) {
+        *observation += reachability->subscribe([](const Halvoren::Shell::ConnectionState& state) {
+            const auto* connection = std::get_if<Halvoren::Shell::NetworkConnection>(&state);
+            if (!connection || *connection != Halvoren::Shell::NetworkConnection::unavailable)
+                return;
+            AppDelegate* delegate = AppDelegate::shared();
+            QMainWindow* window = delegate ? delegate->mainWindow() : nullptr;
+            if (!window || !window->centralWidget())
+                return;
+            HVLogger::info(QStringLiteral("Network connection lost"), QStringLiteral("Shell"));
+            HalvorenUI::showToast(window->centralWidget(), HalvorenUI::ToastType::error(QStringLiteral("Network connection lost")), true);
+        });
+    }
+    token = observation;
 }
 
 void QtAppContainerCoordinator::startLegacySignOn(const QString&, const QUrl& authUrl, const QString& trackingId)

@@ -9,6 +9,7 @@
 #include "QtAppContainerComponent.h"
 #include "QtContainerViewController.h"
 #include "ShellCallbacks.h"
+#include "base/Token.h"
 #include "base/ViewController.h"
 
 // The main window's content: the GUI (through the bridge's container) and the shell's side of the
@@ -36,4 +37,6 @@ private:
     ShellCallbacks signIn;
     QtContainerViewController* container = nullptr;
     QPointer<SSOLoginModel> legacySignOn;
+    // The reachability observation, for the coordinator's life.
+    std::shared_ptr<HalvorenBase::Token> token;
 };

@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     if (link && SingleInstance::SendURLToPrimaryInstance(QUrl(*link, QUrl::StrictMode))) {
         LOG(Halvoren::Logger::Info, "Shell", "The link went to the program already running");
     } else {
-        AppDelegate delegate(std::make_unique<QtAppContainerComponent>(std::make_unique<HVQtBridge>()));
+        AppDelegate delegate(std::make_unique<QtAppContainerComponent>(
+            std::make_unique<HVQtBridge>(), std::make_unique<Halvoren::Shell::NetworkReachabilityService>()));
         // Built once the GUI's application exists, as it asks the GUI whether settings are offered.
         auto* menu = new AppMenu();
         delegate.applicationDidFinishLaunching(menu);

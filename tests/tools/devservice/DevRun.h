@@ -29,7 +29,7 @@ namespace Halvoren::Test {
 
 // On the service in use: a link to another host would first ask to switch servers.
 inline const QString kDemoRoomLink = QStringLiteral("https://127.0.0.1/rooms/") + DevService::Store::kDemoRoomHash;
-inline const QString kWindowTitle = QStringLiteral("Halvoren Studio");
+inline const QString kWindowTitle = MainWindowTitle();
 // The address of netns-run.sh's veth end that Janus gathers on.
 inline const QString kMediaAddress = QStringLiteral("10.213.0.1");
 
@@ -150,14 +150,31 @@ public:
     }
     int CountInLog(const QString& line) { return int(Log().count(line)); }
 
-    // The main window: the one of that title that this instance's session shows.
+    // The main window: the one of that title that this instance's session shows. It is given the size
+    // the tests lay their windows out for: the GUI 1280 wide, about 720 high below the menu.
     quint64 FindWindow()
     {
-        if (!window)
+        if (!window) {
             window = FindSessionWindow(kWindowTitle, group);
+            if (window) {
+                xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+                const uint32_t size[] = {1280, 745};
+                xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                xcb_disconnect(c);
+                WaitFor([&] { return WindowOnScreen(window).width() == 1280; });
+            }
+        }
         return window;
     }
     quint64 Window() const { return window; }
+    // The GUI's window inside it: what the pictures and clicks are about.
+    quint64 Content()
+    {
+        if (!content && window)
+            WaitFor([&] { return (content = GuiWindowIn(window)) != 0; });
+        return content;
+    }
     // Closes the window as a user does and waits for the program and its profile to end; a close
     // that comes while the window is busy can go unanswered, and a user closes again.
     bool Close()
@@ -176,6 +193,7 @@ private:
     bool started = false;
     pid_t group = 0;
     quint64 window = 0;
+    quint64 content = 0;
     QString logText;
     std::chrono::steady_clock::time_point lastRead;
 };

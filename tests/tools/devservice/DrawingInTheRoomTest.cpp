@@ -70,11 +70,11 @@ protected:
             return false;
         if (!WaitFor([&] { return instance.FindWindow() != 0; }) || !PlaceWindow(instance.Window(), place))
             return false;
-        QImage last = ReadWholeWindow(instance.Window());
+        QImage last = ReadWholeWindow(instance.Content());
         return WaitFor(
             [&] {
                 QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Window());
+                const QImage next = ReadWholeWindow(instance.Content());
                 const bool moving = MovingTiles(last, next) >= 1;
                 last = next;
                 return moving;
@@ -84,12 +84,12 @@ protected:
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
     {
-        return WindowOnScreen(instance.Window()).topLeft() + inWindow;
+        return WindowOnScreen(instance.Content()).topLeft() + inWindow;
     }
 
     static QImage Shot(GuestInstance& instance, const QString& name)
     {
-        const QImage image = ReadWholeWindow(instance.Window());
+        const QImage image = ReadWholeWindow(instance.Content());
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
         return image;
@@ -118,7 +118,7 @@ protected:
         const bool reached = WaitFor(
             [&] {
                 QTest::qWait(100);
-                last = ReadWholeWindow(instance.Window());
+                last = ReadWholeWindow(instance.Content());
                 return !last.isNull() && (shown ? ShowsPanel(last) : PanelGone(last));
             },
             5000);
@@ -134,9 +134,9 @@ protected:
     static std::optional<std::pair<int, int>> TextColumns(GuestInstance& instance, QPoint corner)
     {
         const QRect area(corner - QPoint(4, 4), QSize(300, 60));
-        const QImage first = ReadWholeWindow(instance.Window());
+        const QImage first = ReadWholeWindow(instance.Content());
         QTest::qWait(300);
-        const QImage second = ReadWholeWindow(instance.Window());
+        const QImage second = ReadWholeWindow(instance.Content());
         if (first.isNull() || second.isNull())
             return std::nullopt;
         int left = area.right(), right = area.left(), count = 0;

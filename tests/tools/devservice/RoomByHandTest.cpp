@@ -33,19 +33,19 @@ protected:
     // Waits until the window shows that many moving pictures; their places on the screen.
     std::vector<QRect> MovingPicturesOnScreen(GuestInstance& instance, int expected)
     {
-        QImage last = ReadWholeWindow(instance.Window());
+        QImage last = ReadWholeWindow(instance.Content());
         std::vector<QRect> pictures;
         const bool shown = WaitFor(
             [&] {
                 QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Window());
+                const QImage next = ReadWholeWindow(instance.Content());
                 pictures = MovingPictures(last, next);
                 last = next;
                 return int(pictures.size()) == expected;
             },
             90000);
         EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected;
-        const QPoint origin = WindowOnScreen(instance.Window()).topLeft();
+        const QPoint origin = WindowOnScreen(instance.Content()).topLeft();
         for (QRect& picture : pictures)
             picture.translate(origin);
         return pictures;
@@ -148,7 +148,7 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
     ASSERT_TRUE(second->FindWindow());
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
-    const QRect window = WindowOnScreen(first->Window());
+    const QRect window = WindowOnScreen(first->Content());
     // Nobody heard: the own camera, first in the room's order, on the stage; the other in the row above.
     auto pictures = MovingPicturesOnScreen(*first, 2);
     ASSERT_EQ(pictures.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
     ASSERT_TRUE(first->FindWindow());
-    const QRect window = WindowOnScreen(first->Window());
+    const QRect window = WindowOnScreen(first->Content());
     ASSERT_EQ(window.size(), QSize(1280, 720));
     const auto alone = MovingPicturesOnScreen(*first, 1);
     // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
@@ -270,7 +270,7 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
             tiles.push_back(tile);
     };
     findTiles();
-    const QRect firstWindow = WindowOnScreen(first->Window());
+    const QRect firstWindow = WindowOnScreen(first->Content());
     // Every participant muted, without a microphone: no tile in either window is framed, at once, after
     // the person chose whom the stage shows, and after a stroke is drawn over the stage and a tile is
     // clicked in draw mode.
