@@ -188,7 +188,9 @@ void AppDelegate::handleGetURL(const QString& text)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.isRelative()) {
         HVLogger::error(QStringLiteral("A link that is no link"), kCategory);
-        showLinkAlert();
+        // From the event loop itself: the alert's own loop must not run inside whoever handed the text
+        // over (a later start's connection, which may go away meanwhile).
+        QMetaObject::invokeMethod(this, &AppDelegate::showLinkAlert, Qt::QueuedConnection);
         return;
     }
     if (window) {

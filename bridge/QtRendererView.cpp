@@ -26,6 +26,17 @@ QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+QtRendererView::~QtRendererView()
+{
+    xcb_connection_t* c = Connection();
+    if (!contentView || !c)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_unmap_window(c, xcb_window_t(contentView));
+    xcb_reparent_window(c, xcb_window_t(contentView), root, 0, 0);
+    xcb_flush(c);
+}
+
 const void* QtRendererView::parentHandle()
 {
     return reinterpret_cast<const void*>(static_cast<quintptr>(winId()));

@@ -11,6 +11,9 @@ class QtRendererView : public QWidget, public HVRendererViewContainerProtocol {
     Q_OBJECT
 public:
     explicit QtRendererView(QWidget* parent = nullptr);
+    // Hands the GUI's window back to the screen's root, hidden: the X server would otherwise destroy it
+    // with this view's window, behind its toolkit's back.
+    ~QtRendererView() override;
 
     bool isQtEnabled() const override { return true; }
     const void* parentHandle() override;

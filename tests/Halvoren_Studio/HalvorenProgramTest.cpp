@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "MainWindowTitle.h"
 #include "ProgramUnderTest.h"
 #include "platform/DataLocation.h"
 #include "support/WaitFor.h"

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include "MainWindowTitle.h"
 #include "ProgramUnderTest.h"
 #include "ShellTestHost.h"
 #include "backend/DevelopmentTrust.h"

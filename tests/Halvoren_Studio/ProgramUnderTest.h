@@ -16,7 +16,6 @@
 
 #include "NativeWindowUtils.h"
 #include "config/Configuration.h"
-#include "generated/AppVersion.h"
 #include "support/gui/RootWindowList.h"
 
 namespace Halvoren::Test {
@@ -36,12 +35,6 @@ inline QString ProgramLog()
             text += QString::fromUtf8(log.readAll());
     }
     return text;
-}
-
-// The shell's main window: "Halvoren Studio" and the version.
-inline QString MainWindowTitle()
-{
-    return QStringLiteral("Halvoren Studio ") + QString::fromLatin1(kAppFullVersion);
 }
 
 inline QString WindowTitleOf(quint64 window)

@@ -411,13 +411,18 @@ TEST_F(ShellWindowTest, TextThatIsNoLinkShowsTheAlertAndReachesNothing)
     for (const QString& text : {QStringLiteral("not a link"), QString(), QStringLiteral("relative/path")}) {
         SCOPED_TRACE(text.toStdString());
         QString shown;
-        QTimer::singleShot(100, [&] {
+        // The alert runs a loop of its own: it is answered from inside it.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown = alert->text();
                 alert->accept();
             }
         });
+        answer.start(50);
         shell.delegate->handleGetURL(text);
+        EXPECT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+        answer.stop();
         EXPECT_EQ(shown, QStringLiteral("Failed to handle a link"));
     }
     EXPECT_EQ(std::count_if(GuiStub::Calls().begin(), GuiStub::Calls().end(),

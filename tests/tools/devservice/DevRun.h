@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DevServiceStore.h"
+#include "Halvoren_Studio/MainWindowTitle.h"
 #include "Halvoren_Studio/ProgramUnderTest.h"
 #include "NativeWindowUtils.h"
 #include "support/WaitFor.h"
