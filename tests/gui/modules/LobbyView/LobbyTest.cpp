@@ -1,12 +1,14 @@
 // The lobby in the real main window (Xvfb, lavapipe) against the fake service and its moderation
 // channel: a locked room the user may not join asks the host once and waits; an answer about someone
-// else changes nothing; the own approval, the room's unlocking or the own denial end the wait; a second
-// Init doubles no connection; the enter-at-once flag asks once, on the first InitCompleted. The screens
-// are written to the screenshot folder.
+// else changes nothing; the own approval, the room's unlocking or the own denial end the wait; without a
+// moderation channel the press warns and waits for nothing; a second Init doubles no connection; the
+// enter-at-once flag asks once, on the first InitCompleted. The screens are written to the screenshot
+// folder.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,6 +32,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "windows/SupportChatWindow/SupportChatWindow.h"
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -194,12 +197,16 @@ TEST_F(LobbyTest, ALockedRoomAsksTheHostOnceAndFollowsOnlyTheOwnAnswer)
         EXPECT_TRUE(lobby->IsWaitingForAccess());
         EXPECT_EQ(lobby->GetViewState(), LobbyController::ViewState::Lobby);
         const size_t accessAsked = fake->RequestsTo(kAccessPath).size();
+        HT::LogTail answered;
         c.answer();
         ASSERT_TRUE(WaitFor([&] { return lobby->GetViewState() == c.end; }));
         EXPECT_FALSE(lobby->IsWaitingForAccess());
         if (c.end == LobbyController::ViewState::LoadingRoom) {
             // The room's information is read again on the way in.
             EXPECT_TRUE(WaitFor([&] { return fake->RequestsTo(kAccessPath).size() > accessAsked; }));
+            EXPECT_TRUE(answered.Contains("Entering the room")) << "the room is not connecting";
+        } else {
+            EXPECT_FALSE(answered.Contains("Entering the room"));
         }
         if (c.screenshot) {
             Save(*window, QString::fromUtf8(c.screenshot));
@@ -247,6 +254,39 @@ TEST_F(LobbyTest, WhoMayJoinEntersWithoutAsking)
     }
 }
 
+// A room without a moderation channel (a plain video room) that is locked: the press asks nobody, says so
+// in the log, and neither waits nor leaves the lobby; the button reads the plain text and asks no more.
+TEST_F(LobbyTest, ALockedRoomWithoutModerationWarnsAndDoesNotWait)
+{
+    HT::LogTail log;
+    window->LoadGenericJanusVideoRoom({"wss://127.0.0.1:9/janus", "token", "4321", ""});
+    room = window->GetLiveRoom().lock();
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(WaitFor([&] { return room->IsInitialized(); }));
+    LobbyController* lobby = room->GetLobbyView();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(room->GetModerationService(), nullptr);
+    EXPECT_TRUE(lobby->IsInitialized()) << "the lobby opens without the channel";
+    EXPECT_TRUE(log.Contains("Moderation service not initialized"));
+    room->SetRoomLocked(true);
+    EXPECT_TRUE(lobby->IsRoomLocked());
+    auto* button = lobby->findChild<QQuickItem*>(QStringLiteral("enterRoomButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(EnterButtonText(*lobby).toStdString(), "Request to enter room");
+    const size_t knocks = AccessRequestFrames();
+    HT::LogTail pressed;
+    QSignalSpy waiting(lobby, &LobbyController::IsWaitingForAccessChanged);
+    QMetaObject::invokeMethod(button, "clicked");
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(pressed.Contains("Moderation service not initialized"));
+    EXPECT_FALSE(pressed.Contains("Entering the room"));
+    EXPECT_EQ(waiting.count(), 0);
+    EXPECT_FALSE(lobby->IsWaitingForAccess());
+    EXPECT_EQ(lobby->GetViewState(), LobbyController::ViewState::Lobby);
+    EXPECT_EQ(EnterButtonText(*lobby).toStdString(), "Enter room");
+    EXPECT_EQ(AccessRequestFrames(), knocks);
+}
+
 TEST_F(LobbyTest, ASecondInitDoublesNothing)
 {
     LobbyController* lobby = OpenLobby();
@@ -270,6 +310,38 @@ TEST_F(LobbyTest, ASecondInitDoublesNothing)
     ASSERT_NE(pill, nullptr);
     EXPECT_TRUE(pill->isVisible());
     Save(*window, QStringLiteral("lobby-view-only"));
+}
+
+// The top bar names the signed-in user and the room; its live chat opens the support chat for this room.
+TEST_F(LobbyTest, TheTopBarsLiveChatIsTheSupportChatOfThisRoom)
+{
+    // A closed port of this machine: the chat page loads nothing from outside.
+    Configuration::SetPropertyString("ChatSupportURL", "http://127.0.0.1:1/support-chat");
+    access = Access(false, true);
+    LobbyController* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    auto* topBar = lobby->findChild<LobbyTopBarController*>(QStringLiteral("topBarController"));
+    ASSERT_NE(topBar, nullptr);
+    EXPECT_EQ(topBar->GetRoomName(), QStringLiteral("Grade"));
+    EXPECT_EQ(topBar->GetRoomId(), QStringLiteral("room-l"));
+    EXPECT_EQ(topBar->GetUserId(), QString::fromStdString(kUser));
+    QMetaObject::invokeMethod(topBar, "showLiveChatModal");
+    SupportChatWindow* chat = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (auto* found = dynamic_cast<SupportChatWindow*>(shown); found && found->isVisible())
+                chat = found;
+        }
+        return chat != nullptr;
+    }));
+    ASSERT_NE(chat->GetContentItem(), nullptr);
+    const QUrl page = chat->GetContentItem()->property("url").toUrl();
+    const QUrlQuery query(page);
+    EXPECT_EQ(page.path(), QStringLiteral("/support-chat"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("room_name"), QUrl::FullyDecoded), QStringLiteral("Grade"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("room_url"), QUrl::FullyDecoded),
+              QStringLiteral("https://127.0.0.1/rooms/hash-l"));
+    HalvorenApp::Instance()->DestroySupportChatModal();
 }
 
 // Enter at once: the lobby shows the loading screen and asks once, on the first InitCompleted only.

@@ -240,7 +240,7 @@ TEST_F(RoomAccessScreensTest, RefusalScreensTable)
          },
          "Invalid invite",
          "The invite to this room is no longer valid. Please contact a room administrator and ask for a new invite.",
-         nullptr},
+         "room-access-invalid-invite"},
         {"an invite not accepted",
          [](RoomAccessViewController& v) {
              validateAnswer = [] { return HT::FakeResponse::Data(QJsonObject{{"valid", true}}); };
@@ -250,7 +250,7 @@ TEST_F(RoomAccessScreensTest, RefusalScreensTable)
          privateRoom,
          QStringLiteral("It looks like this link is expired. It looks like you\u2019re not invited to this private room. "
                         "Please contact the owner for access."),
-         nullptr},
+         "room-access-invite-expired"},
         {"a kind without a name",
          [](RoomAccessViewController& v) {
              v.HandleAccessError(RoomAccessException(static_cast<RoomAccessError>(9), std::nullopt));
@@ -382,6 +382,12 @@ TEST_F(RoomAccessScreensTest, TheSetUpSendsOneRequestAndCanBeRetried)
     auto* errorLabel = setup->findChild<QQuickItem*>(QStringLiteral("errorLabel"));
     ASSERT_TRUE(button && errorLabel);
     EXPECT_FALSE(errorLabel->isVisible());
+    // The long title wraps inside the window at its smallest size instead of running off its edge.
+    auto* title = setup->findChild<QQuickItem*>(QStringLiteral("setupTitle"));
+    ASSERT_NE(title, nullptr);
+    const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    EXPECT_LE(titleArea.right(), window->width());
+    EXPECT_LE(title->property("contentWidth").toReal(), title->width() + 1);
     Save(*window, QStringLiteral("two-factor-set-up"));
     Click(button);
     ASSERT_TRUE(WaitFor([&] { return errorLabel->isVisible(); }));

@@ -18,12 +18,16 @@ TwoFactorAuthController {
                 spacing: 8
                 HVLabel {
                     text: "Multi-factor authentication"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     color: Colors.text_1
                     font: Fonts.display_regular_3
                     horizontalAlignment: Text.AlignLeft
                 }
                 HVLabel {
                     text: "Enter the verification code generated in your Google Authenticator app."
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     font: Fonts.heading_regular_6
                     color: Colors.text_6
                     horizontalAlignment: Text.AlignLeft

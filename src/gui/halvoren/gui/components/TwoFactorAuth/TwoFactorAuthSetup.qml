@@ -17,13 +17,18 @@ TwoFactorAuthSetupController {
             ColumnLayout {
                 spacing: 8
                 HVLabel {
+                    objectName: "setupTitle"
                     text: "Private multi-factor authentication Room"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     color: Colors.text_1
                     font: Fonts.display_regular_3
                     horizontalAlignment: Text.AlignLeft
                 }
                 HVLabel {
                     text: "Oops, this room requires multi-factor authentication (MFA). Click below to set it up."
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     font: Fonts.heading_regular_6
                     color: Colors.text_6
                     horizontalAlignment: Text.AlignLeft
