@@ -53,6 +53,14 @@ void QtRendererView::layoutContentView()
     xcb_connection_t* c = Connection();
     if (!contentView || !c)
         return;
+    // In this process the GUI's window is a Qt window embedded here: sized through Qt, which would
+    // otherwise put back the geometry it believes in.
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == contentView) {
+            window->setGeometry(QRect(QPoint(0, 0), size().expandedTo(QSize(1, 1))));
+            return;
+        }
+    }
     const QSize size = this->size() * devicePixelRatioF();
     const uint32_t values[] = {0, 0, uint32_t(std::max(1, size.width())), uint32_t(std::max(1, size.height()))};
     xcb_configure_window(c, xcb_window_t(contentView),
@@ -84,6 +92,6 @@ void QtRendererView::showEvent(QShowEvent* event)
     layoutContentView();
     // Shown again after being hidden: the GUI's picture is asked for anew.
     for (QWindow* window : QGuiApplication::allWindows())
-        if (window->winId() == contentView)
+        if (window->handle() && window->winId() == contentView)
             window->requestUpdate();
 }

@@ -204,8 +204,14 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
     ASSERT_TRUE(first->FindWindow());
+    // The GUI follows the main window's new size a moment after it; below the menu bar, whose height
+    // depends on the font, it is about 720 high.
+    const auto laidOut = [&] {
+        const QSize size = WindowOnScreen(first->Content()).size();
+        return size.width() == 1280 && size.height() >= 720 && size.height() <= 730;
+    };
+    ASSERT_TRUE(WaitFor(laidOut, 10000)) << "the GUI did not follow the main window's size";
     const QRect window = WindowOnScreen(first->Content());
-    ASSERT_EQ(window.size(), QSize(1280, 720));
     const auto alone = MovingPicturesOnScreen(*first, 1);
     // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
     if (!alone.empty()) {

@@ -44,8 +44,7 @@ std::shared_ptr<MainWindow> MainWindow::Create(unsigned long long nativeParent)
     if (nativeParent) {
         // Inside the shell's window the title shows nowhere; it still names the window in the log.
         window->setTitle(QStringLiteral("Halvoren Studio"));
-        const WId parent = static_cast<WId>(nativeParent);
-        NativeWindowUtils::EmbedInNativeWindow(&parent, window->winId());
+        window->embeddingHost = NativeWindowUtils::EmbedInNativeWindow(*window, static_cast<WId>(nativeParent));
     } else {
         // No shell window to live in: a top-level window of its own.
         SetTitleAndIcon(*window);
@@ -81,6 +80,11 @@ MainWindow::~MainWindow()
     VulkanWindow::InvalidateQml();
     currentScreen = MainWindowScreen::None;
     liveRoom.reset();
+    // The shell's window outlives us; the object standing for it is ours, and must not take us with it.
+    if (embeddingHost) {
+        setParent(nullptr);
+        delete embeddingHost.data();
+    }
 }
 
 QQmlEngine* MainWindow::GetEngine() const
