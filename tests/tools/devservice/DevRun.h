@@ -164,6 +164,18 @@ public:
                 free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
                 xcb_disconnect(c);
                 WaitFor([&] { return WindowOnScreen(window).width() == 1280; });
+                // The menu bar's height follows its font: the window grows or shrinks by what the GUI
+                // below it lacks of 720 or has beyond.
+                const auto guiHeight = [&] { const quint64 gui = GuiWindowIn(window); return gui ? WindowOnScreen(gui).height() : 0; };
+                WaitFor([&] { return guiHeight() > 700 && guiHeight() < 745; });
+                if (const int height = guiHeight(); height > 0 && height != 720) {
+                    const uint32_t corrected[] = {1280, uint32_t(745 + 720 - height)};
+                    c = xcb_connect(nullptr, nullptr);
+                    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, corrected);
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    xcb_disconnect(c);
+                    WaitFor([&] { return guiHeight() == 720; });
+                }
             }
         }
         return window;

@@ -185,7 +185,10 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     const QRect beside = kBesideThePanel.translated(window.topLeft());
     const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
     hand.Click(window.topLeft() + row);
-    ASSERT_TRUE(WaitFor(open, 3000)) << "the popup did not open";
+    const bool opened = WaitFor(open, 3000);
+    if (!opened)
+        SaveScreenshot(ReadScreen(window), name + QStringLiteral("-did-not-open"));
+    ASSERT_TRUE(opened) << "the popup did not open";
     // Onto the popup, a little below the row, as a hand goes.
     hand.MoveTo(window.topLeft() + row + QPoint(180, 25), 700);
     QTest::qWait(2500);
@@ -204,13 +207,8 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
     ASSERT_TRUE(first->FindWindow());
-    // The GUI follows the main window's new size a moment after it; below the menu bar, whose height
-    // depends on the font, it is about 720 high.
-    const auto laidOut = [&] {
-        const QSize size = WindowOnScreen(first->Content()).size();
-        return size.width() == 1280 && size.height() >= 720 && size.height() <= 730;
-    };
-    ASSERT_TRUE(WaitFor(laidOut, 10000)) << "the GUI did not follow the main window's size";
+    ASSERT_TRUE(WaitFor([&] { return WindowOnScreen(first->Content()).size() == QSize(1280, 720); }, 10000))
+        << "the GUI did not follow the main window's size";
     const QRect window = WindowOnScreen(first->Content());
     const auto alone = MovingPicturesOnScreen(*first, 1);
     // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
