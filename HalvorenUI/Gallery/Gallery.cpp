@@ -13,9 +13,17 @@
 #include "HalvorenUI/Controls/ProgressButton.h"
 #include "HalvorenUI/Controls/RingProgressIndicatorView.h"
 #include "HalvorenUI/Controls/Toast.h"
+#include "HalvorenUI/Controls/TooltipView.h"
+#include "HalvorenUI/Forms/FormSelectorView.h"
+#include "HalvorenUI/Forms/FormTextInputViewController.h"
+#include "HalvorenUI/Forms/JoinLinkViewController.h"
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/Stack.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
+#include "HalvorenUI/Modal/AlertViewController.h"
+#include "HalvorenUI/Modal/ModalView.h"
+#include "HalvorenUI/Modal/ModalWindow.h"
+#include "HalvorenUI/Modal/NotificationViewController.h"
 #include "HalvorenUI/Style/AccessibilityIdentifier.h"
 #include "HalvorenUI/Style/Layer.h"
 #include "HalvorenUI/Style/ViewStyle.h"
@@ -246,6 +254,88 @@ QWidget* controlsScene()
     return root;
 }
 
+// A modal panel as its window shows it, placed in the scene (the window itself is only its frame).
+QWidget* panel(QWidget* root, HalvorenBase::ViewController* content, std::optional<ContainerViewController::Header> header,
+               QPoint at, int width)
+{
+    auto* container = new ContainerViewController(content, std::move(header), root);
+    QWidget* view = container->view();
+    view->setParent(root);
+    view->setFixedWidth(width);
+    view->adjustSize();
+    view->move(at);
+    return view;
+}
+
+QWidget* modalScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 460});
+    panel(root, new EmptyViewController(QStringLiteral("No recordings yet"), lit(Images::alertsIcon(), QSize(86, 86))),
+          ContainerViewController::Header{QStringLiteral("Recordings"), [] {}}, QPoint(24, 24), 440);
+    panel(root, new EmptyViewController(QStringLiteral("A panel without a header")), std::nullopt, QPoint(500, 24), 440);
+    auto* alert = new AlertViewController(QStringLiteral("Leave the room? Your stream stops for everyone."), root);
+    alert->addAction(AlertAction{QStringLiteral("Stay"), AlertAction::Style::defaultStyle, std::nullopt, {}});
+    alert->addAction(AlertAction{QStringLiteral("Leave"), AlertAction::Style::destructive, std::nullopt, {}});
+    alert->addAction(AlertAction{QStringLiteral("Later"), AlertAction::Style::defaultStyle, std::nullopt, {}});
+    placed(root, alert->view(), QRect(500, 250, 440, 180));
+    auto* tooltip = placed(root, new TooltipView, QRect(520, 200, 140, 40));
+    tooltip->setTitle(QStringLiteral("Copied"));
+    auto* wide = placed(root, new TooltipView, QRect(670, 200, 300, 40));
+    wide->setTitle(QStringLiteral("Open the room in your browser"));
+    return root;
+}
+
+QWidget* noticesScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 420});
+    panel(root,
+          new NotificationViewController(QStringLiteral("Header title"), NotificationType::defaultType(),
+                                         QStringLiteral("Message text"), [] {}),
+          ContainerViewController::Header{QStringLiteral("Notice"), [] {}}, QPoint(24, 24), 440);
+    auto* info = new NotificationViewController(std::nullopt, NotificationType::info({150, 40}),
+                                                QStringLiteral("The room's recording starts when the host joins."));
+    info->setActionTitle(QStringLiteral("Got it"));
+    panel(root, info, ContainerViewController::Header{QStringLiteral("Information"), {}}, QPoint(500, 24), 440);
+    return root;
+}
+
+QWidget* formsScene()
+{
+    QWidget* root = background(Colors::mainBackgound(), {980, 520});
+    auto* closed = new JoinLinkViewController({}, root);
+    placed(root, closed->view(), QRect(24, 24, 440, 60));
+    auto* opened = new JoinLinkViewController({}, root);
+    placed(root, opened->view(), QRect(500, 24, 456, 60));
+    opened->open();
+    opened->roomLinkTextInputView()->setStringValue(QStringLiteral("https://halvoren.example/room/3f9c"));
+
+    auto* empty = placed(root, new FormTextInputView(QStringLiteral("Room name")), QRect(24, 120, 440, 90));
+    empty->setTrackingViewState(FormTextInputViewTrackingViewState::defaultFor(empty));
+    auto* filled = placed(root, new FormTextInputView(QStringLiteral("Room name")), QRect(500, 120, 456, 90));
+    filled->setStringValue(QStringLiteral("Weekly review"));
+    auto* failed = placed(root, new FormTextInputView(QStringLiteral("Password"), true), QRect(24, 230, 440, 90));
+    failed->setStringValue(QStringLiteral("secret"));
+    failed->setState(FormTextInputView::State::error(QStringLiteral("The password is too short")));
+    auto* counted = new FormTextInputViewController(
+        std::make_shared<FormTextInputPresenter>(FormTextInputViewState{QStringLiteral("Mix review"), {}, 40}),
+        QStringLiteral("Title"), root);
+    placed(root, counted->view(), QRect(500, 230, 456, 90));
+    auto* boxed = placed(root, new FormTextInputView(QStringLiteral("Stream name")), QRect(24, 340, 440, 90));
+    // The boxed look keeps its state for the field's life: the scene owns it through the field.
+    boxed->setTrackingViewState(NativeStreamFormTextInputViewTrackingViewState::defaultFor(boxed));
+
+    auto* camera = placed(root, new FormSelectorView(QStringLiteral("Camera"), QStringLiteral("Synthetic camera")),
+                          QRect(500, 340, 220, 60));
+    apply(camera, FormSelectorView::defaultStyle());
+    auto* microphone = placed(root, new FormSelectorView(QStringLiteral("Microphone")), QRect(736, 340, 220, 60));
+    apply(microphone, FormSelectorView::defaultStyle());
+    auto* speaker = placed(root, new FormSelectorView(QStringLiteral("Speaker"), QStringLiteral("Built-in output")),
+                           QRect(500, 420, 220, 60));
+    apply(speaker, FormSelectorView::defaultStyle());
+    speaker->setFieldEnabled(false);
+    return root;
+}
+
 } // namespace
 
 std::vector<GalleryScene> galleryScenes()
@@ -256,6 +346,9 @@ std::vector<GalleryScene> galleryScenes()
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
         {QStringLiteral("images"), {1480, 900}, imagesScene},
         {QStringLiteral("fonts"), {900, 700}, fontsScene},
+        {QStringLiteral("modal"), {980, 460}, modalScene},
+        {QStringLiteral("notices"), {980, 420}, noticesScene},
+        {QStringLiteral("forms"), {980, 520}, formsScene, 300},
     };
 }
 

@@ -295,9 +295,37 @@ int AnchorLayout::count() const
     return int(items_.size());
 }
 
+// The distance from the owner's leading (top) edge to the child's, where the child's leading edge is
+// tied to the owner's or, through a chain of siblings, to a sibling's trailing (bottom) edge.
+static std::optional<double> offsetBefore(QWidget* owner, const QList<QLayoutItem*>& items, const Constraints& constraints,
+                                          QWidget* child, bool isHorizontal, bool minimum, int depth = 0)
+{
+    if (depth > items.size())
+        return std::nullopt;
+    for (const ConstraintRef& c : constraints) {
+        if (c->first != child || c->relation != Relation::equal || c->multiplier != 1
+            || horizontal(c->firstAttribute) != isHorizontal || roleOf(c->firstAttribute) != Role::minEdge || !c->second)
+            continue;
+        if (c->second == owner && c->secondAttribute == c->firstAttribute)
+            return c->constant;
+        if (c->second == owner || horizontal(c->secondAttribute) != isHorizontal || roleOf(c->secondAttribute) != Role::maxEdge)
+            continue;
+        for (QLayoutItem* item : items) {
+            if (item->widget() != c->second || c->second->isHidden())
+                continue;
+            if (const auto before = offsetBefore(owner, items, constraints, c->second, isHorizontal, minimum, depth + 1)) {
+                const QSize size = minimum ? item->minimumSize() : item->sizeHint();
+                return *before + (isHorizontal ? size.width() : size.height()) + c->constant;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 QSize AnchorLayout::requiredSize(bool minimum) const
 {
-    // What the children pinned to this view's edges need: their own size plus the insets.
+    // What the children pinned to this view's edges need: their own size plus the insets (a leading
+    // inset may run through siblings, as content below a header).
     QWidget* owner = parentWidget();
     int width = 0, height = 0;
     for (QLayoutItem* item : items_) {
@@ -308,6 +336,8 @@ QSize AnchorLayout::requiredSize(bool minimum) const
         for (bool isHorizontal : {true, false}) {
             double before = 0, after = 0;
             bool pinned = false;
+            if (const auto chained = offsetBefore(owner, items_, constraints_, child, isHorizontal, minimum))
+                before = *chained, pinned = true;
             for (const ConstraintRef& c : constraints_) {
                 if (c->first != child || c->second != owner || c->relation == Relation::greaterOrEqual
                     || horizontal(c->firstAttribute) != isHorizontal || c->multiplier != 1

@@ -54,6 +54,7 @@ constexpr int kBitrate = 2'500'000;
 constexpr auto kRun = std::chrono::seconds(30);
 constexpr int64_t kFrozenGapMs = 500;
 constexpr auto kOneWayDelay = std::chrono::milliseconds(10);
+constexpr auto kSettle = std::chrono::seconds(4);
 
 struct LossCase {
     const char* codec; // as the capabilities and Janus name it
@@ -269,6 +270,10 @@ void LossyMedia(benchmark::State& state)
             state.SkipWithError("no picture reached the subscriber");
             return;
         }
+        // Janus keeps nothing to send a subscriber again until it has measured the round trip, from a
+        // sender report of its own (it sends one a second) and the receiver report that answers it:
+        // about three seconds after the first packet here. The run measures the settled connection.
+        WaitFor([] { return false; }, int(std::chrono::milliseconds(kSettle).count()));
 
         const Counts start = Read(*publisher.pc, *subscriber.pc);
         const int64_t from = RTC::TimeMillis();

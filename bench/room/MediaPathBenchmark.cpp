@@ -527,6 +527,8 @@ private:
 
 struct Sent {
     uint32_t encoded = 0;
+    uint32_t keyFrames = 0;
+    uint32_t dropped = 0;
     double encodeSeconds = 0;
     uint64_t bytes = 0;
     // The publisher's connection carries its video alone (and an idle data channel).
@@ -546,6 +548,8 @@ Sent SentVideo(RTC::PeerConnectionInterface& connection)
         for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
             if (outbound->kind == "video") {
                 sent.encoded = outbound->frames_encoded.value_or(0);
+                sent.dropped = outbound->frames_dropped.value_or(0);
+                sent.keyFrames = outbound->key_frames_encoded.value_or(0);
                 sent.encodeSeconds = outbound->total_encode_time.value_or(0);
                 sent.bytes = outbound->bytes_sent.value_or(0);
             }
@@ -885,7 +889,10 @@ void MediaPath(benchmark::State& state)
         k["receive_fps"] = double(received) / seconds;
         k["decode_fps"] = double(decoded) / seconds;
         k["delivery_fps"] = double(delivered) / seconds;
-        k["dropped_before_encode"] = double(captured) - encoded;
+        // The sender's own count; captured and not encoded also holds frames still waiting at the end.
+        k["dropped_before_encode"] = sentEnd.dropped - sentStart.dropped;
+        k["captured_not_encoded"] = double(captured) - encoded;
+        k["key_frames_encoded"] = sentEnd.keyFrames - sentStart.keyFrames;
         k["dropped_in_transport"] = double(encoded) - received;
         k["dropped_by_receiver"] = receiverDropped;
         k["udp_receive_buffer_drops"] = double(udpDrops);

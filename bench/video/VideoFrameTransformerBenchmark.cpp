@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "rtc/base/CpuInfo.h"
 
 // Every heap allocation of the process is counted: the transformer must not allocate per frame.
 using Halvoren::Bench::allocationCount;
@@ -311,9 +312,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores the process may use (taskset), as the transformer counts them.
+    const unsigned cores = unsigned(std::max(1, Halvoren::RTC::CpuInfo::DetectNumberOfCores()));
     std::printf("\nTiled transformer against single-threaded zimg, measured on this machine as loaded now "
-                "(%u hardware threads, target >= %.1fx):\n",
+                "(%u usable cores, target >= %.1fx):\n",
                 cores, 0.8 * cores);
     for (const auto& c : kConversions) {
         const auto find = [&](const std::map<std::string, double>& figures, const std::string& kind) {

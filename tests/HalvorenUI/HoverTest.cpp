@@ -34,6 +34,9 @@ struct HoverFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // The previous case may have left the pointer where this window's view appears; a window
+        // mapped under the pointer gets an enter of its own, which would count before the case starts.
+        MovePointer(QPoint(20, 20));
         window.setGeometry(100, 100, 400, 300);
         view->setGeometry(50, 50, 120, 60);
         view->addTrackingArea();

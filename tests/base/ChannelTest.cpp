@@ -146,6 +146,12 @@ TEST(ChannelTest, SubscribingSendingAndCancellingFromManyThreadsIsSafe)
         thread.join();
     stop = true;
     sender.join();
+    // The deliveries still queued reach into the channel: they run before it goes (a delivery running
+    // may hold the executor, so releasing it does not wait for them).
+    std::atomic<bool> drained{false};
+    serial->post([&] { drained = true; });
+    while (!drained.load())
+        std::this_thread::yield();
     serial.reset();
     EXPECT_EQ(channel->observerCount(), 0u);
 }

@@ -124,6 +124,30 @@ TEST(ThrottlerThreadTest, RunsOnAWorkerWhileTheCallerKeepsThrottling)
     EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return last.load(); }));
 }
 
+// The caller throttles again while a run is under way on the worker, without anything ordering the
+// two threads (the flags are relaxed): the run's stamp and the caller's read of it meet only through
+// the stamp itself, which must be atomic for the sanitizer to see no race.
+TEST(ThrottlerThreadTest, ACallerThrottlingDuringARunReadsItsStampSafely)
+{
+    auto worker = std::make_shared<SerialExecutor>("throttle-overlap");
+    Throttler throttler(DispatchTimeInterval::seconds(10), worker);
+    std::atomic<bool> running{false}, release{false};
+    throttler.throttle([&] {
+        running.store(true, std::memory_order_relaxed);
+        while (!release.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    });
+    while (!running.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    // Stamped at the run's start: this request comes too early and waits out the minimum delay.
+    bool ranAtOnce = false;
+    throttler.throttle([&] { ranAtOnce = true; });
+    throttler.cancel();
+    release.store(true, std::memory_order_relaxed);
+    worker.reset();
+    EXPECT_FALSE(ranAtOnce);
+}
+
 TEST(CancellableWorkItemTest, CancelledBeforeSubmissionTheBlockDoesNothing)
 {
     int runs = 0;

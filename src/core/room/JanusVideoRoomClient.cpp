@@ -314,10 +314,20 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
             if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end()) {
                 it->second->subscribed = true;
                 it->second->feedAttempts = 0;
+                it->second->connectionFailures = 0;
             }
         }
         ContinueAfterSubscription(allComplete);
         return;
+    }
+    if (janus == "hangup" && message.contains("sender")) {
+        // "Close PC", "DTLS alert" and the like follow a leaving or our own close; failed checks end a
+        // subscription that nothing else would bring back.
+        const std::string participantId = GetRemoteParticipantIDForHandleID(U64(message.at("sender")));
+        if (!participantId.empty() && String(message, "reason") == "ICE failed") {
+            ResubscribeAfterFailure(participantId, "Janus hung it up");
+            return;
+        }
     }
     if (janus == "slowlink")
         LOG(Logger::Warning, kCategory, "Janus reported connection trouble: %s", Dump(message).c_str());

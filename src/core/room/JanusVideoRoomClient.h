@@ -36,7 +36,7 @@ struct ICECandidate;
 // Receives: "success"/"error" answers by transaction, "ack", "event" (plug-in answers and events:
 // "joining", "leaving", "unpublished", "publishers", "attendees", "recording_started",
 // "recording_stopped", "kick", "mute", "room_reallocated"; plug-in errors 423, 426, 428),
-// "webrtcup", "slowlink".
+// "webrtcup", "hangup", "slowlink".
 //
 // Threads: a QObject of the Qt main thread; the socket, timers, dispatcher and handlers run there.
 // participantsMutex (recursive) guards remoteParticipants, pendingSubscriptions and
@@ -108,6 +108,9 @@ public:
         // was up there). Settled too, and asked again after a back-off or when it announces its media.
         bool awaitingFeed = false;
         int feedAttempts = 0;
+        // Its connection failed and a new subscription is due after a back-off; the failures in a row.
+        bool resubscriptionDue = false;
+        int connectionFailures = 0;
         std::chrono::steady_clock::time_point subscriptionTime;
     };
 
@@ -280,6 +283,10 @@ private:
     // Subscribes again to a publisher awaiting its feed, if it is still listed. attempt: the back-off's
     // attempt that asks, ignored once a later one was made; none for an announcement of its media.
     void RetrySubscription(const std::string& participantId, std::optional<int> attempt);
+    // A subscription whose connection failed (its checks went unanswered, or Janus hung it up) never
+    // recovers by itself: it is settled, its handle and peer connection let go, and the publisher
+    // subscribed to afresh after a back-off that doubles with each failure in a row, up to a bound.
+    void ResubscribeAfterFailure(const std::string& participantId, const char* reason);
     void SendModerationRequest(json body);
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);

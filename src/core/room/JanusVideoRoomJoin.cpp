@@ -356,7 +356,7 @@ void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId
     if (participantId.empty())
         return;
     LOG(Logger::Warning, kCategory, "Subscription to %s failed; not waiting for it", streamId.c_str());
-    GiveUpSubscription(participantId);
+    ResubscribeAfterFailure(participantId, "its connection failed");
 }
 
 void JanusVideoRoomClient::GiveUpSubscription(const std::string& participantId)

@@ -434,6 +434,59 @@ void JanusVideoRoomClient::RetrySubscription(const std::string& participantId, s
     SubscribeToIncomingStreamsIfNeeded();
 }
 
+void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participantId, const char* reason)
+{
+    std::shared_ptr<RemoteParticipant> participant;
+    uint64_t handle = 0;
+    int failures = 0;
+    {
+        std::lock_guard lock(participantsMutex_);
+        const auto it = remoteParticipants_.find(participantId);
+        // Both sides notice a failed connection: the second report finds the new subscription due.
+        if (it == remoteParticipants_.end() || it->second->resubscriptionDue)
+            return;
+        participant = it->second;
+        participant->resubscriptionDue = true;
+        handle = std::exchange(participant->subscriptionHandleId, 0);
+        failures = ++participant->connectionFailures;
+    }
+    const auto delay = std::min<std::chrono::milliseconds>(kFeedRetryFirstDelay * (1 << std::min(failures - 1, 5)),
+                                                           kFeedRetryLongestDelay);
+    LOG(Logger::Warning, kCategory, "Subscription to %s lost (%s): subscribing again in %lld ms", participantId.c_str(),
+        reason, static_cast<long long>(delay.count()));
+    if (handle)
+        Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", handle}}), NoHandler);
+    // Its peer connection goes now; the tile stays, waiting for the new subscription's media.
+    if (auto connection = owner_.lock(); connection && !participant->streamId.empty()) {
+        connection->RemoveStream(participant->streamId);
+        connection->AddIncomingStream(participant->streamId);
+    }
+    GiveUpSubscription(participantId);
+    // A later socket connection joins afresh; a participant who left (or was listed anew) is not asked for.
+    QTimer::singleShot(delay, this,
+                       [this, weak = std::weak_ptr<RemoteParticipant>(participant), participantId,
+                        connectionCount = webSocketConnections_] {
+                           if (webSocketConnections_ != connectionCount)
+                               return;
+                           {
+                               std::lock_guard lock(participantsMutex_);
+                               const auto it = remoteParticipants_.find(participantId);
+                               if (it == remoteParticipants_.end() || it->second != weak.lock())
+                                   return;
+                               RemoteParticipant& due = *it->second;
+                               due.resubscriptionDue = false;
+                               due.subscriptionRequested = false;
+                               due.subscriptionFailed = false;
+                               due.subscribed = false;
+                               due.awaitingFeed = false;
+                               due.subscriptionHandleId = 0;
+                           }
+                           LOG(Logger::Debug, kCategory, "Subscribing again to publisher %s after its connection failed",
+                               participantId.c_str());
+                           SubscribeToIncomingStreamsIfNeeded();
+                       });
+}
+
 void JanusVideoRoomClient::RemoveTimedOutSubscriptions()
 {
     std::lock_guard lock(participantsMutex_);

@@ -1,6 +1,7 @@
 #include "video/VideoFrameTransformer.h"
 
 #include "log/Logger.h"
+#include "rtc/base/CpuInfo.h"
 #include "threading/ThreadPool.h"
 
 #include <libyuv/planar_functions.h>
@@ -20,6 +21,13 @@ namespace {
 constexpr unsigned kTileRows = 128;
 // Below about a VGA picture a tile takes tens of microseconds, no more than a worker's wake-up.
 constexpr size_t kLeastPixelsToShare = 640 * 480;
+
+// The cores this process may run on (its affinity), not the machine's: more threads than that only
+// take turns on the same cores, and each turn costs a wake-up and a cold cache.
+unsigned UsableCores()
+{
+    return unsigned(std::max(1, RTC::CpuInfo::DetectNumberOfCores()));
+}
 constexpr unsigned kZimgVersion = ZIMG_MAKE_API_VERSION(2, 4);
 // Transfers 17 and 64 reach zimg under this code; zimg 3.0 has no such curve, so the gamma-2.6
 // side of a conversion runs as an extra stage of our own.
@@ -461,7 +469,7 @@ void VideoFrameTransformer::CreateThreadPool()
 {
     std::lock_guard lock(threadPoolMutex);
     if (!threadPool)
-        threadPool = std::make_shared<ThreadPool>(std::max(1u, std::thread::hardware_concurrency()));
+        threadPool = std::make_shared<ThreadPool>(UsableCores());
 }
 
 void VideoFrameTransformer::DestroyThreadPool()
@@ -594,7 +602,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     stageCount_ = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
 
     // One pair of bands for every worker and one for the calling thread.
-    const unsigned bandPairs = std::max(1u, std::thread::hardware_concurrency()) + 1;
+    const unsigned bandPairs = UsableCores() + 1;
     if (stageCount_ > 1) {
         stageScratch_.resize(size_t(bandPairs) * 2);
         for (auto& buffer : stageScratch_) {
@@ -810,12 +818,12 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     if (context.copiesToTarget)
         PlacePicture(targetPlanes, targetStrides, context);
 
-    // The calling thread takes tiles too, so one fewer helper than tiles; a small picture is converted
-    // here alone, as waking a worker costs more than its share would.
+    // The calling thread takes tiles too, so one fewer helper than tiles or cores; a small picture is
+    // converted here alone, as waking a worker costs more than its share would.
     const size_t pixels = size_t(targetIntermediate_.width) * targetIntermediate_.height;
-    const unsigned taskCount = pixels < kLeastPixelsToShare
-        ? 0u
-        : static_cast<unsigned>(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), tiles_.size() - 1));
+    // Each task has its pair of stage bands, made for the cores there were then.
+    const size_t helpers = stageScratch_.empty() ? UsableCores() - 1 : std::min<size_t>(UsableCores(), stageScratch_.size() / 2) - 1;
+    const unsigned taskCount = pixels < kLeastPixelsToShare ? 0u : static_cast<unsigned>(std::min(helpers, tiles_.size() - 1));
     if (!taskRecords_)
         taskRecords_ = std::make_unique<TaskRecords>();
     auto& records = taskRecords_->records;

@@ -342,8 +342,10 @@ TEST_F(MediaScenarioTest, APublishingParticipantStaysJoinedPastTheCameraSetupWat
 }
 
 // A subscription whose connection cannot come up is given up as soon as its checks go unanswered: the
-// newcomer's camera is published then, not after the subscription's 15 s time-out.
-TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCamera)
+// newcomer's camera is published then, not after the subscription's 15 s time-out. Once the network
+// is back the publisher is subscribed to afresh and received: the failed connection does not recover
+// by itself, and nothing else would ask again.
+TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCameraAndIsMadeAgain)
 {
     DebugLog log;
     clients.reserve(2);
@@ -360,6 +362,25 @@ TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCamera)
     EXPECT_TRUE(log.Contains("Peer connection failed: no ICE candidate pair answered the connectivity checks"));
     EXPECT_TRUE(WaitFor([&] { return bob.delegate->Count("RoomConnectionComplete") == 1; }, 10000)) << log.Text();
     EXPECT_FALSE(log.Contains("Subscription timed out"));
+
+    ASSERT_EQ(bob.delegate->LastParticipantList().size(), 1u);
+    const std::string aliceStream = bob.delegate->LastParticipantList()[0];
+    // The new subscription's stream takes the failed one's place; alice's frames arrive on it.
+    MediaCounter* atBob = nullptr;
+    const RTC::MediaStreamInterface* counted = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(aliceStream);
+            if (stream && stream.get() != counted && !stream->GetVideoTracks().empty()) {
+                counted = stream.get();
+                atBob = counters.emplace_back(std::make_unique<MediaCounter>()).get();
+                stream->GetVideoTracks().front()->AddOrUpdateSink(atBob, RTC::VideoSinkWants());
+                watched.push_back(stream);
+            }
+            return atBob && atBob->Frames() >= 10;
+        },
+        20000))
+        << (atBob ? atBob->Frames() : 0) << " frames\n" << log.Text();
 }
 
 // Janus lists a publisher in the room once it has offered its media, but refuses subscriptions to it

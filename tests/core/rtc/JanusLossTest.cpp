@@ -8,6 +8,7 @@
 #include "rtc/pc/MediaTracks.h"
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/pc/RTCStatsReport.h"
+#include "support/DelayedLink.h"
 #include "support/JanusPeer.h"
 #include "support/JanusPeerFixture.h"
 #include "support/PacketDrop.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -192,6 +195,31 @@ protected:
     std::string answer_;
 };
 
+// Janus in a namespace of its own behind a link that delays each packet by 10 ms each way. Janus keeps
+// a subscriber's packets for sending again only once it has measured a round trip above 0 ms, which
+// never happens within one namespace.
+class JanusLossOverALink : public JanusLoss {
+protected:
+    void SetUp() override
+    {
+        link_ = std::make_unique<Halvoren::Test::DelayedLink>(std::chrono::milliseconds(10));
+        ASSERT_TRUE(link_->Up());
+        Halvoren::Test::JanusServer::Options options;
+        options.debugLevel = 5;
+        options.netns = link_->FarNamespace();
+        options.bindAddress = Halvoren::Test::DelayedLink::kFarAddress;
+        SetUpPeers(nullptr, options);
+    }
+
+    void TearDown() override
+    {
+        JanusLoss::TearDown();
+        link_.reset();
+    }
+
+    std::unique_ptr<Halvoren::Test::DelayedLink> link_;
+};
+
 // The subscriber misses the stream's first second, its only key frame with it. Once packets flow
 // again it asks Janus for a key frame (Janus logs each PLI it gets from a subscriber), and the
 // publisher's answer to it brings the picture.
@@ -238,19 +266,22 @@ TEST_F(JanusLoss, NoPictureIsDecodedAcrossAGap)
     EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
 }
 
-// With 5 % of all UDP packets lost both ways, lost video packets are asked for on both legs: the
-// publisher sends again, on its own SSRC, what Janus's NACKs ask for, and the subscriber NACKs what it
-// misses. The statistics count both, the key-frame requests and the freezes, and no picture is decoded
-// from missing references.
-TEST_F(JanusLoss, LostPacketsAreAskedForAndSentAgain)
+// With 5 % of all UDP packets lost on the way to Janus and on the way back, lost video packets are asked
+// for and sent again on both legs: the publisher sends again, on its own SSRC, what Janus's NACKs ask
+// for, and Janus sends again what the subscriber's NACKs ask for. The statistics count both, the
+// key-frame requests and the freezes, and no picture is decoded from missing references.
+TEST_F(JanusLossOverALink, LostPacketsAreAskedForAndSentAgain)
 {
     Connect(4303);
     ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 30; }, kTimeoutMs)) << JanusLogTail();
     {
-        UdpLoss loss(UdpLoss::Random(5));
-        ASSERT_TRUE(loss.Active());
+        UdpLoss toClients(UdpLoss::Random(5));
+        UdpLoss toJanus(UdpLoss::Random(5), link_->FarNamespace());
+        ASSERT_TRUE(toClients.Active());
+        ASSERT_TRUE(toJanus.Active());
         WaitFor([] { return false; }, 10000);
-        EXPECT_GT(loss.Dropped(), 20);
+        EXPECT_GT(toClients.Dropped(), 10);
+        EXPECT_GT(toJanus.Dropped(), 10);
     }
     const auto outbound = StatsOf<RTCOutboundRtpStreamStats>(*publisher_.pc);
     ASSERT_EQ(outbound.size(), 1u);
@@ -261,7 +292,7 @@ TEST_F(JanusLoss, LostPacketsAreAskedForAndSentAgain)
     const auto inbound = StatsOf<RTCInboundRtpStreamStats>(*subscriber_.pc);
     ASSERT_EQ(inbound.size(), 1u);
     EXPECT_GT(inbound[0].nack_count.value_or(0), 0u) << answer_;
-    EXPECT_TRUE(inbound[0].retransmitted_packets_received.has_value());
+    EXPECT_GT(inbound[0].retransmitted_packets_received.value_or(0), 0u) << JanusLogTail();
     EXPECT_TRUE(inbound[0].pli_count.has_value());
     EXPECT_TRUE(inbound[0].fir_count.has_value());
     EXPECT_TRUE(inbound[0].freeze_count.has_value());

@@ -8,6 +8,7 @@
 #include "rtc/gst/MediaStreams.h"
 #include "rtc/gst/NiceAgent.h"
 #include "rtc/gst/RtpPacer.h"
+#include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
 
 #include <gst/app/gstappsink.h>
@@ -21,9 +22,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Halvoren::RTC;
@@ -249,6 +253,97 @@ TEST(VideoSendStreamQueue, FramesWaitBehindASlowEncodeUpToTwo)
         stream.Stop();
     }
     gst_object_unref(appsrc);
+}
+
+
+// An encoder that takes a fixed time a frame; it records how long each frame waited for it (from its
+// timestamp, set when it was handed over).
+class SteadyEncoder : public VideoEncoder {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<int64_t> waitedUs;
+    };
+    SteadyEncoder(std::shared_ptr<Shared> shared, std::chrono::milliseconds cost) : shared_(std::move(shared)), cost_(cost) {}
+    int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
+    int32_t RegisterEncodeCompleteCallback(EncodedImageCallback*) override { return 0; }
+    int32_t Release() override { return 0; }
+    void SetRates(const RateControlParameters&) override {}
+    int32_t Encode(const VideoFrame& frame, const std::vector<VideoFrameType>*) override
+    {
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->waitedUs.push_back(TimeMicros() - frame.timestamp_us());
+        }
+        std::this_thread::sleep_for(cost_);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::chrono::milliseconds cost_;
+};
+
+class SteadyFactory : public VideoEncoderFactory {
+public:
+    SteadyFactory(std::shared_ptr<SteadyEncoder::Shared> shared, std::chrono::milliseconds cost) : shared_(std::move(shared)), cost_(cost) {}
+    std::vector<SdpVideoFormat> GetSupportedFormats() const override { return {SdpVideoFormat("VP8")}; }
+    std::unique_ptr<VideoEncoder> CreateVideoEncoder(const SdpVideoFormat&) override
+    {
+        return std::make_unique<SteadyEncoder>(shared_, cost_);
+    }
+
+private:
+    std::shared_ptr<SteadyEncoder::Shared> shared_;
+    std::chrono::milliseconds cost_;
+};
+
+// 30 frames a second for two seconds. An encoder that keeps up gets every frame; one that takes 75 ms
+// a frame is sent the rate it holds (about 11.6 a second with the headroom), and its frames find it
+// idle rather than waiting up to a frame interval behind its last.
+TEST(VideoSendStreamQueue, AnEncoderThatCannotKeepUpIsSentTheRateItHolds)
+{
+    struct Case {
+        const char* what;
+        int costMs;
+        size_t leastEncoded;
+        size_t mostEncoded;
+    };
+    // Every frame, but for a few a stalled feeding thread may hand over at once on a busy machine; two
+    // seconds at 11.6 a second, give or take a slow start and the load.
+    const Case cases[] = {
+        {"keeps up", 5, 57, 60},
+        {"75 ms a frame", 75, 12, 27},
+    };
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    for (const Case& c : cases) {
+        auto shared = std::make_shared<SteadyEncoder::Shared>();
+        SteadyFactory factory(shared, std::chrono::milliseconds(c.costMs));
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        {
+            Halvoren::RTC::Gst::VideoSendStream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+            auto next = std::chrono::steady_clock::now();
+            constexpr int kFrames = 60;
+            for (int i = 0; i < kFrames; ++i) {
+                stream.OnFrame(FrameAt(TimeMicros()));
+                next += std::chrono::microseconds(1'000'000 / 30);
+                std::this_thread::sleep_until(next);
+            }
+            const uint32_t dropped = stream.counters().framesDropped;
+            stream.Stop();
+            std::lock_guard lock(shared->mutex);
+            EXPECT_GE(shared->waitedUs.size(), c.leastEncoded) << c.what;
+            EXPECT_LE(shared->waitedUs.size(), c.mostEncoded) << c.what;
+            EXPECT_LE(dropped + shared->waitedUs.size(), size_t(kFrames)) << c.what << ": " << dropped << " dropped";
+            // Past the first second, when the encoder's pace is known: the median wait.
+            std::vector<int64_t> waited(shared->waitedUs.begin() + std::ptrdiff_t(shared->waitedUs.size() / 2),
+                                        shared->waitedUs.end());
+            ASSERT_FALSE(waited.empty()) << c.what;
+            std::nth_element(waited.begin(), waited.begin() + std::ptrdiff_t(waited.size() / 2), waited.end());
+            EXPECT_LT(waited[waited.size() / 2], 10'000) << c.what << ": frames waited for the encoder";
+        }
+        gst_object_unref(appsrc);
+    }
 }
 
 } // namespace

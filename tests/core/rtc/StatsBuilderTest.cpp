@@ -44,6 +44,7 @@ OwnStats::VideoSender VideoSender(uint32_t ssrc)
     sender.counters.height = 240;
     sender.counters.targetBps = 300000;
     sender.counters.totalEncodeTime = 0.75;
+    sender.counters.framesDropped = 3;
     return sender;
 }
 
@@ -117,6 +118,7 @@ TEST_F(StatsBuilder, SenderReportFromRecordedStatistics)
     EXPECT_EQ(video->bytes_sent, 15278u);
     EXPECT_EQ(video->frames_encoded, 120u);
     EXPECT_EQ(video->key_frames_encoded, 2u);
+    EXPECT_EQ(video->frames_dropped, 3u);
     EXPECT_EQ(video->total_encode_time, 0.75);
     EXPECT_EQ(video->frame_width, 320u);
     EXPECT_EQ(video->target_bitrate, 300000);

@@ -232,6 +232,16 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     const std::string roomId = DemoRoomId();
     ASSERT_FALSE(roomId.empty());
 
+    // The dashboard after leaving the room: its rooms with the guest's rights in them, no room credits.
+    const auto rooms = Value(api->GetDashboardRooms());
+    ASSERT_FALSE(rooms.empty());
+    const auto rights = Value(api->GetPermissions());
+    for (const auto& room : rooms) {
+        EXPECT_TRUE(rights.HasPermissionForRoom(room.id, Backend::BackendPermission::InviteCreate)) << room.id;
+        EXPECT_FALSE(rights.HasPermissionForRoom(room.id, Backend::BackendPermission::RoomDelete)) << room.id;
+    }
+    EXPECT_TRUE(Value(api->GetUnusedCredits()).empty());
+
     // Features and the forensic watermark, an image for this viewer.
     EXPECT_TRUE(Value(api->GetFeaturesByRoomID(roomId)).features.count(Backend::RoomAccessEntity::BackendFeature::AllowRoomChat));
     const auto watermarks = Value(api->GetWatermarks(roomId));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "DevRun.h"
@@ -23,8 +24,10 @@ const QPoint kDrawButton(640, 650);
 const QPoint kPanelClose(165, 62);
 const QPoint kPanelBody(100, 560);
 const QPoint kTextRow(70, 157);
-// Clear all below the text tool's own rows, and the DELETE button of its confirmation.
+// Clear all below the text tool's own rows, or below the tools while another is chosen, and the DELETE
+// button of its confirmation.
 const QPoint kClearAllRow(83, 381);
+const QPoint kClearAllRowUnderTheTools(83, 269);
 const QPoint kClearAllConfirm(700, 419);
 // The own camera's picture beside the open panel: where text boxes go, over its plain colour bars, and
 // a point of it far from them.
@@ -247,6 +250,148 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     for (const QPoint corner : {At::kFirstBox, At::kSecondBox, At::kThirdBox})
         EXPECT_FALSE(TextColumns(guest, corner)) << "a box stays after Clear all, at " << corner.y();
     EXPECT_TRUE(guest.Close());
+}
+
+// The moving pictures of the window, each as its rectangle in the window, the widest first.
+std::vector<QRect> PicturesOf(GuestInstance& instance, size_t expected)
+{
+    QImage last = ReadWholeWindow(instance.Content());
+    std::vector<QRect> pictures;
+    WaitFor(
+        [&] {
+            QTest::qWait(400);
+            const QImage next = ReadWholeWindow(instance.Content());
+            pictures = MovingPictures(last, next);
+            last = next;
+            return pictures.size() == expected;
+        },
+        60000);
+    std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
+    return pictures;
+}
+
+// A point of a picture at fractions of its width and height.
+QPoint Within(const QRect& picture, double x, double y)
+{
+    return picture.topLeft() + QPoint(int(picture.width() * x), int(picture.height() * y));
+}
+
+// Pixels of the stroke colour in a band of a picture (from `top` to `bottom`, fractions of its height)
+// that stay over two reads of the window a moment apart.
+int StrokePixelsIn(GuestInstance& instance, const QRect& picture, double top, double bottom)
+{
+    const QRect band(Within(picture, 0, top), Within(picture, 1, bottom));
+    const QImage first = ReadWholeWindow(instance.Content());
+    QTest::qWait(300);
+    const QImage second = ReadWholeWindow(instance.Content());
+    int count = 0;
+    for (int y = band.top(); y <= band.bottom() && y < std::min(first.height(), second.height()); ++y)
+        for (int x = band.left(); x <= band.right() && x < std::min(first.width(), second.width()); ++x)
+            count += Near(first.pixel(x, y), kStrokeColour, 30) && Near(second.pixel(x, y), kStrokeColour, 30);
+    return count;
+}
+
+// The undo button of the bar at the top of a hovered tile in draw mode (undo, redo and delete, 36 wide
+// and 10 apart, centred 30 below the tile's top), and whether its dark disc shows over the picture.
+QPoint UndoButton(const QRect& tile)
+{
+    return QPoint(tile.center().x() - 46, tile.top() + 30 + 18);
+}
+bool UndoShown(const QImage& window, const QRect& tile)
+{
+    int dark = 0;
+    const QPoint at = UndoButton(tile);
+    for (int y = at.y() - 10; y <= at.y() + 10; ++y)
+        for (int x = at.x() - 10; x <= at.x() + 10; ++x)
+            dark += window.rect().contains(x, y) && qGray(window.pixel(x, y)) < 90;
+    return dark > 200;
+}
+
+// "Clear all" with the right to clear everyone's drawings, in a room of two: what its question says
+// comes back is what comes back. The one who clears has nothing left to undo; the other's undo brings
+// their own drawing back for both.
+TEST_F(DrawingInTheRoom, ClearAllSaysWhatTheOthersUndoBringsBack)
+{
+    GuestInstance clearer(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(clearer, QPoint(0, 0)));
+    GuestInstance other(service, QStringLiteral("Guest 2"));
+    ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(clearer.Window()).right() + 20, 0)));
+    PersonAtTheScreen person;
+
+    // The one who will clear draws a line across the lower part of the other's tile in the row (below
+    // the undo bar the tile shows then): it shows there, and the tile keeps its place (a stroke is not a click); a click then brings it onto the
+    // stage, line and all.
+    person.ClickAt(OnScreen(clearer, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(clearer, true, QStringLiteral("clear-all-clearer-no-panel")));
+    QTest::qWait(1000);
+    const auto firstPictures = PicturesOf(clearer, 2);
+    ASSERT_EQ(firstPictures.size(), 2u);
+    const QRect row = firstPictures[1];
+    person.DragFromTo(OnScreen(clearer, Within(row, 0.3, 0.8)), OnScreen(clearer, Within(row, 0.7, 0.8)));
+    person.MoveTo(OnScreen(clearer, At::kPanelBody));
+    QTest::qWait(2500);
+    EXPECT_GT(StrokePixelsIn(clearer, row, 0.7, 0.9), 20) << "the line does not show on the tile drawn over";
+    EXPECT_LT(StrokePixelsIn(clearer, PicturesOf(clearer, 2).at(0), 0.7, 0.9), 20)
+        << "the tile drawn over took the stage";
+    Shot(clearer, QStringLiteral("clear-all-line-over-the-row"));
+    person.ClickAt(OnScreen(clearer, row.center()));
+    person.MoveTo(OnScreen(clearer, At::kPanelBody));
+    QTest::qWait(2500);
+    const QRect seenByClearer = PicturesOf(clearer, 2).at(0);
+
+    // The other draws two lines over their own camera, above the first.
+    person.ClickAt(OnScreen(other, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(other, true, QStringLiteral("clear-all-other-no-panel")));
+    QTest::qWait(1000);
+    const QRect drawnOver = PicturesOf(other, 2).at(0);
+    for (const double y : {0.2, 0.5})
+        person.DragFromTo(OnScreen(other, Within(drawnOver, 0.3, y)), OnScreen(other, Within(drawnOver, 0.7, y)));
+    person.MoveTo(OnScreen(other, At::kPanelBody));
+    const struct {
+        const char* name;
+        GuestInstance& window;
+        QRect picture;
+    } views[] = {{"the other's window", other, drawnOver}, {"the window of the one who clears", clearer, seenByClearer}};
+    // Which of the three lines a window shows: the other's first and second, the clearer's.
+    const auto lines = [&](const auto& view) {
+        return std::array<bool, 3>{StrokePixelsIn(view.window, view.picture, 0.1, 0.3) > 100,
+                                   StrokePixelsIn(view.window, view.picture, 0.4, 0.6) > 100,
+                                   StrokePixelsIn(view.window, view.picture, 0.7, 0.9) > 100};
+    };
+    const auto showsOnly = [&](std::array<bool, 3> expected, const char* what) {
+        for (const auto& view : views)
+            EXPECT_TRUE(WaitFor([&] { return lines(view) == expected; }, 10000)) << view.name << ": " << what;
+    };
+    showsOnly({true, true, true}, "the three lines do not show");
+    Shot(clearer, QStringLiteral("clear-all-three-lines"));
+
+    // Clear all asks, saying what can come back, and takes every line away.
+    person.ClickAt(OnScreen(clearer, At::kClearAllRowUnderTheTools));
+    ASSERT_TRUE(Logs(clearer, QStringLiteral("Dialog shown: Delete all drawings in this room?"), 5000));
+    QTest::qWait(500);
+    Shot(clearer, QStringLiteral("clear-all-asks-in-a-room-of-two"));
+    const QString asked = clearer.Log().section(QStringLiteral("Dialog shown: "), -1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_EQ(asked.toStdString(), "Delete all drawings in this room? You can't undo this action; the others can "
+                                   "bring back their own drawings with Undo.");
+    person.ClickAt(OnScreen(clearer, At::kClearAllConfirm));
+    person.MoveTo(OnScreen(clearer, At::kPanelBody));
+    showsOnly({false, false, false}, "a line stays after Clear all");
+
+    // The one who cleared finds no undo over the stage; the other finds theirs, and it brings back
+    // their upper line for both (the lower one waits in their redo).
+    person.MoveTo(OnScreen(clearer, seenByClearer.center()));
+    QTest::qWait(1500);
+    EXPECT_FALSE(UndoShown(Shot(clearer, QStringLiteral("clear-all-nothing-to-undo")), seenByClearer))
+        << "the one who cleared is offered an undo";
+    person.MoveTo(OnScreen(other, drawnOver.center()));
+    QTest::qWait(1500);
+    EXPECT_TRUE(UndoShown(Shot(other, QStringLiteral("clear-all-others-undo")), drawnOver)) << "the other has no undo";
+    person.ClickAt(OnScreen(other, UndoButton(drawnOver)));
+    person.MoveTo(OnScreen(other, At::kPanelBody));
+    showsOnly({true, false, false}, "the other's undo did not bring back their upper line alone");
+    Shot(clearer, QStringLiteral("clear-all-brought-back"));
+    EXPECT_TRUE(other.Close());
+    EXPECT_TRUE(clearer.Close());
 }
 
 } // namespace

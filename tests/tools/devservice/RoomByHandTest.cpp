@@ -3,8 +3,12 @@
 // lavapipe): the pointer moved and clicked through the X server at a person's pace, what shows read
 // back from the server.
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "DevRun.h"
 #include "MovingTiles.h"
@@ -44,7 +48,8 @@ protected:
                 return int(pictures.size()) == expected;
             },
             90000);
-        EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected;
+        EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected << "\n"
+                           << instance.Log().right(20000).toStdString();
         const QPoint origin = WindowOnScreen(instance.Content()).topLeft();
         for (QRect& picture : pictures)
             picture.translate(origin);
@@ -97,6 +102,22 @@ int NotBackgroundPixels(const QImage& image, const QRect& area)
     return count;
 }
 
+// Waits until an area of the screen stops changing (a panel that slides in has its rows where they
+// belong once two reads a moment apart agree).
+bool Settles(const QRect& area)
+{
+    QImage last = ReadScreen(area);
+    return WaitFor(
+        [&] {
+            QTest::qWait(200);
+            QImage next = ReadScreen(area);
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        10000);
+}
+
 // The tile's menu button: 20 wide, 12 from the tile's top-right corner.
 QPoint MenuButton(const QRect& tile)
 {
@@ -117,22 +138,28 @@ void OpensTheMenuOf(Hand& hand, const QRect& tile, const QRect& window, const QS
 {
     SCOPED_TRACE(name.toStdString());
     hand.MoveTo(tile.center());
-    QTest::qWait(800);
-    EXPECT_TRUE(MenuButtonShown(tile)) << "no menu button on the hovered tile";
+    // On a busy machine the tile may still be taking its place (after a click that swapped the stage).
+    EXPECT_TRUE(WaitFor([&] { return MenuButtonShown(tile); }, 10000)) << "no menu button on the hovered tile";
     const auto before = ManagedWindows();
     hand.Click(MenuButton(tile));
     std::vector<uint32_t> opened;
     EXPECT_TRUE(WaitFor([&] { return !(opened = NewWindows(before)).empty(); }, 5000)) << "no menu window";
     QTest::qWait(2000);
     SaveScreenshot(ReadScreen(window), name + QStringLiteral("-menu-open"));
+    // The windows shown now: one that came and went meanwhile is not the menu.
+    opened = NewWindows(before);
+    EXPECT_EQ(opened.size(), 1u) << "not one menu window";
     if (!opened.empty()) {
         const QRect menu = WindowOnScreen(opened.front());
         // Beside the button, below it, and on the screen.
         EXPECT_LT(std::abs(menu.right() - MenuButton(tile).x()), 40) << menu.x() << "," << menu.y();
         EXPECT_GT(menu.top(), MenuButton(tile).y());
         // Rows of white text on the menu's dark ground.
-        const QImage image = ReadScreen(menu);
-        EXPECT_GT(LightPixels(image, image.rect()), 60) << "the menu shows no rows";
+        int rows = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const QImage image = ReadScreen(menu);
+            return (rows = LightPixels(image, image.rect())) > 60;
+        }, 10000)) << "the menu shows no rows (" << rows << " light pixels)";
         EXPECT_GT(menu.height(), 3 * 24);
     }
     // A click on the window's ground beside the stage closes the menu; the pointer is off the tile.
@@ -185,7 +212,7 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     const QRect beside = kBesideThePanel.translated(window.topLeft());
     const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
     hand.Click(window.topLeft() + row);
-    const bool opened = WaitFor(open, 3000);
+    const bool opened = WaitFor(open, 10000);
     if (!opened)
         SaveScreenshot(ReadScreen(window), name + QStringLiteral("-did-not-open"));
     ASSERT_TRUE(opened) << "the popup did not open";
@@ -196,11 +223,11 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     EXPECT_TRUE(open()) << "the popup closed with the pointer on it";
     // Away over the stage: it closes at one of its checks.
     hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
-    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000)) << "the popup stays open without the pointer";
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 10000)) << "the popup stays open without the pointer";
     hand.Click(window.topLeft() + row);
-    EXPECT_TRUE(WaitFor(open, 3000)) << "a click on the row did not open the popup again";
+    EXPECT_TRUE(WaitFor(open, 10000)) << "a click on the row did not open the popup again";
     hand.MoveTo(window.topLeft() + QPoint(700, 500), 500);
-    EXPECT_TRUE(WaitFor([&] { return !open(); }, 4000));
+    EXPECT_TRUE(WaitFor([&] { return !open(); }, 10000));
 }
 
 TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
@@ -219,8 +246,8 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     }
     hand.Click(window.topLeft() + kDrawButton);
     // The panel at the left edge.
-    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 5000));
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 10000));
+    ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(window.topLeft()))) << "the draw panel keeps moving";
     StaysOpenUnderThePointer(hand, window, kStrokeColorRow, QStringLiteral("stroke-color"));
     hand.Click(window.topLeft() + kTextRow);
     QTest::qWait(800);
@@ -300,7 +327,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     const auto chooseFromTheRow = [&](const QString& name) {
         const QRect row = rowTile();
         ASSERT_FALSE(row.isEmpty());
-        hand.Click(row.center());
+        // Right of the middle: in draw mode a drawn-over tile's undo bar takes the left of its middle.
+        hand.Click(QPoint(row.left() + row.width() * 3 / 4, row.center().y()));
         QTest::qWait(2000);
         findTiles();
         noneFramed(3, name);
@@ -317,8 +345,12 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     };
     const QRect ownStage = secondsStage();
     const int strokeBefore = StrokePixels(ownStage);
+    // Draw mode is on once its panel shows at the window's left edge: a stroke drawn before would be lost.
+    const auto panelPixels = [&] { return NotBackgroundPixels(ReadScreen(firstWindow), QRect(20, 90, 150, 200)); };
+    const int panelBefore = panelPixels();
     hand.Click(firstWindow.topLeft() + kDrawButton);
-    QTest::qWait(1500);
+    ASSERT_TRUE(WaitFor([&] { return panelPixels() > panelBefore + 300; }, 10000)) << "the draw panel did not open";
+    ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(firstWindow.topLeft()))) << "the draw panel keeps moving";
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
     QTest::qWait(300);
     XWindowClient pointer;
@@ -335,6 +367,75 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
 
     Leaves(*second);
     Leaves(*first);
+}
+
+// A steady tone played into the test's sound server, whose microphone hears it; stopped with the test.
+class Tone {
+public:
+    Tone()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("is-live=true"),
+                       QStringLiteral("freq=440"), QStringLiteral("volume=0.5"), QStringLiteral("!"),
+                       QStringLiteral("pulsesink"), QStringLiteral("device=halvoren_null")});
+    }
+    ~Tone()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool Playing() { return process.waitForStarted() && process.state() == QProcess::Running; }
+
+private:
+    QProcess process;
+};
+
+// A participant who was heard and then sends nothing more (their program stopped, or their network
+// went) is not heard any more: the other window takes the speaker's frame off their tile within
+// seconds, and gives it back when their sound comes again.
+TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
+{
+    Tone tone;
+    ASSERT_TRUE(tone.Playing());
+    auto talker = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
+    ASSERT_TRUE(talker->FindWindow());
+    auto listener = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(talker->Window()).right() + 20, 0),
+                         GuestInstance::Microphone::None);
+    ASSERT_TRUE(listener->FindWindow());
+    ASSERT_TRUE(Logs(*listener, QStringLiteral("Live room screen lists 2 streams")));
+    std::vector<QRect> tiles;
+    const auto framed = [&] {
+        return std::any_of(tiles.begin(), tiles.end(), [](const QRect& tile) { return FramedAsSpeaker(tile); });
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            tiles = MovingPicturesOnScreen(*listener, 2);
+            return framed();
+        },
+        30000))
+        << "the talker's tone never framed a tile";
+    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-heard"));
+
+    // The talker's program stops where it is: no more packets, its last one loud. Its picture stops
+    // moving too, so the tiles found while it moved are the ones looked at.
+    const pid_t talkerProcess = WindowProcess(talker->Window());
+    ASSERT_GT(talkerProcess, 0);
+    ASSERT_EQ(::kill(talkerProcess, SIGSTOP), 0);
+    const bool unframed = WaitFor([&] { return !framed(); }, 6000);
+    SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-gone-quiet"));
+    ::kill(talkerProcess, SIGCONT);
+    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            tiles = MovingPicturesOnScreen(*listener, 2);
+            return framed();
+        },
+        30000))
+        << "the talker's tone did not frame their tile again";
+
+    Leaves(*listener);
+    Leaves(*talker);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Halvoren::RTC::Gst {
@@ -31,6 +32,11 @@ constexpr const char* kCategory = "WebRTC";
 // Frames that may wait behind a slow encode while the encoder keeps up on average: two frame intervals
 // of latency at most, enough for a key frame or a busy moment of the machine.
 constexpr size_t kMaxWaitingFrames = 2;
+// The rate an encoder that cannot keep up is sent leaves it this much of each frame's interval spare,
+// so that its next frame does not come while it still works.
+constexpr double kHeldRateHeadroom = 1.15;
+// ... once its encode takes this many frame intervals; below, it is sent the rate it holds exactly.
+constexpr double kHeadroomFrom = 1.5;
 // How long a received level stands without new audio: longer than a packet and the network's usual
 // jitter, shorter than the statistics' one-second cycle.
 constexpr int64_t kLevelHeldMs = 500;
@@ -66,6 +72,9 @@ void VideoSendStream::Stop()
 
 void VideoSendStream::OnFrame(const VideoFrame& frame)
 {
+    bool queued = false;
+    // Set when the encoder starts or stops falling behind: the rate it holds, or 0 once it keeps up.
+    std::optional<double> held;
     {
         std::lock_guard lock(mutex_);
         if (!active_ || stopping_)
@@ -76,15 +85,45 @@ void VideoSendStream::OnFrame(const VideoFrame& frame)
             intervalUs_ = intervalUs_ > 0 ? 0.9 * intervalUs_ + 0.1 * interval : interval;
         }
         lastFrameUs_ = now;
-        const bool keepingUp = encodeUs_ <= 0 || intervalUs_ <= 0 || encodeUs_ < intervalUs_;
-        const size_t room = keepingUp ? kMaxWaitingFrames : 1;
-        while (waiting_.size() >= room) {
-            waiting_.pop_front();
-            ++counters_.framesDropped;
+        // An encoder that cannot keep up gets the share of the frames it holds with some headroom,
+        // spread evenly: each then finds it idle, instead of waiting for it and being replaced by the
+        // next. One that keeps up on average gets every frame. Its rate control keeps the nominal
+        // rate's bits a frame: told the lower rate, it spent the whole bitrate on fewer, larger frames,
+        // each slower to encode, send and decode, and the rate held fell further (2160p VP9 on two
+        // cores: 2 frames a second).
+        const bool behind = encodeUs_ > 0 && intervalUs_ > 0 && encodeUs_ >= intervalUs_;
+        // Just behind, the headroom would cost more frames than the encoder loses anyway.
+        const double headroom = encodeUs_ >= kHeadroomFrom * intervalUs_ ? kHeldRateHeadroom : 1.0;
+        const double share = behind ? intervalUs_ / (encodeUs_ * headroom) : 1.0;
+        // Logged once as it falls behind, and once when it has caught up with room to spare.
+        if (behind && !falling_) {
+            falling_ = true;
+            held = share * 1e6 / intervalUs_;
+        } else if (falling_ && (encodeUs_ <= 0 || encodeUs_ * kHeldRateHeadroom < intervalUs_)) {
+            falling_ = false;
+            held = 0.0;
         }
-        waiting_.push_back(frame);
+        credit_ += share;
+        if (credit_ < 1.0 - 1e-9) {
+            ++counters_.framesDropped;
+        } else {
+            credit_ = std::min(credit_ - 1.0, 1.0);
+            const size_t room = behind ? 1 : kMaxWaitingFrames;
+            while (waiting_.size() >= room) {
+                waiting_.pop_front();
+                ++counters_.framesDropped;
+            }
+            waiting_.push_back(frame);
+            queued = true;
+        }
     }
-    wake_.notify_one();
+    if (held && *held > 0)
+        LOG(Halvoren::Logger::Info, kCategory, "Encoder behind at %dx%d: %.1f frames a second sent", frame.width(),
+            frame.height(), *held);
+    else if (held)
+        LOG(Halvoren::Logger::Info, kCategory, "Encoder keeps up at %dx%d again", frame.width(), frame.height());
+    if (queued)
+        wake_.notify_one();
 }
 
 void VideoSendStream::RequestKeyFrame()

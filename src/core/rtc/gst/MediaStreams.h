@@ -53,8 +53,10 @@ struct VideoSendCounters {
 
 // Frames of the sending track → our encoder → encoded access units into the sender's appsrc.
 // Frames that come while an encode runs wait their turn, so an encoder that keeps up on average loses
-// none to its slower frames; one that does not keep up encodes the newest frame each time (the rate it
-// holds, without frames waiting behind it).
+// none to its slower frames. One that does not keep up (a 2160p encode slower than the frame interval)
+// is sent the rate it holds with some headroom, its frames spread evenly over the source's: each frame
+// finds the encoder idle, so none waits behind another and the latency stays one encode, where a frame
+// replaced at every encode made the latency jump about.
 // Thread: OnFrame on the capture thread, the encoder on its own thread, rates and key-frame requests
 // from any thread; mutex_ guards waiting_, the settings and the counters.
 class VideoSendStream : public VideoSinkInterface<VideoFrame>, private EncodedImageCallback {
@@ -86,6 +88,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<VideoFrame> waiting_;
+    // The encoder fell behind and has not yet caught up with the headroom to spare (for the log).
+    bool falling_ = false;
+    // Frames of the rate held, owed to the encoder: a frame goes when a whole one is owed.
+    double credit_ = 1.0;
     // Mean encode time against the frames' mean interval, both in microseconds.
     double encodeUs_ = 0;
     double intervalUs_ = 0;

@@ -11,6 +11,7 @@
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/NiceAgent.h"
 #include "rtc/gst/ReceiveChain.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/gst/RtcpFeedback.h"
 #include "rtc/gst/StatsBuilder.h"
 #include "rtc/gst/Transceiver.h"
@@ -914,6 +915,7 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
 void PeerConnection::HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc)
 {
     g_object_set(jitterBuffer, "do-retransmission", FALSE, "do-lost", TRUE, nullptr);
+    AskedForPackets::Attach(jitterBuffer);
     std::lock_guard lock(impl_->jitterBuffersMutex);
     auto& kept = impl_->jitterBuffers[ssrc];
     if (kept)

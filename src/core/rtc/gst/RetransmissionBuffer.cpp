@@ -110,4 +110,77 @@ RetransmissionCounters RetransmissionBuffer::counters() const
     return counters_;
 }
 
+void AskedForPackets::Asked(uint16_t sequenceNumber, int64_t nowUs)
+{
+    std::lock_guard lock(mutex_);
+    while (!asked_.empty() && (asked_.size() >= kMaxAsked || nowUs - asked_.front().askedUs > kKeepUs))
+        asked_.pop_front();
+    asked_.push_back({sequenceNumber, nowUs});
+}
+
+bool AskedForPackets::Answers(uint16_t sequenceNumber, int64_t nowUs)
+{
+    std::lock_guard lock(mutex_);
+    while (!asked_.empty() && nowUs - asked_.front().askedUs > kKeepUs)
+        asked_.pop_front();
+    // A packet asked for several times is answered by its first copy; the others are duplicates.
+    const auto before = asked_.size();
+    std::erase_if(asked_, [&](const Request& request) { return request.sequenceNumber == sequenceNumber; });
+    return asked_.size() != before;
+}
+
+void AskedForPackets::Attach(GstElement* jitterBuffer)
+{
+    GstPad* sink = gst_element_get_static_pad(jitterBuffer, "sink");
+    if (!sink)
+        return;
+    auto asked = std::make_shared<AskedForPackets>();
+    auto destroy = [](gpointer data) { delete static_cast<std::shared_ptr<AskedForPackets>*>(data); };
+    gst_pad_add_probe(
+        sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            const GstStructure* s = gst_event_get_structure(GST_PAD_PROBE_INFO_EVENT(info));
+            guint seqnum = 0;
+            if (s && gst_structure_has_name(s, "GstRTPRetransmissionRequest") && gst_structure_get_uint(s, "seqnum", &seqnum))
+                (*static_cast<std::shared_ptr<AskedForPackets>*>(data))->Asked(uint16_t(seqnum), TimeMicros());
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<AskedForPackets>(asked), destroy);
+    gst_pad_add_probe(
+        sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto& self = **static_cast<std::shared_ptr<AskedForPackets>*>(data);
+            const int64_t now = TimeMicros();
+            auto answers = [&](GstBuffer* buffer) {
+                GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+                if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
+                    return false;
+                const uint16_t sequenceNumber = gst_rtp_buffer_get_seq(&rtp);
+                gst_rtp_buffer_unmap(&rtp);
+                return self.Answers(sequenceNumber, now);
+            };
+            if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                if (answers(GST_PAD_PROBE_INFO_BUFFER(info))) {
+                    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                    GST_BUFFER_FLAG_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION);
+                    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+                }
+            } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+                std::vector<guint> answering;
+                for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+                    if (answers(gst_buffer_list_get(list, i)))
+                        answering.push_back(i);
+                if (!answering.empty()) {
+                    list = gst_buffer_list_make_writable(list);
+                    for (guint i : answering)
+                        GST_BUFFER_FLAG_SET(gst_buffer_list_get_writable(list, i), GST_RTP_BUFFER_FLAG_RETRANSMISSION);
+                    GST_PAD_PROBE_INFO_DATA(info) = list;
+                }
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<AskedForPackets>(std::move(asked)), destroy);
+    gst_object_unref(sink);
+}
+
 } // namespace Halvoren::RTC::Gst

@@ -7,6 +7,7 @@
 #include <vector>
 
 typedef struct _GstBuffer GstBuffer;
+typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 
 namespace Halvoren::RTC::Gst {
@@ -55,6 +56,36 @@ private:
     std::deque<Packet> packets_; // in sending order
     std::vector<GstBuffer*> due_;
     RetransmissionCounters counters_;
+};
+
+// The sequence numbers a video receiver's jitter buffer asked for again. Without an RTX stream the far
+// side sends a packet again on the stream's own SSRC, and the jitter buffer would take it for a late
+// original: it counts only packets marked as sent again (its statistics' retransmitted packets), and
+// leaves those out of its jitter and packet-spacing estimates. A packet that answers a request is
+// marked before the jitter buffer takes it.
+// Thread: Asked on the jitter buffer's timer thread (its requests), Answers on the streaming thread of
+// the received packets; mutex_ guards everything.
+class AskedForPackets {
+public:
+    // Watches the requests leaving the jitter buffer's sink pad and marks the packets that answer them.
+    static void Attach(GstElement* jitterBuffer);
+
+    void Asked(uint16_t sequenceNumber, int64_t nowUs);
+    // True, once, for a packet asked for within kKeepUs.
+    bool Answers(uint16_t sequenceNumber, int64_t nowUs);
+
+    // Longer than any jitter buffer waits for a packet.
+    static constexpr int64_t kKeepUs = 2'000'000;
+    static constexpr size_t kMaxAsked = 1024;
+
+private:
+    struct Request {
+        uint16_t sequenceNumber;
+        int64_t askedUs;
+    };
+
+    std::mutex mutex_;
+    std::deque<Request> asked_; // in the order asked
 };
 
 } // namespace Halvoren::RTC::Gst

@@ -195,6 +195,7 @@ scoped_refptr<RTCStatsReport> BuildStatsReport(const GstStructure* gstStats, con
         stats->frames_encoded = sender.counters.framesEncoded;
         stats->total_encode_time = sender.counters.totalEncodeTime;
         stats->key_frames_encoded = sender.counters.keyFramesEncoded;
+        stats->frames_dropped = sender.counters.framesDropped;
         stats->frame_width = sender.counters.width;
         stats->frame_height = sender.counters.height;
         stats->frames_per_second = sender.counters.framesPerSecond;

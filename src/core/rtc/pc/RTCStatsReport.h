@@ -98,6 +98,8 @@ public:
     std::optional<uint32_t> frames_encoded;
     std::optional<double> total_encode_time; // seconds
     std::optional<uint32_t> key_frames_encoded;
+    // Frames of the track given up before the encoder (it was still busy with earlier ones).
+    std::optional<uint32_t> frames_dropped;
     std::optional<uint32_t> frame_width;
     std::optional<uint32_t> frame_height;
     std::optional<double> frames_per_second;

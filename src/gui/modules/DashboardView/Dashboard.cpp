@@ -117,11 +117,13 @@ void Dashboard::StreamToPresenter()
 
 void Dashboard::LogOut()
 {
-    // The window, not this screen, follows the sign-out: the screen may be gone by then. A failed
-    // sign-out leaves everything as it is.
-    std::weak_ptr<MainWindow> weak = mainWindow;
-    Halvoren::Backend::AccountService::Instance()->LogOut().then(QCoreApplication::instance(), [weak] {
-        if (const auto window = weak.lock())
+    FollowSignOut(mainWindow, Halvoren::Backend::AccountService::Instance()->LogOut());
+}
+
+void Dashboard::FollowSignOut(std::weak_ptr<MainWindow> mainWindow, QFuture<void> signOut)
+{
+    signOut.then(QCoreApplication::instance(), [mainWindow] {
+        if (const auto window = mainWindow.lock())
             window->LoadLogin();
     });
 }

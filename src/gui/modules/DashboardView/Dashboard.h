@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
@@ -43,6 +44,9 @@ public:
     void JoinGenericJanusVideoRoom(const std::string& roomUrl);
     void StreamToPresenter();
     void LogOut();
+    // The window follows a sign-out once it finished; one that failed or was cancelled leaves every
+    // screen as it is. The window, not the dashboard, follows: the dashboard may be gone by then.
+    static void FollowSignOut(std::weak_ptr<MainWindow> mainWindow, QFuture<void> signOut);
 
 private:
     void ShowError(const QString& message) const;

@@ -1,6 +1,7 @@
 #include "DashboardRoomsController.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -130,16 +131,18 @@ QString DashboardRoomsController::getRecordingsURL(const QString& roomId) const
     return QStringLiteral("https://") + Host() + QStringLiteral("/recordings/") + roomId;
 }
 
+// The replies' steps run on the application and find this controller through its guard: it may be
+// gone before the service answers.
 void DashboardRoomsController::deleteRoom(const QString& roomId)
 {
     QPointer<DashboardRoomsController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()
         ->DeleteRoom(roomId.toStdString())
-        .then(this, [self] {
+        .then(QCoreApplication::instance(), [self] {
             if (self)
                 Q_EMIT self->RoomUpdated();
         })
-        .onFailed(this, [self] {
+        .onFailed(QCoreApplication::instance(), [self] {
             if (self)
                 self->ShowToast(static_cast<int>(Toast::Type::Error), {}, QStringLiteral("Error deleting room"));
         });
@@ -150,7 +153,7 @@ void DashboardRoomsController::removeRoomFromDashboard(const QString& roomId)
     QPointer<DashboardRoomsController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()
         ->RemoveRoomFromDashboard(roomId.toStdString())
-        .then(this,
+        .then(QCoreApplication::instance(),
               [self] {
                   if (!self)
                       return;
@@ -178,7 +181,7 @@ void DashboardRoomsController::removeRoomFromDashboard(const QString& roomId)
                   }
                   Q_EMIT self->RoomUpdated();
               })
-        .onFailed(this, [self] {
+        .onFailed(QCoreApplication::instance(), [self] {
             if (self)
                 self->ShowToast(static_cast<int>(Toast::Type::Error), {}, QStringLiteral("Error removing room from dashboard"));
         });

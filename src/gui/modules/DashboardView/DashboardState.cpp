@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QVariantMap>
 #include <QtCore/qfuture.h>
@@ -105,8 +106,9 @@ void DashboardState::FetchDashboardData(bool showLoading)
     WatchDashboardRoomsFuture(replies.rooms);
     const std::uint64_t fetch = ++latestFetch;
     std::weak_ptr<DashboardState> weak = weak_from_this();
-    // The context ends the join with the state; the weak reference covers a state not yet shared.
-    QtFuture::whenAll(replies.rooms, replies.permissions, replies.credits).then(this, [weak, fetch, replies](auto) {
+    // On the application, not the state: Qt 6.4 runs a continuation whose context went first into an
+    // assertion (debug) or leaves its future unfinished; the weak reference finds the state gone.
+    QtFuture::whenAll(replies.rooms, replies.permissions, replies.credits).then(QCoreApplication::instance(), [weak, fetch, replies](auto) {
         if (const std::shared_ptr<DashboardState> state = weak.lock())
             state->Apply(fetch, replies);
     });

@@ -37,6 +37,7 @@ public:
     QString GetHostUrl() const;
     bool IsPresenterEnabled() const { return false; }
     bool IsSettingsEnabled() const { return false; }
+    std::shared_ptr<Dashboard> GetDashboard() const { return dashboard.lock(); }
     DashboardRoomsController* GetRoomsController() const { return roomsController; }
     QQuickItem* GetAccountPopup() const { return accountPopup; }
 

@@ -58,7 +58,7 @@ QQuickItem* RoomSettingsController::CreateNewRoomPopup(std::shared_ptr<MainWindo
     }
     QPointer<RoomSettingsController> self(controller);
     Halvoren::Backend::BackendAPIService::Instance()->GetUnusedCredits().then(
-        controller, [self](const std::vector<Halvoren::Backend::CreditEntity>& unused) {
+        QCoreApplication::instance(), [self](const std::vector<Halvoren::Backend::CreditEntity>& unused) {
             if (self)
                 self->SetOrganizationList(unused);
         });
@@ -85,7 +85,7 @@ void RoomSettingsController::Initialize(const std::string& id, const QString& na
     SetRoomName(name);
     QPointer<RoomSettingsController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()->GetFeaturesByRoomID(roomId).then(
-        this, [self](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
+        QCoreApplication::instance(), [self](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
             if (!self)
                 return;
             self->roomFeatures = answer.features;
@@ -123,7 +123,7 @@ void RoomSettingsController::SetCreditSelected(const QString& creditId)
     if (credit != credits.end() && !credit->second.customerId.empty()) {
         QPointer<RoomSettingsController> self(this);
         Halvoren::Backend::BackendAPIService::Instance()->GetFeaturesByOrganizationID(credit->second.customerId).then(
-            this, [self, creditId](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
+            QCoreApplication::instance(), [self, creditId](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
                 // An answer for an organisation no longer chosen would offer that organisation's choices.
                 if (!self || self->creditSelected != creditId)
                     return;

@@ -1,5 +1,6 @@
 #include "AppleTVAttachModalController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "backend/AppleTVServiceClient.h"
@@ -30,7 +31,8 @@ void AppleTVAttachModalController::attach(const QString& code)
                                                                         : client->AttachDevice(code.toStdString(), false);
     QPointer<AppleTVAttachModalController> self(this);
     std::weak_ptr<MainWindow> weak = mainWindow;
-    sent.then(this,
+    // On the application: the dialog may be closed before the service answers.
+    sent.then(QCoreApplication::instance(),
               [self, weak] {
                   if (const auto window = weak.lock())
                       window->ShowToast({Toast::Type::Info, QStringLiteral("Code accepted"),
@@ -39,7 +41,7 @@ void AppleTVAttachModalController::attach(const QString& code)
                   if (self)
                       Q_EMIT self->CloseAppleTVModal(AppleTVModal::Attach);
               })
-        .onFailed(this, [weak] {
+        .onFailed(QCoreApplication::instance(), [weak] {
             if (const auto window = weak.lock())
                 window->ShowToast({Toast::Type::Error, {}, QStringLiteral("Error attaching the device"), false}, false);
         });

@@ -11,7 +11,8 @@ namespace Halvoren::Render {
 // after the first new picture takes the other views' next pictures along: one frame per video period,
 // and every picture is still shown (a view hands over one picture a frame, the rest wait in its queue).
 // The hold is half the shortest period among the views still sending, so no view's next picture can
-// come before the frame that shows its last one; a window with one sending view is never held.
+// come before the frame that shows its last one; a window with one sending view is never held, nor one
+// whose last frame took over half a period to draw.
 // Views are keys only, never used: a view that goes away just stops counting once it is quiet.
 // Threads: one (the window's).
 class VideoFrameGathering {

@@ -10,21 +10,26 @@
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "NativeUICaller.h"
 #include "ShellTestHost.h"
 #include "backend/AccountService.h"
+#include "backend/AppleTVServiceClient.h"
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
@@ -36,6 +41,7 @@
 #include "modules/Notifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
+#include "modules/StreamModals/AppleTVAttachModalController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
@@ -493,10 +499,16 @@ TEST_F(DashboardTest, PlainWordsAsALinkAreLoggedAndToldAndTheDashboardStays)
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::RoomAccess; }));
 }
 
-TEST_F(DashboardTest, SigningOutLeadsToSignIn)
+TEST_F(DashboardTest, SigningOutLeadsToSignInAndAFailedSignOutStaysPut)
 {
     DashboardViewController* view = OnTheDashboard(Account(false));
     ASSERT_NE(view, nullptr);
+    // A sign-out that failed or was cancelled changes no screen.
+    Dashboard::FollowSignOut(window, QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("reload failed"))));
+    Dashboard::FollowSignOut(window, QFuture<void>());
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard);
+    EXPECT_EQ(View(), view);
     view->logOut();
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Login; }));
     EXPECT_FALSE(Backend::AccountService::Instance()->GetAccountInfo());
@@ -636,6 +648,8 @@ TEST_F(DashboardTest, TheRoomMenuOffersWhatTheRightsAllowAndStaysInsideWhileScro
         return WaitFor([&] { return menu->property("opened").toBool(); });
     };
     auto shown = [&](const char* row) { return Shown((std::string("roomMenuRow:") + row).c_str()); };
+    // It stays open until Escape or a release outside it (Qt's CloseOnEscape | CloseOnReleaseOutside).
+    EXPECT_EQ(menu->property("closePolicy").toInt(), 0x10 | 0x04);
     struct Case {
         const char* room;
         bool access, settings, remove, attach, remove_delete;
@@ -784,6 +798,51 @@ TEST_F(DashboardTest, RoomLinksCarryTheHostAloneAndOnePopupOfAKindOpens)
     Q_EMIT actions->GetRoomSettingsPopup()->findChild<RoomSettingsController*>()->RoomSettingsPopupDeleted();
 }
 
+TEST_F(DashboardTest, TheSetTopModalIsOneAtATimeAndClosesOnTheApprovalReportedFromAnyThread)
+{
+    ASSERT_NE(OnTheDashboard(Account(false)), nullptr);
+    DashboardRoomsController* actions = View()->GetRoomsController();
+    actions->showAppleTVPopup(QStringLiteral("r-1"));
+    QPointer<AppleTVAttachModalController> first = actions->GetAppleTVModal();
+    ASSERT_TRUE(first);
+    actions->showAppleTVPopup(QStringLiteral("r-2"));
+    EXPECT_TRUE(WaitFor([&] { return !first; }));
+    ASSERT_TRUE(actions->GetAppleTVModal());
+    // The code goes to the room it was opened for; accepted, the modal closes and waits for the room's admin.
+    Answer("POST", QStringLiteral("/moderation/rooms/r-2/device/attach"), HT::FakeResponse::Data(QJsonObject{}));
+    actions->GetAppleTVModal()->attach(QStringLiteral("K7Q2"));
+    ASSERT_TRUE(WaitFor([&] { return !actions->GetAppleTVModal(); }));
+    EXPECT_EQ(LastToast(), "Waiting for approval from room admin");
+    EXPECT_EQ(Toasts().back().heading, "Code accepted");
+    EXPECT_EQ(QJsonDocument::fromJson(fake->RequestsTo(QStringLiteral("/moderation/rooms/r-2/device/attach")).back().body).object(),
+              (QJsonObject{{"code", "K7Q2"}, {"reusable", false}}));
+    // The outcome comes from the moderation channel's thread; any outcome closes an open modal.
+    struct Case {
+        const char* name;
+        bool approved;
+        Toast::Type type;
+        const char* heading;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"approved", true, Toast::Type::Success, "", "Your Apple TV is connected"},
+        {"denied", false, Toast::Type::Error, "Request denied", "Please check with your room admin"},
+    };
+    for (const Case& c : cases) {
+        actions->showAppleTVPopup(QStringLiteral("r-1"));
+        ASSERT_TRUE(actions->GetAppleTVModal()) << c.name;
+        const size_t toasts = ToastCount();
+        std::thread([approved = c.approved] {
+            Q_EMIT Backend::AppleTVServiceClient::Instance()->OnDeviceLoginApproved("Living room", approved);
+        }).join();
+        ASSERT_TRUE(WaitFor([&] { return ToastCount() == toasts + 1; })) << c.name;
+        EXPECT_FALSE(actions->GetAppleTVModal()) << c.name;
+        EXPECT_EQ(Toasts().back().type, c.type) << c.name;
+        EXPECT_EQ(Toasts().back().heading, c.heading) << c.name;
+        EXPECT_EQ(LastToast(), c.message) << c.name;
+    }
+}
+
 // ---- Account settings ----
 
 TEST_F(DashboardTest, AccountActionsAreOfferedByTheKindOfAccount)
@@ -838,6 +897,9 @@ TEST_F(DashboardTest, SaveIsOfferedForAChangedNonEmptyNameAndRenameFailuresAreTo
         {"too long", HT::FakeResponse::Errors(QJsonObject{{"code", "x"}, {"message", "CheckViolationError: name"}}, 500),
          "Please use a shorter name (80 characters max)"},
         {"other server error", Failure(500), "Request failed with status code 500"},
+        {"two-factor token", HT::FakeResponse::Errors(QJsonObject{{"code", "x"}, {"message", "Error 07141: token expired"}}, 400),
+         "Invalid MFA token."},
+        {"refused", Failure(403), "It failed"},
         {"renamed", HT::FakeResponse::Data(Account(false, false, false, QStringLiteral("Noor H."))), "Display name updated successfully"},
     };
     for (const Case& c : cases) {
@@ -1249,9 +1311,9 @@ TEST_F(RoomSettings, CreatingAndSavingTellTheirOutcomeInOrderAndAnEmptyNameSends
 
 // ---- The screens as a person sees them ----
 
-class DashboardScreens : public DashboardTest {};
-
-TEST_F(DashboardScreens, DashboardTileMenuPopupsAndAccountSettings)
+// In the first suite: Qt Quick's animations do not run again in an application object made anew in the
+// same process, and the tile's hover animates.
+TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPersonSeesThem)
 {
     Answer("GET", kApi + "dashboard/me/rooms",
            HT::FakeResponse::Data(QJsonArray{Room("r-1000", "Grade review", "2024-06-01", "2024-01-01", "3"),
@@ -1268,6 +1330,12 @@ TEST_F(DashboardScreens, DashboardTileMenuPopupsAndAccountSettings)
                                               {"viewers", QJsonObject{{"accountGroups", QJsonArray{QJsonObject{{"id", "g"}, {"name", "Clients"}}}}}}}));
     DashboardViewController* view = OnTheDashboard(Account(false, true));
     ASSERT_NE(view, nullptr);
+    // The earlier cases' toasts would stand over the top bar.
+    std::function<void(QQuickItem*)> hideToasts = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems())
+            child->objectName() == QLatin1String("toast") ? child->setVisible(false) : hideToasts(child);
+    };
+    hideToasts(window->GetRoot());
     QQuickItem* tile = Named(QStringLiteral("dashboardRoom:r-1000"));
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(WaitFor([&] { return tile->findChild<QQuickItem*>(QStringLiteral("roomBackground"))->property("status").toInt() == 1; }));
@@ -1284,6 +1352,37 @@ TEST_F(DashboardScreens, DashboardTileMenuPopupsAndAccountSettings)
     EXPECT_GT(dashboard.pixelColor(centre.toPoint()).lightness(), 20);
     const QPointF corner = tile->mapToScene(QPointF(3, 3));
     EXPECT_LT(dashboard.pixelColor(corner.toPoint()).lightness(), dashboard.pixelColor(centre.toPoint()).lightness());
+    // The mask's rounded corner: the image is cut off just inside the tile's corner, and kept a little further in.
+    const int masked = dashboard.pixelColor(tile->mapToScene(QPointF(4, 4)).toPoint()).lightness();
+    const int kept = dashboard.pixelColor(tile->mapToScene(QPointF(14, 14)).toPoint()).lightness();
+    EXPECT_LT(masked, 12);
+    EXPECT_GT(kept, masked + 20);
+
+    // Hovered, the tile grows and glows white beyond its edge, on the black ground left of the grid;
+    // left again, the glow goes.
+    const QPointF left = tile->mapToScene(QPointF(0, tile->height() / 2));
+    const QPoint beside(int(left.x() - tile->width() * 0.045 - 5), int(left.y()));
+    ASSERT_GT(beside.x(), 0);
+    auto lightnessBeside = [&] {
+        const QImage shown = HT::ReadWindowImage(window->winId(), QRect(beside, QSize(1, 1)));
+        return shown.isNull() ? -1 : QColor(shown.pixel(0, 0)).lightness();
+    };
+    const int before = lightnessBeside();
+    EXPECT_LT(before, 12);
+    auto moveTo = [&](QPointF point) {
+        QMouseEvent move(QEvent::MouseMove, point, window->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &move);
+    };
+    moveTo(centre);
+    ASSERT_TRUE(WaitFor([&] { return tile->property("hovered").toBool(); }));
+    EXPECT_TRUE(WaitFor([&] { return lightnessBeside() > before + 40; }, 5000)) << lightnessBeside();
+    // The glow can show before the growth has run its course.
+    EXPECT_TRUE(WaitFor([&] { return std::abs(tile->property("scaleValue").toReal() - 1.09) < 0.001; }, 5000))
+        << tile->property("scaleValue").toReal();
+    Save(QStringLiteral("dashboard-tile-hovered"));
+    moveTo(QPointF(4, window->height() - 4));
+    EXPECT_TRUE(WaitFor([&] { return !tile->property("hovered").toBool() && lightnessBeside() < before + 6; }, 5000))
+        << lightnessBeside();
 
     DashboardRoomsController* actions = view->GetRoomsController();
     HT::LogTail log;
@@ -1293,6 +1392,14 @@ TEST_F(DashboardScreens, DashboardTileMenuPopupsAndAccountSettings)
     ASSERT_TRUE(WaitFor([&] { return access->IsRoomSpecialInviteAvailable() && access->GetInviteList().size() == 2; }));
     access->setProperty("pendingInvites", QStringList{"marta@example.test"});
     Save(QStringLiteral("dashboard-room-access"));
+    // The popup's copy button puts the room link on the X server's clipboard itself.
+    QObject* copy = Named<QObject>(QStringLiteral("copyRoomLinkButton"));
+    ASSERT_NE(copy, nullptr);
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_TRUE(WaitFor([&] { return QGuiApplication::clipboard()->text() == "https://127.0.0.1/rooms/hash-r-1000"; }))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(LastToast(), "Room link copied to your clipboard");
+    hideToasts(window->GetRoot());
     Q_EMIT access->RoomAccessPopupDeleted();
 
     actions->showCreateRoomPopup();

@@ -13,7 +13,10 @@
 #include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/DashboardView/Dashboard.h"
+#include "modules/DashboardView/DashboardViewController.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LobbyView/LobbyController.h"
 #include "modules/Login/PresenterRoomInfo.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
@@ -131,6 +134,51 @@ TEST_F(PresenterPath, ARoomRecordLeadsThroughTheLobbyIntoThePresenterRoomAndBack
     EXPECT_TRUE(WaitFor([&] { return session.expired(); })) << "only the window owned the session";
     EXPECT_FALSE(log.Contains("pin-4321"));
     EXPECT_FALSE(log.Contains("presenter-token"));
+}
+
+// A generic video room's address, which only the dashboard object takes: its lobby shows and waits for
+// the person, who enters the room given by the address's first "room_id".
+TEST_F(PresenterPath, AGenericRoomAddressShowsItsLobbyWhichEntersOnlyWhenAsked)
+{
+    DebugLog log;
+    Backend::AccountService::Instance()->UpdateAccountInfo(*Backend::AccountInfoEntity::Create(kAccount));
+    std::shared_ptr<MainWindow> window = HalvorenApp::Instance()->GetMainWindow().lock();
+    if (!window) {
+        window = HalvorenApp::Instance()->CreateMainWindow(static_cast<QWindow*>(nullptr));
+        window->resize(640, 360);
+        window->Start(std::nullopt);
+    } else {
+        window->LoadDashboard();
+    }
+    DashboardViewController* view = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        view = window->GetCurrentScreen() == MainWindowScreen::Dashboard && window->GetRoot()
+                   ? window->GetRoot()->findChild<DashboardViewController*>()
+                   : nullptr;
+        return view && view->GetDashboard();
+    }, 30000));
+    JoinOther("other-generic", "1234");
+    if (HasFatalFailure())
+        return;
+
+    view->GetDashboard()->JoinGenericJanusVideoRoom(server->Url() + "?room_id=1234&room_id=9999&pin=4321");
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Lobby);
+    auto room = window->GetLiveRoom().lock();
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(WaitFor([&] { return room->IsInitialized() && room->GetLobbyView() && room->GetLobbyView()->IsInitialized(); }, 30000))
+        << log.Text();
+    EXPECT_EQ(room->GetRoomID(), "1234");
+    EXPECT_TRUE(log.Contains("Connecting to Janus video room 1234 using signaling URL ")) << log.Text();
+    // Joined, the lobby stays until the person enters.
+    WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Lobby);
+    room->GetLobbyView()->requestEnterRoom();
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::LiveRoom; }, 30000)) << log.Text();
+    EXPECT_EQ(window->GetLiveRoom().lock(), room);
+
+    room.reset();
+    window->RoomSessionEnded();
+    EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }, 30000));
 }
 
 } // namespace

@@ -13,7 +13,9 @@ HVBackdrop {
     Rectangle {
         id: panel
         width: 314
-        height: 261
+        // At least its designed height; taller when all the account's actions are offered, so that
+        // they never run under the bottom row.
+        height: Math.max(261, panelLayout.implicitHeight)
         radius: 6
         color: Colors.background_theme_dark
         x: (parent.width - width) / 2
@@ -22,6 +24,7 @@ HVBackdrop {
         HVDragHandler {}
 
         ColumnLayout {
+            id: panelLayout
             anchors.fill: parent
             anchors.leftMargin: 15
             spacing: 0
@@ -52,8 +55,10 @@ HVBackdrop {
                 objectName: "accountSettingsController"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredHeight: accountColumn.height + 12
 
                 Column {
+                    id: accountColumn
                     width: parent.width
                     spacing: 0
                     Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import gui
 
 // A tile's options menu: its rows follow the rights on the room whose menu was opened last.

@@ -48,6 +48,9 @@ HVDropdownPopup {
     focus: blockBackgroundInteraction
     implicitWidth: modalSizeWidth
 
+    // What the person is asked goes into the log, one line, so a report shows what they agreed to.
+    onOpened: console.info("Dialog shown: " + [title, description].filter(part => part !== "").join(" / ").replace(/\n/g, " "))
+
     x: {
         if (modalContainer && parent) {
             void (modalContainer.width + modalContainer.height + width + height + parent.width)

@@ -163,6 +163,8 @@ HVSidePanel {
                     id: strokePicker
                     objectName: "strokePicker"
                     x: strokeRow.width
+                    // Open while the pointer rests on its row, as on the picker itself.
+                    owner: strokeRow
                 }
             }
 
@@ -181,6 +183,7 @@ HVSidePanel {
                     id: fillPicker
                     objectName: "fillPicker"
                     x: fillRow.width
+                    owner: fillRow
                     isPrimaryColor: false
                     controllerColor: controller.secondaryColor
                 }

@@ -24,6 +24,8 @@ ColumnLayout {
         HVDropdownPopup {
             id: familyPopup
             objectName: "fontFamilyPopup"
+            // Open while the pointer rests on its row, as on the list itself.
+            owner: familyRow
             readonly property real roomBelow: drawSidePanel.height - textOptions.y
             readonly property bool limitedByPanel: roomBelow < 4 * textOptions.childrenRect.height
             x: drawSidePanel.x + textOptions.width
@@ -84,6 +86,7 @@ ColumnLayout {
         HVDropdownPopup {
             id: sizePopup
             objectName: "fontSizePopup"
+            owner: sizeRow
             x: drawSidePanel.x + textOptions.width
             y: -width / 2
 

@@ -112,12 +112,22 @@ StreamController {
         drag.target: root.isDragging ? streamContent : null
         drag.axis: root.dragAxis
 
+        // Where the press began, and whether it has drawn a stroke since: a stroke ends in a release
+        // over the tile as a click does, yet it draws over the tile and does not choose it.
+        property point pressedAt
+        property bool drewStroke: false
+
         function toCanvas(mouse) {
             return mouseArea.mapToItem(drawingsCanvas, mouse.x, mouse.y)
         }
 
-        onClicked: root.toggleLockedVideo()
+        onClicked: {
+            if (!drewStroke)
+                root.toggleLockedVideo()
+        }
         onPressed: function(mouse) {
+            pressedAt = Qt.point(mouse.x, mouse.y)
+            drewStroke = false
             if (root.isDragEnabled)
                 root.isDragging = true
             if (root.enableDrawing) {
@@ -127,6 +137,8 @@ StreamController {
         }
         onPositionChanged: function(mouse) {
             if (root.enableDrawing) {
+                if (pressed && Math.max(Math.abs(mouse.x - pressedAt.x), Math.abs(mouse.y - pressedAt.y)) > Qt.styleHints.startDragDistance)
+                    drewStroke = true
                 const point = toCanvas(mouse)
                 drawingsCanvas.mouseMove(point.x, point.y, mouse.buttons)
             }

@@ -10,6 +10,9 @@ Popup {
 
     property bool persistPopup: false
     property bool parentHovered: false
+    // The control that opened it, when its own hover cannot be trusted (a row whose popup covers part of
+    // it hears no leave): the pointer resting on it keeps the popup open, as `parentHovered` does.
+    property Item owner: null
     // Accepted for owners; nothing here depends on it.
     property bool contentHoveringDisabled: false
     property int closingDelay: 1000
@@ -49,7 +52,7 @@ Popup {
         repeat: true
         running: false
         onTriggered: {
-            if (popup.pointerOver() || popup.persistPopup || popup.parentHovered)
+            if (popup.pointerOver() || popup.persistPopup || popup.parentHovered || popup.pointerOverOwner())
                 restart()
             else
                 popup.close()
@@ -69,6 +72,14 @@ Popup {
         const pointer = ScreenWindows.pointerPosition()
         const local = frame.mapFromGlobal(pointer.x, pointer.y)
         return local.x >= 0 && local.y >= 0 && local.x < frame.width && local.y < frame.height
+    }
+
+    function pointerOverOwner() {
+        if (!owner || !owner.visible || !ScreenWindows.hasPointer())
+            return false
+        const pointer = ScreenWindows.pointerPosition()
+        const local = owner.mapFromGlobal(pointer.x, pointer.y)
+        return local.x >= 0 && local.y >= 0 && local.x < owner.width && local.y < owner.height
     }
 
     // A popup opened pinned never arms the check; unpinning it later does not arm it either.
