@@ -93,13 +93,17 @@ int LightPixels(const QImage& image, const QRect& area)
         }
     return light;
 }
-int NotBackgroundPixels(const QImage& image, const QRect& area)
+// Whether a read of the window shows the draw panel at its left edge: a column through the panel's
+// body below its rows is nearly all the panel's grey, where without the panel the room's darker ground
+// or the stage's picture shows (any bright picture would pass a mere "not background" count).
+bool DrawPanelShown(const QImage& window)
 {
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
-            count += qGray(image.pixel(x, y)) > 40;
-    return count;
+    int panel = 0, rows = 0;
+    for (int y = 420; y < 590 && y < window.height(); y += 4, ++rows) {
+        const QRgb pixel = window.pixel(100, y);
+        panel += std::abs(qRed(pixel) - 0x1f) <= 3 && std::abs(qGreen(pixel) - 0x1f) <= 3 && std::abs(qBlue(pixel) - 0x1f) <= 3;
+    }
+    return rows > 0 && panel > rows * 9 / 10;
 }
 
 // Waits until an area of the screen stops changing (a panel that slides in has its rows where they
@@ -246,7 +250,7 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     }
     hand.Click(window.topLeft() + kDrawButton);
     // The panel at the left edge.
-    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return DrawPanelShown(ReadScreen(window)); }, 10000)) << "the draw panel did not open";
     ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(window.topLeft()))) << "the draw panel keeps moving";
     StaysOpenUnderThePointer(hand, window, kStrokeColorRow, QStringLiteral("stroke-color"));
     hand.Click(window.topLeft() + kTextRow);
@@ -346,10 +350,9 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     const QRect ownStage = secondsStage();
     const int strokeBefore = StrokePixels(ownStage);
     // Draw mode is on once its panel shows at the window's left edge: a stroke drawn before would be lost.
-    const auto panelPixels = [&] { return NotBackgroundPixels(ReadScreen(firstWindow), QRect(20, 90, 150, 200)); };
-    const int panelBefore = panelPixels();
+    ASSERT_FALSE(DrawPanelShown(ReadScreen(firstWindow))) << "the draw panel is open before Draw";
     hand.Click(firstWindow.topLeft() + kDrawButton);
-    ASSERT_TRUE(WaitFor([&] { return panelPixels() > panelBefore + 300; }, 10000)) << "the draw panel did not open";
+    ASSERT_TRUE(WaitFor([&] { return DrawPanelShown(ReadScreen(firstWindow)); }, 10000)) << "the draw panel did not open";
     ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(firstWindow.topLeft()))) << "the draw panel keeps moving";
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
     QTest::qWait(300);
