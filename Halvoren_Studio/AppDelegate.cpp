@@ -91,6 +91,12 @@ void AppDelegate::applicationDidFinishLaunching(AppMenu* menu)
     HalvorenUI::AccessibilityIdentifier(QStringLiteral("Halvoren_Studio"), {QStringLiteral("Accessibility"), QStringLiteral("Window")},
                                         QStringLiteral("main"))
         .apply(window);
+    // A newer release is offered at launch, except to a test run.
+    if (!CommandLine::isTesting()) {
+        updaterCoordinator = appComponent->updaterCoordinator(false);
+        updaterCoordinator->setParent(this);
+        updaterCoordinator->coordinate();
+    }
     // The content embeds the GUI's view and presents the GUI.
     contentCoordinator = new QtAppContainerCoordinator(*appComponent, this);
     window->setCentralWidget(contentCoordinator->view());
@@ -155,8 +161,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::WindowActivate:
         // The window manager gives the keyboard to our window; the GUI inside is the one that takes it.
-        if (contentCoordinator)
-            contentCoordinator->containerViewController()->rendererView()->focusContentView();
+        if (QtRendererView* view = contentCoordinator ? contentCoordinator->containerViewController()->rendererView() : nullptr)
+            view->focusContentView();
         break;
     case QEvent::Close: {
         QSettings defaults = userDefaults();

@@ -49,6 +49,8 @@ public:
     bool mainWindowIsFullScreen() const { return isFullScreen; }
     QtAppContainerComponent& component() { return *appComponent; }
     QtAppContainerCoordinator* coordinator() const { return contentCoordinator; }
+    // The launch's update check; none under "enable-testing".
+    UpdaterCoordinator* launchUpdater() const { return updaterCoordinator; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<QtAppContainerComponent> appComponent;
     QPointer<QMainWindow> window;
     QPointer<QtAppContainerCoordinator> contentCoordinator;
+    QPointer<UpdaterCoordinator> updaterCoordinator;
     bool isFullScreen = false;
     bool restoreFullScreen = false;
 };

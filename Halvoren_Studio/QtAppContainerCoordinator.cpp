@@ -1,5 +1,7 @@
 #include "QtAppContainerCoordinator.h"
 
+#include <QApplication>
+
 #include "AppDelegate.h"
 #include "HVLogger.h"
 #include "HalvorenUI/Controls/Toast.h"
@@ -51,9 +53,25 @@ void QtAppContainerCoordinator::viewDidLoad()
         }
         self->startLegacySignOn(providerId, url, trackingId);
     };
+    // The update screen takes the GUI's place in the main window; this coordinator goes with the GUI's
+    // view, so a second request finds nobody.
     bridge.onForceUpdateRequired = [self] {
-        if (self)
-            HVLogger::info(QStringLiteral("The service asks for an update"), QStringLiteral("Shell"));
+        if (!self)
+            return;
+        HVLogger::info(QStringLiteral("The service asks for an update"), QStringLiteral("Shell"));
+        UpdaterCoordinator* updater = self->provider.updaterCoordinator(true);
+        AppDelegate* delegate = AppDelegate::shared();
+        if (QMainWindow* window = delegate ? delegate->mainWindow() : nullptr) {
+            updater->setParent(window);
+            // The GUI's window leaves the renderer view before the view goes with the central widget.
+            if (QtRendererView* view = self->container ? self->container->rendererView() : nullptr)
+                view->detachContentView();
+            window->setCentralWidget(updater->view());
+            self->deleteLater();
+        } else {
+            updater->setParent(qApp);
+        }
+        updater->coordinate();
     };
     bridge.onSetFullScreen = [](bool fullScreen) {
         if (AppDelegate* delegate = AppDelegate::shared())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "HVQtBridge.h"
 #include "QtRendererView.h"
 #include "base/ViewController.h"
@@ -12,6 +14,7 @@ public:
     // The controller's view takes ownership of the renderer view.
     QtContainerViewController(HVQtBridgeProtocol& dependency, QtRendererView* rendererView, QObject* parent = nullptr);
 
+    // Null once the view holding it has gone.
     QtRendererView* rendererView() const { return rendererView_; }
 
 protected:
@@ -20,5 +23,5 @@ protected:
 
 private:
     HVQtBridgeProtocol& qtBridge;
-    QtRendererView* rendererView_;
+    QPointer<QtRendererView> rendererView_;
 };

@@ -5,6 +5,8 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <utility>
+
 namespace {
 
 // The GUI's window lives in another toolkit's window tree than ours (it was reparented into this view
@@ -28,12 +30,26 @@ QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
 
 QtRendererView::~QtRendererView()
 {
+    detachContentView();
+}
+
+void QtRendererView::detachContentView()
+{
     xcb_connection_t* c = Connection();
-    if (!contentView || !c)
+    const quintptr content = std::exchange(contentView, 0);
+    if (!content || !c)
         return;
+    // A Qt window of this process leaves through Qt, which would otherwise still take it for our child.
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == content) {
+            window->hide();
+            window->setParent(nullptr);
+            return;
+        }
+    }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_unmap_window(c, xcb_window_t(contentView));
-    xcb_reparent_window(c, xcb_window_t(contentView), root, 0, 0);
+    xcb_unmap_window(c, xcb_window_t(content));
+    xcb_reparent_window(c, xcb_window_t(content), root, 0, 0);
     xcb_flush(c);
 }
 

@@ -22,6 +22,8 @@ public:
 
     // Gives the keyboard to the GUI's window, when there is one and it is inside a shown window.
     void focusContentView();
+    // Hands the GUI's window back to the screen's root, hidden, so that it outlives this view.
+    void detachContentView();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

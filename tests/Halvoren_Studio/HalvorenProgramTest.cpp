@@ -36,6 +36,8 @@ public:
         // Nothing leaves the machine: the service is a closed loopback port.
         Halvoren::Configuration::SetPropertyString("HostServer", "127.0.0.1");
         Halvoren::Configuration::SetPropertyString("HostPort", "9");
+        // The launch's update check asks a closed port of this machine, not the public feed.
+        Halvoren::Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
         QDir(ProgramLogFolder()).removeRecursively();
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.setProcessEnvironment(environment);

@@ -67,6 +67,8 @@ protected:
         // sign-in stored as an earlier run of it would have left it.
         Configuration::SetPropertyString(Backend::DevelopmentCertificateAuthorityConfigKey,
                                          GetTestCertificates().caPath.toStdString());
+        // Its update check at start asks a closed port of this machine, not the public feed.
+        Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
         const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 3600;
         host.Shell().StoreCredentials({"id-noor", "access-token-of-noor", static_cast<std::uint64_t>(expiry), "refresh-noor"});
         fake.On("GET", "/auth/accounts/me", [](const ReceivedRequest& request) -> std::optional<FakeResponse> {

@@ -53,6 +53,8 @@ public:
     explicit Shell(QStringList arguments = {QStringLiteral("Halvoren")})
     {
         CommandLine::setArguments(arguments);
+        // The launch's update check asks a closed port of this machine.
+        Halvoren::Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
         delegate = std::make_unique<AppDelegate>(std::make_unique<QtAppContainerComponent>(std::make_unique<HVQtBridge>()));
         delegate->applicationDidFinishLaunching(new AppMenu());
         WaitFor([&] { return delegate->mainWindow()->isVisible() && delegate->mainWindow()->windowHandle()->isExposed(); });
