@@ -11,6 +11,8 @@
 #include "MainWindowTitle.h"
 #include "ProgramUnderTest.h"
 #include "platform/DataLocation.h"
+#include "backend/DevelopmentTrust.h"
+#include "support/FakeService.h"
 #include "support/WaitFor.h"
 #include "support/XWindowClient.h"
 #include "support/gui/WindowImage.h"
@@ -31,13 +33,14 @@ constexpr int kBackground = 0x0f;
 class ProgramRun {
 public:
     explicit ProgramRun(const QStringList& arguments,
-                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                        const std::string& updateFeed = "http://127.0.0.1:9/")
     {
-        // Nothing leaves the machine: the service is a closed loopback port.
+        // Nothing leaves the machine: the service is a closed loopback port, and so is the update
+        // feed the launch asks unless the test serves one.
         Halvoren::Configuration::SetPropertyString("HostServer", "127.0.0.1");
         Halvoren::Configuration::SetPropertyString("HostPort", "9");
-        // The launch's update check asks a closed port of this machine, not the public feed.
-        Halvoren::Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
+        Halvoren::Configuration::SetPropertyString("UpdateURLRoot", updateFeed);
         QDir(ProgramLogFolder()).removeRecursively();
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.setProcessEnvironment(environment);
@@ -226,6 +229,35 @@ TEST(HalvorenProgramLinks, ALinkOpenedOnTheDesktopReachesTheRunningProgram)
     EXPECT_TRUE(WaitFor([&] { return FindWindow(QStringLiteral("Failed to handle a link")) == 0; }));
     EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();
     EXPECT_EQ(run.program.exitCode(), 0);
+}
+
+// A newer release on the feed at start: the program offers it in a window of its own beside the main
+// window, which keeps the GUI.
+TEST(HalvorenProgramUpdate, ANewerReleaseIsOfferedAtStartInAWindowOfItsOwn)
+{
+    XWindowClient x;
+    Halvoren::Test::FakeService feed;
+    feed.On("GET", "/desktop/desktop-current-version.txt",
+            [](const auto&) { return std::optional(Halvoren::Test::FakeResponse{200, "9.1.0\n", {}}); });
+    feed.On("GET", "/desktop/desktop-release-notes-9.1.0.json", [](const auto&) {
+        return std::optional(Halvoren::Test::FakeResponse{200, R"({"features":["Rooms open faster"],"bugfixes":["Links"]})", {}});
+    });
+    Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey,
+                                               Halvoren::Test::GetTestCertificates().caPath.toStdString());
+    ProgramRun run({}, QProcessEnvironment::systemEnvironment(), feed.BaseUrl() + "/desktop/");
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.Logged(QStringLiteral("Update screen for 9.1.0 (optional)")));
+    quint64 update = 0, window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (update = FindWindow(QStringLiteral("Halvoren Studio update"))) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return WindowOnScreen(update).size() == QSize(500, 600); })) << WindowOnScreen(update).width();
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(MainWindowTitle())) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return feed.RequestsTo("/desktop/desktop-release-notes-9.1.0.json").size() == 1; }));
+    ASSERT_TRUE(run.Logged(QStringLiteral("First frame presented")));
+    QThread::msleep(800);
+    SaveScreen(x, QStringLiteral("update-window-at-start"));
+    EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();
+    EXPECT_EQ(run.program.exitCode(), 0);
+    Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey, "");
 }
 
 } // namespace
