@@ -2,14 +2,19 @@
 // its state calls for, with the GUI's window inside it below the menu (the QML composited over the
 // video layer), following its size and holding the keyboard, and links opened on the desktop reach the
 // program that runs.
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "HVQtBridge.h"
 #include "MainWindowTitle.h"
 #include "ProgramUnderTest.h"
+#include "ShellCallbacks.h"
 #include "platform/DataLocation.h"
 #include "backend/DevelopmentTrust.h"
 #include "support/FakeService.h"
@@ -34,12 +39,12 @@ class ProgramRun {
 public:
     explicit ProgramRun(const QStringList& arguments,
                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                        const std::string& updateFeed = "http://127.0.0.1:9/")
+                        const std::string& updateFeed = "http://127.0.0.1:9/", const std::string& servicePort = "9")
     {
         // Nothing leaves the machine: the service is a closed loopback port, and so is the update
         // feed the launch asks unless the test serves one.
         Halvoren::Configuration::SetPropertyString("HostServer", "127.0.0.1");
-        Halvoren::Configuration::SetPropertyString("HostPort", "9");
+        Halvoren::Configuration::SetPropertyString("HostPort", servicePort);
         Halvoren::Configuration::SetPropertyString("UpdateURLRoot", updateFeed);
         QDir(ProgramLogFolder()).removeRecursively();
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -258,6 +263,40 @@ TEST(HalvorenProgramUpdate, ANewerReleaseIsOfferedAtStartInAWindowOfItsOwn)
     EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();
     EXPECT_EQ(run.program.exitCode(), 0);
     Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey, "");
+}
+
+// The service refuses this version ("Invalid user agent"): the upgrade screen takes the GUI's place in
+// the main window; the GUI's window leaves it and the program still ends cleanly when closed.
+TEST(HalvorenProgramUpdate, AnUpgradeTheServiceRequiresTakesTheGuisPlace)
+{
+    XWindowClient x;
+    Halvoren::Test::FakeService service;
+    service.On("GET", "/desktop/desktop-current-version.txt",
+               [](const auto&) { return std::optional(Halvoren::Test::FakeResponse{200, "9.1.0", {}}); });
+    service.SetFallback([](const auto&) {
+        return std::optional(Halvoren::Test::FakeResponse::Errors(QJsonArray{QJsonObject{{"message", "Invalid user agent"}}}, 401));
+    });
+    Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey,
+                                               Halvoren::Test::GetTestCertificates().caPath.toStdString());
+    // Signed in as an earlier run left it: the service sees the session's requests and refuses them.
+    HVQtBridge bridge;
+    ShellCallbacks keyring(bridge);
+    ASSERT_TRUE(keyring.StoreCredentials("id-noor", "access-token-of-noor", QDateTime::currentSecsSinceEpoch() + 3600, "refresh-noor"));
+    ProgramRun run({QStringLiteral("enable-testing"), QStringLiteral("https://127.0.0.1/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa")},
+                   QProcessEnvironment::systemEnvironment(), service.BaseUrl() + "/desktop/", service.PortText());
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.Logged(QStringLiteral("Update screen for 9.1.0 (required)")));
+    quint64 window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(MainWindowTitle())) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return GuiWindowIn(window) == 0; })) << "the GUI's window stays in the main window";
+    QThread::msleep(800);
+    SaveScreen(x, QStringLiteral("update-forced-real-program"));
+    EXPECT_EQ(ProgramLog().count(QStringLiteral("The service asks for an update")), 1);
+    EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.program.exitCode(), 0);
+    Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey, "");
+    keyring.ClearCredentials();
 }
 
 } // namespace
