@@ -31,7 +31,7 @@ AppDelegate::AppDelegate(std::unique_ptr<QtAppContainerComponent> component, QOb
 
 AppDelegate::~AppDelegate()
 {
-    delete window.data();
+    releaseMainWindow();
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
@@ -129,6 +129,17 @@ void AppDelegate::applicationDidFinishLaunching(AppMenu* menu)
 void AppDelegate::applicationWillTerminate()
 {
     HVLogger::debug(QStringLiteral("Application will terminate"));
+    releaseMainWindow();
+}
+
+void AppDelegate::releaseMainWindow()
+{
+    if (!window)
+        return;
+    // Not watched while it goes: its last events come from a window already half destroyed.
+    window->removeEventFilter(this);
+    if (QWindow* handle = window->windowHandle())
+        handle->removeEventFilter(this);
     delete window.data();
 }
 

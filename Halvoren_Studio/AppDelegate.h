@@ -57,6 +57,7 @@ protected:
 
 private:
     void showLinkAlert();
+    void releaseMainWindow();
 
     std::unique_ptr<QtAppContainerComponent> appComponent;
     QPointer<QMainWindow> window;

@@ -44,9 +44,11 @@ TEST(NetworkLostNotice, OnceAtAnOfflineStartThenAtEveryLossUntilTheCoordinatorGo
     QWidget* content = delegate.mainWindow()->centralWidget();
     auto notices = [&] {
         int count = 0;
-        for (HalvorenUI::Toast* toast : content->findChildren<HalvorenUI::Toast*>())
-            count += toast->type().message == QStringLiteral("Network connection lost") &&
-                     toast->type().kind == HalvorenUI::ToastType::Kind::error && toast->closeButton()->isVisibleTo(toast);
+        // A toast is a plain QWidget to the meta-object system: told apart by its C++ type.
+        for (QWidget* child : content->findChildren<QWidget*>())
+            if (const auto* toast = dynamic_cast<HalvorenUI::Toast*>(child))
+                count += toast->type().message == QStringLiteral("Network connection lost") &&
+                         toast->type().kind == HalvorenUI::ToastType::Kind::error && toast->closeButton()->isVisibleTo(toast);
         return count;
     };
     EXPECT_TRUE(WaitFor([&] { return notices() == 1; }));

@@ -52,8 +52,10 @@ QStringList ErrorToasts(QWidget* view)
     QStringList texts;
     if (!view)
         return texts;
-    for (HalvorenUI::Toast* toast : view->findChildren<HalvorenUI::Toast*>())
-        if (toast->type().kind == HalvorenUI::ToastType::Kind::error && toast->isVisible())
+    // A toast is a plain QWidget to the meta-object system: told apart by its C++ type.
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (const auto* toast = dynamic_cast<HalvorenUI::Toast*>(child);
+            toast && toast->type().kind == HalvorenUI::ToastType::Kind::error && toast->isVisible())
             texts << toast->type().message;
     return texts;
 }
