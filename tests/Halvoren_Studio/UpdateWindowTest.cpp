@@ -171,6 +171,33 @@ TEST_F(UpdateWindowTest, AnOptionalUpdateShowsItsNotesInAWindowThatEachWayOutClo
     }
 }
 
+// The window has no title bar: a press on its background drags it, as the window manager moves it.
+TEST_F(UpdateWindowTest, TheWindowMovesWithItsBackground)
+{
+    Halvoren::Test::XWindowClient x;
+    x.MovePointerTo(5, 5);
+    UpdaterCoordinator coordinator(Model(), false);
+    coordinator.coordinate();
+    ASSERT_TRUE(WaitFor([&] { return coordinator.window() && coordinator.window()->windowHandle() &&
+                                     coordinator.window()->windowHandle()->isExposed(); }));
+    QWidget* window = coordinator.window();
+    QTest::qWait(300);
+    const QPoint before = window->frameGeometry().topLeft();
+    // Between the header and the notes: the screen's own ground.
+    const QPoint grip = window->mapToGlobal(QPoint(250, 8));
+    x.MovePointerTo(grip.x(), grip.y());
+    QTest::qWait(100);
+    x.PressLeftButton();
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(30);
+        x.MovePointerTo(grip.x() + 12 * step, grip.y() + 6 * step);
+    }
+    QTest::qWait(100);
+    x.ReleaseLeftButton();
+    EXPECT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() - before == QPoint(120, 60); }))
+        << window->frameGeometry().x() - before.x() << "," << window->frameGeometry().y() - before.y();
+}
+
 TEST_F(UpdateWindowTest, NothingIsShownWithoutANewerVersion)
 {
     struct Case {
