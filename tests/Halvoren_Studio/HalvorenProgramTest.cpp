@@ -281,6 +281,15 @@ TEST(HalvorenProgramUpdate, AnUpgradeTheServiceRequiresTakesTheGuisPlace)
     // Signed in as an earlier run left it: the service sees the session's requests and refuses them.
     HVQtBridge bridge;
     ShellCallbacks keyring(bridge);
+    // Whatever the outcome, the later cases start signed out and trust nothing of this one.
+    struct Cleanup {
+        ShellCallbacks& keyring;
+        ~Cleanup()
+        {
+            keyring.ClearCredentials();
+            Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey, "");
+        }
+    } cleanup{keyring};
     ASSERT_TRUE(keyring.StoreCredentials("id-noor", "access-token-of-noor", QDateTime::currentSecsSinceEpoch() + 3600, "refresh-noor"));
     ProgramRun run({QStringLiteral("enable-testing"), QStringLiteral("https://127.0.0.1/rooms/66666666-7777-4888-9999-aaaaaaaaaaaa")},
                    QProcessEnvironment::systemEnvironment(), service.BaseUrl() + "/desktop/", service.PortText());
@@ -295,8 +304,6 @@ TEST(HalvorenProgramUpdate, AnUpgradeTheServiceRequiresTakesTheGuisPlace)
     EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();
     EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.program.exitCode(), 0);
-    Halvoren::Configuration::SetPropertyString(Halvoren::Backend::DevelopmentCertificateAuthorityConfigKey, "");
-    keyring.ClearCredentials();
 }
 
 } // namespace
