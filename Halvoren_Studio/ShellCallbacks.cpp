@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -12,88 +11,77 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
-#include <QWindow>
+#include <QPointer>
+#include <QTimeZone>
+#include <QTimer>
 
 #include "backend/AccountService.h"
 #include "backend/Auth0Service.h"
+#include "config/Configuration.h"
 #include "log/Logger.h"
 #include "platform/Keychain.h"
 
 namespace {
 
-ShellCallbacks* shell = nullptr;
-
 constexpr char kCategory[] = "Shell";
 // A browser's request to the redirect is one short GET; anything longer is not ours.
 constexpr qint64 kMaxRedirectRequest = 16 * 1024;
 
-std::optional<std::string> Text(const char* text)
+std::string Std(const QString& text)
 {
-    return text ? std::optional<std::string>(text) : std::nullopt;
-}
-
-QWindow* MainWindowOfGui()
-{
-    const auto view = reinterpret_cast<quintptr>(GUI_GetQtAppView());
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (view && window->winId() == view)
-            return window;
-    }
-    return nullptr;
+    return text.toStdString();
 }
 
 } // namespace
 
-ShellCallbacks::ShellCallbacks(QUrl base)
-    : identityBase(std::move(base))
+ShellCallbacks::ShellCallbacks(HVQtBridgeProtocol& bridge, QUrl base)
+    : bridge(bridge)
+    , identityBase(std::move(base))
     , network(new QNetworkAccessManager(this))
 {
-    shell = this;
 }
 
-ShellCallbacks::~ShellCallbacks()
+ShellCallbacks::~ShellCallbacks() = default;
+
+int ShellCallbacks::BrowserSignInTimeoutMs()
 {
-    if (shell == this)
-        shell = nullptr;
+    const int seconds = Halvoren::Configuration::GetPropertyMaybeInt(kTimeoutKey).value_or(kDefaultTimeoutSeconds);
+    return std::max(1, seconds) * 1000;
 }
 
-MacCallbacks ShellCallbacks::Table() const
+void ShellCallbacks::Install()
 {
-    MacCallbacks table{};
-    table.onAuth0UniversalLogin = [](const char* audience, const char* scope, const char* hint) {
-        if (shell)
-            shell->UniversalLogin(audience, scope, Text(hint));
+    QPointer<ShellCallbacks> self(this);
+    bridge.onAuth0UniversalLogin = [self](const QString& audience, const QString& scope, const std::optional<QString>& hint) {
+        if (self)
+            self->UniversalLogin(Std(audience), Std(scope), hint ? std::optional<std::string>(Std(*hint)) : std::nullopt);
     };
-    table.onAuth0RenewCredentials = [](const char* refreshToken, const char* audience, const char* scope) {
-        if (shell)
-            shell->RenewCredentials(refreshToken, audience, scope);
+    bridge.onAuth0VerifyMFA = [self](const QString& otp, const QString& mfaToken) {
+        if (self)
+            self->VerifyMfa(Std(otp), Std(mfaToken));
     };
-    table.onAuth0VerifyMfa = [](const char* otp, const char* mfaToken) {
-        if (shell)
-            shell->VerifyMfa(otp, mfaToken);
+    bridge.onAuth0RenewCredentials = [self](const QString& refreshToken, const QString& audience, const QString& scope) {
+        if (self)
+            self->RenewCredentials(Std(refreshToken), Std(audience), Std(scope));
     };
-    table.onAuth0LoadCredentials = [] {
-        if (shell)
-            shell->LoadCredentials();
+    bridge.onAuth0LoadCredentials = [self] {
+        if (self)
+            self->LoadCredentials();
     };
-    table.onAuth0StoreCredentials = [](Auth0Credentials credentials) {
-        if (shell)
-            shell->StoreCredentials(credentials);
+    bridge.onAuth0StoreCredentials = [self](const QString& idToken, const QString& accessToken, const QDateTime& expiresAt,
+                                            const QString& refreshToken) {
+        if (self)
+            self->StoreCredentials(Std(idToken), Std(accessToken), expiresAt.toSecsSinceEpoch(), Std(refreshToken));
     };
-    table.onAuth0ClearCredentials = [] {
-        if (shell)
-            shell->ClearCredentials();
+    bridge.onAuth0ClearCredentials = [self] {
+        if (self)
+            self->ClearCredentials();
     };
-    table.onSetFullScreen = [](bool fullScreen) {
-        if (shell)
-            shell->SetFullScreen(fullScreen);
-    };
-    return table;
 }
 
 QUrl ShellCallbacks::IdentityUrl(const QString& path) const
 {
-    QUrl base = identityBase.isEmpty() ? QUrl(QStringLiteral("https://") + QString::fromStdString(GUI_GetAuth0Domain()))
+    QUrl base = identityBase.isEmpty() ? QUrl(QStringLiteral("https://") + bridge.auth0Domain())
                                        : identityBase;
     base.setPath(path);
     return base;
@@ -101,19 +89,29 @@ QUrl ShellCallbacks::IdentityUrl(const QString& path) const
 
 QString ShellCallbacks::ClientID() const
 {
-    return QString::fromStdString(GUI_GetAuth0ClientID());
+    return bridge.auth0ClientID();
 }
 
 void ShellCallbacks::UniversalLogin(const std::string& audience, const std::string& scope,
                                     const std::optional<std::string>& hint)
 {
     // A new sign-in replaces one the user left unfinished in the browser.
-    delete redirectServer;
+    EndBrowserSignIn();
     redirectServer = new QTcpServer(this);
     if (!redirectServer->listen(QHostAddress::LocalHost)) {
-        GUI_Auth0AuthFailed("Cannot listen for the sign-in answer");
+        EndBrowserSignIn();
+        bridge.auth0AuthFailed(QStringLiteral("Cannot listen for the sign-in answer"));
         return;
     }
+    // A browser page the user left without an answer ends the sign-in as cancelled.
+    abandoned = new QTimer(this);
+    abandoned->setSingleShot(true);
+    connect(abandoned, &QTimer::timeout, this, [this] {
+        LOG(Halvoren::Logger::Info, kCategory, "The browser sign-in got no answer in time");
+        EndBrowserSignIn();
+        bridge.auth0AuthCanceled();
+    });
+    abandoned->start(BrowserSignInTimeoutMs());
     codeVerifier = Halvoren::Backend::AccountService::MakeCodeVerifier();
     state = QByteArray::number(QRandomGenerator::system()->generate64(), 36).toStdString();
     redirectUri = QStringLiteral("http://127.0.0.1:%1/callback").arg(redirectServer->serverPort());
@@ -163,28 +161,36 @@ void ShellCallbacks::UniversalLogin(const std::string& audience, const std::stri
     QUrl authorize = IdentityUrl(QStringLiteral("/authorize"));
     authorize.setQuery(query);
     if (!QDesktopServices::openUrl(authorize)) {
-        delete std::exchange(redirectServer, nullptr);
-        GUI_Auth0AuthFailed("No web browser could be opened");
+        EndBrowserSignIn();
+        bridge.auth0AuthFailed(QStringLiteral("No web browser could be opened"));
+    }
+}
+
+void ShellCallbacks::EndBrowserSignIn()
+{
+    if (abandoned)
+        std::exchange(abandoned, nullptr)->deleteLater();
+    if (redirectServer) {
+        redirectServer->close();
+        std::exchange(redirectServer, nullptr)->deleteLater();
     }
 }
 
 void ShellCallbacks::FinishLogin(const QUrl& callback)
 {
     const QUrlQuery answer(callback);
-    redirectServer->close();
-    redirectServer->deleteLater();
-    redirectServer = nullptr;
+    EndBrowserSignIn();
     if (answer.queryItemValue(QStringLiteral("state")).toStdString() != state) {
         LOG(Halvoren::Logger::Error, kCategory, "Sign-in answer with a foreign state ignored");
-        GUI_Auth0AuthFailed("The sign-in answer did not match the request");
+        bridge.auth0AuthFailed(QStringLiteral("The sign-in answer did not match the request"));
         return;
     }
     if (answer.hasQueryItem(QStringLiteral("error"))) {
         const QString error = answer.queryItemValue(QStringLiteral("error"));
         if (error == QStringLiteral("access_denied"))
-            GUI_Auth0AuthCanceled();
+            bridge.auth0AuthCanceled();
         else
-            GUI_Auth0AuthFailed(answer.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded).toUtf8().constData());
+            bridge.auth0AuthFailed(answer.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded));
         return;
     }
     QUrlQuery form;
@@ -193,8 +199,8 @@ void ShellCallbacks::FinishLogin(const QUrl& callback)
     form.addQueryItem(QStringLiteral("code"), answer.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
     form.addQueryItem(QStringLiteral("code_verifier"), QString::fromStdString(codeVerifier));
     form.addQueryItem(QStringLiteral("redirect_uri"), redirectUri);
-    RequestToken(form, [](const QString&, const QString& description, const QJsonObject&) {
-        GUI_Auth0AuthFailed(description.toUtf8().constData());
+    RequestToken(form, [this](const QString&, const QString& description, const QJsonObject&) {
+        bridge.auth0AuthFailed(description);
     });
 }
 
@@ -208,16 +214,16 @@ void ShellCallbacks::RenewCredentials(const std::string& refreshToken, const std
     form.addQueryItem(QStringLiteral("scope"), QString::fromStdString(scope));
     RequestToken(
         form,
-        [](const QString& code, const QString& description, const QJsonObject& body) {
+        [this](const QString& code, const QString& description, const QJsonObject& body) {
             if (code == QStringLiteral("mfa_required") || code == QStringLiteral("a0.mfa_required")) {
                 const QString mfaToken = body.value(QStringLiteral("mfa_token")).toString();
                 if (!mfaToken.isEmpty())
-                    GUI_Auth0MFARequested(mfaToken.toUtf8().constData());
+                    bridge.auth0MfaRequested(mfaToken);
                 else
-                    GUI_Auth0MFAFailed(code.toUtf8().constData());
+                    bridge.auth0MfaFailed(code);
                 return;
             }
-            GUI_Auth0AuthFailed(description.toUtf8().constData());
+            bridge.auth0AuthFailed(description);
         },
         refreshToken);
 }
@@ -229,11 +235,11 @@ void ShellCallbacks::VerifyMfa(const std::string& otp, const std::string& mfaTok
     form.addQueryItem(QStringLiteral("client_id"), ClientID());
     form.addQueryItem(QStringLiteral("otp"), QString::fromStdString(otp));
     form.addQueryItem(QStringLiteral("mfa_token"), QString::fromStdString(mfaToken));
-    RequestToken(form, [](const QString& code, const QString& description, const QJsonObject&) {
+    RequestToken(form, [this](const QString& code, const QString& description, const QJsonObject&) {
         if (!code.isEmpty())
-            GUI_Auth0MFAFailed(code.toUtf8().constData());
+            bridge.auth0MfaFailed(code);
         else
-            GUI_Auth0AuthFailed(description.toUtf8().constData());
+            bridge.auth0AuthFailed(description);
     });
 }
 
@@ -271,9 +277,14 @@ void ShellCallbacks::RequestToken(const QUrlQuery& form,
         std::string refreshToken = body.value(QStringLiteral("refresh_token")).toString().toStdString();
         if (refreshToken.empty())
             refreshToken = previousRefreshToken;
-        StoreCredentials({idToken.c_str(), accessToken.c_str(), static_cast<std::uint64_t>(expiresAt), refreshToken.c_str()});
-        GUI_Auth0CredentialsReceived(idToken.c_str(), accessToken.c_str(), static_cast<unsigned long long>(expiresAt),
-                                     refreshToken.c_str());
+        // Credentials the next start could not load are no sign-in: the GUI hears of the failure.
+        if (!StoreCredentials(idToken, accessToken, expiresAt, refreshToken)) {
+            bridge.auth0AuthFailed(QStringLiteral("The credentials could not be stored in the keyring"));
+            return;
+        }
+        bridge.auth0CredentialsReceived(QString::fromStdString(idToken), QString::fromStdString(accessToken),
+                                        QDateTime::fromSecsSinceEpoch(expiresAt, QTimeZone::utc()),
+                                        QString::fromStdString(refreshToken));
     });
 }
 
@@ -284,45 +295,37 @@ void ShellCallbacks::LoadCredentials()
                                         ? QJsonDocument::fromJson(QByteArray::fromStdString(stored)).object()
                                         : QJsonObject();
     if (!credentials.contains(QStringLiteral("accessToken"))) {
-        GUI_Auth0CredentialsLoadFailed();
+        bridge.auth0TokenLoadFailed();
         return;
     }
-    GUI_Auth0CredentialsReceived(credentials.value(QStringLiteral("idToken")).toString().toUtf8().constData(),
-                                 credentials.value(QStringLiteral("accessToken")).toString().toUtf8().constData(),
-                                 static_cast<unsigned long long>(credentials.value(QStringLiteral("expiresAt")).toInteger()),
-                                 credentials.value(QStringLiteral("refreshToken")).toString().toUtf8().constData());
+    bridge.auth0CredentialsReceived(credentials.value(QStringLiteral("idToken")).toString(),
+                                    credentials.value(QStringLiteral("accessToken")).toString(),
+                                    QDateTime::fromSecsSinceEpoch(credentials.value(QStringLiteral("expiresAt")).toInteger(),
+                                                                  QTimeZone::utc()),
+                                    credentials.value(QStringLiteral("refreshToken")).toString());
 }
 
-void ShellCallbacks::StoreCredentials(const Auth0Credentials& credentials)
+bool ShellCallbacks::StoreCredentials(const Auth0Credentials& credentials)
 {
-    const QJsonObject object{{QStringLiteral("idToken"), QString::fromUtf8(credentials.idToken)},
-                             {QStringLiteral("accessToken"), QString::fromUtf8(credentials.accessToken)},
-                             {QStringLiteral("expiresAt"), static_cast<qint64>(credentials.expiresAt)},
-                             {QStringLiteral("refreshToken"), QString::fromUtf8(credentials.refreshToken)}};
-    if (!Halvoren::Keychain::StoreSecret(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), kCredentialsItem, ""))
+    return StoreCredentials(credentials.idToken, credentials.accessToken, static_cast<qint64>(credentials.expiresAt),
+                            credentials.refreshToken);
+}
+
+bool ShellCallbacks::StoreCredentials(const std::string& idToken, const std::string& accessToken, qint64 expiresAt,
+                                      const std::string& refreshToken)
+{
+    const QJsonObject object{{QStringLiteral("idToken"), QString::fromStdString(idToken)},
+                             {QStringLiteral("accessToken"), QString::fromStdString(accessToken)},
+                             {QStringLiteral("expiresAt"), expiresAt},
+                             {QStringLiteral("refreshToken"), QString::fromStdString(refreshToken)}};
+    if (!Halvoren::Keychain::StoreSecret(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), kCredentialsItem, "")) {
         LOG(Halvoren::Logger::Error, kCategory, "The credentials could not be stored");
+        return false;
+    }
+    return true;
 }
 
 void ShellCallbacks::ClearCredentials()
 {
     Halvoren::Keychain::EraseSecret(kCredentialsItem, "");
-}
-
-void ShellCallbacks::WatchMainWindow()
-{
-    if (QWindow* window = MainWindowOfGui()) {
-        connect(window, &QWindow::windowStateChanged, this,
-                [](Qt::WindowState windowState) { GUI_NotifyFullScreenState(windowState == Qt::WindowFullScreen); });
-    }
-}
-
-void ShellCallbacks::SetFullScreen(bool fullScreen)
-{
-    QWindow* window = MainWindowOfGui();
-    if (!window || (window->windowState() == Qt::WindowFullScreen) == fullScreen)
-        return;
-    if (fullScreen)
-        window->showFullScreen();
-    else
-        window->showNormal();
 }

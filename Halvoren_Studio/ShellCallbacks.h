@@ -6,39 +6,45 @@
 #include <QObject>
 #include <QUrl>
 
+#include "HVQtBridge.h"
 #include "Interface.h"
 
 class QNetworkAccessManager;
 class QTcpServer;
+class QTimer;
 
-// The shell's side of the GUI library's callback table: sign-in with the identity service in the
+// Sign-in on the GUI's behalf, behind the bridge's six identity handlers: the identity service in the
 // desktop's browser (authorisation code with PKCE, redirected to a loopback port), token renewal and
-// MFA over HTTPS, the credentials in the Secret Service through the core's keychain layer, and the
-// full-screen state of the main window. The other entries stay null. Every entry runs on the GUI
-// thread and returns at once; answers go back through the GUI_ functions when they arrive.
+// MFA over HTTPS, and the credentials in the Secret Service through the core's keychain layer. Every
+// handler runs on the GUI thread and returns at once; answers go back through the bridge when they
+// arrive. Credentials that could not be stored are not handed to the GUI: it answers failed.
 class ShellCallbacks : public QObject {
     Q_OBJECT
 public:
-    // identityBase: the identity service's address; empty takes https://<GUI_GetAuth0Domain()>.
-    explicit ShellCallbacks(QUrl identityBase = {});
+    // identityBase: the identity service's address; empty takes https://<the bridge's domain>.
+    explicit ShellCallbacks(HVQtBridgeProtocol& bridge, QUrl identityBase = {});
     ~ShellCallbacks() override;
 
-    // The table that reaches this object (one object a process).
-    MacCallbacks Table() const;
-
-    // Reports the GUI main window's full-screen changes back to the library (after GUI_PresentQtApp).
-    void WatchMainWindow();
+    // Sets the identity handlers of the bridge; each holds only the bridge and this object.
+    void Install();
 
     // Keychain item of the stored credentials.
     static constexpr char kCredentialsItem[] = "credentials";
+    // Seconds a browser sign-in may stay unanswered before it counts as abandoned (cancelled).
+    static constexpr char kTimeoutKey[] = "BrowserSignInTimeout";
+    static constexpr int kDefaultTimeoutSeconds = 600;
+    // A timeout setting read from the configuration, as milliseconds.
+    static int BrowserSignInTimeoutMs();
 
     void UniversalLogin(const std::string& audience, const std::string& scope, const std::optional<std::string>& hint);
     void RenewCredentials(const std::string& refreshToken, const std::string& audience, const std::string& scope);
     void VerifyMfa(const std::string& otp, const std::string& mfaToken);
     void LoadCredentials();
-    void StoreCredentials(const Auth0Credentials& credentials);
+    // Answers whether the keyring took them.
+    bool StoreCredentials(const Auth0Credentials& credentials);
+    bool StoreCredentials(const std::string& idToken, const std::string& accessToken, qint64 expiresAt,
+                          const std::string& refreshToken);
     void ClearCredentials();
-    void SetFullScreen(bool fullScreen);
 
 private:
     QUrl IdentityUrl(const QString& path) const;
@@ -48,9 +54,13 @@ private:
                       const std::string& previousRefreshToken = {});
     void FinishLogin(const QUrl& callback);
 
+    void EndBrowserSignIn();
+
+    HVQtBridgeProtocol& bridge;
     QUrl identityBase;
     QNetworkAccessManager* network;
     QTcpServer* redirectServer = nullptr;
+    QTimer* abandoned = nullptr;
     std::string codeVerifier;
     std::string state;
     QString redirectUri;

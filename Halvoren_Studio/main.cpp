@@ -1,13 +1,17 @@
-// Halvoren: the desktop program. It creates the GUI library's application, presents its main window
-// (top-level, or inside the X11 window given with --parent=<window id>), hands a link given on the
-// command line to it, and runs the event loop.
-#include <QCoreApplication>
+// Halvoren: the desktop program. It creates the GUI library's application, builds the main window
+// with the menu and the GUI inside, takes links from the desktop (a link on the command line, or one a
+// later start hands over) and runs the event loop.
+#include <QApplication>
 #include <QString>
-#include <cstring>
-#include <string>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
 
-#include "Interface.h"
-#include "ShellCallbacks.h"
+#include "AppDelegate.h"
+#include "AppInfo.h"
+#include "AppMenu.h"
+#include "HVQtContext.h"
+#include "SingleInstance.h"
 #include "log/Logger.h"
 #include "platform/ProcessExit.h"
 
@@ -27,27 +31,37 @@ void ApplyLogLevelFromEnvironment()
 
 int main(int argc, char** argv)
 {
-    unsigned long long parent = 0;
-    std::string link;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--parent=", 0) == 0)
-            parent = std::stoull(argument.substr(9), nullptr, 0);
-        else if (argument.rfind("--", 0) != 0)
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine::setArguments(arguments);
+    // Anything that is no option is a link, as the desktop hands links over (`Halvoren %u`).
+    std::optional<QString> link;
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.startsWith(QStringLiteral("--")) && argument != CommandLine::rawValue(CommandLineArgument::testing))
             link = argument;
-    }
     ApplyLogLevelFromEnvironment();
-    GUI_CreateQtApp();
+    HVQtContext::createQtApp();
     int result = 0;
-    {
-        ShellCallbacks shell;
-        // Before presentation a link waits as the pending one and the main window starts with it.
-        if (!link.empty())
-            GUI_HandleLink(link.c_str());
-        GUI_PresentQtApp(reinterpret_cast<const void*>(static_cast<quintptr>(parent)), shell.Table());
-        shell.WatchMainWindow();
-        result = QCoreApplication::exec();
+    // A link for a program that runs already goes to that one; this start ends.
+    if (link && SingleInstance::SendURLToPrimaryInstance(QUrl(*link, QUrl::StrictMode))) {
+        LOG(Halvoren::Logger::Info, "Shell", "The link went to the program already running");
+    } else {
+        AppDelegate delegate(std::make_unique<QtAppContainerComponent>(
+            std::make_unique<HVQtBridge>(), std::make_unique<Halvoren::Shell::NetworkReachabilityService>()));
+        // Built once the GUI's application exists, as it asks the GUI whether settings are offered.
+        auto* menu = new AppMenu();
+        delegate.applicationDidFinishLaunching(menu);
+        // Later starts hand their links here, into the same path as the command line's.
+        SingleInstance::Instance()->SetURLHandler([&delegate](const QUrl& url) {
+            delegate.handleGetURL(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
+        });
+        SingleInstance::Instance()->StartServer();
+        if (link)
+            QTimer::singleShot(0, &delegate, [&delegate, text = *link] { delegate.handleGetURL(text); });
+        result = QApplication::exec();
+        delegate.applicationWillTerminate();
     }
-    GUI_DestroyQtApp();
+    HVQtContext::destroyQtApp();
     Halvoren::ExitWithoutLibraryTeardown(result);
 }

@@ -34,6 +34,8 @@ PACKAGES=(
   # platform stand-ins
   libsecret-1-dev libpulse-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev libxrandr-dev
+  # links from the desktop: the halvoren: scheme registered with xdg-mime, opened with xdg-open
+  xdg-utils
   # data
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
   # tests and benchmarks: real peers and servers

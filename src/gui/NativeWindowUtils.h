@@ -21,8 +21,9 @@ namespace NativeWindowUtils {
 void SetUpFloatingNativeWindow(QWindow* window);
 bool IsFloatingWindowSetupValid(QWindow* window);
 void HideWindowStandardButtons(WId view);
-// parentView points to the X11 window id of the shell's window.
-void EmbedInNativeWindow(const void* parentView, WId view);
+// Makes the window a child of the shell's X11 window parentView; returns the foreign window standing for
+// that parent (the caller's to delete once the window has left it), or null when it could not be found.
+QWindow* EmbedInNativeWindow(QWindow& window, WId parentView);
 void SetNativeWindowTransparent(WId view, bool transparent);
 // Whether windows' alpha reaches the screen: on X11 only while a compositing manager runs (it owns
 // _NET_WM_CM_S0); elsewhere always.

@@ -354,20 +354,24 @@ bool IsCompositingActive()
     return owner && owner->owner != XCB_NONE;
 }
 
-void EmbedInNativeWindow(const void* parentView, WId view)
+QWindow* EmbedInNativeWindow(QWindow& window, WId parentView)
 {
     xcb_connection_t* c = Connection();
-    if (!c || !parentView || !view)
-        return;
-    const auto parent = static_cast<xcb_window_t>(*static_cast<const WId*>(parentView));
-    Reply<xcb_get_geometry_reply_t> bounds(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
+    if (!c || !parentView)
+        return nullptr;
+    Reply<xcb_get_geometry_reply_t> bounds(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(parentView)), nullptr));
     if (!bounds)
-        return;
-    const auto window = static_cast<xcb_window_t>(view);
-    xcb_reparent_window(c, window, parent, 0, 0);
-    const uint32_t size[] = {bounds->width, bounds->height};
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    xcb_flush(c);
+        return nullptr;
+    // A foreign parent rather than a reparent behind Qt's back: Qt then knows the window is embedded and
+    // maps its positions through the X server, so the popups and tooltips it opens appear over their items
+    // instead of at the screen's corner.
+    QWindow* host = QWindow::fromWinId(parentView);
+    if (!host)
+        return nullptr;
+    window.setParent(host);
+    window.setGeometry(0, 0, bounds->width, bounds->height);
+    return host;
 }
 
 } // namespace NativeWindowUtils

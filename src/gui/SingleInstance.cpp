@@ -146,6 +146,10 @@ void SingleInstance::Deliver(const QUrl& url)
 {
     LOG(Halvoren::Logger::Debug, "SingleInstance", "Received URI: %s", url.toEncoded().constData());
     Q_EMIT URLReceived(url);
+    if (urlHandler) {
+        urlHandler(url);
+        return;
+    }
     HalvorenApp* app = HalvorenApp::Instance();
     const std::shared_ptr<MainWindow> window = app ? app->GetMainWindow().lock() : nullptr;
     if (!window)

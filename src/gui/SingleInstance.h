@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,10 @@ public:
     // closing it is removed when nobody answers on it.
     bool StartServer();
 
+    // Takes every URL received in place of the main window (which is then neither told nor raised);
+    // an empty URL when the message held none or no valid one.
+    void SetURLHandler(std::function<void(const QUrl&)> handler) { urlHandler = std::move(handler); }
+
     // A URL message is at most this long; a longer one is dropped.
     static constexpr qint64 kMaxMessageSize = 64 * 1024;
 
@@ -46,4 +51,5 @@ private:
 
     static inline std::shared_ptr<SingleInstance> instance;
     std::unique_ptr<QLocalServer> server;
+    std::function<void(const QUrl&)> urlHandler;
 };

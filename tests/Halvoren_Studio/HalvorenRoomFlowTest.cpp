@@ -10,6 +10,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include "MainWindowTitle.h"
 #include "ProgramUnderTest.h"
 #include "ShellTestHost.h"
 #include "backend/DevelopmentTrust.h"
@@ -30,7 +31,6 @@ namespace {
 
 const char* const kRoom = "room-flow";
 const char* const kHash = "66666666-7777-4888-9999-aaaaaaaaaaaa";
-const QString kTitle = QStringLiteral("Halvoren Studio");
 
 // The second participant: a generated camera published through stream managers of its own.
 class OtherClient : public FakeRoomDelegate {
@@ -67,6 +67,8 @@ protected:
         // sign-in stored as an earlier run of it would have left it.
         Configuration::SetPropertyString(Backend::DevelopmentCertificateAuthorityConfigKey,
                                          GetTestCertificates().caPath.toStdString());
+        // Its update check at start asks a closed port of this machine, not the public feed.
+        Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
         const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 3600;
         host.Shell().StoreCredentials({"id-noor", "access-token-of-noor", static_cast<std::uint64_t>(expiry), "refresh-noor"});
         fake.On("GET", "/auth/accounts/me", [](const ReceivedRequest& request) -> std::optional<FakeResponse> {
@@ -217,8 +219,9 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     // The link: room access, then the lobby once access is granted.
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: room access"), 60000));
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: lobby")));
+    // The GUI's window inside the main window: what the pictures and clicks are about.
     quint64 window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kTitle)) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (window = GuiWindowIn(FindWindow(MainWindowTitle()))) != 0; }));
     // The lobby as the user sees it once the room is ready, the pointer over its enter button: the
     // camera and microphone to enter with, and the button's label readable on its fill.
     ASSERT_TRUE(ProgramLogs(QStringLiteral("The lobby's room is ready")));
@@ -258,7 +261,7 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     ASSERT_TRUE(ProgramLogs(QStringLiteral("Screen: dashboard")));
     SaveScreenshot(window, QStringLiteral("kicked-from-room"));
 
-    EXPECT_TRUE(CloseProgram(program, kTitle));
+    EXPECT_TRUE(CloseProgram(program, MainWindowTitle()));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // The user's token went to the service, never into the log.

@@ -37,6 +37,40 @@ inline QString ProgramLog()
     return text;
 }
 
+inline QString WindowTitleOf(quint64 window)
+{
+    return NativeWindowUtils::GetWindowTitle(window);
+}
+
+// The GUI's own window inside the shell's: the innermost of the titled windows in it (Qt gives the
+// shell's native child views the application's title too); 0 while there is none.
+inline quint64 GuiWindowIn(quint64 shell)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::vector<std::pair<xcb_window_t, int>> pending{{xcb_window_t(shell), 0}};
+    quint64 found = 0;
+    int foundDepth = 0;
+    while (!pending.empty()) {
+        const auto [parent, depth] = pending.back();
+        pending.pop_back();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (depth + 1 > foundDepth && NativeWindowUtils::GetWindowTitle(children[i]) == QStringLiteral("Halvoren Studio")) {
+                found = children[i];
+                foundDepth = depth + 1;
+            }
+            pending.push_back({children[i], depth + 1});
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
+    // The GUI's window is three views down (content, container, renderer); fewer is the shell's own.
+    return foundDepth >= 4 ? found : 0;
+}
+
 inline quint64 FindWindow(const QString& title)
 {
     for (quint64 window : NativeWindowUtils::GetWindowList())

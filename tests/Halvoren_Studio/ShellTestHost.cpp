@@ -1,37 +1,82 @@
 #include "ShellTestHost.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace Halvoren::Test {
 
 namespace {
 
-ShellTestHost* host = nullptr;
-MacCallbacks shellTable{};
-
-std::string Arg(const char* text)
+std::string Arg(const QString& text)
 {
-    return text ? std::string(text) : std::string("null");
+    return text.toStdString();
 }
 
-void Record(const std::string& call)
+// The GUI's main window, which a test shows top-level: the shell's full screen goes to it.
+QWindow* GuiWindow()
 {
-    if (host)
-        host->calls.push_back(call);
-}
-
-bool Forwarding()
-{
-    return host && host->forward;
+    const auto view = reinterpret_cast<quintptr>(GUI_GetQtAppView());
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (view && window->winId() == view)
+            return window;
+    return nullptr;
 }
 
 } // namespace
 
 ShellTestHost::ShellTestHost(QUrl identityBase)
-    : shell(std::make_unique<ShellCallbacks>(std::move(identityBase)))
+    : bridge(std::make_unique<HVQtBridge>())
+    , shell(std::make_unique<ShellCallbacks>(*bridge, std::move(identityBase)))
 {
-    host = this;
-    shellTable = shell->Table();
+    shell->Install();
+    HVQtBridge& b = *bridge;
+    b.onAuth0UniversalLogin = [this, next = b.onAuth0UniversalLogin](const QString& a, const QString& s,
+                                                                     const std::optional<QString>& h) {
+        calls.push_back("login(" + Arg(a) + "," + Arg(s) + "," + (h ? Arg(*h) : std::string("null")) + ")");
+        if (forward)
+            next(a, s, h);
+    };
+    b.onAuth0RenewCredentials = [this, next = b.onAuth0RenewCredentials](const QString& r, const QString& a, const QString& s) {
+        calls.push_back("renew(" + Arg(r) + "," + Arg(a) + "," + Arg(s) + ")");
+        if (forward)
+            next(r, a, s);
+    };
+    b.onAuth0VerifyMFA = [this, next = b.onAuth0VerifyMFA](const QString& o, const QString& m) {
+        calls.push_back("mfa(" + Arg(o) + "," + Arg(m) + ")");
+        if (forward)
+            next(o, m);
+    };
+    b.onAuth0LoadCredentials = [this, next = b.onAuth0LoadCredentials] {
+        calls.push_back("load()");
+        if (forward)
+            next();
+    };
+    b.onAuth0StoreCredentials = [this, next = b.onAuth0StoreCredentials](const QString& id, const QString& access,
+                                                                         const QDateTime& expiry, const QString& refresh) {
+        calls.push_back("store(" + Arg(id) + "," + Arg(access) + "," + std::to_string(expiry.toSecsSinceEpoch()) + "," +
+                        Arg(refresh) + ")");
+        if (forward)
+            next(id, access, expiry, refresh);
+    };
+    b.onAuth0ClearCredentials = [this, next = b.onAuth0ClearCredentials] {
+        calls.push_back("clear()");
+        if (forward)
+            next();
+    };
+    b.onLegacySSOAuthRequest = [this](const QString& p, const QString& u, const QString& t) {
+        calls.push_back("legacySSO(" + Arg(p) + "," + Arg(u) + "," + Arg(t) + ")");
+    };
+    b.onSetFullScreen = [this](bool on) {
+        calls.push_back(std::string("fullscreen(") + (on ? "1" : "0") + ")");
+        QWindow* window = forward ? GuiWindow() : nullptr;
+        if (!window || (window->windowState() == Qt::WindowFullScreen) == on)
+            return;
+        if (on)
+            window->showFullScreen();
+        else
+            window->showNormal();
+    };
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "OpenInBrowser");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "OpenInBrowser");
 }
@@ -40,8 +85,6 @@ ShellTestHost::~ShellTestHost()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    if (host == this)
-        host = nullptr;
 }
 
 void ShellTestHost::OpenInBrowser(const QUrl& url)
@@ -51,49 +94,7 @@ void ShellTestHost::OpenInBrowser(const QUrl& url)
 
 MacCallbacks ShellTestHost::Table() const
 {
-    MacCallbacks table = shellTable;
-    table.onAuth0UniversalLogin = [](const char* a, const char* s, const char* h) {
-        Record("login(" + Arg(a) + "," + Arg(s) + "," + Arg(h) + ")");
-        if (Forwarding())
-            shellTable.onAuth0UniversalLogin(a, s, h);
-    };
-    table.onAuth0RenewCredentials = [](const char* r, const char* a, const char* s) {
-        Record("renew(" + Arg(r) + "," + Arg(a) + "," + Arg(s) + ")");
-        if (Forwarding())
-            shellTable.onAuth0RenewCredentials(r, a, s);
-    };
-    table.onAuth0VerifyMfa = [](const char* o, const char* m) {
-        Record("mfa(" + Arg(o) + "," + Arg(m) + ")");
-        if (Forwarding())
-            shellTable.onAuth0VerifyMfa(o, m);
-    };
-    table.onAuth0LoadCredentials = [] {
-        Record("load()");
-        if (Forwarding())
-            shellTable.onAuth0LoadCredentials();
-    };
-    table.onAuth0StoreCredentials = [](Auth0Credentials c) {
-        Record("store(" + Arg(c.idToken) + "," + Arg(c.accessToken) + "," + std::to_string(c.expiresAt) + "," +
-               Arg(c.refreshToken) + ")");
-        if (Forwarding())
-            shellTable.onAuth0StoreCredentials(c);
-    };
-    table.onAuth0ClearCredentials = [] {
-        Record("clear()");
-        if (Forwarding())
-            shellTable.onAuth0ClearCredentials();
-    };
-    table.onLegacySSOAuthRequest = [](const char* p, const char* u, const char* t) {
-        Record("legacySSO(" + Arg(p) + "," + Arg(u) + "," + Arg(t) + ")");
-        if (Forwarding() && shellTable.onLegacySSOAuthRequest)
-            shellTable.onLegacySSOAuthRequest(p, u, t);
-    };
-    table.onSetFullScreen = [](bool on) {
-        Record(std::string("fullscreen(") + (on ? "1" : "0") + ")");
-        if (Forwarding())
-            shellTable.onSetFullScreen(on);
-    };
-    return table;
+    return bridge->callbacks;
 }
 
 } // namespace Halvoren::Test

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DevServiceStore.h"
+#include "Halvoren_Studio/MainWindowTitle.h"
 #include "Halvoren_Studio/ProgramUnderTest.h"
 #include "NativeWindowUtils.h"
 #include "support/WaitFor.h"
@@ -29,7 +30,7 @@ namespace Halvoren::Test {
 
 // On the service in use: a link to another host would first ask to switch servers.
 inline const QString kDemoRoomLink = QStringLiteral("https://127.0.0.1/rooms/") + DevService::Store::kDemoRoomHash;
-inline const QString kWindowTitle = QStringLiteral("Halvoren Studio");
+inline const QString kWindowTitle = MainWindowTitle();
 // The address of netns-run.sh's veth end that Janus gathers on.
 inline const QString kMediaAddress = QStringLiteral("10.213.0.1");
 
@@ -153,14 +154,43 @@ public:
     }
     int CountInLog(const QString& line) { return int(Log().count(line)); }
 
-    // The main window: the one of that title that this instance's session shows.
+    // The main window: the one of that title that this instance's session shows. It is given the size
+    // the tests lay their windows out for: the GUI 1280 wide, about 720 high below the menu.
     quint64 FindWindow()
     {
-        if (!window)
+        if (!window) {
             window = FindSessionWindow(kWindowTitle, group);
+            if (window) {
+                xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+                const uint32_t size[] = {1280, 745};
+                xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                xcb_disconnect(c);
+                WaitFor([&] { return WindowOnScreen(window).width() == 1280; });
+                // The menu bar's height follows its font: the window grows or shrinks by what the GUI
+                // below it lacks of 720 or has beyond.
+                const auto guiHeight = [&] { const quint64 gui = GuiWindowIn(window); return gui ? WindowOnScreen(gui).height() : 0; };
+                WaitFor([&] { return guiHeight() > 700 && guiHeight() < 745; });
+                if (const int height = guiHeight(); height > 0 && height != 720) {
+                    const uint32_t corrected[] = {1280, uint32_t(745 + 720 - height)};
+                    c = xcb_connect(nullptr, nullptr);
+                    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, corrected);
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    xcb_disconnect(c);
+                    WaitFor([&] { return guiHeight() == 720; });
+                }
+            }
+        }
         return window;
     }
     quint64 Window() const { return window; }
+    // The GUI's window inside it: what the pictures and clicks are about.
+    quint64 Content()
+    {
+        if (!content && window)
+            WaitFor([&] { return (content = GuiWindowIn(window)) != 0; });
+        return content;
+    }
     // Closes the window as a user does and waits for the program and its profile to end; a close
     // that comes while the window is busy can go unanswered, and a user closes again.
     bool Close()
@@ -179,6 +209,7 @@ private:
     bool started = false;
     pid_t group = 0;
     quint64 window = 0;
+    quint64 content = 0;
     QString logText;
     std::chrono::steady_clock::time_point lastRead;
 };

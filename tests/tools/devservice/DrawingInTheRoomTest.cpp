@@ -73,11 +73,11 @@ protected:
             return false;
         if (!WaitFor([&] { return instance.FindWindow() != 0; }) || !PlaceWindow(instance.Window(), place))
             return false;
-        QImage last = ReadWholeWindow(instance.Window());
+        QImage last = ReadWholeWindow(instance.Content());
         return WaitFor(
             [&] {
                 QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Window());
+                const QImage next = ReadWholeWindow(instance.Content());
                 const bool moving = MovingTiles(last, next) >= 1;
                 last = next;
                 return moving;
@@ -87,12 +87,12 @@ protected:
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
     {
-        return WindowOnScreen(instance.Window()).topLeft() + inWindow;
+        return WindowOnScreen(instance.Content()).topLeft() + inWindow;
     }
 
     static QImage Shot(GuestInstance& instance, const QString& name)
     {
-        const QImage image = ReadWholeWindow(instance.Window());
+        const QImage image = ReadWholeWindow(instance.Content());
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
         return image;
@@ -121,7 +121,7 @@ protected:
         const bool reached = WaitFor(
             [&] {
                 QTest::qWait(100);
-                last = ReadWholeWindow(instance.Window());
+                last = ReadWholeWindow(instance.Content());
                 return !last.isNull() && (shown ? ShowsPanel(last) : PanelGone(last));
             },
             5000);
@@ -137,9 +137,9 @@ protected:
     static std::optional<std::pair<int, int>> TextColumns(GuestInstance& instance, QPoint corner)
     {
         const QRect area(corner - QPoint(4, 4), QSize(300, 60));
-        const QImage first = ReadWholeWindow(instance.Window());
+        const QImage first = ReadWholeWindow(instance.Content());
         QTest::qWait(300);
-        const QImage second = ReadWholeWindow(instance.Window());
+        const QImage second = ReadWholeWindow(instance.Content());
         if (first.isNull() || second.isNull())
             return std::nullopt;
         int left = area.right(), right = area.left(), count = 0;
@@ -255,12 +255,12 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
 // The moving pictures of the window, each as its rectangle in the window, the widest first.
 std::vector<QRect> PicturesOf(GuestInstance& instance, size_t expected)
 {
-    QImage last = ReadWholeWindow(instance.Window());
+    QImage last = ReadWholeWindow(instance.Content());
     std::vector<QRect> pictures;
     WaitFor(
         [&] {
             QTest::qWait(400);
-            const QImage next = ReadWholeWindow(instance.Window());
+            const QImage next = ReadWholeWindow(instance.Content());
             pictures = MovingPictures(last, next);
             last = next;
             return pictures.size() == expected;
@@ -281,9 +281,9 @@ QPoint Within(const QRect& picture, double x, double y)
 int StrokePixelsIn(GuestInstance& instance, const QRect& picture, double top, double bottom)
 {
     const QRect band(Within(picture, 0, top), Within(picture, 1, bottom));
-    const QImage first = ReadWholeWindow(instance.Window());
+    const QImage first = ReadWholeWindow(instance.Content());
     QTest::qWait(300);
-    const QImage second = ReadWholeWindow(instance.Window());
+    const QImage second = ReadWholeWindow(instance.Content());
     int count = 0;
     for (int y = band.top(); y <= band.bottom() && y < std::min(first.height(), second.height()); ++y)
         for (int x = band.left(); x <= band.right() && x < std::min(first.width(), second.width()); ++x)

@@ -37,12 +37,12 @@ protected:
     // Waits until the window shows that many moving pictures; their places on the screen.
     std::vector<QRect> MovingPicturesOnScreen(GuestInstance& instance, int expected)
     {
-        QImage last = ReadWholeWindow(instance.Window());
+        QImage last = ReadWholeWindow(instance.Content());
         std::vector<QRect> pictures;
         const bool shown = WaitFor(
             [&] {
                 QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Window());
+                const QImage next = ReadWholeWindow(instance.Content());
                 pictures = MovingPictures(last, next);
                 last = next;
                 return int(pictures.size()) == expected;
@@ -50,7 +50,7 @@ protected:
             90000);
         EXPECT_TRUE(shown) << "the window shows " << pictures.size() << " moving pictures, not " << expected << "\n"
                            << instance.Log().right(20000).toStdString();
-        const QPoint origin = WindowOnScreen(instance.Window()).topLeft();
+        const QPoint origin = WindowOnScreen(instance.Content()).topLeft();
         for (QRect& picture : pictures)
             picture.translate(origin);
         return pictures;
@@ -93,13 +93,17 @@ int LightPixels(const QImage& image, const QRect& area)
         }
     return light;
 }
-int NotBackgroundPixels(const QImage& image, const QRect& area)
+// Whether a read of the window shows the draw panel at its left edge: a column through the panel's
+// body below its rows is nearly all the panel's grey, where without the panel the room's darker ground
+// or the stage's picture shows (any bright picture would pass a mere "not background" count).
+bool DrawPanelShown(const QImage& window)
 {
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
-            count += qGray(image.pixel(x, y)) > 40;
-    return count;
+    int panel = 0, rows = 0;
+    for (int y = 420; y < 590 && y < window.height(); y += 4, ++rows) {
+        const QRgb pixel = window.pixel(100, y);
+        panel += std::abs(qRed(pixel) - 0x1f) <= 3 && std::abs(qGreen(pixel) - 0x1f) <= 3 && std::abs(qBlue(pixel) - 0x1f) <= 3;
+    }
+    return rows > 0 && panel > rows * 9 / 10;
 }
 
 // Waits until an area of the screen stops changing (a panel that slides in has its rows where they
@@ -175,7 +179,7 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
     ASSERT_TRUE(second->FindWindow());
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
-    const QRect window = WindowOnScreen(first->Window());
+    const QRect window = WindowOnScreen(first->Content());
     // Nobody heard: the own camera, first in the room's order, on the stage; the other in the row above.
     auto pictures = MovingPicturesOnScreen(*first, 2);
     ASSERT_EQ(pictures.size(), 2u);
@@ -213,7 +217,10 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     const QRect beside = kBesideThePanel.translated(window.topLeft());
     const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
     hand.Click(window.topLeft() + row);
-    ASSERT_TRUE(WaitFor(open, 10000)) << "the popup did not open";
+    const bool opened = WaitFor(open, 10000);
+    if (!opened)
+        SaveScreenshot(ReadScreen(window), name + QStringLiteral("-did-not-open"));
+    ASSERT_TRUE(opened) << "the popup did not open";
     // Resting on the row past the popup's closing check.
     QTest::qWait(2500);
     EXPECT_TRUE(open()) << "the popup closed with the pointer on its row";
@@ -235,8 +242,9 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
     ASSERT_TRUE(first->FindWindow());
-    const QRect window = WindowOnScreen(first->Window());
-    ASSERT_EQ(window.size(), QSize(1280, 720));
+    ASSERT_TRUE(WaitFor([&] { return WindowOnScreen(first->Content()).size() == QSize(1280, 720); }, 10000))
+        << "the GUI did not follow the main window's size";
+    const QRect window = WindowOnScreen(first->Content());
     const auto alone = MovingPicturesOnScreen(*first, 1);
     // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
     if (!alone.empty()) {
@@ -246,7 +254,7 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     }
     hand.Click(window.topLeft() + kDrawButton);
     // The panel at the left edge.
-    ASSERT_TRUE(WaitFor([&] { return NotBackgroundPixels(ReadScreen(window), QRect(20, 90, 150, 200)) > 300; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return DrawPanelShown(ReadScreen(window)); }, 10000)) << "the draw panel did not open";
     ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(window.topLeft()))) << "the draw panel keeps moving";
     StaysOpenUnderThePointer(hand, window, kStrokeColorRow, QStringLiteral("stroke-color"));
     hand.Click(window.topLeft() + kTextRow);
@@ -301,7 +309,7 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
             tiles.push_back(tile);
     };
     findTiles();
-    const QRect firstWindow = WindowOnScreen(first->Window());
+    const QRect firstWindow = WindowOnScreen(first->Content());
     // Every participant muted, without a microphone: no tile in either window is framed, at once, after
     // the person chose whom the stage shows, and after a stroke is drawn over the stage and a tile is
     // clicked in draw mode.
@@ -346,10 +354,9 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     const QRect ownStage = secondsStage();
     const int strokeBefore = StrokePixels(ownStage);
     // Draw mode is on once its panel shows at the window's left edge: a stroke drawn before would be lost.
-    const auto panelPixels = [&] { return NotBackgroundPixels(ReadScreen(firstWindow), QRect(20, 90, 150, 200)); };
-    const int panelBefore = panelPixels();
+    ASSERT_FALSE(DrawPanelShown(ReadScreen(firstWindow))) << "the draw panel is open before Draw";
     hand.Click(firstWindow.topLeft() + kDrawButton);
-    ASSERT_TRUE(WaitFor([&] { return panelPixels() > panelBefore + 300; }, 10000)) << "the draw panel did not open";
+    ASSERT_TRUE(WaitFor([&] { return DrawPanelShown(ReadScreen(firstWindow)); }, 10000)) << "the draw panel did not open";
     ASSERT_TRUE(Settles(QRect(20, 90, 150, 200).translated(firstWindow.topLeft()))) << "the draw panel keeps moving";
     hand.MoveTo(firstWindow.topLeft() + QPoint(500, 300));
     QTest::qWait(300);

@@ -36,12 +36,12 @@ protected:
     // Waits until two reads of the window a moment apart show that many moving tiles; the last read.
     QImage ShowsMovingTiles(GuestInstance& instance, int expected)
     {
-        QImage last = ReadWholeWindow(instance.Window());
+        QImage last = ReadWholeWindow(instance.Content());
         int seen = -1;
         const bool shown = WaitFor(
             [&] {
                 QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Window());
+                const QImage next = ReadWholeWindow(instance.Content());
                 seen = MovingTiles(last, next);
                 last = next;
                 return seen == expected;

@@ -29,6 +29,12 @@ QWindow* ScreenWindows::windowOnScreen(QQuickItem* item) const
     QWindow* shown = QQuickRenderControl::renderWindowFor(scene);
     if (!shown)
         shown = scene;
+    // Embedded in the shell's window, it is no top-level window, which is all a transient parent may be;
+    // the shell's own top-level belongs to the native side.
+    while (shown->parent() && shown->parent()->type() != Qt::ForeignWindow)
+        shown = shown->parent();
+    if (!shown->isTopLevel())
+        return nullptr;
     // Handed to a document, a parentless object would become the script engine's to delete.
     QQmlEngine::setObjectOwnership(shown, QQmlEngine::CppOwnership);
     return shown;

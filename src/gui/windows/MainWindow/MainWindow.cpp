@@ -42,8 +42,9 @@ std::shared_ptr<MainWindow> MainWindow::Create(unsigned long long nativeParent)
 {
     auto window = std::make_shared<MainWindow>();
     if (nativeParent) {
-        const WId parent = static_cast<WId>(nativeParent);
-        NativeWindowUtils::EmbedInNativeWindow(&parent, window->winId());
+        // Inside the shell's window the title shows nowhere; it still names the window in the log.
+        window->setTitle(QStringLiteral("Halvoren Studio"));
+        window->embeddingHost = NativeWindowUtils::EmbedInNativeWindow(*window, static_cast<WId>(nativeParent));
     } else {
         // No shell window to live in: a top-level window of its own.
         SetTitleAndIcon(*window);
@@ -79,6 +80,11 @@ MainWindow::~MainWindow()
     VulkanWindow::InvalidateQml();
     currentScreen = MainWindowScreen::None;
     liveRoom.reset();
+    // The shell's window outlives us; the object standing for it is ours, and must not take us with it.
+    if (embeddingHost) {
+        setParent(nullptr);
+        delete embeddingHost.data();
+    }
 }
 
 QQmlEngine* MainWindow::GetEngine() const

@@ -143,6 +143,8 @@ private:
     QRect normalGeometry;
     QRect previousNormalGeometry;
     bool fullScreen = false;
+    // The shell's window as a foreign parent, while this window is embedded in it.
+    QPointer<QWindow> embeddingHost;
     QPointer<LinkHandlerViewController> linkHandler;
     QPointer<ModalDialogController> modalDialogs;
     std::unique_ptr<ToastNotificationHandler> toastHandler;

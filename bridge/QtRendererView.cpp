@@ -1,0 +1,113 @@
+#include "QtRendererView.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <utility>
+
+namespace {
+
+// The GUI's window lives in another toolkit's window tree than ours (it was reparented into this view
+// by its own library), so it is sized and focused on the X server directly.
+xcb_connection_t* Connection()
+{
+    auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native ? native->connection() : nullptr;
+}
+
+} // namespace
+
+QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NativeWindow);
+    // The GUI draws all of it.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QtRendererView::~QtRendererView()
+{
+    detachContentView();
+}
+
+void QtRendererView::detachContentView()
+{
+    xcb_connection_t* c = Connection();
+    const quintptr content = std::exchange(contentView, 0);
+    if (!content || !c)
+        return;
+    // A Qt window of this process leaves through Qt, which would otherwise still take it for our child.
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == content) {
+            window->hide();
+            window->setParent(nullptr);
+            return;
+        }
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_unmap_window(c, xcb_window_t(content));
+    xcb_reparent_window(c, xcb_window_t(content), root, 0, 0);
+    xcb_flush(c);
+}
+
+const void* QtRendererView::parentHandle()
+{
+    return reinterpret_cast<const void*>(static_cast<quintptr>(winId()));
+}
+
+void QtRendererView::updateContentViewWithHandle(const void* handle)
+{
+    contentView = reinterpret_cast<quintptr>(handle);
+    layoutContentView();
+}
+
+void QtRendererView::layoutContentView()
+{
+    xcb_connection_t* c = Connection();
+    if (!contentView || !c)
+        return;
+    // In this process the GUI's window is a Qt window embedded here: sized through Qt, which would
+    // otherwise put back the geometry it believes in.
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == contentView) {
+            window->setGeometry(QRect(QPoint(0, 0), size().expandedTo(QSize(1, 1))));
+            return;
+        }
+    }
+    const QSize size = this->size() * devicePixelRatioF();
+    const uint32_t values[] = {0, 0, uint32_t(std::max(1, size.width())), uint32_t(std::max(1, size.height()))};
+    xcb_configure_window(c, xcb_window_t(contentView),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
+void QtRendererView::focusContentView()
+{
+    xcb_connection_t* c = Connection();
+    if (!contentView || !c || !window()->isVisible())
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(contentView), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+void QtRendererView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutContentView();
+}
+
+void QtRendererView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!contentView)
+        return;
+    layoutContentView();
+    // Shown again after being hidden: the GUI's picture is asked for anew.
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && window->winId() == contentView)
+            window->requestUpdate();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+#include "HVQtBridge.h"
+
+// The native view the GUI's main window lives in: a widget with an X11 window of its own, whose id is
+// the parent handle the GUI is presented into. Once the GUI has handed its window back, that window is
+// kept at this view's bounds on every resize and repainted when this view is shown again.
+class QtRendererView : public QWidget, public HVRendererViewContainerProtocol {
+    Q_OBJECT
+public:
+    explicit QtRendererView(QWidget* parent = nullptr);
+    // Hands the GUI's window back to the screen's root, hidden: the X server would otherwise destroy it
+    // with this view's window, behind its toolkit's back.
+    ~QtRendererView() override;
+
+    bool isQtEnabled() const override { return true; }
+    const void* parentHandle() override;
+    quintptr nativeContentView() const override { return contentView; }
+    void updateContentViewWithHandle(const void* handle) override;
+
+    // Gives the keyboard to the GUI's window, when there is one and it is inside a shown window.
+    void focusContentView();
+    // Hands the GUI's window back to the screen's root, hidden, so that it outlives this view.
+    void detachContentView();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void layoutContentView();
+
+    quintptr contentView = 0;
+};
