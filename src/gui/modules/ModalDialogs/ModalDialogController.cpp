@@ -1,40 +1,43 @@
 #include "ModalDialogController.h"
 
-#include "QmlItems.h"
-#include "log/Logger.h"
 #include "windows/MainWindow/MainWindow.h"
+
+ModalDialogController::ModalDialogController(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
 
 ModalDialogController* ModalDialogController::Create(const std::weak_ptr<MainWindow>& window)
 {
-    return MainWindow::CreateInScene<ModalDialogController>(window, QStringLiteral("components/Notifications/ModalDialogs.qml"));
-}
-
-void ModalDialogController::OpenAlertsModal()
-{
-    LOG(Halvoren::Logger::Info, "Alerts", "The alerts dialog is not built yet");
+    return MainWindow::CreateInScene<ModalDialogController>(
+        window, QStringLiteral("components/ModalDialogs/ModalDialogs.qml"), nullptr, [](ModalDialogController* created) {
+            created->kickedFromRoom = created->findChild<QQuickItem*>(QStringLiteral("kickedFromRoomModal"));
+            created->alerts = created->findChild<QQuickItem*>(QStringLiteral("alertsModal"));
+            created->sessionEnded = created->findChild<QQuickItem*>(QStringLiteral("roomSessionEndedModal"));
+        });
 }
 
 void ModalDialogController::OpenKickedFromRoomModal(const std::string& roomName)
 {
-    const QString room = QString::fromStdString(roomName);
-    Open(QStringLiteral("Removed from the room"),
-         room.isEmpty() ? QStringLiteral("You were removed from the room.")
-                        : QStringLiteral("You were removed from %1.").arg(room));
+    Open(kickedFromRoom, {QVariant(QString::fromStdString(roomName))});
 }
 
 void ModalDialogController::OpenSessionEndedModal()
 {
-    Open(QStringLiteral("Session ended"), QStringLiteral("The room's session has ended."));
+    Open(sessionEnded, {});
 }
 
-void ModalDialogController::Open(const QString& newHeading, const QString& newMessage)
+void ModalDialogController::OpenAlertsModal()
 {
-    heading = newHeading;
-    message = newMessage;
-    Q_EMIT dialogChanged();
+    Open(alerts, {});
 }
 
-void ModalDialogController::close()
+void ModalDialogController::Open(QQuickItem* dialog, const QVariantList& arguments)
 {
-    Open({}, {});
+    if (!dialog)
+        return;
+    if (arguments.isEmpty())
+        QMetaObject::invokeMethod(dialog, "open");
+    else
+        QMetaObject::invokeMethod(dialog, "open", Q_ARG(QVariant, arguments.first()));
 }

@@ -3,36 +3,30 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
 #include <QQuickItem>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class MainWindow;
 
-// The main window's global dialogs (kicked from a room, session ended, alerts): one message at a
-// time over every screen, until the user closes it. GUI thread only.
+// The main window's dialogs over every screen: removed from a room, session ended, and the alerts. Each
+// stays open until its own button closes it. GUI thread only.
 class ModalDialogController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString heading READ GetHeading NOTIFY dialogChanged)
-    Q_PROPERTY(QString message READ GetMessage NOTIFY dialogChanged)
 public:
+    explicit ModalDialogController(QQuickItem* parent = nullptr);
+
+    // Null when the document does not load.
     static ModalDialogController* Create(const std::weak_ptr<MainWindow>& window);
-    void OpenAlertsModal();
     void OpenKickedFromRoomModal(const std::string& roomName);
     void OpenSessionEndedModal();
-
-    QString GetHeading() const { return heading; }
-    // Empty while no dialog is open.
-    QString GetMessage() const { return message; }
-    Q_INVOKABLE void close();
-
-Q_SIGNALS:
-    void dialogChanged();
+    void OpenAlertsModal();
 
 private:
-    void Open(const QString& heading, const QString& message);
+    static void Open(QQuickItem* dialog, const QVariantList& arguments);
 
-    QString heading;
-    QString message;
+    QPointer<QQuickItem> kickedFromRoom;
+    QPointer<QQuickItem> alerts;
+    QPointer<QQuickItem> sessionEnded;
 };

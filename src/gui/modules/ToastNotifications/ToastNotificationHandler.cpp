@@ -1,6 +1,10 @@
 #include "ToastNotificationHandler.h"
 
-#include "QmlItems.h"
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "log/Logger.h"
 #include "windows/MainWindow/MainWindow.h"
 
 ToastNotificationHandler::ToastNotificationHandler(std::weak_ptr<MainWindow> mainWindow)
@@ -8,28 +12,60 @@ ToastNotificationHandler::ToastNotificationHandler(std::weak_ptr<MainWindow> mai
 {
 }
 
-ToastNotificationHandler::~ToastNotificationHandler()
+QString ToastNotificationHandler::DefaultHeading(Toast::Type type)
 {
-    for (const QPointer<QQuickItem>& item : items)
-        delete item.data();
+    switch (type) {
+    case Toast::Type::Error:
+        return QStringLiteral("Error");
+    case Toast::Type::Warning:
+        return QStringLiteral("Warning");
+    case Toast::Type::Success:
+        return QStringLiteral("Success");
+    default:
+        return QStringLiteral("Info");
+    }
 }
 
 void ToastNotificationHandler::ShowToast(const ToastNotification& toast, bool force)
 {
     if (suppressed && !force)
         return;
+    DismissToast();
     const auto main = window.lock();
-    QQmlEngine* engine = main ? main->GetEngine() : nullptr;
-    if (!engine)
+    if (!main)
+        return;
+    const std::shared_ptr<QQmlEngine> engine = main->GetQmlEngine().lock();
+    const std::shared_ptr<QQuickItem> root = main->GetRootItem().lock();
+    if (!engine || !root)
+        return;
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/halvoren/gui/components/ToastNotifications/ToastNotification.qml")),
+                            root.get());
+    if (component.isError()) {
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", qPrintable(component.errorString()));
+        return;
+    }
+    if (!component.isReady())
+        return;
+    current = component.beginCreate(engine->rootContext());
+    auto* item = qobject_cast<QQuickItem*>(current.data());
+    if (!item)
         return;
     shown.push_back(toast);
-    QQuickItem* item = GUI::CreateItem(*engine, QUrl(QStringLiteral("qrc:/halvoren/gui/components/Notifications/Toast.qml")),
-                                       main->GetRoot(), [&](QQuickItem* created) {
-                                           created->setProperty("type", static_cast<int>(toast.type));
-                                           created->setProperty("heading", toast.heading);
-                                           created->setProperty("message", toast.message);
-                                           created->setProperty("persistent", toast.persistent);
-                                       });
-    if (item)
-        items.emplace_back(item);
+    // Owned by the scene as well, so that it goes with it; drawn on the overlay, above the popups.
+    item->setParent(root.get());
+    item->setParentItem(root.get());
+    item->setProperty("type", static_cast<int>(toast.type));
+    item->setProperty("heading", toast.heading.isEmpty() ? DefaultHeading(toast.type) : toast.heading);
+    item->setProperty("message", toast.message);
+    item->setProperty("persistent", toast.persistent);
+    item->setVisible(true);
+    component.completeCreate();
+    // The item ends itself (its timer, its button or a newer toast): the engine frees it then.
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::JavaScriptOwnership);
+}
+
+void ToastNotificationHandler::DismissToast()
+{
+    if (current)
+        QMetaObject::invokeMethod(current.data(), "dismiss", Q_ARG(QVariant, false));
 }

@@ -1,65 +1,104 @@
 import QtQuick
+import QtQuick.Layouts
 import gui
 
-// The main window's global dialogs: a message over every screen (screens are made after this item,
-// hence the z) until it is closed.
+// The main window's dialogs, ready above every screen: removed from a room, session ended, and the
+// alerts. Each opens on request and closes only by its own button.
 ModalDialogController {
     id: controller
     objectName: "modalDialogs"
     anchors.fill: parent
-    z: 100
-    visible: controller.message.length > 0
 
-    Rectangle {
-        anchors.fill: parent
-        color: "#99000000"
-        // The screen below takes no clicks while a dialog is open.
-        MouseArea {
-            anchors.fill: parent
+    Item {
+        id: kickedFromRoom
+        objectName: "kickedFromRoomModal"
+        property string roomName: ""
+        readonly property alias modal: kickedModal
+        function open(name) {
+            roomName = name
+            kickedModal.open()
+        }
+        function close() { kickedModal.close() }
+
+        HVModal {
+            id: kickedModal
+            modalContainer: controller
+            modalSize: HVModal.ModalSize.Small
+            title: ""
+            description: "You've been removed from the room `" + kickedFromRoom.roomName + "` by a room admin.\n"
+                + "Please contact the room owner before re-entering the room."
+            confirmButtonText: "OK"
+            showCancelButton: false
+            onConfirm: close()
         }
     }
 
-    Rectangle {
-        objectName: "dialogPanel"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        height: content.implicitHeight + 48
-        radius: 8
-        color: Colors.background_dark_100
-        border.color: Colors.background_light_10
+    Item {
+        objectName: "roomSessionEndedModal"
+        readonly property alias modal: sessionEndedModal
+        function open() { sessionEndedModal.open() }
+        function close() { sessionEndedModal.close() }
 
-        Column {
-            id: content
-            anchors.centerIn: parent
-            width: parent.width - 48
-            spacing: 16
-            Text {
-                width: parent.width
-                text: controller.heading
-                textFormat: Text.PlainText
-                font: Fonts.heading_regular_1
-                color: Colors.text_1
-                wrapMode: Text.Wrap
-            }
-            Text {
-                objectName: "dialogMessage"
-                width: parent.width
-                text: controller.message
-                textFormat: Text.PlainText
-                font: Fonts.text_medium_2
-                color: Colors.text_6
-                wrapMode: Text.Wrap
-            }
-            HVButtons.TextButton {
-                anchors.right: parent.right
-                buttonText: "OK"
-                verticalPadding: 5
-                horizontalPadding: 16
-                background: Rectangle {
-                    color: Colors.background_light_100
-                    radius: 4
+        HVModal {
+            id: sessionEndedModal
+            modalContainer: controller
+            modalSize: HVModal.ModalSize.Narrow
+            title: "Session ended"
+            description: "The room admin has ended this session."
+            confirmButtonText: "OK"
+            showCancelButton: false
+            onConfirm: close()
+        }
+    }
+
+    Item {
+        objectName: "alertsModal"
+        readonly property alias modal: alertsPopup
+        function open() { alertsPopup.open() }
+        function close() { alertsPopup.close() }
+
+        HVDropdownPopup {
+            id: alertsPopup
+            parent: controller
+            width: controller.width / 2
+            height: controller.height / 2
+            x: (controller.width - width) / 2
+            y: (controller.height - height) / 2
+            persistPopup: true
+            closeOnPressOutside: false
+            modal: true
+            focus: true
+
+            popupContent: HVDropdownBase {
+                HVDragHandler { target: alertsPopup.contentItem }
+                dropdownItem: ColumnLayout {
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.preferredHeight: 36
+                        Text {
+                            Layout.leftMargin: 10
+                            Layout.rightMargin: 10
+                            text: "Alerts"
+                            font: Fonts.text_medium_1
+                            color: Colors.text_1
+                        }
+                        Item { Layout.fillWidth: true }
+                        HVButtons.IconButton {
+                            objectName: "alertsCloseButton"
+                            iconSource: IconSources.filled.close_window
+                            iconWidth: 16
+                            iconHeight: 16
+                            onClicked: alertsPopup.close()
+                        }
+                    }
+                    Item {
+                        Layout.margins: 10
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                    }
                 }
-                onClicked: controller.close()
             }
         }
     }
