@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import gui
@@ -21,6 +22,10 @@ Rectangle {
     property real glowOpacity: hovered ? 1.0 : 0.0
     property real scaleValue: hovered ? 1.09 : 1.0
     readonly property alias backgroundImage: backgroundImage
+    readonly property alias optionsButtonLoader: optionsLoader
+
+    // A refetch makes every tile anew: what only a pointer needs is made when the tile is first hovered.
+    onHoveredChanged: if (hovered) optionsLoader.active = true
 
     function getBackgroundImageFromId(roomId) {
         let sum = 0
@@ -127,14 +132,37 @@ Rectangle {
             Layout.fillWidth: true
             visible: !(roomComponent.roomInfo && dashboardState && roomComponent.roomInfo.participantCount > 0)
         }
-        HVButtons.IconButton {
+        // The button's own icon stands in for it until the button is made; it sits where the button
+        // draws it (inside the button's 12-pixel padding).
+        Item {
             id: optionsButton
             objectName: "roomOptionsButton"
-            iconSource: IconSources.filled.dots
-            colorNormal: Colors.text_10
-            colorHovered: Colors.text_1
-            iconWidth: 20
-            iconHeight: 20
+            implicitWidth: optionsLoader.item ? optionsLoader.item.implicitWidth : 44
+            implicitHeight: optionsLoader.item ? optionsLoader.item.implicitHeight : 44
+
+            IconImage {
+                objectName: "roomOptionsIcon"
+                x: 12
+                y: 12
+                visible: !optionsLoader.item
+                source: IconSources.filled.dots
+                sourceSize.width: 20
+                sourceSize.height: 20
+                color: Colors.text_10
+            }
+            Loader {
+                id: optionsLoader
+                anchors.fill: parent
+                active: false
+                sourceComponent: HVButtons.IconButton {
+                    iconSource: IconSources.filled.dots
+                    // The area on top takes the pointer: the colour follows it.
+                    colorNormal: optionsArea.containsMouse ? Colors.text_1 : Colors.text_10
+                    colorHovered: Colors.text_1
+                    iconWidth: 20
+                    iconHeight: 20
+                }
+            }
             MouseArea {
                 id: optionsArea
                 anchors.fill: parent
