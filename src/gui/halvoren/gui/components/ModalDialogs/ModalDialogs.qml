@@ -93,7 +93,8 @@ ModalDialogController {
                             onClicked: alertsPopup.close()
                         }
                     }
-                    Item {
+                    AlertsModal {
+                        objectName: "alertsModalList"
                         Layout.margins: 10
                         Layout.fillWidth: true
                         Layout.fillHeight: true
