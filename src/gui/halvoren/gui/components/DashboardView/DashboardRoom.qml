@@ -15,6 +15,8 @@ Rectangle {
     border.color: Colors.background_light_20
 
     property var roomInfo
+    // The card's rounded mask, one texture for the whole grid (every tile has the same size).
+    property Item cardMask: null
     signal optionsClicked(var roomInfo, Item optionsItem)
 
     readonly property bool hovered: tileArea.containsMouse || optionsArea.containsMouse
@@ -69,17 +71,11 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         visible: false
     }
-    Rectangle {
-        id: imageMask
-        anchors.fill: backgroundImage
-        radius: 10
-        visible: false
-    }
     OpacityMask {
         objectName: "roomBackgroundMask"
         anchors.fill: backgroundImage
         source: backgroundImage
-        maskSource: imageMask
+        maskSource: roomComponent.cardMask
     }
 
     MouseArea {
