@@ -101,27 +101,32 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: 12
         spacing: 8
-        HVIcon {
-            source: IconSources.filled.halvoren_suites
+        // What most tiles do not show is made only where it shows.
+        Loader {
             Layout.preferredWidth: 60
             Layout.preferredHeight: 30
-            visible: !!roomComponent.roomInfo && roomComponent.roomInfo.isSuites
+            active: !!roomComponent.roomInfo && roomComponent.roomInfo.isSuites
+            visible: active
+            sourceComponent: HVIcon { source: IconSources.filled.halvoren_suites }
         }
-        RowLayout {
+        Loader {
             objectName: "sessionNotice"
-            spacing: 6
-            visible: !!roomComponent.roomInfo && !!dashboardState && roomComponent.roomInfo.participantCount > 0
             Layout.fillWidth: true
-            Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 5; color: "red" }
-            Text {
-                Layout.fillWidth: true
-                text: "Session in progress. Recording \nmay be in progress."
-                color: Colors.text_1
-                font.family: "Helvetica"
-                font.pointSize: 10
-                wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
+            active: !!roomComponent.roomInfo && !!dashboardState && roomComponent.roomInfo.participantCount > 0
+            visible: active
+            sourceComponent: RowLayout {
+                spacing: 6
+                Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 5; color: "red" }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Session in progress. Recording \nmay be in progress."
+                    color: Colors.text_1
+                    font.family: "Helvetica"
+                    font.pointSize: 10
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
             }
         }
         Item {
@@ -190,19 +195,22 @@ Rectangle {
         }
     }
 
-    Row {
+    Loader {
         objectName: "participantCount"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        spacing: 4
-        visible: !!roomComponent.roomInfo && roomComponent.roomInfo.participantCount > 0
-        HVIcon { source: IconSources.filled.users; width: 18; height: 18 }
-        Text {
-            text: roomComponent.roomInfo ? roomComponent.roomInfo.participantCount : ""
-            color: Colors.text_1
-            font.family: "Helvetica"
-            font.pointSize: 10
+        active: !!roomComponent.roomInfo && roomComponent.roomInfo.participantCount > 0
+        visible: active
+        sourceComponent: Row {
+            spacing: 4
+            HVIcon { source: IconSources.filled.users; width: 18; height: 18 }
+            Text {
+                text: roomComponent.roomInfo ? roomComponent.roomInfo.participantCount : ""
+                color: Colors.text_1
+                font.family: "Helvetica"
+                font.pointSize: 10
+            }
         }
     }
 }
