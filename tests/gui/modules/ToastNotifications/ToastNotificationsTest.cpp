@@ -1,7 +1,8 @@
 // The main window's toasts as a person sees them (Xvfb, lavapipe): heading and colour by kind, one toast at
 // a time (a new one fades the shown one out and then stays its own full time), suppression, "OK" and
 // DismissToast; the remote-application banner, which waits for its window and never hides by itself.
-// Each kind of toast and the banner are written to the screenshot folder.
+// The two room notices of the main window's dialogs. Each kind of toast, the banner and both notices are
+// written to the screenshot folder.
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "Interface.h"
 #include "NativeUICaller.h"
 #include "ShellTestHost.h"
+#include "modules/ModalDialogs/ModalDialogController.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "support/WaitFor.h"
@@ -209,6 +211,39 @@ TEST_F(ToastNotificationsTest, TheBannerNeedsItsWindowShowsOnceAndStaysUntilDism
     EXPECT_TRUE(WaitFor([&] { return told.isNull() && banner.isNull(); }, 1000));
     banners->DismissToast();
     banners->SetMainWindow({});
+}
+
+TEST_F(ToastNotificationsTest, TheRoomNoticesTellTheRoomAndTheEndedSession)
+{
+    auto* dialogs = window->GetRoot()->findChild<ModalDialogController*>();
+    ASSERT_NE(dialogs, nullptr);
+    auto modal = [&](const char* name) {
+        return dialogs->findChild<QObject*>(QString::fromUtf8(name))->property("modal").value<QObject*>();
+    };
+    const std::pair<const char*, const char*> kicked[] = {
+        {"Grade <b>review</b>", "You've been removed from the room `Grade <b>review</b>` by a room admin.\n"
+                                "Please contact the room owner before re-entering the room."},
+        {"", "You've been removed from the room `` by a room admin.\nPlease contact the room owner before re-entering the room."},
+    };
+    for (const auto& [room, text] : kicked) {
+        dialogs->OpenKickedFromRoomModal(room);
+        QObject* notice = modal("kickedFromRoomModal");
+        ASSERT_TRUE(WaitFor([&] { return notice->property("opened").toBool(); })) << room;
+        EXPECT_EQ(notice->property("description").toString(), QString::fromUtf8(text)) << room;
+        if (room[0] != '\0')
+            HT::SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("notice-removed-from-room"));
+        QMetaObject::invokeMethod(notice, "confirm");
+        ASSERT_TRUE(WaitFor([&] { return !notice->property("visible").toBool(); })) << "OK closes it";
+    }
+    dialogs->OpenSessionEndedModal();
+    QObject* ended = modal("roomSessionEndedModal");
+    ASSERT_TRUE(WaitFor([&] { return ended->property("opened").toBool(); }));
+    EXPECT_EQ(ended->property("title").toString(), QStringLiteral("Session ended"));
+    EXPECT_EQ(ended->property("description").toString(), QStringLiteral("The room admin has ended this session."));
+    HT::SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("notice-session-ended"));
+    // Its title bar's close (the dialog's cancel) closes it as well.
+    QMetaObject::invokeMethod(ended, "cancel");
+    EXPECT_TRUE(WaitFor([&] { return !ended->property("visible").toBool(); }));
 }
 
 } // namespace

@@ -30,6 +30,7 @@ ModalDialogController {
             confirmButtonText: "OK"
             showCancelButton: false
             onConfirm: close()
+            onCancel: close()
         }
     }
 
@@ -48,6 +49,7 @@ ModalDialogController {
             confirmButtonText: "OK"
             showCancelButton: false
             onConfirm: close()
+            onCancel: close()
         }
     }
 
