@@ -6,6 +6,7 @@
 #include "NativeUICaller.h"
 #include "backend/BackendAPIService.h"
 #include "Version.h"
+#include "backend/BackendAPIService.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
 
@@ -32,19 +33,51 @@ bool OpenURL(const QUrl& url)
 
 void OpenSupportURL()
 {
-    const std::string fallback = std::string(GUI::kWebSite) + "/help";
+    const std::string fallback = "https://" + std::string(GUI::kSupportHost) + "/hc/en-us";
     OpenURL(QUrl(QString::fromStdString(Halvoren::Configuration::GetPropertyString("HelpCenterURL", fallback))));
 }
 
-void OpenRecordingsURL(const std::string& roomHash, const std::string& sessionId, int startSeconds)
+std::string GetRecordingsHostname()
 {
-    // The host may carry a port.
-    QUrl url(QStringLiteral("https://") +
-             QString::fromStdString(Halvoren::Backend::BackendAPIService::Instance()->GetHostname()));
-    url.setPath(QStringLiteral("/room/") + QString::fromStdString(roomHash) + QStringLiteral("/recordings/") +
-                QString::fromStdString(sessionId));
-    url.setQuery(QStringLiteral("startTime=") + QString::number(startSeconds));
-    OpenURL(url);
+    return Halvoren::Backend::BackendAPIService::Instance()->GetConnectionInfo().hostname;
+}
+
+namespace {
+
+// One path segment: everything but the unreserved characters is encoded ("/" and "?" among them).
+QString Segment(const std::string& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(text)));
+}
+
+QString RecordingsBase(const std::string& room)
+{
+    return QStringLiteral("https://") + QString::fromStdString(GetRecordingsHostname()) + QStringLiteral("/room/") + Segment(room)
+        + QStringLiteral("/recordings");
+}
+
+} // namespace
+
+QUrl RecordingsURL(const std::string& room)
+{
+    return QUrl(RecordingsBase(room), QUrl::StrictMode);
+}
+
+QUrl RecordingsURL(const std::string& room, const std::string& session, int startTime)
+{
+    return QUrl(RecordingsBase(room) + QStringLiteral("/") + Segment(session) + QStringLiteral("?startTime=")
+                    + QString::number(startTime),
+                QUrl::StrictMode);
+}
+
+void OpenRecordingsURL(const std::string& room)
+{
+    OpenURL(RecordingsURL(room));
+}
+
+void OpenRecordingsURL(const std::string& room, const std::string& session, int startTime)
+{
+    OpenURL(RecordingsURL(room, session, startTime));
 }
 
 } // namespace DesktopServices

@@ -13,9 +13,15 @@ void StartUpdater(bool updateRequired);
 // False when nothing could open it; the log names the address without its query, which may carry
 // the user's data.
 bool OpenURL(const QUrl& url);
-// The help centre: the setting "HelpCenterURL", else the web site's help page.
+// The help centre: the setting "HelpCenterURL", else https://<support host>/hc/en-us.
 void OpenSupportURL();
-// The room's recordings page at one recorded session, from startSeconds into it, on the service's host.
-void OpenRecordingsURL(const std::string& roomHash, const std::string& sessionId, int startSeconds);
+// The host of the service's API in use: the recordings pages live there.
+std::string GetRecordingsHostname();
+// A room's recordings page, and one recording at a start time (seconds). The room and session texts are
+// encoded, so that a "/" or "?" in them stays inside their own part of the address.
+void OpenRecordingsURL(const std::string& room);
+void OpenRecordingsURL(const std::string& room, const std::string& session, int startTime);
+QUrl RecordingsURL(const std::string& room);
+QUrl RecordingsURL(const std::string& room, const std::string& session, int startTime);
 
 } // namespace DesktopServices

@@ -6,7 +6,7 @@
 #include "HalvorenApp.h"
 #include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
-#include "modules/Notifications/AppToast.h"
+#include "modules/ToastNotifications/AppToast.h"
 #include "windows/MainWindow/MainWindow.h"
 
 AccountSettingsController::AccountSettingsController(QQuickItem* parent)

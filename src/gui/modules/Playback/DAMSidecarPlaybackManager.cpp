@@ -9,7 +9,7 @@
 #include "capture/StreamCapture.h"
 #include "capture/file/VideoFileCapture.h"
 #include "log/Logger.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 

@@ -10,7 +10,7 @@
 #include "capture/file/VideoFileCapture.h"
 #include "log/Logger.h"
 #include "modules/Drawings/DrawingsJson.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Playback/PlaybackJson.h"
 #include "room/DataChannelMessageType.h"
 #include "room/OutgoingStreamManager.h"

@@ -1,7 +1,7 @@
 #include "modules/Playback/SharedPlaybackManagerInterface.h"
 
 #include "HalvorenApp.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "windows/MainWindow/MainWindow.h"
 
 void SharedPlaybackManagerInterface::ShowFailure(int toastType, const QString& message)

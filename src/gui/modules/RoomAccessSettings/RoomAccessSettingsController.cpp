@@ -9,7 +9,7 @@
 
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
-#include "modules/Notifications/AppToast.h"
+#include "modules/ToastNotifications/AppToast.h"
 #include "windows/MainWindow/MainWindow.h"
 
 using Halvoren::Backend::RoomInviteEntity;

@@ -1,5 +1,7 @@
 #include "RoomAccessViewController.h"
 
+#include <QCoreApplication>
+
 #include "GuestLoginViewController.h"
 #include "LoginViewController.h"
 #include "RoomAccessRequests.h"
@@ -60,38 +62,54 @@ void RoomAccessViewController::AccessRoomWithHash(const std::string& hash)
 {
     InvalidateContent();
     const quint64 request = ++lastHashRequest;
+    // Replies continue on the application and reach the screen through its guard: Qt 6.4 asserts (debug)
+    // or leaves the future unfinished when a continuation's context went first, and the screen is
+    // released whenever its window changes screens.
+    const QPointer<RoomAccessViewController> self(this);
     accessState->PerformAction(Halvoren::RoomAccessWithHash(hash)
-                                   .then(this,
-                                         [this, request](const Entity& access) {
-                                             if (request == lastHashRequest)
-                                                 Q_EMIT AccessAvailable(access);
+                                   .then(qApp,
+                                         [self, request](const Entity& access) {
+                                             if (self && request == self->lastHashRequest)
+                                                 Q_EMIT self->AccessAvailable(access);
                                              return std::optional<Entity>(access);
                                          })
-                                   .onFailed(this, [this](const Halvoren::RoomAccessException& error) {
-                                       HandleAccessError(error);
+                                   .onFailed(qApp, [self](const Halvoren::RoomAccessException& error) {
+                                       if (self)
+                                           self->HandleAccessError(error);
                                        return std::optional<Entity>();
                                    }));
 }
 
 void RoomAccessViewController::AccessRoomWithSpecialInvite(const std::string& inviteCode, const std::string& roomId)
 {
+    const QPointer<RoomAccessViewController> self(this);
+    auto refused = [self](const Halvoren::RoomAccessException& error) {
+        if (self)
+            self->HandleAccessError(error);
+    };
     // An invite that cannot be checked or accepted at all (the service out of reach) still needs a
     // screen with a way out: it is shown as an unknown refusal.
-    auto unknown = [this] { HandleAccessError(Halvoren::RoomAccessException(RoomAccessError::Unknown, std::nullopt)); };
+    auto unknown = [refused] { refused(Halvoren::RoomAccessException(RoomAccessError::Unknown, std::nullopt)); };
     Halvoren::ValidateSpecialInvite(inviteCode, roomId)
-        .then(this,
-              [this, inviteCode, roomId, unknown] {
+        .then(qApp,
+              [self, inviteCode, roomId, refused, unknown] {
+                  if (!self)
+                      return;
                   if (!Halvoren::Backend::BackendAPIService::Instance()->GetAuthProvider()->IsLoggedIn()) {
-                      GuestLogin(std::make_pair(inviteCode, roomId));
+                      self->GuestLogin(std::make_pair(inviteCode, roomId));
                       return;
                   }
                   Halvoren::AcceptSpecialInvite(inviteCode, roomId)
-                      .then(this, [this](const std::string& hash) { AccessRoomWithHash(hash); })
-                      .onFailed(this, [this](const Halvoren::RoomAccessException& error) { HandleAccessError(error); })
-                      .onFailed(this, unknown);
+                      .then(qApp,
+                            [self](const std::string& hash) {
+                                if (self)
+                                    self->AccessRoomWithHash(hash);
+                            })
+                      .onFailed(qApp, refused)
+                      .onFailed(qApp, unknown);
               })
-        .onFailed(this, [this](const Halvoren::RoomAccessException& error) { HandleAccessError(error); })
-        .onFailed(this, unknown);
+        .onFailed(qApp, refused)
+        .onFailed(qApp, unknown);
 }
 
 void RoomAccessViewController::HandleAccessError(const Halvoren::RoomAccessException& error)

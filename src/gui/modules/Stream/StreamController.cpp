@@ -15,7 +15,7 @@
 #include "log/Logger.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "display/VideoFrameMetadataHandler.h"

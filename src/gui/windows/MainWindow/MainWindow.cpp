@@ -18,8 +18,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LinkHandler/LinkHandlerViewController.h"
 #include "modules/LoginView/LoginViewController.h"
-#include "modules/Notifications/ModalDialogController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ModalDialogs/ModalDialogController.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "platform/Platform.h"
 #include "room/IncomingStreamManager.h"
@@ -477,6 +477,12 @@ void MainWindow::ShowToast(const ToastNotification& toast, bool force)
 {
     if (toastHandler)
         toastHandler->ShowToast(toast, force);
+}
+
+void MainWindow::DismissToast()
+{
+    if (toastHandler)
+        toastHandler->DismissToast();
 }
 
 void MainWindow::OpenAlertsModal()

@@ -14,7 +14,7 @@
 #include "QmlItems.h"
 #include "modules/LinkHandler/LinkUserActivity.h"
 #include "modules/Login/PresenterRoomInfo.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
@@ -88,6 +88,7 @@ public:
     std::weak_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
 
     void ShowToast(const ToastNotification& toast, bool force);
+    void DismissToast();
     void OpenAlertsModal();
     ToastNotificationHandler* GetToastHandler() const { return toastHandler.get(); }
 

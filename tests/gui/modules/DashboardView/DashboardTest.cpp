@@ -38,7 +38,7 @@
 #include "modules/DashboardView/DashboardRoomsController.h"
 #include "modules/DashboardView/DashboardState.h"
 #include "modules/DashboardView/DashboardViewController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTVAttachModalController.h"
@@ -873,6 +873,23 @@ TEST_F(DashboardTest, AccountActionsAreOfferedByTheKindOfAccount)
         Q_EMIT controller->onClosed();
         window->LoadLogin();
     }
+    // No cached account when the popup opens: an empty name, nothing to save, only "Delete account".
+    DashboardViewController* view = OnTheDashboard(Account(false, true));
+    ASSERT_NE(view, nullptr);
+    Backend::AccountService::Instance()->UpdateAccountInfo(std::nullopt);
+    view->goToAccount();
+    auto* controller = view->GetAccountPopup() ? view->GetAccountPopup()->findChild<AccountSettingsController*>() : nullptr;
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->GetResetPasswordAvailable());
+    EXPECT_FALSE(controller->GetActivateMfaAvailable());
+    EXPECT_FALSE(controller->GetDeactivateMfaAvailable());
+    EXPECT_TRUE(controller->GetDisplayName().isEmpty());
+    EXPECT_FALSE(controller->GetSaveEnabled());
+    EXPECT_FALSE(Shown("resetPasswordButton"));
+    EXPECT_FALSE(Shown("activateMfaButton"));
+    EXPECT_FALSE(Shown("deactivateMfaButton"));
+    EXPECT_TRUE(Shown("deleteAccountButton"));
+    Q_EMIT controller->onClosed();
 }
 
 TEST_F(DashboardTest, SaveIsOfferedForAChangedNonEmptyNameAndRenameFailuresAreTold)
@@ -1330,12 +1347,12 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
                                               {"viewers", QJsonObject{{"accountGroups", QJsonArray{QJsonObject{{"id", "g"}, {"name", "Clients"}}}}}}}));
     DashboardViewController* view = OnTheDashboard(Account(false, true));
     ASSERT_NE(view, nullptr);
-    // The earlier cases' toasts would stand over the top bar.
-    std::function<void(QQuickItem*)> hideToasts = [&](QQuickItem* item) {
-        for (QQuickItem* child : item->childItems())
-            child->objectName() == QLatin1String("toast") ? child->setVisible(false) : hideToasts(child);
+    // An earlier case's toast would stand over the grid.
+    auto hideToasts = [this] {
+        for (QQuickItem* toast : window->GetRoot()->findChildren<QQuickItem*>(QStringLiteral("toast")))
+            toast->setVisible(false);
     };
-    hideToasts(window->GetRoot());
+    hideToasts();
     QQuickItem* tile = Named(QStringLiteral("dashboardRoom:r-1000"));
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(WaitFor([&] { return tile->findChild<QQuickItem*>(QStringLiteral("roomBackground"))->property("status").toInt() == 1; }));
@@ -1399,7 +1416,7 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
     EXPECT_TRUE(WaitFor([&] { return QGuiApplication::clipboard()->text() == "https://127.0.0.1/rooms/hash-r-1000"; }))
         << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(LastToast(), "Room link copied to your clipboard");
-    hideToasts(window->GetRoot());
+    hideToasts();
     Q_EMIT access->RoomAccessPopupDeleted();
 
     actions->showCreateRoomPopup();

@@ -20,7 +20,7 @@
 #include "config/Configuration.h"
 #include "modules/LoginView/GuestLoginViewController.h"
 #include "modules/LoginView/LoginViewController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"

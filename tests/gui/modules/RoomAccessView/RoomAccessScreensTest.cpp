@@ -25,7 +25,7 @@
 #include "modules/DigitCodeInput/DigitCodeInputController.h"
 #include "modules/LoginView/GuestLoginViewController.h"
 #include "modules/LoginView/LoginViewController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessView/RoomAccessRequests.h"
 #include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "modules/TwoFactorAuth/TwoFactorAuthController.h"
@@ -324,6 +324,34 @@ TEST_F(RoomAccessScreensTest, OnlyTheNewestHashRequestHandsTheRoomOn)
     fake->AnswerStalled(HT::FakeResponse::Data(Access(true)));
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(available->count(), 1);
+}
+
+// Mended: the screen released while its hash request ran (the window moved on to another screen) ran Qt
+// 6.4's continuation into its missing context (an assertion in a debug build, in release a future that
+// never finished). The answer now finds the screen gone and does nothing.
+TEST_F(RoomAccessScreensTest, AScreenReleasedWhileItsHashRequestRunsTakesTheLateAnswerQuietly)
+{
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted ? "granted" : "refused");
+        accessAnswer = [] { return std::optional<HT::FakeResponse>(); }; // held until answered
+        fake->ClearRequests();
+        view->AccessRoom(std::string("hash-7"));
+        ASSERT_TRUE(WaitFor([] { return Sent(kAccessPath) == 1; }));
+        available.reset();
+        cancelled.reset();
+        delete view.data();
+        fake->AnswerStalled(granted ? HT::FakeResponse::Data(Access(true)) : ServiceError(500));
+        WaitFor([] { return false; }, 300);
+        EXPECT_TRUE(LastToast().isEmpty());
+        view = RoomAccessViewController::Create(window);
+        ASSERT_NE(view, nullptr);
+        available = std::make_unique<QSignalSpy>(view.data(), &RoomAccessViewController::AccessAvailable);
+        cancelled = std::make_unique<QSignalSpy>(view.data(), &RoomAccessViewController::OnCancelled);
+    }
+    // The next screen works as ever.
+    accessAnswer = [] { return std::optional(HT::FakeResponse::Data(Access(true))); };
+    view->AccessRoom(std::string("hash-7"));
+    EXPECT_TRUE(WaitFor([&] { return available->count() == 1; }));
 }
 
 // Five digits send nothing; the sixth one request; a refusal shows its message, which Backspace clears; an

@@ -21,8 +21,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LobbyView/LobbyController.h"
-#include "modules/Notifications/ModalDialogController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ModalDialogs/ModalDialogController.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
@@ -464,8 +464,9 @@ TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
         {"connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(0); }, "Room connection failed", ""},
         {"presenter connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(2); },
          "Rodazuvur connection failed", ""},
-        {"kicked", [](MainWindow& w) { w.KickedFromRoom("Grade"); }, "", "You were removed from Grade."},
-        {"session ended", [](MainWindow& w) { w.RoomSessionEnded(); }, "", "The room's session has ended."},
+        {"kicked", [](MainWindow& w) { w.KickedFromRoom("Grade"); }, "",
+         "You've been removed from the room `Grade` by a room admin.\nPlease contact the room owner before re-entering the room."},
+        {"session ended", [](MainWindow& w) { w.RoomSessionEnded(); }, "", "The room admin has ended this session."},
     };
     for (const Case& c : cases) {
         OnTheDashboard();
@@ -486,8 +487,16 @@ TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
         }
         ModalDialogController* dialogs = Find<ModalDialogController>();
         ASSERT_NE(dialogs, nullptr);
-        EXPECT_EQ(dialogs->GetMessage(), c.dialog) << c.name;
-        dialogs->close();
+        // The dialog that is open, over the dashboard, with its text.
+        QString shownDialog;
+        for (const char* name : {"kickedFromRoomModal", "roomSessionEndedModal"}) {
+            QObject* dialog = dialogs->findChild<QObject*>(QString::fromUtf8(name))->property("modal").value<QObject*>();
+            if (dialog->property("opened").toBool() || dialog->property("visible").toBool()) {
+                shownDialog = dialog->property("description").toString();
+                QMetaObject::invokeMethod(dialog, "close");
+            }
+        }
+        EXPECT_EQ(shownDialog, c.dialog) << c.name;
     }
 }
 

@@ -1,41 +1,43 @@
 import QtQuick
 import gui
 
-// The alerts button: the alert icon with a count badge while alerts are active. Its list lives in the
-// main window's alerts dialog.
-Item {
+// The alerts button: the alert icon with a red count of the alerts not yet dismissed. Its host opens the
+// list (the main window's alerts dialog) on showAlerts.
+AlertsButtonController {
     id: alertsButton
-
-    property int activeAlertCount: 0
 
     signal showAlerts()
 
     implicitWidth: 33
     implicitHeight: 33
 
-    HVIcon {
-        anchors.centerIn: parent
-        size: 26
-        source: IconSources.outline.alert
-        colorize: true
-        color: area.containsMouse ? Colors.text_9 : Colors.text_6
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.transparent
+
+        HVIcon {
+            anchors.centerIn: parent
+            size: 26
+            source: IconSources.outline.alert
+        }
     }
     Rectangle {
         objectName: "alertsBadge"
         visible: alertsButton.activeAlertCount > 0
         anchors.top: parent.top
         anchors.right: parent.right
-        width: Math.max(14, badgeText.implicitWidth + 6)
+        width: badgeText.implicitWidth + 8
         height: 14
-        radius: 7
-        color: Colors.system_warning_4
+        radius: height / 2
+        color: "red"
         Text {
             id: badgeText
+            objectName: "alertsCount"
             anchors.centerIn: parent
             text: alertsButton.activeAlertCount
             textFormat: Text.PlainText
             color: Colors.text_1
-            font.pixelSize: 9
+            font: Fonts.text_medium_2
         }
     }
     MouseArea {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import gui
@@ -14,6 +15,8 @@ Rectangle {
     border.color: Colors.background_light_20
 
     property var roomInfo
+    // The card's rounded mask, one texture for the whole grid (every tile has the same size).
+    property Item cardMask: null
     signal optionsClicked(var roomInfo, Item optionsItem)
 
     readonly property bool hovered: tileArea.containsMouse || optionsArea.containsMouse
@@ -21,6 +24,10 @@ Rectangle {
     property real glowOpacity: hovered ? 1.0 : 0.0
     property real scaleValue: hovered ? 1.09 : 1.0
     readonly property alias backgroundImage: backgroundImage
+    readonly property alias optionsButtonLoader: optionsLoader
+
+    // A refetch makes every tile anew: what only a pointer needs is made when the tile is first hovered.
+    onHoveredChanged: if (hovered) optionsLoader.active = true
 
     function getBackgroundImageFromId(roomId) {
         let sum = 0
@@ -64,17 +71,11 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         visible: false
     }
-    Rectangle {
-        id: imageMask
-        anchors.fill: backgroundImage
-        radius: 10
-        visible: false
-    }
     OpacityMask {
         objectName: "roomBackgroundMask"
         anchors.fill: backgroundImage
         source: backgroundImage
-        maskSource: imageMask
+        maskSource: roomComponent.cardMask
     }
 
     MouseArea {
@@ -100,41 +101,69 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: 12
         spacing: 8
-        HVIcon {
-            source: IconSources.filled.halvoren_suites
+        // What most tiles do not show is made only where it shows.
+        Loader {
             Layout.preferredWidth: 60
             Layout.preferredHeight: 30
-            visible: !!roomComponent.roomInfo && roomComponent.roomInfo.isSuites
+            active: !!roomComponent.roomInfo && roomComponent.roomInfo.isSuites
+            visible: active
+            sourceComponent: HVIcon { source: IconSources.filled.halvoren_suites }
         }
-        RowLayout {
+        Loader {
             objectName: "sessionNotice"
-            spacing: 6
-            visible: !!roomComponent.roomInfo && !!dashboardState && roomComponent.roomInfo.participantCount > 0
             Layout.fillWidth: true
-            Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 5; color: "red" }
-            Text {
-                Layout.fillWidth: true
-                text: "Session in progress. Recording \nmay be in progress."
-                color: Colors.text_1
-                font.family: "Helvetica"
-                font.pointSize: 10
-                wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
+            active: !!roomComponent.roomInfo && !!dashboardState && roomComponent.roomInfo.participantCount > 0
+            visible: active
+            sourceComponent: RowLayout {
+                spacing: 6
+                Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 5; color: "red" }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Session in progress. Recording \nmay be in progress."
+                    color: Colors.text_1
+                    font.family: "Helvetica"
+                    font.pointSize: 10
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
             }
         }
         Item {
             Layout.fillWidth: true
             visible: !(roomComponent.roomInfo && dashboardState && roomComponent.roomInfo.participantCount > 0)
         }
-        HVButtons.IconButton {
+        // The button's own icon stands in for it until the button is made; it sits where the button
+        // draws it (inside the button's 12-pixel padding).
+        Item {
             id: optionsButton
             objectName: "roomOptionsButton"
-            iconSource: IconSources.filled.dots
-            colorNormal: Colors.text_10
-            colorHovered: Colors.text_1
-            iconWidth: 20
-            iconHeight: 20
+            implicitWidth: optionsLoader.item ? optionsLoader.item.implicitWidth : 44
+            implicitHeight: optionsLoader.item ? optionsLoader.item.implicitHeight : 44
+
+            IconImage {
+                objectName: "roomOptionsIcon"
+                x: 12
+                y: 12
+                visible: !optionsLoader.item
+                source: IconSources.filled.dots
+                sourceSize.width: 20
+                sourceSize.height: 20
+                color: Colors.text_10
+            }
+            Loader {
+                id: optionsLoader
+                anchors.fill: parent
+                active: false
+                sourceComponent: HVButtons.IconButton {
+                    iconSource: IconSources.filled.dots
+                    // The area on top takes the pointer: the colour follows it.
+                    colorNormal: optionsArea.containsMouse ? Colors.text_1 : Colors.text_10
+                    colorHovered: Colors.text_1
+                    iconWidth: 20
+                    iconHeight: 20
+                }
+            }
             MouseArea {
                 id: optionsArea
                 anchors.fill: parent
@@ -166,19 +195,22 @@ Rectangle {
         }
     }
 
-    Row {
+    Loader {
         objectName: "participantCount"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        spacing: 4
-        visible: !!roomComponent.roomInfo && roomComponent.roomInfo.participantCount > 0
-        HVIcon { source: IconSources.filled.users; width: 18; height: 18 }
-        Text {
-            text: roomComponent.roomInfo ? roomComponent.roomInfo.participantCount : ""
-            color: Colors.text_1
-            font.family: "Helvetica"
-            font.pointSize: 10
+        active: !!roomComponent.roomInfo && roomComponent.roomInfo.participantCount > 0
+        visible: active
+        sourceComponent: Row {
+            spacing: 4
+            HVIcon { source: IconSources.filled.users; width: 18; height: 18 }
+            Text {
+                text: roomComponent.roomInfo ? roomComponent.roomInfo.participantCount : ""
+                color: Colors.text_1
+                font.family: "Helvetica"
+                font.pointSize: 10
+            }
         }
     }
 }

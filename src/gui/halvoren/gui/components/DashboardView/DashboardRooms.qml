@@ -133,6 +133,7 @@ Rectangle {
                     id: roomRepeater
                     model: dashboardScreen.dashboardState?.dashboardRooms
                     DashboardRoom {
+                        cardMask: sharedCardMask
                         roomInfo: dashboardScreen.dashboardState ? dashboardScreen.dashboardState.dashboardRooms[index] : undefined
                         implicitWidth: (dashboardViewController.width - 98 - (dashboardRooms.columns - 1) * 32) / dashboardRooms.columns
                         implicitHeight: implicitWidth / 1.777
@@ -159,6 +160,21 @@ Rectangle {
         }
     }
 
+
+    // The rounded mask of every tile's card (the tile less its 2-pixel border), drawn once for the grid
+    // rather than once a tile: under the body's black, where nothing of it shows, it only gives the
+    // tiles' masks their texture.
+    ShaderEffectSource {
+        id: sharedCardMask
+        z: -1
+        width: (dashboardViewController.width - 98 - (dashboardRooms.columns - 1) * 32) / dashboardRooms.columns - 4
+        height: (width + 4) / 1.777 - 4
+        sourceItem: Rectangle {
+            width: sharedCardMask.width
+            height: sharedCardMask.height
+            radius: 10
+        }
+    }
 
     HVModal {
         id: deleteRoomPopup

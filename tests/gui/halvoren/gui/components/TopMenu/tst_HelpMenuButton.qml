@@ -65,9 +65,8 @@ Item {
         function test_alertsButton() {
             const alerts = createTemporaryObject(alertsComponent, root)
             const shown = spy(alerts, "showAlerts")
+            // No alerts in this process: no badge (the count itself is the core's, read in AlertsTest).
             compare(findChild(alerts, "alertsBadge").visible, false)
-            alerts.activeAlertCount = 3
-            compare(findChild(alerts, "alertsBadge").visible, true)
             mouseClick(alerts)
             compare(shown.count, 1)
         }

@@ -12,7 +12,8 @@ Text {
     property int maxNameLength: 150
     property int tooltipWidth: 0
     property bool tooltipEnabled: true
-    readonly property alias tooltip: elideTooltip
+    // Null until the text is first hovered.
+    readonly property alias tooltip: tooltipLoader.item
 
     text: "Undefined"
     textFormat: Text.PlainText
@@ -25,24 +26,31 @@ Text {
         id: area
         anchors.fill: parent
         hoverEnabled: true
+        onContainsMouseChanged: if (containsMouse) tooltipLoader.active = true
     }
 
-    ToolTip {
-        id: elideTooltip
-        delay: 300
-        // The layout has clamped the text exactly when its width is the maximum.
-        visible: area.containsMouse && root.width === root.maxNameLength && root.tooltipEnabled
-        implicitWidth: root.tooltipWidth > 0 ? root.tooltipWidth : contentItem.implicitWidth + 20
-        contentItem: Text {
-            text: root.text
-            textFormat: Text.PlainText
-            font: root.font
-            color: Colors.text_1
-            wrapMode: Text.WrapAnywhere
-        }
-        background: Rectangle {
-            color: root.backgroundColor
-            radius: 3
+    // Made on the first hover: a grid of names would otherwise build a popup for every one of them.
+    Loader {
+        id: tooltipLoader
+        active: false
+        sourceComponent: ToolTip {
+            id: elideTooltip
+            parent: root
+            delay: 300
+            // The layout has clamped the text exactly when its width is the maximum.
+            visible: area.containsMouse && root.width === root.maxNameLength && root.tooltipEnabled
+            implicitWidth: root.tooltipWidth > 0 ? root.tooltipWidth : contentItem.implicitWidth + 20
+            contentItem: Text {
+                text: root.text
+                textFormat: Text.PlainText
+                font: root.font
+                color: Colors.text_1
+                wrapMode: Text.WrapAnywhere
+            }
+            background: Rectangle {
+                color: root.backgroundColor
+                radius: 3
+            }
         }
     }
 }
