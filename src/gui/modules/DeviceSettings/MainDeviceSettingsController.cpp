@@ -286,6 +286,21 @@ void MainDeviceSettingsController::StopPreview()
         preview->SetCurrentFrame(nullptr);
 }
 
+const std::string& MainDeviceSettingsController::GetCaptureStreamID()
+{
+    static const std::string id = "device-settings-preview";
+    return id;
+}
+
+void MainDeviceSettingsController::SetCurrentVideoFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    previewFrames.fetch_add(1, std::memory_order_relaxed);
+    if (!frame)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, frame] { ShowPreviewFrame(frame); }, Qt::QueuedConnection);
+}
+
 void MainDeviceSettingsController::ShowPreviewFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
 {
     // A frame queued before the preview ended is dropped.

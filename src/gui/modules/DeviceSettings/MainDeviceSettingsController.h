@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <memory>
 #include <mutex>
 
@@ -86,6 +88,11 @@ public:
 
     // Writes the choice where the room's join reads it; a default entry is stored as "default".
     void StoreSettings() const;
+    // The stream ID under which the core hands the room frames meant for this preview.
+    static const std::string& GetCaptureStreamID();
+    // Media threads: a frame for the preview, shown on the GUI thread.
+    void SetCurrentVideoFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    int GetPreviewFrameCount() const { return previewFrames.load(std::memory_order_relaxed); }
     // The lobby's camera preview: fed while the camera is on.
     void SetVideoFrameController(VideoFrameController* preview);
     // Ends the preview and, in Conference mode only, starts it again with the chosen camera.
@@ -128,6 +135,7 @@ private:
     QString selectedMicName;
     bool micEnabled = false;
     QPointer<VideoFrameController> preview;
+    std::atomic<int> previewFrames{0};
     RoomMode previewMode = RoomMode::Conference;
     mutable std::mutex captureMutex;
     std::unique_ptr<Halvoren::CameraCaptureSession> capture;
