@@ -2,16 +2,13 @@ import QtQuick
 import gui
 
 // The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
-// a strip of tiles over the stage, which shows the primary stream large), the draw panel at the left
+// a card of tiles over the stage, which shows the primary stream large), the draw panel at the left
 // edge, the tool bar that opens it and the way out. The panel's clear-all question is centred on this item, which its
 // documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
     objectName: "liveRoomView"
     anchors.fill: parent
-
-    // The stage layout shows a stream large; else the tiles are a grid over the whole area.
-    readonly property bool stageShown: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
 
     Rectangle {
         anchors.fill: parent
@@ -45,31 +42,18 @@ LiveRoomViewController {
         }
     }
 
-    // The room's streams, a tile per stream item; bound to the room by the controller. The open draw
-    // panel pushes the grid aside rather than covering its left column.
-    ThumbnailsController {
-        id: thumbnails
-        objectName: "thumbnailsController"
+    // The stage and the thumbnails (a card over the stage, or the grid); the open draw panel pushes
+    // them aside rather than covering their left edge.
+    MainViewerLayoutView {
+        id: mainViewerLayout
         anchors.top: title.bottom
+        anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: parent.right
-        anchors.margins: 8
-        // A strip over the stage, else down to the tool bar.
-        height: Math.max(0, liveRoom.stageShown ? Math.min(160, liveRoom.height / 5) : toolBar.y - 8 - y)
-        drawMode: drawSidePanel.opened
-    }
-
-    // The primary stream large, drawn by its tile's view into the stage as well.
-    ActiveSpeakerWrapper {
-        id: stage
-        objectName: "stage"
-        anchors.top: thumbnails.bottom
-        anchors.bottom: toolBar.top
-        anchors.left: thumbnails.left
-        anchors.right: parent.right
-        anchors.topMargin: thumbnails.tileCount > 0 ? 10 : 0
-        anchors.bottomMargin: 10
-        visible: liveRoom.stageShown && streamController !== null
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        layoutController: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout : null
+        isDrawMode: drawSidePanel.opened
     }
 
     HVToolBar {
