@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
 
@@ -29,6 +30,12 @@ void ActiveSpeakerWrapperController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
 {
     room_ = std::move(room);
     Q_EMIT MainDeviceStateControllerChanged();
+}
+
+MainDeviceStateController* ActiveSpeakerWrapperController::GetMainDeviceStateController() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetMainDeviceStateController() : nullptr;
 }
 
 void ActiveSpeakerWrapperController::SetStreamController(StreamController* tile)

@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+#include "modules/LiveRoom/MainDeviceStateController.h"
+
 class LiveRoom;
 class StreamController;
 
@@ -30,6 +32,8 @@ class ActiveSpeakerWrapperController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(StreamController* streamController READ GetStreamController NOTIFY StreamControllerChanged)
+    Q_PROPERTY(MainDeviceStateController* mainDeviceStateController READ GetMainDeviceStateController NOTIFY
+                   MainDeviceStateControllerChanged)
     Q_PROPERTY(bool isContentStream READ IsContentStream NOTIFY IsContentStreamChanged)
     Q_PROPERTY(float aspectRatio READ GetAspectRatio NOTIFY AspectRatioChanged)
 public:
@@ -38,6 +42,8 @@ public:
     explicit ActiveSpeakerWrapperController(QQuickItem* parent = nullptr);
 
     void SetLiveRoom(std::weak_ptr<LiveRoom> room);
+    // The room's device switches while the room lives, else null.
+    MainDeviceStateController* GetMainDeviceStateController() const;
     // Null clears the stage; the ratio and the content flag keep their last values.
     void SetStreamController(StreamController* tile);
     StreamController* GetStreamController() const { return tile_.data(); }

@@ -1,6 +1,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include "log/Logger.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/LiveRoom/MainDeviceStateController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
 #include "modules/LobbyView/LobbyController.h"
@@ -48,7 +50,7 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
 }
 
-LiveRoom::LiveRoom()
+LiveRoom::LiveRoom() : deviceState_(std::make_shared<MainDeviceStateController>())
 {
     connect(&stageLayout_, &MainViewerLayoutController::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
     connect(&stageLayout_, &MainViewerLayoutController::PrimaryStreamChanged, this, &StreamRoom::PrimaryStreamChanged);
@@ -182,6 +184,14 @@ QStringList LiveRoom::GetStreamLines()
     return lines;
 }
 
+// Bound on first use rather than when made: the room knows itself only once it is shared.
+MainDeviceStateController* LiveRoom::GetMainDeviceStateController()
+{
+    if (!std::exchange(deviceStateBound_, true))
+        deviceState_->SetLiveRoom(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    return deviceState_.get();
+}
+
 void LiveRoom::Terminate()
 {
     for (auto& [id, window] : std::exchange(streamWindows_, {}))
@@ -204,6 +214,7 @@ void LiveRoom::Terminate()
         settings = std::move(deviceSettings_);
     }
     pushToTalkHandler_.reset();
+    deviceState_->SetStream(nullptr);
 }
 
 void LiveRoom::CompleteInit()
@@ -263,6 +274,9 @@ void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
         connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &LiveRoom::ScreenChanged,
                 Qt::UniqueConnection);
     }
+    // The local camera's stream carries the device switches.
+    if (item->IsLocalParticipant() && item->IsParticipant())
+        GetMainDeviceStateController()->SetStream(item);
     try {
         StreamRoom::AddStream(std::move(item));
     } catch (const std::exception& error) {

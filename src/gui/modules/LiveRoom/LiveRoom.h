@@ -27,6 +27,7 @@ class LiveRoomViewController;
 class LobbyController;
 class SourcePreview;
 class MainDeviceSettingsController;
+class MainDeviceStateController;
 class MainWindow;
 class StreamWindow;
 class ThumbnailsWindow;
@@ -71,6 +72,9 @@ public:
     void ShowSupportModal();
     // The lobby's camera and microphone choice, made with the lobby view; empty before.
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return LoadDeviceSettings(); }
+    // The local camera, microphone and speaker switches, made with the room and bound to the local
+    // camera's stream once it is added.
+    MainDeviceStateController* GetMainDeviceStateController();
     LiveRoomViewController* GetLiveRoomView() const;
 
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
@@ -183,6 +187,8 @@ private:
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
+    std::shared_ptr<MainDeviceStateController> deviceState_;
+    bool deviceStateBound_ = false;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
