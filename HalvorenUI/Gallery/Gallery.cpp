@@ -340,7 +340,7 @@ QWidget* formsScene()
 
 std::vector<GalleryScene> galleryScenes()
 {
-    return {
+    std::vector<GalleryScene> scenes{
         {QStringLiteral("components"), {640, 400}, componentsScene},
         {QStringLiteral("controls"), {760, 520}, controlsScene, 1000},
         {QStringLiteral("palette"), {1200, 820}, paletteScene},
@@ -350,6 +350,9 @@ std::vector<GalleryScene> galleryScenes()
         {QStringLiteral("notices"), {980, 420}, noticesScene},
         {QStringLiteral("forms"), {980, 520}, formsScene, 300},
     };
+    for (GalleryScene& scene : collectionScenes())
+        scenes.push_back(std::move(scene));
+    return scenes;
 }
 
 } // namespace HalvorenUI

@@ -20,5 +20,7 @@ struct GalleryScene {
 };
 
 std::vector<GalleryScene> galleryScenes();
+// Menus, tabs, segments, the drop frame and the slider.
+std::vector<GalleryScene> collectionScenes();
 
 } // namespace HalvorenUI

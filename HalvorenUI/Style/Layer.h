@@ -36,6 +36,8 @@ public:
     void setOpacity(double opacity);
     // A drop shadow beneath the view (a radius of 0 removes it).
     void setShadow(const QColor& color, double radius, QPointF offset = {});
+    QColor shadowColor() const { return shadowColor_; }
+    double shadowRadius() const { return shadowRadius_; }
 
     // Runs the animation under the key, replacing (and stopping) the one there before.
     void addAnimation(const QString& key, QVariantAnimation* animation);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -287,6 +288,12 @@ private:
     // recovers by itself: it is settled, its handle and peer connection let go, and the publisher
     // subscribed to afresh after a back-off that doubles with each failure in a row, up to a bound.
     void ResubscribeAfterFailure(const std::string& participantId, const char* reason);
+    // Back-offs of both kinds: after delay, `ifStillListed` runs under the participants' lock and then
+    // `afterwards` without it, unless the socket connected anew (which joins afresh) or the participant
+    // left or was listed anew meanwhile.
+    void AfterBackOff(std::chrono::milliseconds delay, const std::string& participantId,
+                      const std::shared_ptr<RemoteParticipant>& participant,
+                      std::function<void(RemoteParticipant&)> ifStillListed, std::function<void()> afterwards);
     void SendModerationRequest(json body);
     json RoomMember() const;
     std::string JoinDisplayName(const std::string& streamId, StreamType type);

@@ -397,20 +397,8 @@ void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_
                                                            kFeedRetryLongestDelay);
     LOG(Logger::Debug, kCategory, "Publisher %s has no feed yet; subscribing again in %lld ms", participantId.c_str(),
         static_cast<long long>(delay.count()));
-    // A later socket connection joins afresh; a participant who left (or was listed anew) is not asked for.
-    QTimer::singleShot(delay, this,
-                       [this, weak = std::weak_ptr<RemoteParticipant>(participant), participantId, attempt,
-                        connectionCount = webSocketConnections_] {
-                           if (webSocketConnections_ != connectionCount)
-                               return;
-                           {
-                               std::lock_guard lock(participantsMutex_);
-                               const auto it = remoteParticipants_.find(participantId);
-                               if (it == remoteParticipants_.end() || it->second != weak.lock())
-                                   return;
-                           }
-                           RetrySubscription(participantId, attempt);
-                       });
+    AfterBackOff(delay, participantId, participant, nullptr,
+                 [this, participantId, attempt] { RetrySubscription(participantId, attempt); });
 }
 
 void JanusVideoRoomClient::RetrySubscription(const std::string& participantId, std::optional<int> attempt)
@@ -462,9 +450,31 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
         connection->AddIncomingStream(participant->streamId);
     }
     GiveUpSubscription(participantId);
-    // A later socket connection joins afresh; a participant who left (or was listed anew) is not asked for.
+    AfterBackOff(
+        delay, participantId, participant,
+        [](RemoteParticipant& due) {
+            due.resubscriptionDue = false;
+            due.subscriptionRequested = false;
+            due.subscriptionFailed = false;
+            due.subscribed = false;
+            due.awaitingFeed = false;
+            due.subscriptionHandleId = 0;
+        },
+        [this, participantId] {
+            LOG(Logger::Debug, kCategory, "Subscribing again to publisher %s after its connection failed",
+                participantId.c_str());
+            SubscribeToIncomingStreamsIfNeeded();
+        });
+}
+
+void JanusVideoRoomClient::AfterBackOff(std::chrono::milliseconds delay, const std::string& participantId,
+                                        const std::shared_ptr<RemoteParticipant>& participant,
+                                        std::function<void(RemoteParticipant&)> ifStillListed,
+                                        std::function<void()> afterwards)
+{
     QTimer::singleShot(delay, this,
                        [this, weak = std::weak_ptr<RemoteParticipant>(participant), participantId,
+                        ifStillListed = std::move(ifStillListed), afterwards = std::move(afterwards),
                         connectionCount = webSocketConnections_] {
                            if (webSocketConnections_ != connectionCount)
                                return;
@@ -473,17 +483,10 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
                                const auto it = remoteParticipants_.find(participantId);
                                if (it == remoteParticipants_.end() || it->second != weak.lock())
                                    return;
-                               RemoteParticipant& due = *it->second;
-                               due.resubscriptionDue = false;
-                               due.subscriptionRequested = false;
-                               due.subscriptionFailed = false;
-                               due.subscribed = false;
-                               due.awaitingFeed = false;
-                               due.subscriptionHandleId = 0;
+                               if (ifStillListed)
+                                   ifStillListed(*it->second);
                            }
-                           LOG(Logger::Debug, kCategory, "Subscribing again to publisher %s after its connection failed",
-                               participantId.c_str());
-                           SubscribeToIncomingStreamsIfNeeded();
+                           afterwards();
                        });
 }
 
