@@ -87,6 +87,7 @@ Item {
             fuzzyCompare(panel.y, before.y + 250, lag)
             // The stage takes the whole height under the floating card.
             compare(area.stage.state, "activeSpeaker")
+            grabImage(scene).save("MainViewerLayout-floating.png")
         }
 
         function test_droppedWithItsHeaderOutsideItComesBackToTheMiddle_data() {
