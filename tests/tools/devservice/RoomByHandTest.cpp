@@ -209,8 +209,9 @@ const QPoint kDrawButton(639, 654), kStrokeColorRow(96, 185), kTextRow(71, 157),
 // show their light swatches and white rows.
 const QRect kBesideThePanel(212, 100, 133, 400);
 
-// Opens a popup from its row in the draw panel, moves onto it at a person's pace and rests there past
-// its closing check: it stays; the pointer gone, it closes; a click on the row opens it again.
+// Opens a popup from its row in the draw panel, rests on the row past its closing check, moves onto
+// it at a person's pace (cutting the corner over the next row) and rests there: it stays; the pointer
+// gone, it closes; a click on the row opens it again.
 void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const QString& name)
 {
     SCOPED_TRACE(name.toStdString());
@@ -218,6 +219,9 @@ void StaysOpenUnderThePointer(Hand& hand, const QRect& window, QPoint row, const
     const auto open = [&] { return LightPixels(ReadScreen(beside), QRect(QPoint(), beside.size())) > 300; };
     hand.Click(window.topLeft() + row);
     ASSERT_TRUE(WaitFor(open, 10000)) << "the popup did not open";
+    // Resting on the row past the popup's closing check.
+    QTest::qWait(2500);
+    EXPECT_TRUE(open()) << "the popup closed with the pointer on its row";
     // Onto the popup, a little below the row, as a hand goes.
     hand.MoveTo(window.topLeft() + row + QPoint(180, 25), 700);
     QTest::qWait(2500);
@@ -422,7 +426,8 @@ TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
     const bool unframed = WaitFor([&] { return !framed(); }, 6000);
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-gone-quiet"));
     ::kill(talkerProcess, SIGCONT);
-    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker";
+    EXPECT_TRUE(unframed) << "the tile of a participant who sends nothing stays framed as the speaker\n"
+                          << listener->Log().right(20000).toStdString();
     EXPECT_TRUE(WaitFor(
         [&] {
             tiles = MovingPicturesOnScreen(*listener, 3);

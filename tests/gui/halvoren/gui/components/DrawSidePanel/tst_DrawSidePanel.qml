@@ -169,6 +169,40 @@ Item {
             compare(Qt.colorEqual(controller.primaryColor, "#0000ff"), true, "the stroke colour is untouched")
         }
 
+        // A hand on its way from the stroke row to the picker beside it cuts the corner over the fill
+        // row: a check then keeps the picker, and only a pointer still away at the next one closes it.
+        // A click on the row opens it again at once after it closed, and while it still fades out.
+        // The checks tick only when called.
+        function test_pickerOutlivesTheWayFromItsRow() {
+            const picker = part("strokePicker")
+            picker.closingDelay = 1000000
+            picker.leavingDelay = 1000000
+            click("strokeColorRow")
+            tryCompare(picker, "opened", true)
+            const fillRow = part("fillColorRow")
+            const cutCorner = function() { mouseMove(fillRow, fillRow.width - 4, 4) }
+            cutCorner()
+            picker.closingTimer.triggered()
+            compare(picker.opened, true, "closed on the way from its row")
+            mouseMove(picker.contentItem, 4, 4)
+            picker.closingTimer.triggered()
+            picker.closingTimer.triggered()
+            compare(picker.opened, true, "closed under the pointer")
+            cutCorner()
+            picker.closingTimer.triggered()
+            compare(picker.opened, true)
+            picker.closingTimer.triggered()
+            tryCompare(picker, "visible", false)
+            click("strokeColorRow")
+            tryCompare(picker, "opened", true)
+            picker.close()
+            compare(picker.visible, true, "fading out")
+            click("strokeColorRow")
+            tryCompare(picker, "opened", true)
+            wait(200)
+            compare(picker.visible, true)
+        }
+
         function test_clearAllWordingByRight_data() {
             return [
                 { tag: "no room access", access: null, word: " your ", comesBack: "You can bring them back with Undo." },

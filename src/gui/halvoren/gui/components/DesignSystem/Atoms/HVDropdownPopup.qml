@@ -4,7 +4,7 @@ import gui
 
 // The self-closing popup of every dropdown, modal and popup tooltip. Its owner opens it (usually on
 // hover) and binds `parentHovered`; once neither the popup, its content nor the owner is hovered at a
-// tick of the closing check it closes. Escape never closes it.
+// tick of the closing check, and still not a moment later, it closes. Escape never closes it.
 Popup {
     id: popup
 
@@ -16,6 +16,9 @@ Popup {
     // Accepted for owners; nothing here depends on it.
     property bool contentHoveringDisabled: false
     property int closingDelay: 1000
+    // How long the pointer may be off both owner and popup before it closes: on its way from a row to
+    // the popup beside it a hand cuts the corner over the next row, and a tick then closed it under it.
+    property int leavingDelay: 500
     // Content without a bool `hovered` counts as not hovered.
     property Item popupContent: HVDropdownBase {}
     readonly property bool hovered: backgroundHover.hovered || (popupContent !== null && popupContent.hovered === true)
@@ -48,14 +51,21 @@ Popup {
 
     Timer {
         id: closingTimer
-        interval: popup.closingDelay
+
+        // The pointer was away at the last tick: the next one, sooner, closes unless it is back.
+        property bool leaving: false
+
+        interval: leaving ? popup.leavingDelay : popup.closingDelay
         repeat: true
         running: false
         onTriggered: {
-            if (popup.pointerOver() || popup.persistPopup || popup.parentHovered || popup.pointerOverOwner())
-                restart()
-            else
+            const kept = popup.pointerOver() || popup.persistPopup || popup.parentHovered || popup.pointerOverOwner()
+            if (!kept && leaving) {
                 popup.close()
+                return
+            }
+            leaving = !kept
+            restart()
         }
     }
 
@@ -84,8 +94,12 @@ Popup {
 
     // A popup opened pinned never arms the check; unpinning it later does not arm it either.
     onOpened: {
+        closingTimer.leaving = false
         if (!persistPopup)
             closingTimer.start()
     }
-    onClosed: closingTimer.stop()
+    onClosed: {
+        closingTimer.stop()
+        closingTimer.leaving = false
+    }
 }
