@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-5compat-dev qt6-qpa-plugins libqt6opengl6-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
-  qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # web pages inside windows (support chat, web sign-in): Qt WebView over Qt WebEngine, whose backend
   # is a plugin of its own package (without it a web view stays blank)
   qml6-module-qtwebview qml6-module-qtwebengine qt6-webview-plugins

@@ -11,7 +11,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export G_SLICE=always-malloc
 # The third-party libraries synchronise in ways the sanitizer cannot see; the file lists them. The
 # programs the build runs (the GUI's image converter, the model makers) are built without the sanitizer.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan-suppressions.txt"
+# Interceptors called from those libraries (their memcpy and memset above all) are not checked: each
+# of their races matched a suppression anyway, but matching one costs a stack walk under the
+# sanitizer's global lock, and a video codec's threads made tens of thousands a minute, which stalled
+# every thread of a media test for seconds (a 320x240 VP8 stream came at a frame every few seconds).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/tests/support/tsan-suppressions.txt"
 HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
   -DHALVOREN_SANITIZE_THREAD=ON -DHALVOREN_CORE_ONLY=OFF -DHALVOREN_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +57,10 @@ constexpr auto kRun = std::chrono::seconds(30);
 constexpr int64_t kFrozenGapMs = 500;
 constexpr auto kOneWayDelay = std::chrono::milliseconds(10);
 constexpr auto kSettle = std::chrono::seconds(4);
+// Janus answers a NACK for a packet at most once in 200 ms, and by default keeps what it sent for
+// 200 ms: a packet whose first answer was lost on the way to the subscriber is gone when asked for
+// again. Kept 500 ms, the second answer comes within the subscriber's 300 ms wait.
+constexpr int kMinNackQueueMs = 500;
 
 struct LossCase {
     const char* codec; // as the capabilities and Janus name it
@@ -159,10 +165,15 @@ bool ApplyRemote(Peer& peer, RTC::SdpType type, const std::string& sdp)
 
 struct Counts {
     uint32_t encoded = 0;
+    uint64_t packetsSent = 0;
+    uint64_t bytesSent = 0;
     uint32_t decoded = 0;
     uint64_t resent = 0;          // by the publisher, on Janus's NACKs
     uint64_t recovered = 0;       // by the subscriber, after its NACKs
     uint32_t keyFrameRequests = 0; // the subscriber's PLIs and FIRs
+    uint32_t nacksToPublisher = 0;  // Janus's, for packets lost on the uplink
+    uint32_t nacksBySubscriber = 0;
+    int64_t lostForGood = 0;        // packets the subscriber's jitter buffer gave up on
 };
 
 Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterface& subscriber)
@@ -177,7 +188,10 @@ Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterfac
         for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
             if (outbound->kind == "video") {
                 counts.encoded = outbound->frames_encoded.value_or(0);
+                counts.packetsSent = outbound->packets_sent.value_or(0);
+                counts.bytesSent = outbound->bytes_sent.value_or(0);
                 counts.resent = outbound->retransmitted_packets_sent.value_or(0);
+                counts.nacksToPublisher = outbound->nack_count.value_or(0);
             }
     if (auto report = received->Get())
         for (const auto* inbound : report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>())
@@ -185,6 +199,8 @@ Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterfac
                 counts.decoded = inbound->frames_decoded.value_or(0);
                 counts.recovered = inbound->retransmitted_packets_received.value_or(0);
                 counts.keyFrameRequests = inbound->pli_count.value_or(0) + inbound->fir_count.value_or(0);
+                counts.nacksBySubscriber = inbound->nack_count.value_or(0);
+                counts.lostForGood = inbound->packets_lost.value_or(0);
             }
     return counts;
 }
@@ -201,6 +217,11 @@ void LossyMedia(benchmark::State& state)
     Test::JanusServer::Options options;
     options.netns = link.FarNamespace();
     options.bindAddress = Test::DelayedLink::kFarAddress;
+    options.minNackQueueMs = kMinNackQueueMs;
+    // HALVOREN_LOSS_TRACE=folder: Janus logs each NACK and resend (level 6), and its log is kept there.
+    const char* trace = std::getenv("HALVOREN_LOSS_TRACE");
+    if (trace)
+        options.debugLevel = 6;
     Test::JanusServer janus(options);
     Test::JanusSignalling signalling;
     if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
@@ -294,24 +315,37 @@ void LossyMedia(benchmark::State& state)
         auto arrivals = subscriber.arrivals.Between(from, to);
         arrivals.insert(arrivals.begin(), from);
         arrivals.push_back(to);
-        int64_t frozenMs = 0;
-        for (size_t i = 1; i < arrivals.size(); ++i)
-            if (arrivals[i] - arrivals[i - 1] > kFrozenGapMs)
-                frozenMs += arrivals[i] - arrivals[i - 1];
+        int64_t frozenMs = 0, longestGapMs = 0;
+        for (size_t i = 1; i < arrivals.size(); ++i) {
+            const int64_t gap = arrivals[i] - arrivals[i - 1];
+            longestGapMs = std::max(longestGapMs, gap);
+            if (gap > kFrozenGapMs)
+                frozenMs += gap;
+        }
         const double encoded = double(end.encoded - start.encoded);
         auto& k = state.counters;
         k["frames_sent"] = encoded;
+        k["packets_sent"] = double(end.packetsSent - start.packetsSent);
+        k["sent_kbps"] = double(end.bytesSent - start.bytesSent) * 8 / double(to - from);
         k["decoded_percent"] = encoded > 0 ? double(end.decoded - start.decoded) * 100 / encoded : 0;
         k["frozen_percent"] = double(frozenMs) * 100 / double(to - from);
+        k["longest_gap_ms"] = double(longestGapMs);
         k["resent_by_publisher"] = double(end.resent - start.resent);
         k["recovered_by_subscriber"] = double(end.recovered - start.recovered);
         k["key_frame_requests"] = double(end.keyFrameRequests - start.keyFrameRequests);
+        k["nacks_to_publisher"] = double(end.nacksToPublisher - start.nacksToPublisher);
+        k["nacks_by_subscriber"] = double(end.nacksBySubscriber - start.nacksBySubscriber);
+        k["lost_for_good"] = double(end.lostForGood - start.lostForGood);
         k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
     }
     for (Peer* peer : {&publisher, &subscriber})
         peer->pc->Close();
     signalingThread->Stop();
     janus.Stop();
+    if (trace) {
+        std::ofstream log(std::string(trace) + "/janus-" + std::to_string(state.range(0)) + ".log");
+        log << janus.LogText();
+    }
 }
 BENCHMARK(LossyMedia)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "NativeUICaller.h"
+#include "backend/BackendAPIService.h"
 #include "Version.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
@@ -33,6 +34,17 @@ void OpenSupportURL()
 {
     const std::string fallback = std::string(GUI::kWebSite) + "/help";
     OpenURL(QUrl(QString::fromStdString(Halvoren::Configuration::GetPropertyString("HelpCenterURL", fallback))));
+}
+
+void OpenRecordingsURL(const std::string& roomHash, const std::string& sessionId, int startSeconds)
+{
+    // The host may carry a port.
+    QUrl url(QStringLiteral("https://") +
+             QString::fromStdString(Halvoren::Backend::BackendAPIService::Instance()->GetHostname()));
+    url.setPath(QStringLiteral("/room/") + QString::fromStdString(roomHash) + QStringLiteral("/recordings/") +
+                QString::fromStdString(sessionId));
+    url.setQuery(QStringLiteral("startTime=") + QString::number(startSeconds));
+    OpenURL(url);
 }
 
 } // namespace DesktopServices

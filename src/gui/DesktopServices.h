@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class QUrl;
 
 // The desktop's services for the GUI. Updates are the shell's: a required one is handed to it. Links
@@ -13,5 +15,7 @@ void StartUpdater(bool updateRequired);
 bool OpenURL(const QUrl& url);
 // The help centre: the setting "HelpCenterURL", else the web site's help page.
 void OpenSupportURL();
+// The room's recordings page at one recorded session, from startSeconds into it, on the service's host.
+void OpenRecordingsURL(const std::string& roomHash, const std::string& sessionId, int startSeconds);
 
 } // namespace DesktopServices

@@ -90,6 +90,17 @@ void FakeModeration::Push(const QJsonObject& message)
     Push(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
+void FakeModeration::PushToAll(const QJsonObject& message)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    for (const auto& socket : sockets) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->sendTextMessage(text);
+            socket->flush();
+        }
+    }
+}
+
 void FakeModeration::Close(int code, const QString& reason)
 {
     // Converted only where Qt takes it: a variable of the enumeration's type could not hold an

@@ -52,6 +52,8 @@ public:
     // On the newest connection.
     void Push(const QByteArray& text);
     void Push(const QJsonObject& message);
+    // On every open connection, as the service tells every participant of a room.
+    void PushToAll(const QJsonObject& message);
     // Any code, an application's (4000 to 4999) included; those are outside Qt's enumeration.
     void Close(int code, const QString& reason = {});
     void Drop();

@@ -74,7 +74,9 @@ bool JanusServer::WriteConfiguration()
                                  ? QString()
                                  : QString(" token_auth = true\n token_auth_secret = \"%1\"\n")
                                        .arg(QString::fromStdString(options.tokenAuthSecret))) +
-                            "}\nnat: { ice_ignore_list = \"vmnet\" }\nplugins: {}\ntransports: {}\n";
+                            "}\nnat: { ice_ignore_list = \"vmnet\" }\nplugins: {}\ntransports: {}\n" +
+                            (options.minNackQueueMs > 0 ? QString("media: { min_nack_queue = %1 }\n").arg(options.minNackQueueMs)
+                                                        : QString());
     const QString websockets = QString("general: { json = \"plain\" ws = true ws_port = %1 ws_ip = \"%2\" wss = false }\n"
                                        "admin: { admin_ws = false }\n")
                                    .arg(port)

@@ -23,6 +23,7 @@ public:
         std::string bindAddress = "127.0.0.1";
         int debugLevel = 4;           // 5 logs each PLI and NACK a subscriber sends
         std::string netns;            // non-empty: run in this network namespace (bindAddress is one of its own)
+        int minNackQueueMs = 0;       // how long Janus keeps sent packets to send again; 0: its default (200)
     };
 
     explicit JanusServer(Options options);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,10 +86,24 @@ public:
         pclose(listing);
         return packets;
     }
+    // For the predicate of a wait: whether this many were dropped, with the counter read at most every
+    // 100 ms. Each reading forks nft, and a process that forks on every turn of a wait stalls all its
+    // threads, a sanitized one for seconds.
+    bool HasDropped(long count)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRead >= std::chrono::milliseconds(100)) {
+            lastRead = now;
+            lastDropped = Dropped();
+        }
+        return lastDropped >= count;
+    }
 
 private:
     const std::string nft;
     bool active = false;
+    std::chrono::steady_clock::time_point lastRead;
+    long lastDropped = -1;
 };
 
 } // namespace Halvoren::Test

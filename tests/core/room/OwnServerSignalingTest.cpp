@@ -108,11 +108,13 @@ TEST_F(OwnServerSignalingTest, ModerationAndRecordingEventsReachTheRightParticip
 
     aliceConnection->KickFromRoom(bob->primaryStreamId);
     aliceConnection->MuteParticipant(bob->primaryStreamId);
-    aliceConnection->MuteAll();
     ASSERT_TRUE(WaitFor([&] { return bobListener.kicked == 1 && bobListener.muted == 1; })) << log.Text();
+    // Muting everyone reaches bob too, and not alice, who asked.
+    aliceConnection->MuteAll();
+    ASSERT_TRUE(WaitFor([&] { return bobListener.muted == 2; })) << log.Text();
     QTest::qWait(200);
     EXPECT_EQ(aliceListener.kicked + aliceListener.muted, 0);
-    EXPECT_EQ(bobListener.muted, 1);
+    EXPECT_EQ(bobListener.muted, 2);
     EXPECT_TRUE(log.Contains("\"body\":{\"client_version\":\"1.0\",\"participant\":\"" + bob->primaryStreamId +
                              "\",\"request\":\"kick\",\"room\":\"room-alpha\"}"));
 

@@ -231,7 +231,7 @@ TEST_F(JanusLoss, ASubscriberThatMissedTheFirstKeyFrameAsksForOne)
         ASSERT_TRUE(drop->Active());
     });
     ASSERT_TRUE(drop);
-    ASSERT_TRUE(WaitFor([&] { return drop->Dropped() >= 30; }, kTimeoutMs)) << drop->Dropped();
+    ASSERT_TRUE(WaitFor([&] { return drop->HasDropped(30); }, kTimeoutMs)) << drop->Dropped();
     EXPECT_EQ(subscriber_.pictures.Count(), 0u);
     drop->Lift();
     const int64_t lifted = TimeMillis();

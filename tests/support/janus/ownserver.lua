@@ -6,7 +6,8 @@
 --                                          "recordingStartTime" to everyone in the room
 --   recording_stop {room, recording_id} -> event "recording_stopped" with "recording_id"
 --   kick {room, participant}           -> event "kick" naming the participant, to everyone
---   mute {room[, participant]}         -> event "mute" (naming the participant when given)
+--   mute {room[, participant]}         -> event "mute" naming the participant, to everyone; without
+--                                          one, a "mute" naming each other participant, to each
 --   start_native_desktop_stream / end_native_desktop_stream {streamId, ...}
 --                                       -> event "native_stream_started"/"native_stream_ended"
 --                                          echoing the request, to the sender, so tests see it
@@ -64,7 +65,20 @@ function handleMessage(id, tr, msg, jsep)
 		notifyRoom(roomId, { videoroom = "event", event = "kick", participant = msgT["participant"] })
 		return success()
 	elseif request == "mute" then
-		notifyRoom(roomId, { videoroom = "event", event = "mute", participant = msgT["participant"] })
+		if msgT["participant"] ~= nil then
+			notifyRoom(roomId, { videoroom = "event", event = "mute", participant = msgT["participant"] })
+		else
+			-- Everybody but the one who asked, each told by name.
+			local room = rooms[roomId]
+			if room ~= nil then
+				for userId, partId in pairs(room.participants) do
+					local p = sessions[partId]
+					if p ~= nil and partId ~= id then
+						pushEvent(p.id, nil, json.encode({ videoroom = "event", event = "mute", participant = userId }), nil)
+					end
+				end
+			end
+		end
 		return success()
 	elseif request == "start_native_desktop_stream" or request == "end_native_desktop_stream" then
 		local echo = { videoroom = "event", request = request }

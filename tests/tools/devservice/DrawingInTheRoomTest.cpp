@@ -19,7 +19,7 @@ namespace {
 
 // The places a person aims at in the 1280 x 720 main window, as the screen lays them out.
 namespace At {
-const QPoint kDrawButton(640, 650);
+const QPoint kDrawButton(701, 650);
 // The draw panel: its close button, a point of its body, and its rows.
 const QPoint kPanelClose(165, 62);
 const QPoint kPanelBody(100, 560);

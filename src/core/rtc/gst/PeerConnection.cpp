@@ -31,6 +31,11 @@ constexpr int kStatsTimeoutMs = 2000;
 constexpr int kIceCheckTimeoutMs = 8000;
 // How long a gap in a video stream waits for retransmitted packets before it is given up as lost.
 constexpr unsigned kRetransmissionWaitMs = 300;
+// How often a missing video packet is asked for again (by default once a frame interval). The media
+// server answers a packet at most once in 200 ms and keeps it not much longer: asked this often, a
+// packet whose first answer was lost is asked for again soon after that, while the server still has it
+// and early enough for the second answer to come within the wait above.
+constexpr int kRetransmissionRetryMs = 20;
 // The shortest time between two regular RTCP reports, each of which lets one early feedback packet go.
 constexpr unsigned kRtcpMinIntervalMs = 20;
 
@@ -906,7 +911,8 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     if (const auto found = impl_->jitterBuffers.find(ssrc); found != impl_->jitterBuffers.end()) {
         g_object_set(found->second, "do-retransmission", gboolean(video), nullptr);
         if (video)
-            g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), nullptr);
+            g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), "rtx-retry-timeout",
+                         gint(kRetransmissionRetryMs), "rtx-min-retry-timeout", gint(kRetransmissionRetryMs), nullptr);
     }
 }
 

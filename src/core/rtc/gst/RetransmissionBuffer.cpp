@@ -2,6 +2,9 @@
 
 #include "rtc/base/TimeUtils.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <gst/gst.h>
 #include <gst/rtp/rtp.h>
 
@@ -9,43 +12,43 @@ namespace Halvoren::RTC::Gst {
 
 namespace {
 
-// Set while this thread pushes a packet again, so that the probe does not keep it a second time.
+// Set on the thread that sends packets again, so that the probe does not keep them a second time.
 thread_local bool tResending = false;
-
-std::shared_ptr<RetransmissionBuffer> BufferOf(gpointer data)
-{
-    return static_cast<std::weak_ptr<RetransmissionBuffer>*>(data)->lock();
-}
-
-void PushDue(GstPad* pad, RetransmissionBuffer& buffer)
-{
-    for (GstBuffer* packet : buffer.TakeDue()) {
-        tResending = true;
-        gst_pad_push(pad, packet);
-        tResending = false;
-    }
-}
 
 } // namespace
 
 RetransmissionBuffer::~RetransmissionBuffer()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (sender_.joinable())
+        sender_.join();
     for (auto& packet : packets_)
         gst_buffer_unref(packet.buffer);
-    for (GstBuffer* buffer : due_)
-        gst_buffer_unref(buffer);
+    for (const Due& due : due_)
+        gst_buffer_unref(due.buffer);
+    if (pad_)
+        gst_object_unref(pad_);
 }
 
 void RetransmissionBuffer::Attach(GstPad* payloaderSrc)
 {
+    if (pad_)
+        return;
+    pad_ = GST_PAD(gst_object_ref(payloaderSrc));
+    sender_ = std::thread([this] { Send(); });
     auto destroy = [](gpointer data) { delete static_cast<std::weak_ptr<RetransmissionBuffer>*>(data); };
     gst_pad_add_probe(
         payloaderSrc, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-            auto self = BufferOf(data);
-            if (!self || tResending)
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            if (tResending)
                 return GST_PAD_PROBE_OK;
-            PushDue(pad, *self);
+            auto self = static_cast<std::weak_ptr<RetransmissionBuffer>*>(data)->lock();
+            if (!self)
+                return GST_PAD_PROBE_OK;
             const int64_t now = TimeMicros();
             if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER))
                 self->Store(buffer, now);
@@ -74,34 +77,54 @@ void RetransmissionBuffer::Store(GstBuffer* rtpPacket, int64_t nowUs)
 
 bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
 {
-    std::lock_guard lock(mutex_);
-    ++counters_.requests;
-    // Newest first: after a wrap of the sequence numbers the older packet of a number is gone soon.
-    for (auto it = packets_.rbegin(); it != packets_.rend(); ++it) {
-        if (it->sequenceNumber != sequenceNumber)
-            continue;
-        if (!it->pending) {
-            it->pending = true;
-            due_.push_back(gst_buffer_ref(it->buffer));
-        }
-        return true;
+    {
+        std::lock_guard lock(mutex_);
+        ++counters_.requests;
+        // Newest first: after a wrap of the sequence numbers the older packet of a number is gone soon.
+        auto it = std::find_if(packets_.rbegin(), packets_.rend(),
+                               [&](const Packet& packet) { return packet.sequenceNumber == sequenceNumber; });
+        if (it == packets_.rend())
+            return false;
+        if (it->pending)
+            return true;
+        it->pending = true;
+        const int64_t now = TimeMicros();
+        for (int copy = 0; copy < kCopies; ++copy)
+            due_.push_back({gst_buffer_ref(it->buffer), now + copy * kCopyGapUs, copy == 0, sequenceNumber});
     }
-    return false;
+    wake_.notify_all();
+    return true;
 }
 
-std::vector<GstBuffer*> RetransmissionBuffer::TakeDue()
+void RetransmissionBuffer::Send()
 {
-    std::lock_guard lock(mutex_);
-    if (due_.empty())
-        return {};
-    for (GstBuffer* buffer : due_) {
+    tResending = true;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (due_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        const auto next = std::min_element(due_.begin(), due_.end(),
+                                           [](const Due& a, const Due& b) { return a.atUs < b.atUs; });
+        const int64_t waitUs = next->atUs - TimeMicros();
+        if (waitUs > 0) {
+            wake_.wait_for(lock, std::chrono::microseconds(waitUs));
+            continue;
+        }
+        const Due due = *next;
+        due_.erase(next);
         ++counters_.packetsSent;
-        counters_.bytesSent += gst_buffer_get_size(buffer);
+        counters_.bytesSent += gst_buffer_get_size(due.buffer);
+        // Asked for again after this, it goes out again.
+        if (due.first)
+            for (auto& packet : packets_)
+                if (packet.sequenceNumber == due.sequenceNumber)
+                    packet.pending = false;
+        lock.unlock();
+        gst_pad_push(pad_, due.buffer);
+        lock.lock();
     }
-    // A packet can be asked for again once it went out again.
-    for (auto& packet : packets_)
-        packet.pending = false;
-    return std::exchange(due_, {});
 }
 
 RetransmissionCounters RetransmissionBuffer::counters() const

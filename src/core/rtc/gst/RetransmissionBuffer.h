@@ -1,9 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 typedef struct _GstBuffer GstBuffer;
@@ -19,11 +21,15 @@ struct RetransmissionCounters {
 };
 
 // The last second of a video sender's RTP packets, sent again on the stream's own SSRC and sequence
-// number when the far side's NACK asks for one, as libwebrtc does without an RTX stream. A packet asked
-// for goes out with the payloader's next packet, on the payloader's streaming thread: pushing from the
-// RTCP thread that carries the request would cross the RTP session's locks.
-// Thread: Store and TakeDue on the payloader's streaming thread (its probe), Request on rtpsession's
-// RTCP thread, counters() from any; mutex_ guards everything.
+// number when the far side's NACK asks for one, as libwebrtc does without an RTX stream. An answer goes
+// out at once from a thread of its own, pushed on the payloader's source pad: waiting for the
+// payloader's next packet would hold it for up to a frame, and pushing from the RTCP thread that
+// carries the request would cross the RTP session's locks. The media server asks at most twice for a
+// packet, about 150 ms apart, and then forwards the gap: each answer goes out twice, kCopyGapUs apart,
+// so that one lost copy does not cost a key frame. The media server's SRTP layer drops the copy it does
+// not need as a replay.
+// Thread: Store on the payloader's streaming thread (its probe), Request on rtpsession's RTCP thread,
+// the pushes on sender_, counters() from any; mutex_ guards everything below it.
 class RetransmissionBuffer : public std::enable_shared_from_this<RetransmissionBuffer> {
 public:
     RetransmissionBuffer() = default;
@@ -31,30 +37,42 @@ public:
     RetransmissionBuffer(const RetransmissionBuffer&) = delete;
     RetransmissionBuffer& operator=(const RetransmissionBuffer&) = delete;
 
-    // Keeps what leaves the payloader's source pad, and sends again there what was asked for.
+    // Keeps what leaves the payloader's source pad, and sends again there what is asked for.
     void Attach(GstPad* payloaderSrc);
     RetransmissionCounters counters() const;
 
     void Store(GstBuffer* rtpPacket, int64_t nowUs);
     // False when the packet is no longer kept.
     bool Request(uint16_t sequenceNumber);
-    // The packets asked for since the last call, to be pushed again (references the caller owns).
-    std::vector<GstBuffer*> TakeDue();
 
     static constexpr int64_t kKeepUs = 1'000'000;
     static constexpr size_t kMaxPackets = 4096;
+    static constexpr int kCopies = 2;
+    static constexpr int64_t kCopyGapUs = 5'000;
 
 private:
     struct Packet {
         uint16_t sequenceNumber;
         int64_t storedUs;
         GstBuffer* buffer;
-        bool pending;
+        bool pending; // its first copy waits to go out
+    };
+    struct Due {
+        GstBuffer* buffer;
+        int64_t atUs;
+        bool first;
+        uint16_t sequenceNumber;
     };
 
+    void Send();
+
+    GstPad* pad_ = nullptr; // set before sender_ starts
+    std::thread sender_;
     mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
     std::deque<Packet> packets_; // in sending order
-    std::vector<GstBuffer*> due_;
+    std::vector<Due> due_;
     RetransmissionCounters counters_;
 };
 

@@ -35,7 +35,7 @@ void ActiveSpeakerWrapperController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
 MainDeviceStateController* ActiveSpeakerWrapperController::GetMainDeviceStateController() const
 {
     const auto room = room_.lock();
-    return room ? room->GetMainDeviceStateController() : nullptr;
+    return room ? room->GetMainDeviceStateController().get() : nullptr;
 }
 
 void ActiveSpeakerWrapperController::SetStreamController(StreamController* tile)

@@ -8,7 +8,7 @@
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
-#include "modules/LiveRoom/MainDeviceStateController.h"
+#include "modules/DeviceSettings/MainDeviceStateController.h"
 
 class LiveRoom;
 class StreamController;

@@ -10,8 +10,8 @@
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
+#include "modules/DeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/LiveRoom/MainDeviceStateController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
 #include "modules/LobbyView/LobbyController.h"
@@ -50,7 +50,7 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
 }
 
-LiveRoom::LiveRoom() : deviceState_(std::make_shared<MainDeviceStateController>())
+LiveRoom::LiveRoom()
 {
     connect(&stageLayout_, &MainViewerLayoutController::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
     connect(&stageLayout_, &MainViewerLayoutController::PrimaryStreamChanged, this, &StreamRoom::PrimaryStreamChanged);
@@ -184,14 +184,6 @@ QStringList LiveRoom::GetStreamLines()
     return lines;
 }
 
-// Bound on first use rather than when made: the room knows itself only once it is shared.
-MainDeviceStateController* LiveRoom::GetMainDeviceStateController()
-{
-    if (!std::exchange(deviceStateBound_, true))
-        deviceState_->SetLiveRoom(std::static_pointer_cast<LiveRoom>(shared_from_this()));
-    return deviceState_.get();
-}
-
 void LiveRoom::Terminate()
 {
     for (auto& [id, window] : std::exchange(streamWindows_, {}))
@@ -214,7 +206,6 @@ void LiveRoom::Terminate()
         settings = std::move(deviceSettings_);
     }
     pushToTalkHandler_.reset();
-    deviceState_->SetStream(nullptr);
 }
 
 void LiveRoom::CompleteInit()
@@ -232,6 +223,11 @@ void LiveRoom::CompleteInit()
                     if (liveRoomView_)
                         liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
                 });
+    }
+    if (!deviceState_) {
+        deviceState_ = std::make_shared<MainDeviceStateController>();
+        deviceState_->SetRoom(weak_from_this());
+        deviceState_->SetStream(GetLocalParticipantStream());
     }
 }
 
@@ -274,9 +270,6 @@ void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
         connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &LiveRoom::ScreenChanged,
                 Qt::UniqueConnection);
     }
-    // The local camera's stream carries the device switches.
-    if (item->IsLocalParticipant() && item->IsParticipant())
-        GetMainDeviceStateController()->SetStream(item);
     try {
         StreamRoom::AddStream(std::move(item));
     } catch (const std::exception& error) {
@@ -400,12 +393,16 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
 {
     StreamRoom::OnStreamAdded(item);
     stageLayout_.OnStreamAdded(item);
+    if (deviceState_)
+        deviceState_->SetStream(GetLocalParticipantStream());
 }
 
 void LiveRoom::OnStreamRemoved(const std::string& streamId)
 {
     StreamRoom::OnStreamRemoved(streamId);
     stageLayout_.OnStreamRemoved(streamId);
+    if (deviceState_)
+        deviceState_->SetStream(GetLocalParticipantStream());
 }
 
 void LiveRoom::RoomDoesNotExist()
@@ -611,11 +608,26 @@ void LiveRoom::OnMuted()
         window->ShowToast(ToastNotification{Toast::Type::Warning, QStringLiteral("Info"),
                                             QStringLiteral("The room admin muted you"), false},
                           false);
+    // The room's moderation muted this user: the microphone goes off, which the tool bar and the
+    // own tile show.
+    const auto local = GetLocalParticipantStream();
+    if (local && local->HasAudioSource() && local->IsAudioCaptureEnabled(true)) {
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Muted by the room's moderation: the microphone is off");
+        local->SetAudioCaptureEnabled(false);
+    }
 }
 
-void LiveRoom::RequestControlPermission(const std::string&, const std::string&)
+void LiveRoom::RequestControlPermission(const std::string& inputId, const std::string& userId)
 {
-    // Remote control of the local share is asked for in the play bar, which comes with its own screen.
+    // Only a participant of the room may ask; anyone else would be shown as nobody and could be let in.
+    if (!GetParticipantStreamForUser(userId)) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Control request for %s refused: user %s has no participant stream",
+            inputId.c_str(), userId.c_str());
+        return;
+    }
+    // The question comes with the play bar's own screen; until then nobody is let in.
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Control request for %s from %s not granted: nothing asks the user yet",
+        inputId.c_str(), GetDisplayNameForUser(userId).c_str());
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const

@@ -72,10 +72,10 @@ public:
     void ShowSupportModal();
     // The lobby's camera and microphone choice, made with the lobby view; empty before.
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return LoadDeviceSettings(); }
-    // The local camera, microphone and speaker switches, made with the room and bound to the local
-    // camera's stream once it is added.
-    MainDeviceStateController* GetMainDeviceStateController();
     LiveRoomViewController* GetLiveRoomView() const;
+    // This participant's microphone, camera and sound as the tool bar switches them; made with the
+    // room, following its own camera stream.
+    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() const { return deviceState_; }
 
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
@@ -188,7 +188,6 @@ private:
     QMetaObject::Connection enterWhenReady_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     std::shared_ptr<MainDeviceStateController> deviceState_;
-    bool deviceStateBound_ = false;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;

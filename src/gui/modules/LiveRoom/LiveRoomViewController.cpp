@@ -4,7 +4,11 @@
 
 #include "ItemIncubation.h"
 #include "config/Configuration.h"
+#include "backend/ChatService.h"
 #include "log/Logger.h"
+#include "modules/Chat/ChatSidePanelController.h"
+#include "modules/DoNotDisturb/WaitingParticipantListController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/StageDrawingsBinder.h"
@@ -123,9 +127,16 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
+        else
+            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
+        created->BindChat(room);
+        created->BindParticipants(room);
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
-        if (created->toolBar)
-            created->toolBar->SetStreamRoom(room);
+        if (created->toolBar) {
+            created->toolBar->SetMainWindow(window);
+            created->toolBar->SetLiveRoom(room);
+            created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
+        }
         created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
@@ -146,6 +157,99 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
 DrawSidePanelController* LiveRoomViewController::GetDrawSidePanel() const
 {
     return drawSidePanel.data();
+}
+
+void LiveRoomViewController::BindChat(const std::shared_ptr<LiveRoom>& room)
+{
+    chatSidePanel = findChild<ChatSidePanelController*>(QStringLiteral("chatSidePanelController"));
+    if (!chatSidePanel) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no chat panel");
+        return;
+    }
+    chatSidePanel->SetMainWindow(window);
+    chatSidePanel->SetStreamRoom(room);
+    connect(chatSidePanel, &ChatSidePanelController::OpenedChanged, this, [this] {
+        SetUnreadChatCount(0);
+        Q_EMIT chatOpenedChanged();
+    });
+    if (const auto chat = room->GetChatService()) {
+        connect(chat.get(), &Halvoren::Backend::ChatService::ChatsUpdated, this,
+                [this](const std::vector<Halvoren::Backend::ChatMessageEntity>&, bool, Halvoren::Backend::PageEntity,
+                       bool newMessage) {
+                    const bool unseen = newMessage && chatSidePanel && !chatSidePanel->GetIsOpened();
+                    SetUnreadChatCount(unseen ? unreadChatCount + 1 : 0);
+                });
+    }
+}
+
+void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& room)
+{
+    participantList = findChild<ParticipantListController*>(QStringLiteral("participantListController"));
+    if (participantList) {
+        participantList->SetStreamRoom(room);
+        participantList->SetMainWindow(window);
+        participantList->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
+        const QMetaObject* meta = participantList->metaObject();
+        const int opened = meta->indexOfProperty("opened");
+        if (opened >= 0) {
+            connect(participantList, meta->property(opened).notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfSignal("participantListOpenedChanged()")));
+        }
+    } else {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no participant panel");
+    }
+    waitingNotifications =
+        findChild<WaitingParticipantListController*>(QStringLiteral("waitingParticipantNotifications"));
+    if (waitingNotifications) {
+        waitingNotifications->SetStreamRoom(room);
+        connect(waitingNotifications, &WaitingParticipantListController::OpenParticipantList, this,
+                [this] { SetParticipantListOpened(true); });
+    }
+}
+
+ParticipantListController* LiveRoomViewController::GetParticipantList() const
+{
+    return participantList.data();
+}
+
+WaitingParticipantListController* LiveRoomViewController::GetWaitingNotifications() const
+{
+    return waitingNotifications.data();
+}
+
+bool LiveRoomViewController::IsParticipantListOpened() const
+{
+    return participantList && participantList->IsOpen();
+}
+
+void LiveRoomViewController::SetParticipantListOpened(bool opened)
+{
+    if (participantList)
+        participantList->ToggleParticipantList(opened);
+}
+
+ChatSidePanelController* LiveRoomViewController::GetChatSidePanel() const
+{
+    return chatSidePanel.data();
+}
+
+bool LiveRoomViewController::IsChatOpened() const
+{
+    return chatSidePanel && chatSidePanel->GetIsOpened();
+}
+
+void LiveRoomViewController::SetChatOpened(bool opened)
+{
+    if (chatSidePanel)
+        chatSidePanel->SetIsOpened(opened);
+}
+
+void LiveRoomViewController::SetUnreadChatCount(int count)
+{
+    if (count == unreadChatCount)
+        return;
+    unreadChatCount = count;
+    Q_EMIT unreadChatCountChanged();
 }
 
 ToolBarController* LiveRoomViewController::GetToolBar() const

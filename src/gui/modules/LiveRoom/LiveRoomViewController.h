@@ -13,6 +13,9 @@ namespace GUI {
 class ItemIncubation;
 }
 class ActiveSpeakerWrapperController;
+class ChatSidePanelController;
+class ParticipantListController;
+class WaitingParticipantListController;
 class DrawSidePanelController;
 class ThumbnailsController;
 class MainWindow;
@@ -26,6 +29,13 @@ class LiveRoomViewController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
+    // The chat panel's open flag, for the tool bar's chat button; false without a panel.
+    Q_PROPERTY(bool chatOpened READ IsChatOpened WRITE SetChatOpened NOTIFY chatOpenedChanged)
+    // The participant panel's open flag, for the tool bar's people button; false without a panel.
+    Q_PROPERTY(bool participantListOpened READ IsParticipantListOpened WRITE SetParticipantListOpened NOTIFY
+                   participantListOpenedChanged)
+    // Messages that arrived while the chat panel was closed; 0 again once it opens.
+    Q_PROPERTY(int unreadChatCount READ GetUnreadChatCount NOTIFY unreadChatCountChanged)
 public:
     // The screen's document, made in slices while the room connects and kept out of the scene, so that
     // showing the room does not wait for it; once whole, its grid makes the tiles of the room's streams
@@ -42,6 +52,16 @@ public:
     LiveRoom* GetLiveRoom() const { return liveRoom; }
     // The screen's draw panel, given the room when the screen is made; null once the document has gone.
     DrawSidePanelController* GetDrawSidePanel() const;
+    // The screen's chat panel, given the room when the screen is made; null once the document has gone.
+    ChatSidePanelController* GetChatSidePanel() const;
+    bool IsChatOpened() const;
+    void SetChatOpened(bool opened);
+    int GetUnreadChatCount() const { return unreadChatCount; }
+    // The screen's participant panel and access-request cards, given the room when the screen is made.
+    ParticipantListController* GetParticipantList() const;
+    WaitingParticipantListController* GetWaitingNotifications() const;
+    bool IsParticipantListOpened() const;
+    void SetParticipantListOpened(bool opened);
     // The tool bar's controller, given the room when the screen is made; null without a tool bar.
     ToolBarController* GetToolBar() const;
     // What keeps the stage's drawing canvas on the staged stream; null while the screen has no stage.
@@ -88,12 +108,18 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void liveRoomChanged();
+    void chatOpenedChanged();
+    void unreadChatCountChanged();
+    void participantListOpenedChanged();
 
 private:
     // What the document is given before its bindings first run, however it is made.
     void GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room);
     // A line in the log whenever the number of streams shown changes: what a support request needs.
     void NoteStreamCount();
+    void BindChat(const std::shared_ptr<LiveRoom>& room);
+    void BindParticipants(const std::shared_ptr<LiveRoom>& room);
+    void SetUnreadChatCount(int count);
 
     void UpdateStage();
 
@@ -107,6 +133,10 @@ private:
     int shownStreams = -1;
     QPointer<LiveRoom> liveRoom;
     QPointer<DrawSidePanelController> drawSidePanel;
+    QPointer<ChatSidePanelController> chatSidePanel;
+    QPointer<ParticipantListController> participantList;
+    QPointer<WaitingParticipantListController> waitingNotifications;
+    int unreadChatCount = 0;
     QPointer<ToolBarController> toolBar;
     StageDrawingsBinder* stageDrawings = nullptr;
 };

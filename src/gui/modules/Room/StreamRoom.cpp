@@ -1,5 +1,8 @@
 #include "modules/Room/StreamRoom.h"
 
+#include <set>
+
+#include <QTimer>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
@@ -228,6 +231,8 @@ void StreamRoom::CompleteInit()
                     [this](bool locked) { SetRoomLocked(locked); });
             connect(moderationService_.get(), &Halvoren::Backend::ModerationService::DnDAccessParticipantListChanged,
                     this, &StreamRoom::WaitingParticipantListChanged);
+            connect(moderationService_.get(), &Halvoren::Backend::ModerationService::RoomEndSessionAccepted, this,
+                    &StreamRoom::RoomEndSessionAccepted);
         }
         {
             std::lock_guard lock(initMutex_);
@@ -709,13 +714,20 @@ void StreamRoom::SetRoomLocked(bool locked)
     }
 }
 
-void StreamRoom::RequestRoomLockdownChange(bool locked)
+bool StreamRoom::RequestRoomLockdownChange(bool locked)
 {
+    const auto access = roomAccess_;
+    if (!access || !access->UserCanEnableDnD()) {
+        LOG(Logger::Warning, kCategory, "Not %s the room: no right to switch do-not-disturb",
+            locked ? "locking" : "unlocking");
+        return false;
+    }
     if (!moderationService_) {
-        return;
+        return false;
     }
     moderationService_->DnDRequestLockdownChange(locked);
     SetRoomLocked(locked);
+    return true;
 }
 
 bool StreamRoom::IsRoomMFA() const
@@ -1153,6 +1165,56 @@ bool StreamRoom::MuteStreamForRoom(const std::string& streamId)
     return true;
 }
 
+bool StreamRoom::MuteAllForRoom()
+{
+    const auto access = roomAccess_;
+    if (!access || !access->UserCanMuteAll()) {
+        LOG(Logger::Warning, kCategory, "Not muting everyone: no right to mute participants");
+        return false;
+    }
+    MuteEveryone();
+    return true;
+}
+
+bool StreamRoom::EndRoomSession()
+{
+    const auto access = roomAccess_;
+    if (!access || !access->UserCanEndSession()) {
+        LOG(Logger::Warning, kCategory, "Not ending the session: no right to remove participants");
+        return false;
+    }
+    return moderationService_ && moderationService_->EndRoomSession();
+}
+
+std::vector<std::string> StreamRoom::StreamsRemovedAtSessionEnd(const std::vector<std::string>& adminIds)
+{
+    const std::set<std::string> admins(adminIds.begin(), adminIds.end());
+    const std::string self = GetUserID();
+    std::vector<std::string> removed;
+    // Cameras and shares alike: everything a non-admin brought goes with them.
+    for (const auto& item : GetStreams()) {
+        const std::string& owner = item->GetID().ownerID;
+        if (owner != self && !admins.count(owner)) {
+            removed.push_back(item->GetKey());
+        }
+    }
+    return removed;
+}
+
+void StreamRoom::RoomEndSessionAccepted(const std::vector<std::string>& adminIds)
+{
+    const std::vector<std::string> removed = StreamsRemovedAtSessionEnd(adminIds);
+    LOG(Logger::Info, kCategory, "Session ended for everyone: %zu streams of non-admins go", removed.size());
+    Q_EMIT SessionEndedForOthers();
+    QTimer::singleShot(endSessionDelayMs, this, [weak = weak_from_this(), removed] {
+        if (const auto room = weak.lock()) {
+            for (const auto& id : removed) {
+                room->RemoveStreamForRoom(id);
+            }
+        }
+    });
+}
+
 void StreamRoom::KickFromRoom(const std::string& streamId)
 {
     VideoRoom::Instance()->KickFromRoom(streamId);
@@ -1161,6 +1223,11 @@ void StreamRoom::KickFromRoom(const std::string& streamId)
 void StreamRoom::MuteParticipant(const std::string& streamId)
 {
     VideoRoom::Instance()->MuteParticipant(streamId);
+}
+
+void StreamRoom::MuteEveryone()
+{
+    VideoRoom::Instance()->MuteAll();
 }
 
 void StreamRoom::StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,

@@ -120,7 +120,8 @@ public:
     bool IsRoomPublic() const { return roomInfo_.isPublic; }
     void SetRoomLocked(bool locked);
     bool IsRoomLocked() const { return roomInfo_.isLocked; }
-    void RequestRoomLockdownChange(bool locked);
+    // Only with the do-not-disturb right; a refusal is logged. False when nothing was asked.
+    bool RequestRoomLockdownChange(bool locked);
     bool IsRoomMFA() const;
     int DnDGetParticipantsWaitingCount() const;
 
@@ -181,6 +182,16 @@ public:
     // Acts only when the room access grants "room:kick" or "room:mute_all".
     bool RemoveStreamForRoom(const std::string& streamId);
     bool MuteStreamForRoom(const std::string& streamId);
+    // Every participant but this one, only with the right to mute all; a refusal is logged.
+    bool MuteAllForRoom();
+    // Ends the meeting for everybody, only with the right to remove participants (a refusal is
+    // logged). When the service accepts, naming the admins, every stream of someone else who is not
+    // an admin is removed after endSessionDelayMs, and SessionEndedForOthers is emitted.
+    bool EndRoomSession();
+    void RoomEndSessionAccepted(const std::vector<std::string>& adminIds);
+    // The streams that go when the service accepts the end with these admins.
+    std::vector<std::string> StreamsRemovedAtSessionEnd(const std::vector<std::string>& adminIds);
+    int endSessionDelayMs = 1500;
     void StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
                              Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
                              Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
@@ -257,6 +268,7 @@ Q_SIGNALS:
     void IsRoomPublicChanged();
     void LobbyParticipantCountChanged();
     void WaitingParticipantListChanged();
+    void SessionEndedForOthers();
     void ParticipantListChanged();
     void ContentStreamListChanged();
     void ActiveSpeakerChanged(const std::string& activeSpeaker, const std::string& previousActiveSpeaker);
@@ -288,6 +300,13 @@ protected:
                                 bool publishPrimaryStream, const Halvoren::SubscriptionOptions& options);
     virtual void KickFromRoom(const std::string& streamId);
     virtual void MuteParticipant(const std::string& streamId);
+    virtual void MuteEveryone();
+    // A chat without the room's connection (a test's room); the connection makes its own.
+    void UseChatService(std::shared_ptr<Halvoren::Backend::ChatService> service) { chatService_ = std::move(service); }
+    void UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service)
+    {
+        moderationService_ = std::move(service);
+    }
 
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 

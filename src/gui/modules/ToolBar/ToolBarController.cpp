@@ -1,10 +1,117 @@
 #include "modules/ToolBar/ToolBarController.h"
 
+#include <QRegularExpression>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include "backend/BackendAPIService.h"
+#include "backend/Exception.h"
+#include "backend/RemoteAppService.h"
+
+#include "config/Configuration.h"
+#include "log/Logger.h"
+#include "modules/DeviceSettings/MainDeviceStateController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Notifications/ToastNotification.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
+#include "platform/Platform.h"
+#include "room/VideoRoom.h"
+#include "windows/MainWindow/MainWindow.h"
 
-ToolBarController::ToolBarController(QQuickItem* parent) : QQuickItem(parent) {}
+namespace {
 
-ToolBarController::~ToolBarController() = default;
+constexpr const char* kCategory = "LiveRoom";
+
+using Capture = ToolBarController::Capture;
+
+// The stream type each capture flag stands for; both asset-library kinds are asset streams.
+Halvoren::StreamType TypeOf(Capture kind)
+{
+    switch (kind) {
+    case Capture::ScreenShare: return Halvoren::StreamType::Screenshare;
+    case Capture::Device: return Halvoren::StreamType::Device;
+    case Capture::File: return Halvoren::StreamType::File;
+    case Capture::NDI: return Halvoren::StreamType::NDI;
+    case Capture::DeckLink: return Halvoren::StreamType::DeckLink;
+    case Capture::URL: return Halvoren::StreamType::URL;
+    case Capture::Elgato: return Halvoren::StreamType::Elgato;
+    case Capture::OVL: return Halvoren::StreamType::OVL;
+    case Capture::Box:
+    case Capture::FrameIO:
+    case Capture::Count: break;
+    }
+    return Halvoren::StreamType::DAM;
+}
+
+// Whether this client streams a source of that kind into the room: an outgoing stream of its type,
+// or for the asset library, an asset stream of that integration started by this user.
+bool IsBeingCaptured(StreamRoom& room, const std::vector<std::shared_ptr<StreamItem>>& streams, Capture kind)
+{
+    const Halvoren::StreamType type = TypeOf(kind);
+    for (const auto& item : streams) {
+        if (!item || item->GetStreamType() != type)
+            continue;
+        if (type != Halvoren::StreamType::DAM) {
+            if (item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing)
+                return true;
+            continue;
+        }
+        const auto integration =
+            kind == Capture::Box ? Halvoren::DAMIntegrationType::Box : Halvoren::DAMIntegrationType::FrameIO;
+        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ToolBarController::ToolBarController(QQuickItem* parent) : QQuickItem(parent)
+{
+    pollTimer_ = startTimer(30, Qt::CoarseTimer);
+}
+
+ToolBarController::~ToolBarController()
+{
+    if (pollTimer_ >= 0)
+        killTimer(pollTimer_);
+    pollTimer_ = -1;
+}
+
+void ToolBarController::SetMainWindow(const std::weak_ptr<MainWindow>& window)
+{
+    if (const auto previous = window_.lock())
+        disconnect(previous.get(), nullptr, this, nullptr);
+    window_ = window;
+    if (const auto bound = window.lock()) {
+        connect(bound.get(), &MainWindow::FullScreenChanged, this, &ToolBarController::FullScreenChanged);
+        Q_EMIT FullScreenChanged();
+    }
+}
+
+void ToolBarController::SetLiveRoom(const std::weak_ptr<LiveRoom>& room)
+{
+    liveRoom_ = room;
+    SetStreamRoom(room.lock());
+    Q_EMIT MainDeviceStateControllerChanged();
+}
+
+void ToolBarController::SetMainViewerLayoutController(MainViewerLayoutController* layout)
+{
+    if (layout_)
+        disconnect(layout_, nullptr, this, nullptr);
+    layout_ = layout;
+    if (layout) {
+        connect(layout, &MainViewerLayoutController::mainViewerLayoutChanged, this,
+                &ToolBarController::SelectedLayoutChanged);
+        connect(layout, &MainViewerLayoutController::maxThumbnailsCountChanged, this,
+                &ToolBarController::maxThumbnailsCountChanged);
+        Q_EMIT SelectedLayoutChanged(layout->GetMainViewerLayout());
+        Q_EMIT maxThumbnailsCountChanged(layout->GetMaxThumbnailsCount());
+    }
+}
 
 void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
 {
@@ -19,19 +126,34 @@ void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
             Q_EMIT RoomAccessChanged();
         });
         connect(room.get(), &StreamRoom::RoomModeChanged, this, &ToolBarController::RoomModeChanged);
+        connect(room.get(), &StreamRoom::IsRoomLockedChanged, this, &ToolBarController::IsRoomLockedChanged);
+        connect(room.get(), &StreamRoom::WaitingParticipantListChanged, this,
+                &ToolBarController::WaitingParticipantListChanged);
+        connect(room.get(), &StreamRoom::SessionEndedForOthers, this, [this] {
+            ShowSuccessToast(QStringLiteral("Session successfully ended. All non-admin participants have been removed."));
+        });
         // A room torn down takes its rights along: the buttons go off rather than act on nothing.
         connect(room.get(), &QObject::destroyed, this, [this] {
             access_.reset();
             Q_EMIT RoomAccessChanged();
+            Q_EMIT MainDeviceStateControllerChanged();
         });
     }
-    Q_EMIT RoomAccessChanged();
     Q_EMIT RoomModeChanged();
+    Q_EMIT RoomAccessChanged();
+    Q_EMIT IsRoomLockedChanged();
+    Q_EMIT WaitingParticipantListChanged();
 }
 
 RoomAccess* ToolBarController::GetRoomAccess() const
 {
     return room_.expired() ? nullptr : access_.get();
+}
+
+bool ToolBarController::IsAdminMenuAvailable() const
+{
+    const RoomAccess* access = GetRoomAccess();
+    return access && (access->UserCanMuteAll() || access->UserCanEnableDnD() || access->UserCanEndSession());
 }
 
 int ToolBarController::GetRoomMode() const
@@ -40,9 +162,374 @@ int ToolBarController::GetRoomMode() const
     return static_cast<int>(room ? room->GetRoomMode() : RoomMode::Conference);
 }
 
+bool ToolBarController::IsRoomLocked() const
+{
+    const auto room = room_.lock();
+    return room && room->IsRoomLocked();
+}
+
+void ToolBarController::SetRoomLocked(bool locked)
+{
+    if (const auto room = room_.lock())
+        room->RequestRoomLockdownChange(locked);
+}
+
+int ToolBarController::GetParticipantsWaitingCount() const
+{
+    const auto room = room_.lock();
+    return room ? room->DnDGetParticipantsWaitingCount() : 0;
+}
+
+MainDeviceStateController* ToolBarController::GetMainDeviceStateController() const
+{
+    const auto room = liveRoom_.lock();
+    return room ? room->GetMainDeviceStateController().get() : nullptr;
+}
+
+void ToolBarController::SetUnreadChatMessages(int count)
+{
+    unreadChatMessages_ = count == 0 ? 0 : unreadChatMessages_ + count;
+    Q_EMIT UnreadChatMessagesChanged();
+}
+
+MainViewerLayout ToolBarController::GetSelectedLayout() const
+{
+    return layout_ ? layout_->GetMainViewerLayout() : MainViewerLayout::AutoAdjusted;
+}
+
+void ToolBarController::SetSelectedLayout(MainViewerLayout layout)
+{
+    if (layout_)
+        layout_->SetMainViewerLayout(layout);
+    // The stage's own thumbnails come back with any layout that shows them.
+    if (layout != MainViewerLayout::ActiveSpeaker)
+        if (const auto room = liveRoom_.lock())
+            room->AttachThumbnailsView();
+}
+
+int ToolBarController::GetMaxThumbnailsCount() const
+{
+    return layout_ ? layout_->GetMaxThumbnailsCount() : 9;
+}
+
+void ToolBarController::SetMaxThumbnailsCount(int count)
+{
+    if (layout_)
+        layout_->SetMaxThumbnailsCount(count);
+}
+
+bool ToolBarController::IsFullScreen() const
+{
+    const auto window = window_.lock();
+    return window && window->IsFullScreen();
+}
+
+void ToolBarController::SetFullScreen(bool on)
+{
+    if (const auto window = window_.lock(); window && window->IsFullScreen() != on)
+        window->SetFullScreen(on);
+}
+
+void ToolBarController::SetIsThumbnailsClosed(bool closed)
+{
+    if (thumbnailsClosed_ != closed) {
+        thumbnailsClosed_ = closed;
+        Q_EMIT IsThumbnailsClosedChanged();
+    }
+}
+
+void ToolBarController::SetIsThumbnailsHidden(bool hidden)
+{
+    if (thumbnailsHidden_ != hidden) {
+        thumbnailsHidden_ = hidden;
+        Q_EMIT IsThumbnailsHiddenChanged();
+    }
+}
+
+bool ToolBarController::IsOVLEnabled() const
+{
+    return !Halvoren::IsSandboxed();
+}
+
+void ToolBarController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == pollTimer_)
+        PollCaptures();
+    QQuickItem::timerEvent(event);
+}
+
+void ToolBarController::PollCaptures()
+{
+    const auto room = room_.lock();
+    if (!room)
+        return;
+    using Signal = void (ToolBarController::*)();
+    static constexpr std::array<Signal, static_cast<size_t>(Capture::Count)> kSignals{
+        &ToolBarController::IsCapturingScreenShareChanged, &ToolBarController::IsCapturingDeviceChanged,
+        &ToolBarController::IsCapturingFileChanged,        &ToolBarController::IsCapturingNDIChanged,
+        &ToolBarController::IsCapturingDeckLinkChanged,    &ToolBarController::IsCapturingURLChanged,
+        &ToolBarController::IsCapturingElgatoChanged,      &ToolBarController::IsCapturingOVLChanged,
+        &ToolBarController::IsCapturingBoxChanged,         &ToolBarController::IsCapturingFrameIOChanged};
+    const auto streams = room->GetStreams();
+    bool any = false;
+    for (size_t kind = 0; kind < capturing_.size(); ++kind) {
+        const bool now = IsBeingCaptured(*room, streams, static_cast<Capture>(kind));
+        any = any || now;
+        // Announced on change only: the bar's bindings must not run at the poll's pace.
+        if (capturing_[kind] != now) {
+            capturing_[kind] = now;
+            Q_EMIT(this->*kSignals[kind])();
+        }
+    }
+    if (capturingStream_ != any) {
+        capturingStream_ = any;
+        Q_EMIT IsCapturingStreamChanged();
+    }
+}
+
 void ToolBarController::hideDrawTool()
 {
     const QMetaObject* meta = metaObject();
     if (meta->indexOfMethod("untoggleDrawToolButton()") >= 0)
         QMetaObject::invokeMethod(this, "untoggleDrawToolButton");
+}
+
+void ToolBarController::exitRoom()
+{
+    if (const auto room = liveRoom_.lock()) {
+        // A room left on purpose is not entered again at the next start.
+        Halvoren::Configuration::RemoveProperty("room.Id");
+        Halvoren::Configuration::RemoveProperty("room.Hash");
+        room->AttachThumbnailsView();
+    }
+    if (const auto window = window_.lock())
+        window->LoadDashboard();
+}
+
+void ToolBarController::endSession()
+{
+    const auto room = room_.lock();
+    if (!room)
+        return;
+    const auto access = room->GetRoomAccess();
+    if (!access || !access->UserCanEndSession()) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Not ending the session: no right to remove participants");
+        return;
+    }
+    room->EndRoomSession();
+}
+
+void ToolBarController::muteAll()
+{
+    const auto room = room_.lock();
+    if (!room) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Not muting everyone: no room");
+        return;
+    }
+    if (room->MuteAllForRoom())
+        ShowSuccessToast(QStringLiteral("Room muted"));
+}
+
+void ToolBarController::showParticipantList(bool show)
+{
+    LOG(Halvoren::Logger::Info, kCategory, "Participant list %s from the tool bar", show ? "opened" : "closed");
+}
+
+void ToolBarController::hideThumbnails(bool hide)
+{
+    SetIsThumbnailsHidden(hide);
+    SetIsThumbnailsClosed(hide);
+}
+
+void ToolBarController::ShowSuccessToast(const QString& message)
+{
+    if (const auto window = window_.lock())
+        window->ShowToast(ToastNotification{Toast::Type::Success, {}, message, false}, false);
+}
+
+void ToolBarController::ShowErrorToast(const QString& message)
+{
+    if (const auto window = window_.lock())
+        window->ShowToast(ToastNotification{Toast::Type::Error, {}, message, false}, false);
+}
+
+void ToolBarController::ShowSourceModal(const char* kind)
+{
+    if (room_.expired())
+        return;
+    LOG(Halvoren::Logger::Info, kCategory, "Stream source asked for from the tool bar: %s (its modal comes with its own screen)",
+        kind);
+}
+
+void ToolBarController::showKltStreamSettingsModal() { ShowSourceModal("stream keys"); }
+void ToolBarController::showScreenShareModal() { ShowSourceModal("screen share"); }
+void ToolBarController::showDeviceStreamModal() { ShowSourceModal("capture device"); }
+void ToolBarController::showElgatoStreamModal() { ShowSourceModal("Elgato device"); }
+void ToolBarController::showFileStreamModal() { ShowSourceModal("media file"); }
+void ToolBarController::showURLStreamModal() { ShowSourceModal("URL"); }
+void ToolBarController::showDeckLinkStreamModal() { ShowSourceModal("DeckLink card"); }
+void ToolBarController::showNDIStreamModal() { ShowSourceModal("NDI"); }
+
+void ToolBarController::showOVLStreamModal(int specialization)
+{
+    ShowSourceModal(specialization == 1 ? "Avid editor input" : specialization == 2 ? "Premiere Pro editor input"
+                                                                                   : "editor input");
+}
+
+void ToolBarController::StopCaptures(Halvoren::StreamType type)
+{
+    const auto room = room_.lock();
+    if (!room)
+        return;
+    for (const auto& item : room->GetStreams()) {
+        if (item->GetStreamType() == type && item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing) {
+            LOG(Halvoren::Logger::Info, kCategory, "Stopping the stream %s from the tool bar", item->GetKey().c_str());
+            Halvoren::VideoRoom::Instance()->StopOutgoingStream(item->GetKey());
+        }
+    }
+}
+
+void ToolBarController::stopScreenShare() { StopCaptures(Halvoren::StreamType::Screenshare); }
+void ToolBarController::stopDeviceStream() { StopCaptures(Halvoren::StreamType::Device); }
+void ToolBarController::stopElgatoStream() { StopCaptures(Halvoren::StreamType::Elgato); }
+void ToolBarController::stopFileStream() { StopCaptures(Halvoren::StreamType::File); }
+void ToolBarController::stopURLStream() { StopCaptures(Halvoren::StreamType::URL); }
+void ToolBarController::stopDeckLinkStream() { StopCaptures(Halvoren::StreamType::DeckLink); }
+void ToolBarController::stopNDIStream() { StopCaptures(Halvoren::StreamType::NDI); }
+
+void ToolBarController::stopDAMStream()
+{
+    if (const auto room = room_.lock())
+        room->RemoveAllDAMStreams();
+}
+
+void ToolBarController::SetStartingRemoteApp(bool starting)
+{
+    if (startingRemoteApp_ != starting) {
+        startingRemoteApp_ = starting;
+        Q_EMIT CanStartRemoteAppChanged();
+    }
+}
+
+void ToolBarController::startRemoteWebApp(const QString& title, const QString& url)
+{
+    const auto room = room_.lock();
+    if (!room || startingRemoteApp_)
+        return;
+    const std::string titleText = title.toStdString();
+    const std::string urlText = url.toStdString();
+    QPointer<ToolBarController> self(this);
+    Halvoren::Backend::BackendAPIService::Instance()
+        ->IsSidecarsLimitReached(room->GetRoomID())
+        .then(this,
+              [self, titleText, urlText](bool reached) {
+                  if (!self)
+                      return;
+                  if (reached) {
+                      LOG(Halvoren::Logger::Warning, kCategory, "Remote application not started: the room's limit is reached");
+                      self->ShowErrorToast(QString::fromUtf8("You\u2019ve reached the maximum number of Viz Avuze streams"));
+                      return;
+                  }
+                  self->StartRemoteBrowser(titleText, urlText);
+              })
+        .onFailed(this, [self](const Halvoren::HTTP::Exception& error) {
+            LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit: code=%i, %s",
+                error.GetHttpStatusCode(), error.GetDescription().c_str());
+            if (self)
+                self->ShowErrorToast(QStringLiteral("Failed to prepare Viz Avuze"));
+        })
+        .onFailed(this, [self] {
+            LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit");
+            if (self)
+                self->ShowErrorToast(QStringLiteral("Failed to prepare Viz Avuze"));
+        });
+}
+
+void ToolBarController::StartRemoteBrowser(const std::string& title, const std::string& url)
+{
+    const auto room = room_.lock();
+    // A second start asked before the first limit answer came finds the first one running.
+    if (!room || startingRemoteApp_)
+        return;
+    SetStartingRemoteApp(true);
+    const std::string appName =
+        !title.empty() ? title : QUrl(QString::fromStdString(url)).host(QUrl::FullyDecoded).toStdString();
+    const std::string streamName = (title.empty() ? std::string("Viz Avuze") : title) + " | " + room->GetUserDisplayName();
+    LOG(Halvoren::Logger::Info, "RemoteApp", "Starting the remote application %s", appName.c_str());
+    QPointer<ToolBarController> self(this);
+    const QString failure = QStringLiteral("Failed to start ") + QString::fromStdString(title);
+    Halvoren::Backend::RemoteAppService::Instance()
+        ->StartRemoteBrowser(room->GetRoomID(), streamName, appName, url)
+        .then(this,
+              [self](const std::string&) {
+                  if (self)
+                      self->SetStartingRemoteApp(false);
+              })
+        .onFailed(this, [self, failure] {
+            LOG(Halvoren::Logger::Error, "RemoteApp", "The remote application did not start");
+            if (!self)
+                return;
+            self->SetStartingRemoteApp(false);
+            self->ShowErrorToast(failure);
+        });
+}
+
+void ToolBarController::stopSidecars()
+{
+    const auto room = room_.lock();
+    if (!room)
+        return;
+    const auto access = room->GetRoomAccess();
+    // Other participants' applications go too: only someone who may remove participants may do it.
+    if (!access || !access->UserCanKickFromRoom()) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Not stopping the room's remote applications: no right to remove participants");
+        return;
+    }
+    static_cast<void>(Halvoren::Backend::BackendAPIService::Instance()->DestroyAllSidecars(room->GetRoomID()));
+    SetStartingRemoteApp(false);
+}
+
+namespace {
+
+QString Host(const char* key, const char* fallback)
+{
+    return QString::fromStdString(Halvoren::Configuration::GetPropertyString(key, fallback));
+}
+
+bool StartsWithHost(const QString& url, const QString& host, const QString& path)
+{
+    const QRegularExpression prefix(QStringLiteral("^https://") + QRegularExpression::escape(host)
+                                    + QRegularExpression::escape(path));
+    return !host.isEmpty() && prefix.match(url).hasMatch();
+}
+
+} // namespace
+
+bool ToolBarController::isFrameIOReviewLinkValid(const QString& url) const
+{
+    return StartsWithHost(url, Host("RemoteApps.FrameIOShortLinkHost", "f.io"), QStringLiteral("/"))
+        || StartsWithHost(url, Host("RemoteApps.FrameIOWebHost", "app.frame.io"), QStringLiteral("/reviews/"));
+}
+
+bool ToolBarController::isBoxHubsLinkValid(const QString& url) const
+{
+    return StartsWithHost(url, Host("RemoteApps.BoxWebHost", "app.box.com"), QStringLiteral("/hubs"));
+}
+
+QString ToolBarController::remoteAppAddress(const QString& title) const
+{
+    static const std::pair<const char*, const char*> kApps[] = {
+        {"SyncSketch", "https://syncsketch.com/login/"},
+        {"Flow Production Tracking", "https://www.autodesk.com/products/flow-production-tracking/"},
+        {"Disguise", "https://cloud.disguise.one/"},
+        {"Iconik", "https://app.iconik.io/"},
+        {"MediaSilo", "https://app.mediasilo.com/"},
+    };
+    for (const auto& [name, fallback] : kApps) {
+        if (title == QLatin1String(name)) {
+            return QString::fromStdString(
+                Halvoren::Configuration::GetPropertyString(std::string("RemoteApps.Address.") + name, fallback));
+        }
+    }
+    return {};
 }

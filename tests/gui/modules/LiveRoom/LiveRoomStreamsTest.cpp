@@ -11,7 +11,6 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/DeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/LiveRoom/MainDeviceStateController.h"
 #include "modules/LiveRoom/StreamSwitches.h"
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/SourcePreview/SourcePreview.h"
@@ -157,48 +156,6 @@ TEST(LiveRoomStreamsTest, TheLocalCameraIsSetUpWhenAdded)
                                                      std::make_shared<TestCapture>()));
     EXPECT_FALSE(streamOnly->GetLocalParticipantStream());
     streamOnly->Terminate();
-}
-
-// The device switches read the local camera's stream once it joins (none before) and switch it through
-// the room; the camera turned off before the stream joins is off when it joins.
-TEST(LiveRoomStreamsTest, TheDeviceSwitchesFollowTheLocalCamera)
-{
-    const auto room = RecordingLiveRoom::Create();
-    MainDeviceStateController* devices = room->GetMainDeviceStateController();
-    ASSERT_TRUE(devices);
-    EXPECT_TRUE(devices->IsCamNone());
-    EXPECT_TRUE(devices->IsMicNone());
-    EXPECT_FALSE(devices->IsCamEnabled());
-    EXPECT_FALSE(devices->IsViewOnlyMode());
-    devices->SetCamEnabled(false);
-
-    const std::string id = room->GetLocalParticipantStreamID();
-    auto capture = std::make_shared<TestCapture>();
-    auto record = std::make_shared<OutgoingStreamManager::OutgoingStream>();
-    record->streamId = id;
-    record->capture = capture;
-    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
-    outgoing->SetStream(id, record);
-    QSignalSpy camNone(devices, &MainDeviceStateController::IsCamNoneChanged);
-    room->AddStream(StreamItem::CreateOutgoing(room, id, "Me", capture));
-    ASSERT_TRUE(room->GetLocalParticipantStream());
-    EXPECT_GE(camNone.count(), 1) << "the switches do not announce the stream that joined";
-    EXPECT_FALSE(devices->IsCamNone());
-    EXPECT_FALSE(capture->IsVideoCaptureEnabled(false)) << "the camera turned off before the stream joined";
-    EXPECT_FALSE(devices->IsCamEnabled());
-
-    QSignalSpy camEnabled(devices, &MainDeviceStateController::IsCamEnabledChanged);
-    devices->SetCamEnabled(true);
-    EXPECT_TRUE(capture->IsVideoCaptureEnabled(false));
-    EXPECT_TRUE(devices->IsCamEnabled());
-    EXPECT_TRUE(camEnabled.count() > 0 || camEnabled.wait(2000)) << "the camera's switch does not announce its change";
-    devices->SetCamEnabled(false);
-    EXPECT_FALSE(capture->IsVideoCaptureEnabled(false));
-    EXPECT_FALSE(devices->IsCamEnabled());
-
-    room->Terminate();
-    outgoing->EraseStream(id);
-    EXPECT_TRUE(devices->IsCamNone()) << "the switches keep the stream of an ended session";
 }
 
 // Each handle names its own preview until its own delete, whatever is deleted meanwhile; a preview

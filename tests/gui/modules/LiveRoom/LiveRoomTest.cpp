@@ -12,6 +12,7 @@
 #include "gui/modules/LiveRoom/HeardLevels.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "support/LogTail.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -168,6 +169,26 @@ TEST(LiveRoomTest, TheViewerOrderFollowsTheSpeaker)
         EXPECT_EQ(room->GetActiveSpeakerID(), step.speaker);
         EXPECT_EQ(order(), step.order);
     }
+    room->Terminate();
+}
+
+} // namespace
+
+namespace {
+
+// A request to control the local share: from someone without a participant stream it is refused and
+// logged; from a participant it is not granted either while nothing asks the user.
+TEST(LiveRoomTest, ControlRequestsAreGrantedToNobody)
+{
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    room->AddStream(StreamItem::CreateIncoming(room, ParticipantId("alice"), "Alice", true));
+    LogTail log;
+    room->RequestControlPermission("share-1", UserId("mallory"));
+    EXPECT_TRUE(log.Contains("Control request for share-1 refused: user " + UserId("mallory") + " has no participant stream"));
+    room->RequestControlPermission("share-1", UserId("alice"));
+    EXPECT_TRUE(log.Contains("Control request for share-1 from Alice not granted"));
     room->Terminate();
 }
 

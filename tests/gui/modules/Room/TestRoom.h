@@ -67,10 +67,13 @@ public:
     }
     using StreamRoom::CompleteInit;
     using StreamRoom::StartConnection;
+    using StreamRoom::UseChatService;
+    using StreamRoom::UseModerationService;
 
     std::vector<std::string> sent;
     std::vector<std::string> kicked;
     std::vector<std::string> muted;
+    int mutedEveryone = 0;
     std::vector<Connection> connections;
     std::string activeSpeaker;
     std::string primaryStream;
@@ -90,6 +93,7 @@ protected:
     }
     void KickFromRoom(const std::string& streamId) override { kicked.push_back(streamId); }
     void MuteParticipant(const std::string& streamId) override { muted.push_back(streamId); }
+    void MuteEveryone() override { ++mutedEveryone; }
 };
 
 // A picture of a given format and size; pixels only when asked for.

@@ -3,7 +3,7 @@ import gui
 
 // The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
 // a card of tiles over the stage, which shows the primary stream large), the draw panel at the left
-// edge, the tool bar that opens it and the way out. The panel's clear-all question is centred on this item, which its
+// edge, the tool bar that opens it and its way out. The panel's clear-all question is centred on this item, which its
 // documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
@@ -49,35 +49,53 @@ LiveRoomViewController {
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
-        anchors.right: parent.right
+        anchors.right: chatSidePanel.visible ? chatSidePanel.left
+                     : participantList.visible ? participantList.left : parent.right
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         layoutController: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout : null
         isDrawMode: drawSidePanel.opened
     }
 
+    // The room's chat at the right edge, opened and closed through the controller's `chatOpened`.
+    ChatSidePanel {
+        id: chatSidePanel
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        roomName: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
+        onOpenedChanged: {
+            if (opened)
+                participantList.opened = false
+        }
+    }
+
+    // Who is waiting, publishing, sharing and watching; opening it closes the chat and the other way round.
+    ParticipantList {
+        id: participantList
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        onOpenedChanged: {
+            if (opened)
+                chatSidePanel.opened = false
+        }
+    }
+
+    // Access requests of people waiting to enter, at the top right until seen in the participant panel.
+    WaitingParticipantNotifications {}
+
     HVToolBar {
         id: toolBar
         objectName: "toolBar"
         anchors.bottom: parent.bottom
         onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
-    }
-
-    HVButtons.TextButton {
-        id: leaveButton
-        objectName: "leaveButton"
-        anchors.verticalCenter: toolBar.verticalCenter
-        anchors.right: parent.right
-        anchors.rightMargin: 21
-        buttonText: "LEAVE"
-        verticalPadding: 5
-        horizontalPadding: 10
-        textColor: Colors.text_1
-        background: Rectangle {
-            color: Colors.toast_error
-            radius: 4
-        }
-        onClicked: liveRoom.leave()
     }
 
     Item {

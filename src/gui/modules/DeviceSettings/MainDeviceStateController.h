@@ -1,21 +1,21 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class LiveRoom;
 class StreamItem;
+class StreamRoom;
 
-// The local camera, microphone and speaker switches as the tool bar, the stage and the tiles show them:
-// each follows the local participant's stream item, and writing one turns that capture or playback on
-// or off through the room. Without the stream item every device reads as none and off; a view-only
-// room has none to switch. Owned by the live room; GUI thread only.
+// The on/off state of this participant's microphone, camera and sound in the room, as the tool bar's
+// switches show and change it. Microphone and camera follow the local participant's stream, sound the
+// room's playback mute; each change, whoever makes it (a switch, moderation muting the user), is
+// announced. Without a room or stream everything reads off and "none". GUI thread only.
 class MainDeviceStateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the live room makes it")
     Q_PROPERTY(bool isViewOnlyMode READ IsViewOnlyMode NOTIFY IsViewOnlyModeChanged)
     Q_PROPERTY(bool isMicNone READ IsMicNone NOTIFY IsMicNoneChanged)
     Q_PROPERTY(bool isMicEnabled READ IsMicEnabled WRITE SetMicEnabled NOTIFY IsMicEnabledChanged)
@@ -23,13 +23,14 @@ class MainDeviceStateController : public QObject {
     Q_PROPERTY(bool isCamEnabled READ IsCamEnabled WRITE SetCamEnabled NOTIFY IsCamEnabledChanged)
     Q_PROPERTY(bool isSpeakerNone READ IsSpeakerNone NOTIFY IsSpeakerNoneChanged)
     Q_PROPERTY(bool isSpeakerEnabled READ IsSpeakerEnabled WRITE SetSpeakerEnabled NOTIFY IsSpeakerEnabledChanged)
+    Q_PROPERTY(bool isDeviceSettingsOpened READ IsDeviceSettingsOpened NOTIFY IsDeviceSettingsOpenedChanged)
 public:
-    explicit MainDeviceStateController(QObject* parent = nullptr);
+    MainDeviceStateController() = default;
     ~MainDeviceStateController() override;
 
-    void SetLiveRoom(std::weak_ptr<LiveRoom> room);
-    // The local participant's stream item; empty unbinds.
-    void SetStream(std::shared_ptr<StreamItem> stream);
+    void SetRoom(const std::weak_ptr<StreamRoom>& room);
+    // The local participant's stream; empty when it goes.
+    void SetStream(const std::shared_ptr<StreamItem>& stream);
 
     bool IsViewOnlyMode() const;
     bool IsMicNone() const;
@@ -41,6 +42,10 @@ public:
     bool IsSpeakerNone() const;
     bool IsSpeakerEnabled() const;
     void SetSpeakerEnabled(bool on);
+    // The device settings come with a modal of their own; until then they are never open.
+    bool IsDeviceSettingsOpened() const { return false; }
+
+    Q_INVOKABLE void showDeviceSettingsModal();
 
 Q_SIGNALS:
     void IsViewOnlyModeChanged();
@@ -50,11 +55,12 @@ Q_SIGNALS:
     void IsCamEnabledChanged();
     void IsSpeakerNoneChanged();
     void IsSpeakerEnabledChanged();
+    void IsDeviceSettingsOpenedChanged();
 
 private:
-    void AnnounceAll();
+    void AnnounceStream();
+    void AnnounceRoom();
 
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<StreamRoom> room_;
     std::shared_ptr<StreamItem> stream_;
-    std::vector<QMetaObject::Connection> connections_;
 };

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Layouts
+import gui
+
+// A content stream: its name (the owner's and the kind when the owner is in the room), the
+// speaking icon and the stream's menu.
+ParticipantListItemController {
+    id: row
+
+    property var modalContainer
+    readonly property bool publishes: !!stream && stream.isPublisher
+    readonly property var access: stream ? stream.roomAccess : null
+    readonly property bool menuShown: !!stream
+                                      && (publishes || (!!access && (access.userCanMuteAll || access.userCanKickFromRoom)))
+
+    width: parent ? parent.width : 0
+    implicitHeight: layout.implicitHeight
+    Layout.fillWidth: true
+
+    RowLayout {
+        id: layout
+        width: row.width
+        spacing: 18
+
+        HVTextElide {
+            objectName: "rowName"
+            text: row.streamName
+            Layout.fillWidth: true
+            maxNameLength: Math.max(0, row.width - 140)
+        }
+        StreamActivityIcons {
+            id: icons
+            streamController: row.stream
+            participantListStream: true
+            visible: row.publishes || !row.stream
+            Layout.rightMargin: menuButton.visible ? 0 : 15
+        }
+        RowMenuButton {
+            id: menuButton
+            objectName: "rowMenuButton"
+            visible: row.menuShown
+            onClicked: rowMenu.toggle()
+        }
+    }
+
+    ParticipantRowMenu {
+        id: rowMenu
+        stream: row.stream
+        modalContainer: row.modalContainer
+        anchorItem: menuButton
+    }
+}

@@ -1,0 +1,273 @@
+#include "modules/Chat/ChatListModel.h"
+
+#include <QException>
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+#include "DesktopServices.h"
+#include "backend/ChatService.h"
+#include "log/Logger.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/Room/StreamRoom.h"
+
+namespace {
+
+constexpr const char* kCategory = "Chat";
+
+// An export whose text arrived but could not be written: the download state shows it as a failure,
+// so the panel's error toast tells the user the file is not there.
+class FileNotSaved : public QException {
+public:
+    const char* what() const noexcept override { return "Failed to save a file"; }
+    void raise() const override { throw *this; }
+    FileNotSaved* clone() const override { return new FileNotSaved(*this); }
+};
+
+} // namespace
+
+ChatListModel::ChatListModel(QObject* parent)
+    : QAbstractListModel(parent), chatState_(new LoadableState<Messages>(this)),
+      downloadState_(new LoadableState<QString>(this))
+{
+}
+
+ChatListModel::~ChatListModel() = default;
+
+QString ChatListModel::DateText(const QDateTime& created)
+{
+    if (!created.isValid())
+        return {};
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(created.toLocalTime(), QStringLiteral("ddd, MMM d, yyyy 'at' h:mm AP")).toUpper();
+}
+
+void ChatListModel::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+{
+    if (!room)
+        return;
+    userId_ = room->GetUserID();
+    if (const auto access = room->GetRoomAccess()) {
+        recordingsV2_ = access->IsRoomRecordingV2Enabled();
+        canOpenRecordings_ = access->UserCanAccessRecordings();
+        canDownload_ = access->UserCanDownloadChats();
+    }
+    chatService_ = room->GetChatService();
+    if (!chatService_)
+        return;
+    using Halvoren::Backend::ChatService;
+    using Halvoren::Backend::PageEntity;
+    connect(chatService_.get(), &ChatService::ChatsUpdated, this,
+            [this](const Messages& chats, bool more, PageEntity pageInfo, bool) {
+                SetChatList(chats, {}, more);
+                SetMessagesCount(static_cast<int>(pageInfo.total));
+            });
+    connect(chatService_.get(), &ChatService::RecordingAgentJoinTimeChanged, this, [this] {
+        if (chatService_)
+            SetChatList(chatService_->GetAvailableMessages(), {}, chatService_->GetNextPageAvailable());
+    });
+    scrollRequested_ = true;
+    const Messages held = chatService_->GetAvailableMessages();
+    SetChatList(held, {}, chatService_->GetNextPageAvailable());
+    SetMessagesCount(static_cast<int>(chatService_->GetPageInfo().total));
+    if (held.empty())
+        loadMore();
+}
+
+void ChatListModel::SetMessagesCount(int count)
+{
+    if (count == messagesCount_)
+        return;
+    messagesCount_ = count;
+    Q_EMIT MessagesCountChanged();
+}
+
+void ChatListModel::SetChatList(const Messages& messages, const QString& loadingMessageId, bool nextPageAvailable)
+{
+    const QHash<int, QByteArray> names = roleNames();
+    auto key = [&names](Role role) { return QString::fromLatin1(names.value(role)); };
+    QVariantList rows;
+    rows.reserve(static_cast<qsizetype>(messages.size()));
+    for (const auto& message : messages) {
+        const QString id = QString::fromStdString(message.id);
+        const QString sessionId = QString::fromStdString(message.sessionId);
+        QVariantMap row;
+        row.insert(key(MessageId), id);
+        row.insert(key(MessageContent), QString::fromStdString(message.content));
+        row.insert(key(IsEditAvailable), message.profileId == userId_);
+        row.insert(key(IsEdited), message.updatedAt.isValid() && message.updatedAt != message.createdAt);
+        row.insert(key(ProfileDisplayName), QString::fromStdString(message.profileDisplayName));
+        row.insert(key(RecordingSessionTime), QString::number(message.sessionTime));
+        row.insert(key(RecordingSessionId), sessionId);
+        row.insert(key(IsRecordingAvailable), canOpenRecordings_ && !sessionId.isEmpty());
+        row.insert(key(Date), DateText(message.createdAt));
+        row.insert(key(IsLoading), !loadingMessageId.isEmpty() && id == loadingMessageId);
+        rows.append(row);
+    }
+    // The whole list changes at once, so views and proxies start over rather than read rows an
+    // insertion announced from a list that is then swapped.
+    beginResetModel();
+    chatList_ = rows;
+    endResetModel();
+    if (nextPageAvailable != nextPageAvailable_) {
+        nextPageAvailable_ = nextPageAvailable;
+        Q_EMIT NextPageAvailableChanged();
+    }
+    Q_EMIT ChatListChanged();
+    if (scrollRequested_) {
+        scrollRequested_ = false;
+        Q_EMIT ScrollRequestChanged();
+    }
+}
+
+std::optional<Halvoren::Backend::ChatMessageEntity> ChatListModel::GetChatMessage(const QString& messageId) const
+{
+    if (!chatService_)
+        return std::nullopt;
+    const std::string id = messageId.toStdString();
+    for (const auto& message : chatService_->GetAvailableMessages()) {
+        if (message.id == id)
+            return message;
+    }
+    return std::nullopt;
+}
+
+std::optional<Halvoren::Backend::ChatMessageEntity> ChatListModel::OwnMessage(const QString& messageId,
+                                                                              const char* action) const
+{
+    auto message = GetChatMessage(messageId);
+    if (!message) {
+        LOG(Halvoren::Logger::Warning, kCategory, "No chat message %s to %s", qUtf8Printable(messageId), action);
+        return std::nullopt;
+    }
+    if (message->profileId != userId_) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Refused to %s chat message %s: it is not the user's own", action,
+            qUtf8Printable(messageId));
+        return std::nullopt;
+    }
+    return message;
+}
+
+void ChatListModel::loadMore()
+{
+    if (chatService_)
+        chatState_->PerformAction(chatService_->RequestNextPage());
+}
+
+void ChatListModel::sendMessage(const QString& content)
+{
+    if (!chatService_)
+        return;
+    scrollRequested_ = true;
+    chatState_->PerformAction(chatService_->NewMessage(content.toStdString()));
+}
+
+void ChatListModel::deleteMessage(const QString& messageId)
+{
+    if (!chatService_ || !OwnMessage(messageId, "delete"))
+        return;
+    chatState_->PerformAction(chatService_->DeleteMessage(messageId.toStdString()));
+}
+
+void ChatListModel::editMessage(const QString& messageId, const QString& content)
+{
+    if (!chatService_ || !OwnMessage(messageId, "edit"))
+        return;
+    chatState_->PerformAction(chatService_->UpdateMessage(messageId.toStdString(), content.toStdString()));
+}
+
+void ChatListModel::ClearAllMessages(std::function<void()> onCleared)
+{
+    if (!chatService_)
+        return;
+    chatState_->PerformAction(chatService_->ClearChat().then(this, [onCleared = std::move(onCleared)](Messages list) {
+        if (onCleared)
+            onCleared();
+        return list;
+    }));
+}
+
+void ChatListModel::openRecording(const QString& messageId)
+{
+    if (!chatService_)
+        return;
+    const auto message = GetChatMessage(messageId);
+    if (!message)
+        return;
+    DesktopServices::OpenRecordingsURL(chatService_->GetRoomHash(), message->sessionId, message->sessionTime);
+}
+
+void ChatListModel::downloadMessages(const QDate& startDate, const QDate& endDate, const QString& filePath)
+{
+    if (!chatService_)
+        return;
+    if (!canDownload_) {
+        LOG(Halvoren::Logger::Warning, kCategory, "Refused to export the chat: the user may not download chats");
+        return;
+    }
+    const bool csv = filePath.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    QFuture<QString> text =
+        csv ? chatService_->DownloadChatsCsv(startDate, endDate) : chatService_->DownloadChatsTxt(startDate, endDate);
+    // Written on the thread that completes the export; only the file and the text are touched.
+    downloadState_->PerformAction(text.then([filePath](const QString& transcript) {
+        QFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            LOG(Halvoren::Logger::Error, kCategory, "Failed to save a file");
+            throw FileNotSaved();
+        }
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        out << transcript;
+        out.flush();
+        file.close();
+        return transcript;
+    }));
+}
+
+qint64 ChatListModel::getAgentJoinTime(const QString& sessionID) const
+{
+    if (!chatService_)
+        return -1;
+    return chatService_->GetRecordingAgentJoinTime(sessionID.toStdString(), recordingsV2_);
+}
+
+int ChatListModel::rowCount(const QModelIndex&) const
+{
+    return static_cast<int>(chatList_.toList().size());
+}
+
+QVariant ChatListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0)
+        return {};
+    const QVariantList rows = chatList_.toList();
+    if (index.row() >= rows.size())
+        return {};
+    const QByteArray name = roleNames().value(role);
+    if (name.isEmpty())
+        return {};
+    const QVariant value = rows.at(index.row()).toMap().value(QString::fromLatin1(name));
+    switch (role) {
+    case IsEditAvailable:
+    case IsEdited:
+    case IsRecordingAvailable:
+    case IsLoading:
+        return value.toBool();
+    default:
+        return value.toString();
+    }
+}
+
+QHash<int, QByteArray> ChatListModel::roleNames() const
+{
+    return {{MessageId, "messageID"},
+            {MessageContent, "messageContent"},
+            {IsEditAvailable, "isEditAvailable"},
+            {IsEdited, "isEdited"},
+            {ProfileDisplayName, "profileDisplayName"},
+            {RecordingSessionTime, "recordingSessionTime"},
+            {RecordingSessionId, "recordingSessionId"},
+            {IsRecordingAvailable, "isRecordingAvailable"},
+            {Date, "date"},
+            {IsLoading, "isLoading"}};
+}

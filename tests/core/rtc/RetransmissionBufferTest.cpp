@@ -1,0 +1,153 @@
+// A video sender's answers to NACKs, through a pad pair standing in for the payloader and the element
+// after it: what passed is kept, a packet asked for goes out again at once and twice (the media server
+// asks only twice for a packet, so a single lost copy would cost a key frame), the copies are not kept
+// as new packets, and a packet past the kept second is no longer answered.
+#include "rtc/base/TimeUtils.h"
+#include "rtc/gst/RetransmissionBuffer.h"
+
+#include <gst/gst.h>
+#include <gst/rtp/rtp.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using Halvoren::RTC::TimeMicros;
+using Halvoren::RTC::Gst::RetransmissionBuffer;
+
+namespace {
+
+struct ArrivedAgain {
+    uint16_t sequenceNumber;
+    int64_t atUs;
+};
+
+// The pad the payloader pushes on, linked to a sink pad that notes each packet.
+class PayloaderPads {
+public:
+    PayloaderPads()
+    {
+        gst_init(nullptr, nullptr);
+        src = gst_pad_new("src", GST_PAD_SRC);
+        sink = gst_pad_new("sink", GST_PAD_SINK);
+        gst_pad_set_chain_function_full(
+            sink,
+            [](GstPad* pad, GstObject*, GstBuffer* buffer) {
+                auto* self = static_cast<PayloaderPads*>(gst_pad_get_element_private(pad));
+                GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+                if (gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+                    const uint16_t sequenceNumber = gst_rtp_buffer_get_seq(&rtp);
+                    gst_rtp_buffer_unmap(&rtp);
+                    std::lock_guard lock(self->mutex);
+                    self->arrived.push_back({sequenceNumber, TimeMicros()});
+                    self->changed.notify_all();
+                }
+                gst_buffer_unref(buffer);
+                return GST_FLOW_OK;
+            },
+            nullptr, nullptr);
+        gst_pad_set_element_private(sink, this);
+        gst_pad_set_active(src, TRUE);
+        gst_pad_set_active(sink, TRUE);
+        gst_pad_link(src, sink);
+        gst_pad_push_event(src, gst_event_new_stream_start("retransmission"));
+        GstCaps* caps = gst_caps_from_string("application/x-rtp, media=video, clock-rate=90000");
+        gst_pad_push_event(src, gst_event_new_caps(caps));
+        gst_caps_unref(caps);
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        gst_pad_push_event(src, gst_event_new_segment(&segment));
+    }
+    ~PayloaderPads()
+    {
+        gst_pad_set_active(src, FALSE);
+        gst_pad_set_active(sink, FALSE);
+        gst_object_unref(src);
+        gst_object_unref(sink);
+    }
+
+    void Send(uint16_t sequenceNumber)
+    {
+        GstBuffer* buffer = gst_rtp_buffer_new_allocate(100, 0, 0);
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        gst_rtp_buffer_map(buffer, GST_MAP_WRITE, &rtp);
+        gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
+        gst_rtp_buffer_unmap(&rtp);
+        gst_pad_push(src, buffer);
+    }
+    // The packets past the sink after the first `from`, once there are `count` of them (or a second passed).
+    std::vector<ArrivedAgain> WaitFor(size_t from, size_t count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(1), [&] { return arrived.size() >= from + count; });
+        return std::vector<ArrivedAgain>(arrived.begin() + long(std::min(from, arrived.size())), arrived.end());
+    }
+
+    GstPad* src;
+    GstPad* sink;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ArrivedAgain> arrived;
+};
+
+TEST(RetransmissionBuffer, AnswersAtOnceWithTwoCopies)
+{
+    PayloaderPads pads;
+    auto buffer = std::make_shared<RetransmissionBuffer>();
+    buffer->Attach(pads.src);
+    for (uint16_t n = 100; n < 110; ++n)
+        pads.Send(n);
+    ASSERT_EQ(pads.WaitFor(0, 10).size(), 10u);
+
+    const int64_t asked = TimeMicros();
+    EXPECT_TRUE(buffer->Request(104));
+    // Not held for the payloader's next packet: none follows here.
+    const auto answers = pads.WaitFor(10, RetransmissionBuffer::kCopies);
+    ASSERT_EQ(answers.size(), size_t(RetransmissionBuffer::kCopies));
+    for (const ArrivedAgain& answer : answers)
+        EXPECT_EQ(answer.sequenceNumber, 104);
+    EXPECT_LT(answers[0].atUs - asked, 100'000);
+    EXPECT_GE(answers[1].atUs - asked, RetransmissionBuffer::kCopyGapUs);
+
+    // Asked for again (the media server's second request), it goes out again; the copies sent before
+    // were not kept as packets of their own, or this would be answered more than twice.
+    EXPECT_TRUE(buffer->Request(104));
+    EXPECT_EQ(pads.WaitFor(12, RetransmissionBuffer::kCopies).size(), size_t(RetransmissionBuffer::kCopies));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(pads.WaitFor(0, 0).size(), 14u);
+
+    EXPECT_FALSE(buffer->Request(99));
+    const auto counters = buffer->counters();
+    EXPECT_EQ(counters.requests, 3u);
+    EXPECT_EQ(counters.packetsSent, 4u);
+    EXPECT_EQ(counters.bytesSent, 4u * 112u);
+}
+
+TEST(RetransmissionBuffer, ForgetsPacketsPastTheKeptTime)
+{
+    PayloaderPads pads;
+    RetransmissionBuffer buffer;
+    auto packet = [](uint16_t sequenceNumber) {
+        GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
+        gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
+        gst_rtp_buffer_unmap(&rtp);
+        return rtpPacket;
+    };
+    for (auto [sequenceNumber, atUs] : {std::pair<uint16_t, int64_t> {1, 0}, {2, 10}, {3, RetransmissionBuffer::kKeepUs + 5}}) {
+        GstBuffer* rtpPacket = packet(sequenceNumber);
+        buffer.Store(rtpPacket, atUs);
+        gst_buffer_unref(rtpPacket);
+    }
+    EXPECT_FALSE(buffer.Request(1));
+    EXPECT_TRUE(buffer.Request(2));
+    EXPECT_TRUE(buffer.Request(3));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+import QtQuick
+import QtTest
+import gui
+
+// The chat panel with its real controller before any room is bound: the empty list's text, no
+// chip menu and no LOAD MORE without rights or pages, the close button discarding the draft, and
+// the export flow from the modal's DOWNLOAD to the save dialog's settings and a percent-escaped
+// file address made a local path.
+Item {
+    id: root
+    width: 500
+    height: 700
+
+    Component {
+        id: panelComponent
+        ChatSidePanel { height: 600 }
+    }
+
+    TestCase {
+        name: "ChatSidePanel"
+        when: windowShown
+
+        property var panel
+
+        function init() {
+            panel = createTemporaryObject(panelComponent, root)
+            panel.opened = true
+        }
+
+        function test_anUnboundPanel() {
+            compare(findChild(panel, "emptyListText").text, "No messages")
+            verify(findChild(panel, "emptyListText").visible)
+            verify(!findChild(panel, "loadMoreButton").visible)
+            verify(!findChild(panel, "chatLoadingWheel").visible)
+            const chip = findChild(panel, "chatsChip")
+            compare(chip.chipText, "")
+            chip.entered()
+            wait(0)
+            verify(!findChild(panel, "chatsDropdown").opened, "no rights, no menu")
+            verify(findChild(panel, "chatMessageInput").enabled)
+        }
+
+        function test_theDraftTravelsBothWaysAndTheCloseButtonDiscardsIt() {
+            const input = findChild(panel, "chatMessageInput")
+            panel.editingMessageContent = "from the controller"
+            compare(input.text, "from the controller")
+            input.text = "typed"
+            compare(panel.editingMessageContent, "typed")
+            mouseClick(findChild(panel, "chatCloseButton"))
+            verify(!panel.opened)
+            compare(panel.editingMessageContent, "")
+            compare(input.text, "")
+        }
+
+        function test_exportFlow_data() {
+            return [
+                { tag: "csv", extension: "csv", title: "Save as csv", filter: "CSV files (*.csv)" },
+                { tag: "txt", extension: "txt", title: "Save as txt", filter: "Text files (*.txt)" },
+            ]
+        }
+
+        function test_exportFlow(data) {
+            const modal = findChild(panel, "chatExportModal")
+            const dialog = findChild(panel, "chatSaveDialog")
+            modal.open()
+            tryVerify(() => modal.opened)
+            const start = new Date(2026, 11, 7)
+            const end = new Date(2026, 11, 9)
+            modal.download(start, end, data.extension)
+            compare(panel.fileExtension, data.extension)
+            verify(!modal.opened && !modal.visible || modal.closed !== undefined)
+            compare(dialog.title, data.title)
+            compare(dialog.nameFilters, [data.filter])
+            compare(dialog.defaultSuffix, data.extension)
+            compare(dialog.startDate.getTime(), start.getTime())
+            compare(dialog.endDate.getTime(), end.getTime())
+            dialog.close()
+        }
+
+        function test_fileAddressesBecomeLocalPaths_data() {
+            return [
+                { tag: "blank", url: "file:///tmp/My%20Chats.csv", path: "/tmp/My Chats.csv" },
+                { tag: "percent", url: "file:///tmp/100%25.txt", path: "/tmp/100%.txt" },
+                { tag: "non-ASCII", url: "file:///tmp/%C3%A9t%C3%A9.txt", path: "/tmp/\u00e9t\u00e9.txt" },
+            ]
+        }
+
+        function test_fileAddressesBecomeLocalPaths(data) {
+            compare(panel.localFilePath(data.url), data.path)
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtTest
+import gui
+
+// A row's volume mixer over a stand-in stream: cancel puts back the volume it had when the mixer
+// opened, SAVE keeps the one set meanwhile.
+Item {
+    id: root
+    width: 500
+    height: 500
+
+    QtObject {
+        id: standIn
+        property real playbackVolume: 0.8
+        property string name: "Alice"
+        property bool isPublisher: true
+        property int streamType: 0
+        property int streamDirection: 1
+        property var roomAccess: null
+    }
+
+    Component {
+        id: menuComponent
+        ParticipantRowMenu {
+            stream: standIn
+            modalContainer: root
+            anchorItem: root
+        }
+    }
+
+    TestCase {
+        name: "ParticipantRowMenu"
+        when: windowShown
+
+        function test_mixerCancelRestoresAndSaveKeeps() {
+            const menu = createTemporaryObject(menuComponent, root)
+            compare(menu.mixer.title, "Alice's volume")
+            standIn.playbackVolume = 0.8
+            menu.showMixer()
+            tryVerify(() => menu.mixer.opened)
+            standIn.playbackVolume = 0.3
+            menu.mixer.cancel()
+            compare(standIn.playbackVolume, 0.8)
+            verify(!menu.mixer.visible || !menu.mixer.opened)
+            menu.showMixer()
+            standIn.playbackVolume = 0.3
+            menu.mixer.confirm()
+            compare(standIn.playbackVolume, 0.3)
+        }
+    }
+}

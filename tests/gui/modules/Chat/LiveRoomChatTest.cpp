@@ -1,0 +1,291 @@
+// The chat panel in the host's live-room screen, in the main window on lavapipe under Xvfb, in a room
+// of the service on Janus in the test's network namespace with Bob publishing: the screen hands the
+// panel the room, a message from Bob counts as unread while the panel is closed, the host's typed
+// message travels through the service and back over the moderation channel, the options menu stays
+// inside the message area, the export modal shows a chosen range, and an export that cannot be
+// written ends in an error toast. The panel, the modal and the toast are saved for review.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QTest>
+
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/Chat/ChatSidePanelController.h"
+#include "modules/DoNotDisturb/WaitingParticipantListController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/Notifications/ToastNotificationHandler.h"
+#include "support/FakeModeration.h"
+#include "support/gui/WindowImage.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+const QString kRoomChats = QString("/admin-api/api/rooms/") + kRoom + "/chats";
+
+QJsonObject Posted(const QString& id, const std::string& user, const QString& name, const QString& content,
+                   const QDateTime& at)
+{
+    return QJsonObject{{"id", id},
+                       {"profile_id", QString::fromStdString(UserId(user))},
+                       {"profile", QJsonObject{{"display_name", name}}},
+                       {"content", content},
+                       {"created_at", at.toString(Qt::ISODateWithMs)}};
+}
+
+QJsonObject Event(const QString& id, const std::string& user, const QString& name, const QString& content)
+{
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    return QJsonObject{{"type", "chat"},
+                       {"action", "chatNewMessage"},
+                       {"data", QJsonObject{{"id", id},
+                                            {"profileId", QString::fromStdString(UserId(user))},
+                                            {"profileDisplayName", name},
+                                            {"content", content},
+                                            {"createdAt", now},
+                                            {"updatedAt", now}}}};
+}
+
+// The items of that name under the item, by the scene's tree (a repeater's items have no object parent).
+void FindItems(QQuickItem* under, const QString& name, std::vector<QQuickItem*>& found)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->objectName() == name)
+            found.push_back(child);
+        FindItems(child, name, found);
+    }
+}
+
+class LiveRoomChatTest : public DrawnServiceRoomSuite<LiveRoomChatTest> {
+protected:
+    void SetUp() override
+    {
+        // The host may delete and download the chat; taken before the suite's own access answer.
+        QJsonObject permissions;
+        for (const char* right : {"room:kick", "room:mute_all", "room:chat:delete", "room:chat:download", "room:dnd"})
+            permissions[right] = QJsonObject{{"rooms", "*"}};
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
+                                 {"roomFeatures", QJsonObject{{"ALLOW_ROOM_CHAT", QJsonObject{{"value", "true"}}},
+                                                              {"ALLOW_ROOM_CHAT_DL", QJsonObject{{"value", "true"}}},
+                                                              {"ALLOW_ROOM_DO_NOT_DISTURB", QJsonObject{{"value", "true"}}}}}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
+        fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
+                [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        // Yesterday evening and this morning: a divider between them.
+        const QDate today = QDate::currentDate();
+        const QJsonArray history{
+            Posted("m-3", "host", "Host", "Morning. Notes at www.example.com/notes, <b>not bold</b>",
+                   QDateTime(today, QTime(8, 30))),
+            Posted("m-2", "bob", "Bob", "See you tomorrow", QDateTime(today.addDays(-1), QTime(23, 58))),
+            Posted("m-1", "bob", "Bob", "Wrapping up the grade\nthree shots left", QDateTime(today.addDays(-1), QTime(23, 40))),
+        };
+        fake.On("GET", kRoomChats, [history](const ReceivedRequest&) {
+            return FakeResponse::Json(200, QJsonObject{{"data", history},
+                                                       {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", 3},
+                                                                                                    {"page", 1},
+                                                                                                    {"pageSize", 10}}}}}});
+        });
+        fake.On("POST", kRoomChats, [this](const ReceivedRequest& request) {
+            const QString content =
+                QJsonDocument::fromJson(request.body).object().value("message").toObject().value("content").toString();
+            moderation->Push(Event("m-5", "host", "Host", content));
+            return FakeResponse{200, {}, {}};
+        });
+        fake.On("POST", kRoomChats + "/download", [history](const ReceivedRequest&) { return FakeResponse::Data(history); });
+        DrawnServiceRoomSuite<LiveRoomChatTest>::SetUp();
+        moderation = std::make_unique<FakeModeration>(fake);
+    }
+
+    void TearDown() override
+    {
+        DrawnServiceRoomSuite<LiveRoomChatTest>::TearDown();
+        moderation.reset();
+    }
+
+    // The window as the X server shows it once it has taken up the last change and holds still: two
+    // reads a moment apart agree, and they differ from the picture before the change.
+    QImage Settled(MainWindow& window, const std::function<bool(const QImage&)>& shows = nullptr)
+    {
+        QImage image;
+        WaitFor(
+            [&] {
+                const QImage first = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                QTest::qWait(250);
+                image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                return !image.isNull() && image == first && image != shown && (!shows || shows(image));
+            },
+            20000);
+        shown = image;
+        return image;
+    }
+
+    QImage shown;
+    std::unique_ptr<FakeModeration> moderation;
+};
+
+TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(moderation->WaitForConnections(1)) << log.Text();
+
+    auto window = MainWindow::Create(0ULL);
+    // Parked away from where the screen's items will be.
+    QCursor::setPos(window->screen(), QPoint(1, 1));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ChatSidePanelController* panel = screen->GetChatSidePanel();
+    ASSERT_NE(panel, nullptr) << "the screen places the chat panel and hands it the room";
+    ChatListModel* model = panel->GetItemsListModel();
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 3; }, 20000)) << log.Text();
+    EXPECT_TRUE(panel->IsChatsDeleteEnabled());
+    EXPECT_TRUE(panel->IsChatsDownloadEnabled());
+    EXPECT_FALSE(screen->IsChatOpened());
+
+    // Bob writes while the panel is closed: one unread; opening the panel reads it.
+    moderation->Push(Event("m-4", "bob", "Bob", "Ready when you are"));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 4; })) << log.Text();
+    EXPECT_EQ(screen->GetUnreadChatCount(), 1);
+    screen->SetChatOpened(true);
+    EXPECT_EQ(screen->GetUnreadChatCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() + panel->width() + 15 - screen->width()) < 1; }))
+        << "the open panel ends 15 from the right edge";
+
+    // The host types into the entry and sends with Return.
+    auto* entry = panel->findChild<QQuickItem*>("chatMessage");
+    ASSERT_NE(entry, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(WaitFor([&] { return window->isActive(); }));
+    const QPoint entryAt = entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint();
+    // A click the window was not ready for yet is repeated.
+    ASSERT_TRUE(WaitFor([&] {
+        if (!entry->hasActiveFocus())
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, entryAt);
+        return entry->hasActiveFocus();
+    }));
+    for (const char c : std::string("On my way"))
+        QTest::keyClick(window.get(), c);
+    EXPECT_EQ(panel->GetEditingMessageContent(), "On my way");
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 5; })) << log.Text();
+    EXPECT_TRUE(panel->GetEditingMessageContent().isEmpty());
+    EXPECT_EQ(model->data(model->index(4), ChatListModel::MessageContent).toString(), "On my way");
+    EXPECT_EQ(screen->GetUnreadChatCount(), 0) << "the panel is open";
+
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    auto* area = panel->findChild<QQuickItem*>("chatMessageArea");
+    ASSERT_NE(area, nullptr);
+    // Scrolled to the newest message.
+    ASSERT_TRUE(WaitFor([&] {
+        return std::abs(area->property("contentY").toReal() -
+                        std::max(0.0, area->property("contentHeight").toReal() - area->height())) < 1;
+    })) << area->property("contentY").toReal() << " of " << area->property("contentHeight").toReal() << " in "
+        << area->height();
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
+
+    // The options menu of the host's last message stays inside the message area.
+    auto* menu = panel->findChild<QObject*>("chatOptionsDropdown");
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* lastOptions = nullptr;
+    std::vector<QQuickItem*> optionAreas;
+    FindItems(panel, "optionsArea", optionAreas);
+    for (auto* item : optionAreas)
+        if (!lastOptions || item->mapToScene(QPointF()).y() > lastOptions->mapToScene(QPointF()).y())
+            lastOptions = item;
+    ASSERT_NE(lastOptions, nullptr);
+    const QVariantList rows = model->GetChatList().toList();
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openOptions", Q_ARG(QVariant, rows.back()),
+                                          Q_ARG(QVariant, QVariant::fromValue(lastOptions))));
+    ASSERT_TRUE(WaitFor([&] { return menu->property("opened").toBool(); }));
+    const qreal offset = panel->findChild<QObject*>("chatScrollBar")->property("offset").toReal();
+    EXPECT_LE(menu->property("x").toReal() + menu->property("width").toReal(), area->width() + 0.5);
+    EXPECT_LE(menu->property("y").toReal() + menu->property("height").toReal() - offset, area->height() + 0.5);
+    QMetaObject::invokeMethod(menu, "close");
+
+    // The chip's menu opens the download modal; a range of two days is chosen.
+    auto* chip = panel->findChild<QQuickItem*>("chatsChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->property("chipText").toString(), "5");
+    QMetaObject::invokeMethod(chip, "entered");
+    auto* chipMenu = panel->findChild<QObject*>("chatsDropdown");
+    ASSERT_TRUE(WaitFor([&] { return chipMenu->property("opened").toBool(); }));
+    auto* downloadRow = panel->findChild<QQuickItem*>("downloadChatsRow");
+    ASSERT_NE(downloadRow, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return downloadRow->isVisible() && downloadRow->width() > 0; }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      downloadRow->mapToScene(QPointF(downloadRow->width() / 2, downloadRow->height() / 2)).toPoint());
+    auto* modal = panel->findChild<QObject*>("chatExportModal");
+    ASSERT_TRUE(WaitFor([&] { return modal->property("opened").toBool(); }));
+    auto* calendar = modal->property("sharedCalendar").value<QObject*>();
+    ASSERT_NE(calendar, nullptr);
+    auto* endBox = modal->property("bodyItem").value<QObject*>()->property("endBox").value<QQuickItem*>();
+    ASSERT_NE(endBox, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      endBox->mapToScene(QPointF(endBox->width() / 2, endBox->height() / 2)).toPoint());
+    const QDate today = QDate::currentDate();
+    QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today.addDays(-1), QTime(0, 0))));
+    QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today, QTime(0, 0))));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatExportModal.png")));
+    QMetaObject::invokeMethod(modal, "cancel");
+    ASSERT_TRUE(WaitFor([&] { return !modal->property("opened").toBool(); }));
+
+    // An export into a folder that is not there: the error toast says so.
+    const auto toasts = [&] { return window->GetToastHandler()->GetShown(); };
+    const size_t before = toasts().size();
+    model->downloadMessages(today, today, QDir::temp().filePath("no-such-folder-for-chats/chat.txt"));
+    ASSERT_TRUE(WaitFor([&] { return toasts().size() > before; })) << log.Text();
+    EXPECT_EQ(toasts().back().message, "Chat error: Failed to save a file");
+    EXPECT_EQ(toasts().back().type, Toast::Type::Error);
+    // The toast stands at the top, in the middle, over the room's name.
+    const auto toastShown = [](const QImage& image) { return image.pixel(640, 45) != image.pixel(5, 45); };
+    EXPECT_TRUE(Settled(*window, toastShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
+
+    // Closing with a draft discards it.
+    panel->SetEditingMessageContent("half a thought");
+    screen->SetChatOpened(false);
+    EXPECT_TRUE(panel->GetEditingMessageContent().isEmpty());
+
+    // Five people knock: three cards and one for the rest; the participant panel lists them above
+    // the room's publishers, and opening it takes the cards away. Opening it closed the chat.
+    ParticipantListController* people = screen->GetParticipantList();
+    WaitingParticipantListController* cards = screen->GetWaitingNotifications();
+    ASSERT_TRUE(people && cards);
+    for (int n = 1; n <= 5; ++n) {
+        moderation->Push(QJsonObject{{"type", "dnd"},
+                                     {"action", "participantRequestedAccess"},
+                                     {"data", QJsonObject{{"profileId", QString("p-%1").arg(n)},
+                                                          {"name", QString("Guest %1").arg(n)},
+                                                          {"email", QString("guest%1@example.test").arg(n)},
+                                                          {"authenticationMethod", n == 1 ? "none" : "guest"}}}});
+    }
+    ASSERT_TRUE(WaitFor([&] { return cards->GetParticipantCount() == 5; })) << log.Text();
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomWaitingCards.png")));
+    screen->SetChatOpened(true);
+    screen->SetParticipantListOpened(true);
+    EXPECT_TRUE(screen->IsParticipantListOpened());
+    EXPECT_FALSE(screen->IsChatOpened()) << "one panel at a time";
+    EXPECT_EQ(people->GetActiveParticipantCount(), 2);
+    ASSERT_TRUE(WaitFor([&] { return people->GetPublisherRows().size() == 2; }));
+    for (const auto& person : cards->GetParticipants())
+        EXPECT_TRUE(person->property("hide").toBool()) << "seen in the panel";
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantPanel.png")));
+    // The sections below the waiting people.
+    std::vector<QQuickItem*> areas;
+    FindItems(people, "participantListArea", areas);
+    ASSERT_EQ(areas.size(), 1u);
+    areas[0]->setProperty("contentY", std::max(0.0, areas[0]->property("contentHeight").toReal() - areas[0]->height()));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRows.png")));
+}
+
+} // namespace
+} // namespace Halvoren::Test

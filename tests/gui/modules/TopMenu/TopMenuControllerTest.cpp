@@ -1,0 +1,134 @@
+// The top bar's controller against the fake service: who may record and who gets a single-use link,
+// the exact link, and that it reaches the clipboard only once the service has activated it; a failure
+// of either step is logged, said, and leaves the clipboard as it was.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include "core/backend/FakeServiceFixture.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/TopMenu/TopMenuController.h"
+#include "support/LogTail.h"
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+using Feature = Backend::RoomAccessEntity::BackendFeature;
+using Right = Backend::BackendPermission;
+
+namespace {
+
+class TopMenuControllerTest : public FakeServiceFixture {
+protected:
+    void SetUp() override
+    {
+        FakeServiceFixture::SetUp();
+        room = TestRoom::Create();
+        room->SetUserID(UserId("me"));
+        Backend::RoomAccessEntity::MinimalRoom info;
+        info.id = "room-7";
+        info.roomHash = "hash-7";
+        info.displayName = "Seven";
+        room->SetRoomInformation(info);
+        menu.SetStreamRoom(room);
+    }
+
+    std::shared_ptr<TestRoom> room;
+    TopMenuController menu;
+};
+
+TEST_F(TopMenuControllerTest, RecordingAndTheSingleUseLinkFollowModeRightsAndRoom)
+{
+    const struct {
+        const char* name;
+        std::set<Feature> features;
+        std::set<Right> rights;
+        bool isPublic;
+        bool record;
+        bool invite;
+    } cases[] = {
+        {"no rights", {}, {}, false, false, false},
+        {"recorder", {Feature::AllowRecording}, {Right::SessionCreate}, false, true, false},
+        {"recording right without the feature", {}, {Right::SessionCreate}, false, false, false},
+        {"inviter", {}, {Right::InviteCreate}, false, false, true},
+        {"inviter in a public room", {}, {Right::InviteCreate}, true, false, false},
+        {"inviter behind two-factor sign-in", {Feature::AllowRequiredRoomMFA}, {Right::InviteCreate}, false, false, false},
+        {"inviter in a watermarked room", {Feature::AllowForensicWatermarking}, {Right::InviteCreate}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->SetRoomPublic(c.isPublic);
+        room->SetRoomAccess(MakeAccess(c.features, c.rights));
+        EXPECT_EQ(menu.CanRecord(), c.record);
+        EXPECT_EQ(menu.IsSpecialInviteAvailable(), c.invite);
+    }
+    room->SetRoomPublic(false);
+    room->SetRoomAccess(MakeAccess({Feature::AllowRecording}, {Right::SessionCreate}));
+    room->SetRoomMode(RoomMode::ViewOnly);
+    EXPECT_FALSE(menu.CanRecord()) << "a viewer records nothing";
+    EXPECT_EQ(menu.GetRoomName(), "Seven");
+}
+
+TEST_F(TopMenuControllerTest, TheSingleUseLinkIsCopiedOnlyOnceActivated)
+{
+    room->SetRoomAccess(MakeAccess({}, {Right::InviteCreate}));
+    const QString generate = QStringLiteral("/admin-api/api/rooms/room-7/invites/special/generate");
+    const QString activate = QStringLiteral("/admin-api/api/rooms/room-7/invites/special/activate");
+    const struct {
+        const char* name;
+        int generateStatus;
+        int activateStatus;
+        bool copied;
+    } cases[] = {
+        {"both succeed", 200, 200, true},
+        {"the code is refused", 500, 200, false},
+        {"the activation fails", 200, 500, false},
+    };
+    // The fake's answers, set by each case; the routes are the fake's once and for all.
+    int generateStatus = 200, activateStatus = 200;
+    bool activated = false;
+    fake.On("GET", generate, [&](const ReceivedRequest&) {
+        return generateStatus == 200 ? FakeResponse::Data(QStringLiteral("c0de 1"))
+                                     : FakeResponse::Errors(QJsonArray{QJsonObject{{"code", "boom"}}}, 500);
+    });
+    fake.On("POST", activate, [&](const ReceivedRequest& request) {
+        // Until the service has answered, the clipboard is untouched.
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("what was there"));
+        activated = request.body.contains("\"specialInviteCode\":\"c0de 1\"");
+        return activateStatus == 200 ? FakeResponse::Data(QJsonObject{})
+                                     : FakeResponse::Errors(QJsonArray{QJsonObject{{"code", "boom"}}}, 500);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
+        fake.ClearRequests();
+        generateStatus = c.generateStatus;
+        activateStatus = c.activateStatus;
+        activated = false;
+        LogTail log;
+        QSignalSpy done(&menu, &TopMenuController::SpecialInviteLinkCopied);
+        menu.copySpecialInviteLink();
+        EXPECT_TRUE(menu.IsCopyingSpecialInvite());
+        menu.copySpecialInviteLink(); // a second click meanwhile asks nothing more
+        ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }, 10000));
+        EXPECT_FALSE(menu.IsCopyingSpecialInvite());
+        EXPECT_EQ(activated, c.generateStatus == 200);
+        if (c.copied) {
+            const QString link = QStringLiteral("https://127.0.0.1/accept_special_invite/c0de%201?roomId=room-7");
+            EXPECT_EQ(done.at(0).at(0).toString(), link);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+        } else {
+            EXPECT_EQ(done.at(0).at(0).toString(), QString());
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("what was there")) << "the clipboard is kept";
+            EXPECT_TRUE(log.Contains("Error getting single-use room link: code=500"));
+        }
+        int generated = 0;
+        for (const auto& request : fake.Requests())
+            generated += request.url.path() == generate;
+        EXPECT_EQ(generated, 1) << "one link per click";
+    }
+}
+
+} // namespace
