@@ -3,8 +3,9 @@
 // software driver's drawing threads included, over the sampling time) and presents a second, as the
 // window counts them.
 // - TwoPersonRoom: the run command's two instances in the demo room, each window showing both moving
-//   pictures (the devservice and its Janus in the tests' network namespace, both programs on lavapipe
-//   under Xvfb with openbox, as in the two-instance test). Presents come from the programs' own log
+//   pictures in their tiles and the staged one again on the stage (the devservice and its Janus in the
+//   tests' network namespace, both programs on lavapipe under Xvfb with openbox, as in the two-instance
+//   test). Presents come from the programs' own log
 //   (HALVOREN_LOG_LEVEL=debug). Target: the paced loop at most 0.55x the continuous loop's CPU.
 // - TileGrid: a 1280x720 window of this process with 16 stream tiles in a 4 x 4 grid, each fed 30
 //   frames a second out of step with the others (Sixteen), or its dark background alone (Still).
@@ -91,7 +92,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         }
         PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0));
         GuestInstance* instances[] = {&first, &second};
-        // Both windows show both moving pictures.
+        // Both windows show both moving pictures: two tiles and the stage's copy of the staged one.
         for (GuestInstance* instance : instances) {
             QImage last = ReadWholeWindow(instance->Window());
             if (!WaitFor(
@@ -100,7 +101,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
                         QImage next = ReadWholeWindow(instance->Window());
                         const int moving = MovingTiles(last, next);
                         last = std::move(next);
-                        return moving == 2;
+                        return moving == 3;
                     },
                     120000)) {
                 state.SkipWithError("a window never showed both moving pictures");

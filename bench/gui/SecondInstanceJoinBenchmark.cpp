@@ -1,7 +1,7 @@
 // The run command's second instance joining the demo room: from its StartConnection (the log line the
 // room writes when it returns) to the first reading of its window, from the X server, that shows the
-// first instance's moving picture in its tile (the second instance's window stages the first's picture,
-// the widest; its own camera sits in the row above and is timed apart, own_picture, as it starts only
+// first instance's moving picture on the stage (the second instance's window stages the first's picture,
+// the widest; its own camera's tile in the strip above is timed apart, own_picture, as it starts only
 // once the instance publishes). The devservice and its Janus run in the tests' network namespace (a
 // veth pair), both Halvoren programs on lavapipe under Xvfb, as in the two-instance test.
 // The floor, CoreFreshProcessToRemoteFrame, is the core's own first join in a fresh process under the
@@ -125,7 +125,8 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
                 if (second.Log().contains("Screen: live room")) {
                     const auto now = QDateTime::currentDateTime();
                     for (const QRect& picture : MovingPictures(last, next)) {
-                        std::optional<QDateTime>& at = picture.width() * 2 >= next.width() ? seenAt : ownSeenAt;
+                        // The stage is wider than any tile of the strip above it (160 high at 16:9).
+                        std::optional<QDateTime>& at = picture.width() > 300 ? seenAt : ownSeenAt;
                         if (!at)
                             at = now;
                     }

@@ -29,12 +29,6 @@ const QPoint kTextRow(70, 157);
 const QPoint kClearAllRow(83, 381);
 const QPoint kClearAllRowUnderTheTools(83, 269);
 const QPoint kClearAllConfirm(700, 419);
-// The own camera's picture beside the open panel: where text boxes go, over its plain colour bars, and
-// a point of it far from them.
-const QPoint kFirstBox(420, 50);
-const QPoint kSecondBox(420, 110);
-const QPoint kThirdBox(420, 170);
-const QPoint kElsewhere(1150, 300);
 } // namespace At
 
 // The draw panel's frame.
@@ -46,6 +40,29 @@ bool Near(QRgb pixel, const QColor& colour, int tolerance)
 {
     return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
         && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// The moving pictures of the window: the stage and the strip's tiles.
+RoomPictures PicturesOf(GuestInstance& instance, size_t expected)
+{
+    QImage last = ReadWholeWindow(instance.Content());
+    std::vector<QRect> pictures;
+    WaitFor(
+        [&] {
+            QTest::qWait(400);
+            const QImage next = ReadWholeWindow(instance.Content());
+            pictures = MovingPictures(last, next);
+            last = next;
+            return pictures.size() == expected;
+        },
+        60000);
+    return StageAndStrip(std::move(pictures));
+}
+
+// A point of a picture at fractions of its width and height.
+QPoint Within(const QRect& picture, double x, double y)
+{
+    return picture.topLeft() + QPoint(int(picture.width() * x), int(picture.height() * y));
 }
 
 class DrawingInTheRoom : public testing::Test {
@@ -200,38 +217,45 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     ASSERT_TRUE(PanelBecomes(guest, true, QStringLiteral("text-tool-no-panel")));
     QTest::qWait(400);
     person.ClickAt(OnScreen(guest, At::kTextRow));
+    // The own camera on the stage beside the open panel: where text boxes go, 60 apart over its plain
+    // colour bars right of the middle, and a point of it far from them.
+    const QRect stage = PicturesOf(guest, 2).stage;
+    ASSERT_FALSE(stage.isEmpty());
+    const QPoint firstBox = Within(stage, 0.62, 0.25);
+    const QPoint secondBox = firstBox + QPoint(0, 60), thirdBox = firstBox + QPoint(0, 120);
+    const QPoint elsewhere = Within(stage, 0.08, 0.6);
 
     // Written in one go, then let go and sent with two clicks elsewhere.
-    person.ClickAt(OnScreen(guest, At::kFirstBox));
+    person.ClickAt(OnScreen(guest, firstBox));
     person.Type(QStringLiteral("aabb"));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
     // The rest of the line typed after the first click elsewhere.
-    person.ClickAt(OnScreen(guest, At::kSecondBox));
+    person.ClickAt(OnScreen(guest, secondBox));
     person.Type(QStringLiteral("aa"));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
     Shot(guest, QStringLiteral("text-tool-let-go"));
     person.Type(QStringLiteral("bb"));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
     // Escape in the middle of the line.
-    person.ClickAt(OnScreen(guest, At::kThirdBox));
+    person.ClickAt(OnScreen(guest, thirdBox));
     person.Type(QStringLiteral("aa"));
     person.Key(Keysym::kEscape);
     person.Type(QStringLiteral("bb"));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
-    person.ClickAt(OnScreen(guest, At::kElsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
+    person.ClickAt(OnScreen(guest, elsewhere));
     person.MoveTo(OnScreen(guest, At::kPanelBody));
     QTest::qWait(500);
     Shot(guest, QStringLiteral("text-tool-three-boxes"));
 
-    const auto reference = TextColumns(guest, At::kFirstBox);
+    const auto reference = TextColumns(guest, firstBox);
     ASSERT_TRUE(reference) << "the first box shows no text";
     const int width = reference->second - reference->first;
     EXPECT_GT(width, 30) << "four letters";
     const struct {
         const char* name;
         QPoint corner;
-    } boxes[] = {{"typed on after the first click elsewhere", At::kSecondBox}, {"with an Escape inside", At::kThirdBox}};
+    } boxes[] = {{"typed on after the first click elsewhere", secondBox}, {"with an Escape inside", thirdBox}};
     for (const auto& box : boxes) {
         const auto columns = TextColumns(guest, box.corner);
         ASSERT_TRUE(columns) << box.name << ": no text shows";
@@ -247,33 +271,9 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     person.MoveTo(OnScreen(guest, At::kPanelBody));
     QTest::qWait(1500);
     Shot(guest, QStringLiteral("clear-all-done"));
-    for (const QPoint corner : {At::kFirstBox, At::kSecondBox, At::kThirdBox})
+    for (const QPoint corner : {firstBox, secondBox, thirdBox})
         EXPECT_FALSE(TextColumns(guest, corner)) << "a box stays after Clear all, at " << corner.y();
     EXPECT_TRUE(guest.Close());
-}
-
-// The moving pictures of the window, each as its rectangle in the window, the widest first.
-std::vector<QRect> PicturesOf(GuestInstance& instance, size_t expected)
-{
-    QImage last = ReadWholeWindow(instance.Content());
-    std::vector<QRect> pictures;
-    WaitFor(
-        [&] {
-            QTest::qWait(400);
-            const QImage next = ReadWholeWindow(instance.Content());
-            pictures = MovingPictures(last, next);
-            last = next;
-            return pictures.size() == expected;
-        },
-        60000);
-    std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
-    return pictures;
-}
-
-// A point of a picture at fractions of its width and height.
-QPoint Within(const QRect& picture, double x, double y)
-{
-    return picture.topLeft() + QPoint(int(picture.width() * x), int(picture.height() * y));
 }
 
 // Pixels of the stroke colour in a band of a picture (from `top` to `bottom`, fractions of its height)
@@ -318,32 +318,33 @@ TEST_F(DrawingInTheRoom, ClearAllSaysWhatTheOthersUndoBringsBack)
     ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(clearer.Window()).right() + 20, 0)));
     PersonAtTheScreen person;
 
-    // The one who will clear draws a line across the lower part of the other's tile in the row (below
-    // the undo bar the tile shows then): it shows there, and the tile keeps its place (a stroke is not a click); a click then brings it onto the
-    // stage, line and all.
+    // The one who will clear draws a line across the lower part of the other's tile in the strip (below
+    // the undo bar the tile shows then): it shows there, and the tile keeps its place (a stroke is not a
+    // click); a click in its middle then brings it onto the stage, line and all.
     person.ClickAt(OnScreen(clearer, At::kDrawButton));
     ASSERT_TRUE(PanelBecomes(clearer, true, QStringLiteral("clear-all-clearer-no-panel")));
     QTest::qWait(1000);
-    const auto firstPictures = PicturesOf(clearer, 2);
-    ASSERT_EQ(firstPictures.size(), 2u);
-    const QRect row = firstPictures[1];
+    const auto firstPictures = PicturesOf(clearer, 3);
+    ASSERT_EQ(firstPictures.strip.size(), 2u);
+    const QRect row = firstPictures.strip[1];
     person.DragFromTo(OnScreen(clearer, Within(row, 0.3, 0.8)), OnScreen(clearer, Within(row, 0.7, 0.8)));
     person.MoveTo(OnScreen(clearer, At::kPanelBody));
     QTest::qWait(2500);
     EXPECT_GT(StrokePixelsIn(clearer, row, 0.7, 0.9), 20) << "the line does not show on the tile drawn over";
-    EXPECT_LT(StrokePixelsIn(clearer, PicturesOf(clearer, 2).at(0), 0.7, 0.9), 20)
+    EXPECT_LT(StrokePixelsIn(clearer, PicturesOf(clearer, 3).stage, 0.7, 0.9), 20)
         << "the tile drawn over took the stage";
     Shot(clearer, QStringLiteral("clear-all-line-over-the-row"));
     person.ClickAt(OnScreen(clearer, row.center()));
     person.MoveTo(OnScreen(clearer, At::kPanelBody));
     QTest::qWait(2500);
-    const QRect seenByClearer = PicturesOf(clearer, 2).at(0);
+    const QRect seenByClearer = PicturesOf(clearer, 3).stage;
+    EXPECT_GT(StrokePixelsIn(clearer, seenByClearer, 0.7, 0.9), 100) << "the tile clicked did not take the stage";
 
     // The other draws two lines over their own camera, above the first.
     person.ClickAt(OnScreen(other, At::kDrawButton));
     ASSERT_TRUE(PanelBecomes(other, true, QStringLiteral("clear-all-other-no-panel")));
     QTest::qWait(1000);
-    const QRect drawnOver = PicturesOf(other, 2).at(0);
+    const QRect drawnOver = PicturesOf(other, 3).stage;
     for (const double y : {0.2, 0.5})
         person.DragFromTo(OnScreen(other, Within(drawnOver, 0.3, y)), OnScreen(other, Within(drawnOver, 0.7, y)));
     person.MoveTo(OnScreen(other, At::kPanelBody));

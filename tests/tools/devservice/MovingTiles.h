@@ -23,7 +23,8 @@ namespace Halvoren::Test {
 // with a dark gap between them. A pixel belongs to a picture when it is of the camera's saturated colour bars (the
 // design's own colours are greys and one red button, never a whole bar). The rows holding pictures are
 // split into bands at the gaps, and each band's columns into pictures; a picture moves when enough of its
-// pixels changed. A run of picture columns narrower than a thumbnail's picture is not counted.
+// pixels changed; its rows are then those of the band where its own columns hold bars. A run of picture
+// columns narrower than a thumbnail's picture is not counted.
 inline std::vector<QRect> MovingPictures(const QImage& first, const QImage& second)
 {
     constexpr int kThreshold = 24;   // per channel: the renderer's dithering stays below
@@ -78,11 +79,46 @@ inline std::vector<QRect> MovingPictures(const QImage& first, const QImage& seco
             for (int x = left; x <= right; ++x)
                 moved += changedInColumn[x];
             const int area = (right - left + 1) * (bottom - top + 1);
-            if (right - left + 1 >= kNarrowest && moved >= std::min(kMoved, area / kMovedShare))
-                pictures.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+            if (right - left + 1 < kNarrowest || moved < std::min(kMoved, area / kMovedShare))
+                continue;
+            // The picture's own rows: a tile beside a taller one (or one inside a frame) spans less of
+            // the band.
+            int pictureTop = bottom, pictureBottom = top;
+            for (int y = top; y <= bottom; ++y) {
+                int inPicture = 0;
+                for (int x = left; x <= right; ++x)
+                    inPicture += saturated[size_t(y) * width + x];
+                if (inPicture >= kBarPixels) {
+                    pictureTop = std::min(pictureTop, y);
+                    pictureBottom = std::max(pictureBottom, y);
+                }
+            }
+            if (pictureTop <= pictureBottom)
+                pictures.push_back(QRect(QPoint(left, pictureTop), QPoint(right, pictureBottom)));
         }
     }
     return pictures;
+}
+
+// The room window's moving pictures as its screen lays them out: the stage is the widest, the strip's
+// tiles above it (one per stream, the staged one too) from left to right in the room's order, the own
+// camera first. Without pictures, an empty stage and strip.
+struct RoomPictures {
+    QRect stage;
+    std::vector<QRect> strip;
+};
+inline RoomPictures StageAndStrip(std::vector<QRect> pictures)
+{
+    RoomPictures room;
+    const auto widest = std::max_element(pictures.begin(), pictures.end(),
+                                         [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+    if (widest == pictures.end())
+        return room;
+    room.stage = *widest;
+    pictures.erase(widest);
+    std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    room.strip = std::move(pictures);
+    return room;
 }
 
 // How many tiles of the window show the synthetic camera's moving picture.

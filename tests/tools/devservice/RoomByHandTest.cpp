@@ -180,23 +180,28 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     ASSERT_TRUE(second->FindWindow());
     ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
     const QRect window = WindowOnScreen(first->Content());
-    // Nobody heard: the own camera, first in the room's order, on the stage; the other in the row above.
-    auto pictures = MovingPicturesOnScreen(*first, 2);
-    ASSERT_EQ(pictures.size(), 2u);
-    std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
-    const QRect stage = pictures[0], row = pictures[1];
-    hand.MoveTo(stage.center());
+    // Nobody heard: the own camera, first in the room's order, on the stage and first in the strip above
+    // it, the other beside it in the strip.
+    const auto room = StageAndStrip(MovingPicturesOnScreen(*first, 3));
+    ASSERT_EQ(room.strip.size(), 2u);
+    const QRect own = room.strip[0], other = room.strip[1];
+    hand.MoveTo(room.stage.center());
     QTest::qWait(800);
-    EXPECT_FALSE(MenuButtonShown(stage)) << "the own camera's tile shows a menu button";
-    OpensTheMenuOf(hand, row, window, QStringLiteral("thumbnail"));
+    EXPECT_FALSE(MenuButtonShown(room.stage)) << "the stage shows a menu button over the own camera";
+    hand.MoveTo(own.center());
+    QTest::qWait(800);
+    EXPECT_FALSE(MenuButtonShown(own)) << "the own camera's tile shows a menu button";
+    OpensTheMenuOf(hand, other, window, QStringLiteral("thumbnail"));
 
-    // The other's tile clicked takes the stage, and the own camera goes to the row.
-    hand.Click(row.center());
+    // The other's tile clicked takes the stage: its menu opens from the stage's button, and the own
+    // camera's tile still shows none.
+    hand.Click(other.center());
     QTest::qWait(2500);
+    const QRect stage = StageAndStrip(MovingPicturesOnScreen(*first, 3)).stage;
     OpensTheMenuOf(hand, stage, window, QStringLiteral("stage"));
-    hand.MoveTo(row.center());
+    hand.MoveTo(own.center());
     QTest::qWait(800);
-    EXPECT_FALSE(MenuButtonShown(row)) << "the own camera's tile shows a menu button";
+    EXPECT_FALSE(MenuButtonShown(own)) << "the own camera's tile shows a menu button";
 
     Leaves(*second);
     Leaves(*first);
@@ -245,10 +250,11 @@ TEST_F(RoomByHand, DrawPanelPopupsStayOpenWhileThePointerRestsOnThem)
     ASSERT_TRUE(WaitFor([&] { return WindowOnScreen(first->Content()).size() == QSize(1280, 720); }, 10000))
         << "the GUI did not follow the main window's size";
     const QRect window = WindowOnScreen(first->Content());
-    const auto alone = MovingPicturesOnScreen(*first, 1);
-    // Alone in the room, the pointer resting on the stage: nothing to drag, no hint over the picture.
-    if (!alone.empty()) {
-        hand.MoveTo(alone.front().center());
+    // Alone in the room: the own camera on the stage and in the strip.
+    const auto alone = StageAndStrip(MovingPicturesOnScreen(*first, 2));
+    // The pointer resting on the stage: nothing to drag, no hint over the picture.
+    if (!alone.stage.isEmpty()) {
+        hand.MoveTo(alone.stage.center());
         QTest::qWait(1500);
         SaveScreenshot(ReadScreen(window), QStringLiteral("alone-pointer-on-the-stage"));
     }
@@ -304,8 +310,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
     ASSERT_TRUE(Logs(*first, QStringLiteral("Default audio input: Default: None")));
     std::vector<QRect> tiles;
     const auto findTiles = [&] {
-        tiles = MovingPicturesOnScreen(*first, 2);
-        for (const QRect& tile : MovingPicturesOnScreen(*second, 2))
+        tiles = MovingPicturesOnScreen(*first, 3);
+        for (const QRect& tile : MovingPicturesOnScreen(*second, 3))
             tiles.push_back(tile);
     };
     findTiles();
@@ -325,31 +331,24 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
             QTest::qWait(1000);
         }
     };
-    // The smaller of the first window's two pictures: the tile in the row above the stage.
-    const auto rowTile = [&] {
-        auto pictures = MovingPicturesOnScreen(*first, 2);
-        std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
-        return pictures.size() == 2 ? pictures.front() : QRect();
-    };
-    // Clicks the tile in the row of the first window (it takes the stage) and looks again.
-    const auto chooseFromTheRow = [&](const QString& name) {
-        const QRect row = rowTile();
-        ASSERT_FALSE(row.isEmpty());
-        // Right of the middle: in draw mode a drawn-over tile's undo bar takes the left of its middle.
-        hand.Click(QPoint(row.left() + row.width() * 3 / 4, row.center().y()));
+    // Clicks a tile in the strip of the first window (it takes the stage: the other's is the second, the
+    // own camera's the first) and looks again. In its middle: on a tile drawn over in draw mode, the undo
+    // bar keeps clear of it.
+    const auto chooseFromTheStrip = [&](size_t index, const QString& name) {
+        const auto strip = StageAndStrip(MovingPicturesOnScreen(*first, 3)).strip;
+        ASSERT_GT(strip.size(), index);
+        hand.Click(strip[index].center());
         QTest::qWait(2000);
         findTiles();
         noneFramed(3, name);
     };
     noneFramed(8, QStringLiteral("speaker-framed-at-once"));
     // The other participant onto the first window's stage.
-    chooseFromTheRow(QStringLiteral("speaker-framed-when-chosen"));
+    chooseFromTheStrip(1, QStringLiteral("speaker-framed-when-chosen"));
     // The stage of the second window is its own camera: a stroke drawn over it in the first window
     // shows there too.
     const auto secondsStage = [&] {
-        auto pictures = MovingPicturesOnScreen(*second, 2);
-        std::sort(pictures.begin(), pictures.end(), [](const QRect& a, const QRect& b) { return a.width() > b.width(); });
-        return pictures.empty() ? QRect() : pictures.front();
+        return StageAndStrip(MovingPicturesOnScreen(*second, 3)).stage;
     };
     const QRect ownStage = secondsStage();
     const int strokeBefore = StrokePixels(ownStage);
@@ -368,8 +367,8 @@ TEST_F(RoomByHand, NoOneIsTheActiveSpeakerInARoomWithoutMicrophones)
         << "the stroke drawn over the other's camera does not show on their own tile";
     noneFramed(5, QStringLiteral("speaker-framed-after-drawing"));
     // In draw mode: the own camera back onto the stage, then the other's again.
-    chooseFromTheRow(QStringLiteral("speaker-framed-after-a-click-in-draw-mode"));
-    chooseFromTheRow(QStringLiteral("speaker-framed-after-a-second-click-in-draw-mode"));
+    chooseFromTheStrip(0, QStringLiteral("speaker-framed-after-a-click-in-draw-mode"));
+    chooseFromTheStrip(1, QStringLiteral("speaker-framed-after-a-second-click-in-draw-mode"));
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("no-microphones"));
 
     Leaves(*second);
@@ -415,13 +414,15 @@ TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
     const auto framed = [&] {
         return std::any_of(tiles.begin(), tiles.end(), [](const QRect& tile) { return FramedAsSpeaker(tile); });
     };
-    ASSERT_TRUE(WaitFor(
+    const bool heard = WaitFor(
         [&] {
-            tiles = MovingPicturesOnScreen(*listener, 2);
+            tiles = MovingPicturesOnScreen(*listener, 3);
             return framed();
         },
-        30000))
-        << "the talker's tone never framed a tile";
+        30000);
+    if (!heard)
+        SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-never-heard"));
+    ASSERT_TRUE(heard) << "the talker's tone never framed a tile";
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("speaker-heard"));
 
     // The talker's program stops where it is: no more packets, its last one loud. Its picture stops
@@ -436,7 +437,7 @@ TEST_F(RoomByHand, AParticipantWhoSendsNothingMoreLosesTheSpeakersFrame)
                           << listener->Log().right(20000).toStdString();
     EXPECT_TRUE(WaitFor(
         [&] {
-            tiles = MovingPicturesOnScreen(*listener, 2);
+            tiles = MovingPicturesOnScreen(*listener, 3);
             return framed();
         },
         30000))

@@ -75,13 +75,14 @@ protected:
 
 TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
 {
-    // The first run enters the demo room on its own and shows its own camera.
+    // The first run enters the demo room on its own and shows its own camera, in its tile and large on
+    // the stage: each window shows one moving picture per tile and one more on the stage.
     GuestInstance first(service, QStringLiteral("Guest 1"));
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(Logs(first, QStringLiteral("Screen: live room")));
     ASSERT_TRUE(WaitFor([&] { return first.FindWindow() != 0; }));
     ASSERT_TRUE(PlaceWindow(first.Window(), QPoint(0, 0)));
-    ShowsMovingTiles(first, 1);
+    ShowsMovingTiles(first, 2);
 
     // The second run joins the same room: both windows hold both participants' moving pictures.
     GuestInstance second(service, QStringLiteral("Guest 2"));
@@ -93,8 +94,8 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     ASSERT_FALSE(WindowOnScreen(second.Window()).intersects(WindowOnScreen(first.Window())));
     ASSERT_TRUE(Logs(first, QStringLiteral("Live room screen lists 2 streams")));
     ASSERT_TRUE(Logs(second, QStringLiteral("Live room screen lists 2 streams")));
-    SaveImage(ShowsMovingTiles(first, 2), QStringLiteral("two-instances-first"));
-    SaveImage(ShowsMovingTiles(second, 2), QStringLiteral("two-instances-second"));
+    SaveImage(ShowsMovingTiles(first, 3), QStringLiteral("two-instances-first"));
+    SaveImage(ShowsMovingTiles(second, 3), QStringLiteral("two-instances-second"));
 
     // Two cameras' pictures, out of step, each window drawing when either changes: neither presents more
     // often than the screen refreshes (60 Hz here).
@@ -115,7 +116,7 @@ TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)
     ASSERT_TRUE(second.Close()) << secondLog.right(4000).toStdString();
     EXPECT_EQ(second.Process().exitCode(), 0) << secondLog.right(4000).toStdString();
     ASSERT_TRUE(Logs(first, QStringLiteral("Live room screen lists 1 streams"), 2));
-    SaveImage(ShowsMovingTiles(first, 1), QStringLiteral("two-instances-after-leaving"));
+    SaveImage(ShowsMovingTiles(first, 2), QStringLiteral("two-instances-after-leaving"));
 
     EXPECT_TRUE(first.Close());
     EXPECT_EQ(first.Process().exitCode(), 0);

@@ -1,5 +1,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,6 +23,12 @@
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/LiveRoom/StreamSwitches.h"
+#include "modules/Notifications/ToastNotification.h"
+#include "modules/SourcePreview/SourcePreview.h"
+#include "room/stream/ScreenCapturePreview.h"
+#include "backend/ModerationService.h"
+#include "backend/RecordingManagerInterface.h"
 #include "windows/MainWindow/MainWindow.h"
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
@@ -253,12 +262,32 @@ void LiveRoom::Terminate()
     RemoveAllDAMStreams();
     stageLayout_.Stop();
     StreamRoom::Terminate();
+    SourcePreviewQuitAll();
+    SetScreenCapturePreview(nullptr);
+    std::shared_ptr<MainDeviceSettingsController> settings;
+    {
+        std::lock_guard lock(deviceSettingsMutex_);
+        settings = std::move(deviceSettings_);
+    }
     pushToTalkHandler_.reset();
 }
 
 void LiveRoom::CompleteInit()
 {
     StreamRoom::CompleteInit();
+    if (const auto moderation = GetModerationService()) {
+        connect(moderation.get(), &Halvoren::Backend::ModerationService::RoomSessionEnded, this, [this] {
+            if (const auto window = mainWindow_.lock())
+                window->RoomSessionEnded();
+        });
+    }
+    if (const auto recording = GetRecordingManager()) {
+        connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
+                [this](Halvoren::RecordingStatus status) {
+                    if (liveRoomView_)
+                        liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
+                });
+    }
     GetMainDeviceStateController();
 }
 
@@ -280,26 +309,144 @@ void LiveRoom::RoomConnectionComplete()
 
 void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
 {
-    if (item) {
-        connect(item.get(), &StreamItem::NameChanged, this, &LiveRoom::ScreenChanged);
-    }
+    if (!item || GetStream(item->GetKey()))
+        return;
+    const StreamSwitches switches =
+        ChooseStreamSwitches(GetRoomMode(), item->IsLocalParticipant(), IsStreamOwnedByUser(item->GetID()),
+                             item->GetStreamType(), mainStreamCameraEnabled_, mainStreamMicEnabled_,
+                             mainStreamSpeakerEnabled_);
+    if (!switches.add)
+        return;
+    if (switches.setUpLocalProcessing)
+        SetUpLocalParticipantStreamProcessing();
+    if (switches.videoCapture)
+        item->SetVideoCaptureEnabled(*switches.videoCapture);
+    if (switches.audioCapture)
+        item->SetAudioCaptureEnabled(*switches.audioCapture);
+    if (switches.audioPlayback)
+        item->SetAudioPlaybackEnabled(*switches.audioPlayback);
+    connect(item.get(), &StreamItem::NameChanged, this, &LiveRoom::ScreenChanged);
     if (const auto ordering = GetStreamsOrderingHandler()) {
         connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &LiveRoom::ScreenChanged,
                 Qt::UniqueConnection);
     }
-    StreamRoom::AddStream(std::move(item));
+    try {
+        StreamRoom::AddStream(std::move(item));
+    } catch (const std::exception& error) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "Error adding stream: %s", error.what());
+        ShowErrorToast(QStringLiteral("Error adding stream to room"));
+    }
 }
 
 void LiveRoom::RemoveStream(const std::string& streamId)
 {
-    if (const auto found = streamWindows_.find(streamId); found != streamWindows_.end()) {
-        std::shared_ptr<StreamWindow> window = std::move(found->second);
-        streamWindows_.erase(found);
-        window->hide();
-        QMetaObject::invokeMethod(
-            this, [window] {}, Qt::QueuedConnection);
+    // The user's own camera stays for the whole session.
+    if (streamId == GetLocalParticipantStreamID())
+        return;
+    try {
+        StreamRoom::RemoveStream(streamId);
+    } catch (const std::exception& error) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "Error removing stream: %s", error.what());
+        ShowErrorToast(QStringLiteral("Error removing stream from room"));
     }
-    StreamRoom::RemoveStream(streamId);
+}
+
+void LiveRoom::BeforeStreamRemoved(const std::string& streamId)
+{
+    StreamRoom::BeforeStreamRemoved(streamId);
+    const auto item = GetStream(streamId);
+    if (!item)
+        return;
+    if (item->IsLocalParticipant() && pushToTalkHandler_)
+        pushToTalkHandler_->SetStream(nullptr);
+    if (item->IsPoppedOut())
+        item->SetPoppedOut(false);
+    // The queued pop-out change finds no stream any more: its window goes here.
+    RemoveStreamPopout(streamId);
+}
+
+void LiveRoom::OnStreamIsPublisherChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamIsPublisherChanged(streamId);
+    const auto item = GetStream(streamId);
+    if (!item) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "No stream found on publisher state changed: %s", streamId.c_str());
+        return;
+    }
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "Stream publisher state changed to %spublisher: %s",
+        item->IsPublisher() ? "" : "!", streamId.c_str());
+    if (item->IsParticipant())
+        Q_EMIT ParticipantListChanged();
+    else
+        Q_EMIT ContentStreamListChanged();
+    if (item->IsPublisher() && item->IsContentStream())
+        LockStreamToActiveSpeaker(streamId, false);
+}
+
+void LiveRoom::OnStreamVideoEnabledChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamVideoEnabledChanged(streamId);
+    if (streamId != GetLocalParticipantStreamID())
+        return;
+    if (const auto local = GetLocalParticipantStream())
+        mainStreamCameraEnabled_ = local->IsVideoCaptureEnabled(false);
+}
+
+void LiveRoom::OnStreamMicEnabledChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamMicEnabledChanged(streamId);
+    if (streamId != GetLocalParticipantStreamID())
+        return;
+    if (const auto local = GetLocalParticipantStream())
+        mainStreamMicEnabled_ = local->IsAudioCaptureEnabled(false);
+}
+
+void LiveRoom::SetMainStreamCameraEnabled(bool on)
+{
+    if (const auto local = GetLocalParticipantStream())
+        local->SetVideoCaptureEnabled(on);
+    else
+        mainStreamCameraEnabled_ = on;
+}
+
+void LiveRoom::SetMainStreamMicEnabled(bool on)
+{
+    if (const auto local = GetLocalParticipantStream())
+        local->SetAudioCaptureEnabled(on);
+    else
+        mainStreamMicEnabled_ = on;
+}
+
+void LiveRoom::SetMainStreamSpeakerEnabled(bool on)
+{
+    if (const auto local = GetLocalParticipantStream())
+        local->SetAudioPlaybackEnabled(on);
+    else
+        mainStreamSpeakerEnabled_ = on;
+}
+
+bool LiveRoom::IsMainStreamCameraEnabled(bool ownOnly)
+{
+    const auto local = GetLocalParticipantStream();
+    return local ? local->IsVideoCaptureEnabled(ownOnly) : mainStreamCameraEnabled_;
+}
+
+bool LiveRoom::IsMainStreamMicEnabled(bool ownOnly)
+{
+    const auto local = GetLocalParticipantStream();
+    return local ? local->IsAudioCaptureEnabled(ownOnly) : mainStreamMicEnabled_;
+}
+
+bool LiveRoom::IsMainStreamSpeakerEnabled(bool ownOnly)
+{
+    const auto local = GetLocalParticipantStream();
+    return local ? local->IsAudioPlaybackEnabled(ownOnly) : mainStreamSpeakerEnabled_;
+}
+
+void LiveRoom::ShowErrorToast(const QString& message)
+{
+    if (const auto window = mainWindow_.lock())
+        window->ShowToast(ToastNotification{Toast::Type::Error, QString(), message, false}, false);
 }
 
 void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
@@ -330,19 +477,109 @@ void LiveRoom::RoomDoesNotExist()
 
 Halvoren::VideoRoomDelegate::VideoFrameCallback LiveRoom::GetVideoFrameCallback(const std::string& streamId)
 {
+    // The route is chosen once, when the core wires the stream: the common one takes no lock of ours.
+    using Frame = std::shared_ptr<Halvoren::VideoFrameBuffer>;
+    auto weak = std::weak_ptr<LiveRoom>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
     // The device settings' preview goes to the settings that started it, even while newer ones start theirs.
     if (streamId == MainDeviceSettingsController::GetCaptureStreamID()) {
-        return [weak = std::weak_ptr<MainDeviceSettingsController>(GetPreviewTarget())](
-                   std::shared_ptr<Halvoren::VideoFrameBuffer> frame) {
-            if (const auto settings = weak.lock())
+        return [settingsWeak = std::weak_ptr<MainDeviceSettingsController>(GetPreviewTarget())](Frame frame) {
+            if (const auto settings = settingsWeak.lock())
                 settings->SetCurrentVideoFrame(frame);
         };
     }
-    return [weak = weak_from_this(), streamId](std::shared_ptr<Halvoren::VideoFrameBuffer> frame) {
-        if (const auto room = weak.lock()) {
+    bool toSourcePreview = false;
+    bool toScreenPreview = false;
+    {
+        std::lock_guard lock(previewMutex_);
+        toSourcePreview = std::any_of(sourcePreviews_.begin(), sourcePreviews_.end(), [&](const PreviewEntry& entry) {
+            return entry.preview && entry.preview->GetStreamID() == streamId;
+        });
+        toScreenPreview = !toSourcePreview && screenCapturePreview_ && screenCapturePreview_->IsCaptureAvailable(streamId);
+    }
+    if (toSourcePreview) {
+        return [weak, streamId](Frame frame) {
+            if (const auto room = weak.lock())
+                room->HandlePreviewVideoFrame(streamId, frame);
+        };
+    }
+    if (toScreenPreview) {
+        return [weak, streamId](Frame frame) {
+            const auto room = weak.lock();
+            if (!room)
+                return;
+            std::lock_guard lock(room->previewMutex_);
+            if (room->screenCapturePreview_)
+                room->screenCapturePreview_->UpdateFrame(streamId, std::move(frame));
+        };
+    }
+    return [weak, streamId](Frame frame) {
+        if (const auto room = weak.lock())
             room->HandleVideoFrame(streamId, frame);
-        }
     };
+}
+
+int LiveRoom::AddSourcePreview(SourcePreview* preview)
+{
+    if (!preview)
+        return -1;
+    std::lock_guard lock(previewMutex_);
+    const int handle = nextPreviewHandle_++;
+    sourcePreviews_.push_back({handle, preview});
+    return handle;
+}
+
+void LiveRoom::DeleteSourcePreview(int handle)
+{
+    std::lock_guard lock(previewMutex_);
+    std::erase_if(sourcePreviews_, [handle](const PreviewEntry& entry) { return entry.handle == handle; });
+}
+
+bool LiveRoom::HasSourcePreviewForDevice(int deviceId)
+{
+    std::lock_guard lock(previewMutex_);
+    return std::any_of(sourcePreviews_.begin(), sourcePreviews_.end(), [deviceId](const PreviewEntry& entry) {
+        return entry.preview && entry.preview->GetDeviceID() == deviceId;
+    });
+}
+
+void LiveRoom::HandlePreviewVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    std::lock_guard lock(previewMutex_);
+    std::vector<SourcePreview*> given;
+    for (const auto& entry : sourcePreviews_) {
+        SourcePreview* preview = entry.preview.data();
+        if (!preview || std::find(given.begin(), given.end(), preview) != given.end())
+            continue;
+        if (preview->GetStreamID() == streamId) {
+            preview->SetCurrentVideoFrame(frame);
+            given.push_back(preview);
+        }
+    }
+}
+
+void LiveRoom::SourcePreviewQuitAll()
+{
+    std::lock_guard lock(previewMutex_);
+    for (const auto& entry : sourcePreviews_) {
+        if (entry.preview)
+            entry.preview->setParent(nullptr);
+    }
+    sourcePreviews_.clear();
+}
+
+void LiveRoom::SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview)
+{
+    std::shared_ptr<Halvoren::ScreenCapturePreview> previous;
+    {
+        std::lock_guard lock(previewMutex_);
+        previous = std::exchange(screenCapturePreview_, std::move(preview));
+    }
+}
+
+std::shared_ptr<Halvoren::ScreenCapturePreview> LiveRoom::GetScreenCapturePreview() const
+{
+    std::lock_guard lock(previewMutex_);
+    return screenCapturePreview_;
 }
 
 Halvoren::VideoRoomDelegate::AudioSampleCallback LiveRoom::GetAudioSampleCallback(const std::string& streamId)
@@ -362,9 +599,54 @@ Halvoren::VideoRoomDelegate::AudioLevelsCallback LiveRoom::GetAudioLevelsCallbac
 
 void LiveRoom::OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues)
 {
+    bool video = mainStreamCameraEnabled_;
+    bool audio = mainStreamMicEnabled_;
     if (const auto item = GetStream(streamId)) {
         item->SetHasConnectionIssues(hasConnectionIssues);
+        video = item->IsVideoCaptureEnabled(false);
+        audio = item->IsAudioCaptureEnabled(false);
     }
+    if (!hasConnectionIssues)
+        return;
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Connection trouble, restarting: %s", streamId.c_str());
+    if (streamId == GetLocalParticipantStreamID()) {
+        RenegotiateOutboundPeerConnection(streamId);
+    } else {
+        Halvoren::StreamComponentConfiguration configuration;
+        configuration.video = video;
+        configuration.audio = audio;
+        RestartInboundPeerConnection(streamId, configuration);
+    }
+}
+
+void LiveRoom::RestartInboundPeerConnection(const std::string& streamId,
+                                            const Halvoren::StreamComponentConfiguration& configuration)
+{
+    Halvoren::VideoRoom::Instance()->RestartInboundPeerConnection(streamId, configuration);
+}
+
+void LiveRoom::RenegotiateOutboundPeerConnection(const std::string& streamId)
+{
+    Halvoren::VideoRoom::Instance()->RenegotiateOutboundPeerConnection(streamId, false);
+}
+
+void LiveRoom::SetWindowFullScreen(bool fullScreen)
+{
+    if (const auto window = mainWindow_.lock())
+        window->SetFullScreen(fullScreen);
+}
+
+void LiveRoom::SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen)
+{
+    // In a grid the stream has no stage to fill: it takes one.
+    if (fullScreen && !streamId.empty() && !stageLayout_.IsActiveSpeakerLayout()) {
+        stageLayout_.SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        stageLayout_.LockStreamToActiveSpeaker(streamId, false, true);
+    }
+    if (liveRoomView_)
+        liveRoomView_->SetPlayBarFullScreenMode(fullScreen);
+    QMetaObject::invokeMethod(
+        this, [this, fullScreen] { SetWindowFullScreen(fullScreen); }, Qt::QueuedConnection);
 }
 
 void LiveRoom::OnKickedFromRoom()
@@ -379,6 +661,10 @@ void LiveRoom::OnMuted()
     if (pushToTalkHandler_) {
         pushToTalkHandler_->OnMuted();
     }
+    if (const auto window = mainWindow_.lock())
+        window->ShowToast(ToastNotification{Toast::Type::Warning, QStringLiteral("Info"),
+                                            QStringLiteral("The room admin muted you"), false},
+                          false);
     // The room's moderation muted this user: the microphone goes off, which the tool bar and the
     // own tile show.
     const auto local = GetLocalParticipantStream();
@@ -411,24 +697,35 @@ void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
 {
     StreamRoom::OnStreamIsPoppedOutChanged(streamId);
     const std::shared_ptr<StreamItem> item = GetStream(streamId);
-    if (item && item->IsPoppedOut()) {
-        if (streamWindows_.count(streamId))
-            return;
-        auto window = StreamWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()));
-        window->SetContent(item);
-        window->Show();
-        streamWindows_.emplace(streamId, std::move(window));
+    if (!item || !item->IsPoppedOut()) {
+        RemoveStreamPopout(streamId);
         return;
     }
-    const auto found = streamWindows_.find(streamId);
-    if (found == streamWindows_.end())
-        return;
-    std::shared_ptr<StreamWindow> window = std::move(found->second);
-    streamWindows_.erase(found);
-    window->hide();
-    // Released after the current event: this may run inside the window's own close.
+    auto window = StreamWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    window->SetContent(item);
+    window->Show();
+    // A window the stream had already goes: its replacement shows the same stream.
+    std::shared_ptr<StreamWindow> previous = std::exchange(streamWindows_[streamId], std::move(window));
+    if (previous) {
+        previous->hide();
+        QMetaObject::invokeMethod(
+            this, [previous] {}, Qt::QueuedConnection);
+    }
+}
+
+void LiveRoom::RemoveStreamPopout(std::string streamId)
+{
     QMetaObject::invokeMethod(
-        this, [window] {}, Qt::QueuedConnection);
+        this,
+        [this, streamId = std::move(streamId)] {
+            const auto found = streamWindows_.find(streamId);
+            if (found == streamWindows_.end())
+                return;
+            std::shared_ptr<StreamWindow> window = std::move(found->second);
+            streamWindows_.erase(found);
+            window->hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize)
@@ -440,12 +737,16 @@ void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attache
         screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect area(QPoint(), attachedSize);
-        area.moveCenter(screen->availableGeometry().center());
-        thumbnailsWindow_->setGeometry(area);
-    }
+    if (screen)
+        thumbnailsWindow_->setGeometry(
+            QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), attachedSize), attachedSize));
     thumbnailsWindow_->Show();
+}
+
+QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
+{
+    return {static_cast<int>(std::trunc((available.width() - strip.width()) * 0.5 + available.x())),
+            static_cast<int>(std::trunc((available.height() - strip.height()) * 0.5 + available.y()))};
 }
 
 void LiveRoom::AttachThumbnailsView()

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -17,8 +19,13 @@
 #include "modules/Room/StreamRoom.h"
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
+namespace Halvoren {
+class ScreenCapturePreview;
+struct StreamComponentConfiguration;
+} // namespace Halvoren
 class LiveRoomViewController;
 class LobbyController;
+class SourcePreview;
 class MainDeviceSettingsController;
 class MainDeviceSettingsModalController;
 class MainDeviceStateController;
@@ -78,6 +85,7 @@ public:
     std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController();
     LiveRoomViewController* GetLiveRoomView() const;
 
+    // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
     void CompleteInit() override;
     void RoomConnectionComplete() override;
@@ -99,10 +107,37 @@ public:
     VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
     AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
     AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
+    // Trouble on a stream restarts its connection: the local camera's by renegotiating, any other's by
+    // subscribing again with the switches it has.
     void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) override;
     void OnKickedFromRoom() override;
     void OnMuted() override;
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
+
+    // The local camera, microphone and speaker: switched on the local stream when there is one, else
+    // kept for it until it is added.
+    void SetMainStreamCameraEnabled(bool on);
+    void SetMainStreamMicEnabled(bool on);
+    void SetMainStreamSpeakerEnabled(bool on);
+    bool IsMainStreamCameraEnabled(bool ownOnly);
+    bool IsMainStreamMicEnabled(bool ownOnly);
+    bool IsMainStreamSpeakerEnabled(bool ownOnly);
+
+    // Source previews of the source modals. A handle stays valid until its own delete, whatever else is
+    // deleted meanwhile; -1 for a null preview. A preview registered twice gets each frame once.
+    int AddSourcePreview(SourcePreview* preview);
+    void DeleteSourcePreview(int handle);
+    bool HasSourcePreviewForDevice(int deviceId);
+    // Media threads.
+    void HandlePreviewVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    void SourcePreviewQuitAll();
+    // The screen-share modal's thumbnails of screens and windows, while it is open.
+    void SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview);
+    std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const;
+
+    // A stream's play bar going full screen: in a grid the stream takes the stage first; the window
+    // follows in any case.
+    void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen);
 
     // Whether the pointer is over any tile: every tile shows its chrome while it is.
     bool IsMouseOverStreams() const { return mouseOverStreams_; }
@@ -119,8 +154,13 @@ public:
     // The thumbnails in a window of their own, centred on the main window's screen at the size they
     // had attached; an earlier detached window goes first.
     void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize);
+    // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
+    // zero (a strip larger than the screen overhangs both sides alike).
+    static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
     void AttachThumbnailsView();
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
+    // Always queued, also on the room's thread: it may be asked from inside the window's own close.
+    void RemoveStreamPopout(std::string streamId);
 
 Q_SIGNALS:
     void ScreenChanged();
@@ -133,6 +173,18 @@ Q_SIGNALS:
     void MainDeviceSettingsOpenedChanged();
 
 protected:
+    void OnStreamVideoEnabledChanged(const std::string& streamId) override;
+    void OnStreamMicEnabledChanged(const std::string& streamId) override;
+    void BeforeStreamRemoved(const std::string& streamId) override;
+    void OnStreamIsPublisherChanged(const std::string& streamId) override;
+    // The core room and the window, reached through these so that a test room can record them.
+    virtual void RestartInboundPeerConnection(const std::string& streamId,
+                                              const Halvoren::StreamComponentConfiguration& configuration);
+    virtual void RenegotiateOutboundPeerConnection(const std::string& streamId);
+    virtual void SetWindowFullScreen(bool fullScreen);
+    // A notice in the main window; none without it.
+    void ShowErrorToast(const QString& message);
+
     // A popped-out stream gets a window of its own; back on the stage, the window goes.
     void OnStreamIsPoppedOutChanged(const std::string& streamId) override;
     void OnStreamAdded(const std::shared_ptr<StreamItem>& item) override;
@@ -154,4 +206,18 @@ private:
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
+    bool mainStreamCameraEnabled_ = true;
+    bool mainStreamMicEnabled_ = true;
+    bool mainStreamSpeakerEnabled_ = true;
+
+    // The room's one lock: the source previews and the screen-capture preview pointer, read by the
+    // frame routes on media threads.
+    mutable std::mutex previewMutex_;
+    struct PreviewEntry {
+        int handle;
+        QPointer<SourcePreview> preview;
+    };
+    std::vector<PreviewEntry> sourcePreviews_;
+    int nextPreviewHandle_ = 0;
+    std::shared_ptr<Halvoren::ScreenCapturePreview> screenCapturePreview_;
 };

@@ -14,43 +14,36 @@
 #include "modules/LiveRoom/StageDrawingsBinder.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "display/DisplayPowerManager.h"
+#include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
+#include "modules/PlayBar/PlayBarController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
 
-// The stage a room starts with: a stream-only room shows its stream alone, a recording follows its
-// recording layout, and every other room the user's last choice.
-void ApplyStartLayout(LiveRoom& room)
-{
-    MainViewerLayoutController* stage = room.GetStageLayout();
-    const RoomOptions options = room.GetRoomOptions();
-    switch (options.mode) {
-    case RoomMode::StreamOnly:
-        stage->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-        stage->SetMaxThumbnailsCount(0);
-        break;
-    case RoomMode::Recording:
-        stage->SetMainViewerLayout(options.recordingLayout == 2 || options.recordingLayout == 3
-                                       ? MainViewerLayout::ActiveSpeaker
-                                       : MainViewerLayout::Grid);
-        stage->SetMaxThumbnailsCount(options.maxThumbnails);
-        break;
-    default: {
-        const int stored = Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, 0);
-        // A value from a damaged or newer settings file falls back to the first layout.
-        const bool known = stored >= MainViewerLayout::ActiveSpeaker && stored <= MainViewerLayout::AutoAdjusted;
-        stage->SetMainViewerLayout(known ? static_cast<MainViewerLayout>(stored) : MainViewerLayout::ActiveSpeaker);
-        stage->SetMaxThumbnailsCount(
-            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, 0));
-        break;
-    }
-    }
-}
-
-const QString kDocument = QStringLiteral("components/LiveRoom/LiveRoomView.qml");
 
 } // namespace
+
+LiveRoomViewController::LiveRoomViewController(QQuickItem* parent) : QQuickItem(parent)
+{
+    if (const auto power = Halvoren::DisplayPowerManager::Instance())
+        power->SetBlockingDisplaySleep(true);
+}
+
+LiveRoomViewController::~LiveRoomViewController()
+{
+    for (const auto& connection : stageConnections)
+        disconnect(connection);
+    if (const auto power = Halvoren::DisplayPowerManager::Instance())
+        power->SetBlockingDisplaySleep(false);
+}
+
+QString LiveRoomViewController::DocumentFor(RoomMode mode)
+{
+    return mode == RoomMode::StreamOnly ? QStringLiteral("components/LiveRoom/StreamOnlyView.qml")
+                                        : QStringLiteral("components/LiveRoom/LiveRoomView.qml");
+}
 
 void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room)
 {
@@ -89,7 +82,7 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
             },
             Qt::QueuedConnection);
     };
-    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(kDocument), std::move(giveRoom),
+    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(DocumentFor(room->GetRoomMode())), std::move(giveRoom),
                                                  std::move(followRoom));
 }
 
@@ -105,7 +98,10 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     if (QQuickItem* item = prepared ? prepared->Take() : nullptr) {
         created = qobject_cast<LiveRoomViewController*>(item);
         QQuickItem* root = main ? main->GetRoot() : nullptr;
-        if (!created || !root || created->liveRoom != room.get()) {
+        // A screen made ahead for another mode (the room's mode changed meanwhile) is not shown.
+        const QString expected = room && room->GetRoomMode() == RoomMode::StreamOnly ? QStringLiteral("streamOnlyView")
+                                                                                     : QStringLiteral("liveRoomView");
+        if (!created || !root || created->liveRoom != room.get() || created->objectName() != expected) {
             delete item;
             created = nullptr;
         } else {
@@ -116,11 +112,13 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     }
     if (!created) {
         created = MainWindow::CreateInScene<LiveRoomViewController>(
-            window, kDocument, nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
+            window, DocumentFor(room ? room->GetRoomMode() : RoomMode::Conference), nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {
-        ApplyStartLayout(*room);
+        SeedLayout(*room->GetStageLayout(), room->GetRoomOptions());
+        for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
+            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, window.lock().get());
         // How long the user waited for the screen, and where the time went.
@@ -139,8 +137,17 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->toolBar->SetLiveRoom(room);
             created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
         }
+        created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
+        if (QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"))) {
+            connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
+            if (created->parentItem() && madeAhead) {
+                transition->setProperty("opacity", 1.0);
+                if (auto* timer = transition->property("timer").value<QObject*>())
+                    timer->setProperty("running", true);
+            }
+        }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
     }
@@ -265,4 +272,154 @@ void LiveRoomViewController::NoteStreamCount()
         shownStreams = count;
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen lists %d streams", count);
     }
+}
+
+bool LiveRoomViewController::SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options)
+{
+    switch (options.mode) {
+    case RoomMode::StreamOnly:
+        stage.ForceMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        stage.ForceMaxThumbnailsCount(0);
+        return false;
+    case RoomMode::Recording:
+        break;
+    default: {
+        const int stored =
+            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, 0);
+        // A value from a damaged or newer settings file falls back to the first layout.
+        const bool known = stored >= MainViewerLayout::ActiveSpeaker && stored <= MainViewerLayout::AutoAdjusted;
+        stage.SetMainViewerLayout(known ? static_cast<MainViewerLayout>(stored) : MainViewerLayout::ActiveSpeaker);
+        stage.SetMaxThumbnailsCount(
+            Halvoren::Configuration::GetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, 0));
+        return false;
+    }
+    }
+    const bool speakerLayout = options.recordingLayout == 2 || options.recordingLayout == 3;
+    stage.ForceMainViewerLayout(speakerLayout ? MainViewerLayout::ActiveSpeaker : MainViewerLayout::Grid);
+    stage.ForceMaxThumbnailsCount(options.maxThumbnails);
+    return options.recordingLayout == 3;
+}
+
+QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& root, RoomMode mode)
+{
+    // Every screen has its strip, stage and tool bar; a stream-only screen has no drawing panels.
+    static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController"),
+                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup")};
+    static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
+                                           QStringLiteral("activeSpeakerDrawingsCanvas")};
+    QStringList needed = always;
+    if (mode != RoomMode::StreamOnly)
+        needed += withPanels;
+    QStringList missing;
+    for (const QString& name : needed) {
+        if (!root.findChild<QObject*>(name))
+            missing.append(name);
+    }
+    return missing;
+}
+
+LiveRoomViewController::RecordingNotice LiveRoomViewController::ChooseRecordingNotice(int status)
+{
+    switch (status) {
+    case 1:
+        return {true, Toast::Type::Info,
+                QStringLiteral("Recording is starting soon: Just a moment, we're starting up your recording"), false};
+    case 3:
+        return {true, Toast::Type::Success,
+                QString::fromUtf8("Recording has started: We're rolling \u2014 your recording has started"), false};
+    case 4:
+        return {false, Toast::Type::Info, QString(), true};
+    case 6:
+        return {true, Toast::Type::Error,
+                QStringLiteral("Recording has failed to start: It's taking longer than expected to start your "
+                               "recording. Please cancel and try again, or contact support for help."),
+                false};
+    default:
+        return {};
+    }
+}
+
+void LiveRoomViewController::ShowRecordingStatus(int status)
+{
+    const RecordingNotice notice = ChooseRecordingNotice(status);
+    if (notice.toast) {
+        if (const auto main = window.lock())
+            main->ShowToast(ToastNotification{notice.type, QString(), notice.message, false}, false);
+    }
+    if (notice.openWarning) {
+        if (auto* popup = findChild<QQuickItem*>(QStringLiteral("recordingWarningPopup")))
+            QMetaObject::invokeMethod(popup, "open");
+    }
+}
+
+void LiveRoomViewController::SetPlayBarFullScreenMode(bool fullScreen)
+{
+    // The stage's own play bar: every tile has one of the same name.
+    QObject* host = stage ? stage->parent() : nullptr;
+    if (auto* playBar = host ? host->findChild<PlayBarController*>(QStringLiteral("playBarController")) : nullptr)
+        playBar->SetFullScreen(fullScreen);
+}
+
+ActiveSpeakerWrapperController* LiveRoomViewController::GetActiveSpeakerWrapper() const
+{
+    return stage.data();
+}
+
+ThumbnailsController* LiveRoomViewController::GetThumbnailsController() const
+{
+    return thumbnails.data();
+}
+
+void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoom>& room)
+{
+    for (const auto& connection : std::exchange(stageConnections, {}))
+        disconnect(connection);
+    stageRoom = room;
+    stage = findChild<ActiveSpeakerWrapperController*>(QStringLiteral("activeSpeakerWrapper"));
+    thumbnails = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    if (!room || !stage || !thumbnails)
+        return;
+    if (auto* wrapper = stage.data())
+        wrapper->SetLiveRoom(std::dynamic_pointer_cast<LiveRoom>(room));
+    // Queued: the room's readers of the primary stream hold its locks while it is announced.
+    stageConnections.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
+                                       &LiveRoomViewController::UpdateStage, Qt::QueuedConnection));
+    // The primary stream's tile may be made after the stream was chosen.
+    stageConnections.push_back(
+        connect(thumbnails.data(), &ThumbnailsController::TilesChanged, this, &LiveRoomViewController::UpdateStage));
+    UpdateStage();
+}
+
+void LiveRoomViewController::UpdateStage()
+{
+    const auto room = stageRoom.lock();
+    if (!room || !stage || !thumbnails)
+        return;
+    const std::string primary = room->GetPrimaryStreamID();
+    StreamController* tile = primary.empty() ? nullptr : thumbnails->GetStreamController(primary);
+    if (tile == stagedTile && tile == stage->GetStreamController())
+        return;
+    if (stagedTile && stagedTile != tile) {
+        LOG(Halvoren::Logger::Debug, "LiveRoom", "Clearing additional render target for stream: %s",
+            qPrintable(stagedTile->GetStreamIdAsQString()));
+        stagedTile->SetAdditionalRenderTarget({});
+    }
+    stagedTile = tile;
+    stage->SetStreamController(tile);
+    if (!tile) {
+        if (!primary.empty())
+            LOG(Halvoren::Logger::Warning, "LiveRoom", "No stream controller for primary stream: %s", primary.c_str());
+        return;
+    }
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "Setting up primary stream: %s", primary.c_str());
+    tile->SetAdditionalRenderTarget({stage.data(), kFrameScaleModeFit, 1});
+}
+
+void LiveRoomViewController::OnEnterTransitionStarted()
+{
+    if (liveRoom) {
+        liveRoom->SetRoomAudioDisabled(false);
+        liveRoom->SetRoomVideoDisabled(false);
+    }
+    setVisible(true);
 }

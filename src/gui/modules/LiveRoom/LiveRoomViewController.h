@@ -7,15 +7,19 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Notifications/ToastNotification.h"
 
 namespace GUI {
 class ItemIncubation;
 }
+class ActiveSpeakerWrapperController;
 class ChatSidePanelController;
 class ParticipantListController;
 class WaitingParticipantListController;
 class DrawSidePanelController;
+class ThumbnailsController;
 class MainWindow;
+class StreamController;
 class StageDrawingsBinder;
 class ToolBarController;
 
@@ -40,6 +44,8 @@ public:
                                                         const std::shared_ptr<LiveRoom>& room);
     // Shows the screen in the window's scene: the prepared document when there is one that came out
     // whole, else one made now.
+    // The document of a room of this mode.
+    static QString DocumentFor(RoomMode mode);
     static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
                                           std::unique_ptr<GUI::ItemIncubation> prepared = nullptr);
 
@@ -61,8 +67,44 @@ public:
     // What keeps the stage's drawing canvas on the staged stream; null while the screen has no stage.
     StageDrawingsBinder* GetStageDrawings() const { return stageDrawings; }
 
+    // Display sleep stays blocked while the screen exists.
+    explicit LiveRoomViewController(QQuickItem* parent = nullptr);
+    ~LiveRoomViewController() override;
+
+    // Keeps the stage on the room's primary stream while the stage layout shows one: the stage takes
+    // the primary stream's tile and is made an extra render target of its view, the previous tile's
+    // extra target cleared. Followed from now on; the screen made for a room does this itself.
+    void FollowPrimaryStream(const std::shared_ptr<StreamRoom>& room);
+    ActiveSpeakerWrapperController* GetActiveSpeakerWrapper() const;
+    ThumbnailsController* GetThumbnailsController() const;
+
+    // The stage's play bar full screen, when the screen has one.
+    void SetPlayBarFullScreenMode(bool fullScreen);
+
+    // The start layout of a room: a stream-only room shows its stream alone, a recording follows its
+    // recording layout (true: the strip starts hidden and closed), every other room the user's last
+    // choice. What a room imposes is not stored as the user's choice.
+    static bool SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options);
+    // The object names the screen of a room needs and the document lacks, each logged at error level:
+    // such a screen would stay silent where its part should be.
+    static QStringList FindMissingObjectNames(const QQuickItem& root, RoomMode mode);
+    // A recording's progress as the main window's notice; the secure-recording warning opens the
+    // screen's "recordingWarningPopup" instead.
+    struct RecordingNotice {
+        bool toast = false;
+        Toast::Type type = Toast::Type::Info;
+        QString message;
+        bool openWarning = false;
+    };
+    static RecordingNotice ChooseRecordingNotice(int status);
+    void ShowRecordingStatus(int status);
+
     // Back to the dashboard, which ends the session.
     Q_INVOKABLE void leave();
+
+public Q_SLOTS:
+    // The entry fade began: the room's sound and pictures go on.
+    void OnEnterTransitionStarted();
 
 Q_SIGNALS:
     void liveRoomChanged();
@@ -79,7 +121,15 @@ private:
     void BindParticipants(const std::shared_ptr<LiveRoom>& room);
     void SetUnreadChatCount(int count);
 
+    void UpdateStage();
+
     std::weak_ptr<MainWindow> window;
+    std::weak_ptr<StreamRoom> stageRoom;
+    QPointer<ActiveSpeakerWrapperController> stage;
+    QPointer<ThumbnailsController> thumbnails;
+    // The tile whose view draws into the stage too.
+    QPointer<StreamController> stagedTile;
+    std::vector<QMetaObject::Connection> stageConnections;
     int shownStreams = -1;
     QPointer<LiveRoom> liveRoom;
     QPointer<DrawSidePanelController> drawSidePanel;

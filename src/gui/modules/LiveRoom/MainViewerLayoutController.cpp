@@ -57,11 +57,22 @@ void MainViewerLayoutController::Stop()
 
 void MainViewerLayoutController::SetMainViewerLayout(MainViewerLayout layout)
 {
+    ChangeMainViewerLayout(layout, true);
+}
+
+void MainViewerLayoutController::ForceMainViewerLayout(MainViewerLayout layout)
+{
+    ChangeMainViewerLayout(layout, false);
+}
+
+void MainViewerLayoutController::ChangeMainViewerLayout(MainViewerLayout layout, bool store)
+{
     if (layout == layout_)
         return;
     if (layout != MainViewerLayout::ActiveSpeaker)
         locked_.clear();
-    Halvoren::Configuration::SetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, static_cast<int>(layout));
+    if (store)
+        Halvoren::Configuration::SetPropertyInt(Halvoren::Configuration::LayoutThumbnailsModeConfigKey, static_cast<int>(layout));
     layout_ = layout;
     UpdateActiveSpeakerState();
     Q_EMIT mainViewerLayoutChanged(layout_);
@@ -70,9 +81,20 @@ void MainViewerLayoutController::SetMainViewerLayout(MainViewerLayout layout)
 
 void MainViewerLayoutController::SetMaxThumbnailsCount(int count)
 {
+    ChangeMaxThumbnailsCount(count, true);
+}
+
+void MainViewerLayoutController::ForceMaxThumbnailsCount(int count)
+{
+    ChangeMaxThumbnailsCount(count, false);
+}
+
+void MainViewerLayoutController::ChangeMaxThumbnailsCount(int count, bool store)
+{
     if (count == maxThumbnailsCount_)
         return;
-    Halvoren::Configuration::SetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, count);
+    if (store)
+        Halvoren::Configuration::SetPropertyInt(Halvoren::Configuration::LayoutMaxThumbnailsCountConfigKey, count);
     maxThumbnailsCount_ = count;
     Q_EMIT maxThumbnailsCountChanged(count);
 }

@@ -28,7 +28,8 @@ using MainViewerLayout = MainViewerLayoutEnum::MainViewerLayout;
 // locked stream, else the speaker, else the previous primary while it stays, else the first stream; in
 // AutoAdjusted a locked stream, else the first content stream; in Grid none. A content stream that joins
 // takes the lock. Every evaluation announces both IDs, also unchanged, so a receiver timing a continuing
-// speaker hears each second. The layout and the count are kept in the user's settings.
+// speaker hears each second. The layout and the count the user picks are kept in the user's settings;
+// those a stream-only or recording room imposes are not.
 // GUI thread; the IDs are read under idsMutex_, since the room's readers hold its information lock.
 class MainViewerLayoutController : public QQuickItem {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     void SetMainViewerLayout(MainViewerLayout layout);
     int GetMaxThumbnailsCount() const { return maxThumbnailsCount_; }
     void SetMaxThumbnailsCount(int count);
+    // What a stream-only or recording room imposes: applied, but not the user's choice to remember.
+    void ForceMainViewerLayout(MainViewerLayout layout);
+    void ForceMaxThumbnailsCount(int count);
 
     bool IsActiveSpeakerLayout() const;
     bool IsRecordingMode() const;
@@ -93,6 +97,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void ChangeMainViewerLayout(MainViewerLayout layout, bool store);
+    void ChangeMaxThumbnailsCount(int count, bool store);
     void SetActiveSpeaker(const std::string& streamId);
     void SetPrimaryStream(const std::string& streamId);
     void LockFirstContentStream();

@@ -75,6 +75,7 @@ public:
     size_t GetProcessedFrameCount() { return processedQueue_.size(); }
 
     void SetAdditionalRenderTarget(const VideoFrameRenderTarget& target) { additionalRenderTarget_ = target; }
+    const VideoFrameRenderTarget& GetAdditionalRenderTarget() const { return additionalRenderTarget_; }
     FrameScaleMode GetScaleMode() const { return scaleMode_; }
     void SetVideoFrameEnabled(bool enabled) { videoFrameEnabled_ = enabled; }
     bool IsVideoFrameEnabled() const { return videoFrameEnabled_; }

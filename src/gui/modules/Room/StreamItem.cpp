@@ -596,6 +596,12 @@ void StreamItem::ConfigureStreamVideoComponent(bool on)
     ConfigureStreamComponents(components_);
 }
 
+std::optional<bool> StreamItem::GetConfiguredVideoComponent() const
+{
+    std::lock_guard lock(componentMutex_);
+    return components_.video;
+}
+
 void StreamItem::ConfigureStreamAudioComponent(bool on)
 {
     const auto room = room_.lock();

@@ -162,6 +162,8 @@ public:
     bool IsLocalParticipant() const;
 
     void ConfigureStreamVideoComponent(bool on);
+    // Whether the video was last asked to be received; empty before any request.
+    std::optional<bool> GetConfiguredVideoComponent() const;
     void ConfigureStreamAudioComponent(bool on);
     void ConfigureStreamComponents(const Halvoren::StreamComponentConfiguration& configuration);
     void SetStreamBlocked(bool blocked);

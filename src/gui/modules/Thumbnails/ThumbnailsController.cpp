@@ -75,7 +75,12 @@ void ThumbnailsController::OnPrimaryStreamChanged(const std::string& primaryStre
 {
     if (primaryStream == primaryStream_)
         return;
-    primaryStream_ = primaryStream;
+    const std::string previous = std::exchange(primaryStream_, primaryStream);
+    // The new primary stream is received however its tile shows; the previous one follows its tile.
+    for (const std::string* id : std::initializer_list<const std::string*>{&primaryStream_, &previous}) {
+        if (!id->empty() && unsubscribeTimers_.count(*id))
+            OnTileVisibilityChanged(*id);
+    }
     Layout();
     Q_EMIT StageChanged();
 }
@@ -204,6 +209,16 @@ void ThumbnailsController::Sync()
     }
     // A tile whose stream left goes after the current event: its own signal may be what brought us here.
     for (auto& [id, tile] : tiles_) {
+        if (!kept.count(id)) {
+            // A stop still waiting is made now: the stream may stay in the room without a tile.
+            if (const auto timer = unsubscribeTimers_.find(id); timer != unsubscribeTimers_.end()) {
+                const bool pending = timer->second->isActive();
+                timer->second->stop();
+                if (pending)
+                    UpdateStreamSubscription(id);
+                unsubscribeTimers_.erase(timer);
+            }
+        }
         if (tile && !kept.count(id)) {
             tile->setVisible(false);
             tile->setParentItem(nullptr);
@@ -268,6 +283,13 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     }
     tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
     connect(tile, &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
+    if (item->GetStreamDirection() == Halvoren::StreamDirection::Incoming) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        connect(timer.get(), &QTimer::timeout, this, [this, id] { UpdateStreamSubscription(id); });
+        unsubscribeTimers_[id] = std::move(timer);
+        connect(tile, &StreamController::IsVideoVisibleChanged, this, [this, id] { OnTileVisibilityChanged(id); });
+    }
     if (window_) {
         tile->SetVulkanWindow(window_, false);
     }
@@ -307,6 +329,28 @@ void ThumbnailsController::Layout()
         columns_ = grid.columns;
         Q_EMIT TilesChanged();
     }
+}
+
+void ThumbnailsController::OnTileVisibilityChanged(const std::string& streamId)
+{
+    const auto timer = unsubscribeTimers_.find(streamId);
+    StreamController* tile = GetStreamController(streamId);
+    const auto item = tile ? tile->GetStream() : nullptr;
+    if (timer == unsubscribeTimers_.end() || !item)
+        return;
+    timer->second->stop();
+    if (item->IsPrimaryStream() || tile->IsVideoVisible())
+        UpdateStreamSubscription(streamId);
+    else
+        timer->second->start(unsubscribeDelayMs_);
+}
+
+void ThumbnailsController::UpdateStreamSubscription(const std::string& streamId)
+{
+    StreamController* tile = GetStreamController(streamId);
+    const auto item = tile ? tile->GetStream() : nullptr;
+    if (item)
+        item->ConfigureStreamVideoComponent(item->IsPrimaryStream() || tile->IsVideoVisible());
 }
 
 void ThumbnailsController::OnDragExited(const QString& itemId, const QString& draggingId)

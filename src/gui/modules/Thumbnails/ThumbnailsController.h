@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,11 @@ public:
     // The stream shown large; empty while the tiles are a grid.
     QString GetStagedStream() const;
 
+    // A remote stream whose tile stops showing video keeps receiving it this long, so that a tile
+    // scrolled past or briefly covered does not subscribe anew; the primary stream always receives.
+    static constexpr int kUnsubscribeDelayMs = 2500;
+    void SetUnsubscribeDelayForTesting(int ms) { unsubscribeDelayMs_ = ms; }
+
 Q_SIGNALS:
     void TilesChanged();
     void SpacingChanged();
@@ -88,6 +94,9 @@ private:
     void OnMetadataUpdateRequested(const Halvoren::VideoFrameMetadataUpdateList& handlers) const;
     void OnPrimaryStreamChanged(const std::string& primaryStream);
     StreamController* GetStagedTile() const;
+    // The tile's stream is received while its video shows or it is the primary stream.
+    void OnTileVisibilityChanged(const std::string& streamId);
+    void UpdateStreamSubscription(const std::string& streamId);
 
     std::weak_ptr<StreamRoom> room_;
     QPointer<VulkanWindow> window_;
@@ -102,4 +111,6 @@ private:
     bool drawMode_ = false;
     bool showsStage_ = false;
     std::string primaryStream_;
+    int unsubscribeDelayMs_ = kUnsubscribeDelayMs;
+    std::map<std::string, std::unique_ptr<QTimer>> unsubscribeTimers_;
 };

@@ -62,6 +62,8 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
     auto* screen = LiveRoomViewController::Create(window, room);
     ASSERT_NE(screen, nullptr);
+    // The tiles as a grid, each large enough to draw on (the stage draws its stream's picture only).
+    room->GetStageLayout()->ForceMainViewerLayout(MainViewerLayout::Grid);
     auto* panel = screen->GetDrawSidePanel();
     ASSERT_NE(panel, nullptr) << "the screen places the draw panel and hands it the room";
     EXPECT_EQ(panel->GetRoomAccess(), room->GetRoomAccess().get());

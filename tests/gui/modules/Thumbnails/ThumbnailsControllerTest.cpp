@@ -328,3 +328,46 @@ TEST_F(ThumbnailsControllerTest, TheRoomsMetadataRequestIsAnsweredWithEachTilesR
 }
 
 } // namespace
+
+namespace {
+
+// A remote tile that stops showing video keeps receiving it for a while (shortened here): shown again
+// meanwhile, nothing stops; left hidden, reception stops and resumes when it shows. The primary stream
+// is received while hidden; the local camera's tile never has its reception switched here.
+TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
+{
+    const std::string alice = ParticipantId("alice");
+    room->AddIncoming(alice, "Alice");
+    thumbnails->SetUnsubscribeDelayForTesting(300);
+    thumbnails->Bind(room, nullptr);
+    StreamController* tile = thumbnails->GetStreamController(alice);
+    ASSERT_NE(tile, nullptr);
+    const auto item = room->GetStream(alice);
+    const auto receiving = [&] { return item->GetConfiguredVideoComponent().value_or(true); };
+
+    tile->SetVideoVisible(false);
+    EXPECT_TRUE(receiving());
+    QTest::qWait(50);
+    tile->SetVideoVisible(true);
+    EXPECT_TRUE(receiving());
+    QTest::qWait(600);
+    EXPECT_TRUE(receiving()) << "shown again before the delay ran out";
+
+    tile->SetVideoVisible(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiving(), 5000);
+    tile->SetVideoVisible(true);
+    EXPECT_TRUE(receiving());
+
+    // Hidden while primary: still received; no longer primary, it stops after the delay.
+    room->primaryStream = alice;
+    Q_EMIT room->PrimaryStreamChanged(alice, "");
+    QCoreApplication::processEvents();
+    tile->SetVideoVisible(false);
+    QTest::qWait(600);
+    EXPECT_TRUE(receiving());
+    room->primaryStream.clear();
+    Q_EMIT room->PrimaryStreamChanged("", alice);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiving(), 5000);
+}
+
+} // namespace

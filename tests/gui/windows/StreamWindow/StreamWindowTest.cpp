@@ -190,6 +190,27 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(kScreenId) == nullptr; }));
 }
 
+// The pop-out announced again while the stream is out: a new window takes its place, the first is
+// released, and the new one shows the picture.
+TEST_F(StreamWindowTest, PoppedOutAgainANewWindowReplacesTheFirst)
+{
+    const auto item = PopOut(kScreenId);
+    std::weak_ptr<StreamWindow> first = room->GetStreamWindow(kScreenId);
+    ASSERT_FALSE(first.expired());
+    Q_EMIT item->IsPoppedOutChanged();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto shown = room->GetStreamWindow(kScreenId);
+        return shown && shown != first.lock();
+    }));
+    EXPECT_TRUE(WaitFor([&] { return first.expired(); })) << "the first window is released";
+    const std::shared_ptr<StreamWindow> second = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(WaitFor([&] { return second->IsQmlReady() && second->isExposed(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return ShowsPicture(*second); }, 20000));
+    second->close();
+    EXPECT_FALSE(item->IsPoppedOut());
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(kScreenId) == nullptr; }));
+}
+
 TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
 {
     PopOut(kScreenId);

@@ -11,16 +11,21 @@ Row {
     property var controller
     property Item streamContainer
     property bool overlayVisible: false
+    // Smaller buttons closer together for a small tile: the bar keeps clear of its middle, where a
+    // click chooses the tile.
+    property bool small: false
+    readonly property int buttonSize: small ? 24 : 36
+    readonly property int iconSize: small ? 12 : 16
 
-    spacing: 10
+    spacing: small ? 6 : 10
     visible: !!controller && controller.actionsEnabled && (controller.canUndo || controller.canRedo) && overlayVisible
 
     HVButtons.CircleButton {
         objectName: "undoButton"
-        implicitWidth: 36
-        implicitHeight: 36
-        iconWidth: 16
-        iconHeight: 16
+        implicitWidth: actions.buttonSize
+        implicitHeight: actions.buttonSize
+        iconWidth: actions.iconSize
+        iconHeight: actions.iconSize
         iconSource: IconSources.drawings.undo
         enabled: !!actions.controller && actions.controller.canUndo
         onClicked: actions.controller.undo()
@@ -28,10 +33,10 @@ Row {
 
     HVButtons.CircleButton {
         objectName: "redoButton"
-        implicitWidth: 36
-        implicitHeight: 36
-        iconWidth: 16
-        iconHeight: 16
+        implicitWidth: actions.buttonSize
+        implicitHeight: actions.buttonSize
+        iconWidth: actions.iconSize
+        iconHeight: actions.iconSize
         iconSource: IconSources.drawings.redo
         enabled: !!actions.controller && actions.controller.canRedo
         onClicked: actions.controller.redo()
@@ -39,10 +44,10 @@ Row {
 
     HVButtons.CircleButton {
         objectName: "deleteAllButton"
-        implicitWidth: 36
-        implicitHeight: 36
-        iconWidth: 16
-        iconHeight: 16
+        implicitWidth: actions.buttonSize
+        implicitHeight: actions.buttonSize
+        iconWidth: actions.iconSize
+        iconHeight: actions.iconSize
         iconSource: IconSources.drawings.delete_all
         enabled: !!actions.controller && actions.controller.canClearAll
         onClicked: deleteAllModal.open()

@@ -2,8 +2,8 @@ import QtQuick
 import gui
 
 // The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
-// the primary stream large under a row of the others), the draw panel at the left edge, the tool bar
-// that opens it, and its way out. The panel's clear-all question is centred on this item, which its
+// a card of tiles over the stage, which shows the primary stream large), the draw panel at the left
+// edge, the tool bar that opens it and its way out. The panel's clear-all question is centred on this item, which its
 // documents reach through the id `liveRoom`.
 LiveRoomViewController {
     id: liveRoom
@@ -42,18 +42,19 @@ LiveRoomViewController {
         }
     }
 
-    // The room's streams, a tile per stream item; bound to the room by the controller. The open draw
-    // panel pushes the grid aside rather than covering its left column.
-    ThumbnailsController {
-        objectName: "thumbnailsController"
+    // The stage and the thumbnails (a card over the stage, or the grid); the open draw panel pushes
+    // them aside rather than covering their left edge.
+    MainViewerLayoutView {
+        id: mainViewerLayout
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: chatSidePanel.visible ? chatSidePanel.left
                      : participantList.visible ? participantList.left : parent.right
-        anchors.margins: 8
-        drawMode: drawSidePanel.opened
-        showsStage: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout : false
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        layoutController: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout : null
+        isDrawMode: drawSidePanel.opened
     }
 
     // The room's chat at the right edge, opened and closed through the controller's `chatOpened`.
@@ -96,4 +97,18 @@ LiveRoomViewController {
         anchors.bottom: parent.bottom
         onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
     }
+
+    Item {
+        objectName: "recordingWarningPopup"
+        function open() { visible = true }
+        function close() { visible = false }
+        visible: false
+    }
+
+    // Runs once the document is made; the controller runs it again when a screen made ahead is shown.
+    EnterTransition {
+        id: enterTransition
+    }
+
+    Component.onCompleted: enterTransition.timer.running = true
 }

@@ -258,8 +258,9 @@ StreamController {
                     controller: drawingsCanvas
                     streamContainer: root
                     overlayVisible: root.overlayVisible
-                    // On a small tile, below the title bar: the owner's name stays readable beside the
-                    // undo of the strokes drawn over it.
+                    small: root.smallLayout
+                    // On a small tile, small and below the title bar at the left: the owner's name stays
+                    // readable beside the undo of the strokes drawn over it, and the middle takes clicks.
                     x: root.smallLayout ? 12 : (parent.width - width) / 2
                     y: root.smallLayout ? streamWindowActions.y + streamWindowActions.height + 6 : 30
                 }

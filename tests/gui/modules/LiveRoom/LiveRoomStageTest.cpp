@@ -1,0 +1,126 @@
+// The live room screen's stage, end to end: the live room joins a room of the service on Janus in the
+// test's network namespace, a second participant publishes its generated camera, and the main window,
+// on lavapipe under Xvfb, shows the room's own screen. Read back from the X server, the stage shows the
+// locked stream's moving picture (the generated camera's neutral grey ramp) in a 4:3 frame while its
+// tile in the strip shows it too; in the grid the stage goes and the tile no longer draws into it; a
+// stream-only room's screen shows the stream on its stage under the strip.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/gui/WindowImage.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+// Neutral (the ramp has no tint) and lighter than the stage's dark frame.
+bool IsCameraGrey(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return std::abs(r - g) <= 8 && std::abs(g - b) <= 8 && std::abs(r - b) <= 8 && std::max({r, g, b}) > 0x30;
+}
+
+class LiveRoomStageTest : public DrawnServiceRoomSuite<LiveRoomStageTest> {
+protected:
+    // The stage's picture moves at the point given (fractions of the stage), as the X server shows it.
+    bool StageShowsMovingPicture(MainWindow& window, ActiveSpeakerWrapperController& stage, const char* shot)
+    {
+        const auto probe = [&] { return stage.mapToScene(QPointF(stage.width() / 2, stage.height() * 0.8)).toPoint(); };
+        const QRect all(0, 0, window.width(), window.height());
+        QImage first;
+        const bool shown = WaitFor(
+            [&] {
+                first = ReadWindowImage(window.winId(), all);
+                return !first.isNull() && first.rect().contains(probe()) && IsCameraGrey(first.pixel(probe()));
+            },
+            30000);
+        QImage second;
+        const bool moving = shown && WaitFor(
+                                         [&] {
+                                             second = ReadWindowImage(window.winId(), all);
+                                             return !second.isNull() && IsCameraGrey(second.pixel(probe()))
+                                                 && second.pixel(probe()) != first.pixel(probe());
+                                         },
+                                         30000);
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        (moving ? second : first).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QLatin1String(shot));
+        return moving;
+    }
+};
+
+TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    const std::string bob = ParticipantId("bob");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    const auto item = room->GetStream(bob);
+    ASSERT_TRUE(WaitFor([&] { return item->GetSourceSize() == QSize(160, 120); }, 20000)) << log.Text();
+
+    auto window = MainWindow::Create(0ULL);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->objectName(), QStringLiteral("liveRoomView"));
+    auto* thumbnails = screen->GetThumbnailsController();
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(thumbnails, nullptr);
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
+
+    room->GetStageLayout()->ForceMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    room->LockStreamToActiveSpeaker(bob, false);
+    StreamController* tile = thumbnails->GetStreamController(bob);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return stage->GetStreamController() == tile; }, 20000));
+    EXPECT_EQ(tile->GetAdditionalRenderTarget().item, stage);
+    EXPECT_FLOAT_EQ(stage->GetAspectRatio(), 4.0f / 3.0f);
+    // A 4:3 frame below the strip, once the screen has the window's size.
+    EXPECT_TRUE(WaitFor([&] {
+        return std::abs(stage->width() / stage->height() - 4.0 / 3.0) < 0.02 && stage->height() > 300
+            && tile->mapToScene(QPointF(0, tile->height())).y() <= stage->mapToScene(QPointF(0, 0)).y();
+    })) << stage->width() << "x" << stage->height() << " at " << stage->mapToScene(QPointF(0, 0)).y()
+        << ", the tile ending at " << tile->mapToScene(QPointF(0, tile->height())).y();
+    EXPECT_TRUE(StageShowsMovingPicture(*window, *stage, "LiveRoomConference.png")) << log.Text();
+
+    // The grid: no stage, and the tile no longer draws into it.
+    room->GetStageLayout()->ForceMainViewerLayout(MainViewerLayout::Grid);
+    ASSERT_TRUE(WaitFor([&] { return stage->GetStreamController() == nullptr; }, 20000));
+    EXPECT_EQ(tile->GetAdditionalRenderTarget().item, nullptr);
+    EXPECT_GT(tile->height(), 200) << "the tiles fill the area";
+    QTest::qWait(300);
+    ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()))
+        .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGridView.png"));
+    delete screen;
+
+    // A stream-only room's own screen.
+    room->SetRoomMode(RoomMode::StreamOnly);
+    auto* streamOnly = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(streamOnly, nullptr);
+    EXPECT_EQ(streamOnly->objectName(), QStringLiteral("streamOnlyView"));
+    ActiveSpeakerWrapperController* streamOnlyStage = streamOnly->GetActiveSpeakerWrapper();
+    ASSERT_NE(streamOnlyStage, nullptr);
+    room->LockStreamToActiveSpeaker(bob, false);
+    ASSERT_TRUE(WaitFor([&] { return streamOnlyStage->GetStreamController() != nullptr; }, 20000));
+    // Past the entry fade, for the picture kept.
+    QTest::qWait(1200);
+    EXPECT_TRUE(StageShowsMovingPicture(*window, *streamOnlyStage, "LiveRoomStreamOnly.png")) << log.Text();
+    delete streamOnly;
+    room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
+}
+
+} // namespace
+} // namespace Halvoren::Test
