@@ -97,11 +97,11 @@ TEST_F(ToastNotificationsTest, HeadingAndColourFollowTheKind)
         EXPECT_EQ(Text(toast, "toastSeparator"), QStringLiteral(" \u2013 ")) << c.name;
         EXPECT_EQ(Text(toast, "toastMessage"), QStringLiteral("Room link <b>copied</b>")) << c.name << ": shown as it is";
         EXPECT_EQ(toast->property("color").value<QColor>().name(), QString::fromUtf8(c.colour)) << c.name;
-        // At the bottom centre of the window, 15 px above its edge.
-        ASSERT_TRUE(WaitFor([&] { return FullyShown(toast); })) << c.name;
-        const QRectF box = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
-        EXPECT_NEAR(box.center().x(), window->width() / 2.0, 1) << c.name;
-        EXPECT_NEAR(box.bottom(), window->height() - 15, 1) << c.name;
+        // At the bottom centre of the window, 15 px above its edge, once the window's first layout placed it.
+        const auto box = [&] { return toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height())); };
+        ASSERT_TRUE(WaitFor([&] { return FullyShown(toast) && box().bottom() > 0; })) << c.name;
+        EXPECT_NEAR(box().center().x(), window->width() / 2.0, 1) << c.name;
+        EXPECT_NEAR(box().bottom(), window->height() - 15, 1) << c.name;
         if (c.heading[0] == '\0' && c.type != 7)
             HT::SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("toast-") + c.shownHeading);
     }
