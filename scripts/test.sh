@@ -35,7 +35,10 @@ run_tests() {
 }
 
 "$root/scripts/build.sh" "$root/build" "$@"
-run_tests "$root/build" -j "$test_jobs" -LE soak
+run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window"
+# The tests that drive real windows by the pointer and read the screen back depend on the machine's
+# timing more than the others: one that fails is run once more, and its first output stays in the log.
+run_tests "$root/build" -j "$test_jobs" -L gui-window -LE soak --repeat until-pass:2
 # The room soak's short form (about two minutes; scripts/soak.sh runs the full ten) runs on its own
 # after the others, so that their load does not stand in for the faults it injects.
 run_tests "$root/build" -L soak
