@@ -490,7 +490,13 @@ TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
         // The dialog that is open, over the dashboard, with its text.
         QString shownDialog;
         for (const char* name : {"kickedFromRoomModal", "roomSessionEndedModal"}) {
-            QObject* dialog = dialogs->findChild<QObject*>(QString::fromUtf8(name))->property("modal").value<QObject*>();
+            // The dialogs' documents are made with the dialogs' controller; on a busy machine a moment later.
+            QObject* dialog = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                QObject* holder = dialogs->findChild<QObject*>(QString::fromUtf8(name));
+                dialog = holder ? holder->property("modal").value<QObject*>() : nullptr;
+                return dialog != nullptr;
+            })) << c.name << ": no " << name;
             if (dialog->property("opened").toBool() || dialog->property("visible").toBool()) {
                 shownDialog = dialog->property("description").toString();
                 QMetaObject::invokeMethod(dialog, "close");

@@ -70,6 +70,7 @@ LiveRoomViewController {
         onOpenedChanged: {
             if (opened)
                 participantList.opened = false
+            toolBar.toggleChatSidePanel(opened)
         }
     }
 
@@ -85,6 +86,7 @@ LiveRoomViewController {
         onOpenedChanged: {
             if (opened)
                 chatSidePanel.opened = false
+            toolBar.toggleParticipantList(opened)
         }
     }
 
@@ -96,6 +98,8 @@ LiveRoomViewController {
         objectName: "toolBar"
         anchors.bottom: parent.bottom
         onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
+        onOpenChatSidePanel: function(open) { chatSidePanel.opened = open }
+        onOpenParticipantList: function(open) { participantList.opened = open }
     }
 
     Item {

@@ -34,6 +34,7 @@ Control {
     signal openSidePanel(bool open, string integrationType)
     signal openDrawSidePanel(bool open)
     signal openChatSidePanel(bool open)
+    signal openParticipantList(bool open)
 
     // Releases the draw button; the host calls it when the draw panel has closed.
     function untoggleDrawToolButton() {
@@ -183,6 +184,7 @@ Control {
             onClicked: {
                 peopleMenu.open()
                 toolBar.controller.showParticipantList(buttonDown)
+                toolBar.openParticipantList(buttonDown)
                 toolBar.toggleParticipantList(buttonDown)
             }
 
