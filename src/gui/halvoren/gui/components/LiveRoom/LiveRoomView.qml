@@ -70,7 +70,6 @@ LiveRoomViewController {
         onOpenedChanged: {
             if (opened)
                 participantList.opened = false
-            toolBar.toggleChatSidePanel(opened)
         }
     }
 
@@ -86,7 +85,6 @@ LiveRoomViewController {
         onOpenedChanged: {
             if (opened)
                 chatSidePanel.opened = false
-            toolBar.toggleParticipantList(opened)
         }
     }
 
