@@ -1,4 +1,5 @@
 // Participants and subscriptions of the signalling client.
+#include <algorithm>
 #include <utility>
 
 #include <QTimer>
@@ -21,6 +22,13 @@ constexpr size_t kMaxPendingSubscriptions = 5;
 constexpr auto kFeedRetryFirstDelay = std::chrono::milliseconds(500);
 constexpr auto kFeedRetryLongestDelay = std::chrono::milliseconds(8000);
 constexpr int kFeedRetryAttempts = 6;
+
+// The wait before the nth try of a back-off (from 1): doubling from the first delay up to the longest.
+std::chrono::milliseconds BackOffDelay(int nth)
+{
+    return std::min<std::chrono::milliseconds>(kFeedRetryFirstDelay * (1 << std::clamp(nth - 1, 0, 5)),
+                                               kFeedRetryLongestDelay);
+}
 } // namespace
 
 JanusVideoRoomClient::StreamComponent::StreamComponent(const json& value)
@@ -393,8 +401,7 @@ void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_
             participantId.c_str());
         return;
     }
-    const auto delay = std::min<std::chrono::milliseconds>(kFeedRetryFirstDelay * (1 << (attempt - 1)),
-                                                           kFeedRetryLongestDelay);
+    const auto delay = BackOffDelay(attempt);
     LOG(Logger::Debug, kCategory, "Publisher %s has no feed yet; subscribing again in %lld ms", participantId.c_str(),
         static_cast<long long>(delay.count()));
     AfterBackOff(delay, participantId, participant, nullptr,
@@ -438,8 +445,7 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
         handle = std::exchange(participant->subscriptionHandleId, 0);
         failures = ++participant->connectionFailures;
     }
-    const auto delay = std::min<std::chrono::milliseconds>(kFeedRetryFirstDelay * (1 << std::min(failures - 1, 5)),
-                                                           kFeedRetryLongestDelay);
+    const auto delay = BackOffDelay(failures);
     LOG(Logger::Warning, kCategory, "Subscription to %s lost (%s): subscribing again in %lld ms", participantId.c_str(),
         reason, static_cast<long long>(delay.count()));
     if (handle)
