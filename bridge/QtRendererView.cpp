@@ -26,10 +26,14 @@ QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    if (qApp)
+        qApp->installNativeEventFilter(this);
 }
 
 QtRendererView::~QtRendererView()
 {
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
     detachContentView();
 }
 
@@ -92,6 +96,26 @@ void QtRendererView::focusContentView()
         return;
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(contentView), XCB_CURRENT_TIME);
     xcb_flush(c);
+}
+
+bool QtRendererView::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!contentView || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_FOCUS_IN)
+        return false;
+    const auto* focusIn = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+    // Only a real change: not the pointer's passing focus, nor the end of a menu's keyboard grab.
+    if (focusIn->mode != XCB_NOTIFY_MODE_NORMAL || focusIn->detail == XCB_NOTIFY_DETAIL_POINTER ||
+        focusIn->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT || focusIn->detail == XCB_NOTIFY_DETAIL_NONE)
+        return false;
+    const QWidget* top = window();
+    const bool ours = focusIn->event == xcb_window_t(internalWinId()) ||
+                      (top->internalWinId() && focusIn->event == xcb_window_t(top->internalWinId()));
+    if (ours)
+        QMetaObject::invokeMethod(this, &QtRendererView::focusContentView, Qt::QueuedConnection);
+    return false;
 }
 
 void QtRendererView::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 
 #include "HVQtBridge.h"
@@ -7,7 +8,7 @@
 // The native view the GUI's main window lives in: a widget with an X11 window of its own, whose id is
 // the parent handle the GUI is presented into. Once the GUI has handed its window back, that window is
 // kept at this view's bounds on every resize and repainted when this view is shown again.
-class QtRendererView : public QWidget, public HVRendererViewContainerProtocol {
+class QtRendererView : public QWidget, public HVRendererViewContainerProtocol, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit QtRendererView(QWidget* parent = nullptr);
@@ -31,6 +32,9 @@ protected:
 
 private:
     void layoutContentView();
+    // The keyboard handed to our own window (by the window manager's "take focus", or by our toolkit once
+    // it is active) goes on to the GUI's window; whoever came last would otherwise keep it.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     quintptr contentView = 0;
 };
