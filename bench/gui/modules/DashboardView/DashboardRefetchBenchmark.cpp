@@ -1,9 +1,11 @@
 // Frame time of the dashboard's room grid after a refetch of 200 unchanged rooms, on lavapipe at 1080p:
-// every applied fetch builds new rows, so the grid makes all 200 tiles (masked card image, texts, menu
-// button) again. Against it, in the same run, a plain repeater of 200 rectangles with the same card
-// images made again from a new list. One iteration runs from the new rows (or the new list) to the frame
-// that shows them, waited for on the GPU; the refetch's requests to the local fake service are not timed.
-// Target: the dashboard within 2x of the plain grid.
+// every applied fetch announces a new list of rows, which the grid's model compares with the rows it
+// holds, keeping the tiles (masked card image, texts, menu button) of the rooms found again. Against
+// it, in the same run, a plain repeater of 200 rectangles with the same card images made again from a
+// new list. One iteration runs from the new rows (or the new list) to the frame that shows them, waited
+// for on the GPU; the refetch's requests to the local fake service are not timed.
+// Target: the dashboard within 2x of the plain grid. For scale, the same refetch with every room
+// renamed, each tile told of its new row.
 // Qt offers no Vulkan on the offscreen platform: run under X,
 //   VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json tests/support/run-under-xvfb.sh DashboardRefetchBenchmark
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "backend/AccountService.h"
@@ -36,12 +39,13 @@ constexpr int kRooms = 200;
 constexpr QSize kWindow(1920, 1080);
 constexpr uint32_t kImages = 3;
 
-QJsonArray Rooms()
+QJsonArray Rooms(int generation)
 {
+    const QString suffix = generation > 0 ? QStringLiteral(" (%1)").arg(generation) : QString();
     QJsonArray rooms;
     for (int i = 0; i < kRooms; ++i) {
         const QString id = QStringLiteral("r-%1").arg(i, 4, 10, QLatin1Char('0'));
-        rooms.append(QJsonObject{{"id", id}, {"hash", "hash-" + id}, {"display_name", "Room " + QString::number(i)},
+        rooms.append(QJsonObject{{"id", id}, {"hash", "hash-" + id}, {"display_name", "Room " + QString::number(i) + suffix},
                                  {"creator", QJsonObject{{"display_name", "Ines"}}}, {"created_at", "2024-01-01T00:00:00Z"},
                                  {"joined_at", QStringLiteral("2024-05-01T10:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'))},
                                  {"participant_count", i % 7 == 0 ? "2" : "0"}, {"is_public", false}});
@@ -49,16 +53,18 @@ QJsonArray Rooms()
     return rooms;
 }
 
+// Above 0, the rooms' names carry it: a new value renames every room.
+std::atomic<int> nameGeneration{0};
+
 // The fake service answers the same rooms every time, with all rights.
 Test::FakeService& Service()
 {
     static Test::FakeService* service = [] {
         auto* fake = new Test::FakeService();
-        const QJsonArray rooms = Rooms();
-        fake->SetFallback([rooms](const Test::ReceivedRequest& request) -> std::optional<Test::FakeResponse> {
+        fake->SetFallback([](const Test::ReceivedRequest& request) -> std::optional<Test::FakeResponse> {
             const QString path = request.url.path();
             if (path.endsWith(QStringLiteral("dashboard/me/rooms")))
-                return Test::FakeResponse::Data(rooms);
+                return Test::FakeResponse::Data(Rooms(nameGeneration.load()));
             if (path.endsWith(QStringLiteral("permissions/me")))
                 return Test::FakeResponse::Data(QJsonObject{{"room:update", QJsonObject{{"rooms", "*"}}}});
             return Test::FakeResponse::Data(QJsonArray());
@@ -185,12 +191,14 @@ void PlainRepeater(benchmark::State& state)
     Finish(state, scene, rendersBefore, rebuild);
 }
 
-// The dashboard's grid on its real state, refetched from the fake service.
-void DashboardRefetch(benchmark::State& state)
+// The dashboard's grid on its real state, refetched from the fake service; renaming, each refetch
+// renames every room.
+void Refetch(benchmark::State& state, bool renaming)
 {
     if (!HaveDevice(state))
         return;
     Service();
+    nameGeneration = 0;
     // Made before the scene binds to it, so that this connection runs first and marks when the new
     // rows are announced, before the grid makes its tiles.
     const auto dashboard = std::make_shared<DashboardState>(Account());
@@ -223,6 +231,8 @@ void DashboardRefetch(benchmark::State& state)
     double rebuild = 0;
     for (auto _ : state) {
         rowsChanged = false;
+        if (renaming)
+            ++nameGeneration;
         dashboard->FetchDashboardData(false);
         // The grid makes its tiles inside the announcement; only the fetch's wait is outside the time.
         if (!Test::WaitFor([&] { return rowsChanged; }, 10000)) {
@@ -243,10 +253,21 @@ void DashboardRefetch(benchmark::State& state)
         state.SkipWithError("tiles went missing");
 }
 
+void DashboardRefetch(benchmark::State& state)
+{
+    Refetch(state, false);
+}
+
+void DashboardRefetchRenamed(benchmark::State& state)
+{
+    Refetch(state, true);
+}
+
 } // namespace
 
 BENCHMARK(PlainRepeater)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DashboardRefetch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DashboardRefetchRenamed)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QVariantMap>
 #include <QtCore/qfuture.h>
 
@@ -72,6 +74,29 @@ QList<QSharedPointer<DashboardRoomInfo>> DeserializeRooms(const std::vector<Dash
         result.append(row);
     }
     return result;
+}
+
+bool DashboardRoomInfo::SameAs(const DashboardRoomInfo& other) const
+{
+    return id == other.id && hash == other.hash && displayName == other.displayName
+        && creatorDisplayName == other.creatorDisplayName && participantCount == other.participantCount
+        && isPublic == other.isPublic && isSuites == other.isSuites && canInvite == other.canInvite
+        && canDelete == other.canDelete && canUpdate == other.canUpdate && canSeeRecordings == other.canSeeRecordings
+        && canAttachDevice == other.canAttachDevice;
+}
+
+void KeepUnchangedRows(const QList<QSharedPointer<DashboardRoomInfo>>& kept, QList<QSharedPointer<DashboardRoomInfo>>& next)
+{
+    QHash<QString, QSharedPointer<DashboardRoomInfo>> byId;
+    for (const QSharedPointer<DashboardRoomInfo>& row : kept) {
+        if (row && !byId.contains(row->id))
+            byId.insert(row->id, row);
+    }
+    for (QSharedPointer<DashboardRoomInfo>& row : next) {
+        const auto found = byId.constFind(row->id);
+        if (found != byId.constEnd() && (*found)->SameAs(*row))
+            row = *found;
+    }
 }
 
 struct DashboardState::Replies {
@@ -150,8 +175,11 @@ void DashboardState::Apply(std::uint64_t fetch, const Replies& replies)
     ApplyCredits(nextCredits);
 
     QList<QSharedPointer<DashboardRoomInfo>> nextRows = DeserializeRooms(*rooms, *permissions);
+    KeepUnchangedRows(rows, nextRows);
+    // Announced on every fetch all the same: the list is new, whatever it holds.
     if (!(rows.isEmpty() && nextRows.isEmpty())) {
-        rows = std::move(nextRows);
+        // The rows let go live until the grid has taken the new ones, so that no tile meets a row gone.
+        const QList<QSharedPointer<DashboardRoomInfo>> previous = std::exchange(rows, std::move(nextRows));
         Q_EMIT DashboardRoomsChanged();
     }
     if (permissions->canViewAdminPortal != canViewAdminPortal) {

@@ -49,12 +49,17 @@ public:
     bool canUpdate = false;
     bool canSeeRecordings = false;
     bool canAttachDevice = false;
+
+    bool SameAs(const DashboardRoomInfo& other) const;
 };
 
 // Most recently joined (else created) first, by the service's ISO time texts.
 void SortRooms(std::vector<Halvoren::Backend::DashboardRoomEntity>& rooms);
 QList<QSharedPointer<DashboardRoomInfo>> DeserializeRooms(const std::vector<Halvoren::Backend::DashboardRoomEntity>& rooms,
                                                           const Halvoren::Backend::PermissionsEntity& permissions);
+// Each new row equal to a kept row of its room is replaced by the kept one, so that what shows the
+// room (its tile) sees the same object and has nothing to redo.
+void KeepUnchangedRows(const QList<QSharedPointer<DashboardRoomInfo>>& kept, QList<QSharedPointer<DashboardRoomInfo>>& next);
 
 // The dashboard's data for the signed-in account: its rooms with the rights on each, its unused room
 // credits, the account fields of the top bar and the admin-portal right. A fetch asks for rooms,

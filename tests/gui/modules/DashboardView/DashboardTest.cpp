@@ -1,7 +1,9 @@
 // The dashboard in the real main window against the fake service: its data (order of rooms, rights
-// per tile, refresh, fetches answered out of order), the screen's navigation, the room actions with
-// their requests and failures, the room invites and room settings popups and account settings; and
+// per tile, refresh, fetches answered out of order, tiles kept across refetches), the screen's
+// navigation, the room actions with their requests and failures, the room invites and room settings
+// popups and account settings; and
 // the screens as a person sees them, written to <build>/screenshots/.
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -36,6 +39,7 @@
 #include "modules/AccountSettings/AccountSettingsController.h"
 #include "modules/DashboardView/Dashboard.h"
 #include "modules/DashboardView/DashboardRoomsController.h"
+#include "modules/DashboardView/DashboardRoomsModel.h"
 #include "modules/DashboardView/DashboardState.h"
 #include "modules/DashboardView/DashboardViewController.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
@@ -454,6 +458,76 @@ TEST_F(DashboardTest, ARoomsFailureIsLoggedToldOnceAndClearsTheLoadingView)
     EXPECT_EQ(LastToast(), "An unexpected error occurred. If this issue continues, please contact support.");
 }
 
+// ---- The grid's rows across refetches ----
+
+// Each refetch hands the grid a new list: rooms found again keep their rows (and so their tiles);
+// the model says only what moved, came, went or changed, and its rows end as the new list.
+TEST(DashboardRoomsModel, ARefetchKeepsTheRowsOfRoomsFoundAgainAndSaysOnlyWhatChanged)
+{
+    auto room = [](const char* id, const char* name = "Grade") {
+        return QVariant(QVariantMap{{"id", QString::fromUtf8(id)}, {"displayName", QString::fromUtf8(name)}});
+    };
+    struct Case {
+        const char* name;
+        QVariantList before, after;
+        int inserted, removed, moved, changed;
+    };
+    const Case cases[] = {
+        {"nothing changed", {room("a"), room("b"), room("c")}, {room("a"), room("b"), room("c")}, 0, 0, 0, 0},
+        {"a name changed", {room("a"), room("b"), room("c")}, {room("a"), room("b", "Mix"), room("c")}, 0, 0, 0, 1},
+        {"a room joined comes first", {room("a"), room("b"), room("c")}, {room("c"), room("a"), room("b")}, 0, 0, 1, 0},
+        {"a new room first, one gone", {room("a"), room("b"), room("c")}, {room("d"), room("a"), room("c")}, 1, 1, 0, 0},
+        {"gone at both ends", {room("a"), room("b"), room("c"), room("d")}, {room("b"), room("c")}, 0, 2, 0, 0},
+        {"all gone", {room("a"), room("b")}, {}, 0, 1, 0, 0},
+        {"from none", {}, {room("a"), room("b")}, 2, 0, 0, 0},
+        {"a room listed twice before", {room("a"), room("a"), room("b")}, {room("a"), room("b")}, 0, 1, 1, 0},
+        {"moved and renamed", {room("a"), room("b")}, {room("b", "Mix"), room("a")}, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        DashboardRoomsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.SetRooms(c.before);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.SetRooms(c.after);
+        EXPECT_EQ(inserted.size(), c.inserted) << c.name;
+        EXPECT_EQ(removed.size(), c.removed) << c.name;
+        EXPECT_EQ(moved.size(), c.moved) << c.name;
+        EXPECT_EQ(changed.size(), c.changed) << c.name;
+        EXPECT_EQ(reset.size(), 0) << c.name;
+        EXPECT_EQ(model.GetRooms().toList(), c.after) << c.name;
+    }
+}
+
+// The rows of the state's list are objects that go with the list: the model hands out none that is gone
+// and tells a new object of the same room as a change.
+TEST(DashboardRoomsModel, ARoomObjectGoneOrReplacedIsNeverHandedOut)
+{
+    auto row = [](const char* id) {
+        auto made = std::make_unique<DashboardRoomInfo>();
+        made->id = QString::fromUtf8(id);
+        return made;
+    };
+    auto a = row("a"), b = row("b");
+    DashboardRoomsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.SetRooms(QVariantList{QVariant::fromValue(a.get()), QVariant::fromValue(b.get())});
+    ASSERT_EQ(model.rowCount(), 2);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.SetRooms(QVariantList{QVariant::fromValue(a.get()), QVariant::fromValue(b.get())});
+    EXPECT_EQ(changed.size(), 0);
+    b.reset();
+    EXPECT_FALSE(model.index(1).data(DashboardRoomsModel::RoomInfoRole).isValid());
+    auto otherA = row("a");
+    model.SetRooms(QVariantList{QVariant::fromValue(otherA.get())});
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.index(0).data(DashboardRoomsModel::RoomInfoRole).value<QObject*>(), otherA.get());
+}
+
 // ---- The screen object and the view ----
 
 TEST(DashboardScreen, AGenericRoomAddressGivesItsSignallingUrlAndFirstRoomOrTheReasonWhyNot)
@@ -689,6 +763,77 @@ TEST_F(DashboardTest, TheRoomMenuOffersWhatTheRightsAllowAndStaysInsideWhileScro
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window.get(), &wheel);
     EXPECT_TRUE(WaitFor([&] { return !menu->property("opened").toBool(); }));
+}
+
+// A refetch that changes nothing leaves every tile as it was, its open menu included; one that renames
+// a room shows the new name on the same tile, and a new room gets a tile of its own, first.
+TEST_F(DashboardTest, ARefetchKeepsEachRoomsTileAndItsMenuAndShowsWhatChanged)
+{
+    const QJsonObject grade = Room("r-1", "Grade", "2024-05-02"), mix = Room("r-2", "Mix", "2024-05-01");
+    Answer("GET", kApi + "dashboard/me/rooms", HT::FakeResponse::Data(QJsonArray{grade, mix}));
+    ASSERT_NE(OnTheDashboard(Account(false)), nullptr);
+    DashboardState* state = View()->GetDashboardState();
+    QObject* rooms = Named<QObject>(QStringLiteral("dashboardRooms"));
+    QObject* menu = Named<QObject>(QStringLiteral("roomOptionsDropdown"));
+    const QPointer<QQuickItem> first = Named(QStringLiteral("dashboardRoom:r-1"));
+    const QPointer<QQuickItem> second = Named(QStringLiteral("dashboardRoom:r-2"));
+    ASSERT_TRUE(rooms && menu && first && second);
+    QQuickItem* button = second->findChild<QQuickItem*>(QStringLiteral("roomOptionsButton"));
+    QQuickItem* area = button->childItems().last();
+    QMetaObject::invokeMethod(second, "optionsClicked", Q_ARG(QVariant, second->property("roomInfo")), Q_ARG(QQuickItem*, area));
+    ASSERT_TRUE(WaitFor([&] { return menu->property("opened").toBool(); }));
+    QSignalSpy announced(state, &DashboardState::DashboardRoomsChanged);
+    auto refetch = [&] {
+        announced.clear();
+        state->FetchDashboardData(false);
+        const bool arrived = WaitFor([&] { return announced.size() == 1; });
+        // Tiles let go are deleted later: now, so that the pointers above tell.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return arrived;
+    };
+    auto shows = [](QQuickItem* tile, const QString& text) {
+        std::function<bool(QQuickItem*)> find = [&](QQuickItem* item) {
+            if (item->property("text").toString() == text && item->isVisible())
+                return true;
+            for (QQuickItem* child : item->childItems())
+                if (find(child))
+                    return true;
+            return false;
+        };
+        return find(tile);
+    };
+
+    QObject* gradeRow = first->property("roomInfo").value<QObject*>();
+    ASSERT_NE(gradeRow, nullptr);
+    ASSERT_TRUE(refetch());
+    EXPECT_TRUE(first && second);
+    // The new list holds the same row of an unchanged room: its tile has nothing to redo.
+    EXPECT_EQ(state->GetRows().value(0).data(), gradeRow);
+    EXPECT_EQ(first->property("roomInfo").value<QObject*>(), gradeRow);
+    EXPECT_EQ(Named(QStringLiteral("dashboardRoom:r-1")), first.data());
+    EXPECT_EQ(Named(QStringLiteral("dashboardRoom:r-2")), second.data());
+    EXPECT_TRUE(menu->property("opened").toBool());
+    EXPECT_EQ(rooms->property("activeOptionsItem").value<QObject*>(), area);
+
+    Answer("GET", kApi + "dashboard/me/rooms",
+           HT::FakeResponse::Data(QJsonArray{Room("r-1", "Colour", "2024-05-02"), mix, Room("r-3", "Dailies", "2024-06-01")}));
+    ASSERT_TRUE(refetch());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Named(QStringLiteral("dashboardRoom:r-1")), first.data());
+    EXPECT_TRUE(WaitFor([&] { return shows(first, QStringLiteral("Colour")); }));
+    EXPECT_FALSE(shows(first, QStringLiteral("Grade")));
+    EXPECT_EQ(rooms->property("activeOptionsItem").value<QObject*>(), area);
+    QQuickItem* third = Named(QStringLiteral("dashboardRoom:r-3"));
+    ASSERT_NE(third, nullptr);
+    // The grid lays its tiles out in row order: the newest room first.
+    EXPECT_TRUE(WaitFor([&] { return third->x() < first->x() && first->x() < second->x(); }));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(WaitFor([&] { return !menu->property("visible").toBool(); }));
+
+    Answer("GET", kApi + "dashboard/me/rooms", HT::FakeResponse::Data(QJsonArray{Room("r-1", "Colour", "2024-05-02")}));
+    ASSERT_TRUE(refetch());
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(WaitFor([&] { return !second && !Named(QStringLiteral("dashboardRoom:r-3")); }));
 }
 
 // ---- Room actions ----

@@ -26,7 +26,7 @@ Rectangle {
     readonly property alias backgroundImage: backgroundImage
     readonly property alias optionsButtonLoader: optionsLoader
 
-    // A refetch makes every tile anew: what only a pointer needs is made when the tile is first hovered.
+    // The grid makes all its tiles at once: what only a pointer needs is made when the tile is first hovered.
     onHoveredChanged: if (hovered) optionsLoader.active = true
 
     function getBackgroundImageFromId(roomId) {

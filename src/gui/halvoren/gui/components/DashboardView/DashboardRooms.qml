@@ -131,10 +131,14 @@ Rectangle {
                 columnSpacing: 32
                 Repeater {
                     id: roomRepeater
-                    model: dashboardScreen.dashboardState?.dashboardRooms
+                    // Each refetch brings a new list: the model keeps the tiles of the rooms found again.
+                    model: DashboardRoomsModel {
+                        objectName: "dashboardRoomsModel"
+                        rooms: dashboardScreen.dashboardState?.dashboardRooms ?? []
+                    }
                     DashboardRoom {
                         cardMask: sharedCardMask
-                        roomInfo: dashboardScreen.dashboardState ? dashboardScreen.dashboardState.dashboardRooms[index] : undefined
+                        roomInfo: model.roomInfo
                         implicitWidth: (dashboardViewController.width - 98 - (dashboardRooms.columns - 1) * 32) / dashboardRooms.columns
                         implicitHeight: implicitWidth / 1.777
                         onOptionsClicked: function(roomInfo, optionsItem) {

@@ -86,6 +86,9 @@ RoomAccessSettingsController {
                         }
                         HVButtons.IconButton {
                             objectName: "copyRoomLinkButton"
+                            // Inside the 28-pixel box: the style's padding would make it taller and cut the icon.
+                            padding: 6
+                            verticalPadding: 6
                             iconSource: IconSources.outline.link
                             iconWidth: 16
                             iconHeight: 16
@@ -129,6 +132,9 @@ RoomAccessSettingsController {
                         }
                         HVButtons.IconButton {
                             objectName: "copySingleUseLinkButton"
+                            // Inside the 28-pixel box: the style's padding would make it taller and cut the icon.
+                            padding: 6
+                            verticalPadding: 6
                             visible: controller.roomSpecialInviteAvailable
                             iconSource: IconSources.outline.link
                             iconWidth: 16

@@ -5,7 +5,8 @@ import gui
 // The room grid and its tiles on a stand-in state and view controller (the grid reaches both by name):
 // one tile per room with its session notice and head count, a click joins by hash, the dots open the
 // menu without joining, a long name is cut at its width, and the
-// dots' button made on the first hover where its icon stood, in the same colours.
+// dots' button made on the first hover where its icon stood, in the same colours; a new list of the
+// same rooms keeps the tiles.
 Item {
     id: dashboardViewController
     width: 1280
@@ -138,6 +139,35 @@ Item {
             p = centre(dots)
             mouseMove(dashboardViewController, p.x, p.y)
             tryVerify(function() { return Qt.colorEqual(button.iconColor, Colors.text_1) })
+        }
+
+        // A new list of the same rooms keeps every tile and the open menu; a renamed room keeps its
+        // tile and shows the new name.
+        function test_refetch_keeps_tiles() {
+            fakeState.dashboardRooms = [room("r-1", "Grade", "0"), room("r-2", "Mix", "0")]
+            const grid = createTemporaryObject(gridComponent, dashboardViewController)
+            tryVerify(function() { return tile(grid, "r-2") !== null })
+            const first = tile(grid, "r-1")
+            const second = tile(grid, "r-2")
+            const p = centre(findChild(second, "roomOptionsButton"))
+            mouseClick(dashboardViewController, p.x, p.y)
+            tryCompare(grid.roomOptionsDropdown, "opened", true)
+            const anchor = grid.activeOptionsItem
+            verify(anchor !== null)
+
+            fakeState.dashboardRooms = [room("r-1", "Grade", "0"), room("r-2", "Mix", "0")]
+            compare(tile(grid, "r-1"), first)
+            compare(tile(grid, "r-2"), second)
+            compare(grid.roomOptionsDropdown.opened, true)
+            compare(grid.activeOptionsItem, anchor)
+
+            fakeState.dashboardRooms = [room("r-1", "Colour", "0"), room("r-2", "Mix", "0")]
+            compare(tile(grid, "r-1"), first)
+            compare(first.roomInfo.displayName, "Colour")
+            const names = findAllText(first).map(function(text) { return text.text })
+            verify(names.indexOf("Colour") >= 0)
+            verify(names.indexOf("Grade") < 0)
+            grid.roomOptionsDropdown.close()
         }
 
         // Every Text below an item, with HVTextElide among them.
