@@ -516,6 +516,8 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         return nullptr;
     }
     tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
+    // A picture of another shape than its cell fills it, cut at the edges: no bars in a row of tiles.
+    tile->SetScaleMode(kFrameScaleModeFill);
     connect(tile, &StreamController::dragEnteredItem, this, &ThumbnailsController::OnDragEntered);
     connect(tile, &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
     // A drag's start and end scroll the dragged tile itself into view.
@@ -619,6 +621,8 @@ void ThumbnailsController::Layout()
     }
     if (arrangement_ != previous || overflowInitials_ != previousInitials)
         Q_EMIT arrangementChanged();
+    if (arrangement_.minContentSize != previous.minContentSize)
+        Q_EMIT minContentSizeChanged();
     UpdateItemsVisibility();
 }
 

@@ -60,7 +60,9 @@ class ThumbnailsController : public QQuickItem {
     // What the last layout pass found, for the document's scroll area, bars and overflow tile.
     Q_PROPERTY(double contentWidth READ GetContentWidth NOTIFY arrangementChanged)
     Q_PROPERTY(double contentHeight READ GetContentHeight NOTIFY arrangementChanged)
-    Q_PROPERTY(QSize minContentSize READ GetMinContentSize NOTIFY arrangementChanged)
+    // Its own signal, told only on a change: the hosts size themselves from it, and their new size lays
+    // the tiles out again.
+    Q_PROPERTY(QSize minContentSize READ GetMinContentSize NOTIFY minContentSizeChanged)
     Q_PROPERTY(int maxContentHeight READ GetMaxContentHeight NOTIFY arrangementChanged)
     Q_PROPERTY(bool horizontalBarShown READ IsHorizontalBarShown NOTIFY arrangementChanged)
     Q_PROPERTY(bool verticalBarShown READ IsVerticalBarShown NOTIFY arrangementChanged)
@@ -169,6 +171,7 @@ Q_SIGNALS:
     void visibleThumbnailsCountChanged(int visibleThumbnailsCount);
     void viewportChanged();
     void arrangementChanged();
+    void minContentSizeChanged();
     void draggingUpdated(int visibilityIndex, int dragIndex);
     void visibleGridThumbnailsChanged(const std::vector<std::string>& streamIds);
 
