@@ -40,6 +40,8 @@ public:
     void RequestActiveSpeakers(const std::vector<std::string>& streamIds);
 
     VideoQualityAdaptation GetAdaptation() override;
+    // What the camera is reduced to while unobserved, observed or not.
+    const VideoQualityAdaptation& GetTargetAdaptation() const { return adaptation_; }
     void ConfigureOutboundBitRate(int32_t requested) override;
 
     std::set<std::string> GetObservers() const;

@@ -13,6 +13,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
@@ -249,7 +250,7 @@ void LiveRoom::Terminate()
 {
     for (auto& [id, window] : std::exchange(streamWindows_, {}))
         window->hide();
-    AttachThumbnailsView();
+    QuitDetachedThumbnailsView();
     // The screens show this session only.
     DeleteLobbyView();
     DropPreparedLiveRoomView();
@@ -751,6 +752,15 @@ QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
 
 void LiveRoom::AttachThumbnailsView()
 {
+    QuitDetachedThumbnailsView();
+    if (liveRoomView_) {
+        liveRoomView_->SetThumbnailsHidden(false);
+        liveRoomView_->SetThumbnailsClosed(false);
+    }
+}
+
+void LiveRoom::QuitDetachedThumbnailsView()
+{
     if (!thumbnailsWindow_)
         return;
     std::shared_ptr<ThumbnailsWindow> window = std::move(thumbnailsWindow_);
@@ -758,4 +768,36 @@ void LiveRoom::AttachThumbnailsView()
     // Released after the current event: this may run inside one of the window's own events.
     QMetaObject::invokeMethod(
         this, [window] {}, Qt::QueuedConnection);
+}
+
+void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout)
+{
+    QuitDetachedThumbnailsView();
+    if (!liveRoomView_ || mainWindow_.expired())
+        return;
+    GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    const ThumbnailsController* strip = liveRoomView_->GetThumbnailsController();
+    const QSize size = strip ? QSize(qRound(strip->width()), qRound(strip->height())) : QSize(800, 300);
+    ShowDetachedThumbnailsView(layout, size.isEmpty() ? QSize(800, 300) : size);
+    if (GetStageLayout()->GetMainViewerLayout() != MainViewerLayout::Grid)
+        liveRoomView_->SetThumbnailsHidden(true);
+    liveRoomView_->SetThumbnailsClosed(false);
+}
+
+void LiveRoom::SetThumbnailsHidden(bool hidden, bool closed)
+{
+    if (closed)
+        QuitDetachedThumbnailsView();
+    if (!liveRoomView_)
+        return;
+    // The grid is the stage itself: it stays.
+    const bool grid = GetStageLayout()->GetMainViewerLayout() == MainViewerLayout::Grid;
+    liveRoomView_->SetThumbnailsHidden(grid ? false : hidden);
+    liveRoomView_->SetThumbnailsClosed(grid ? false : closed);
+}
+
+void LiveRoom::ToggleParticipantList()
+{
+    if (liveRoomView_)
+        liveRoomView_->SetParticipantListOpened(!liveRoomView_->IsParticipantListOpened());
 }

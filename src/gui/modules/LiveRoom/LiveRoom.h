@@ -157,7 +157,17 @@ public:
     // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
     // zero (a strip larger than the screen overhangs both sides alike).
     static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
+    // From the strip's own header: the stage shows the active speaker, its strip hidden, and the tiles go
+    // into a window of their own in that layout, centred on the screen at the strip's size.
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout);
+    // The detached window, if any, goes; the stage's strip comes back.
     void AttachThumbnailsView();
+    // The detached window, if any, goes; nothing else changes.
+    void QuitDetachedThumbnailsView();
+    // The stage's strip hidden (closed: no longer receiving frames either, and a detached window goes);
+    // a grid is never hidden.
+    void SetThumbnailsHidden(bool hidden, bool closed);
+    void ToggleParticipantList();
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
     // Always queued, also on the room's thread: it may be asked from inside the window's own close.
     void RemoveStreamPopout(std::string streamId);

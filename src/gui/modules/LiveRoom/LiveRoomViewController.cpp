@@ -352,6 +352,33 @@ void LiveRoomViewController::ShowRecordingStatus(int status)
     }
 }
 
+// The tool bar's flags follow what the strip does, a refusal included.
+void LiveRoomViewController::SetThumbnailsHidden(bool hidden)
+{
+    auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    if (!strip)
+        return;
+    const bool refused = hidden && liveRoom && !liveRoom->GetStageLayout()->IsActiveSpeakerLayout();
+    if (strip->IsThumbnailsHidden() != hidden && !refused) {
+        strip->SetThumbnailsHidden(hidden);
+        if (!hidden)
+            SetPlayBarFullScreenMode(false);
+    }
+    if (toolBar)
+        toolBar->SetIsThumbnailsHidden(strip->IsThumbnailsHidden());
+}
+
+void LiveRoomViewController::SetThumbnailsClosed(bool closed)
+{
+    auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    if (!strip)
+        return;
+    if (!(closed && liveRoom && !liveRoom->GetStageLayout()->IsActiveSpeakerLayout()))
+        strip->SetCanReceiveFrames(!closed);
+    if (toolBar)
+        toolBar->SetIsThumbnailsClosed(!strip->CanReceiveFrames());
+}
+
 void LiveRoomViewController::SetPlayBarFullScreenMode(bool fullScreen)
 {
     // The stage's own play bar: every tile has one of the same name.

@@ -78,6 +78,11 @@ public:
     ActiveSpeakerWrapperController* GetActiveSpeakerWrapper() const;
     ThumbnailsController* GetThumbnailsController() const;
 
+    // The stage's strip hidden (off the stage) or closed (receiving no frames); refused for a grid, which
+    // is the stage itself. Shown again, the stage's play bar leaves full screen.
+    void SetThumbnailsHidden(bool hidden);
+    void SetThumbnailsClosed(bool closed);
+
     // The stage's play bar full screen, when the screen has one.
     void SetPlayBarFullScreenMode(bool fullScreen);
 

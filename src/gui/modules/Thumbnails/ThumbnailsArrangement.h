@@ -48,4 +48,5 @@ struct ThumbnailsArrangement {
     int maxContentHeight = 0;
 
     static ThumbnailsArrangement Compute(const ThumbnailsArrangementInput& input);
+    bool operator==(const ThumbnailsArrangement&) const = default;
 };

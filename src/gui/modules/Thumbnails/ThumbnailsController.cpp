@@ -11,13 +11,29 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
+#include "room/stream/VideoQualityAdapter.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 using Halvoren::Logger;
 
-ThumbnailsController::ThumbnailsController(QQuickItem* parent) : QQuickItem(parent) {}
+ThumbnailsController::ThumbnailsController(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(QQuickItem::ItemIsViewport);
+}
+
+void ThumbnailsController::componentComplete()
+{
+    QQuickItem::componentComplete();
+    wrapper_ = findChild<QQuickItem*>(QStringLiteral("thumbnailsWrapper"));
+}
+
+QQuickItem* ThumbnailsController::TileParent() const
+{
+    return wrapper_ ? wrapper_.data() : const_cast<ThumbnailsController*>(this);
+}
 
 ThumbnailsController::~ThumbnailsController()
 {
@@ -39,9 +55,18 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
         for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
             connections_.push_back(connect(room.get(), change, this, &ThumbnailsController::Sync));
         }
+        connections_.push_back(connect(room.get(), &StreamRoom::ParticipantListChanged, this,
+                                       &ThumbnailsController::ParticipantListChanged));
         if (const auto ordering = room->GetStreamsOrderingHandler()) {
             connections_.push_back(
                 connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &ThumbnailsController::Sync));
+            // A new most-tiles count lays the tiles out again.
+            connections_.push_back(connect(ordering.get(), &StreamsOrderingHandler::maxThumbnailsCountChanged, this,
+                                           [this] {
+                                               Q_EMIT maxThumbnailsCountChanged(GetMaxThumbnailsCount());
+                                               Q_EMIT thumbnailsLayoutChanged();
+                                               Layout();
+                                           }));
         }
         connections_.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
                                        [this](const std::string& primary, const std::string&) {
@@ -58,7 +83,203 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
         }
     }
     primaryStream_ = room ? room->GetPrimaryStreamID() : std::string();
+    if (room) {
+        Q_EMIT ParticipantListChanged();
+        Q_EMIT maxThumbnailsCountChanged(GetMaxThumbnailsCount());
+        UpdateAdaptiveStreams();
+    }
     Sync();
+}
+
+void ThumbnailsController::SetThumbnailsLayout(ThumbnailsLayout layout)
+{
+    if (layout_ == layout)
+        return;
+    layout_ = layout;
+    for (auto* tile : GetTiles())
+        ApplyDragging(tile);
+    Q_EMIT thumbnailsLayoutChanged();
+    Layout();
+}
+
+void ThumbnailsController::SetThumbnailsLayoutValue(int layout)
+{
+    if (layout < static_cast<int>(ThumbnailsLayout::Horizontal) || layout > static_cast<int>(ThumbnailsLayout::Grid)) {
+        LOG(Logger::Warning, "LiveRoom", "Unknown thumbnails layout %d", layout);
+        return;
+    }
+    SetThumbnailsLayout(static_cast<ThumbnailsLayout>(layout));
+}
+
+void ThumbnailsController::SetAttachedGridView(bool attached)
+{
+    if (attachedGrid_ == attached)
+        return;
+    attachedGrid_ = attached;
+    for (auto* tile : GetTiles())
+        ApplyDragging(tile);
+    Q_EMIT thumbnailsLayoutChanged();
+    Layout();
+}
+
+void ThumbnailsController::SetScrollbarMargin(bool margin)
+{
+    if (scrollbarMargin_ == margin)
+        return;
+    scrollbarMargin_ = margin;
+    Q_EMIT thumbnailsLayoutChanged();
+    Layout();
+}
+
+void ThumbnailsController::SetThumbnailsHidden(bool hidden)
+{
+    if (hidden_ == hidden)
+        return;
+    hidden_ = hidden;
+    Q_EMIT thumbnailsHiddenChanged(hidden);
+    // Sizes changed while hidden were not laid out.
+    if (!hidden)
+        Layout();
+}
+
+void ThumbnailsController::SetCanReceiveFrames(bool canReceive)
+{
+    if (canReceiveFrames_ == canReceive)
+        return;
+    canReceiveFrames_ = canReceive;
+    Q_EMIT canReceiveFramesChanged(canReceive);
+    UpdateItemsVisibility();
+}
+
+int ThumbnailsController::GetMaxThumbnailsCount() const
+{
+    const auto room = room_.lock();
+    const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr;
+    return ordering ? ordering->GetMaxThumbnailsCount() : 0;
+}
+
+int ThumbnailsController::GetParticipantCount() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetParticipantCount() : 0;
+}
+
+void ThumbnailsController::SetViewportX(double x)
+{
+    if (viewport_.x() == x)
+        return;
+    viewport_.setX(x);
+    Q_EMIT viewportChanged();
+    UpdateItemsVisibility();
+}
+
+void ThumbnailsController::SetViewportY(double y)
+{
+    if (viewport_.y() == y)
+        return;
+    viewport_.setY(y);
+    Q_EMIT viewportChanged();
+    UpdateItemsVisibility();
+}
+
+QRectF ThumbnailsController::GetOverflowRect() const
+{
+    return {QPointF(arrangement_.overflowCell), QSizeF(arrangement_.tileSize)};
+}
+
+std::pair<int, int> ThumbnailsController::DraggingIndices(const std::vector<std::string>& order,
+                                                          const std::string& targetId, const std::string& draggedId)
+{
+    const auto indexOf = [&](const std::string& id) {
+        const auto found = std::find(order.begin(), order.end(), id);
+        return found == order.end() ? 0 : static_cast<int>(found - order.begin());
+    };
+    const int dragged = indexOf(draggedId);
+    const int target = targetId.empty() ? dragged : indexOf(targetId);
+    return {2 * dragged - target, dragged};
+}
+
+void ThumbnailsController::UpdateAdaptiveStreams()
+{
+    const auto room = room_.lock();
+    if (const auto adapter = room ? room->GetVideoQualityAdapter() : nullptr)
+        adapter->UpdateAdaptiveStreams(room->GetPrimaryStreamID(), visibleGridThumbnails_);
+}
+
+void ThumbnailsController::thumbnailsVisibilityUpdated()
+{
+    const auto room = room_.lock();
+    const auto adapter = room ? room->GetVideoQualityAdapter() : nullptr;
+    if (!adapter)
+        return;
+    const double threshold = adapter->GetTargetAdaptation().height * 1.25;
+    if (threshold <= 0)
+        return;
+    std::vector<std::string> shown;
+    if (layout_ == ThumbnailsLayout::Grid) {
+        for (const auto& [id, tile] : tiles_) {
+            if (tile && tile->IsVideoVisible() && tile->height() > threshold)
+                shown.push_back(id);
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    if (shown == visibleGridThumbnails_)
+        return;
+    visibleGridThumbnails_ = std::move(shown);
+    Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
+    UpdateAdaptiveStreams();
+}
+
+void ThumbnailsController::attachThumbnails(bool isAttached, int thumbnailsLayout)
+{
+    if (layout_ == ThumbnailsLayout::Grid && !visibleGridThumbnails_.empty()) {
+        visibleGridThumbnails_.clear();
+        Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
+        UpdateAdaptiveStreams();
+    }
+    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
+    if (!room)
+        return;
+    const auto layout = thumbnailsLayout >= 0 && thumbnailsLayout <= static_cast<int>(ThumbnailsLayout::Grid)
+        ? static_cast<ThumbnailsLayout>(thumbnailsLayout)
+        : layout_;
+    // After the current event: the window asked to close may be the one whose button this is.
+    QMetaObject::invokeMethod(
+        room.get(),
+        [room, isAttached, layout] {
+            if (isAttached) {
+                room->QuitDetachedThumbnailsView();
+                room->SetThumbnailsHidden(false, false);
+            } else {
+                room->ShowDetachedThumbnailsView(layout);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ThumbnailsController::closeThumbnails()
+{
+    if (layout_ == ThumbnailsLayout::Grid && !visibleGridThumbnails_.empty()) {
+        visibleGridThumbnails_.clear();
+        Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
+        UpdateAdaptiveStreams();
+    }
+    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
+    if (!room)
+        return;
+    QMetaObject::invokeMethod(
+        room.get(),
+        [room] {
+            room->QuitDetachedThumbnailsView();
+            room->SetThumbnailsHidden(true, true);
+        },
+        Qt::QueuedConnection);
+}
+
+void ThumbnailsController::toggleParticipantList()
+{
+    if (const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock()))
+        room->ToggleParticipantList();
 }
 
 void ThumbnailsController::SetShowsStage(bool shows)
@@ -81,6 +302,7 @@ void ThumbnailsController::OnPrimaryStreamChanged(const std::string& primaryStre
         if (!id->empty() && unsubscribeTimers_.count(*id))
             OnTileVisibilityChanged(*id);
     }
+    UpdateAdaptiveStreams();
     Layout();
     Q_EMIT StageChanged();
 }
@@ -104,6 +326,14 @@ std::vector<StreamController*> ThumbnailsController::GetTiles() const
         }
     }
     return tiles;
+}
+
+QList<QObject*> ThumbnailsController::thumbnailItems() const
+{
+    QList<QObject*> items;
+    for (auto* tile : GetTiles())
+        items.append(tile);
+    return items;
 }
 
 StreamController* ThumbnailsController::GetStreamController(const std::string& streamId) const
@@ -159,15 +389,19 @@ void ThumbnailsController::ApplyDrawMode(StreamController* tile) const
 void ThumbnailsController::ApplyDragging(StreamController* tile) const
 {
     const auto item = tile->GetStream();
+    const bool stageGrid = layout_ == ThumbnailsLayout::Grid && attachedGrid_;
     const bool movable = item && item->GetStreamDirection() == Halvoren::StreamDirection::Incoming
-        && item->IsParticipant() && tile != GetStagedTile();
+        && item->IsParticipant() && tile != GetStagedTile() && !stageGrid;
     tile->SetDragEnabled(!drawMode_ && movable);
+    // Along the strip or the column only; anywhere in a grid.
+    tile->SetDragAxis(layout_ == ThumbnailsLayout::Horizontal ? 1 : layout_ == ThumbnailsLayout::Vertical ? 2 : 3);
 }
 
 void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
+    // While hidden, only list and layout changes lay the tiles out.
+    if (newGeometry.size() != oldGeometry.size() && !hidden_) {
         Layout();
     }
 }
@@ -260,7 +494,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         if (tile)
             tile->setVisible(true);
     } else if (making_ == TileMaking::InSlices && engine) {
-        auto incubation = StreamController::Incubate(engine, item, this, this, [this](QQuickItem*) {
+        auto incubation = StreamController::Incubate(engine, item, this, TileParent(), [this](QQuickItem*) {
             // Told from inside the incubation: the tile is taken after it returns.
             if (!std::exchange(syncQueued_, true))
                 QMetaObject::invokeMethod(
@@ -275,14 +509,20 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
             incubating_.emplace(id, std::move(incubation));
         return nullptr;
     } else {
-        tile = StreamController::Create(engine, item, this, this, false);
+        tile = StreamController::Create(engine, item, this, TileParent(), false);
     }
     if (!tile) {
         LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
         return nullptr;
     }
     tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
+    // A picture of another shape than its cell fills it, cut at the edges: no bars in a row of tiles.
+    tile->SetScaleMode(kFrameScaleModeFill);
+    connect(tile, &StreamController::dragEnteredItem, this, &ThumbnailsController::OnDragEntered);
     connect(tile, &StreamController::dragExitedItem, this, &ThumbnailsController::OnDragExited);
+    // A drag's start and end scroll the dragged tile itself into view.
+    connect(tile, &StreamController::IsDraggingChanged, this,
+            [this, id] { OnDragEntered(QString(), QString::fromStdString(id)); });
     if (item->GetStreamDirection() == Halvoren::StreamDirection::Incoming) {
         auto timer = std::make_unique<QTimer>();
         timer->setSingleShot(true);
@@ -299,36 +539,117 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     return tile;
 }
 
-// With a staged stream: the other tiles in a row across the top, a fifth of the height at most, and
-// the staged tile as large as fits below them.
+// With a staged stream (a window of its own that shows the stage itself): the other tiles in a row
+// across the top, a fifth of the height at most, and the staged tile as large as fits below them.
+// Otherwise the arrangement of the layout: a strip, a column or a grid.
 void ThumbnailsController::Layout()
 {
     auto tiles = GetTiles();
     StreamController* staged = GetStagedTile();
-    QRectF stripArea(QPointF(), size());
-    if (staged) {
-        tiles.erase(std::remove(tiles.begin(), tiles.end(), staged), tiles.end());
-        const double stripHeight = tiles.empty() ? 0.0 : std::min(height() / 5.0, 180.0);
-        stripArea.setHeight(stripHeight);
-        const QRectF stageArea(0, stripHeight + (tiles.empty() ? 0.0 : spacing_), width(),
-                               std::max(0.0, height() - stripHeight - (tiles.empty() ? 0.0 : spacing_)));
-        const ThumbnailGrid stage = ThumbnailGrid::Compute(1, stageArea.size(), spacing_);
-        if (!stage.tiles.empty()) {
-            staged->setPosition(stageArea.topLeft() + stage.tiles.front().topLeft());
-            staged->setSize(stage.tiles.front().size());
+    if (showsStage_) {
+        QRectF stripArea(QPointF(), size());
+        if (staged) {
+            tiles.erase(std::remove(tiles.begin(), tiles.end(), staged), tiles.end());
+            const double stripHeight = tiles.empty() ? 0.0 : std::min(height() / 5.0, 180.0);
+            stripArea.setHeight(stripHeight);
+            const QRectF stageArea(0, stripHeight + (tiles.empty() ? 0.0 : spacing_), width(),
+                                   std::max(0.0, height() - stripHeight - (tiles.empty() ? 0.0 : spacing_)));
+            const ThumbnailGrid stage = ThumbnailGrid::Compute(1, stageArea.size(), spacing_);
+            if (!stage.tiles.empty()) {
+                staged->setPosition(stageArea.topLeft() + stage.tiles.front().topLeft());
+                staged->setSize(stage.tiles.front().size());
+            }
         }
+        for (auto* tile : GetTiles())
+            ApplyDragging(tile);
+        const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), stripArea.size(), spacing_);
+        for (size_t index = 0; index < tiles.size() && index < grid.tiles.size(); ++index) {
+            tiles[index]->setPosition(stripArea.topLeft() + grid.tiles[index].topLeft());
+            tiles[index]->setSize(grid.tiles[index].size());
+        }
+        if (columns_ != grid.columns) {
+            columns_ = grid.columns;
+            Q_EMIT TilesChanged();
+        }
+        return;
     }
-    for (auto* tile : GetTiles())
+
+    const int count = static_cast<int>(tiles.size());
+    ThumbnailsArrangementInput input;
+    input.layout = layout_;
+    input.attachedGrid = attachedGrid_;
+    input.count = count;
+    input.width = width();
+    input.height = height();
+    input.spacing = static_cast<int>(spacing_);
+    input.maxThumbnails = GetMaxThumbnailsCount();
+    input.scrollbarMargin = scrollbarMargin_;
+    const ThumbnailsArrangement previous = std::exchange(arrangement_, ThumbnailsArrangement::Compute(input));
+    const QStringList previousInitials = overflowInitials_;
+    const bool stageGrid = layout_ == ThumbnailsLayout::Grid && attachedGrid_;
+    QStringList initials;
+    for (int index = 0; index < count; ++index) {
+        StreamController* tile = tiles[index];
+        tile->setProperty("isAttachedGridView", stageGrid);
+        tile->SetBorderWidth(stageGrid ? 4 : 0);
         ApplyDragging(tile);
-    const ThumbnailGrid grid = ThumbnailGrid::Compute(static_cast<int>(tiles.size()), stripArea.size(), spacing_);
-    for (size_t index = 0; index < tiles.size() && index < grid.tiles.size(); ++index) {
-        tiles[index]->setPosition(stripArea.topLeft() + grid.tiles[index].topLeft());
-        tiles[index]->setSize(grid.tiles[index].size());
+        // A dragged tile keeps following the pointer; the first tile that does not fit goes under the
+        // overflow tile, and the visibility pass hides it with the rest.
+        const bool placed = index < arrangement_.thumbsToShow;
+        const bool underOverflow = index == arrangement_.thumbsToShow && arrangement_.overflowVisible;
+        if (placed || underOverflow) {
+            tile->setSize(arrangement_.tileSize);
+            if (!tile->IsDragging())
+                tile->setPosition(placed ? arrangement_.cells[index] : arrangement_.overflowCell);
+        }
+        if (arrangement_.overflowVisible && index >= arrangement_.thumbsToShow && initials.size() < 3)
+            initials.append(tile->GetUserNameInitials());
     }
-    if (columns_ != grid.columns) {
-        columns_ = grid.columns;
+    overflowInitials_ = initials;
+    const int shown = count == 0 ? 0 : arrangement_.thumbsToShow;
+    if (visibleThumbnailsCount_ != shown) {
+        visibleThumbnailsCount_ = shown;
+        Q_EMIT visibleThumbnailsCountChanged(shown);
+    }
+    if (const auto room = room_.lock()) {
+        if (const auto ordering = room->GetStreamsOrderingHandler())
+            ordering->VisibleThumbnailsCountChanged(shown);
+    }
+    if (columns_ != arrangement_.columns) {
+        columns_ = arrangement_.columns;
         Q_EMIT TilesChanged();
     }
+    if (arrangement_ != previous || overflowInitials_ != previousInitials)
+        Q_EMIT arrangementChanged();
+    if (arrangement_.minContentSize != previous.minContentSize)
+        Q_EMIT minContentSizeChanged();
+    UpdateItemsVisibility();
+}
+
+void ThumbnailsController::UpdateItemsVisibility()
+{
+    const auto tiles = GetTiles();
+    if (tiles.empty() || showsStage_)
+        return;
+    const QRectF clip(viewport_, size());
+    if (clip.isEmpty() && canReceiveFrames_)
+        return;
+    const bool stageGrid = layout_ == ThumbnailsLayout::Grid && attachedGrid_;
+    for (size_t index = 0; index < tiles.size(); ++index) {
+        StreamController* tile = tiles[index];
+        // Sizes not settled yet (a window being resized) decide nothing.
+        if (tile->IsDragging() || clip.width() < tile->width() || clip.height() < tile->height())
+            continue;
+        const bool onGrid = !stageGrid || static_cast<int>(index) < arrangement_.thumbsToShow;
+        const QRectF rect(tile->position(), tile->size());
+        // Touching edges do not count.
+        const bool inView = std::min(rect.right(), clip.right()) - std::max(rect.left(), clip.left()) > 0
+            && std::min(rect.bottom(), clip.bottom()) - std::max(rect.top(), clip.top()) > 0;
+        const bool shows = canReceiveFrames_ && onGrid && inView;
+        tile->SetVideoVisible(shows);
+        tile->setVisible(shows);
+    }
+    thumbnailsVisibilityUpdated();
 }
 
 void ThumbnailsController::OnTileVisibilityChanged(const std::string& streamId)
@@ -353,13 +674,24 @@ void ThumbnailsController::UpdateStreamSubscription(const std::string& streamId)
         item->ConfigureStreamVideoComponent(item->IsPrimaryStream() || tile->IsVideoVisible());
 }
 
-void ThumbnailsController::OnDragExited(const QString& itemId, const QString& draggingId)
+// The dragged tile over another: its stream takes the other's place at once (the tiles move to their
+// new cells), and the view is told where to scroll.
+void ThumbnailsController::OnDragEntered(const QString& itemId, const QString& draggingId)
 {
-    if (draggingId.isEmpty() || itemId == draggingId) {
+    if (draggingId.isEmpty())
         return;
+    if (!itemId.isEmpty() && itemId != draggingId) {
+        const auto room = room_.lock();
+        if (const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr)
+            ordering->ReorderItem(draggingId.toStdString(), itemId.toStdString());
     }
-    const auto room = room_.lock();
-    if (const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr) {
-        ordering->ReorderItem(draggingId.toStdString(), itemId.toStdString());
-    }
+    const auto [visibilityIndex, dragIndex] = DraggingIndices(order_, itemId.toStdString(), draggingId.toStdString());
+    Q_EMIT draggingUpdated(visibilityIndex, dragIndex);
+}
+
+// Left or dropped: every tile goes back to its cell, the dropped one included.
+void ThumbnailsController::OnDragExited(const QString&, const QString&)
+{
+    Layout();
+    Q_EMIT TilesChanged();
 }

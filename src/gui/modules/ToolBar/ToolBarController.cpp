@@ -339,6 +339,9 @@ void ToolBarController::hideThumbnails(bool hide)
 {
     SetIsThumbnailsHidden(hide);
     SetIsThumbnailsClosed(hide);
+    // The stage's strip follows; the room refuses to hide a grid.
+    if (const auto room = liveRoom_.lock())
+        room->SetThumbnailsHidden(hide, hide);
 }
 
 void ToolBarController::ShowSuccessToast(const QString& message)

@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "Utils.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/Drawings/DrawingsShape.h"
@@ -108,10 +109,13 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
         20000))
         << log.Text();
     const int width = window->width(), height = window->height();
-    // Points of the tile in the window, read each time: the screen takes its size from the window after
-    // it is made. The tile's middle carries its drag handle.
+    // Points of Bob's picture in the window (a tile's picture fills it, its overflow below), read each
+    // time: the screen takes its size from the window after it is made. The tile's middle carries its
+    // drag handle.
     const auto at = [&](double x, double y) {
-        return tile->mapToScene(QPointF(tile->width() * x, tile->height() * y)).toPoint();
+        const QRectF picture = Utils::ScaleFrameIntoRect(QSizeF(item->GetSourceSize()),
+                                                         QRectF(0, 0, tile->width(), tile->height()), tile->GetScaleMode());
+        return tile->mapToScene(picture.topLeft() + QPointF(picture.width() * x, picture.height() * y)).toPoint();
     };
     QPoint centre;
     QImage image;

@@ -15,6 +15,8 @@
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "modules/ToolBar/ToolBarController.h"
+#include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -99,7 +101,10 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     ASSERT_TRUE(WaitFor([&] { return stage->GetStreamController() == nullptr; }, 20000));
     EXPECT_EQ(tile->GetAdditionalRenderTarget().item, nullptr);
     EXPECT_GT(tile->height(), 200) << "the tiles fill the area";
-    QTest::qWait(300);
+    // Once the card has faded out of the grid.
+    auto* card = screen->findChild<QQuickItem*>(QStringLiteral("thumbnailsCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !card->isVisible(); }));
     ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()))
         .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomGridView.png"));
     delete screen;
@@ -118,6 +123,97 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     EXPECT_TRUE(StageShowsMovingPicture(*window, *streamOnlyStage, "LiveRoomStreamOnly.png")) << log.Text();
     delete streamOnly;
     room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
+}
+
+// The card's header and the tool bar on the room's own screen: the card floats where it is put; closed,
+// the strip leaves the stage and receives no frames until the tool bar shows it again; detached, the
+// tiles go into a window of their own in the layout chosen, the strip hidden on the stage, and the
+// window's own attach brings it back; the stage's grid cannot be closed; the overflow tile's click
+// opens the participant list.
+TEST_F(LiveRoomStageTest, TheCardsHeaderFloatsClosesAndDetachesTheStrip)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    const std::string bob = ParticipantId("bob");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+
+    auto window = MainWindow::Create(0ULL);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    ThumbnailsController* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
+    room->GetStageLayout()->ForceMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    room->LockStreamToActiveSpeaker(bob, false);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_TRUE(stage && WaitFor([&] { return stage->GetStreamController() != nullptr; }, 20000));
+
+    // Floating where it was put, over a stage that takes the whole height.
+    auto* area = screen->findChild<QQuickItem*>(QStringLiteral("mainViewerLayout"));
+    auto* panel = screen->findChild<QQuickItem*>(QStringLiteral("thumbnailsPanel"));
+    ASSERT_TRUE(area && panel);
+    // Docked, the stage starts below the card (10 + 202 + 20).
+    const auto stageTop = [&] { return stage->mapToItem(area, QPointF(0, 0)).y(); };
+    EXPECT_TRUE(WaitFor([&] { return stageTop() >= 200; })) << stageTop();
+    area->setProperty("isThumbnailsDocked", false);
+    panel->setPosition({40, 260});
+    // Floating, it starts at the top, under its margin.
+    EXPECT_TRUE(WaitFor([&] { return stageTop() < 40; })) << stageTop();
+    EXPECT_TRUE(StageShowsMovingPicture(*window, *stage, "LiveRoomFloatingStrip.png")) << log.Text();
+    EXPECT_EQ(panel->position(), QPointF(40, 260));
+
+    // Closed from the header: off the stage, no frames; the tool bar shows it again.
+    ToolBarController* toolBar = screen->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    thumbnails->closeThumbnails();
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->IsThumbnailsHidden() && !thumbnails->CanReceiveFrames(); }));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(toolBar->IsThumbnailsClosed());
+    toolBar->hideThumbnails(false);
+    EXPECT_TRUE(WaitFor([&] { return !thumbnails->IsThumbnailsHidden() && thumbnails->CanReceiveFrames(); }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(toolBar->IsThumbnailsClosed());
+
+    // Detached into a column: a window of their own, the strip hidden on the stage.
+    thumbnails->attachThumbnails(false, static_cast<int>(ThumbnailsLayout::Vertical));
+    ASSERT_TRUE(WaitFor([&] { return room->GetThumbnailsWindow() != nullptr; }));
+    const auto detached = room->GetThumbnailsWindow();
+    EXPECT_EQ(detached->GetLayout(), ThumbnailsLayout::Vertical);
+    EXPECT_TRUE(thumbnails->IsThumbnailsHidden());
+    EXPECT_TRUE(thumbnails->CanReceiveFrames());
+    EXPECT_EQ(room->GetStageLayout()->GetMainViewerLayout(), MainViewerLayout::ActiveSpeaker);
+    ASSERT_TRUE(WaitFor([&] { return detached->IsQmlReady(); }, 20000));
+    const auto detachedRoot = detached->GetRootItem().lock();
+    ASSERT_TRUE(detachedRoot);
+    auto* own = detachedRoot->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return own->GetTileCount() == 2; }, 20000));
+    own->attachThumbnails(true, static_cast<int>(ThumbnailsLayout::Vertical));
+    EXPECT_TRUE(WaitFor([&] { return room->GetThumbnailsWindow() == nullptr && !thumbnails->IsThumbnailsHidden(); }));
+    EXPECT_FALSE(detached->isVisible());
+
+    // The grid is the stage: closing it is refused.
+    room->GetStageLayout()->ForceMainViewerLayout(MainViewerLayout::Grid);
+    EXPECT_TRUE(WaitFor([&] { return thumbnails->GetThumbnailsLayout() == ThumbnailsLayout::Grid; }));
+    thumbnails->closeThumbnails();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(thumbnails->IsThumbnailsHidden());
+    EXPECT_TRUE(thumbnails->CanReceiveFrames());
+
+    // The overflow tile's click opens and closes the participant list.
+    const bool listOpen = screen->IsParticipantListOpened();
+    thumbnails->toggleParticipantList();
+    EXPECT_TRUE(WaitFor([&] { return screen->IsParticipantListOpened() != listOpen; }));
+    thumbnails->toggleParticipantList();
+    EXPECT_TRUE(WaitFor([&] { return screen->IsParticipantListOpened() == listOpen; }));
     window->close();
     window.reset();
 }

@@ -110,9 +110,8 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
     EXPECT_EQ(TileIds(), OrderIds());
     EXPECT_EQ(thumbnails->GetColumns(), 2);
     for (auto* tile : thumbnails->GetTiles()) {
-        EXPECT_EQ(tile->parentItem(), thumbnails);
-        EXPECT_TRUE(tile->IsDragEnabled());
-        EXPECT_GT(tile->width(), 600);
+        EXPECT_EQ(tile->parentItem(), thumbnails->findChild<QQuickItem*>(u"thumbnailsWrapper"_qs));
+        EXPECT_GT(tile->width(), 500);
     }
 
     // A third stream joins: its tile takes its place in the order, the grid gets a second row.
@@ -183,8 +182,7 @@ TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStill
     EXPECT_EQ(thumbnails->GetStreamController(ParticipantId("alice")), ahead[alice].data());
     for (auto* tile : thumbnails->GetTiles()) {
         EXPECT_TRUE(tile->isVisible());
-        EXPECT_EQ(tile->parentItem(), thumbnails);
-        EXPECT_TRUE(tile->IsDragEnabled());
+        EXPECT_EQ(tile->parentItem(), thumbnails->findChild<QQuickItem*>(u"thumbnailsWrapper"_qs));
         EXPECT_GT(tile->width(), 0);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -201,6 +199,9 @@ TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStill
 TEST_F(ThumbnailsControllerTest, WhileDrawingNoTileIsDragged)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
+    // A strip: the stage's grid is never reordered by hand.
+    thumbnails->SetThumbnailsLayout(ThumbnailsLayout::Horizontal);
+    thumbnails->SetAttachedGridView(false);
     thumbnails->Bind(room, nullptr);
     thumbnails->SetDrawMode(true);
     room->AddIncoming(ParticipantId("bob"), "Bob");
@@ -270,7 +271,7 @@ TEST_F(ThumbnailsControllerTest, TheStagedStreamTakesTheLargeAreaUnderTheOthers)
     }
 }
 
-TEST_F(ThumbnailsControllerTest, ADropMovesTheDraggedStreamToTheOthersPlace)
+TEST_F(ThumbnailsControllerTest, ADragOverAnotherMovesTheDraggedStreamToItsPlace)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
     room->AddIncoming(ParticipantId("bob"), "Bob");
@@ -280,13 +281,16 @@ TEST_F(ThumbnailsControllerTest, ADropMovesTheDraggedStreamToTheOthersPlace)
     ASSERT_EQ(before.size(), 3u);
     const auto tiles = thumbnails->GetTiles();
     const QPointF firstPlace = tiles[0]->position();
-    // The last tile dropped on the first; a tile's own drop and a drop without a source move nothing.
-    Q_EMIT tiles[2]->dragExitedItem(before[2], before[2]);
-    Q_EMIT tiles[0]->dragExitedItem(before[0], QString());
+    // The last tile over the first; over itself, or a drag without a source, nothing moves.
+    Q_EMIT tiles[2]->dragEnteredItem(before[2], before[2]);
+    Q_EMIT tiles[0]->dragEnteredItem(before[0], QString());
     EXPECT_EQ(TileIds(), before);
-    Q_EMIT tiles[0]->dragExitedItem(before[0], before[2]);
+    Q_EMIT tiles[0]->dragEnteredItem(before[0], before[2]);
     EXPECT_EQ(TileIds(), (std::vector<QString>{before[2], before[0], before[1]}));
     EXPECT_EQ(TileIds(), OrderIds());
+    // Dropped, and a drop moves nothing more: it lands in its new place.
+    Q_EMIT tiles[0]->dragExitedItem(before[0], before[2]);
+    EXPECT_EQ(TileIds(), (std::vector<QString>{before[2], before[0], before[1]}));
     EXPECT_EQ(tiles[2]->position(), firstPlace);
 }
 

@@ -65,16 +65,17 @@ TEST_F(ThumbnailsWindowTest, AHorizontalStripHoldsATilePerStreamAndKeepsItsHeigh
     ASSERT_NE(thumbnails, nullptr);
     EXPECT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }));
 
-    // Two 192 x 108 thumbnails 8 apart, with the margins: the strip cannot change its height.
-    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(404, 150); }));
-    EXPECT_EQ(window->maximumHeight(), 150);
-    EXPECT_TRUE(WaitFor([&] { return window->height() == 150; }));
+    // Two thumbnails of the smallest size, 213 x 160, 6 apart, with the margins: the strip cannot change
+    // its height.
+    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(444, 202); }));
+    EXPECT_EQ(window->maximumHeight(), 202);
+    EXPECT_TRUE(WaitFor([&] { return window->height() == 202; }));
     EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
 
     // A screen change makes the document size the window again.
     window->setMinimumSize(QSize(10, 10));
     Q_EMIT view->updateWindowSize();
-    EXPECT_EQ(window->minimumSize(), QSize(404, 150));
+    EXPECT_EQ(window->minimumSize(), QSize(444, 202));
 
     QImage shown;
     ASSERT_TRUE(WaitFor(
@@ -96,6 +97,24 @@ TEST_F(ThumbnailsWindowTest, AHorizontalStripHoldsATilePerStreamAndKeepsItsHeigh
     room->AttachThumbnailsView();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(room->GetThumbnailsWindow(), nullptr);
+
+    // The window's own header offers attaching (the pop-in button) and closing; either drops it.
+    for (const char* action : {"attach", "close"}) {
+        SCOPED_TRACE(action);
+        const auto again = Detach(ThumbnailsLayout::Grid);
+        ASSERT_TRUE(again);
+        const auto againRoot = again->GetRootItem().lock();
+        ASSERT_TRUE(againRoot);
+        EXPECT_TRUE(againRoot->findChild<QQuickItem*>(QStringLiteral("attachThumbnailsButton")));
+        EXPECT_FALSE(againRoot->findChild<QQuickItem*>(QStringLiteral("detachThumbnailsButton")));
+        auto* own = againRoot->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
+        ASSERT_NE(own, nullptr);
+        if (std::string(action) == "attach")
+            own->attachThumbnails(true, static_cast<int>(ThumbnailsLayout::Grid));
+        else
+            own->closeThumbnails();
+        EXPECT_TRUE(WaitFor([&] { return room->GetThumbnailsWindow() == nullptr && !again->isVisible(); }));
+    }
 }
 
 TEST_F(ThumbnailsWindowTest, AnotherLayoutReplacesTheWindowAndALostDeviceClosesIt)
@@ -106,8 +125,8 @@ TEST_F(ThumbnailsWindowTest, AnotherLayoutReplacesTheWindowAndALostDeviceClosesI
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(window->GetLayout(), ThumbnailsLayout::Vertical);
     // One thumbnail wide, two high: the column cannot change its width.
-    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(204, 266); }));
-    EXPECT_EQ(window->maximumWidth(), 204);
+    EXPECT_TRUE(WaitFor([&] { return window->minimumSize() == QSize(225, 368); }));
+    EXPECT_EQ(window->maximumWidth(), 225);
 
     Halvoren::Render::VulkanContext::GetContext(0)->ResetDevice();
     EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));

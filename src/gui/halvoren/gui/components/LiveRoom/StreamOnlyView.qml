@@ -34,9 +34,8 @@ LiveRoomViewController {
             }
         }
 
-        ThumbnailsController {
+        Thumbnails {
             id: thumbnails
-            objectName: "thumbnailsController"
             width: parent.width
             height: tileCount > 0 ? 160 : 0
             spacing: 6

@@ -27,8 +27,12 @@ Item {
     readonly property alias stage: activeSpeakerWrapper
     readonly property alias thumbnailsPanel: thumbnailsPanel
 
-    // Every layout change and every show or hide puts the thumbnails back in their dock.
+    // Every layout change and every show or hide puts the thumbnails back in their dock, a strip over
+    // the stage or the stage's grid.
     function followLayout() {
+        if (!thumbnailsPanel.hidden)
+            thumbnailsPanel.setThumbnailsLayout(isActiveSpeakerLayout ? Thumbnails.ThumbnailsLayout.Horizontal
+                                                                      : Thumbnails.ThumbnailsLayout.Grid)
         isThumbnailsDocked = true
     }
 
@@ -138,6 +142,7 @@ Item {
         opacity: hidden ? 0 : 1
         onHiddenChanged: mainViewerLayout.followLayout()
         onIsDraggingChanged: mainViewerLayout.keepInView()
+        Component.onCompleted: mainViewerLayout.followLayout()
     }
 
     // The dock: a card dragged and released in this band across the top snaps back into place.

@@ -11,25 +11,24 @@ Item {
     property bool isActiveSpeakerLayout: true
     property bool isDrawMode: false
     property bool isRecordingMode: false
-    property bool hidden: false
-    property bool canReceiveFrames: true
+    readonly property bool hidden: thumbnailsController.isThumbnailsHidden
+    readonly property bool canReceiveFrames: thumbnailsController.canReceiveFrames
     readonly property bool isDragging: dragArea.isDragging
     readonly property alias thumbnails: thumbnailsController
     readonly property real horizontalMargins: tileArea.anchors.leftMargin + tileArea.anchors.rightMargin
     readonly property real verticalMargins: tileArea.anchors.topMargin + tileArea.anchors.bottomMargin
-    // One row of tiles 160 high at 16:9, as wide as they are together.
+                                            + thumbnailsController.scrollbarBottomMargin
+    // One row of tiles 160 high, as wide as they are together at their smallest.
     readonly property real tileHeight: 160
-    readonly property real minContentWidth: {
-        const count = Math.max(1, thumbnailsController.tileCount)
-        return count * Math.round(tileHeight * 16 / 9) + (count - 1) * thumbnailsController.spacing
-    }
 
-    implicitWidth: minContentWidth + horizontalMargins
+    // One tile's width at least, so that the header's actions have room before the first tile comes.
+    implicitWidth: Math.max(thumbnailsController.minContentSize.width, 213) + horizontalMargins
     implicitHeight: tileHeight + verticalMargins
     visible: !hidden
 
-    function setHidden(isHidden) { hidden = isHidden }
-    function setCanReceiveFrames(receive) { canReceiveFrames = receive }
+    function setHidden(isHidden) { thumbnailsController.isThumbnailsHidden = isHidden }
+    function setCanReceiveFrames(receive) { thumbnailsController.canReceiveFrames = receive }
+    function setThumbnailsLayout(layout) { thumbnailsController.thumbnailsLayout = layout }
 
     Drag.active: isDragging
     Drag.source: dragArea
@@ -76,7 +75,7 @@ Item {
         }
 
         ThumbnailsPanelActions {
-            participantCount: thumbnailsController.tileCount
+            isAttached: true
         }
     }
 
@@ -89,12 +88,14 @@ Item {
         anchors.bottomMargin: thumbnailsPanel.isActiveSpeakerLayout ? 6 : 0
 
         // The room's streams, a tile per stream item; bound to the room by the live room's controller.
-        ThumbnailsController {
+        Thumbnails {
             id: thumbnailsController
-            objectName: "thumbnailsController"
             anchors.fill: parent
             spacing: thumbnailsPanel.isActiveSpeakerLayout ? 6 : 20
+            scrollbarMargin: true
+            isAttachedGridView: !thumbnailsPanel.isActiveSpeakerLayout
             drawMode: thumbnailsPanel.isDrawMode
+            isRecordingMode: thumbnailsPanel.isRecordingMode
         }
     }
 }

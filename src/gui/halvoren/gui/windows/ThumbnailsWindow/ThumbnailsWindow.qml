@@ -2,26 +2,18 @@ import QtQuick
 import gui
 import "qrc:/halvoren/gui/windows/ThumbnailsWindow/ThumbnailsWindowSizing.js" as Sizing
 
-// The detached thumbnails: a bar to drag the window by over the room's tiles. The window's limits and
-// size follow the layout, the number of tiles and the screen.
+// The detached thumbnails: a bar to drag the window by, with the thumbnails' own actions, over the
+// room's tiles. The window's limits and size follow the tiles' smallest arrangement and the screen.
 ThumbnailsViewController {
     id: root
     objectName: "thumbnailsView"
     anchors.fill: parent
 
-    // The smallest thumbnail, 16:9.
-    readonly property int thumbnailWidth: 192
-    readonly property int thumbnailHeight: 108
     readonly property int layout: rootWindow ? rootWindow.layout : Sizing.Grid
 
     function contentSize() {
-        const count = Math.max(1, thumbnails.tileCount)
-        const gap = thumbnails.spacing
-        if (layout === Sizing.Horizontal)
-            return { width: count * thumbnailWidth + (count - 1) * gap, height: thumbnailHeight }
-        if (layout === Sizing.Vertical)
-            return { width: thumbnailWidth, height: count * thumbnailHeight + (count - 1) * gap }
-        return { width: thumbnailWidth, height: thumbnailHeight }
+        const size = thumbnailsController.minContentSize
+        return { width: size.width, height: size.height }
     }
 
     function applySize() {
@@ -30,7 +22,7 @@ ThumbnailsViewController {
         const screen = availableScreenGeometry
         const window = { x: rootWindow.x, y: rootWindow.y, width: rootWindow.width, height: rootWindow.height }
         const next = Sizing.nextGeometry(window, { x: screen.x, y: screen.y, width: screen.width, height: screen.height },
-                                         contentSize(), 3 * thumbnailHeight + 2 * thumbnails.spacing, layout)
+                                         contentSize(), thumbnailsController.maxContentHeight, layout)
         rootWindow.minimumWidth = next.minimumWidth
         rootWindow.minimumHeight = next.minimumHeight
         rootWindow.maximumWidth = next.maximumWidth
@@ -60,6 +52,7 @@ ThumbnailsViewController {
         height: 30
 
         Text {
+            id: title
             anchors.left: parent.left
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
@@ -72,11 +65,22 @@ ThumbnailsViewController {
             anchors.fill: parent
             onPressed: if (root.rootWindow) root.rootWindow.startSystemMove()
         }
+
+        Item {
+            anchors.left: title.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.height
+
+            ThumbnailsPanelActions {
+                height: 30
+                isAttached: false
+            }
+        }
     }
 
-    ThumbnailsController {
-        id: thumbnails
-        objectName: "thumbnailsController"
+    Thumbnails {
+        id: thumbnailsController
         anchors.top: dragBar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
@@ -84,6 +88,10 @@ ThumbnailsViewController {
         anchors.leftMargin: 6
         anchors.rightMargin: 6
         anchors.bottomMargin: 12
-        onTileCountChanged: root.applySize()
+        spacing: 6
+        scrollbarMargin: false
+        thumbnailsLayout: root.layout
+        onMinContentSizeChanged: root.applySize()
+        onMaxContentHeightChanged: root.applySize()
     }
 }
