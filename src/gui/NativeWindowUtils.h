@@ -36,6 +36,9 @@ QRect GetRectFromWindowId(quint64 window);
 // _NET_WM_STATE_ABOVE, asked of the window manager for a mapped window and preset for an unmapped one.
 void SetTopMostWindow(WId view);
 bool HasTopMostFlag(quint64 window);
+// Stacks a window the window manager does not manage directly under another window (its frame, when
+// managed), so that the other stays in front of it.
+void StackBelow(WId view, WId above);
 // Whether the window is the front-most ordinary window of any application: windows kept above the
 // rest, docks, menus, tooltips and unmapped windows do not count.
 bool IsTopMostWindow(quint64 window);

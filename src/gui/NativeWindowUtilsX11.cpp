@@ -232,6 +232,26 @@ void SetTopMostWindow(WId view)
     xcb_flush(c);
 }
 
+void StackBelow(WId view, WId above)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !view || !above)
+        return;
+    // The window manager's frame of the other window, the root's child that holds it.
+    const xcb_window_t root = Root(c);
+    auto sibling = static_cast<xcb_window_t>(above);
+    for (int depth = 0; depth < 8; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, sibling), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_NONE)
+            break;
+        sibling = tree->parent;
+    }
+    const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, static_cast<xcb_window_t>(view), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(c);
+}
+
 bool HasTopMostFlag(quint64 window)
 {
     xcb_connection_t* c = Connection();

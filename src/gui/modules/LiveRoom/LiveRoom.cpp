@@ -28,6 +28,12 @@
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/SourcePreview/SourcePreview.h"
 #include "room/stream/ScreenCapturePreview.h"
+#include "capture/StreamSettings.h"
+#include "room/OutgoingStreamManager.h"
+#include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
+#include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
+
+#include <QThread>
 #include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -248,6 +254,7 @@ QStringList LiveRoom::GetStreamLines()
 
 void LiveRoom::Terminate()
 {
+    CloseAllScreenshareOverlays();
     for (auto& [id, window] : std::exchange(streamWindows_, {}))
         window->hide();
     QuitDetachedThumbnailsView();
@@ -459,10 +466,19 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
         if (pushToTalkHandler_)
             pushToTalkHandler_->SetStream(item);
     }
+    // An own screen share gets its overlay.
+    if (item && liveRoomView_ && item->GetStreamDirection() != Halvoren::StreamDirection::Incoming &&
+        item->GetStreamType() == Halvoren::StreamType::Screenshare) {
+        const auto manager = Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
+        const auto record = manager ? manager->GetStream(item->GetKey()) : nullptr;
+        if (const auto* settings = record ? dynamic_cast<const Halvoren::ScreenshareSettings*>(record->settings.get()) : nullptr)
+            CreateScreenshareOverlay(record->streamId, *settings);
+    }
 }
 
 void LiveRoom::OnStreamRemoved(const std::string& streamId)
 {
+    CloseScreenshareOverlay(streamId);
     StreamRoom::OnStreamRemoved(streamId);
     stageLayout_.OnStreamRemoved(streamId);
     if (deviceState_ && deviceState_->GetStream() && streamId == GetLocalParticipantStreamID())
@@ -575,6 +591,45 @@ void LiveRoom::SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePr
         std::lock_guard lock(previewMutex_);
         previous = std::exchange(screenCapturePreview_, std::move(preview));
     }
+}
+
+void LiveRoom::CreateScreenshareOverlay(const std::string& streamId, const Halvoren::ScreenshareSettings& settings)
+{
+    const std::shared_ptr<LiveRoom> self = std::static_pointer_cast<LiveRoom>(weak_from_this().lock());
+    if (!self)
+        return;
+    const auto kind = settings.params.sourceType == Halvoren::Stream::kScreenshareSourceWindow
+                          ? Halvoren::Stream::kScreenshareSourceWindow
+                          : Halvoren::Stream::kScreenshareSourceScreen;
+    auto overlay = ScreenshareOverlayView::Create(streamId, self, kind, settings.params.video.sourceID);
+    if (auto previous = std::exchange(screenshareOverlays_[streamId], std::move(overlay)))
+        previous->close();
+}
+
+void LiveRoom::CloseScreenshareOverlay(const std::string& streamId)
+{
+    QMetaObject::invokeMethod(this, [this, streamId] {
+        const auto it = screenshareOverlays_.find(streamId);
+        if (it == screenshareOverlays_.end())
+            return;
+        const std::shared_ptr<ScreenshareOverlayView> overlay = std::move(it->second);
+        screenshareOverlays_.erase(it);
+        overlay->close();
+    }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+void LiveRoom::CloseAllScreenshareOverlays()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        for (auto& [id, overlay] : std::exchange(screenshareOverlays_, {}))
+            overlay->close();
+    }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+std::shared_ptr<ScreenshareOverlayView> LiveRoom::GetScreenshareOverlay(const std::string& streamId) const
+{
+    const auto it = screenshareOverlays_.find(streamId);
+    return it == screenshareOverlays_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Halvoren::ScreenCapturePreview> LiveRoom::GetScreenCapturePreview() const

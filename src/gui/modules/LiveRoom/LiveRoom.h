@@ -21,6 +21,7 @@
 
 namespace Halvoren {
 class ScreenCapturePreview;
+class ScreenshareSettings;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
 class LiveRoomViewController;
@@ -30,6 +31,7 @@ class MainDeviceSettingsController;
 class MainDeviceSettingsModalController;
 class MainDeviceStateController;
 class MainWindow;
+class ScreenshareOverlayView;
 class StreamWindow;
 class ThumbnailsWindow;
 
@@ -134,6 +136,12 @@ public:
     // The screen-share modal's thumbnails of screens and windows, while it is open.
     void SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview);
     std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const;
+    // The overlay over each own screen share: made when its stream is added (a second one for the same
+    // stream replaces the first), closed before the stream goes. Close runs on the room's thread.
+    void CreateScreenshareOverlay(const std::string& streamId, const Halvoren::ScreenshareSettings& settings);
+    void CloseScreenshareOverlay(const std::string& streamId);
+    void CloseAllScreenshareOverlays();
+    std::shared_ptr<ScreenshareOverlayView> GetScreenshareOverlay(const std::string& streamId) const;
 
     // A stream's play bar going full screen: in a grid the stream takes the stage first; the window
     // follows in any case.
@@ -215,6 +223,7 @@ private:
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
+    std::map<std::string, std::shared_ptr<ScreenshareOverlayView>> screenshareOverlays_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
     bool mainStreamCameraEnabled_ = true;
     bool mainStreamMicEnabled_ = true;

@@ -1,0 +1,18 @@
+import QtQuick
+import gui
+
+// Over the shared area: the blue frame, the drawings made on the share, and the floating bar.
+Rectangle {
+    color: "transparent"
+    border.color: "#1975d2"
+    border.width: 4
+
+    DrawingsCanvas {
+        objectName: "screenshareDrawingsCanvas"
+        anchors.fill: parent
+    }
+
+    ScreenshareControlsView {
+        objectName: "screenshareControls"
+    }
+}

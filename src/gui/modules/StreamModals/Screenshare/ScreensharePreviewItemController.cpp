@@ -1,0 +1,100 @@
+#include "modules/StreamModals/Screenshare/ScreensharePreviewItemController.h"
+
+#include "QmlItems.h"
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "room/stream/ScreenCapturePreview.h"
+#include "windows/MainWindow/MainWindow.h"
+
+ScreensharePreviewItemController::ScreensharePreviewItemController(QQuickItem* parent) : QQuickItem(parent) {}
+
+ScreensharePreviewItemController::~ScreensharePreviewItemController() = default;
+
+ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const std::weak_ptr<MainWindow>& window,
+                                                                           const ScreenshareSourceItem& item,
+                                                                           QObject* parent, QQuickItem* parentItem)
+{
+    const std::shared_ptr<MainWindow> main = window.lock();
+    QQmlEngine* engine = main ? main->GetEngine() : nullptr;
+    if (!engine)
+        return nullptr;
+    return GUI::CreateController<ScreensharePreviewItemController>(
+        *engine, MainWindow::DocumentUrl(QStringLiteral("components/StreamModals/Screenshare/ScreensharePreviewItem.qml")),
+        parentItem, [&](ScreensharePreviewItemController* tile) {
+            tile->setParent(parent);
+            tile->mainWindow = window;
+            tile->sourceID = item.sourceID;
+            tile->name = QString::fromStdString(item.name);
+            tile->isWindow = item.isWindow;
+        });
+}
+
+void ScreensharePreviewItemController::componentComplete()
+{
+    QQuickItem::componentComplete();
+    const std::shared_ptr<MainWindow> main = mainWindow.lock();
+    const std::shared_ptr<LiveRoom> room = main ? main->GetLiveRoom().lock() : nullptr;
+    if (!room)
+        return;
+    videoFrame = findChild<VideoFrameController*>(QStringLiteral("videoFrameController"));
+    if (!videoFrame) {
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML");
+        return;
+    }
+    videoFrame->SetScaleMode(kFrameScaleModeFit);
+    videoFrame->SetVulkanWindow(main.get(), false);
+    videoFrame->setVisible(false);
+    videoFrame->SetVideoFrameEnabled(false);
+    // Empty while the room has no modal that asked for thumbnails: such a tile never captures.
+    previewService = room->GetScreenCapturePreview();
+}
+
+void ScreensharePreviewItemController::SetIsSelected(bool selected)
+{
+    if (selected == isSelected)
+        return;
+    isSelected = selected;
+    Q_EMIT IsSelectedChanged(selected);
+}
+
+void ScreensharePreviewItemController::SetIsCaptureEnabled(bool enabled)
+{
+    if (!videoFrame || enabled == isCaptureEnabled)
+        return;
+    isCaptureEnabled = enabled;
+    if (enabled && !frameProvider && previewService) {
+        frameProvider = previewService->StartCapture(sourceID, QSize(kThumbnailSize, kThumbnailSize),
+                                                     kThumbnailFrameRate, isWindow);
+        if (frameProvider)
+            connect(frameProvider.get(), &Halvoren::ScreenCapturePreviewFrameProvider::CurrentFrameChanged, this,
+                    &ScreensharePreviewItemController::ShowFrame);
+    } else if (!enabled) {
+        ReleaseCapture();
+    }
+    Q_EMIT IsCaptureEnabledChanged(enabled);
+}
+
+void ScreensharePreviewItemController::ReleaseCapture()
+{
+    if (!frameProvider)
+        return;
+    frameProvider->disconnect(this);
+    // The capture ends with its last holder.
+    frameProvider.reset();
+    if (videoFrame) {
+        videoFrame->setVisible(false);
+        videoFrame->SetVideoFrameEnabled(false);
+    }
+}
+
+void ScreensharePreviewItemController::ShowFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    if (!videoFrame || !frameProvider)
+        return;
+    if (!videoFrame->isVisible()) {
+        videoFrame->setVisible(true);
+        videoFrame->SetVideoFrameEnabled(true);
+    }
+    videoFrame->SetCurrentFrame(frame);
+}

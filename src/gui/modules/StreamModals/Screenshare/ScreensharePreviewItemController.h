@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+
+#include <memory>
+
+#include "modules/StreamModals/Screenshare/ScreenshareSourceItem.h"
+
+class MainWindow;
+class VideoFrameController;
+
+namespace Halvoren {
+class ScreenCapturePreview;
+class ScreenCapturePreviewFrameProvider;
+class VideoFrameBuffer;
+} // namespace Halvoren
+
+// One tile of the screen-share source list: the source's name over a live thumbnail at one frame a
+// second, which runs only while the modal says the tile is on screen (isCaptureEnabled). The picture
+// is shown from the first frame of a capture on, so a tile never shows a stale one. GUI thread only;
+// frames arrive on the capture's thread and are queued here.
+class ScreensharePreviewItemController : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int sourceID READ GetSourceID CONSTANT)
+    Q_PROPERTY(QString name READ GetName CONSTANT)
+    Q_PROPERTY(bool isWindow READ GetIsWindow CONSTANT)
+    Q_PROPERTY(bool isCaptureEnabled READ GetIsCaptureEnabled WRITE SetIsCaptureEnabled NOTIFY IsCaptureEnabledChanged)
+    Q_PROPERTY(bool isSelected READ GetIsSelected WRITE SetIsSelected NOTIFY IsSelectedChanged)
+
+public:
+    static constexpr int kThumbnailSize = 256;
+    static constexpr double kThumbnailFrameRate = 1.0;
+
+    explicit ScreensharePreviewItemController(QQuickItem* parent = nullptr);
+    ~ScreensharePreviewItemController() override;
+
+    // Null when the window, its engine or the document is not there (logged).
+    static ScreensharePreviewItemController* Create(const std::weak_ptr<MainWindow>& window,
+                                                    const ScreenshareSourceItem& item, QObject* parent,
+                                                    QQuickItem* parentItem);
+
+    int GetSourceID() const { return sourceID; }
+    QString GetName() const { return name; }
+    bool GetIsWindow() const { return isWindow; }
+    ScreenshareSourceKey GetKey() const { return {sourceID, isWindow}; }
+    bool GetIsSelected() const { return isSelected; }
+    bool GetIsCaptureEnabled() const { return isCaptureEnabled; }
+    bool HasCapture() const { return frameProvider != nullptr; }
+
+    void SetIsSelected(bool selected);
+    void SetIsCaptureEnabled(bool enabled);
+
+Q_SIGNALS:
+    void IsSelectedChanged(bool selected);
+    void IsCaptureEnabledChanged(bool enabled);
+
+public Q_SLOTS:
+    void componentComplete() override;
+
+private:
+    void ReleaseCapture();
+    void ShowFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+
+    QPointer<VideoFrameController> videoFrame;
+    std::weak_ptr<MainWindow> mainWindow;
+    std::shared_ptr<Halvoren::ScreenCapturePreview> previewService;
+    std::shared_ptr<Halvoren::ScreenCapturePreviewFrameProvider> frameProvider;
+    int sourceID = -1;
+    QString name;
+    bool isWindow = false;
+    bool isSelected = false;
+    bool isCaptureEnabled = false;
+};

@@ -1,0 +1,35 @@
+#include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
+
+#include <QQuickItem>
+
+#include "modules/DesignSystem/ScreenWindows.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "room/VideoRoom.h"
+
+ScreenshareControlsViewController::ScreenshareControlsViewController(QWindow* parent) : QQuickWindow(parent)
+{
+    ScreenWindows::PrepareToDraw(*this);
+}
+
+void ScreenshareControlsViewController::UpdateSize()
+{
+    const auto* root = findChild<QQuickItem*>(QStringLiteral("root"));
+    if (!root)
+        return;
+    const QSize size(static_cast<int>(root->width()), static_cast<int>(root->height()));
+    if (size.width() < 0 || size.height() < 0 || size == this->size())
+        return;
+    resize(size);
+}
+
+void ScreenshareControlsViewController::stopSharing()
+{
+    const std::shared_ptr<LiveRoom> room = liveRoom.lock();
+    if (!room)
+        return;
+    // Queued: the overlay, which owns this bar, closes after the click's handler has returned.
+    QMetaObject::invokeMethod(room.get(), [room, id = streamId] {
+        Halvoren::VideoRoom::Instance()->StopOutgoingStream(id);
+        room->CloseScreenshareOverlay(id);
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,163 @@
+#include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegion>
+#include <QScreen>
+
+#include "NativeWindowUtils.h"
+#include "Utils.h"
+#include "log/Logger.h"
+#include "modules/DesignSystem/ScreenWindows.h"
+#include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "room/VideoRoom.h"
+#include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
+
+std::shared_ptr<ScreenshareOverlayView> ScreenshareOverlayView::Create(const std::string& streamId,
+                                                                       std::weak_ptr<LiveRoom> room,
+                                                                       Halvoren::Stream::ScreenshareSource kind,
+                                                                       int sourceId)
+{
+    auto overlay = std::make_shared<ScreenshareOverlayView>(streamId, std::move(room), kind, sourceId);
+    QJSEngine::setObjectOwnership(overlay.get(), QJSEngine::CppOwnership);
+    return overlay;
+}
+
+ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std::weak_ptr<LiveRoom> room,
+                                               Halvoren::Stream::ScreenshareSource kind, int sourceId)
+    : streamId(streamId)
+    , liveRoom(std::move(room))
+    , sourceId(sourceId)
+    , kind(kind)
+{
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setFlags(Qt::Dialog | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    setColor(Qt::transparent);
+    ScreenWindows::PrepareToDraw(*this);
+    GUI::PrepareQmlEngine(*engine());
+    setSource(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ScreenshareOverlay/ScreenshareOverlayView.qml")));
+    if (status() == QQuickView::Error) {
+        QStringList messages;
+        for (const QQmlError& error : errors())
+            messages << error.toString();
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", messages.join(u'\n').toUtf8().constData());
+    }
+    if (QQuickItem* root = rootObject()) {
+        controls = root->findChild<ScreenshareControlsViewController*>(QStringLiteral("screenshareControls"));
+        canvas = root->findChild<DrawingsCanvasController*>(QStringLiteral("screenshareDrawingsCanvas"));
+    }
+    if (controls)
+        controls->SetLiveRoom(liveRoom);
+    geometryTimer = startTimer(kTickMs, Qt::CoarseTimer);
+    NativeWindowUtils::DisableScreenSharing(winId());
+    if (controls)
+        NativeWindowUtils::DisableScreenSharing(controls->winId());
+
+    UpdateGeometry();
+    show();
+    if (controls)
+        controls->show();
+    UpdateGeometry();
+
+    const std::shared_ptr<LiveRoom> owner = liveRoom.lock();
+    if (!owner)
+        return;
+    if (controls)
+        controls->SetStreamID(streamId);
+    if (canvas) {
+        // The stream's whole picture is the whole shared area.
+        canvas->SetStream(owner->GetStream(streamId));
+        canvas->SetScaleMode(kFrameScaleModeStretch);
+    }
+}
+
+// The bar is the document's child and goes with it.
+ScreenshareOverlayView::~ScreenshareOverlayView() = default;
+
+ScreenshareControlsViewController* ScreenshareOverlayView::GetControls() const
+{
+    return controls;
+}
+
+DrawingsCanvasController* ScreenshareOverlayView::GetCanvas() const
+{
+    return canvas;
+}
+
+QRect ScreenshareOverlayView::SourceRect() const
+{
+    if (kind == Halvoren::Stream::kScreenshareSourceWindow)
+        return NativeWindowUtils::GetRectFromWindowId(static_cast<quint64>(sourceId));
+    QRect rect(QPoint(0, 0), QPoint(-1, -1));
+    if (QScreen* screen = NativeWindowUtils::GetQScreen(sourceId))
+        rect = screen->geometry();
+    return rect;
+}
+
+void ScreenshareOverlayView::UpdateGeometry()
+{
+    sharedRect = SourceRect();
+    if (!sharedRect.isValid() && !streamId.empty()) {
+        // Asked once: the stream's end is the room's to see through, and it closes this overlay then.
+        if (!stopAsked) {
+            stopAsked = true;
+            LOG(Halvoren::Logger::Info, "Screenshare", "The shared %s of stream %s is gone: stopping the share",
+                kind == Halvoren::Stream::kScreenshareSourceWindow ? "window" : "screen", streamId.c_str());
+            Halvoren::VideoRoom::Instance()->StopOutgoingStream(streamId);
+        }
+        return;
+    }
+    if (sharedRect.width() <= 0 || sharedRect.height() <= 0)
+        return;
+    if (geometry() != sharedRect) {
+        setGeometry(sharedRect);
+        CutToFrame();
+    }
+    // Not managed by the window manager, so no "above" state reaches it: raised on each tick instead.
+    raise();
+    NativeWindowUtils::DisableTrackingAreas(winId());
+    if (!controls)
+        return;
+    if (!controls->property("wasDragged").toBool()) {
+        const QPoint place(sharedRect.left() + static_cast<int>((sharedRect.width() - controls->width()) * 0.5),
+                           sharedRect.top());
+        if (controls->position() != place)
+            controls->setPosition(place);
+        controls->UpdateSize();
+    }
+    NativeWindowUtils::SetTopMostWindow(controls->winId());
+    // The frame was raised above everything the window manager stacks, the bar among them: the bar
+    // goes back in front of it.
+    if (controls->isVisible())
+        NativeWindowUtils::StackBelow(winId(), controls->winId());
+}
+
+void ScreenshareOverlayView::CutToFrame()
+{
+    if (NativeWindowUtils::IsCompositingActive())
+        return;
+    const QRect whole(QPoint(0, 0), sharedRect.size());
+    setMask(QRegion(whole).subtracted(QRegion(whole.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth))));
+}
+
+void ScreenshareOverlayView::timerEvent(QTimerEvent* event)
+{
+    QQuickView::timerEvent(event);
+    if (event->timerId() == geometryTimer)
+        UpdateGeometry();
+}
+
+void ScreenshareOverlayView::closeEvent(QCloseEvent* event)
+{
+    if (geometryTimer != -1) {
+        killTimer(geometryTimer);
+        geometryTimer = -1;
+    }
+    if (controls) {
+        controls->close();
+        controls->deleteLater();
+    }
+    QQuickView::closeEvent(event);
+}
