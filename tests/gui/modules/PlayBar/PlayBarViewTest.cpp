@@ -66,6 +66,7 @@ private:
     std::vector<std::string> texts;
 };
 
+// The host's remote-application input, as the bar reads it: its flags and what the bar asked of it.
 const char* kScene = R"(
 import QtQuick
 import gui
@@ -73,6 +74,21 @@ Item {
     width: 800
     height: 300
     property alias bar: playBar
+    property alias remote: remoteAppInput
+    QtObject {
+        id: remoteAppInput
+        property bool canControl: false
+        property bool mayControl: true
+        property bool hasControl: false
+        property bool canRequestControl: false
+        property bool canSetPermissions: true
+        property bool allowNonOwnerControl: false
+        property bool hasRemoteControllers: false
+        property int requests: 0
+        property int revokes: 0
+        function requestControl() { requests++ }
+        function revokeControl() { revokes++ }
+    }
     PlayBar {
         id: playBar
         objectName: "playBarController"
@@ -82,16 +98,31 @@ Item {
 }
 )";
 
+const char* kStrip = R"(
+import QtQuick
+import gui
+Item {
+    width: 800
+    height: 300
+    property alias bar: strip
+    PlayBarV3 {
+        id: strip
+        y: 200
+    }
+}
+)";
+
 class PlayBarViewTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Open(kScene); }
+    void Open(const char* document)
     {
         GUI::PrepareQmlEngine(engine);
         room = LockedRoom::Create();
         room->SetUserID(UserId("me"));
         room->RoomConnectionComplete();
         QQmlComponent component(&engine);
-        component.setData(kScene, QUrl("qrc:/PlayBarViewTest.qml"));
+        component.setData(document, QUrl("qrc:/PlayBarViewTest.qml"));
         scene.reset(qobject_cast<QQuickItem*>(component.create()));
         ASSERT_TRUE(scene) << component.errorString().toStdString();
         window.resize(800, 300);
@@ -337,6 +368,81 @@ TEST_F(PlayBarViewTest, RemovingTheStreamLeavesFullScreen)
     ASSERT_EQ(lock.count(), 1);
     EXPECT_FALSE(lock.at(0).at(0).toBool());
     EXPECT_FALSE(bar->IsFullScreen());
+}
+
+// The host's application may be driven: the bar turns into the remote-control box, whose menu
+// offers what the flags allow; taking control passes the confirmation.
+TEST_F(PlayBarViewTest, TheRemoteControlFace)
+{
+    ShowFile(1);
+    QObject* remote = scene->property("remote").value<QObject*>();
+    ASSERT_TRUE(remote);
+    EXPECT_NE(bar->property("mode").toInt(), 2);
+    remote->setProperty("canControl", true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->property("mode").toInt(), 2) << "RemoteControl";
+    auto* button = Part("remoteControlButton");
+    ASSERT_TRUE(button && button->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return button->width() > 0 && button->mapToScene({0, 0}).x() > 40; }));
+    QTest::mouseMove(&window, At(button, {button->width() / 2 + 3, button->height() / 2}));
+    QTest::mouseMove(&window, At(button, {button->width() / 2, button->height() / 2}));
+    QObject* menu = bar->findChild<QObject*>("remoteControlMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(WaitFor([&] { return menu->property("opened").toBool(); }));
+    Save("remote-control-menu");
+    QTest::mouseClick(&window, Qt::LeftButton, {}, At(button, {button->width() / 2, button->height() / 2}));
+    QObject* confirmation = bar->findChild<QObject*>("remoteControlConfirmation");
+    ASSERT_TRUE(confirmation);
+    ASSERT_TRUE(WaitFor([&] { return confirmation->property("opened").toBool(); }));
+    EXPECT_FALSE(remote->property("hasControl").toBool()) << "not before the confirmation";
+    QMetaObject::invokeMethod(confirmation, "confirm");
+    EXPECT_TRUE(remote->property("hasControl").toBool());
+    ASSERT_TRUE(WaitFor([&] { return !confirmation->property("visible").toBool(); }));
+    // Giving control up is immediate.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, At(button, {button->width() / 2, button->height() / 2}));
+    EXPECT_TRUE(WaitFor([&] { return !remote->property("hasControl").toBool(); }));
+}
+
+class PlayBarStripTest : public PlayBarViewTest {
+protected:
+    void SetUp() override { Open(kStrip); }
+};
+
+// The stream-only strip: it seeks once, where a click is let go; its preview follows the pointer
+// beyond the line's ends; its meter fills 155 of 230; the stream's removal releases the button bar once.
+TEST_F(PlayBarStripTest, SeeksOnReleaseAndReleasesTheButtonBar)
+{
+    const auto item = ShowFile(1);
+    ASSERT_TRUE(bar->IsPlayBarVisible());
+    auto* pointer = Part("scrubberPointer");
+    ASSERT_TRUE(pointer);
+    ASSERT_TRUE(WaitFor([&] { return pointer->width() == 800; })) << "as wide as the view";
+    const double middle = pointer->height() / 2;
+    room->Clear();
+    QTest::mouseMove(&window, At(pointer, {200, middle}));
+    QTest::mousePress(&window, Qt::LeftButton, {}, At(pointer, {200, middle}));
+    QTest::mouseMove(&window, At(pointer, {500, middle}));
+    QTest::mouseMove(&window, At(pointer, {-40, middle}));
+    EXPECT_LT(bar->GetPreviewProgress(), 0) << "not clamped";
+    EXPECT_TRUE(room->Actions().empty()) << "pressing and dragging does not seek";
+    QTest::mouseMove(&window, At(pointer, {600, middle}));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, At(pointer, {600, middle}));
+    const auto actions = WaitForActions(1);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["actionParams"]["millis"], 7500);
+
+    auto* meter = Part("volumeMeter");
+    ASSERT_TRUE(meter);
+    bar->ApplyMeterLevels({-6, -12}, -60, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(meter->width(), 155);
+    Save("strip");
+
+    QSignalSpy lock(bar, SIGNAL(lockButtonBar(bool)));
+    bar->RemoveStreamIfExists(item->GetKey());
+    ASSERT_EQ(lock.count(), 1);
+    EXPECT_FALSE(lock.at(0).at(0).toBool());
+    EXPECT_FALSE(bar->isVisible());
 }
 
 } // namespace PlayBarViewTesting

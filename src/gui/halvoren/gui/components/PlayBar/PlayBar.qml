@@ -323,6 +323,7 @@ PlayBarController {
                 HVDropdownPopup {
                     id: remoteMenu
                     objectName: "remoteControlMenu"
+                    width: 240
                     y: -height - 4
                     x: root.playBarPoppedOut ? Math.round((remoteControlButton.width - width) / 4)
                                              : (remoteControlButton.width - width) / 2
@@ -330,7 +331,7 @@ PlayBarController {
                         size: HVDropdownBase.Size.Medium
                         theme: HVDropdownBase.Theme.Light
                         dropdownItem: Column {
-                            width: 200
+                            width: remoteMenu.width - 12
                             HVDropdownItem {
                                 objectName: "allowRemoteControlEntry"
                                 width: parent.width
