@@ -423,7 +423,7 @@ void SharedPlaybackManager::BroadcastDataChannelPlaybackStatus()
         std::lock_guard lock(recordsMutex_);
         const auto record = FindRecord(stream->streamId);
         if (!record) {
-            return;
+            continue; // not in the room (yet): the other own streams are still reported
         }
         record->progress = position;
         record->duration = duration;

@@ -236,6 +236,31 @@ TEST(SharedPlaybackOwnFile, RemoteControlFollowsThePublishersChoice)
     }
 }
 
+// An own file the room does not list yet does not keep the others' status from the room.
+TEST(SharedPlaybackOwnFile, EveryListedOwnFileIsBroadcast)
+{
+    const std::string clip = Halvoren::Test::MediaClipPath("loop.mp4");
+    ASSERT_FALSE(clip.empty());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    // Sorted first, and without a record: the room has not listed it.
+    const std::string unlisted = Id(StreamType::File, "a-unlisted", "me-0000");
+    const std::string listed = Id(StreamType::File, "b-listed", "me-0000");
+    for (const auto& id : {unlisted, listed}) {
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{clip, {}};
+        settings.parameters.displayName = "clip";
+        ASSERT_TRUE(outgoing->StartCapture(id, settings, false));
+    }
+    RecordingPlaybackManager manager;
+    ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(listed));
+    manager.BroadcastDataChannelPlaybackStatus();
+    EXPECT_TRUE(WaitFor([&] { return Contains(manager.Sent(), listed); }));
+    EXPECT_FALSE(Contains(manager.Sent(), unlisted));
+    for (const auto& id : {unlisted, listed}) {
+        outgoing->EndCapture(id, true);
+    }
+}
+
 TEST(EditorInputPlayback, FrameTimesTable)
 {
     struct Case {
