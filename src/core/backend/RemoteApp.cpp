@@ -143,7 +143,8 @@ void RemoteApp::ApplyPermissions(bool allowNonOwnerControl)
 
 bool RemoteApp::IsOwner() const
 {
-    return RemoteAppService::Instance()->GetLocalUserID() == sidecar->ownerId;
+    // An application whose sidecar is not known yet has no owner here.
+    return sidecar && RemoteAppService::Instance()->GetLocalUserID() == sidecar->ownerId;
 }
 
 bool RemoteApp::MayControl() const

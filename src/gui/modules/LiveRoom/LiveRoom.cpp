@@ -37,6 +37,8 @@
 #include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/ModalDialogs/RemoteControlDialogController.h"
+#include "room/input/RemoteInputHandler.h"
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
@@ -738,9 +740,27 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
             inputId.c_str(), userId.c_str());
         return;
     }
-    // The question comes with the play bar's own screen; until then nobody is let in.
-    LOG(Halvoren::Logger::Info, "LiveRoom", "Control request for %s from %s not granted: nothing asks the user yet",
-        inputId.c_str(), GetDisplayNameForUser(userId).c_str());
+    auto window = mainWindow_.lock();
+    if (!window && HalvorenApp::Instance()) {
+        // A room started before its screens were made belongs to the application's window all the same.
+        window = HalvorenApp::Instance()->GetMainWindow().lock();
+    }
+    RemoteControlDialogController* dialogs = window ? window->RemoteControlDialogs() : nullptr;
+    if (!dialogs) {
+        // Nobody can be asked: nobody is let in.
+        LOG(Halvoren::Logger::Warning, "RemoteApp", "Control request for %s not put to the user: no dialog to ask with",
+            inputId.c_str());
+        return;
+    }
+    // The answer grants or refuses; a request replaced by a newer one, or dialogs gone, does neither.
+    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(this, [userId](bool accepted) {
+        const auto handler = Halvoren::RemoteInputHandler::Instance();
+        if (accepted) {
+            handler->GrantControlPermission(userId);
+        } else {
+            handler->RevokeControlPermission(userId);
+        }
+    });
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const

@@ -49,6 +49,10 @@ void OVLPlaybackManager::OnFrameTime(float seconds) const
 
 void OVLPlaybackManager::StartMetadataObserver(const std::string& streamId)
 {
+    // One stream at a time: the earlier one's frames would otherwise keep writing the position.
+    if (!observedStreamId_.empty() && observedStreamId_ != streamId) {
+        StopMetadataObserver(observedStreamId_);
+    }
     observedStreamId_ = streamId;
     const auto outgoing = OutgoingStreams();
     if (!outgoing) {

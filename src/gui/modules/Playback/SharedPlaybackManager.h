@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,12 @@ public:
     void SetStreamVolume(const std::string& streamId, double volume) override;
     std::optional<SharedPlaybackInfo> GetSharedPlaybackInfo(const std::string& streamId) override;
 
+    // Whether the room has a stream; a message makes a record only for such a stream, so that nobody
+    // grows the records by naming streams that do not exist. Without it no message makes one.
+    void SetRoomStreamLookup(std::function<bool(const std::string&)> roomHasStream);
+    // Where the messages go (the room's data channel); without it, straight to the core room. Called
+    // on the GUI thread and on the volume sender's.
+    void SetSender(std::function<bool(const std::string&)> sender);
     // Drops every message that is not a well-formed "shared-file-playback" one.
     void ProcessDataChannelMessage(const Halvoren::DataChannelMessage& message);
     // A record for a File or URL stream that has none; true when one was made.
@@ -75,6 +82,9 @@ private:
 
     std::recursive_mutex recordsMutex_;
     std::map<std::string, std::shared_ptr<DataChannelPlaybackInfo>> records_;
+    std::function<bool(const std::string&)> roomHasStream_;
+    std::mutex senderMutex_;
+    std::function<bool(const std::string&)> sender_;
 
     std::mutex volumeMutex_;
     std::condition_variable volumeWake_;

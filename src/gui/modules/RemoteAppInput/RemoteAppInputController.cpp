@@ -256,7 +256,8 @@ std::string RemoteAppInputController::LocalUserID() const
 
 bool RemoteAppInputController::Send(const std::string& text, bool verbose)
 {
-    LOG(verbose ? Logger::Verbose : Logger::Debug, kCategory, "Sending data channel message: %s", text.c_str());
+    // The text carries what the user types and clicks in the remote application: it stays out of the log.
+    LOG(verbose ? Logger::Verbose : Logger::Debug, kCategory, "Sending data channel message (%zu bytes)", text.size());
     const auto room = Room();
     const bool sent = room ? room->SendDataChannelMessage(text)
                            : Halvoren::VideoRoom::Instance()->SendDataChannelMessage(text);
@@ -308,11 +309,10 @@ void RemoteAppInputController::mousePressed(int button, qreal normX, qreal normY
     if (!HasControl()) {
         return;
     }
-    LOG(Logger::Debug, kCategory, "Mouse pressed: 0x%x at %f, %f (flags=0x%x buttons=0x%x modifiers=0x%x)", button,
-        normX, normY, flags, buttons, modifiers);
+    LOG(Logger::Debug, kCategory, "Mouse pressed");
     const auto number = ButtonNumber(button);
     if (!number) {
-        LOG(Logger::Error, kCategory, "Unexpected mouse button value: 0x%x", button);
+        LOG(Logger::Error, kCategory, "Unexpected mouse button value");
         return;
     }
     SendInputEvent(InputEvent::MouseDown, {{"b", *number}, {"x", normX}, {"y", normY}, {"f", flags},
@@ -331,11 +331,10 @@ void RemoteAppInputController::mouseReleased(int button, qreal normX, qreal norm
     if (!HasControl()) {
         return;
     }
-    LOG(Logger::Debug, kCategory, "Mouse released: 0x%x at %f, %f (flags=0x%x buttons=0x%x modifiers=0x%x, held=%d)",
-        button, normX, normY, flags, buttons, modifiers, wasHeld ? 1 : 0);
+    LOG(Logger::Debug, kCategory, "Mouse released");
     const auto number = ButtonNumber(button);
     if (!number) {
-        LOG(Logger::Error, kCategory, "Unexpected mouse button value: 0x%x", button);
+        LOG(Logger::Error, kCategory, "Unexpected mouse button value");
         return;
     }
     SendInputEvent(InputEvent::MouseUp, {{"b", *number}, {"x", normX}, {"y", normY}, {"f", flags}, {"s", buttons},
@@ -348,9 +347,7 @@ void RemoteAppInputController::scroll(QPointF angleDelta, QPointF pixelDelta, bo
     if (!HasControl()) {
         return;
     }
-    LOG(Logger::Debug, kCategory, "Scroll: angle=(%f, %f) px=(%f, %f) %s at %f, %f (buttons=0x%x modifiers=0x%x)",
-        angleDelta.x(), angleDelta.y(), pixelDelta.x(), pixelDelta.y(), inverted ? "inverted" : "", normX, normY,
-        buttons, modifiers);
+    LOG(Logger::Debug, kCategory, "Scroll");
     SendInputEvent(InputEvent::Scroll, {{"d", ScrollDelta(angleDelta, pixelDelta, inverted)},
                                         {"x", normX},
                                         {"y", normY},
@@ -366,8 +363,8 @@ void RemoteAppInputController::keyPressEvent(QKeyEvent* event)
     }
     const int key = event->key();
     const int modifiers = static_cast<int>(event->modifiers());
-    LOG(Logger::Debug, kCategory, "Key pressed: 0x%x (modifiers=0x%x repeat=%d text=\"%s\")", key, modifiers,
-        event->isAutoRepeat() ? 1 : 0, event->text().toUtf8().constData());
+    // Keys are what the user types (passwords too): only the kind of event is logged.
+    LOG(Logger::Debug, kCategory, "Key pressed");
     if ((modifiers & Qt::ControlModifier) && !IsModifierKey(key)) {
         keysHeldWithCommand_.insert(key);
     }
@@ -382,15 +379,14 @@ void RemoteAppInputController::keyReleaseEvent(QKeyEvent* event)
     }
     const int key = event->key();
     const int modifiers = static_cast<int>(event->modifiers());
-    LOG(Logger::Debug, kCategory, "Key released: 0x%x (modifiers=0x%x repeat=%d text=\"%s\")", key, modifiers,
-        event->isAutoRepeat() ? 1 : 0, event->text().toUtf8().constData());
+    LOG(Logger::Debug, kCategory, "Key released");
     if (key == Qt::Key_Control) {
         // Where the system swallows the key-up of a key pressed with Command, the application would see
         // it held for ever: each such key is let go here, before Command itself.
         const auto held = keysHeldWithCommand_;
         for (const int heldKey : held) {
             const int heldModifiers = modifiers | Qt::ControlModifier;
-            LOG(Logger::Debug, kCategory, "Key released (false event): 0x%x (modifiers=0x%x)", heldKey, heldModifiers);
+            LOG(Logger::Debug, kCategory, "Key released (false event)");
             SendInputEvent(InputEvent::KeyUp, {{"k", heldKey}, {"m", heldModifiers}});
             keysHeldWithCommand_.erase(heldKey);
         }

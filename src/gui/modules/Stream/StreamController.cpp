@@ -1,4 +1,5 @@
 #include "modules/Stream/StreamController.h"
+#include "modules/PlayBar/PlayBarController.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -604,6 +605,10 @@ void StreamController::SetScaleMode(FrameScaleMode mode)
 void StreamController::SetVulkanWindow(VulkanRenderHost* window, bool isRenderSettingsController)
 {
     VideoFrameController::SetVulkanWindow(window, isRenderSettingsController);
+    // The scrubber's frame preview is drawn by the window the tile is shown in.
+    if (auto* playBar = GetPlayBarController()) {
+        playBar->SetVulkanWindow(window);
+    }
     if (!window) {
         return;
     }
@@ -623,6 +628,19 @@ void StreamController::SetVulkanWindow(VulkanRenderHost* window, bool isRenderSe
             }
         }
     }
+}
+
+PlayBarController* StreamController::GetPlayBarController()
+{
+    // Only a stream whose playback or application can be driven has a bar to hand anything to.
+    const Halvoren::StreamType type = GetStreamType();
+    if (!PlayBarController::IsControllableStreamType(type) && type != Halvoren::StreamType::RemoteApp) {
+        return nullptr;
+    }
+    if (!playBar_) {
+        playBar_ = findChild<PlayBarController*>(QStringLiteral("playBarController"));
+    }
+    return playBar_;
 }
 
 WatermarkOverlayController* StreamController::GetWatermarkOverlayController()
@@ -754,6 +772,13 @@ void StreamController::componentComplete()
     if (auto* canvas = findChild<DrawingsCanvasController*>(QStringLiteral("drawingsCanvasController"))) {
         canvas->SetStream(item_);
         canvas->SetScaleMode(GetScaleMode());
+    }
+    // The play bar shows this tile's stream, played through the stream's room.
+    if (auto* playBar = item_ ? GetPlayBarController() : nullptr) {
+        if (const auto room = item_->GetParentRoom().lock()) {
+            playBar->SetStreamRoom(room);
+            playBar->SetActiveStream(item_);
+        }
     }
     // Both watermarks over the picture (and the stream blocked while the forensic one has failed).
     if (auto* overlay = GetWatermarkOverlayController()) {

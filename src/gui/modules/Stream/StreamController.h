@@ -23,6 +23,7 @@ class QQmlEngine;
 class RoomAccess;
 class StreamInfoPanelController;
 class WatermarkOverlayController;
+class PlayBarController;
 Q_MOC_INCLUDE("modules/ConnectivityPanel/ConnectivityPanelController.h")
 Q_MOC_INCLUDE("modules/StreamInfoPanel/StreamInfoPanelController.h")
 class StreamItem;
@@ -133,6 +134,8 @@ public:
     QString GetStreamIdAsQString() const;
     std::shared_ptr<Halvoren::Backend::RemoteApp> GetRemoteApp() const;
     WatermarkOverlayController* GetWatermarkOverlayController();
+    // The tile's play bar; none for a stream whose playback or application cannot be driven.
+    PlayBarController* GetPlayBarController();
     // The stream as delivered beside the view as presented, for the info panel.
     Halvoren::VideoPresentationMetadata GetVideoPresentationMetadata() const;
     // How fast the stream's frames arrive; zero without a stream.
@@ -292,6 +295,7 @@ private:
     std::shared_ptr<StreamItem> item_;
     QPointer<QQuickItem> parentWindow_;
     QPointer<WatermarkOverlayController> watermarkOverlay_;
+    QPointer<PlayBarController> playBar_;
     // The view's presentation record while an info panel is open; made for the tile's window.
     std::shared_ptr<Halvoren::VideoFrameMetadataHandler> metadata_;
     std::vector<QMetaObject::Connection> metadataConnections_;

@@ -19,6 +19,7 @@
 #include "modules/LinkHandler/LinkHandlerViewController.h"
 #include "modules/LoginView/LoginViewController.h"
 #include "modules/ModalDialogs/ModalDialogController.h"
+#include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "platform/Platform.h"
@@ -104,7 +105,13 @@ void MainWindow::OnQmlReady()
     VulkanWindow::OnQmlReady();
     linkHandler = LinkHandlerViewController::Create(weak_from_this());
     modalDialogs = ModalDialogController::Create(weak_from_this());
+    remoteControlDialogs = RemoteControlDialogController::Create(weak_from_this());
     requestActivate();
+}
+
+RemoteControlDialogController* MainWindow::RemoteControlDialogs() const
+{
+    return remoteControlDialogs;
 }
 
 void MainWindow::InvalidateQml()

@@ -24,6 +24,7 @@ class LinkHandlerViewController;
 class LiveRoom;
 class LoginViewController;
 class ModalDialogController;
+class RemoteControlDialogController;
 class QQmlEngine;
 class QQuickItem;
 class RoomAccessViewController;
@@ -86,6 +87,9 @@ public:
     void RoomSessionEnded();
     // Controllers lock it for each use; the window is the only lasting owner.
     std::weak_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
+    // The dialogs that put a request for control of this computer's screen to the user; null before
+    // the window's QML is ready or when their document did not load.
+    RemoteControlDialogController* RemoteControlDialogs() const;
 
     void ShowToast(const ToastNotification& toast, bool force);
     void DismissToast();
@@ -148,6 +152,7 @@ private:
     QPointer<QWindow> embeddingHost;
     QPointer<LinkHandlerViewController> linkHandler;
     QPointer<ModalDialogController> modalDialogs;
+    QPointer<RemoteControlDialogController> remoteControlDialogs;
     std::unique_ptr<ToastNotificationHandler> toastHandler;
     QPointer<LoginViewController> loginView;
     std::shared_ptr<Dashboard> dashboard;

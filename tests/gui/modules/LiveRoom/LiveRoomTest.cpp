@@ -177,7 +177,7 @@ TEST(LiveRoomTest, TheViewerOrderFollowsTheSpeaker)
 namespace {
 
 // A request to control the local share: from someone without a participant stream it is refused and
-// logged; from a participant it is not granted either while nothing asks the user.
+// logged; from a participant it is not granted either while no dialog can ask the user.
 TEST(LiveRoomTest, ControlRequestsAreGrantedToNobody)
 {
     const auto room = LiveRoom::Create();
@@ -188,7 +188,7 @@ TEST(LiveRoomTest, ControlRequestsAreGrantedToNobody)
     room->RequestControlPermission("share-1", UserId("mallory"));
     EXPECT_TRUE(log.Contains("Control request for share-1 refused: user " + UserId("mallory") + " has no participant stream"));
     room->RequestControlPermission("share-1", UserId("alice"));
-    EXPECT_TRUE(log.Contains("Control request for share-1 from Alice not granted"));
+    EXPECT_TRUE(log.Contains("Control request for share-1 not put to the user: no dialog to ask with"));
     room->Terminate();
 }
 

@@ -123,7 +123,18 @@ TEST(SharedPlaybackReceiving, RecordsOnlyForFilesAndUrls)
     EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(url, StreamType::URL, StreamDirection::Incoming)) << "one record";
     EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(camera, StreamType::Participant, StreamDirection::Incoming));
 
-    // A message names a file stream without a record: made on the spot, direction from the ID's owner.
+    // Without the room's list of streams, a message makes no record.
+    manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":5})"));
+    EXPECT_FALSE(manager.StreamDataChannelExists(kClip));
+    // A message names a file stream of the room without a record: made on the spot, direction from
+    // the ID's owner; streams the room does not have get none, however many are named.
+    manager.SetRoomStreamLookup([](const std::string& streamId) { return streamId == kClip; });
+    for (int i = 0; i < 1000; ++i) {
+        const std::string invented = Id(StreamType::File, "invented-" + std::to_string(i), kMallory);
+        manager.ProcessDataChannelMessage(DataChannelMessage(
+            kMalloryChannel, R"({"type":"shared-file-playback","streamId":")" + invented + R"(","status":{"progress":5}})"));
+        ASSERT_FALSE(manager.StreamDataChannelExists(invented)) << i;
+    }
     manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":5})"));
     ASSERT_TRUE(manager.StreamDataChannelExists(kClip));
     EXPECT_EQ(manager.GetDataChannelPlaybackInfo(kClip)->direction, StreamDirection::Incoming);
@@ -225,6 +236,31 @@ TEST(SharedPlaybackOwnFile, RemoteControlFollowsThePublishersChoice)
     }
 }
 
+// An own file the room does not list yet does not keep the others' status from the room.
+TEST(SharedPlaybackOwnFile, EveryListedOwnFileIsBroadcast)
+{
+    const std::string clip = Halvoren::Test::MediaClipPath("loop.mp4");
+    ASSERT_FALSE(clip.empty());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    // Sorted first, and without a record: the room has not listed it.
+    const std::string unlisted = Id(StreamType::File, "a-unlisted", "me-0000");
+    const std::string listed = Id(StreamType::File, "b-listed", "me-0000");
+    for (const auto& id : {unlisted, listed}) {
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{clip, {}};
+        settings.parameters.displayName = "clip";
+        ASSERT_TRUE(outgoing->StartCapture(id, settings, false));
+    }
+    RecordingPlaybackManager manager;
+    ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(listed));
+    manager.BroadcastDataChannelPlaybackStatus();
+    EXPECT_TRUE(WaitFor([&] { return Contains(manager.Sent(), listed); }));
+    EXPECT_FALSE(Contains(manager.Sent(), unlisted));
+    for (const auto& id : {unlisted, listed}) {
+        outgoing->EndCapture(id, true);
+    }
+}
+
 TEST(EditorInputPlayback, FrameTimesTable)
 {
     struct Case {
@@ -264,6 +300,13 @@ TEST(EditorInputPlayback, OnlyTheObservedStreamIsAnswered)
     EXPECT_FALSE(manager.GetSharedPlaybackInfo(editor));
     manager.StartMetadataObserver(editor);
     EXPECT_EQ(*manager.GetSharedPlaybackInfo(editor), Info(0, 0, true, 1.0, 0)) << "reset";
+
+    // A second editor stream takes over: the first one is let go, and its position is not the new one's.
+    manager.OnFrameTime(4.0f);
+    const std::string second = Id(StreamType::OVL, "resolve", kAlice);
+    manager.StartMetadataObserver(second);
+    EXPECT_FALSE(manager.GetSharedPlaybackInfo(editor));
+    EXPECT_EQ(manager.GetSharedPlaybackInfo(second)->progress, 0);
 }
 
 TEST(AssetLibraryIntegration, AccountStateFollowsTheStoredNameAndTheAccountRecord)

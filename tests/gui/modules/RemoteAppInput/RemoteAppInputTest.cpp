@@ -21,6 +21,8 @@
 #include "modules/Stream/StreamController.h"
 #include "room/VideoRoom.h"
 #include "room/input/RemoteInputHandler.h"
+#include "log/Logger.h"
+#include "support/LogTail.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -418,5 +420,38 @@ TEST_F(RemoteAppInputTest, ThisComputersControllersAreWithdrawnFromEverybody)
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& text : sent) {
         EXPECT_EQ(json::parse(text).at("type"), "app-ctrl-permission-revoke");
+    }
+}
+
+// What a user types into a remote application (a password, say) never lands in the log, even at the
+// most talkative level: neither key codes nor text nor the messages that carried them.
+TEST_F(RemoteAppInputTest, ATypingSessionLeavesNoTraceInTheLog)
+{
+    Logger::SetFileLogLevel(Logger::Verbose);
+    LogTail log;
+    app->SetHasControl(true);
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(320, 180));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(320, 180));
+    for (const char key : std::string("Zq7#")) {
+        QTest::keyClick(&view, key);
+    }
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    Send(Event::Wheel, QPoint(320, 180));
+    const auto sent = TakeSent();
+    Logger::SetFileLogLevel(Logger::Info);
+    const auto events = Events(sent);
+    ASSERT_GE(std::count(events.begin(), events.end(), "key-down"), 5) << "the keys went out";
+
+    ASSERT_TRUE(WaitForLogLines("Key released", 5));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Key pressed"), std::string::npos);
+    for (const std::string secret : {"Zq7#", "Zq7", "0x5a", "0x51", "0x37", "0x23", "0x56", "key-down", "key-up",
+                                     "\"k\":", "\"e\":", "app-ctrl"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    for (const char key : std::string("Zq7#")) {
+        EXPECT_EQ(text.find(std::string("\"") + key + "\""), std::string::npos) << key;
     }
 }
