@@ -20,11 +20,15 @@
 #include "backend/AppleTVServiceClient.h"
 #include "backend/RecordingManagerInterface.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Recordings/StartRecordingModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
 #include "modules/StreamModals/KLT/KLTModalController.h"
+#include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
+#include "modules/ToolBar/ToolBarController.h"
+#include "modules/TopMenu/TopMenuController.h"
 #include "support/FakeModeration.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
@@ -90,6 +94,15 @@ protected:
         });
         fake->On("GET", kConfig, [](const HT::ReceivedRequest& request) { return config(request); });
         fake->On("POST", kStreamKey, [](const HT::ReceivedRequest& request) { return created(request); });
+        // A cloud room without remote applications, whose sidecar the test answers.
+        fake->On("GET", QStringLiteral("/admin-api/api/rooms/room-m/server"), [](const HT::ReceivedRequest&) {
+            return HT::FakeResponse::Data(QJsonObject{{"signalingUrl", "wss://127.0.0.1:1/janus"}});
+        });
+        fake->On("GET", QStringLiteral("/admin-api/api/rooms/room-m/sidecars"), [](const HT::ReceivedRequest&) {
+            return HT::FakeResponse::Data(QJsonObject{{"limits", QJsonObject{{"AppShareBrowserContainer", 2}}}, {"sidecars", QJsonArray()}});
+        });
+        fake->On("POST", QStringLiteral("/admin-api/api/rooms/room-m/sidecars"),
+                 [](const HT::ReceivedRequest&) -> std::optional<HT::FakeResponse> { return std::nullopt; });
         // No chat yet.
         fake->On("GET", QStringLiteral("/admin-api/api/rooms/room-m/chats"), [](const HT::ReceivedRequest&) {
             return HT::FakeResponse::Json(200, QJsonObject{{"data", QJsonArray()},
@@ -713,6 +726,49 @@ TEST_F(RoomModalsTest, TheStreamKeyIsMaskedRevealedCopiedAndRefreshedByTheNewest
     fake->AnswerStalled(HT::FakeResponse::Errors(QJsonObject{{"code", "late"}, {"message", "Late"}}, 500));
     QTest::qWait(300);
     EXPECT_EQ(Toasts(), toasts);
+}
+
+// ---- What the room's controls open ----
+
+TEST_F(RoomModalsTest, TheRemoteApplicationsBannerShowsWhileItsStartRuns)
+{
+    const auto room = EnterRoom();
+    ToolBarController* bar = room->GetLiveRoomView()->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    auto* banners = RemoteAppLoadingNotificationHandler::GetInstance();
+    bar->startRemoteWebApp(QStringLiteral("Viz Avuze"), QStringLiteral("https://app.example.test/board"));
+    // The sidecar is asked for and held: the banner shows meanwhile, in this room's window.
+    ASSERT_TRUE(WaitFor([&] { return fake->StalledCount() == 1; }));
+    QPointer<QQuickItem> banner = qobject_cast<QQuickItem*>(banners->GetCurrentBanner());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->parentItem(), window->GetRoot());
+    ASSERT_TRUE(WaitFor([&] { return banner->opacity() == 1.0; }));
+    Picture("remote-app-banner-in-room");
+    // The start fails: the banner goes and the failure is told.
+    const size_t toasts = Toasts();
+    fake->AnswerStalled(HT::FakeResponse::Errors(QJsonObject{{"code", "full"}, {"message", "No sidecar"}}, 500));
+    ASSERT_TRUE(WaitFor([&] { return Toasts() == toasts + 1; }));
+    EXPECT_EQ(LastToast().message, QStringLiteral("Failed to start Viz Avuze"));
+    EXPECT_TRUE(WaitFor([&] { return !banner; })) << "the banner is dismissed";
+    EXPECT_TRUE(bar->CanStartRemoteApp());
+}
+
+TEST_F(RoomModalsTest, TheTopMenuOpensTheRecordingsPageAndTheRecordingDialog)
+{
+    const auto room = EnterRoom();
+    TopMenuController menu;
+    menu.SetMainWindow(window);
+    menu.SetStreamRoom(room);
+    host->browserPages.clear();
+    menu.showRecordings();
+    ASSERT_EQ(host->browserPages.size(), 1u);
+    EXPECT_EQ(host->browserPages.back(), QUrl(QStringLiteral("https://127.0.0.1/room/hash-m/recordings")));
+    menu.toggleRecording();
+    QPointer<StartRecordingModalController> modal = room->GetStartRecordingModal();
+    ASSERT_TRUE(modal);
+    EXPECT_TRUE(Shown(modal, "startRecordingModal"));
+    room->CloseStartRecordingModal();
+    EXPECT_TRUE(WaitFor([&] { return !modal; }));
 }
 
 } // namespace
