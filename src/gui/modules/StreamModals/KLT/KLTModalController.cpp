@@ -1,5 +1,8 @@
 #include "KLTModalController.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "Version.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
@@ -87,52 +90,60 @@ void KLTModalController::fetchStreamConfig()
         return;
     const std::string roomId = room->GetRoomID();
     SetServerRoom(QString::fromStdString(roomId));
-    // With this item as context: a reply after the dialog went is dropped.
+    // On the application, with a guard: the dialog may be gone when the reply comes, and a context
+    // object gone by then is not allowed.
+    QPointer<KLTModalController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()
         ->GetKLTStreamConfig(roomId)
-        .then(this,
-              [this](const Halvoren::Backend::StreamConfigEntity& config) {
-                  SetServerName(QString::fromStdString(config.signalingUrl));
+        .then(QCoreApplication::instance(),
+              [self](const Halvoren::Backend::StreamConfigEntity& config) {
+                  if (!self)
+                      return;
+                  self->SetServerName(QString::fromStdString(config.signalingUrl));
                   if (config.streamKey)
-                      SetStreamKey(QString::fromStdString(*config.streamKey));
+                      self->SetStreamKey(QString::fromStdString(*config.streamKey));
                   else
-                      createStreamKey();
+                      self->createStreamKey();
               })
-        .onFailed(this, [](const Halvoren::HTTP::Exception& error) {
-            LOG(Halvoren::Logger::Error, kCategory, "Error fetching KLT Stream config: %s %s", error.GetCode().c_str(),
-                error.GetDescription().c_str());
-        })
-        .onFailed(this, [] { LOG(Halvoren::Logger::Error, kCategory, "Error fetching KLT Stream config"); });
+        .onFailed(QCoreApplication::instance(),
+                  [](const Halvoren::HTTP::Exception& error) {
+                      LOG(Halvoren::Logger::Error, kCategory, "Error fetching KLT Stream config: %s %s",
+                          error.GetCode().c_str(), error.GetDescription().c_str());
+                  })
+        .onFailed(QCoreApplication::instance(), [] { LOG(Halvoren::Logger::Error, kCategory, "Error fetching KLT Stream config"); });
 }
 
 void KLTModalController::createStreamKey()
 {
     const std::uint64_t request = ++keyRequest_;
+    QPointer<KLTModalController> self(this);
+    // Only the reply to the newest creation of a dialog still open applies.
+    const auto current = [self, request] { return self && request == self->keyRequest_; };
     Halvoren::Backend::BackendAPIService::Instance()
         ->CreateStreamKey()
-        .then(this,
-              [this, request](const std::string& key) {
-                  if (request != keyRequest_) {
-                      LOG(Halvoren::Logger::Info, kCategory, "A stream key arrived after a newer one was asked for: dropped");
+        .then(QCoreApplication::instance(),
+              [self, current](const std::string& key) {
+                  if (!current()) {
+                      LOG(Halvoren::Logger::Info, kCategory, "A stream key arrived after a newer one was asked for or the dialog closed: dropped");
                       return;
                   }
-                  SetStreamKey(QString::fromStdString(key));
+                  self->SetStreamKey(QString::fromStdString(key));
               })
-        .onFailed(this,
-                  [this, request](const Halvoren::HTTP::Exception& error) {
-                      if (request != keyRequest_)
+        .onFailed(QCoreApplication::instance(),
+                  [self, current](const Halvoren::HTTP::Exception& error) {
+                      if (!current())
                           return;
                       // The reply's status and text; a key is never in a failure.
                       LOG(Halvoren::Logger::Error, kCategory, "Error creating a stream key: code=%i, %s",
                           error.GetHttpStatusCode(), error.GetDescription().c_str());
-                      ShowErrorToast(error.GetDescription().empty() ? QStringLiteral("Failed to create a stream key.")
-                                                                    : QString::fromStdString(error.GetDescription()));
+                      self->ShowErrorToast(error.GetDescription().empty() ? QStringLiteral("Failed to create a stream key.")
+                                                                          : QString::fromStdString(error.GetDescription()));
                   })
-        .onFailed(this, [this, request] {
-            if (request != keyRequest_)
+        .onFailed(QCoreApplication::instance(), [self, current] {
+            if (!current())
                 return;
             LOG(Halvoren::Logger::Error, kCategory, "Error creating a stream key");
-            ShowErrorToast(QStringLiteral("Failed to create a stream key."));
+            self->ShowErrorToast(QStringLiteral("Failed to create a stream key."));
         });
 }
 
