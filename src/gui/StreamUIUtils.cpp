@@ -6,9 +6,10 @@
 
 using namespace Halvoren;
 
-OptionItem::OptionItem(QString name, int value)
+OptionItem::OptionItem(QString name, int value, bool isEnabled)
     : name_(std::move(name))
     , value_(value)
+    , isEnabled_(isEnabled)
 {
 }
 

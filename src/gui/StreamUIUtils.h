@@ -19,7 +19,7 @@ class OptionItem : public QStandardItemModel {
     Q_PROPERTY(bool isEnabled MEMBER isEnabled_ CONSTANT)
 
 public:
-    OptionItem(QString name, int value);
+    OptionItem(QString name, int value, bool isEnabled = true);
 
     QString GetName() const { return name_; }
     int GetValue() const { return value_; }

@@ -11,7 +11,7 @@
 #include "log/Logger.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
-#include "modules/StreamModals/AppleTVAttachModalController.h"
+#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
@@ -194,7 +194,7 @@ void DashboardRoomsController::showAppleTVPopup(const QString& roomId)
     QQuickItem* root = window ? window->GetRoot() : nullptr;
     if (!root)
         return;
-    appleTVModal = AppleTVAttachModalController::Create(mainWindow, root, roomId.toStdString(), AppleTVAttachPresentationType::RoomId);
+    appleTVModal = AppleTVAttachModalController::Create(mainWindow, root, roomId.toStdString(), AppleTVAttachPresentationType::Dashboard);
     if (appleTVModal)
         connect(appleTVModal, &AppleTVAttachModalController::CloseAppleTVModal, this, &DashboardRoomsController::CloseAppleTVModal);
 }

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "modules/StreamModals/AppleTVAttachModalController.h"
+#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 
 class MainWindow;
 

@@ -14,6 +14,10 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "modules/Recordings/StartRecordingModalController.h"
+#include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
+#include "modules/StreamModals/KLT/KLTModalController.h"
+#include "backend/AppleTVServiceClient.h"
 #include "HalvorenApp.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
@@ -25,7 +29,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/LiveRoom/StreamSwitches.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/SourcePreview/SourcePreview.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "capture/StreamSettings.h"
@@ -157,6 +161,103 @@ void LiveRoom::CreateMainDeviceSettingsController(bool modalLayout,
         Q_EMIT MainDeviceSettingsOpenedChanged();
 }
 
+void LiveRoom::ShowStartRecordingModal()
+{
+    CloseStartRecordingModal();
+    const auto window = mainWindow_.lock();
+    if (!window || !liveRoomView_)
+        return;
+    const auto access = GetRoomAccess();
+    startRecordingModal_ = access && access->IsRoomRecordingV2Enabled()
+                               ? StartRecordingModalController::CreateV2(window, liveRoomView_)
+                               : StartRecordingModalController::CreateLegacy(window, liveRoomView_);
+}
+
+void LiveRoom::CloseStartRecordingModal()
+{
+    DropItem(std::exchange(startRecordingModal_, nullptr));
+}
+
+StartRecordingModalController* LiveRoom::GetStartRecordingModal() const
+{
+    return startRecordingModal_.data();
+}
+
+KLTModalController* LiveRoom::GetKLTModal() const
+{
+    return kltModal_.data();
+}
+
+void LiveRoom::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings)
+{
+    if (const auto recording = GetRecordingManager())
+        recording->StartRequest(settings);
+    else
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "Not recording: the room records nothing");
+}
+
+void LiveRoom::ShowKLTModal()
+{
+    CloseKLTModal();
+    const auto window = mainWindow_.lock();
+    if (!window || !liveRoomView_)
+        return;
+    kltModal_ = KLTModalController::Create(window, liveRoomView_);
+}
+
+void LiveRoom::CloseKLTModal()
+{
+    DropItem(std::exchange(kltModal_, nullptr));
+}
+
+void LiveRoom::ShowAppleTVAttachModal()
+{
+    CloseAppleTVModal(AppleTVModal::Attach, true);
+    if (mainWindow_.expired() || !liveRoomView_)
+        return;
+    auto* modal = AppleTVAttachModalController::Create(mainWindow_, liveRoomView_, GetRoomID(),
+                                                       AppleTVAttachPresentationType::Room);
+    if (!modal)
+        return;
+    connect(modal, &AppleTVAttachModalController::CloseAppleTVModal, this,
+            [this](AppleTVModal kind) { CloseAppleTVModal(kind, false); });
+    appleTVModal_ = modal;
+    appleTVModalKind_ = AppleTVModal::Attach;
+}
+
+void LiveRoom::ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName)
+{
+    CloseAppleTVModal(AppleTVModal::Request, true);
+    if (mainWindow_.expired() || !liveRoomView_)
+        return;
+    auto* modal = AppleTVRequestModalController::Create(mainWindow_, liveRoomView_, deviceCodeId, deviceName);
+    if (!modal)
+        return;
+    connect(modal, &AppleTVRequestModalController::CloseAppleTVModal, this,
+            [this](AppleTVModal kind) { CloseAppleTVModal(kind, false); });
+    appleTVModal_ = modal;
+    appleTVModalKind_ = AppleTVModal::Request;
+}
+
+void LiveRoom::CloseAppleTVModal(AppleTVModal kind, bool force)
+{
+    if (!appleTVModal_ || (!force && kind != appleTVModalKind_))
+        return;
+    DropItem(std::exchange(appleTVModal_, nullptr));
+}
+
+void LiveRoom::ShowAppleTVStatusModal(const std::string&, bool approved)
+{
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    if (approved)
+        window->ShowToast({Toast::Type::Success, {}, QStringLiteral("Your Apple TV is connected"), false}, false);
+    else
+        window->ShowToast({Toast::Type::Error, QStringLiteral("Request denied"), QStringLiteral("Please check with your room admin"), false},
+                          false);
+}
+
 void LiveRoom::ShowDeviceSettingsModal()
 {
     CloseDeviceSettingsModal();
@@ -263,6 +364,10 @@ void LiveRoom::Terminate()
     // The screens show this session only.
     DeleteLobbyView();
     DropPreparedLiveRoomView();
+    CloseStartRecordingModal();
+    CloseKLTModal();
+    CloseAppleTVModal(AppleTVModal::Attach, true);
+    disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
     DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
@@ -285,6 +390,12 @@ void LiveRoom::Terminate()
 void LiveRoom::CompleteInit()
 {
     StreamRoom::CompleteInit();
+    // The set-top device requests and answers reach whichever room is bound to the service.
+    const auto appleTV = Halvoren::Backend::AppleTVServiceClient::Instance();
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginRequested, this,
+            &LiveRoom::ShowAppleTVApproveModal, Qt::UniqueConnection);
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginApproved, this,
+            &LiveRoom::ShowAppleTVStatusModal, Qt::UniqueConnection);
     if (const auto moderation = GetModerationService()) {
         connect(moderation.get(), &Halvoren::Backend::ModerationService::RoomSessionEnded, this, [this] {
             if (const auto window = mainWindow_.lock())

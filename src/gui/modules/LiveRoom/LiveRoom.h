@@ -16,14 +16,18 @@
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/Room/StreamRoom.h"
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
 namespace Halvoren {
 class ScreenCapturePreview;
 class ScreenshareSettings;
+struct RecordingSettingsEntity;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
+class KLTModalController;
+class StartRecordingModalController;
 class LiveRoomViewController;
 class LobbyController;
 class SourcePreview;
@@ -81,6 +85,25 @@ public:
     // The device-settings modal over the room: a second request replaces the open one.
     void ShowDeviceSettingsModal();
     void CloseDeviceSettingsModal();
+    // The room's dialogs over its screen, one of each kind: a new one replaces the open one. None
+    // without the main window or the room's screen.
+    void ShowStartRecordingModal();
+    void CloseStartRecordingModal();
+    // Hands the choice to the room's recording manager; nothing in a room that does not record.
+    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
+    void ShowKLTModal();
+    void CloseKLTModal();
+    // The set-top device dialogs share one place: attaching one by its code, and a device's request
+    // to join. A dialog's own close names its kind; a forced close takes whichever is open.
+    void ShowAppleTVAttachModal();
+    void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
+    void CloseAppleTVModal(AppleTVModal kind, bool force);
+    // The admin's answer to the user's own device.
+    void ShowAppleTVStatusModal(const std::string& deviceName, bool approved);
+    StartRecordingModalController* GetStartRecordingModal() const;
+    KLTModalController* GetKLTModal() const;
+    QQuickItem* GetAppleTVModal() const { return appleTVModal_.data(); }
+
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     // The user's own devices as the tool bar and the stream windows show them.
@@ -220,6 +243,10 @@ private:
     QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
     std::shared_ptr<MainDeviceStateController> deviceState_;
     QPointer<LiveRoomViewController> liveRoomView_;
+    QPointer<StartRecordingModalController> startRecordingModal_;
+    QPointer<KLTModalController> kltModal_;
+    QPointer<QQuickItem> appleTVModal_;
+    AppleTVModal appleTVModalKind_ = AppleTVModal::Attach;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;

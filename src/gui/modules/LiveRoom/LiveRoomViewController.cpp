@@ -1,4 +1,5 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 
 #include <QElapsedTimer>
 
@@ -137,6 +138,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->toolBar->SetLiveRoom(room);
             created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
         }
+        // The remote application's loading banner shows in this room's window.
+        RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);

@@ -516,7 +516,8 @@ void StreamController::stopDeckLinkOutput()
 
 void StreamController::showAppleTvLoginModal()
 {
-    LOG(Logger::Info, "StreamController", "The Apple TV modal needs the live-room stage");
+    if (auto* live = GetLiveRoom())
+        live->ShowAppleTVAttachModal();
 }
 
 void StreamController::popoutStream(bool attach)

@@ -13,6 +13,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
@@ -364,7 +365,11 @@ void ToolBarController::ShowSourceModal(const char* kind)
         kind);
 }
 
-void ToolBarController::showKltStreamSettingsModal() { ShowSourceModal("stream keys"); }
+void ToolBarController::showKltStreamSettingsModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowKLTModal();
+}
 void ToolBarController::showScreenShareModal() { ShowSourceModal("screen share"); }
 void ToolBarController::showDeviceStreamModal() { ShowSourceModal("capture device"); }
 void ToolBarController::showElgatoStreamModal() { ShowSourceModal("Elgato device"); }
@@ -429,6 +434,7 @@ void ToolBarController::startRemoteWebApp(const QString& title, const QString& u
                   if (!self)
                       return;
                   if (reached) {
+                      RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
                       LOG(Halvoren::Logger::Warning, kCategory, "Remote application not started: the room's limit is reached");
                       self->ShowErrorToast(QString::fromUtf8("You\u2019ve reached the maximum number of Viz Avuze streams"));
                       return;
@@ -436,12 +442,14 @@ void ToolBarController::startRemoteWebApp(const QString& title, const QString& u
                   self->StartRemoteBrowser(titleText, urlText);
               })
         .onFailed(this, [self](const Halvoren::HTTP::Exception& error) {
+            RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit: code=%i, %s",
                 error.GetHttpStatusCode(), error.GetDescription().c_str());
             if (self)
                 self->ShowErrorToast(QStringLiteral("Failed to prepare Viz Avuze"));
         })
         .onFailed(this, [self] {
+            RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit");
             if (self)
                 self->ShowErrorToast(QStringLiteral("Failed to prepare Viz Avuze"));
@@ -461,14 +469,18 @@ void ToolBarController::StartRemoteBrowser(const std::string& title, const std::
     LOG(Halvoren::Logger::Info, "RemoteApp", "Starting the remote application %s", appName.c_str());
     QPointer<ToolBarController> self(this);
     const QString failure = QStringLiteral("Failed to start ") + QString::fromStdString(title);
+    // Shown until the start has succeeded or failed.
+    RemoteAppLoadingNotificationHandler::GetInstance()->ShowToast({});
     Halvoren::Backend::RemoteAppService::Instance()
         ->StartRemoteBrowser(room->GetRoomID(), streamName, appName, url)
         .then(this,
               [self](const std::string&) {
+                  RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
                   if (self)
                       self->SetStartingRemoteApp(false);
               })
         .onFailed(this, [self, failure] {
+            RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "The remote application did not start");
             if (!self)
                 return;

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "DesktopServices.h"
 #include "backend/BackendAPIService.h"
+#include "backend/RecordingManagerInterface.h"
+#include "modules/LiveRoom/LiveRoom.h"
 #include "backend/Exception.h"
 #include "log/Logger.h"
 #include "modules/Notifications/ToastNotification.h"
@@ -109,6 +112,25 @@ QString TopMenuController::SpecialInviteLink(const QString& host, const QString&
     return QStringLiteral("https://") + host + QStringLiteral("/accept_special_invite/")
         + QString::fromUtf8(QUrl::toPercentEncoding(code)) + QStringLiteral("?roomId=")
         + QString::fromUtf8(QUrl::toPercentEncoding(roomId));
+}
+
+void TopMenuController::showRecordings()
+{
+    if (const auto room = room_.lock())
+        DesktopServices::OpenRecordingsURL(room->GetRoomHash());
+}
+
+void TopMenuController::toggleRecording()
+{
+    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
+    if (!room)
+        return;
+    const auto recording = room->GetRecordingManager();
+    const auto status = recording ? recording->GetStatus() : Halvoren::RecordingStatus::Idle;
+    if (status == Halvoren::RecordingStatus::Idle || status == Halvoren::RecordingStatus::Failed)
+        room->ShowStartRecordingModal();
+    else
+        recording->StopRequest();
 }
 
 void TopMenuController::copyRoomLink()

@@ -51,6 +51,11 @@ public:
     static QString SpecialInviteLink(const QString& host, const QString& code, const QString& roomId);
 
     Q_INVOKABLE void copyRoomLink();
+    // The room's recordings page in the browser.
+    Q_INVOKABLE void showRecordings();
+    // Opens the start-recording dialog while nothing records (or the last start failed), else stops
+    // the recording.
+    Q_INVOKABLE void toggleRecording();
     // Made, then activated; only then copied and said. One at a time.
     Q_INVOKABLE void copySpecialInviteLink();
 

@@ -45,7 +45,7 @@
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
-#include "modules/StreamModals/AppleTVAttachModalController.h"
+#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
@@ -955,7 +955,8 @@ TEST_F(DashboardTest, TheSetTopModalIsOneAtATimeAndClosesOnTheApprovalReportedFr
     ASSERT_TRUE(actions->GetAppleTVModal());
     // The code goes to the room it was opened for; accepted, the modal closes and waits for the room's admin.
     Answer("POST", QStringLiteral("/moderation/rooms/r-2/device/attach"), HT::FakeResponse::Data(QJsonObject{}));
-    actions->GetAppleTVModal()->attach(QStringLiteral("K7Q2"));
+    actions->GetAppleTVModal()->SetDeviceCode(QStringLiteral("K7Q2"));
+    actions->GetAppleTVModal()->attachDevice();
     ASSERT_TRUE(WaitFor([&] { return !actions->GetAppleTVModal(); }));
     EXPECT_EQ(LastToast(), "Waiting for approval from room admin");
     EXPECT_EQ(Toasts().back().heading, "Code accepted");

@@ -26,6 +26,8 @@ HVDropdownPopup {
         : modalSize === HVModal.ModalSize.Auto ? Math.trunc(frame.implicitWidth) : 314
     property alias title: header.title
     property alias titleIconPath: header.titleIconPath
+    // The title bar's close: on by default, for a dialog whose close would also decide something.
+    property alias closeEnabled: header.closeEnabled
     property alias modalBody: bodyLoader.sourceComponent
     property alias description: descriptionText.text
     property var bodyItem: null

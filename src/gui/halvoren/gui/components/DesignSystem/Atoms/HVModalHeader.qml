@@ -8,6 +8,7 @@ RowLayout {
 
     property string title: ""
     property string titleIconPath: ""
+    property bool closeEnabled: true
 
     height: 30
     spacing: 8
@@ -41,6 +42,7 @@ RowLayout {
 
     HVButtons.IconButton {
         objectName: "closeButton"
+        enabled: header.closeEnabled
         iconSource: IconSources.filled.close_window
         iconWidth: 24
         iconHeight: 24
