@@ -284,7 +284,8 @@ void LiveRoom::CompleteInit()
     if (const auto recording = GetRecordingManager()) {
         connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                 [this](Halvoren::RecordingStatus status) {
-                    if (liveRoomView_)
+                    Q_EMIT RecordingStatusChanged();
+                    if (liveRoomView_ && IsRecordingStatusShown(status, GetRoomAccess().get()))
                         liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
                 });
     }

@@ -20,10 +20,15 @@
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
 namespace Halvoren {
+enum class DAMIntegrationType : int32_t;
+enum class RecordingStatus : int;
+struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
 class LiveRoomViewController;
+class QQuickItem;
+class RoomAccess;
 class LobbyController;
 class SourcePreview;
 class MainDeviceSettingsController;
@@ -114,6 +119,33 @@ public:
     void OnMuted() override;
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
 
+    // The room's requests from its tool bar, top menu and stream modals (LiveRoomRequests.cpp).
+    // Whether this client streams a source of that type into the room: an outgoing stream of it, or
+    // for the asset library, an asset stream of that integration this user started.
+    static bool IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
+                                          Halvoren::DAMIntegrationType integration);
+    bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration);
+    // One own stream per type, unless the room allows parallel streams.
+    bool IsStreamStartAllowed(Halvoren::StreamType type);
+    // Every stream of that type this client sends.
+    void StopCapturesOfType(Halvoren::StreamType type);
+    // Through the room's recorder; nothing without one.
+    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
+    void StopRecordingRequest();
+    // 0 without a recorder.
+    Halvoren::RecordingStatus GetRecordingStatus() const;
+    // Whether the room screen shows a recording status: a start only where the new recordings run.
+    static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
+    // The start modal comes with the recordings' own screens; until then the request is logged.
+    void ShowStartRecordingModal();
+    // One popup each: a second request while it is open does nothing.
+    void ShowRoomAccessPopup();
+    void CloseRoomAccessPopup();
+    void ShowRoomSettingsPopup();
+    void CloseRoomSettingsPopup();
+    QQuickItem* GetRoomAccessPopup() const { return roomAccessPopup_; }
+    QQuickItem* GetRoomSettingsPopup() const { return roomSettingsPopup_; }
+
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
     void SetMainStreamCameraEnabled(bool on);
@@ -171,6 +203,7 @@ Q_SIGNALS:
     void MouseOverStreamsChanged();
     // The device settings were opened or closed as a modal (or replaced).
     void MainDeviceSettingsOpenedChanged();
+    void RecordingStatusChanged();
 
 protected:
     void OnStreamVideoEnabledChanged(const std::string& streamId) override;
@@ -220,4 +253,6 @@ private:
     std::vector<PreviewEntry> sourcePreviews_;
     int nextPreviewHandle_ = 0;
     std::shared_ptr<Halvoren::ScreenCapturePreview> screenCapturePreview_;
+    QPointer<QQuickItem> roomAccessPopup_;
+    QPointer<QQuickItem> roomSettingsPopup_;
 };

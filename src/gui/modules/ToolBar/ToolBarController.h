@@ -9,6 +9,7 @@
 
 #include "capture/StreamIdentifier.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/HeldRoomAccess.h"
 
 class LiveRoom;
 class MainDeviceStateController;
@@ -117,6 +118,11 @@ public:
     // Releases the draw button and closes the draw panel, through the function of that name the
     // bar's document declares on this instance; nothing when it declares none.
     void hideDrawTool();
+    // The chat or participant panel opened or closed other than by its button (the panel's own close,
+    // an access-request card): the button follows, through the functions "setChatButtonDown" and
+    // "setPeopleButtonDown" the bar's document declares on this instance; nothing without them.
+    void ShowChatOpened(bool opened);
+    void ShowParticipantListOpened(bool opened);
 
     // Back to the dashboard, which ends this client's session; the room's stored keys go first.
     Q_INVOKABLE void exitRoom();
@@ -199,9 +205,7 @@ private:
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<LiveRoom> liveRoom_;
     QPointer<MainViewerLayoutController> layout_;
-    // The rights object is replaced whole when the service answers again; holding it keeps the
-    // pointer QML reads valid until the change is announced.
-    std::shared_ptr<RoomAccess> access_;
+    HeldRoomAccess access_;
     std::array<bool, static_cast<size_t>(Capture::Count)> capturing_{};
     bool capturingStream_ = false;
     bool startingRemoteApp_ = false;
