@@ -12,6 +12,7 @@
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/TopMenu/TopMenuController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/gui/WindowImage.h"
@@ -161,6 +162,36 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     ASSERT_TRUE(WaitFor([&] { return linkModal->property("opened").toBool(); }, 5000));
     Save(*window, "live-room-link-modal");
     QMetaObject::invokeMethod(linkModal, "closeModal");
+
+    // The top bar: the room's name, the signed-in user and their menus, one at a time.
+    auto* topMenu = screen->findChild<TopMenuController*>(u"topMenuController"_qs);
+    ASSERT_NE(topMenu, nullptr);
+    EXPECT_EQ(topMenu->GetRoomName(), QString::fromStdString(room->GetRoomName()));
+    EXPECT_NE(topMenu->GetStream(), nullptr) << "the connection menu follows the own camera";
+    const struct {
+        const char* trigger;
+        const char* menu;
+        const char* picture;
+    } menus[] = {
+        {"topMenuRoomName", "roomMenu", "live-room-top-room-menu"},
+        {"linkButton", "linkMenu", "live-room-top-link-menu"},
+        {"connectionButton", "connectionMenu", "live-room-top-connection-menu"},
+        {"topMenuUserName", "userMenu", "live-room-top-user-menu"},
+    };
+    QObject* previous = nullptr;
+    for (const auto& m : menus) {
+        auto* trigger = topMenu->findChild<QQuickItem*>(QString::fromUtf8(m.trigger));
+        auto* menu = topMenu->findChild<QObject*>(QString::fromUtf8(m.menu));
+        ASSERT_TRUE(trigger && menu) << m.trigger;
+        ASSERT_GT(trigger->width(), 0) << m.trigger;
+        ASSERT_TRUE(Hover(*window, trigger, menu)) << m.trigger;
+        if (previous) {
+            EXPECT_FALSE(previous->property("opened").toBool()) << "the bar opens one menu at a time";
+        }
+        Save(*window, m.picture);
+        previous = menu;
+    }
+    QTest::mouseMove(window.get(), QPoint(640, 400));
 
     other->RemoveRoomStatusListener(&bobListener);
     window->hide();
