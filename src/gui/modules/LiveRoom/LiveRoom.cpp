@@ -256,6 +256,7 @@ void LiveRoom::Terminate()
     DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
+    CloseAppleTVModal(TVModal::Attach, true);
     if (deviceSettings_)
         deviceSettings_->terminate();
     // Before the base releases the sidecar's playback manager, which these requests go through.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -136,7 +137,7 @@ public:
     Halvoren::RecordingStatus GetRecordingStatus() const;
     // Whether the room screen shows a recording status: a start only where the new recordings run.
     static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
-    // The start modal comes with the recordings' own screens; until then the request is logged.
+    // A recording's start modal, one at a time (below).
     void ShowStartRecordingModal();
     // One popup each: a second request while it is open does nothing.
     void ShowRoomAccessPopup();
@@ -145,6 +146,31 @@ public:
     void CloseRoomSettingsPopup();
     QQuickItem* GetRoomAccessPopup() const { return roomAccessPopup_; }
     QQuickItem* GetRoomSettingsPopup() const { return roomSettingsPopup_; }
+
+    // The stream-source modals, one of each kind: opening one closes the one of its kind that is
+    // open, the stream-keys modal too (an earlier one would stay on screen for good). Each closes
+    // through its own closing operation. The screen-share modal comes with an empty capture preview
+    // for its thumbnails, dropped again by its close, also when no modal is open.
+    enum class SourceModal { DeckLink, DeckLinkOutput, NDI, DeviceStream, FileStream, KLT, OVL, StartRecording, Screenshare, Count };
+    void ShowDeckLinkModal();
+    void ShowDeckLinkOutputModal(const std::string& streamId);
+    void ShowNDIModal();
+    void ShowDeviceStreamModal(int specialization);
+    void ShowFileStreamModal(Halvoren::StreamType type, bool fromAsset, const QString& first, const QString& second);
+    void ShowKLTModal();
+    void ShowOVLModal(int specialization);
+    void ShowScreenshareModal();
+    void CloseSourceModal(SourceModal kind);
+    void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
+    QQuickItem* GetSourceModal(SourceModal kind) const;
+    // The television modals: attaching one by its code, or an admin's answer to a television's
+    // sign-in request; opening either closes the other. A close of the other kind without force
+    // leaves the open one alone.
+    enum class TVModal { Attach, Request };
+    void ShowAppleTVAttachModal();
+    void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
+    void CloseAppleTVModal(TVModal kind, bool force);
+    QQuickItem* GetAppleTVModal() const { return appleTVModal_; }
 
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
@@ -255,4 +281,7 @@ private:
     std::shared_ptr<Halvoren::ScreenCapturePreview> screenCapturePreview_;
     QPointer<QQuickItem> roomAccessPopup_;
     QPointer<QQuickItem> roomSettingsPopup_;
+    std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;
+    QPointer<QQuickItem> appleTVModal_;
+    TVModal appleTVModalKind_ = TVModal::Attach;
 };

@@ -351,27 +351,58 @@ void ToolBarController::ShowErrorToast(const QString& message)
         window->ShowToast(ToastNotification{Toast::Type::Error, {}, message, false}, false);
 }
 
-void ToolBarController::ShowSourceModal(const char* kind)
+void ToolBarController::showKltStreamSettingsModal()
 {
-    if (room_.expired())
-        return;
-    LOG(Halvoren::Logger::Info, kCategory, "Stream source asked for from the tool bar: %s (its modal comes with its own screen)",
-        kind);
+    if (const auto room = liveRoom_.lock())
+        room->ShowKLTModal();
 }
 
-void ToolBarController::showKltStreamSettingsModal() { ShowSourceModal("stream keys"); }
-void ToolBarController::showScreenShareModal() { ShowSourceModal("screen share"); }
-void ToolBarController::showDeviceStreamModal() { ShowSourceModal("capture device"); }
-void ToolBarController::showElgatoStreamModal() { ShowSourceModal("Elgato device"); }
-void ToolBarController::showFileStreamModal() { ShowSourceModal("media file"); }
-void ToolBarController::showURLStreamModal() { ShowSourceModal("URL"); }
-void ToolBarController::showDeckLinkStreamModal() { ShowSourceModal("DeckLink card"); }
-void ToolBarController::showNDIStreamModal() { ShowSourceModal("NDI"); }
+void ToolBarController::showScreenShareModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowScreenshareModal();
+}
+
+void ToolBarController::showDeviceStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeviceStreamModal(0);
+}
+
+void ToolBarController::showElgatoStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeviceStreamModal(1);
+}
+
+void ToolBarController::showFileStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::File, false, {}, {});
+}
+
+void ToolBarController::showURLStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::URL, false, {}, {});
+}
+
+void ToolBarController::showDeckLinkStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeckLinkModal();
+}
+
+void ToolBarController::showNDIStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowNDIModal();
+}
 
 void ToolBarController::showOVLStreamModal(int specialization)
 {
-    ShowSourceModal(specialization == 1 ? "Avid editor input" : specialization == 2 ? "Premiere Pro editor input"
-                                                                                   : "editor input");
+    if (const auto room = liveRoom_.lock())
+        room->ShowOVLModal(specialization);
 }
 
 void ToolBarController::StopCaptures(Halvoren::StreamType type)

@@ -133,7 +133,7 @@ public:
     Q_INVOKABLE void showParticipantList(bool show);
     Q_INVOKABLE void hideThumbnails(bool hide);
 
-    // The source modals, each through the live room; the kinds whose modal is not there yet say so.
+    // The source modals, each through the live room, which keeps one of each kind.
     Q_INVOKABLE void showKltStreamSettingsModal();
     Q_INVOKABLE void showScreenShareModal();
     Q_INVOKABLE void showDeviceStreamModal();
@@ -198,7 +198,6 @@ private:
     void ShowSuccessToast(const QString& message);
     void ShowErrorToast(const QString& message);
     void SetStartingRemoteApp(bool starting);
-    void ShowSourceModal(const char* kind);
     void StopCaptures(Halvoren::StreamType type);
 
     std::weak_ptr<MainWindow> window_;
