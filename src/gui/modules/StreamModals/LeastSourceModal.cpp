@@ -7,7 +7,7 @@ LeastSourceModal* LeastSourceModal::Create(const std::weak_ptr<MainWindow>& wind
                                            const QString& sourceName, std::function<void()> close)
 {
     LeastSourceModal* modal = MainWindow::CreateInScene<LeastSourceModal>(
-        window, QStringLiteral("components/StreamModals/LeastSourceModal.qml"), parent,
+        window, QStringLiteral("components/StreamModals/LeastSourceModalView.qml"), parent,
         [&](LeastSourceModal* created) {
             created->sourceName_ = sourceName;
             created->close_ = std::move(close);
