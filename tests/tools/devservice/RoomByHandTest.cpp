@@ -208,7 +208,7 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
 }
 
 // Where the draw panel's rows and the colour picker are in a 1280 by 720 window.
-const QPoint kDrawButton(701, 654), kStrokeColorRow(96, 185), kTextRow(71, 157), kFontFamilyRow(102, 185);
+const QPoint kDrawButton(701, 654), kStrokeColorRow(96, 205), kTextRow(71, 177), kFontFamilyRow(102, 205);
 // Right of the panel, over the stage's left bars (red and green, no light pixels): where the popups
 // show their light swatches and white rows.
 const QRect kBesideThePanel(212, 100, 133, 400);

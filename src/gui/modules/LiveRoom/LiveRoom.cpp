@@ -371,6 +371,7 @@ void LiveRoom::Terminate()
     DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
+    CloseAppleTVModal(TVModal::Attach, true);
     if (deviceSettings_)
         deviceSettings_->terminate();
     // Before the base releases the sidecar's playback manager, which these requests go through.
@@ -405,7 +406,8 @@ void LiveRoom::CompleteInit()
     if (const auto recording = GetRecordingManager()) {
         connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                 [this](Halvoren::RecordingStatus status) {
-                    if (liveRoomView_)
+                    Q_EMIT RecordingStatusChanged();
+                    if (liveRoomView_ && IsRecordingStatusShown(status, GetRoomAccess().get()))
                         liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
                 });
     }

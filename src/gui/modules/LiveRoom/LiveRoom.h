@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,9 @@
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
 
 namespace Halvoren {
+enum class DAMIntegrationType : int32_t;
+enum class RecordingStatus : int;
+struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 class ScreenshareSettings;
 struct RecordingSettingsEntity;
@@ -29,6 +33,8 @@ struct StreamComponentConfiguration;
 class KLTModalController;
 class StartRecordingModalController;
 class LiveRoomViewController;
+class QQuickItem;
+class RoomAccess;
 class LobbyController;
 class SourcePreview;
 class MainDeviceSettingsController;
@@ -139,6 +145,58 @@ public:
     void OnMuted() override;
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
 
+    // The room's requests from its tool bar, top menu and stream modals (LiveRoomRequests.cpp).
+    // Whether this client streams a source of that type into the room: an outgoing stream of it, or
+    // for the asset library, an asset stream of that integration this user started.
+    static bool IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
+                                          Halvoren::DAMIntegrationType integration);
+    bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration);
+    // One own stream per type, unless the room allows parallel streams.
+    bool IsStreamStartAllowed(Halvoren::StreamType type);
+    // Every stream of that type this client sends.
+    void StopCapturesOfType(Halvoren::StreamType type);
+    // Through the room's recorder; nothing without one.
+    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
+    void StopRecordingRequest();
+    // 0 without a recorder.
+    Halvoren::RecordingStatus GetRecordingStatus() const;
+    // Whether the room screen shows a recording status: a start only where the new recordings run.
+    static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
+    // A recording's start modal, one at a time (below).
+    void ShowStartRecordingModal();
+    // One popup each: a second request while it is open does nothing.
+    void ShowRoomAccessPopup();
+    void CloseRoomAccessPopup();
+    void ShowRoomSettingsPopup();
+    void CloseRoomSettingsPopup();
+    QQuickItem* GetRoomAccessPopup() const { return roomAccessPopup_; }
+    QQuickItem* GetRoomSettingsPopup() const { return roomSettingsPopup_; }
+
+    // The stream-source modals, one of each kind: opening one closes the one of its kind that is
+    // open, the stream-keys modal too (an earlier one would stay on screen for good). Each closes
+    // through its own closing operation. The screen-share modal comes with an empty capture preview
+    // for its thumbnails, dropped again by its close, also when no modal is open.
+    enum class SourceModal { DeckLink, DeckLinkOutput, NDI, DeviceStream, FileStream, KLT, OVL, StartRecording, Screenshare, Count };
+    void ShowDeckLinkModal();
+    void ShowDeckLinkOutputModal(const std::string& streamId);
+    void ShowNDIModal();
+    void ShowDeviceStreamModal(int specialization);
+    void ShowFileStreamModal(Halvoren::StreamType type, bool fromAsset, const QString& first, const QString& second);
+    void ShowKLTModal();
+    void ShowOVLModal(int specialization);
+    void ShowScreenshareModal();
+    void CloseSourceModal(SourceModal kind);
+    void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
+    QQuickItem* GetSourceModal(SourceModal kind) const;
+    // The television modals: attaching one by its code, or an admin's answer to a television's
+    // sign-in request; opening either closes the other. A close of the other kind without force
+    // leaves the open one alone.
+    enum class TVModal { Attach, Request };
+    void ShowAppleTVAttachModal();
+    void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
+    void CloseAppleTVModal(TVModal kind, bool force);
+    QQuickItem* GetAppleTVModal() const { return appleTVModal_; }
+
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
     void SetMainStreamCameraEnabled(bool on);
@@ -212,6 +270,7 @@ Q_SIGNALS:
     void MouseOverStreamsChanged();
     // The device settings were opened or closed as a modal (or replaced).
     void MainDeviceSettingsOpenedChanged();
+    void RecordingStatusChanged();
 
 protected:
     void OnStreamVideoEnabledChanged(const std::string& streamId) override;
@@ -266,4 +325,9 @@ private:
     std::vector<PreviewEntry> sourcePreviews_;
     int nextPreviewHandle_ = 0;
     std::shared_ptr<Halvoren::ScreenCapturePreview> screenCapturePreview_;
+    QPointer<QQuickItem> roomAccessPopup_;
+    QPointer<QQuickItem> roomSettingsPopup_;
+    std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;
+    QPointer<QQuickItem> appleTVModal_;
+    TVModal appleTVModalKind_ = TVModal::Attach;
 };

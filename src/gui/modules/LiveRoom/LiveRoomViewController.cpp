@@ -19,6 +19,7 @@
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/ToolBar/ToolBarController.h"
+#include "modules/TopMenu/TopMenuController.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
@@ -130,16 +131,26 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->drawSidePanel->SetStreamRoom(room);
         else
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
-        created->BindChat(room);
-        created->BindParticipants(room);
+        // The bar first: the panels bound next report their state to it.
         created->toolBar = created->findChild<ToolBarController*>(QStringLiteral("toolBarController"));
         if (created->toolBar) {
             created->toolBar->SetMainWindow(window);
             created->toolBar->SetLiveRoom(room);
             created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
+            // Connected only now, with the screen whole: a screen made ahead sets its panels up while
+            // its bar is not made yet.
+            connect(created, &LiveRoomViewController::chatOpenedChanged, created->toolBar, [created] {
+                created->toolBar->ShowChatOpened(created->IsChatOpened());
+            });
+            connect(created, &LiveRoomViewController::participantListOpenedChanged, created->toolBar, [created] {
+                created->toolBar->ShowParticipantListOpened(created->IsParticipantListOpened());
+            });
         }
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
+        created->BindChat(room);
+        created->BindParticipants(room);
+        created->BindTopMenu(room);
         created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
@@ -183,6 +194,25 @@ void LiveRoomViewController::BindChat(const std::shared_ptr<LiveRoom>& room)
                     SetUnreadChatCount(unseen ? unreadChatCount + 1 : 0);
                 });
     }
+}
+
+void LiveRoomViewController::BindTopMenu(const std::shared_ptr<LiveRoom>& room)
+{
+    auto* menu = findChild<TopMenuController*>(QStringLiteral("topMenuController"));
+    if (!menu) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no top menu");
+        return;
+    }
+    menu->SetMainWindow(window);
+    menu->SetLiveRoom(room);
+    // The connection menu shows the own camera's connection, whichever stream that is now.
+    const std::weak_ptr<LiveRoom> weak = room;
+    const auto follow = [menu, weak] {
+        const auto bound = weak.lock();
+        menu->SetStream(bound ? bound->GetLocalParticipantStream() : nullptr);
+    };
+    connect(room.get(), &LiveRoom::ScreenChanged, menu, follow);
+    follow();
 }
 
 void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& room)
@@ -251,7 +281,11 @@ void LiveRoomViewController::SetUnreadChatCount(int count)
 {
     if (count == unreadChatCount)
         return;
+    const int added = count - unreadChatCount;
     unreadChatCount = count;
+    // The bar's badge counts what it is told: 0 clears it, any other number is added.
+    if (toolBar)
+        toolBar->SetUnreadChatMessages(count == 0 ? 0 : added);
     Q_EMIT unreadChatCountChanged();
 }
 

@@ -124,6 +124,7 @@ private:
     void NoteStreamCount();
     void BindChat(const std::shared_ptr<LiveRoom>& room);
     void BindParticipants(const std::shared_ptr<LiveRoom>& room);
+    void BindTopMenu(const std::shared_ptr<LiveRoom>& room);
     void SetUnreadChatCount(int count);
 
     void UpdateStage();

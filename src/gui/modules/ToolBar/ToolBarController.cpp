@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "backend/BackendAPIService.h"
+#include "backend/DAMIntegrationType.h"
 #include "backend/Exception.h"
 #include "backend/RemoteAppService.h"
 
@@ -44,27 +45,6 @@ Halvoren::StreamType TypeOf(Capture kind)
     case Capture::Count: break;
     }
     return Halvoren::StreamType::DAM;
-}
-
-// Whether this client streams a source of that kind into the room: an outgoing stream of its type,
-// or for the asset library, an asset stream of that integration started by this user.
-bool IsBeingCaptured(StreamRoom& room, const std::vector<std::shared_ptr<StreamItem>>& streams, Capture kind)
-{
-    const Halvoren::StreamType type = TypeOf(kind);
-    for (const auto& item : streams) {
-        if (!item || item->GetStreamType() != type)
-            continue;
-        if (type != Halvoren::StreamType::DAM) {
-            if (item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing)
-                return true;
-            continue;
-        }
-        const auto integration =
-            kind == Capture::Box ? Halvoren::DAMIntegrationType::Box : Halvoren::DAMIntegrationType::FrameIO;
-        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -119,13 +99,8 @@ void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
     if (const auto previous = room_.lock())
         disconnect(previous.get(), nullptr, this, nullptr);
     room_ = room;
-    access_ = room ? room->GetRoomAccess() : nullptr;
+    access_.Follow(room, this, [this] { Q_EMIT RoomAccessChanged(); });
     if (room) {
-        connect(room.get(), &StreamRoom::RoomAccessChanged, this, [this] {
-            const auto bound = room_.lock();
-            access_ = bound ? bound->GetRoomAccess() : nullptr;
-            Q_EMIT RoomAccessChanged();
-        });
         connect(room.get(), &StreamRoom::RoomModeChanged, this, &ToolBarController::RoomModeChanged);
         connect(room.get(), &StreamRoom::IsRoomLockedChanged, this, &ToolBarController::IsRoomLockedChanged);
         connect(room.get(), &StreamRoom::WaitingParticipantListChanged, this,
@@ -135,7 +110,7 @@ void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
         });
         // A room torn down takes its rights along: the buttons go off rather than act on nothing.
         connect(room.get(), &QObject::destroyed, this, [this] {
-            access_.reset();
+            access_.Reset();
             Q_EMIT RoomAccessChanged();
             Q_EMIT MainDeviceStateControllerChanged();
         });
@@ -148,7 +123,7 @@ void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
 
 RoomAccess* ToolBarController::GetRoomAccess() const
 {
-    return room_.expired() ? nullptr : access_.get();
+    return room_.expired() ? nullptr : access_.Get();
 }
 
 bool ToolBarController::IsAdminMenuAvailable() const
@@ -271,10 +246,12 @@ void ToolBarController::PollCaptures()
         &ToolBarController::IsCapturingDeckLinkChanged,    &ToolBarController::IsCapturingURLChanged,
         &ToolBarController::IsCapturingElgatoChanged,      &ToolBarController::IsCapturingOVLChanged,
         &ToolBarController::IsCapturingBoxChanged,         &ToolBarController::IsCapturingFrameIOChanged};
-    const auto streams = room->GetStreams();
     bool any = false;
     for (size_t kind = 0; kind < capturing_.size(); ++kind) {
-        const bool now = IsBeingCaptured(*room, streams, static_cast<Capture>(kind));
+        const auto flag = static_cast<Capture>(kind);
+        const bool now = LiveRoom::IsStreamTypeBeingCaptured(
+            *room, TypeOf(flag),
+            flag == Capture::FrameIO ? Halvoren::DAMIntegrationType::FrameIO : Halvoren::DAMIntegrationType::Box);
         any = any || now;
         // Announced on change only: the bar's bindings must not run at the poll's pace.
         if (capturing_[kind] != now) {
@@ -293,6 +270,27 @@ void ToolBarController::hideDrawTool()
     const QMetaObject* meta = metaObject();
     if (meta->indexOfMethod("untoggleDrawToolButton()") >= 0)
         QMetaObject::invokeMethod(this, "untoggleDrawToolButton");
+}
+
+namespace {
+
+void CallDeclared(QObject* object, const char* name, bool value)
+{
+    const QByteArray signature = QByteArray(name) + "(QVariant)";
+    if (object->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(object, name, Q_ARG(QVariant, value));
+}
+
+} // namespace
+
+void ToolBarController::ShowChatOpened(bool opened)
+{
+    CallDeclared(this, "setChatButtonDown", opened);
+}
+
+void ToolBarController::ShowParticipantListOpened(bool opened)
+{
+    CallDeclared(this, "setPeopleButtonDown", opened);
 }
 
 void ToolBarController::exitRoom()
@@ -357,44 +355,64 @@ void ToolBarController::ShowErrorToast(const QString& message)
         window->ShowToast(ToastNotification{Toast::Type::Error, {}, message, false}, false);
 }
 
-void ToolBarController::ShowSourceModal(const char* kind)
-{
-    if (room_.expired())
-        return;
-    LOG(Halvoren::Logger::Info, kCategory, "Stream source asked for from the tool bar: %s (its modal comes with its own screen)",
-        kind);
-}
-
 void ToolBarController::showKltStreamSettingsModal()
 {
     if (const auto room = liveRoom_.lock())
         room->ShowKLTModal();
 }
-void ToolBarController::showScreenShareModal() { ShowSourceModal("screen share"); }
-void ToolBarController::showDeviceStreamModal() { ShowSourceModal("capture device"); }
-void ToolBarController::showElgatoStreamModal() { ShowSourceModal("Elgato device"); }
-void ToolBarController::showFileStreamModal() { ShowSourceModal("media file"); }
-void ToolBarController::showURLStreamModal() { ShowSourceModal("URL"); }
-void ToolBarController::showDeckLinkStreamModal() { ShowSourceModal("DeckLink card"); }
-void ToolBarController::showNDIStreamModal() { ShowSourceModal("NDI"); }
+
+void ToolBarController::showScreenShareModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowScreenshareModal();
+}
+
+void ToolBarController::showDeviceStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeviceStreamModal(0);
+}
+
+void ToolBarController::showElgatoStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeviceStreamModal(1);
+}
+
+void ToolBarController::showFileStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::File, false, {}, {});
+}
+
+void ToolBarController::showURLStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::URL, false, {}, {});
+}
+
+void ToolBarController::showDeckLinkStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDeckLinkModal();
+}
+
+void ToolBarController::showNDIStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowNDIModal();
+}
 
 void ToolBarController::showOVLStreamModal(int specialization)
 {
-    ShowSourceModal(specialization == 1 ? "Avid editor input" : specialization == 2 ? "Premiere Pro editor input"
-                                                                                   : "editor input");
+    if (const auto room = liveRoom_.lock())
+        room->ShowOVLModal(specialization);
 }
 
 void ToolBarController::StopCaptures(Halvoren::StreamType type)
 {
-    const auto room = room_.lock();
-    if (!room)
-        return;
-    for (const auto& item : room->GetStreams()) {
-        if (item->GetStreamType() == type && item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing) {
-            LOG(Halvoren::Logger::Info, kCategory, "Stopping the stream %s from the tool bar", item->GetKey().c_str());
-            Halvoren::VideoRoom::Instance()->StopOutgoingStream(item->GetKey());
-        }
-    }
+    if (const auto room = liveRoom_.lock())
+        room->StopCapturesOfType(type);
 }
 
 void ToolBarController::stopScreenShare() { StopCaptures(Halvoren::StreamType::Screenshare); }

@@ -9,6 +9,7 @@
 
 #include "capture/StreamIdentifier.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/HeldRoomAccess.h"
 
 class LiveRoom;
 class MainDeviceStateController;
@@ -117,6 +118,11 @@ public:
     // Releases the draw button and closes the draw panel, through the function of that name the
     // bar's document declares on this instance; nothing when it declares none.
     void hideDrawTool();
+    // The chat or participant panel opened or closed other than by its button (the panel's own close,
+    // an access-request card): the button follows, through the functions "setChatButtonDown" and
+    // "setPeopleButtonDown" the bar's document declares on this instance; nothing without them.
+    void ShowChatOpened(bool opened);
+    void ShowParticipantListOpened(bool opened);
 
     // Back to the dashboard, which ends this client's session; the room's stored keys go first.
     Q_INVOKABLE void exitRoom();
@@ -127,7 +133,7 @@ public:
     Q_INVOKABLE void showParticipantList(bool show);
     Q_INVOKABLE void hideThumbnails(bool hide);
 
-    // The source modals, each through the live room; the kinds whose modal is not there yet say so.
+    // The source modals, each through the live room, which keeps one of each kind.
     Q_INVOKABLE void showKltStreamSettingsModal();
     Q_INVOKABLE void showScreenShareModal();
     Q_INVOKABLE void showDeviceStreamModal();
@@ -192,16 +198,13 @@ private:
     void ShowSuccessToast(const QString& message);
     void ShowErrorToast(const QString& message);
     void SetStartingRemoteApp(bool starting);
-    void ShowSourceModal(const char* kind);
     void StopCaptures(Halvoren::StreamType type);
 
     std::weak_ptr<MainWindow> window_;
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<LiveRoom> liveRoom_;
     QPointer<MainViewerLayoutController> layout_;
-    // The rights object is replaced whole when the service answers again; holding it keeps the
-    // pointer QML reads valid until the change is announced.
-    std::shared_ptr<RoomAccess> access_;
+    HeldRoomAccess access_;
     std::array<bool, static_cast<size_t>(Capture::Count)> capturing_{};
     bool capturingStream_ = false;
     bool startingRemoteApp_ = false;

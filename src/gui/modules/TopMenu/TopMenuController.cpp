@@ -10,9 +10,14 @@
 #include "backend/RecordingManagerInterface.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "backend/Exception.h"
+#include "backend/RecordingManagerInterface.h"
 #include "log/Logger.h"
+#include "modules/ConnectivityPanel/ConnectivityPanelController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/Notifications/ToastNotification.h"
 #include "modules/Room/RoomAccess.h"
+#include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -22,33 +27,204 @@ constexpr const char* kCategory = "LiveRoom";
 
 TopMenuController::TopMenuController(QQuickItem* parent) : QQuickItem(parent) {}
 
-TopMenuController::~TopMenuController() = default;
+TopMenuController::~TopMenuController()
+{
+    if (const auto room = room_.lock())
+        disconnect(room.get(), nullptr, this, nullptr);
+    if (const auto live = liveRoom_.lock())
+        disconnect(live.get(), nullptr, this, nullptr);
+}
 
 void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindow>& window)
 {
     window_ = window;
 }
 
+void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveRoom>& room)
+{
+    if (const auto previous = liveRoom_.lock())
+        disconnect(previous.get(), nullptr, this, nullptr);
+    liveRoom_ = room;
+    const auto live = room.lock();
+    // The room model first: binding it drops every earlier connection from the same object.
+    SetStreamRoom(live);
+    if (live) {
+        connect(live.get(), &LiveRoom::MainDeviceSettingsOpenedChanged, this,
+                &TopMenuController::IsDeviceSettingsOpenedChanged);
+        // Also a recorder made after the bar was bound reports here.
+        connect(live.get(), &LiveRoom::RecordingStatusChanged, this, &TopMenuController::RecordingStatusChanged);
+    }
+    Q_EMIT IsDeviceSettingsOpenedChanged();
+}
+
 void TopMenuController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
 {
-    if (const auto previous = room_.lock())
+    if (const auto previous = room_.lock()) {
         disconnect(previous.get(), nullptr, this, nullptr);
+        if (const auto recording = previous->GetRecordingManager())
+            disconnect(recording.get(), nullptr, this, nullptr);
+    }
     room_ = room;
-    access_ = room ? room->GetRoomAccess() : nullptr;
+    access_.Follow(room, this, [this] { Q_EMIT RoomChanged(); });
     if (room) {
-        connect(room.get(), &StreamRoom::RoomAccessChanged, this, [this] {
-            const auto bound = room_.lock();
-            access_ = bound ? bound->GetRoomAccess() : nullptr;
-            Q_EMIT RoomChanged();
-        });
         for (auto change : {&StreamRoom::RoomModeChanged, &StreamRoom::IsRoomLockedChanged, &StreamRoom::RoomIdChanged,
                             &StreamRoom::ParticipantListChanged, &StreamRoom::IsRoomPublicChanged,
                             &StreamRoom::IsRoomMFAChanged})
             connect(room.get(), change, this, &TopMenuController::RoomChanged);
         connect(room.get(), &StreamRoom::RoomNameChanged, this, &TopMenuController::RoomChanged);
         connect(room.get(), &StreamRoom::RoomOwnerChanged, this, &TopMenuController::RoomChanged);
+        for (auto change : {&StreamRoom::UserIdChanged, &StreamRoom::UserDisplayNameChanged,
+                            &StreamRoom::UserEmailChanged, &StreamRoom::UserAuthTypeChanged})
+            connect(room.get(), change, this, &TopMenuController::UserChanged);
+        if (const auto recording = room->GetRecordingManager()) {
+            connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
+                    &TopMenuController::RecordingStatusChanged);
+            connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingTimeChanged, this,
+                    &TopMenuController::RecordingTimeChanged);
+        }
     }
     Q_EMIT RoomChanged();
+    Q_EMIT UserChanged();
+    Q_EMIT RecordingStatusChanged();
+    Q_EMIT RecordingTimeChanged();
+}
+
+void TopMenuController::componentComplete()
+{
+    QQuickItem::componentComplete();
+    HandStreamToConnectivity();
+}
+
+void TopMenuController::SetStream(const std::shared_ptr<StreamItem>& stream)
+{
+    if (stream == stream_)
+        return;
+    stream_ = stream;
+    HandStreamToConnectivity();
+    Q_EMIT StreamChanged();
+}
+
+QString TopMenuController::GetStreamId() const
+{
+    return stream_ ? QString::fromStdString(stream_->GetKey()) : QString();
+}
+
+ConnectivityPanelController* TopMenuController::GetConnectivityController()
+{
+    if (!connectivity_)
+        connectivity_ = findChild<ConnectivityPanelController*>(QStringLiteral("topMenuConnectionController"));
+    return connectivity_;
+}
+
+void TopMenuController::HandStreamToConnectivity()
+{
+    if (auto* connectivity = GetConnectivityController())
+        connectivity->SetStream(stream_);
+}
+
+QString TopMenuController::GetUserId() const
+{
+    const auto room = room_.lock();
+    return room ? QString::fromStdString(room->GetUserID()) : QString();
+}
+
+QString TopMenuController::GetUserDisplayName() const
+{
+    const auto room = room_.lock();
+    return room ? QString::fromStdString(room->GetUserDisplayName()) : QString();
+}
+
+QString TopMenuController::GetUserEmail() const
+{
+    const auto room = room_.lock();
+    return room ? QString::fromStdString(room->GetUserEmail()) : QString();
+}
+
+QString TopMenuController::GetUserAuthType() const
+{
+    const auto room = room_.lock();
+    return room ? QString::fromStdString(room->GetUserAuthType()) : QString();
+}
+
+TopMenuController::RecordingFlags TopMenuController::FlagsForRecordingStatus(int status)
+{
+    switch (status) {
+    case 0:
+    case 6: return {false, false, true};
+    case 1:
+    case 2:
+    case 5: return {true, false, false};
+    case 3:
+    case 4: return {false, true, false};
+    default: return {};
+    }
+}
+
+int TopMenuController::GetRecordingStatus() const
+{
+    const auto room = room_.lock();
+    const auto recording = room ? room->GetRecordingManager() : nullptr;
+    return recording ? static_cast<int>(recording->GetStatus()) : 0;
+}
+
+int TopMenuController::GetRecordingTime() const
+{
+    const auto room = room_.lock();
+    const auto recording = room ? room->GetRecordingManager() : nullptr;
+    return recording ? static_cast<int>(recording->GetRecordingTimestamp()) : 0;
+}
+
+bool TopMenuController::IsDeviceSettingsOpened() const
+{
+    const auto live = liveRoom_.lock();
+    const auto settings = live ? live->GetMainDeviceSettingsController() : nullptr;
+    return settings && settings->IsModalLayout();
+}
+
+void TopMenuController::toggleRecording()
+{
+    const auto live = liveRoom_.lock();
+    if (!live)
+        return;
+    if (CanStartRecording())
+        live->ShowStartRecordingModal();
+    else
+        live->StopRecordingRequest();
+}
+
+void TopMenuController::showDeviceSettingsModal()
+{
+    if (const auto live = liveRoom_.lock())
+        live->ShowDeviceSettingsModal();
+}
+
+void TopMenuController::showRoomAccess()
+{
+    if (const auto live = liveRoom_.lock())
+        live->ShowRoomAccessPopup();
+}
+
+void TopMenuController::showRoomSettings()
+{
+    if (const auto live = liveRoom_.lock())
+        live->ShowRoomSettingsPopup();
+}
+
+void TopMenuController::showRecordings()
+{
+    if (const auto room = room_.lock())
+        DesktopServices::OpenRecordingsURL(room->GetRoomHash());
+}
+
+void TopMenuController::showLiveChatModal()
+{
+    if (const auto live = liveRoom_.lock())
+        live->ShowSupportModal();
+}
+
+void TopMenuController::showHelpCenterModal()
+{
+    DesktopServices::OpenSupportURL();
 }
 
 QString TopMenuController::GetRoomName() const
@@ -71,7 +247,7 @@ QString TopMenuController::GetRoomId() const
 
 RoomAccess* TopMenuController::GetRoomAccess() const
 {
-    return room_.expired() ? nullptr : access_.get();
+    return room_.expired() ? nullptr : access_.Get();
 }
 
 int TopMenuController::GetRoomMode() const

@@ -2,17 +2,24 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "modules/Room/HeldRoomAccess.h"
+
+class ConnectivityPanelController;
+class LiveRoom;
 class MainWindow;
 class RoomAccess;
+class StreamItem;
 class StreamRoom;
 
-// The item behind the live room's top bar: the room's name, owner, participants and lock, whether the
-// user may record, and the room's two links. The single-use link is put on the clipboard, and said to
-// be, only once the service has made and activated it; a failure leaves the clipboard as it was.
-// GUI thread only.
+// The item behind the live room's top bar: the room's name, owner, participants and lock, the
+// signed-in user, the recording's state and clock, and the room's two links and popups. The
+// single-use link is put on the clipboard, and said to be, only once the service has made and
+// activated it; a failure leaves the clipboard as it was. Its connection menu's statistics follow
+// the stream it is given. GUI thread only.
 class TopMenuController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -26,12 +33,31 @@ class TopMenuController : public QQuickItem {
     Q_PROPERTY(bool canRecord READ CanRecord NOTIFY RoomChanged)
     Q_PROPERTY(bool isSpecialInviteAvailable READ IsSpecialInviteAvailable NOTIFY RoomChanged)
     Q_PROPERTY(bool isCopyingSpecialInvite READ IsCopyingSpecialInvite NOTIFY IsCopyingSpecialInviteChanged)
+    Q_PROPERTY(QString userId READ GetUserId NOTIFY UserChanged)
+    Q_PROPERTY(QString userDeviceId READ GetUserId NOTIFY UserChanged)
+    Q_PROPERTY(QString userDisplayName READ GetUserDisplayName NOTIFY UserChanged)
+    Q_PROPERTY(QString userEmail READ GetUserEmail NOTIFY UserChanged)
+    Q_PROPERTY(QString userAuthType READ GetUserAuthType NOTIFY UserChanged)
+    Q_PROPERTY(bool canStartRecording READ CanStartRecording NOTIFY RecordingStatusChanged)
+    Q_PROPERTY(bool isRecordingLoading READ IsRecordingLoading NOTIFY RecordingStatusChanged)
+    Q_PROPERTY(bool isRecording READ IsRecording NOTIFY RecordingStatusChanged)
+    Q_PROPERTY(int recordingTime READ GetRecordingTime NOTIFY RecordingTimeChanged)
+    Q_PROPERTY(bool isDeviceSettingsOpened READ IsDeviceSettingsOpened NOTIFY IsDeviceSettingsOpenedChanged)
+    Q_PROPERTY(QString streamId READ GetStreamId NOTIFY StreamChanged)
 public:
     explicit TopMenuController(QQuickItem* parent = nullptr);
     ~TopMenuController() override;
 
     void SetMainWindow(const std::weak_ptr<MainWindow>& window);
+    // The live room, for its popups, modals and recording requests; binds its room model too.
+    void SetLiveRoom(const std::weak_ptr<LiveRoom>& room);
+    // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The stream whose connection the connection menu shows; held while shown.
+    void SetStream(const std::shared_ptr<StreamItem>& stream);
+    std::shared_ptr<StreamItem> GetStream() const { return stream_; }
+    // The document's "topMenuConnectionController"; null when it has none.
+    ConnectivityPanelController* GetConnectivityController();
 
     QString GetRoomName() const;
     QString GetRoomOwner() const;
@@ -46,6 +72,29 @@ public:
     // forensically watermarked.
     bool IsSpecialInviteAvailable() const;
     bool IsCopyingSpecialInvite() const { return copyingSpecialInvite_; }
+    QString GetUserId() const;
+    QString GetUserDisplayName() const;
+    QString GetUserEmail() const;
+    QString GetUserAuthType() const;
+    QString GetStreamId() const;
+
+    // The recording button's three flags for a recording status: idle or failed may start one, a
+    // start or a stop under way loads, recording (also while the room's recorder joins) records.
+    struct RecordingFlags {
+        bool loading = false;
+        bool recording = false;
+        bool canStart = false;
+        bool operator==(const RecordingFlags&) const = default;
+    };
+    static RecordingFlags FlagsForRecordingStatus(int status);
+    // The room's recording status; 0 without a room or a recorder.
+    int GetRecordingStatus() const;
+    bool CanStartRecording() const { return FlagsForRecordingStatus(GetRecordingStatus()).canStart; }
+    bool IsRecordingLoading() const { return FlagsForRecordingStatus(GetRecordingStatus()).loading; }
+    bool IsRecording() const { return FlagsForRecordingStatus(GetRecordingStatus()).recording; }
+    // Whole seconds since the recording started; 0 unless recording.
+    int GetRecordingTime() const;
+    bool IsDeviceSettingsOpened() const;
 
     // The single-use link: https://<service host>/accept_special_invite/<code>?roomId=<room>.
     static QString SpecialInviteLink(const QString& host, const QString& code, const QString& roomId);
@@ -58,19 +107,40 @@ public:
     Q_INVOKABLE void toggleRecording();
     // Made, then activated; only then copied and said. One at a time.
     Q_INVOKABLE void copySpecialInviteLink();
+    // Opens the start modal when a recording may start, else asks the recording to stop.
+    Q_INVOKABLE void toggleRecording();
+    Q_INVOKABLE void showDeviceSettingsModal();
+    Q_INVOKABLE void showRoomAccess();
+    Q_INVOKABLE void showRoomSettings();
+    Q_INVOKABLE void showRecordings();
+    Q_INVOKABLE void showLiveChatModal();
+    // The help centre's page; needs no room.
+    Q_INVOKABLE void showHelpCenterModal();
 
 Q_SIGNALS:
     void RoomChanged();
+    void UserChanged();
+    void RecordingStatusChanged();
+    void RecordingTimeChanged();
+    void IsDeviceSettingsOpenedChanged();
+    void StreamChanged();
     void IsCopyingSpecialInviteChanged();
     // The outcome of a copy, for the screen and tests: the link copied, or empty on failure.
     void SpecialInviteLinkCopied(const QString& link);
 
+protected:
+    void componentComplete() override;
+
 private:
     void ShowToast(bool success, const QString& message);
     void FinishSpecialInvite(const QString& link);
+    void HandStreamToConnectivity();
 
     std::weak_ptr<MainWindow> window_;
     std::weak_ptr<StreamRoom> room_;
-    std::shared_ptr<RoomAccess> access_;
+    std::weak_ptr<LiveRoom> liveRoom_;
+    HeldRoomAccess access_;
+    std::shared_ptr<StreamItem> stream_;
+    QPointer<ConnectivityPanelController> connectivity_;
     bool copyingSpecialInvite_ = false;
 };

@@ -18,6 +18,7 @@
 #include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ToolBar/ToolBarController.h"
 #include "support/FakeModeration.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -156,8 +157,19 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     moderation->Push(Event("m-4", "bob", "Bob", "Ready when you are"));
     ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 4; })) << log.Text();
     EXPECT_EQ(screen->GetUnreadChatCount(), 1);
+    // The tool bar's chat button shows it, and goes down with the panel however that opens.
+    ToolBarController* bar = screen->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    auto* chatButton = screen->findChild<QQuickItem*>("chatButton");
+    auto* chatBadge = screen->findChild<QQuickItem*>("chatBadge");
+    ASSERT_TRUE(chatButton && chatBadge);
+    EXPECT_EQ(bar->GetUnreadChatMessages(), 1);
+    EXPECT_TRUE(chatBadge->isVisible());
     screen->SetChatOpened(true);
     EXPECT_EQ(screen->GetUnreadChatCount(), 0);
+    EXPECT_EQ(bar->GetUnreadChatMessages(), 0);
+    EXPECT_FALSE(chatBadge->isVisible());
+    EXPECT_TRUE(chatButton->property("buttonDown").toBool());
     ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() + panel->width() + 15 - screen->width()) < 1; }))
         << "the open panel ends 15 from the right edge";
 
@@ -250,10 +262,14 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     const auto toastShown = [](const QImage& image) { return image.pixel(640, 45) != image.pixel(5, 45); };
     EXPECT_TRUE(Settled(*window, toastShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
 
-    // Closing with a draft discards it.
+    // Closing with a draft discards it; closed by the panel's own button, the bar's button goes up.
     panel->SetEditingMessageContent("half a thought");
-    screen->SetChatOpened(false);
+    auto* closeChat = panel->findChild<QQuickItem*>("chatCloseButton");
+    ASSERT_NE(closeChat, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(closeChat, "clicked"));
+    EXPECT_FALSE(screen->IsChatOpened());
     EXPECT_TRUE(panel->GetEditingMessageContent().isEmpty());
+    EXPECT_FALSE(chatButton->property("buttonDown").toBool()) << "the chat closed from inside releases its button";
 
     // Five people knock: three cards and one for the rest; the participant panel lists them above
     // the room's publishers, and opening it takes the cards away. Opening it closed the chat.
@@ -274,6 +290,10 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     screen->SetParticipantListOpened(true);
     EXPECT_TRUE(screen->IsParticipantListOpened());
     EXPECT_FALSE(screen->IsChatOpened()) << "one panel at a time";
+    auto* peopleButton = screen->findChild<QQuickItem*>("peopleButton");
+    ASSERT_NE(peopleButton, nullptr);
+    EXPECT_TRUE(peopleButton->property("buttonDown").toBool());
+    EXPECT_FALSE(chatButton->property("buttonDown").toBool());
     EXPECT_EQ(people->GetActiveParticipantCount(), 2);
     ASSERT_TRUE(WaitFor([&] { return people->GetPublisherRows().size() == 2; }));
     for (const auto& person : cards->GetParticipants())
@@ -285,6 +305,13 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_EQ(areas.size(), 1u);
     areas[0]->setProperty("contentY", std::max(0.0, areas[0]->property("contentHeight").toReal() - areas[0]->height()));
     EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRows.png")));
+
+    // Closed by its own button, the participant panel releases the People button.
+    auto* closePeople = people->findChild<QQuickItem*>("participantListCloseButton");
+    ASSERT_NE(closePeople, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(closePeople, "clicked"));
+    EXPECT_FALSE(screen->IsParticipantListOpened());
+    EXPECT_FALSE(peopleButton->property("buttonDown").toBool());
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/TopMenu/TopMenuController.h"
+#include "room/stream/ScreenCapturePreview.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/gui/WindowImage.h"
@@ -162,7 +164,107 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     Save(*window, "live-room-link-modal");
     QMetaObject::invokeMethod(linkModal, "closeModal");
 
+    // The top bar: the room's name, the signed-in user and their menus, one at a time.
+    auto* topMenu = screen->findChild<TopMenuController*>(u"topMenuController"_qs);
+    ASSERT_NE(topMenu, nullptr);
+    EXPECT_EQ(topMenu->GetRoomName(), QString::fromStdString(room->GetRoomName()));
+    EXPECT_NE(topMenu->GetStream(), nullptr) << "the connection menu follows the own camera";
+    const struct {
+        const char* trigger;
+        const char* menu;
+        const char* picture;
+    } menus[] = {
+        {"topMenuRoomName", "roomMenu", "live-room-top-room-menu"},
+        {"linkButton", "linkMenu", "live-room-top-link-menu"},
+        {"connectionButton", "connectionMenu", "live-room-top-connection-menu"},
+        {"topMenuUserName", "userMenu", "live-room-top-user-menu"},
+    };
+    QObject* previous = nullptr;
+    for (const auto& m : menus) {
+        auto* trigger = topMenu->findChild<QQuickItem*>(QString::fromUtf8(m.trigger));
+        auto* menu = topMenu->findChild<QObject*>(QString::fromUtf8(m.menu));
+        ASSERT_TRUE(trigger && menu) << m.trigger;
+        ASSERT_GT(trigger->width(), 0) << m.trigger;
+        ASSERT_TRUE(Hover(*window, trigger, menu)) << m.trigger;
+        if (previous) {
+            EXPECT_FALSE(previous->property("opened").toBool()) << "the bar opens one menu at a time";
+        }
+        Save(*window, m.picture);
+        previous = menu;
+    }
+    QTest::mouseMove(window.get(), QPoint(640, 400));
+
     other->RemoveRoomStatusListener(&bobListener);
+    window->hide();
+}
+
+// The room keeps one modal of each kind: a second NDI or stream-keys modal replaces the first, the
+// television modals close by kind unless forced, the screen-share modal comes and goes with its
+// capture preview, and the bar's source rows open the room's modals.
+TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    using Kind = LiveRoom::SourceModal;
+    const auto gone = [](const QPointer<QQuickItem>& item) { return WaitFor([&] { return item.isNull(); }, 5000); };
+
+    for (const Kind kind : {Kind::NDI, Kind::KLT}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const auto show = [&] { kind == Kind::NDI ? room->ShowNDIModal() : room->ShowKLTModal(); };
+        show();
+        QPointer<QQuickItem> first = room->GetSourceModal(kind);
+        ASSERT_FALSE(first.isNull());
+        show();
+        QPointer<QQuickItem> second = room->GetSourceModal(kind);
+        ASSERT_FALSE(second.isNull());
+        EXPECT_NE(first, second);
+        EXPECT_TRUE(gone(first)) << "the first one goes before the second comes";
+        // Its own OK closes it through the room.
+        ASSERT_TRUE(QMetaObject::invokeMethod(second, "closeModal"));
+        EXPECT_EQ(room->GetSourceModal(kind), nullptr);
+        EXPECT_TRUE(gone(second));
+    }
+
+    // The bar's NDI row opens the room's NDI modal.
+    screen->GetToolBar()->showNDIStreamModal();
+    EXPECT_NE(room->GetSourceModal(Kind::NDI), nullptr);
+    room->CloseSourceModal(Kind::NDI);
+
+    // Television modals: the attach one survives a close of the request kind, not a forced one.
+    room->ShowAppleTVAttachModal();
+    QPointer<QQuickItem> attach = room->GetAppleTVModal();
+    ASSERT_FALSE(attach.isNull());
+    room->CloseAppleTVModal(LiveRoom::TVModal::Request, false);
+    EXPECT_EQ(room->GetAppleTVModal(), attach.data());
+    room->CloseAppleTVModal(LiveRoom::TVModal::Request, true);
+    EXPECT_EQ(room->GetAppleTVModal(), nullptr);
+    EXPECT_TRUE(gone(attach));
+    // A request replaces an attach modal; its own OK closes it.
+    room->ShowAppleTVAttachModal();
+    attach = room->GetAppleTVModal();
+    room->ShowAppleTVApproveModal("code-1", "Living room");
+    QPointer<QQuickItem> request = room->GetAppleTVModal();
+    ASSERT_FALSE(request.isNull());
+    EXPECT_TRUE(gone(attach));
+    ASSERT_TRUE(QMetaObject::invokeMethod(request, "closeModal"));
+    EXPECT_EQ(room->GetAppleTVModal(), nullptr);
+
+    // The screen-share modal comes with an empty preview, and its close drops it, modal or not.
+    room->ShowScreenshareModal();
+    EXPECT_NE(room->GetSourceModal(Kind::Screenshare), nullptr);
+    EXPECT_NE(room->GetScreenCapturePreview(), nullptr);
+    room->CloseScreenshareModal();
+    EXPECT_EQ(room->GetSourceModal(Kind::Screenshare), nullptr);
+    EXPECT_EQ(room->GetScreenCapturePreview(), nullptr);
+    room->SetScreenCapturePreview(std::make_shared<ScreenCapturePreview>());
+    room->CloseScreenshareModal();
+    EXPECT_EQ(room->GetScreenCapturePreview(), nullptr) << "dropped without a modal open too";
     window->hide();
 }
 

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "gui/modules/Room/TestRoom.h"
 #include "gui/modules/LiveRoom/HeardLevels.h"
+#include "backend/RecordingManagerInterface.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "support/LogTail.h"
 
@@ -190,6 +193,74 @@ TEST(LiveRoomTest, ControlRequestsAreGrantedToNobody)
     room->RequestControlPermission("share-1", UserId("alice"));
     EXPECT_TRUE(log.Contains("Control request for share-1 not put to the user: no dialog to ask with"));
     room->Terminate();
+}
+
+} // namespace
+
+namespace {
+
+using Feature = Backend::RoomAccessEntity::BackendFeature;
+
+// A second own stream of a type needs the room's parallel streams; a type not running, or running
+// only at someone else's, may always start.
+TEST(LiveRoomTest, AStreamStartsUnlessItsTypeRunsWithoutParallelStreams)
+{
+    const struct {
+        const char* name;
+        bool ownScreenShare;
+        bool othersScreenShare;
+        std::optional<bool> parallel; // none: the room was not accessed yet
+        bool allowed;
+    } cases[] = {
+        {"nothing runs", false, false, false, true},
+        {"nothing runs, parallel", false, false, true, true},
+        {"own share runs", true, false, false, false},
+        {"own share runs, parallel", true, false, true, true},
+        {"own share runs, no rights yet", true, false, std::nullopt, false},
+        {"another's share runs", false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto room = LiveRoom::Create();
+        room->StartInit();
+        room->SetUserID(UserId("me"));
+        if (c.parallel)
+            room->SetRoomAccess(MakeAccess(*c.parallel ? std::set<Feature>{Feature::AllowParallelStreams}
+                                                       : std::set<Feature>{},
+                                           {}));
+        if (c.ownScreenShare)
+            room->AddStream(StreamItem::CreateOutgoing(room, ScreenshareId("s", "me"), "Mine", nullptr));
+        if (c.othersScreenShare)
+            room->AddStream(StreamItem::CreateIncoming(room, ScreenshareId("s", "alice"), "Alice's", true));
+        EXPECT_EQ(room->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
+        EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::NDI)) << "another type is free";
+        room->Terminate();
+    }
+}
+
+// The room screen says a recording is starting only where the new recordings run; every other status
+// is shown in every room.
+TEST(LiveRoomTest, ARecordingStartIsShownOnlyWithTheNewRecordings)
+{
+    const auto v2 = MakeAccess({Feature::AllowNewRecordings}, {});
+    const auto legacy = MakeAccess({}, {});
+    const struct {
+        RecordingStatus status;
+        const RoomAccess* access;
+        bool shown;
+    } cases[] = {
+        {RecordingStatus::Starting, v2.get(), true},     {RecordingStatus::Starting, legacy.get(), false},
+        {RecordingStatus::Starting, nullptr, false},     {RecordingStatus::Recording, legacy.get(), true},
+        {RecordingStatus::Recording, v2.get(), true},    {RecordingStatus::SessionBeingRecorded, nullptr, true},
+        {RecordingStatus::Failed, legacy.get(), true},   {RecordingStatus::Idle, v2.get(), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LiveRoom::IsRecordingStatusShown(c.status, c.access), c.shown)
+            << static_cast<int>(c.status) << (c.access == v2.get() ? " new" : c.access ? " legacy" : " no rights");
+    // Without a recorder the room reads idle and asks nothing.
+    const auto room = LiveRoom::Create();
+    EXPECT_EQ(room->GetRecordingStatus(), RecordingStatus::Idle);
+    room->StopRecordingRequest();
 }
 
 } // namespace

@@ -68,7 +68,38 @@ TEST_F(TopMenuControllerTest, RecordingAndTheSingleUseLinkFollowModeRightsAndRoo
     room->SetRoomAccess(MakeAccess({Feature::AllowRecording}, {Right::SessionCreate}));
     room->SetRoomMode(RoomMode::ViewOnly);
     EXPECT_FALSE(menu.CanRecord()) << "a viewer records nothing";
+    room->SetRoomMode(RoomMode::StreamOnly);
+    EXPECT_FALSE(menu.CanRecord()) << "nor does a stream-only room";
     EXPECT_EQ(menu.GetRoomName(), "Seven");
+    EXPECT_EQ(menu.GetUserId(), QString::fromStdString(UserId("me")));
+}
+
+// The recording button's flags over every recording status, and a bar without a room.
+TEST_F(TopMenuControllerTest, TheRecordingButtonFollowsTheStatus)
+{
+    using Flags = TopMenuController::RecordingFlags;
+    const struct {
+        int status;
+        Flags flags; // loading, recording, may start
+    } cases[] = {
+        {0, {false, false, true}}, {1, {true, false, false}}, {2, {true, false, false}}, {3, {false, true, false}},
+        {4, {false, true, false}}, {5, {true, false, false}}, {6, {false, false, true}}, {7, {false, false, false}},
+        {-1, {false, false, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TopMenuController::FlagsForRecordingStatus(c.status), c.flags) << c.status;
+    // The test room has no recorder: idle, so a recording may start, and no clock.
+    EXPECT_EQ(menu.GetRecordingStatus(), 0);
+    EXPECT_TRUE(menu.CanStartRecording());
+    EXPECT_EQ(menu.GetRecordingTime(), 0);
+    TopMenuController bare;
+    EXPECT_EQ(bare.GetUserId(), "");
+    EXPECT_EQ(bare.GetRoomAccess(), nullptr);
+    EXPECT_FALSE(bare.IsDeviceSettingsOpened());
+    bare.toggleRecording();
+    bare.showRoomSettings();
+    bare.copySpecialInviteLink();
+    EXPECT_FALSE(bare.IsCopyingSpecialInvite()) << "no room, no request";
 }
 
 TEST_F(TopMenuControllerTest, TheSingleUseLinkIsCopiedOnlyOnceActivated)

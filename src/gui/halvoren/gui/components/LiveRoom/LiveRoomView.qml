@@ -1,7 +1,7 @@
 import QtQuick
 import gui
 
-// The live room screen: the room's name, its streams as a grid of tiles (in an active-speaker layout
+// The live room screen: the top menu bar, its streams as a grid of tiles (in an active-speaker layout
 // a card of tiles over the stage, which shows the primary stream large), the draw panel at the left
 // edge, the tool bar that opens it and its way out. The panel's clear-all question is centred on this item, which its
 // documents reach through the id `liveRoom`.
@@ -15,16 +15,14 @@ LiveRoomViewController {
         color: Colors.background_dark_100
     }
 
-    Text {
+    // The room's name, links, recording, lock and help along the top; the thumbnails card shows the
+    // count while the stage is in the active-speaker look.
+    TopMenuBar {
         id: title
-        objectName: "roomName"
+        z: 2
         anchors.top: parent.top
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
-        textFormat: Text.PlainText
-        font: Fonts.text_medium_2
-        color: Colors.text_1
+        visibleCounter: !(liveRoom.liveRoom && liveRoom.liveRoom.stageLayout
+                          && liveRoom.liveRoom.stageLayout.isActiveSpeakerLayout)
     }
 
     // Closed until the tool bar's Draw button opens it; while open, pointer input on a tile draws over

@@ -1,8 +1,9 @@
 import QtQuick
 import gui
 
-// The screen of a stream-only room: black, the room's name over a strip of the room's streams, and
-// the stream on the stage below filling the rest; the way out at the bottom right.
+// The screen of a stream-only room: black, the top menu bar over a strip of the room's streams, and
+// the stream on the stage below filling the rest, with the bar of stream sources and the way out
+// along its bottom while the pointer moves.
 LiveRoomViewController {
     id: liveRoom
     objectName: "streamOnlyView"
@@ -18,20 +19,9 @@ LiveRoomViewController {
         anchors.fill: parent
         spacing: 0
 
-        Item {
+        TopMenuBar {
             id: topMenu
-            objectName: "topMenuBar"
-            width: parent.width
-            height: 40
-
-            Text {
-                objectName: "roomName"
-                anchors.centerIn: parent
-                text: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
-                textFormat: Text.PlainText
-                font: Fonts.text_medium_2
-                color: Colors.text_1
-            }
+            z: 2
         }
 
         Thumbnails {
@@ -47,28 +37,18 @@ LiveRoomViewController {
             width: parent.width
             height: parent.height - topMenu.height - thumbnails.height
 
-            // The stream-only bar's least form: the tool bar's controller and the way out.
-            HVToolBar {
-                id: buttonBar
-                objectName: "buttonBar"
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
+            // Any movement over the stage brings the bar back for a while.
+            HoverHandler {
+                onPointChanged: buttonBar.resetHideTimer()
             }
 
-            HVButtons.TextButton {
-                objectName: "leaveButton"
-                anchors.verticalCenter: buttonBar.verticalCenter
+            ButtonBarStreamOnly {
+                id: buttonBar
+                objectName: "buttonBar"
+                anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.rightMargin: 21
-                buttonText: "LEAVE"
-                verticalPadding: 5
-                horizontalPadding: 10
-                textColor: Colors.text_1
-                background: Rectangle {
-                    color: Colors.toast_error
-                    radius: 4
-                }
-                onClicked: liveRoom.leave()
+                anchors.bottom: parent.bottom
+                height: 100
             }
         }
     }

@@ -111,6 +111,18 @@ Control {
             toolBar.untoggleDrawToolButton()
             toolBar.openDrawSidePanel(false)
         }
+
+        // Called by name when the chat or participant panel opened or closed by other means than
+        // the bar's button: only the button follows.
+        function setChatButtonDown(down) {
+            if (chatButton.buttonDown !== down)
+                toolBar.toggleChatSidePanel(down)
+        }
+
+        function setPeopleButtonDown(down) {
+            if (peopleButton.buttonDown !== down)
+                toolBar.toggleParticipantList(down)
+        }
     }
 
     // A round button of the bar, its caption below it.

@@ -1,0 +1,308 @@
+// The live room's room-wide requests: which own streams run and may start, stopping them, the
+// recording, and the room's access and settings popups.
+#include "modules/LiveRoom/LiveRoom.h"
+
+#include <QQuickItem>
+
+#include "backend/DAMIntegrationType.h"
+#include "backend/RecordingManagerInterface.h"
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
+#include "modules/RoomSettings/RoomSettingsController.h"
+#include "modules/StreamModals/AppleTVAttachModalController.h"
+#include "modules/StreamModals/LeastSourceModal.h"
+#include "room/stream/ScreenCapturePreview.h"
+#include "room/VideoRoom.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace {
+
+constexpr const char* kCategory = "LiveRoom";
+
+const char* SourceName(LiveRoom::SourceModal kind)
+{
+    switch (kind) {
+    case LiveRoom::SourceModal::DeckLink: return "DeckLink stream";
+    case LiveRoom::SourceModal::DeckLinkOutput: return "DeckLink output";
+    case LiveRoom::SourceModal::NDI: return "NDI stream";
+    case LiveRoom::SourceModal::DeviceStream: return "Device stream";
+    case LiveRoom::SourceModal::FileStream: return "File stream";
+    case LiveRoom::SourceModal::KLT: return "Stream keys";
+    case LiveRoom::SourceModal::OVL: return "Editor stream";
+    case LiveRoom::SourceModal::StartRecording: return "Start recording";
+    case LiveRoom::SourceModal::Screenshare: return "Screen share";
+    case LiveRoom::SourceModal::Count: break;
+    }
+    return "";
+}
+
+// The closing steps of a popup: hidden, out of the tree, deleted once its own handlers returned.
+void ClosePopup(QPointer<QQuickItem>& popup)
+{
+    QQuickItem* item = popup;
+    popup = nullptr;
+    if (!item)
+        return;
+    item->setVisible(false);
+    item->setParent(nullptr);
+    item->setParentItem(nullptr);
+    item->deleteLater();
+}
+
+} // namespace
+
+bool LiveRoom::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
+                                         Halvoren::DAMIntegrationType integration)
+{
+    for (const auto& item : room.GetStreams()) {
+        if (!item || item->GetStreamType() != type)
+            continue;
+        if (type != Halvoren::StreamType::DAM) {
+            if (item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing)
+                return true;
+            continue;
+        }
+        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
+            return true;
+    }
+    return false;
+}
+
+bool LiveRoom::IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
+{
+    return IsStreamTypeBeingCaptured(*this, type, integration);
+}
+
+bool LiveRoom::IsStreamStartAllowed(Halvoren::StreamType type)
+{
+    if (!IsStreamTypeBeingCaptured(type, Halvoren::DAMIntegrationType::Box))
+        return true;
+    const auto access = GetRoomAccess();
+    return access && access->IsParallelStreamsEnabled();
+}
+
+void LiveRoom::StopCapturesOfType(Halvoren::StreamType type)
+{
+    for (const auto& item : GetStreams()) {
+        if (item->GetStreamType() == type && item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing) {
+            LOG(Halvoren::Logger::Info, kCategory, "Stopping the own stream %s", item->GetKey().c_str());
+            Halvoren::VideoRoom::Instance()->StopOutgoingStream(item->GetKey());
+        }
+    }
+}
+
+void LiveRoom::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings)
+{
+    if (const auto recording = GetRecordingManager())
+        recording->StartRequest(settings);
+}
+
+void LiveRoom::StopRecordingRequest()
+{
+    if (const auto recording = GetRecordingManager())
+        recording->StopRequest();
+}
+
+Halvoren::RecordingStatus LiveRoom::GetRecordingStatus() const
+{
+    const auto recording = GetRecordingManager();
+    return recording ? recording->GetStatus() : Halvoren::RecordingStatus::Idle;
+}
+
+bool LiveRoom::IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access)
+{
+    // The older recordings say nothing while they start; a room not accessed yet is taken as one.
+    if (status == Halvoren::RecordingStatus::Starting)
+        return access && access->IsRoomRecordingV2Enabled();
+    return true;
+}
+
+namespace {
+
+void ShowLeast(LiveRoom& room, QPointer<QQuickItem>& slot, const std::weak_ptr<MainWindow>& window, QQuickItem* parent,
+               LiveRoom::SourceModal kind)
+{
+    // Without the window there is nothing to show, after the close all the same.
+    room.CloseSourceModal(kind);
+    if (window.expired())
+        return;
+    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(room.shared_from_this());
+    slot = LeastSourceModal::Create(window, parent, QString::fromUtf8(SourceName(kind)), [weak, kind] {
+        if (const auto bound = weak.lock())
+            bound->CloseSourceModal(kind);
+    });
+}
+
+} // namespace
+
+// The start modal comes with the recordings' screens: until then its least form.
+void LiveRoom::ShowStartRecordingModal()
+{
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::StartRecording)], mainWindow_, liveRoomView_,
+              SourceModal::StartRecording);
+}
+
+void LiveRoom::ShowDeckLinkModal()
+{
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeckLink)], mainWindow_, liveRoomView_,
+              SourceModal::DeckLink);
+}
+
+void LiveRoom::ShowDeckLinkOutputModal(const std::string& streamId)
+{
+    LOG(Halvoren::Logger::Info, kCategory, "Output of %s to a DeckLink card asked for", streamId.c_str());
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeckLinkOutput)], mainWindow_, liveRoomView_,
+              SourceModal::DeckLinkOutput);
+}
+
+void LiveRoom::ShowNDIModal()
+{
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::NDI)], mainWindow_, liveRoomView_, SourceModal::NDI);
+}
+
+void LiveRoom::ShowDeviceStreamModal(int specialization)
+{
+    LOG(Halvoren::Logger::Info, kCategory, "Device stream asked for (kind %d)", specialization);
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeviceStream)], mainWindow_, liveRoomView_,
+              SourceModal::DeviceStream);
+}
+
+void LiveRoom::ShowFileStreamModal(Halvoren::StreamType type, bool, const QString&, const QString&)
+{
+    LOG(Halvoren::Logger::Info, kCategory, "%s stream asked for", type == Halvoren::StreamType::URL ? "URL" : "File");
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::FileStream)], mainWindow_, liveRoomView_,
+              SourceModal::FileStream);
+}
+
+void LiveRoom::ShowKLTModal()
+{
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::KLT)], mainWindow_, liveRoomView_, SourceModal::KLT);
+}
+
+void LiveRoom::ShowOVLModal(int specialization)
+{
+    LOG(Halvoren::Logger::Info, kCategory, "Editor stream asked for (kind %d)", specialization);
+    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::OVL)], mainWindow_, liveRoomView_, SourceModal::OVL);
+}
+
+void LiveRoom::ShowScreenshareModal()
+{
+    // A fresh, empty preview for the modal's thumbnails; the close before dropped the last one.
+    CloseScreenshareModal();
+    {
+        std::lock_guard lock(previewMutex_);
+        if (!screenCapturePreview_)
+            screenCapturePreview_ = std::make_shared<Halvoren::ScreenCapturePreview>();
+    }
+    if (mainWindow_.expired())
+        return;
+    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
+    sourceModals_[static_cast<size_t>(SourceModal::Screenshare)] =
+        LeastSourceModal::Create(mainWindow_, liveRoomView_, QString::fromUtf8(SourceName(SourceModal::Screenshare)),
+                                 [weak] {
+                                     if (const auto room = weak.lock())
+                                         room->CloseScreenshareModal();
+                                 });
+}
+
+void LiveRoom::CloseSourceModal(SourceModal kind)
+{
+    if (kind == SourceModal::Count)
+        return;
+    if (kind == SourceModal::Screenshare)
+        SetScreenCapturePreview(nullptr);
+    ClosePopup(sourceModals_[static_cast<size_t>(kind)]);
+}
+
+QQuickItem* LiveRoom::GetSourceModal(SourceModal kind) const
+{
+    return kind == SourceModal::Count ? nullptr : sourceModals_[static_cast<size_t>(kind)].data();
+}
+
+void LiveRoom::ShowAppleTVAttachModal()
+{
+    CloseAppleTVModal(TVModal::Attach, true);
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    auto* modal = AppleTVAttachModalController::Create(window, liveRoomView_, GetRoomID(),
+                                                       AppleTVAttachPresentationType::RoomChannel);
+    if (!modal)
+        return;
+    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
+    connect(modal, &AppleTVAttachModalController::CloseAppleTVModal, this, [weak](AppleTVModal kind) {
+        if (const auto room = weak.lock())
+            room->CloseAppleTVModal(kind == AppleTVModal::Attach ? TVModal::Attach : TVModal::Request, false);
+    });
+    appleTVModal_ = modal;
+    appleTVModalKind_ = TVModal::Attach;
+}
+
+void LiveRoom::ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName)
+{
+    CloseAppleTVModal(TVModal::Request, true);
+    if (mainWindow_.expired())
+        return;
+    LOG(Halvoren::Logger::Info, kCategory, "Sign-in request of the television %s (%s)", deviceName.c_str(),
+        deviceCodeId.c_str());
+    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
+    appleTVModal_ = LeastSourceModal::Create(mainWindow_, liveRoomView_, QStringLiteral("Apple TV sign-in request"), [weak] {
+        if (const auto room = weak.lock())
+            room->CloseAppleTVModal(TVModal::Request, false);
+    });
+    appleTVModalKind_ = TVModal::Request;
+}
+
+void LiveRoom::CloseAppleTVModal(TVModal kind, bool force)
+{
+    if (!appleTVModal_ || (!force && kind != appleTVModalKind_))
+        return;
+    ClosePopup(appleTVModal_);
+}
+
+void LiveRoom::ShowRoomAccessPopup()
+{
+    if (roomAccessPopup_)
+        return;
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    roomAccessPopup_ = RoomAccessSettingsController::CreatePopup(window, liveRoomView_, GetRoomHash(), GetRoomID(),
+                                                                 IsRoomPublic());
+    if (!roomAccessPopup_)
+        return;
+    if (auto* controller = roomAccessPopup_->findChild<RoomAccessSettingsController*>(QStringLiteral("roomAccessController")))
+        connect(controller, &RoomAccessSettingsController::RoomAccessPopupDeleted, this, &LiveRoom::CloseRoomAccessPopup,
+                Qt::QueuedConnection);
+}
+
+void LiveRoom::CloseRoomAccessPopup()
+{
+    ClosePopup(roomAccessPopup_);
+}
+
+void LiveRoom::ShowRoomSettingsPopup()
+{
+    if (roomSettingsPopup_)
+        return;
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    roomSettingsPopup_ = RoomSettingsController::CreateEditRoomPopup(
+        window, liveRoomView_, QString::fromStdString(GetRoomID()), QString::fromStdString(GetRoomName()), IsRoomPublic());
+    if (!roomSettingsPopup_)
+        return;
+    if (auto* controller = roomSettingsPopup_->findChild<RoomSettingsController*>(QStringLiteral("roomSettingsController"))) {
+        connect(controller, &RoomSettingsController::RoomUpdated, this, &StreamRoom::UpdateRoomInformation);
+        connect(controller, &RoomSettingsController::RoomSettingsPopupDeleted, this, &LiveRoom::CloseRoomSettingsPopup,
+                Qt::QueuedConnection);
+    }
+}
+
+void LiveRoom::CloseRoomSettingsPopup()
+{
+    ClosePopup(roomSettingsPopup_);
+}
