@@ -156,14 +156,11 @@ public:
     // Every stream of that type this client sends.
     void StopCapturesOfType(Halvoren::StreamType type);
     // Through the room's recorder; nothing without one.
-    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
     void StopRecordingRequest();
     // 0 without a recorder.
     Halvoren::RecordingStatus GetRecordingStatus() const;
     // Whether the room screen shows a recording status: a start only where the new recordings run.
     static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
-    // A recording's start modal, one at a time (below).
-    void ShowStartRecordingModal();
     // One popup each: a second request while it is open does nothing.
     void ShowRoomAccessPopup();
     void CloseRoomAccessPopup();

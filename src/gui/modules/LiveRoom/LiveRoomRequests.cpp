@@ -94,12 +94,6 @@ void LiveRoom::StopCapturesOfType(Halvoren::StreamType type)
     }
 }
 
-void LiveRoom::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings)
-{
-    if (const auto recording = GetRecordingManager())
-        recording->StartRequest(settings);
-}
-
 void LiveRoom::StopRecordingRequest()
 {
     if (const auto recording = GetRecordingManager())
@@ -137,13 +131,6 @@ void ShowLeast(LiveRoom& room, QPointer<QQuickItem>& slot, const std::weak_ptr<M
 }
 
 } // namespace
-
-// The start modal comes with the recordings' screens: until then its least form.
-void LiveRoom::ShowStartRecordingModal()
-{
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::StartRecording)], mainWindow_, liveRoomView_,
-              SourceModal::StartRecording);
-}
 
 void LiveRoom::ShowDeckLinkModal()
 {
