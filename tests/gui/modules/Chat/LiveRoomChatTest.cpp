@@ -192,7 +192,12 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
                         std::max(top, top + area->property("contentHeight").toReal() - area->height())) < 1;
     })) << area->property("contentY").toReal() << " of " << area->property("contentHeight").toReal() << " in "
         << area->height();
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
+    // Once the room has faded in from black: the panel's ground stands apart from the window's.
+    const auto panelShown = [&](const QImage& image) {
+        const QPoint inside = panel->mapToScene(QPointF(panel->width() / 2, 20)).toPoint();
+        return image.pixel(inside) != image.pixel(5, 5);
+    };
+    EXPECT_TRUE(Settled(*window, panelShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
 
     // The options menu of the host's last message stays inside the message area.
     auto* menu = panel->findChild<QObject*>("chatOptionsDropdown");
