@@ -41,6 +41,8 @@ int main(int argc, char** argv)
         if (!argument.startsWith(QStringLiteral("--")) && argument != CommandLine::rawValue(CommandLineArgument::testing))
             link = argument;
     ApplyLogLevelFromEnvironment();
+    // A toast is a native window over the GUI's: only it, not every widget beside it, gets one.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     HVQtContext::createQtApp();
     int result = 0;
     // A link for a program that runs already goes to that one; this start ends.

@@ -138,8 +138,10 @@ void UpdaterModel::downloadInstaller(const QString& version, std::function<void(
     }
     const int download = ++download_;
     QNetworkReply* reply = network_.get(request(feed_.packageUrl(version)));
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [progress](qint64 received, qint64 total) {
-        if (total > 0 && progress)
+    // A fraction only of a told length: without one the reply names what it got as the total at its
+    // end, which is no progress to show.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [progress, reply](qint64 received, qint64 total) {
+        if (total > 0 && progress && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             progress(double(received) / double(total));
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, version, download, complete,

@@ -15,6 +15,7 @@
 #include "HalvorenUI/Hover/Trackable.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
 #include "HalvorenUI/Style/Layer.h"
+#include "log/Logger.h"
 
 using namespace Halvoren::Shell;
 
@@ -275,6 +276,8 @@ void UpdaterViewController::viewDidLoad()
         if (!self)
             return;
         if (const auto* failure = std::get_if<UpdateFailure>(&result)) {
+            LOG(Halvoren::Logger::Error, "Shell", "%s",
+                qPrintable(QStringLiteral("Failed to fetch the release notes of %1: %2").arg(self->version_, failure->reason)));
             self->showError(message(failure->error));
             return;
         }

@@ -298,7 +298,17 @@ TEST(HalvorenProgramUpdate, AnUpgradeTheServiceRequiresTakesTheGuisPlace)
     quint64 window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(MainWindowTitle())) != 0; }));
     EXPECT_TRUE(WaitFor([&] { return GuiWindowIn(window) == 0; })) << "the GUI's window stays in the main window";
-    QThread::msleep(800);
+    // The service refuses the notes too: the error toast over the upgrade screen says so, drawn in
+    // the middle of the window's bottom (the window's ground beside it).
+    EXPECT_TRUE(run.Logged(QStringLiteral("Failed to fetch the release notes of 9.1.0")));
+    EXPECT_TRUE(WaitFor([&] {
+        const QRect shell = WindowOnScreen(window);
+        // A toast is 48 high and ends 24 above the view's bottom.
+        const int y = shell.height() - 24 - 24;
+        const QImage strip = ReadWindowImage(x.Root(), QRect(shell.left(), shell.top() + y, shell.width(), 1));
+        return !strip.isNull() && strip.pixel(shell.width() / 2, 0) != strip.pixel(5, 0);
+    })) << "no toast drawn";
+    QThread::msleep(400);
     SaveScreen(x, QStringLiteral("update-forced-real-program"));
     EXPECT_EQ(ProgramLog().count(QStringLiteral("The service asks for an update")), 1);
     EXPECT_TRUE(CloseProgram(run.program, MainWindowTitle())) << ProgramLog().toStdString();

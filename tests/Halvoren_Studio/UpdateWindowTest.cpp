@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -245,6 +246,54 @@ TEST_F(UpdateWindowTest, UpdateDownloadsOnceWithProgressAndHandsThePackageOver)
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(UpdateWindowTest, TheBarShowsTheDownloadedFractionAndStaysAtZeroWithoutALength)
+{
+    const struct {
+        const char* name;
+        bool withLength;
+    } cases[] = {{"a server that tells the length", true}, {"a server that sends no length", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        UpdaterCoordinator coordinator(Model(), false);
+        coordinator.coordinate();
+        ASSERT_TRUE(WaitFor([&] { return coordinator.screen() && coordinator.window()->isVisible(); }));
+        UpdaterViewController& screen = *coordinator.screen();
+        QProgressBar* bar = screen.progressIndicator();
+        std::vector<int> values;
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values.push_back(value); });
+        Answer("/desktop/Halvoren-4.3.0.deb", std::nullopt);
+        screen.updateButton()->onAction()();
+        ASSERT_TRUE(WaitFor([&] { return feed.StalledCount() == 1; }));
+        // The reply tells its progress at most every 100 ms from its start: the first bytes come later.
+        QTest::qWait(200);
+        FakeResponse answer{200, package, {}};
+        answer.withoutLength = !c.withLength;
+        feed.AnswerStalledPartly(answer, package.size() / 4);
+        if (c.withLength) {
+            // At most a quarter of the package: at most a quarter of the bar.
+            ASSERT_TRUE(WaitFor([&] { return bar->value() > 0; }));
+            EXPECT_LE(bar->value(), bar->maximum() / 4);
+        }
+        EXPECT_TRUE(screen.updateButton()->isAnimating());
+        EXPECT_TRUE(bar->isVisible());
+        feed.FinishPartialAnswers();
+        ASSERT_TRUE(WaitFor([&] { return opened.size() == 1; }));
+        EXPECT_EQ(ReadFile(opened.front()), package);
+        if (c.withLength) {
+            // Rising to full, then back to 0 as the bar goes.
+            ASSERT_GE(values.size(), 3u);
+            EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
+            EXPECT_EQ(values[values.size() - 2], bar->maximum());
+            EXPECT_EQ(values.back(), 0);
+        } else {
+            EXPECT_TRUE(values.empty()) << "the bar moved to " << values.front();
+        }
+        EXPECT_FALSE(bar->isVisible());
+        Serve("/desktop/Halvoren-4.3.0.deb", {200, package, {}});
+    }
+}
+
 TEST_F(UpdateWindowTest, AFailureIsToldInAToastAndTheScreenStaysUsable)
 {
     struct Case {
@@ -399,6 +448,29 @@ TEST_F(ForcedUpdateTest, ARequiredUpdateTakesTheGuisPlaceOnceWithOnlyTheUpgrade)
     GuiStub::Calls().clear();
     GuiStub::PresentedTable().onSetFullScreen(true);
     EXPECT_TRUE(WaitFor([&] { return delegate->mainWindow()->isFullScreen(); }));
+}
+
+TEST_F(ForcedUpdateTest, ARequiredUpdateWhoseNotesFailSaysSoOverTheUpgradeScreen)
+{
+    Serve("/desktop/desktop-release-notes-4.3.0.json", {404, "", {}});
+    Launch({"Halvoren", "enable-testing"});
+    GuiStub::PresentedTable().onForceUpdateRequired();
+    ASSERT_TRUE(WaitFor([&] { return Updater() && Updater()->screen(); }));
+    UpdaterViewController& screen = *Updater()->screen();
+    ASSERT_TRUE(WaitFor([&] { return ErrorToasts(screen.view()) == QStringList{"Failed to fetch data."}; }))
+        << ErrorToasts(screen.view()).join(", ").toStdString();
+    EXPECT_TRUE(screen.featureLines().isEmpty());
+    EXPECT_TRUE(screen.updateButton()->isVisible());
+    // The toast lies over the upgrade screen inside the main window, in view.
+    QWidget* toast = nullptr;
+    for (QWidget* child : screen.view()->findChildren<QWidget*>())
+        if (dynamic_cast<HalvorenUI::Toast*>(child))
+            toast = child;
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(delegate->mainWindow()->rect().contains(
+        QRect(toast->mapTo(delegate->mainWindow(), QPoint()), toast->size())));
+    QTest::qWait(400);
+    SaveShot(delegate->mainWindow(), QStringLiteral("update-forced-notes-failed"));
 }
 
 TEST_F(ForcedUpdateTest, ARequiredUpdateThatShowsNoScreenSaysSoInAnErrorToast)

@@ -333,13 +333,25 @@ void FakeService::OnReadyRead(QSslSocket* socket)
     }
 }
 
-void FakeService::Respond(QSslSocket* socket, const FakeResponse& response)
+namespace {
+
+QByteArray Head(const FakeResponse& response)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + ReasonPhrase(response.status)
-                      + "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+    head += response.withoutLength ? QByteArray("Connection: close\r\n")
+                                   : "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n" + response.body);
+    return head + "\r\n";
+}
+
+} // namespace
+
+void FakeService::Respond(QSslSocket* socket, const FakeResponse& response)
+{
+    socket->write(Head(response) + response.body);
+    if (response.withoutLength)
+        socket->disconnectFromHost();
 }
 
 bool FakeService::WaitForRequests(size_t count, int timeoutMs)
@@ -353,6 +365,33 @@ size_t FakeService::StalledCount() const
     for (const auto& socket : stalled)
         count += socket ? 1 : 0;
     return count;
+}
+
+void FakeService::AnswerStalledPartly(const FakeResponse& response, qsizetype bytes)
+{
+    auto held = std::move(stalled);
+    stalled.clear();
+    for (const auto& socket : held) {
+        if (socket) {
+            socket->write(Head(response) + response.body.left(bytes));
+            partial.push_back({socket, response, std::min(bytes, response.body.size())});
+        }
+    }
+}
+
+void FakeService::FinishPartialAnswers()
+{
+    auto held = std::move(partial);
+    partial.clear();
+    for (const auto& answer : held) {
+        if (!answer.socket)
+            continue;
+        answer.socket->write(answer.response.body.mid(answer.sent));
+        if (answer.response.withoutLength)
+            answer.socket->disconnectFromHost();
+        else
+            OnReadyRead(answer.socket);
+    }
 }
 
 void FakeService::AnswerStalled(const FakeResponse& response)

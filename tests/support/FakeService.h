@@ -58,6 +58,8 @@ struct FakeResponse {
     int status = 200;
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // Sent without a length: the connection's end ends the body.
+    bool withoutLength = false;
 
     static FakeResponse Json(int status, const QJsonObject& object);
     // The service's envelope: {"data": data} or {"errors": errors}.
@@ -102,6 +104,10 @@ public:
     bool WaitForRequests(size_t count, int timeoutMs = 5000);
     size_t StalledCount() const;
     void AnswerStalled(const FakeResponse& response);
+    // Answers the held requests with the head and the body's first `bytes` only; the rest waits for
+    // FinishPartialAnswers.
+    void AnswerStalledPartly(const FakeResponse& response, qsizetype bytes);
+    void FinishPartialAnswers();
 
 private:
     struct Connection;
@@ -114,6 +120,11 @@ private:
     void OnNewConnection();
     void OnReadyRead(QSslSocket* socket);
     void Respond(QSslSocket* socket, const FakeResponse& response);
+    struct PartialAnswer {
+        QPointer<QSslSocket> socket;
+        FakeResponse response;
+        qsizetype sent = 0;
+    };
 
     std::unique_ptr<QSslServer> server;
     std::unique_ptr<QWebSocketServer> webSocketServer;
@@ -126,6 +137,7 @@ private:
     Handler fallback;
     std::vector<ReceivedRequest> requests;
     std::vector<QPointer<QSslSocket>> stalled;
+    std::vector<PartialAnswer> partial;
     std::map<QSslSocket*, QByteArray> buffers;
 };
 

@@ -47,6 +47,8 @@ void ChatListModel::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
     if (!room)
         return;
     userId_ = room->GetUserID();
+    // The rows depend on who the user is and what they may open.
+    rows_.clear();
     if (const auto access = room->GetRoomAccess()) {
         recordingsV2_ = access->IsRoomRecordingV2Enabled();
         canOpenRecordings_ = access->UserCanAccessRecordings();
@@ -82,28 +84,70 @@ void ChatListModel::SetMessagesCount(int count)
     Q_EMIT MessagesCountChanged();
 }
 
+QVariantMap ChatListModel::Row(const Halvoren::Backend::ChatMessageEntity& message, bool loading) const
+{
+    static const QHash<int, QByteArray> names = roleNames();
+    auto key = [](Role role) { return QString::fromLatin1(names.value(role)); };
+    static const QString kId = key(MessageId), kContent = key(MessageContent), kEditable = key(IsEditAvailable),
+                         kEdited = key(IsEdited), kName = key(ProfileDisplayName), kTime = key(RecordingSessionTime),
+                         kSession = key(RecordingSessionId), kRecording = key(IsRecordingAvailable), kDate = key(Date),
+                         kLoading = key(IsLoading);
+    const QString sessionId = QString::fromStdString(message.sessionId);
+    QVariantMap row;
+    row.insert(kId, QString::fromStdString(message.id));
+    row.insert(kContent, QString::fromStdString(message.content));
+    row.insert(kEditable, message.profileId == userId_);
+    row.insert(kEdited, message.updatedAt.isValid() && message.updatedAt != message.createdAt);
+    row.insert(kName, QString::fromStdString(message.profileDisplayName));
+    row.insert(kTime, QString::number(message.sessionTime));
+    row.insert(kSession, sessionId);
+    row.insert(kRecording, canOpenRecordings_ && !sessionId.isEmpty());
+    row.insert(kDate, DateText(message.createdAt));
+    row.insert(kLoading, loading);
+    return row;
+}
+
 void ChatListModel::SetChatList(const Messages& messages, const QString& loadingMessageId, bool nextPageAvailable)
 {
-    const QHash<int, QByteArray> names = roleNames();
-    auto key = [&names](Role role) { return QString::fromLatin1(names.value(role)); };
+    // A new message comes with the whole list again: the rows of messages that did not change are
+    // taken from the list shown instead of being made anew, found at the same place (a message added
+    // at the end) or else by their ID (older pages put in front).
+    const std::string loadingId = loadingMessageId.toStdString();
+    std::vector<CachedRow> made;
+    made.reserve(messages.size());
+    std::unordered_map<std::string, size_t> shownAt;
     QVariantList rows;
     rows.reserve(static_cast<qsizetype>(messages.size()));
-    for (const auto& message : messages) {
-        const QString id = QString::fromStdString(message.id);
-        const QString sessionId = QString::fromStdString(message.sessionId);
-        QVariantMap row;
-        row.insert(key(MessageId), id);
-        row.insert(key(MessageContent), QString::fromStdString(message.content));
-        row.insert(key(IsEditAvailable), message.profileId == userId_);
-        row.insert(key(IsEdited), message.updatedAt.isValid() && message.updatedAt != message.createdAt);
-        row.insert(key(ProfileDisplayName), QString::fromStdString(message.profileDisplayName));
-        row.insert(key(RecordingSessionTime), QString::number(message.sessionTime));
-        row.insert(key(RecordingSessionId), sessionId);
-        row.insert(key(IsRecordingAvailable), canOpenRecordings_ && !sessionId.isEmpty());
-        row.insert(key(Date), DateText(message.createdAt));
-        row.insert(key(IsLoading), !loadingMessageId.isEmpty() && id == loadingMessageId);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const auto& message = messages[i];
+        const bool loading = !loadingId.empty() && message.id == loadingId;
+        auto reusable = [&](size_t at) {
+            const CachedRow& old = rows_[at];
+            return !old.taken && old.loading == loading && old.message == message;
+        };
+        std::optional<size_t> at;
+        if (i < rows_.size() && reusable(i)) {
+            at = i;
+        } else {
+            if (shownAt.empty() && !rows_.empty()) {
+                for (size_t j = 0; j < rows_.size(); ++j)
+                    shownAt.emplace(rows_[j].message.id, j);
+            }
+            if (const auto found = shownAt.find(message.id); found != shownAt.end() && reusable(found->second))
+                at = found->second;
+        }
+        if (at) {
+            CachedRow& old = rows_[*at];
+            rows.append(old.row);
+            old.taken = true;
+            made.push_back({std::move(old.message), std::move(old.row), loading, false});
+            continue;
+        }
+        QVariantMap row = Row(message, loading);
         rows.append(row);
+        made.push_back({message, std::move(row), loading, false});
     }
+    rows_ = std::move(made);
     // The whole list changes at once, so views and proxies start over rather than read rows an
     // insertion announced from a list that is then swapped.
     beginResetModel();
@@ -229,6 +273,12 @@ qint64 ChatListModel::getAgentJoinTime(const QString& sessionID) const
     if (!chatService_)
         return -1;
     return chatService_->GetRecordingAgentJoinTime(sessionID.toStdString(), recordingsV2_);
+}
+
+QVariant ChatListModel::entryAt(int row) const
+{
+    const QVariantList rows = chatList_.toList();
+    return row >= 0 && row < rows.size() ? rows.at(row) : QVariant();
 }
 
 int ChatListModel::rowCount(const QModelIndex&) const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -74,6 +75,9 @@ public:
     // The format follows the path's ending: ".csv" in any case gives CSV, anything else text.
     Q_INVOKABLE void downloadMessages(const QDate& startDate, const QDate& endDate, const QString& filePath);
     Q_INVOKABLE qint64 getAgentJoinTime(const QString& sessionID) const;
+    // The row's map of `chatList`, or nothing outside the rows: a view that makes only the rows it
+    // shows reads them one by one rather than the whole list.
+    Q_INVOKABLE QVariant entryAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -90,6 +94,7 @@ Q_SIGNALS:
 
 private:
     void SetMessagesCount(int count);
+    QVariantMap Row(const Halvoren::Backend::ChatMessageEntity& message, bool loading) const;
     // The message when it is the signed-in user's; otherwise logs the refusal and gives nothing.
     std::optional<Halvoren::Backend::ChatMessageEntity> OwnMessage(const QString& messageId, const char* action) const;
 
@@ -100,6 +105,15 @@ private:
     bool canDownload_ = false;
     LoadableState<Messages>* chatState_;
     QVariant chatList_;
+    // The message each row of chatList_ was made from, in the same order.
+    struct CachedRow {
+        Halvoren::Backend::ChatMessageEntity message;
+        QVariantMap row;
+        bool loading = false;
+        // Moved into the next list already.
+        bool taken = false;
+    };
+    std::vector<CachedRow> rows_;
     bool nextPageAvailable_ = false;
     int messagesCount_ = 0;
     bool scrollRequested_ = false;

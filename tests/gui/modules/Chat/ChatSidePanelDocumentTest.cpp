@@ -199,3 +199,103 @@ TEST_F(ChatSidePanelDocumentTest, TheChipsMenuFollowsTheRights)
         QMetaObject::invokeMethod(menu, "close");
     }
 }
+
+// The message column makes only the rows in view and hands items scrolled away to other rows: whatever
+// a new list changes (a message edited in place, the first deleted, an older page in front, a new one
+// at the end), every row shows its own message with the divider its neighbour gives it.
+TEST_F(ChatSidePanelDocumentTest, EveryRowShowsItsMessageAfterEachNewList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open({}));
+    ChatListModel* model = panel->GetItemsListModel();
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 10 && !model->GetChatState()->IsLoading(); }));
+    QQuickItem* area = Named(panelItem.get(), "chatMessageArea");
+    ASSERT_NE(area, nullptr);
+
+    auto message = [](const char* id, const char* content, int day, bool edited = false) {
+        ChatMessageEntity entity;
+        entity.id = id;
+        entity.profileId = "other";
+        entity.profileDisplayName = "Ines";
+        entity.content = content;
+        entity.createdAt = QDateTime(QDate(2026, 12, day), QTime(10, 0));
+        entity.updatedAt = edited ? entity.createdAt.addSecs(60) : entity.createdAt;
+        return entity;
+    };
+    const auto a = message("a", "first", 15), b = message("b", "second", 15), c = message("c", "third", 16),
+               fixed = message("b", "second, fixed", 15, true), x = message("x", "older", 14),
+               y = message("y", "older still", 15), d = message("d", "newest", 16);
+    struct Shown {
+        QString text;
+        bool divider;
+        bool operator==(const Shown&) const = default;
+    };
+    const struct {
+        const char* name;
+        std::vector<ChatMessageEntity> list;
+        std::vector<Shown> shown;
+    } steps[] = {
+        {"three", {a, b, c}, {{"first", true}, {"second", false}, {"third", true}}},
+        {"the second edited", {a, fixed, c}, {{"first", true}, {"second, fixed (edited)", false}, {"third", true}}},
+        {"the first deleted", {fixed, c}, {{"second, fixed (edited)", true}, {"third", true}}},
+        {"an older page in front", {x, y, fixed, c},
+         {{"older", true}, {"older still", true}, {"second, fixed (edited)", false}, {"third", true}}},
+        {"a new one at the end", {x, y, fixed, c, d},
+         {{"older", true}, {"older still", true}, {"second, fixed (edited)", false}, {"third", true}, {"newest", false}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        model->SetChatList(step.list, {}, false);
+        std::vector<Shown> shown;
+        const bool drawn = WaitFor([&] {
+            shown.clear();
+            for (int row = 0; row < int(step.list.size()); ++row) {
+                QQuickItem* item = nullptr;
+                QMetaObject::invokeMethod(area, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+                QQuickItem* chatMessage = item ? Named(item, "chatMessageItem") : nullptr;
+                QQuickItem* text = chatMessage ? Named(chatMessage, "contentText") : nullptr;
+                if (!text)
+                    return false;
+                QString plain;
+                QMetaObject::invokeMethod(text, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                          Q_ARG(int, text->property("length").toInt()));
+                shown.push_back({plain, chatMessage->property("showDivider").toBool()});
+            }
+            return shown == step.shown;
+        });
+        EXPECT_TRUE(drawn) << [&] {
+            std::string text;
+            for (const auto& row : shown)
+                text += row.text.toStdString() + (row.divider ? " (divider)" : "") + "; ";
+            return text;
+        }();
+    }
+
+    // A long chat: the first rows' items, scrolled away, wait for other rows. The first message is
+    // then edited and scrolled back to: its item shows the new text.
+    std::vector<ChatMessageEntity> many;
+    for (int n = 0; n < 40; ++n)
+        many.push_back(message(("m-" + std::to_string(n)).c_str(), ("message " + std::to_string(n)).c_str(), 15));
+    auto firstText = [&]() -> QString {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(area, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
+        QQuickItem* text = item && item->isVisible() ? Named(item, "contentText") : nullptr;
+        if (!text)
+            return {};
+        QString plain;
+        QMetaObject::invokeMethod(text, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, text->property("length").toInt()));
+        return plain;
+    };
+    model->SetChatList(many, {}, false);
+    ASSERT_TRUE(WaitFor([&] { return area->property("atYEnd").toBool(); }));
+    QMetaObject::invokeMethod(area, "positionViewAtBeginning");
+    ASSERT_TRUE(WaitFor([&] { return firstText() == "message 0"; })) << firstText().toStdString();
+    QMetaObject::invokeMethod(area, "positionViewAtEnd");
+    ASSERT_TRUE(WaitFor([&] { return area->property("atYEnd").toBool() && firstText().isEmpty(); }));
+    many[0] = message("m-0", "message 0, fixed", 15, true);
+    model->SetChatList(many, {}, false);
+    QCoreApplication::processEvents();
+    QMetaObject::invokeMethod(area, "positionViewAtBeginning");
+    EXPECT_TRUE(WaitFor([&] { return firstText() == "message 0, fixed (edited)"; })) << firstText().toStdString();
+}
+

@@ -197,13 +197,19 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     auto* area = panel->findChild<QQuickItem*>("chatMessageArea");
     ASSERT_NE(area, nullptr);
-    // Scrolled to the newest message.
+    // Scrolled to the newest message (the list's top may lie above 0 once messages are measured).
     ASSERT_TRUE(WaitFor([&] {
+        const qreal top = area->property("originY").toReal();
         return std::abs(area->property("contentY").toReal() -
-                        std::max(0.0, area->property("contentHeight").toReal() - area->height())) < 1;
+                        std::max(top, top + area->property("contentHeight").toReal() - area->height())) < 1;
     })) << area->property("contentY").toReal() << " of " << area->property("contentHeight").toReal() << " in "
         << area->height();
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
+    // Once the room has faded in from black: the panel's ground stands apart from the window's.
+    const auto panelShown = [&](const QImage& image) {
+        const QPoint inside = panel->mapToScene(QPointF(panel->width() / 2, 20)).toPoint();
+        return image.pixel(inside) != image.pixel(5, 5);
+    };
+    EXPECT_TRUE(Settled(*window, panelShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
 
     // The options menu of the host's last message stays inside the message area.
     auto* menu = panel->findChild<QObject*>("chatOptionsDropdown");
@@ -219,7 +225,8 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_TRUE(QMetaObject::invokeMethod(panel, "openOptions", Q_ARG(QVariant, rows.back()),
                                           Q_ARG(QVariant, QVariant::fromValue(lastOptions))));
     ASSERT_TRUE(WaitFor([&] { return menu->property("opened").toBool(); }));
-    const qreal offset = panel->findChild<QObject*>("chatScrollBar")->property("offset").toReal();
+    // The menu lies in the list's content: its top in view is its y less the view's contentY.
+    const qreal offset = area->property("contentY").toReal();
     EXPECT_LE(menu->property("x").toReal() + menu->property("width").toReal(), area->width() + 0.5);
     EXPECT_LE(menu->property("y").toReal() + menu->property("height").toReal() - offset, area->height() + 0.5);
     QMetaObject::invokeMethod(menu, "close");

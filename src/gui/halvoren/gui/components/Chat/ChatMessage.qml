@@ -229,7 +229,7 @@ Item {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: function(eventPoint) {
-                    copyMenu.openAt(contentText.mapToItem(chatMessageContainer, eventPoint.position))
+                    chatMessageContainer.openCopyMenu(contentText.mapToItem(chatMessageContainer, eventPoint.position))
                 }
             }
             Shortcut {
@@ -240,41 +240,61 @@ Item {
         }
     }
 
-    HVDropdownPopup {
-        id: copyMenu
-        objectName: "copyMenu"
+    // Leaves the message as it was made: no selection, no open menu (before it shows another entry).
+    function release() {
+        contentText.deselect()
+        if (copyMenu)
+            copyMenu.close()
+    }
 
-        function openAt(point) {
-            x = point.x
-            y = point.y
-            open()
-        }
+    // Made on the first right click: a chat holds many messages and few are copied from.
+    property HVDropdownPopup copyMenu: null
 
-        function copyText() {
-            if (contentText.selectedText !== "") {
-                contentText.copy()
-            } else {
-                const cursor = contentText.cursorPosition
-                contentText.selectAll()
-                contentText.copy()
-                contentText.deselect()
-                contentText.cursorPosition = cursor
+    function openCopyMenu(point) {
+        if (!copyMenu)
+            copyMenu = copyMenuComponent.createObject(chatMessageContainer)
+        copyMenu.openAt(point)
+    }
+
+    Component {
+        id: copyMenuComponent
+
+        HVDropdownPopup {
+            id: menu
+            objectName: "copyMenu"
+
+            function openAt(point) {
+                x = point.x
+                y = point.y
+                open()
             }
-            close()
-        }
 
-        popupContent: HVDropdownBase {
-            size: HVDropdownBase.Size.Small
-            theme: HVDropdownBase.Theme.Dark
-            dropdownItem: ColumnLayout {
-                spacing: 0
-                HVDropdownItem {
-                    objectName: "copyRow"
-                    Layout.fillWidth: true
-                    type: HVDropdownItem.Type.MenuItem
-                    size: HVDropdownItem.Size.Small
-                    buttonText: "Copy"
-                    onClicked: copyMenu.copyText()
+            function copyText() {
+                if (contentText.selectedText !== "") {
+                    contentText.copy()
+                } else {
+                    const cursor = contentText.cursorPosition
+                    contentText.selectAll()
+                    contentText.copy()
+                    contentText.deselect()
+                    contentText.cursorPosition = cursor
+                }
+                close()
+            }
+
+            popupContent: HVDropdownBase {
+                size: HVDropdownBase.Size.Small
+                theme: HVDropdownBase.Theme.Dark
+                dropdownItem: ColumnLayout {
+                    spacing: 0
+                    HVDropdownItem {
+                        objectName: "copyRow"
+                        Layout.fillWidth: true
+                        type: HVDropdownItem.Type.MenuItem
+                        size: HVDropdownItem.Size.Small
+                        buttonText: "Copy"
+                        onClicked: menu.copyText()
+                    }
                 }
             }
         }

@@ -17,7 +17,6 @@ ChatSidePanelController {
 
     property string roomName: ""
     readonly property var model: itemsListModel
-    readonly property var chatList: model && model.chatList ? model.chatList : []
     readonly property bool loading: !!model && model.chatState.isLoading
 
     function scrollRequested() {
@@ -28,10 +27,10 @@ ChatSidePanelController {
     function openOptions(item, optionsItem) {
         chatOptionsDropdown.chatsController = controller
         chatOptionsDropdown.show(item)
-        const p = optionsItem.mapToItem(chatsMessagesBody, optionsItem.width + 5, optionsItem.height)
+        const p = optionsItem.mapToItem(flickableContainer.contentItem, optionsItem.width + 5, optionsItem.height)
         const xOffset = Math.max(0, p.x + chatOptionsDropdown.width - flickableContainer.width)
         chatOptionsDropdown.x = p.x - xOffset
-        const yOffset = Math.max(0, p.y + chatOptionsDropdown.height - scrollBar.offset - flickableContainer.height)
+        const yOffset = Math.max(0, p.y + chatOptionsDropdown.height - flickableContainer.contentY - flickableContainer.height)
         chatOptionsDropdown.y = p.y - yOffset
     }
 
@@ -158,7 +157,9 @@ ChatSidePanelController {
                 }
             }
 
-            Flickable {
+            // Only the messages in view are made: a chat may hold thousands. The load box stands above
+            // the first message as the list's header.
+            ListView {
                 id: flickableContainer
                 objectName: "chatMessageArea"
                 anchors.left: parent.left
@@ -167,13 +168,29 @@ ChatSidePanelController {
                 anchors.topMargin: 10
                 anchors.bottom: chatMessageInput.top
                 anchors.bottomMargin: 10
-                contentHeight: chatsMessagesBody.height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 interactive: false
+                spacing: 5
+                // The rows themselves, read one by one: the list as one value would be copied whole
+                // into every binding that reads it.
+                model: controller.model
+                // Items scrolled out of view take the rows scrolled in.
+                reuseItems: true
+                // Whether the view showed the newest message, so that messages that grow once laid out
+                // keep it in view.
+                property bool followsEnd: true
 
+                onContentYChanged: followsEnd = atYEnd
+                Connections {
+                    target: controller.model
+                    function onChatListChanged() {
+                        if (controller.visible)
+                            Qt.callLater(scrollBar.scrollToBottom)
+                    }
+                }
                 onContentHeightChanged: {
-                    if (controller.visible)
+                    if (controller.visible && followsEnd)
                         Qt.callLater(scrollBar.scrollToBottom)
                 }
 
@@ -183,25 +200,26 @@ ChatSidePanelController {
                     frame: flickableContainer
                     stepSize: 0.020
                     anchors.rightMargin: -3
-                    readonly property real offset: (1 - size) === 0 ? 0
-                        : (1 - size) * flickableContainer.contentHeight * (position / (1 - size))
+                    // How far the top of the view lies below the top of the list.
+                    readonly property real offset: flickableContainer.contentY - flickableContainer.originY
 
                     function scrollToBottom() {
-                        flickableContainer.contentY = Math.max(0, flickableContainer.contentHeight - flickableContainer.height)
+                        flickableContainer.positionViewAtEnd()
+                        flickableContainer.followsEnd = true
                     }
                 }
 
-                ColumnLayout {
-                    id: chatsMessagesBody
+                header: Item {
                     objectName: "chatsMessagesBody"
                     width: content.width
+                    height: loadBox.height + flickableContainer.spacing
 
                     Rectangle {
                         id: loadBox
                         color: "transparent"
                         radius: 0
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: wheel.visible || loadMoreButton.visible ? 22 : 0
+                        width: parent.width
+                        height: wheel.visible || loadMoreButton.visible ? 22 : 0
 
                         HVLoadingWheel {
                             id: wheel
@@ -227,34 +245,40 @@ ChatSidePanelController {
                             onClicked: controller.model.loadMore()
                         }
                     }
+                }
 
-                    ColumnLayout {
-                        objectName: "messageColumn"
-                        Layout.fillWidth: true
-                        Repeater {
-                            id: messages
-                            objectName: "chatMessages"
-                            model: controller.chatList
-                            delegate: ChatMessage {
-                                required property int index
-                                required property var modelData
-                                chatModelItem: modelData
-                                previousChatModelItem: index > 0 ? controller.chatList[index - 1] : null
-                                Layout.preferredWidth: content.width
-                                agentJoinTime: modelData.isRecordingAvailable
-                                               ? controller.model.getAgentJoinTime(modelData.recordingSessionId) : -1
-                                onOpenRecording: function(item) { controller.model.openRecording(item.messageID) }
-                                onOptionsClicked: function(item, optionsItem) { controller.openOptions(item, optionsItem) }
-                            }
-                        }
-                    }
+                delegate: Item {
+                    id: row
+                    objectName: "chatMessageRow"
+                    required property int index
+                    readonly property var entry: controller.model.entryAt(index)
+                    width: content.width
+                    // The message's own top margin inside the list.
+                    height: message.implicitHeight + 3
 
-                    ChatEditDropdown {
-                        id: chatOptionsDropdown
-                        objectName: "chatOptionsDropdown"
-                        chatsController: controller
-                        modalContainer: sidePanel
+                    // A selection or an open menu belongs to the message it was made on.
+                    ListView.onPooled: message.release()
+
+                    ChatMessage {
+                        id: message
+                        objectName: "chatMessageItem"
+                        y: 3
+                        width: row.width
+                        chatModelItem: row.entry
+                        previousChatModelItem: row.index > 0 ? controller.model.entryAt(row.index - 1) : null
+                        agentJoinTime: row.entry && row.entry.isRecordingAvailable
+                                       ? controller.model.getAgentJoinTime(row.entry.recordingSessionId) : -1
+                        onOpenRecording: function(item) { controller.model.openRecording(item.messageID) }
+                        onOptionsClicked: function(item, optionsItem) { controller.openOptions(item, optionsItem) }
                     }
+                }
+
+                ChatEditDropdown {
+                    id: chatOptionsDropdown
+                    objectName: "chatOptionsDropdown"
+                    parent: flickableContainer.contentItem
+                    chatsController: controller
+                    modalContainer: sidePanel
                 }
             }
 
@@ -276,7 +300,7 @@ ChatSidePanelController {
                 text: controller.loading ? "Chat is loading..." : "No messages"
                 font: Fonts.text_medium_1
                 color: Colors.text_1
-                visible: controller.chatList.length === 0
+                visible: flickableContainer.count === 0
             }
 
             HVChatInput {
