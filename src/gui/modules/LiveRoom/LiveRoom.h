@@ -23,6 +23,7 @@ namespace Halvoren {
 class ScreenCapturePreview;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
+class FileStreamModalController;
 class LiveRoomViewController;
 class LobbyController;
 class SourcePreview;
@@ -79,6 +80,14 @@ public:
     // The device-settings modal over the room: a second request replaces the open one.
     void ShowDeviceSettingsModal();
     void CloseDeviceSettingsModal();
+    // The media-file (File) or URL (URL) modal over the room: a second request replaces the open one.
+    void ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
+                             const std::string& displayName);
+    void CloseFileStreamModal();
+    FileStreamModalController* GetFileStreamModal() const;
+    // Whether this client may start one more stream of the type: yes while it captures none, else as the
+    // room's parallel-streams right says (no without rights).
+    bool IsStreamStartAllowed(Halvoren::StreamType type);
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     // The user's own devices as the tool bar and the stream windows show them.
@@ -200,6 +209,7 @@ private:
     mutable std::mutex deviceSettingsMutex_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
+    QPointer<FileStreamModalController> fileStreamModal_;
     std::shared_ptr<MainDeviceStateController> deviceState_;
     QPointer<LiveRoomViewController> liveRoomView_;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.

@@ -365,8 +365,17 @@ void ToolBarController::showKltStreamSettingsModal() { ShowSourceModal("stream k
 void ToolBarController::showScreenShareModal() { ShowSourceModal("screen share"); }
 void ToolBarController::showDeviceStreamModal() { ShowSourceModal("capture device"); }
 void ToolBarController::showElgatoStreamModal() { ShowSourceModal("Elgato device"); }
-void ToolBarController::showFileStreamModal() { ShowSourceModal("media file"); }
-void ToolBarController::showURLStreamModal() { ShowSourceModal("URL"); }
+void ToolBarController::showFileStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::File, false, {}, {});
+}
+
+void ToolBarController::showURLStreamModal()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowFileStreamModal(Halvoren::StreamType::URL, false, {}, {});
+}
 void ToolBarController::showDeckLinkStreamModal() { ShowSourceModal("DeckLink card"); }
 void ToolBarController::showNDIStreamModal() { ShowSourceModal("NDI"); }
 

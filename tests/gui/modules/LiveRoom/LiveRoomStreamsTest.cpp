@@ -13,7 +13,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/StreamSwitches.h"
 #include "modules/Room/DeleteOnOwnThread.h"
-#include "modules/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
 #include "room/ConnectionParameters.h"
