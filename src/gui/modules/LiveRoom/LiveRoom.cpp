@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ItemIncubation.h"
+#include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
@@ -30,7 +31,10 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/LiveRoom/StreamSwitches.h"
 #include "modules/ToastNotifications/ToastNotification.h"
-#include "modules/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/File/FileStreamModalController.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/StreamModalCreate.h"
+#include "modules/Room/RoomAccess.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "capture/StreamSettings.h"
 #include "room/OutgoingStreamManager.h"
@@ -277,6 +281,27 @@ void LiveRoom::CloseDeviceSettingsModal()
     modal->deleteLater();
 }
 
+void LiveRoom::ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
+                                   const std::string& displayName)
+{
+    CloseFileStreamModal();
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    QQuickItem* parent = liveRoomView_ ? static_cast<QQuickItem*>(liveRoomView_.data()) : window->GetRoot();
+    fileStreamModal_ = FileStreamModalController::Create(window, parent, type == Halvoren::StreamType::URL,
+                                                         displayFileName, location, displayName);
+}
+
+void LiveRoom::CloseFileStreamModal()
+{
+    FileStreamModalController* modal = fileStreamModal_;
+    fileStreamModal_.clear();
+    StreamModals::CloseModal(modal);
+}
+
+FileStreamModalController* LiveRoom::GetFileStreamModal() const { return fileStreamModal_; }
+
 std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
 {
     std::lock_guard lock(deviceSettingsMutex_);
@@ -372,6 +397,7 @@ void LiveRoom::Terminate()
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
     CloseAppleTVModal(TVModal::Attach, true);
+    CloseFileStreamModal();
     if (deviceSettings_)
         deviceSettings_->terminate();
     // Before the base releases the sidecar's playback manager, which these requests go through.

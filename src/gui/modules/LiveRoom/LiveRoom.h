@@ -32,6 +32,7 @@ struct StreamComponentConfiguration;
 } // namespace Halvoren
 class KLTModalController;
 class StartRecordingModalController;
+class FileStreamModalController;
 class LiveRoomViewController;
 class QQuickItem;
 class RoomAccess;
@@ -110,6 +111,11 @@ public:
     KLTModalController* GetKLTModal() const;
     QQuickItem* GetAppleTVModal() const { return appleTVModal_.data(); }
 
+    // The media-file (File) or URL (URL) modal over the room: a second request replaces the open one.
+    void ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
+                             const std::string& displayName);
+    void CloseFileStreamModal();
+    FileStreamModalController* GetFileStreamModal() const;
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     // The user's own devices as the tool bar and the stream windows show them.
@@ -178,21 +184,11 @@ public:
     void ShowDeckLinkOutputModal(const std::string& streamId);
     void ShowNDIModal();
     void ShowDeviceStreamModal(int specialization);
-    void ShowFileStreamModal(Halvoren::StreamType type, bool fromAsset, const QString& first, const QString& second);
-    void ShowKLTModal();
     void ShowOVLModal(int specialization);
     void ShowScreenshareModal();
     void CloseSourceModal(SourceModal kind);
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
     QQuickItem* GetSourceModal(SourceModal kind) const;
-    // The television modals: attaching one by its code, or an admin's answer to a television's
-    // sign-in request; opening either closes the other. A close of the other kind without force
-    // leaves the open one alone.
-    enum class TVModal { Attach, Request };
-    void ShowAppleTVAttachModal();
-    void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
-    void CloseAppleTVModal(TVModal kind, bool force);
-    QQuickItem* GetAppleTVModal() const { return appleTVModal_; }
 
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
@@ -297,6 +293,7 @@ private:
     mutable std::mutex deviceSettingsMutex_;
     std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
     QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
+    QPointer<FileStreamModalController> fileStreamModal_;
     std::shared_ptr<MainDeviceStateController> deviceState_;
     QPointer<LiveRoomViewController> liveRoomView_;
     QPointer<StartRecordingModalController> startRecordingModal_;
@@ -325,6 +322,4 @@ private:
     QPointer<QQuickItem> roomAccessPopup_;
     QPointer<QQuickItem> roomSettingsPopup_;
     std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;
-    QPointer<QQuickItem> appleTVModal_;
-    TVModal appleTVModalKind_ = TVModal::Attach;
 };

@@ -157,18 +157,6 @@ void LiveRoom::ShowDeviceStreamModal(int specialization)
               SourceModal::DeviceStream);
 }
 
-void LiveRoom::ShowFileStreamModal(Halvoren::StreamType type, bool, const QString&, const QString&)
-{
-    LOG(Halvoren::Logger::Info, kCategory, "%s stream asked for", type == Halvoren::StreamType::URL ? "URL" : "File");
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::FileStream)], mainWindow_, liveRoomView_,
-              SourceModal::FileStream);
-}
-
-void LiveRoom::ShowKLTModal()
-{
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::KLT)], mainWindow_, liveRoomView_, SourceModal::KLT);
-}
-
 void LiveRoom::ShowOVLModal(int specialization)
 {
     LOG(Halvoren::Logger::Info, kCategory, "Editor stream asked for (kind %d)", specialization);
@@ -207,47 +195,6 @@ void LiveRoom::CloseSourceModal(SourceModal kind)
 QQuickItem* LiveRoom::GetSourceModal(SourceModal kind) const
 {
     return kind == SourceModal::Count ? nullptr : sourceModals_[static_cast<size_t>(kind)].data();
-}
-
-void LiveRoom::ShowAppleTVAttachModal()
-{
-    CloseAppleTVModal(TVModal::Attach, true);
-    const auto window = mainWindow_.lock();
-    if (!window)
-        return;
-    auto* modal = AppleTVAttachModalController::Create(window, liveRoomView_, GetRoomID(),
-                                                       AppleTVAttachPresentationType::RoomChannel);
-    if (!modal)
-        return;
-    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
-    connect(modal, &AppleTVAttachModalController::CloseAppleTVModal, this, [weak](AppleTVModal kind) {
-        if (const auto room = weak.lock())
-            room->CloseAppleTVModal(kind == AppleTVModal::Attach ? TVModal::Attach : TVModal::Request, false);
-    });
-    appleTVModal_ = modal;
-    appleTVModalKind_ = TVModal::Attach;
-}
-
-void LiveRoom::ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName)
-{
-    CloseAppleTVModal(TVModal::Request, true);
-    if (mainWindow_.expired())
-        return;
-    LOG(Halvoren::Logger::Info, kCategory, "Sign-in request of the television %s (%s)", deviceName.c_str(),
-        deviceCodeId.c_str());
-    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
-    appleTVModal_ = LeastSourceModal::Create(mainWindow_, liveRoomView_, QStringLiteral("Apple TV sign-in request"), [weak] {
-        if (const auto room = weak.lock())
-            room->CloseAppleTVModal(TVModal::Request, false);
-    });
-    appleTVModalKind_ = TVModal::Request;
-}
-
-void LiveRoom::CloseAppleTVModal(TVModal kind, bool force)
-{
-    if (!appleTVModal_ || (!force && kind != appleTVModalKind_))
-        return;
-    ClosePopup(appleTVModal_);
 }
 
 void LiveRoom::ShowRoomAccessPopup()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -84,6 +85,21 @@ inline const std::map<std::string, MediaClip>& MediaClips()
           {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
            "sine=frequency=440:sample_rate=96000:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
            "yuv420p", "-c:a", "aac", "-af", "aformat=channel_layouts=5.1"}}},
+        // The source modal's probes: a 10-bit 4:2:2 picture at 24000/1001 with 5.1 sound at 48 kHz, a
+        // 2.39:1 picture without sound, and a 120 frame/s picture; one second each.
+        {"uhd_422_10bit_51.mov",
+         {"uhd_422_10bit_51.mov",
+          {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=24000/1001:duration=1", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+           "yuv422p10le", "-c:a", "aac", "-af", "aformat=channel_layouts=5.1"}}},
+        {"wide_silent.mp4",
+         {"wide_silent.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=1280x536:rate=25:duration=1", "-c:v", "libx264", "-preset",
+           "ultrafast", "-pix_fmt", "yuv420p"}}},
+        {"fast120.mp4",
+         {"fast120.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=120:duration=1", "-c:v", "libx264", "-preset",
+           "ultrafast", "-pix_fmt", "yuv420p"}}},
         // Ten minutes at a low size and rate, a key frame every 5 s: the thumbnail strip.
         {"long600.mp4",
          {"long600.mp4",
@@ -111,6 +127,20 @@ inline std::string MediaClipPath(const std::string& name)
         return {};
     made[name] = path.toStdString();
     return made[name];
+}
+
+// The first bytes of a clip only: a file cut short, which no reader can open.
+inline std::string TruncatedClipPath(const std::string& name, qint64 bytes = 600)
+{
+    const std::string whole = MediaClipPath(name);
+    if (whole.empty())
+        return {};
+    const QString path = QString::fromStdString(whole) + QStringLiteral(".truncated");
+    QFile in(QString::fromStdString(whole)), out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(in.read(bytes));
+    return path.toStdString();
 }
 
 } // namespace Halvoren::Test

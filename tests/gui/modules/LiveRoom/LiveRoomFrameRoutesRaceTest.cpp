@@ -11,7 +11,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/stream/ScreenCapturePreview.h"
 
 using namespace Halvoren;

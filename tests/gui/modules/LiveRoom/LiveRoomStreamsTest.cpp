@@ -13,7 +13,8 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/StreamSwitches.h"
 #include "modules/Room/DeleteOnOwnThread.h"
-#include "modules/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/StreamModalCreate.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
 #include "room/ConnectionParameters.h"
@@ -156,6 +157,37 @@ TEST(LiveRoomStreamsTest, TheLocalCameraIsSetUpWhenAdded)
                                                      std::make_shared<TestCapture>()));
     EXPECT_FALSE(streamOnly->GetLocalParticipantStream());
     streamOnly->Terminate();
+}
+
+// A modal's preview restarts as often as its settings change: it stays registered once, and its close
+// removes exactly that registration, not another modal's.
+TEST(LiveRoomStreamsTest, AModalsPreviewIsRegisteredOnceWhateverItsRestarts)
+{
+    const auto room = RecordingLiveRoom::Create();
+    SourcePreview mine, other;
+    mine.SetStreamID("device-a");
+    other.SetStreamID("device-a");
+    const int othersHandle = room->AddSourcePreview(&other);
+    {
+        StreamModals::PreviewRegistration registration;
+        EXPECT_EQ(registration.Register(room, nullptr), -1);
+        const int handle = registration.Register(room, &mine);
+        ASSERT_GE(handle, 0);
+        for (int restart = 0; restart < 3; ++restart)
+            EXPECT_EQ(registration.Register(room, &mine), handle);
+        room->HandlePreviewVideoFrame("device-a", SmallFrame());
+        EXPECT_EQ(mine.GetFrameCount(), 1);
+        registration.Remove();
+        registration.Remove();
+        room->HandlePreviewVideoFrame("device-a", SmallFrame());
+        EXPECT_EQ(mine.GetFrameCount(), 1) << "removed on close";
+        EXPECT_EQ(other.GetFrameCount(), 2) << "the other modal's registration stays";
+        registration.Register(room, &mine);
+    }
+    room->HandlePreviewVideoFrame("device-a", SmallFrame());
+    EXPECT_EQ(mine.GetFrameCount(), 1) << "the registration's end removes it";
+    room->DeleteSourcePreview(othersHandle);
+    room->Terminate();
 }
 
 // Each handle names its own preview until its own delete, whatever is deleted meanwhile; a preview

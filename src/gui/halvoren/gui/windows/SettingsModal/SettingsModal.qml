@@ -57,21 +57,21 @@ SettingsViewController {
 
         SettingsComboBox {
             objectName: "userCameraVideoCodecBox"
-            title: "User camera video codec"
+            boxTitle: "User camera video codec"
             values: controller.userCameraVideoCodecs
             value: controller.userCameraVideoCodec
             onChosen: v => controller.userCameraVideoCodec = v
         }
         SettingsComboBox {
             objectName: "contentStreamVideoCodecBox"
-            title: "Content stream video codec"
+            boxTitle: "Content stream video codec"
             values: controller.contentStreamVideoCodecs
             value: controller.contentStreamVideoCodec
             onChosen: v => controller.contentStreamVideoCodec = v
         }
         SettingsComboBox {
             objectName: "contentStreamAudioCodecBox"
-            title: "Content stream audio codec"
+            boxTitle: "Content stream audio codec"
             values: controller.contentStreamAudioCodecs
             value: controller.contentStreamAudioCodec
             onChosen: v => controller.contentStreamAudioCodec = v

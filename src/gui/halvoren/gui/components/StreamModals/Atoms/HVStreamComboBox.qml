@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Layouts
+import gui
+
+// The combo box of every source-modal settings row. Its user binds the model, the roles, the index
+// (by value) and the write-back on activation; with fillHalfWidth two boxes share one row equally.
+HVComboBox {
+    id: box
+
+    property bool fillHalfWidth: false
+
+    popoutBackgroundColor: Colors.text_2
+    entryBackgroundSelectedColor: Colors.background_light_5
+    entryVerticalPadding: 4
+    font: Fonts.heading_regular_7
+    showIcon: false
+    Layout.fillWidth: true
+    Layout.preferredWidth: fillHalfWidth && parent
+        ? (parent.width - (parent.spacing !== undefined ? parent.spacing : 0)) / 2 : -1
+    Layout.maximumWidth: Infinity
+}

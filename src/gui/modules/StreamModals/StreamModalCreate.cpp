@@ -1,0 +1,85 @@
+#include "modules/StreamModals/StreamModalCreate.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "log/Logger.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace StreamModals {
+
+QUrl DocumentUrl(const QString& document)
+{
+    return QUrl(QStringLiteral("qrc:/halvoren/gui/components/StreamModals/") + document);
+}
+
+QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
+                            const QMetaObject& type,
+                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveRoom>&)>& bind)
+{
+    if (!window || !parent)
+        return nullptr;
+    QQmlEngine* engine = window->GetEngine();
+    if (!engine)
+        return nullptr;
+    QQmlComponent component(engine, document, window.get());
+    if (component.isError())
+        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", component.errorString().toUtf8().constData());
+    if (!component.isReady())
+        return nullptr;
+    QObject* object = component.beginCreate(engine->rootContext());
+    auto* item = qobject_cast<QQuickItem*>(object);
+    const std::shared_ptr<LiveRoom> room = window->GetLiveRoom().lock();
+    if (!item || !object->metaObject()->inherits(&type) || !room) {
+        // A half-made object is completed before it goes, so that its bindings and handlers are let go
+        // of in order; unparented, it never shows.
+        component.completeCreate();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setParent(parent);
+    item->setParentItem(parent);
+    if (bind)
+        bind(item, room);
+    component.completeCreate();
+    QMetaObject::invokeMethod(item, "open");
+    return item;
+}
+
+void CloseModal(QPointer<QQuickItem> modal)
+{
+    if (!modal)
+        return;
+    modal->setVisible(false);
+    modal->setParent(nullptr);
+    modal->setParentItem(nullptr);
+    modal->deleteLater();
+}
+
+int PreviewRegistration::Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview)
+{
+    if (handle_ >= 0 && room_.lock() == room)
+        return handle_;
+    Remove();
+    if (!room || !preview)
+        return -1;
+    handle_ = room->AddSourcePreview(preview);
+    room_ = room;
+    return handle_;
+}
+
+void PreviewRegistration::Remove()
+{
+    if (handle_ < 0)
+        return;
+    if (const auto room = room_.lock())
+        room->DeleteSourcePreview(handle_);
+    handle_ = -1;
+    room_.reset();
+}
+
+} // namespace StreamModals

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class LiveRoom;
+class MainWindow;
+class QQuickItem;
+class SourcePreview;
+
+// How a source modal over the live room comes to be, for every modal controller: its document is made
+// in the window's engine with the controller at its root, as object and visual child of parent, bound to
+// the live room before completion, and opened. GUI thread only.
+namespace StreamModals {
+
+// The document of a modal under qrc:/halvoren/gui/components/StreamModals/.
+QUrl DocumentUrl(const QString& document);
+
+// Null (and nothing left behind) without a window, a parent, the window's engine or a live room, when
+// the document fails ("Error loading QML: %s", category "QML") or its root is not of the type; bind runs
+// before completion, with the live room.
+QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
+                            const QMetaObject& type,
+                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveRoom>&)>& bind);
+
+template <typename Controller>
+Controller* Create(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
+                   const std::function<void(Controller*, const std::shared_ptr<LiveRoom>&)>& bind = {})
+{
+    return static_cast<Controller*>(CreateModalItem(
+        window, document, parent, Controller::staticMetaObject,
+        [&](QQuickItem* item, const std::shared_ptr<LiveRoom>& room) {
+            if (bind)
+                bind(static_cast<Controller*>(item), room);
+        }));
+}
+
+// Hides a modal the live room holds, takes it from its parents and deletes it on the next turn of the
+// loop, so that a handler still running on it (START: close, then execute) finishes first.
+void CloseModal(QPointer<QQuickItem> modal);
+
+// A source preview's one registration with the live room: made on the first Register, kept over any
+// number of preview restarts, removed exactly once (Remove or the destructor).
+class PreviewRegistration {
+public:
+    PreviewRegistration() = default;
+    PreviewRegistration(const PreviewRegistration&) = delete;
+    PreviewRegistration& operator=(const PreviewRegistration&) = delete;
+    ~PreviewRegistration() { Remove(); }
+
+    // The handle, -1 without room or preview.
+    int Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview);
+    int GetHandle() const { return handle_; }
+    void Remove();
+
+private:
+    std::weak_ptr<LiveRoom> room_;
+    int handle_ = -1;
+};
+
+} // namespace StreamModals
