@@ -12,7 +12,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
-#include "modules/StreamModals/AppleTVAttachModalController.h"
+#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
