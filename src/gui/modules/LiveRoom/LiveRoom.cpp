@@ -396,7 +396,6 @@ void LiveRoom::Terminate()
     DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
-    CloseAppleTVModal(TVModal::Attach, true);
     CloseFileStreamModal();
     if (deviceSettings_)
         deviceSettings_->terminate();

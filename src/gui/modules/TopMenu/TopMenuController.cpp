@@ -290,25 +290,6 @@ QString TopMenuController::SpecialInviteLink(const QString& host, const QString&
         + QString::fromUtf8(QUrl::toPercentEncoding(roomId));
 }
 
-void TopMenuController::showRecordings()
-{
-    if (const auto room = room_.lock())
-        DesktopServices::OpenRecordingsURL(room->GetRoomHash());
-}
-
-void TopMenuController::toggleRecording()
-{
-    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
-    if (!room)
-        return;
-    const auto recording = room->GetRecordingManager();
-    const auto status = recording ? recording->GetStatus() : Halvoren::RecordingStatus::Idle;
-    if (status == Halvoren::RecordingStatus::Idle || status == Halvoren::RecordingStatus::Failed)
-        room->ShowStartRecordingModal();
-    else
-        recording->StopRequest();
-}
-
 void TopMenuController::copyRoomLink()
 {
     const auto room = room_.lock();

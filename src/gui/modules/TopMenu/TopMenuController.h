@@ -100,11 +100,6 @@ public:
     static QString SpecialInviteLink(const QString& host, const QString& code, const QString& roomId);
 
     Q_INVOKABLE void copyRoomLink();
-    // The room's recordings page in the browser.
-    Q_INVOKABLE void showRecordings();
-    // Opens the start-recording dialog while nothing records (or the last start failed), else stops
-    // the recording.
-    Q_INVOKABLE void toggleRecording();
     // Made, then activated; only then copied and said. One at a time.
     Q_INVOKABLE void copySpecialInviteLink();
     // Opens the start modal when a recording may start, else asks the recording to stop.
