@@ -3,17 +3,23 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 
+#include "audio/AudioDeviceWatcher.h"
+
 DeviceChangeAnnouncer& DeviceChangeAnnouncer::Instance()
 {
     static DeviceChangeAnnouncer* announcer = new DeviceChangeAnnouncer(QCoreApplication::instance());
     return *announcer;
 }
 
-DeviceChangeWatcher::DeviceChangeWatcher(QObject* parent) : QObject(parent), devices(new QMediaDevices(this))
+DeviceChangeWatcher::DeviceChangeWatcher(QObject* parent)
+    : QObject(parent), devices(new QMediaDevices(this)), audio(new Halvoren::Stream::AudioDeviceWatcher(this))
 {
     connect(devices, &QMediaDevices::videoInputsChanged, this, &DeviceChangeWatcher::VideoInputsChanged);
-    connect(devices, &QMediaDevices::audioInputsChanged, this, &DeviceChangeWatcher::AudioInputsChanged);
-    connect(devices, &QMediaDevices::audioOutputsChanged, this, &DeviceChangeWatcher::AudioOutputsChanged);
+    connect(audio, &Halvoren::Stream::AudioDeviceWatcher::audioInputsChanged, this, &DeviceChangeWatcher::AudioInputsChanged);
+    connect(audio, &Halvoren::Stream::AudioDeviceWatcher::audioOutputsChanged, this,
+            &DeviceChangeWatcher::AudioOutputsChanged);
+    // Without a sound server (logged) no audio device comes or goes.
+    audio->Start();
     DeviceChangeAnnouncer& announcer = DeviceChangeAnnouncer::Instance();
     connect(&announcer, &DeviceChangeAnnouncer::VideoInputsChanged, this, &DeviceChangeWatcher::VideoInputsChanged,
             Qt::QueuedConnection);

@@ -4,6 +4,10 @@
 
 class QMediaDevices;
 
+namespace Halvoren::Stream {
+class AudioDeviceWatcher;
+}
+
 // The announcements of code that knows of a device change Qt does not see; one for the process.
 class DeviceChangeAnnouncer : public QObject {
     Q_OBJECT
@@ -20,9 +24,9 @@ private:
 };
 
 // Tells the device settings that cameras, microphones or speakers came or went. The system's audio
-// devices are heard through Qt's device watcher; cameras Qt cannot see (the synthetic ones of tests, a
-// test's own device list) are announced with AnnounceVideoInputsChanged, which every watcher hears.
-// Signals on the GUI thread.
+// devices are heard from the sound server (Qt's watcher never signals them here), cameras through
+// Qt's device watcher; cameras Qt cannot see (the synthetic ones of tests, a test's own device list)
+// are announced with AnnounceVideoInputsChanged, which every watcher hears. Signals on the GUI thread.
 class DeviceChangeWatcher : public QObject {
     Q_OBJECT
 public:
@@ -40,4 +44,5 @@ Q_SIGNALS:
 
 private:
     QMediaDevices* devices = nullptr; // a child
+    Halvoren::Stream::AudioDeviceWatcher* audio = nullptr; // a child
 };
