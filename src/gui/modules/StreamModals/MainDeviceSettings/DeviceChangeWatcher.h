@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
 
 class QMediaDevices;
 
@@ -43,6 +46,20 @@ Q_SIGNALS:
     void AudioOutputsChanged();
 
 private:
+    // A change the sound server told of, waiting until Qt's device list (which the lists are read
+    // from) shows it too: Qt follows the server on a connection of its own, a moment later.
+    struct Pending {
+        bool waiting = false;
+        QStringList before;
+        QElapsedTimer since;
+    };
+    static QStringList AudioIds(bool inputs);
+    void OnSoundServerChanged(bool inputs);
+    void CheckPending();
+
     QMediaDevices* devices = nullptr; // a child
     Halvoren::Stream::AudioDeviceWatcher* audio = nullptr; // a child
+    Pending inputs;
+    Pending outputs;
+    QTimer pendingCheck;
 };
