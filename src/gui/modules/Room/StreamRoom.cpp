@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -177,10 +178,11 @@ QFuture<void> StreamRoom::StartInteractive(const std::string& roomHash, const Ro
         return QtFuture::makeExceptionalFuture<void>(Halvoren::Backend::Exception("No account available", ""));
     }
     const std::weak_ptr<StreamRoom> weak = weak_from_this();
-    // The answer is applied on the GUI thread (the room is the context), and only while the room lives.
+    // The answer is applied on the GUI thread, and only while the room lives: the steps continue on the
+    // application, since a room released mid-request would leave a step bound to it unfinished.
     return BackendAPIService::Instance()
         ->GetRoomAccessByHash(roomHash)
-        .then(this,
+        .then(QCoreApplication::instance(),
               [weak](const RoomAccessEntity& response) {
                   const auto self = weak.lock();
                   if (!self) {
@@ -189,7 +191,7 @@ QFuture<void> StreamRoom::StartInteractive(const std::string& roomHash, const Ro
                   self->HandleRoomAccessResponse(response);
                   self->CompleteInit();
               })
-        .onFailed(this, [weak](const Halvoren::HTTP::Exception& error) {
+        .onFailed(QCoreApplication::instance(), [weak](const Halvoren::HTTP::Exception& error) {
             LOG(Logger::Error, kCategory, "Error getting room access information: code=%i, %s",
                 error.GetHttpStatusCode(), error.GetDescription().c_str());
             if (const auto self = weak.lock()) {
@@ -365,7 +367,7 @@ void StreamRoom::ConnectToRoomInteractive()
     const std::string roomId = GetRoomID();
     const std::weak_ptr<StreamRoom> weak = weak_from_this();
     backend->GetRoomConnectionInfo(roomId)
-        .then(this,
+        .then(QCoreApplication::instance(),
               [weak, roomId, connectionInfo, token](const Halvoren::Backend::RoomConnectionInfo& info) {
                   const auto self = weak.lock();
                   if (!self) {
@@ -386,7 +388,7 @@ void StreamRoom::ConnectToRoomInteractive()
                   Halvoren::Telemetry::SetUpRoomContext(self->GetRoomHash(), self->GetRoomName(),
                                                         self->GetOrganizationID());
               })
-        .onFailed(this, [](const Halvoren::HTTP::Exception& error) {
+        .onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
             LOG(Logger::Error, kCategory, "Error getting room connection information: code=%i, %s",
                 error.GetHttpStatusCode(), error.GetDescription().c_str());
         });
@@ -462,13 +464,13 @@ void StreamRoom::UpdateRoomInformation()
     const std::weak_ptr<StreamRoom> weak = weak_from_this();
     BackendAPIService::Instance()
         ->GetRoomAccessByHash(GetRoomHash())
-        .then(this,
+        .then(QCoreApplication::instance(),
               [weak](const RoomAccessEntity& response) {
                   if (const auto self = weak.lock()) {
                       self->HandleRoomAccessResponse(response);
                   }
               })
-        .onFailed(this, [](const Halvoren::HTTP::Exception& error) {
+        .onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
             LOG(Logger::Error, kCategory, "Error getting room access information: code=%i, %s",
                 error.GetHttpStatusCode(), error.GetDescription().c_str());
         });
