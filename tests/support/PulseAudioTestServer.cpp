@@ -40,6 +40,17 @@ int LoadNullSink(const std::string& name, const std::string& description, int ch
     }
 }
 
+int LoadNullSource(const std::string& name, const std::string& description)
+{
+    const std::string output = Pactl("load-module module-null-source source_name=" + name
+                                     + " rate=48000 channels=2 description=" + description);
+    try {
+        return std::stoi(output);
+    } catch (...) {
+        return -1;
+    }
+}
+
 bool UnloadModule(int module)
 {
     return Pactl("unload-module " + std::to_string(module)).empty();

@@ -16,6 +16,8 @@ inline constexpr const char* kMicrophone = "halvoren_mic";
 // Loads another null sink; the module index, or -1. channelMap is PulseAudio's text form or empty.
 int LoadNullSink(const std::string& name, const std::string& description, int channels,
                  const std::string& channelMap = {});
+// Loads a source that hears silence, as a microphone plugged in; the module index, or -1.
+int LoadNullSource(const std::string& name, const std::string& description);
 bool UnloadModule(int module);
 bool SetDefaultSink(const std::string& name);
 // pactl's text output, for the checks that read the server's state.

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include "audio/AudioOutputWatcher.h"
+#include "audio/AudioDeviceWatcher.h"
 #include "audio/AudioPlaybackDeviceModule.h"
 #include "audio/AudioProcessingWebRtc.h"
 #include "log/Logger.h"
@@ -408,9 +408,9 @@ void AudioPlaybackDeviceManager::InvokeOnDeviceThread(std::function<void()> func
 
 void AudioPlaybackDeviceManager::WatchAudioOutputs()
 {
-    mediaDevices_ = std::make_unique<AudioOutputWatcher>();
+    mediaDevices_ = std::make_unique<AudioDeviceWatcher>();
     mediaDevices_->Start();
-    connect(mediaDevices_.get(), &AudioOutputWatcher::audioOutputsChanged, this,
+    connect(mediaDevices_.get(), &AudioDeviceWatcher::audioOutputsChanged, this,
             &AudioPlaybackDeviceManager::OnAudioOutputsChanged, Qt::AutoConnection);
 }
 

@@ -39,7 +39,7 @@ struct AudioPlaybackDeviceInfo {
 
 namespace Stream {
 
-class AudioOutputWatcher;
+class AudioDeviceWatcher;
 class AudioPlaybackDeviceModule;
 
 // The process-wide owner of audio playout: the playout device module and the audio processing
@@ -107,7 +107,7 @@ private:
     RTC::scoped_refptr<AudioPlaybackDeviceModule> deviceModule_;
     RTC::scoped_refptr<RTC::AudioProcessing> audioProcessor_;
 
-    std::unique_ptr<AudioOutputWatcher> mediaDevices_;
+    std::unique_ptr<AudioDeviceWatcher> mediaDevices_;
     std::atomic<bool> started_{false};
 
     std::mutex settingsMutex_;

@@ -266,7 +266,8 @@ void LiveRoom::ShowDeviceSettingsModal()
 {
     CloseDeviceSettingsModal();
     const auto window = mainWindow_.lock();
-    deviceSettingsModal_ = MainDeviceSettingsModalController::OpenModal(window, window ? window->GetRoot() : nullptr);
+    deviceSettingsModal_ = MainDeviceSettingsModalController::OpenModal(
+        window, std::static_pointer_cast<LiveRoom>(shared_from_this()), window ? window->GetRoot() : nullptr);
 }
 
 void LiveRoom::CloseDeviceSettingsModal()

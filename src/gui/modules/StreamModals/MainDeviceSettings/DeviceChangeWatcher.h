@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
 
 class QMediaDevices;
+
+namespace Halvoren::Stream {
+class AudioDeviceWatcher;
+}
 
 // The announcements of code that knows of a device change Qt does not see; one for the process.
 class DeviceChangeAnnouncer : public QObject {
@@ -20,9 +27,9 @@ private:
 };
 
 // Tells the device settings that cameras, microphones or speakers came or went. The system's audio
-// devices are heard through Qt's device watcher; cameras Qt cannot see (the synthetic ones of tests, a
-// test's own device list) are announced with AnnounceVideoInputsChanged, which every watcher hears.
-// Signals on the GUI thread.
+// devices are heard from the sound server (Qt's watcher never signals them here), cameras through
+// Qt's device watcher; cameras Qt cannot see (the synthetic ones of tests, a test's own device list)
+// are announced with AnnounceVideoInputsChanged, which every watcher hears. Signals on the GUI thread.
 class DeviceChangeWatcher : public QObject {
     Q_OBJECT
 public:
@@ -39,5 +46,20 @@ Q_SIGNALS:
     void AudioOutputsChanged();
 
 private:
+    // A change the sound server told of, waiting until Qt's device list (which the lists are read
+    // from) shows it too: Qt follows the server on a connection of its own, a moment later.
+    struct Pending {
+        bool waiting = false;
+        QStringList before;
+        QElapsedTimer since;
+    };
+    static QStringList AudioIds(bool inputs);
+    void OnSoundServerChanged(bool inputs);
+    void CheckPending();
+
     QMediaDevices* devices = nullptr; // a child
+    Halvoren::Stream::AudioDeviceWatcher* audio = nullptr; // a child
+    Pending inputs;
+    Pending outputs;
+    QTimer pendingCheck;
 };

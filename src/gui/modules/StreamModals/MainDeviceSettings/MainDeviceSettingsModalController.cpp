@@ -5,13 +5,12 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "windows/MainWindow/MainWindow.h"
 
+// The settings are the room's that asked: the window's own room may be another by then.
 MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(const std::shared_ptr<MainWindow>& window,
+                                                                                const std::shared_ptr<LiveRoom>& room,
                                                                                 QQuickItem* parent)
 {
-    if (!window || !parent)
-        return nullptr;
-    const std::shared_ptr<LiveRoom> room = window->GetLiveRoom().lock();
-    if (!room)
+    if (!window || !room || !parent)
         return nullptr;
     std::shared_ptr<MainDeviceSettingsController> settings;
     auto* modal = MainWindow::CreateInScene<MainDeviceSettingsModalController>(

@@ -17,7 +17,8 @@ class MainDeviceSettingsModalController : public QQuickItem {
     QML_ELEMENT
 public:
     // Null without a window, a parent, a scene or a live room, or when the document cannot be made.
-    static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindow>& window, QQuickItem* parent);
+    static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindow>& window,
+                                                        const std::shared_ptr<LiveRoom>& room, QQuickItem* parent);
 
     Q_INVOKABLE void closeModal();
 

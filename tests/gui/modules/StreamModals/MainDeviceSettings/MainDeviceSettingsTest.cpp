@@ -4,6 +4,8 @@
 // PulseAudio server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <optional>
 
 #include <QDir>
@@ -464,6 +466,85 @@ TEST_F(MainDeviceSettingsTest, TheModalsQualityWaitsForSaveAndCancelStoresNothin
     EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), 2) << "SAVE stores the new quality";
     EXPECT_EQ(settings->GetPreviewSettings().video.resolution, k1080p);
     EXPECT_FALSE(settings->IsModalLayout());
+}
+
+// Microphones and speakers plugged in and out for real, sources and sinks of the test's sound server
+// loaded and unloaded, with no announcement: the lists follow, the microphone chosen by name stays
+// chosen while another comes and goes, and "None" is left when the chosen one is unplugged.
+TEST_F(MainDeviceSettingsTest, AudioDevicesPluggedInAndOutOfTheSoundServer)
+{
+    MainDeviceSettingsController settings(room);
+    const auto listed = [&](const QString& name) {
+        const auto mics = settings.GetMics();
+        return std::any_of(mics.begin(), mics.end(), [&](const DeviceInfo* mic) { return mic->name == name; });
+    };
+    const int desk = PulseAudio::LoadNullSource("desk_mic", "DeskMic");
+    ASSERT_GE(desk, 0);
+    ASSERT_TRUE(WaitFor([&] { return listed(u"DeskMic"_qs); }, 10000)) << Names(settings.GetMics()).join(u", "_qs).toStdString();
+    const int deskId = MainDeviceSettingsController::GetAudioCaptureDeviceIndexWithName(u"DeskMic"_qs);
+    ASSERT_GE(deskId, 0);
+    settings.setProperty("selectedMicId", deskId);
+    ASSERT_EQ(settings.GetSelectedMicName(), u"DeskMic"_qs);
+
+    const int other = PulseAudio::LoadNullSource("other_mic", "OtherMic");
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(WaitFor([&] { return listed(u"OtherMic"_qs); }, 10000));
+    EXPECT_EQ(settings.GetSelectedMicName(), u"DeskMic"_qs);
+    EXPECT_EQ(settings.GetSelectedMicID(), MainDeviceSettingsController::GetAudioCaptureDeviceIndexWithName(u"DeskMic"_qs));
+    EXPECT_TRUE(PulseAudio::UnloadModule(other));
+    EXPECT_TRUE(WaitFor([&] { return !listed(u"OtherMic"_qs); }, 10000));
+    EXPECT_EQ(settings.GetSelectedMicName(), u"DeskMic"_qs) << "another microphone going";
+
+    EXPECT_TRUE(PulseAudio::UnloadModule(desk));
+    EXPECT_TRUE(WaitFor([&] { return !listed(u"DeskMic"_qs); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return settings.GetSelectedMicID() == MainDeviceSettingsController::kNoDevice; }))
+        << "the chosen microphone unplugged";
+
+    const auto speakerListed = [&](const QString& name) {
+        const auto speakers = settings.GetSpeakers();
+        return std::any_of(speakers.begin(), speakers.end(), [&](const DeviceInfo* speaker) { return speaker->name == name; });
+    };
+    auto headphones = std::make_unique<ScopedSink>("phones", 2);
+    EXPECT_TRUE(WaitFor([&] { return speakerListed(u"phonesSink"_qs); }, 10000));
+    headphones.reset();
+    EXPECT_TRUE(WaitFor([&] { return !speakerListed(u"phonesSink"_qs); }, 10000));
+    settings.terminate();
+}
+
+// PLAY SOUND plays the test sound on the chosen speaker: its chime is heard on that sink's monitor,
+// and nothing on the default output. Read as one recording: the chime
+// fades within a second, too soon for two loud recordings in a row.
+TEST_F(MainDeviceSettingsTest, TheTestSoundPlaysOnTheChosenSpeaker)
+{
+    ScopedSink bell("bell", 2);
+    MainDeviceSettingsController settings(room);
+    int bellId = MainDeviceSettingsController::kNoDevice;
+    ASSERT_TRUE(WaitFor([&] {
+        bellId = MainDeviceSettingsController::GetAudioPlaybackDeviceIndexWithName(u"bellSink"_qs);
+        return bellId > 0;
+    }, 10000));
+    settings.SetSelectedSpeakerID(bellId);
+    const auto record = [](const std::string& source) {
+        return std::async(std::launch::async, [source] { return PulseAudio::Record(source, 48000, 2, 3000); });
+    };
+    auto heard = record(bell.Monitor());
+    auto elsewhere = record(std::string(PulseAudio::kNullSink) + ".monitor");
+    // The recordings under way before the sound starts.
+    QTest::qWait(200);
+    settings.playAudioTest();
+    ASSERT_TRUE(WaitFor([&] { return elsewhere.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return heard.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    EXPECT_LT(PulseAudio::ChannelLevel(elsewhere.get(), 2, 0), 0.005) << "the default output played the sound";
+    const std::vector<int16_t> samples = heard.get();
+    size_t onset = 0;
+    while (onset < samples.size() && std::abs(samples[onset]) < 1000)
+        onset += 2;
+    constexpr size_t kWindow = 48000 / 5 * 2;
+    ASSERT_LE(onset + kWindow, samples.size()) << "the test sound never reached the chosen speaker";
+    const std::vector<int16_t> chime(samples.begin() + long(onset), samples.begin() + long(onset + kWindow));
+    EXPECT_GT(PulseAudio::ChannelLevel(chime, 2, 0), 0.05);
+    // One of the chime's two notes (880 and 1319 Hz): a loaded machine may drop the start of a stream.
+    EXPECT_NEAR(PulseAudio::ChannelFrequency(chime, 2, 0, 48000), 1100.0, 300.0);
 }
 
 } // namespace

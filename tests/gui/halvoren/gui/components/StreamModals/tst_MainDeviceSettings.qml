@@ -31,7 +31,10 @@ Item {
             property string pushToTalkKey: ""
             property int soundsPlayed: 0
             function playAudioTest() { ++soundsPlayed; return 0 }
-            function getKeyName(key) { return key === 0 ? "None" : key === Qt.Key_Shift ? "Shift" : "Key" + key }
+            function getKeyName(key) {
+                return key === 0 ? "None" : key === Qt.Key_Shift ? "Shift" : key === Qt.Key_Escape ? "Esc"
+                     : key === Qt.Key_Space ? "Space" : "Key" + key
+            }
             function emitSelectedCameraId() {}
             function emitSelectedMicId() {}
             function emitSelectedSpeakerId() {}
@@ -143,6 +146,10 @@ Item {
             verify(!pill.clickable, "locked while the sound plays")
             speaker.popup.close()
         }
+        function inPopup(popup, name) {
+            return findChildByName(popup.contentItem, name) || findChildByName(popup.background, name)
+                   || findInPopup(popup, name)
+        }
         function findInPopup(popup, name) {
             const items = popup.contentChildren || []
             for (let i = 0; i < items.length; ++i) {
@@ -151,6 +158,37 @@ Item {
                     return found
             }
             return null
+        }
+
+        // The lobby's capture in the microphone popup: armed, the popup closed, the next key that
+        // reaches the focused picker is the key, the picker not acting on it (Space would open it).
+        function test_lobbyPushToTalkKeyWithThePickerFocused_data() {
+            return [ { tag: "escape", key: Qt.Key_Escape, name: "ESC" }, { tag: "space", key: Qt.Key_Space, name: "SPACE" },
+                     { tag: "shift", key: Qt.Key_Shift, name: "SHIFT" } ]
+        }
+        function test_lobbyPushToTalkKeyWithThePickerFocused(data) {
+            const handler = createTemporaryObject(handlerComponent, scene, {})
+            const panel = createTemporaryObject(panelComponent, scene, { handler: handler })
+            const picker = named(panel, "micComboBoxInput")
+            verify(picker)
+            picker.popup.open()
+            tryVerify(() => picker.popup.opened)
+            const reset = inPopup(picker.popup, "pushToTalkResetPill")
+            const display = inPopup(picker.popup, "pushToTalkKeyText")
+            verify(reset && display)
+            reset.clicked()
+            compare(display.text, "HOLD DOWN ANY KEY")
+            picker.popup.close()
+            tryVerify(() => !picker.popup.visible)
+            picker.forceActiveFocus()
+            verify(picker.activeFocus)
+            keyClick(data.key)
+            compare(handler.pushToTalkKey, String(data.key))
+            compare(display.text, data.name)
+            verify(!picker.popup.visible, "the picker did not act on the key")
+            // Disarmed: the next key is the picker's own again.
+            keyClick(Qt.Key_A)
+            compare(handler.pushToTalkKey, String(data.key))
         }
 
         function test_pushToTalkRow() {

@@ -26,6 +26,10 @@ DeviceSettingsComboBox {
         if (settingsView.handler)
             settingsView.handler.isMicEnabled = !settingsView.handler.isMicEnabled
     }
+    // The key just taken as the push-to-talk key, until it is released: the box acts on Space on its
+    // release, so the release is taken too.
+    property int takenKey: 0
+
     // Armed, the next key is the push-to-talk key, before the box acts on it.
     Keys.onPressed: event => {
         if (!armed || !settingsView.handler)
@@ -33,6 +37,14 @@ DeviceSettingsComboBox {
         settingsView.handler.pushToTalkKey = String(event.key)
         micOptionsRef.armed = false
         micOptionsRef.keyText = settingsView.handler.getKeyName(event.key).toUpperCase()
+        takenKey = event.key
+        event.accepted = true
+    }
+    Keys.onReleased: event => {
+        if (takenKey === 0 || event.key !== takenKey)
+            return
+        if (!event.isAutoRepeat)
+            takenKey = 0
         event.accepted = true
     }
 
