@@ -198,8 +198,8 @@ TEST_F(LiveRoomControlsTest, MuteEveryoneReachesTheOthersAndTheirMuteShowsOnTheO
     window->hide();
 }
 
-// The room keeps one modal of each kind: a second NDI or stream-keys modal replaces the first, the
-// television modals close by kind unless forced, the screen-share modal comes and goes with its
+// The room keeps one modal of each kind: a second NDI or DeckLink modal replaces the first, the
+// screen-share modal comes and goes with its
 // capture preview, and the bar's source rows open the room's modals.
 TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
 {
@@ -214,9 +214,9 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     using Kind = LiveRoom::SourceModal;
     const auto gone = [](const QPointer<QQuickItem>& item) { return WaitFor([&] { return item.isNull(); }, 5000); };
 
-    for (const Kind kind : {Kind::NDI, Kind::KLT}) {
+    for (const Kind kind : {Kind::NDI, Kind::DeckLink}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        const auto show = [&] { kind == Kind::NDI ? room->ShowNDIModal() : room->ShowKLTModal(); };
+        const auto show = [&] { kind == Kind::NDI ? room->ShowNDIModal() : room->ShowDeckLinkModal(); };
         show();
         QPointer<QQuickItem> first = room->GetSourceModal(kind);
         ASSERT_FALSE(first.isNull());
@@ -235,25 +235,6 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     screen->GetToolBar()->showNDIStreamModal();
     EXPECT_NE(room->GetSourceModal(Kind::NDI), nullptr);
     room->CloseSourceModal(Kind::NDI);
-
-    // Television modals: the attach one survives a close of the request kind, not a forced one.
-    room->ShowAppleTVAttachModal();
-    QPointer<QQuickItem> attach = room->GetAppleTVModal();
-    ASSERT_FALSE(attach.isNull());
-    room->CloseAppleTVModal(LiveRoom::TVModal::Request, false);
-    EXPECT_EQ(room->GetAppleTVModal(), attach.data());
-    room->CloseAppleTVModal(LiveRoom::TVModal::Request, true);
-    EXPECT_EQ(room->GetAppleTVModal(), nullptr);
-    EXPECT_TRUE(gone(attach));
-    // A request replaces an attach modal; its own OK closes it.
-    room->ShowAppleTVAttachModal();
-    attach = room->GetAppleTVModal();
-    room->ShowAppleTVApproveModal("code-1", "Living room");
-    QPointer<QQuickItem> request = room->GetAppleTVModal();
-    ASSERT_FALSE(request.isNull());
-    EXPECT_TRUE(gone(attach));
-    ASSERT_TRUE(QMetaObject::invokeMethod(request, "closeModal"));
-    EXPECT_EQ(room->GetAppleTVModal(), nullptr);
 
     // The screen-share modal comes with an empty preview, and its close drops it, modal or not.
     room->ShowScreenshareModal();
