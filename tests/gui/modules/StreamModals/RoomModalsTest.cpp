@@ -758,7 +758,7 @@ TEST_F(RoomModalsTest, TheTopMenuOpensTheRecordingsPageAndTheRecordingDialog)
     const auto room = EnterRoom();
     TopMenuController menu;
     menu.SetMainWindow(window);
-    menu.SetStreamRoom(room);
+    menu.SetLiveRoom(room);
     host->browserPages.clear();
     menu.showRecordings();
     ASSERT_EQ(host->browserPages.size(), 1u);
