@@ -3,15 +3,30 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "log/Logger.h"
 
 namespace GUI {
 
 void PrepareQmlEngine(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/halvoren"));
+}
+
+void LoadViewDocument(QQuickView& view, const QUrl& url)
+{
+    PrepareQmlEngine(*view.engine());
+    view.setSource(url);
+    if (view.status() != QQuickView::Error)
+        return;
+    QStringList messages;
+    for (const QQmlError& error : view.errors())
+        messages << error.toString();
+    LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", messages.join(u'\n').toUtf8().constData());
 }
 
 } // namespace GUI

@@ -7,6 +7,8 @@
 class QEvent;
 class QObject;
 class QQmlEngine;
+class QQuickView;
+class QUrl;
 
 // How a frame fills a rectangle: the whole frame centred with bars, the rectangle covered and the frame
 // cropped, or the frame stretched to it.
@@ -17,6 +19,9 @@ namespace GUI {
 // Makes the library's module importable in an engine (import path "qrc:/halvoren"). Calling it also
 // keeps the library, and with it its resources, linked into a program that only loads documents.
 void PrepareQmlEngine(QQmlEngine& engine);
+// Loads a view's document in its own engine, prepared as above; a document that fails logs "Error
+// loading QML: %s" (category "QML") with every error.
+void LoadViewDocument(QQuickView& view, const QUrl& url);
 
 } // namespace GUI
 

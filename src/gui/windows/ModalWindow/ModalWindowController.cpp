@@ -4,7 +4,6 @@
 
 #include "modules/DesignSystem/ScreenWindows.h"
 #include "Utils.h"
-#include "log/Logger.h"
 
 ModalWindowController::ModalWindowController()
     : frame(*this)
@@ -15,14 +14,7 @@ ModalWindowController::ModalWindowController()
     // view that took its size from the document would ask the window system for the document's size
     // before the window had laid the document out, 0 x 0 on a real screen, and draw nothing.
     setResizeMode(QQuickView::SizeRootObjectToView);
-    GUI::PrepareQmlEngine(*engine());
-    setSource(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ModalWindow/ModalWindow.qml")));
-    if (status() == QQuickView::Error) {
-        QStringList messages;
-        for (const QQmlError& error : errors())
-            messages << error.toString();
-        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", messages.join(u'\n').toUtf8().constData());
-    }
+    GUI::LoadViewDocument(*this, QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ModalWindow/ModalWindow.qml")));
     frame.AttachFrame(rootObject());
 }
 

@@ -36,14 +36,7 @@ ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std:
              Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     setColor(Qt::transparent);
     ScreenWindows::PrepareToDraw(*this);
-    GUI::PrepareQmlEngine(*engine());
-    setSource(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ScreenshareOverlay/ScreenshareOverlayView.qml")));
-    if (status() == QQuickView::Error) {
-        QStringList messages;
-        for (const QQmlError& error : errors())
-            messages << error.toString();
-        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", messages.join(u'\n').toUtf8().constData());
-    }
+    GUI::LoadViewDocument(*this, QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ScreenshareOverlay/ScreenshareOverlayView.qml")));
     if (QQuickItem* root = rootObject()) {
         controls = root->findChild<ScreenshareControlsViewController*>(QStringLiteral("screenshareControls"));
         canvas = root->findChild<DrawingsCanvasController*>(QStringLiteral("screenshareDrawingsCanvas"));
