@@ -23,6 +23,7 @@
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
+#include "gui/OffscreenQmlScene.h"
 #include "support/gui/OffscreenRenderHost.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
@@ -55,18 +56,15 @@ void FrameTime(benchmark::State& state, Mode mode)
         return;
     }
     constexpr uint32_t kImages = 3;
-    Test::OffscreenRenderHost host(device, {uint32_t(kWindow.width()), uint32_t(kWindow.height())}, kImages);
-    host.SetQmlReady(true);
-    QWindow renderWindow;
-    renderWindow.resize(kWindow);
-    auto control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
     const char* document = mode == Mode::BareViews ? HALVOREN_GRID_SCENE : HALVOREN_STAGE_SCENE;
-    auto scene = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(document), control, &host);
-    scene->InitQml();
-    if (!Test::WaitFor([&] { return bool(scene->GetRootItem()); })) {
+    Test::OffscreenQmlScene offscreen(device, kWindow, kImages, document);
+    if (!offscreen.Loaded()) {
         state.SkipWithError("the scene did not load");
         return;
     }
+    auto& host = offscreen.host;
+    auto& control = offscreen.control;
+    auto& scene = offscreen.scene;
     QQuickItem* root = scene->GetRootItem().get();
     auto room = Test::TestRoom::Create();
     std::vector<VideoFrameController*> views;

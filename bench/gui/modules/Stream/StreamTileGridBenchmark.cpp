@@ -17,6 +17,7 @@
 #include "modules/Stream/StreamController.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
+#include "gui/OffscreenQmlScene.h"
 #include "support/gui/OffscreenRenderHost.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
@@ -50,17 +51,14 @@ void FrameTime(benchmark::State& state, Mode mode)
         return;
     }
     constexpr uint32_t kImages = 3;
-    Test::OffscreenRenderHost host(device, {uint32_t(kWindow.width()), uint32_t(kWindow.height())}, kImages);
-    host.SetQmlReady(true);
-    QWindow renderWindow;
-    renderWindow.resize(kWindow);
-    auto control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
-    auto scene = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(HALVOREN_GRID_SCENE), control, &host);
-    scene->InitQml();
-    if (!Test::WaitFor([&] { return bool(scene->GetRootItem()); })) {
+    Test::OffscreenQmlScene offscreen(device, kWindow, kImages, HALVOREN_GRID_SCENE);
+    if (!offscreen.Loaded()) {
         state.SkipWithError("the scene did not load");
         return;
     }
+    auto& host = offscreen.host;
+    auto& control = offscreen.control;
+    auto& scene = offscreen.scene;
     QQuickItem* root = scene->GetRootItem().get();
     auto room = Test::TestRoom::Create();
     std::vector<VideoFrameController*> views;

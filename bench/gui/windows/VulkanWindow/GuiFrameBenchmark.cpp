@@ -13,6 +13,7 @@
 #include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
+#include "gui/OffscreenQmlScene.h"
 #include "support/gui/OffscreenRenderHost.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
@@ -31,17 +32,14 @@ void FrameTime(benchmark::State& state, Mode mode)
         return;
     }
     constexpr uint32_t kImages = 3;
-    Test::OffscreenRenderHost host(device, {uint32_t(size.width()), uint32_t(size.height())}, kImages);
-    host.SetQmlReady(true);
-    QWindow renderWindow;
-    renderWindow.resize(size);
-    auto control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
-    auto scene = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(HALVOREN_OVERLAY), control, &host);
-    scene->InitQml();
-    if (!Test::WaitFor([&] { return bool(scene->GetRootItem()); })) {
+    Test::OffscreenQmlScene offscreen(device, size, kImages, HALVOREN_OVERLAY);
+    if (!offscreen.Loaded()) {
         state.SkipWithError("the overlay did not load");
         return;
     }
+    auto& host = offscreen.host;
+    auto& control = offscreen.control;
+    auto& scene = offscreen.scene;
     uint32_t frame = 0;
     auto render = [&] {
         const bool first = frame == 0;
