@@ -14,6 +14,7 @@
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
+#include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -172,15 +173,8 @@ void LiveRoom::ShowScreenshareModal()
         if (!screenCapturePreview_)
             screenCapturePreview_ = std::make_shared<Halvoren::ScreenCapturePreview>();
     }
-    if (mainWindow_.expired())
-        return;
-    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(shared_from_this());
-    sourceModals_[static_cast<size_t>(SourceModal::Screenshare)] =
-        LeastSourceModal::Create(mainWindow_, liveRoomView_, QString::fromUtf8(SourceName(SourceModal::Screenshare)),
-                                 [weak] {
-                                     if (const auto room = weak.lock())
-                                         room->CloseScreenshareModal();
-                                 });
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::Screenshare)] = ScreenshareModalController::Create(window, liveRoomView_);
 }
 
 void LiveRoom::CloseSourceModal(SourceModal kind)
