@@ -39,6 +39,12 @@ bool HasTopMostFlag(quint64 window);
 // Stacks a window the window manager does not manage directly under another window (its frame, when
 // managed), so that the other stays in front of it.
 void StackBelow(WId view, WId above);
+// The root's child that holds the window: the window manager's frame of a managed window, the window
+// itself when unmanaged; 0 when there is no such window. One round trip per level.
+quint64 GetFrameWindow(WId view);
+// Stacks the unmanaged window directly under a child of the root (a frame as GetFrameWindow gives);
+// no reply is waited for.
+void StackDirectlyBelow(WId view, quint64 sibling);
 // Whether the window is the front-most ordinary window of any application: windows kept above the
 // rest, docks, menus, tooltips and unmapped windows do not count.
 bool IsTopMostWindow(quint64 window);

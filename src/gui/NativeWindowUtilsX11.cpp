@@ -234,19 +234,36 @@ void SetTopMostWindow(WId view)
 
 void StackBelow(WId view, WId above)
 {
-    xcb_connection_t* c = Connection();
-    if (!c || !view || !above)
+    if (!view || !above)
         return;
-    // The window manager's frame of the other window, the root's child that holds it.
+    if (const quint64 frame = GetFrameWindow(above))
+        StackDirectlyBelow(view, frame);
+}
+
+quint64 GetFrameWindow(WId view)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !view)
+        return 0;
     const xcb_window_t root = Root(c);
-    auto sibling = static_cast<xcb_window_t>(above);
+    auto window = static_cast<xcb_window_t>(view);
     for (int depth = 0; depth < 8; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, sibling), nullptr));
-        if (!tree || tree->parent == root || tree->parent == XCB_NONE)
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == root || tree->parent == XCB_NONE)
             break;
-        sibling = tree->parent;
+        window = tree->parent;
     }
-    const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+    return window;
+}
+
+void StackDirectlyBelow(WId view, quint64 sibling)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !view || !sibling)
+        return;
+    const uint32_t values[] = {static_cast<uint32_t>(sibling), XCB_STACK_MODE_BELOW};
     xcb_configure_window(c, static_cast<xcb_window_t>(view), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
     xcb_flush(c);

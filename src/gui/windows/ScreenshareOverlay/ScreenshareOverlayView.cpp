@@ -108,23 +108,44 @@ void ScreenshareOverlayView::UpdateGeometry()
         setGeometry(sharedRect);
         CutToFrame();
     }
-    // Not managed by the window manager, so no "above" state reaches it: raised on each tick instead.
-    raise();
     NativeWindowUtils::DisableTrackingAreas(winId());
-    if (!controls)
-        return;
-    if (!controls->property("wasDragged").toBool()) {
+    if (controls && !controls->property("wasDragged").toBool()) {
         const QPoint place(sharedRect.left() + static_cast<int>((sharedRect.width() - controls->width()) * 0.5),
                            sharedRect.top());
         if (controls->position() != place)
             controls->setPosition(place);
         controls->UpdateSize();
     }
-    NativeWindowUtils::SetTopMostWindow(controls->winId());
-    // The frame was raised above everything the window manager stacks, the bar among them: the bar
-    // goes back in front of it.
-    if (controls->isVisible())
-        NativeWindowUtils::StackBelow(winId(), controls->winId());
+    KeepInFront();
+}
+
+// Not managed by the window manager, so no "above" state reaches the overlay: each tick puts it back
+// in front. With the bar shown it goes directly under the bar's frame, which the window manager keeps
+// above every other window, so the bar stays in front of it; else it is raised. Nothing here waits for
+// the server on a tick, except the look-up of the bar's frame now and then.
+void ScreenshareOverlayView::KeepInFront()
+{
+    const bool barShown = controls && controls->isVisible() && controls->visibility() != QWindow::Minimized;
+    if (!barShown) {
+        barFrame = 0;
+        barAboveAsked = false;
+        raise();
+        return;
+    }
+    if (!barFrame || ++ticksSinceFrameLookup >= kFrameLookupTicks) {
+        ticksSinceFrameLookup = 0;
+        barFrame = NativeWindowUtils::GetFrameWindow(controls->winId());
+        // Asked once the bar shows, and again should the window manager have dropped it (a bar mapped
+        // only after the first ask).
+        if (!barAboveAsked || !NativeWindowUtils::HasTopMostFlag(controls->winId())) {
+            NativeWindowUtils::SetTopMostWindow(controls->winId());
+            barAboveAsked = true;
+        }
+    }
+    if (barFrame)
+        NativeWindowUtils::StackDirectlyBelow(winId(), barFrame);
+    else
+        raise();
 }
 
 void ScreenshareOverlayView::CutToFrame()

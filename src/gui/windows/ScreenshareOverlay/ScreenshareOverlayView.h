@@ -45,6 +45,7 @@ protected:
 
 private:
     QRect SourceRect() const;
+    void KeepInFront();
     void CutToFrame();
 
     const std::string streamId;
@@ -54,6 +55,12 @@ private:
     const Halvoren::Stream::ScreenshareSource kind;
     int geometryTimer = -1;
     bool stopAsked = false;
+    // The window manager's frame of the bar, looked up again every kFrameLookupTicks (it changes only
+    // when the bar is mapped anew); whether the bar's "above" state was asked for.
+    static constexpr int kFrameLookupTicks = 30;
+    quint64 barFrame = 0;
+    int ticksSinceFrameLookup = 0;
+    bool barAboveAsked = false;
     QPointer<ScreenshareControlsViewController> controls;
     QPointer<DrawingsCanvasController> canvas;
 };
