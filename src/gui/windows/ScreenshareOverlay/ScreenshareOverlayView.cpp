@@ -132,12 +132,17 @@ void ScreenshareOverlayView::KeepInFront()
         raise();
         return;
     }
-    if (!barFrame || ++ticksSinceFrameLookup >= kFrameLookupTicks) {
+    // Until the window manager has framed the bar (just after it was shown, or with no window manager)
+    // the bar is its own frame, looked up again on every tick, and the overlay is raised first.
+    const quint64 bar = static_cast<quint64>(controls->winId());
+    const bool framed = barFrame && barFrame != bar;
+    if (!framed)
+        raise();
+    if (!framed || ++ticksSinceFrameLookup >= kFrameLookupTicks) {
         ticksSinceFrameLookup = 0;
         barFrame = NativeWindowUtils::GetFrameWindow(controls->winId());
-        // Asked once the bar shows, and again should the window manager have dropped it (a bar mapped
-        // only after the first ask).
-        if (!barAboveAsked || !NativeWindowUtils::HasTopMostFlag(controls->winId())) {
+        // Asked once the bar shows, and again should the window manager have dropped it.
+        if (!barAboveAsked || (framed && !NativeWindowUtils::HasTopMostFlag(bar))) {
             NativeWindowUtils::SetTopMostWindow(controls->winId());
             barAboveAsked = true;
         }

@@ -208,6 +208,8 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     QCursor::setPos(QPoint(5, 5));
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    // The window's own room: a source modal is made only for it.
+    window->AdoptLiveRoom(room);
     room->CreateLiveRoomView(window);
     auto* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
@@ -246,6 +248,7 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     room->SetScreenCapturePreview(std::make_shared<ScreenCapturePreview>());
     room->CloseScreenshareModal();
     EXPECT_EQ(room->GetScreenCapturePreview(), nullptr) << "dropped without a modal open too";
+    window->AdoptLiveRoom(nullptr);
     window->hide();
 }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 
 #include <cstring>
+#include <optional>
+#include <set>
 
 #include "capture/StreamIdentifier.h"
 #include "capture/screen/ScreenCapture.h"
@@ -33,6 +35,7 @@ namespace Halvoren::Test {
 namespace {
 
 using Entity = Configuration::ScreenshareSettingsEntity;
+using Model = ScreensharePreviewListModel;
 
 // The last picture the second participant received of a stream, and how many came.
 struct LastPicture : RTC::VideoSinkInterface<RTC::VideoFrame> {
@@ -369,6 +372,52 @@ TEST_F(ScreenshareModalTest, TheSettingsOfTheChosenSource)
     ScreenshareSettings screen;
     ASSERT_TRUE(modal->BuildSettings(screen));
     EXPECT_EQ(screen.params.sourceType, 0);
+}
+
+// Nine tiles in four columns: three rows of 168, and only the tiles whose upper half is in view
+// capture, as the list scrolls.
+TEST_F(ScreenshareModalTest, OnlyTilesWhoseUpperHalfIsInViewCapture)
+{
+    ScreenshareModalController* modal = Open();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !modal->GetPreviews().isEmpty(); }, 15000));
+    Model::Sources nine;
+    for (int i = 0; i < 9; ++i)
+        nine.emplace_back(0x7000000 + i, "Window " + std::to_string(i));
+    modal->GetModel()->UpdateSources({}, nine);
+    auto* grid = modal->findChild<QQuickItem*>("gridLayout");
+    auto* area = modal->findChild<QQuickItem*>("tileArea");
+    ASSERT_TRUE(grid && area);
+    EXPECT_EQ(grid->property("contentHeight").toInt(), 3 * 168);
+    ASSERT_TRUE(WaitFor([&] { return area->height() > 250; }));
+    ASSERT_LT(area->height(), 336 + 1) << "the rows below the area's height are the cases' premise";
+    // Which rows capture at a scroll offset; the 5 s refresh may bring the real list back meanwhile,
+    // which the nine then replace again.
+    const auto capturingRows = [&]() -> std::optional<std::set<int>> {
+        const auto tiles = modal->GetPreviews();
+        if (tiles.size() != 9) {
+            modal->GetModel()->UpdateSources({}, nine);
+            return std::nullopt;
+        }
+        std::set<int> rows;
+        for (int i = 0; i < tiles.size(); ++i) {
+            if (tiles[i]->position() != QPointF((i % 4) * 208, (i / 4) * 168))
+                return std::nullopt;
+            if (tiles[i]->GetIsCaptureEnabled())
+                rows.insert(i / 4);
+        }
+        return rows;
+    };
+    struct Case {
+        double offset;
+        std::set<int> rows;
+    };
+    const double end = area->property("contentHeight").toDouble() - area->height();
+    for (const Case& c : {Case{0, {0, 1}}, Case{100, {1, 2}}, Case{end, {1, 2}}, Case{0, {0, 1}}}) {
+        SCOPED_TRACE(c.offset);
+        area->setProperty("contentY", c.offset);
+        EXPECT_TRUE(WaitFor([&] { return capturingRows() == c.rows; }, 5000));
+    }
 }
 
 // The audio choice across device changes on the sound server: a microphone stays chosen by its name
