@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -61,6 +62,24 @@ struct LastPicture : RTC::VideoSinkInterface<RTC::VideoFrame> {
         std::lock_guard lock(mutex);
         return {last->DataY()[y * last->StrideY() + x], last->DataU()[(y / 2) * last->StrideU() + x / 2],
                 last->DataV()[(y / 2) * last->StrideV() + x / 2]};
+    }
+    // The picture as RGB (BT.709, limited range), to be looked at.
+    QImage Image()
+    {
+        std::lock_guard lock(mutex);
+        if (!last)
+            return {};
+        QImage image(last->width(), last->height(), QImage::Format_RGB32);
+        for (int y = 0; y < last->height(); ++y) {
+            for (int x = 0; x < last->width(); ++x) {
+                const double l = 1.164 * (last->DataY()[y * last->StrideY() + x] - 16);
+                const double u = last->DataU()[(y / 2) * last->StrideU() + x / 2] - 128;
+                const double v = last->DataV()[(y / 2) * last->StrideV() + x / 2] - 128;
+                const auto c = [](double value) { return std::clamp(int(value + 0.5), 0, 255); };
+                image.setPixel(x, y, qRgb(c(l + 1.793 * v), c(l - 0.213 * u - 0.533 * v), c(l + 2.112 * u)));
+            }
+        }
+        return image;
     }
     std::mutex mutex;
     RTC::scoped_refptr<RTC::I420BufferInterface> last;
@@ -562,6 +581,7 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     ASSERT_TRUE(Receive(bob, windowShare, pictures, watch)) << log.Text();
     ASSERT_TRUE(WaitFor([&] { return pictures.Count() > 20; }, 30000)) << log.Text();
     EXPECT_EQ(pictures.Size().height(), 480) << "the chosen size";
+    pictures.Image().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/ScreenshareWindowAsReceived.png"));
     // The window's own red up to its edge: the frame over it is not part of its picture.
     const QSize size = pictures.Size();
     for (const QPoint p : {QPoint(1, size.height() / 2), QPoint(size.width() / 2, size.height() / 2)})
@@ -607,6 +627,7 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     ASSERT_TRUE(WaitFor([&] { return screenPictures.Count() > 20; }, 30000)) << log.Text();
     const QSize screenSize = screenPictures.Size();
     EXPECT_EQ(screenSize, QSize(1280, 720));
+    screenPictures.Image().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/ScreenshareScreenAsReceived.png"));
     for (const QPoint p : {QPoint(1, screenSize.height() / 2), QPoint(screenSize.width() - 2, screenSize.height() / 2),
                            QPoint(screenSize.width() / 4, screenSize.height() - 2)})
         EXPECT_TRUE(Near(screenPictures.At(p.x(), p.y()), kFrameBlue))
