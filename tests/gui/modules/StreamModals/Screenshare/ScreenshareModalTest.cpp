@@ -537,7 +537,14 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     modal->SetResolution(480);
     modal->SetFrameRate(15);
     modal->SetBitRate(2500);
-    WaitFor([] { return false; }, 2500); // the thumbnails' first pictures, for the screenshot
+    // The chosen tile shows the window's picture before the screenshot.
+    EXPECT_TRUE(WaitFor([&] {
+        const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2 + 20)).toPoint();
+        const QImage seen = ReadWindowImage(window->winId(), QRect(centre, QSize(1, 1)));
+        return !seen.isNull() && seen.pixelColor(0, 0).red() > 200 && seen.pixelColor(0, 0).green() < 60;
+    }, 15000)) << "the tile's thumbnail";
+    // A toast of the room's start (the fake service's chat) would cover the form.
+    WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     Screenshot("ScreenshareModal.png");
 
     QMetaObject::invokeMethod(modal->findChild<QObject*>("screenshareStreamModal"), "confirm");
