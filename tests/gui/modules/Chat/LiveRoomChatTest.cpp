@@ -23,6 +23,7 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Notifications/ToastNotificationHandler.h"
 #include "modules/ToolBar/ToolBarController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/TopMenu/TopMenuController.h"
 #include "support/FakeModeration.h"
 #include "support/gui/WindowImage.h"
@@ -182,20 +183,28 @@ protected:
     CountingStatusListener bobCamera, bobShare, dana, carol;
 
     // The window as the X server shows it once it has taken up the last change and holds still: two
-    // reads a moment apart agree, and they differ from the picture before the change.
-    QImage Settled(MainWindow& window, const std::function<bool(const QImage&)>& shows = nullptr)
+    // reads a moment apart agree, and they differ from the picture before the change, in the area
+    // looked at (the cameras' pictures elsewhere never hold still).
+    QImage Settled(MainWindow& window, const std::function<bool(const QImage&)>& shows = nullptr, QRect area = {})
     {
+        const QRect all(0, 0, window.width(), window.height());
+        area = area.isEmpty() ? all : (area & all);
         QImage image;
         WaitFor(
             [&] {
-                const QImage first = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                const QImage first = ReadWindowImage(window.winId(), all);
                 QTest::qWait(250);
-                image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
-                return !image.isNull() && image == first && image != shown && (!shows || shows(image));
+                image = ReadWindowImage(window.winId(), all);
+                return !image.isNull() && !first.isNull() && image.copy(area) == first.copy(area) &&
+                       (shown.isNull() || image.copy(area) != shown.copy(area)) && (!shows || shows(image));
             },
             20000);
         shown = image;
         return image;
+    }
+    static QRect Area(QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
     }
 
     QImage shown;
@@ -204,14 +213,15 @@ protected:
 
 TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
 {
-    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    // Carol only watches, there before the host; Bob shows his camera and shares his screen, Dana (an
+    // admin) shows her camera.
+    JoinOther("carol", 0, token, {}, false)->AddRoomStatusListener(&carol);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
     JoinOther("bob", 0, token)->AddRoomStatusListener(&bobCamera);
-    // Bob also shares his screen, Dana (an admin) shows her camera, Carol only watches.
     JoinOther("bob", 0, token, ScreenshareId("bs", "bob"))->AddRoomStatusListener(&bobShare);
     JoinOther("dana", 0, token)->AddRoomStatusListener(&dana);
-    JoinOther("carol", 0, token, {}, false)->AddRoomStatusListener(&carol);
     ASSERT_TRUE(WaitFor(
         [&] {
             const auto viewer = room->GetStream(ParticipantId("carol"));
@@ -294,7 +304,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
         const QPoint inside = panel->mapToScene(QPointF(panel->width() / 2, 20)).toPoint();
         return image.pixel(inside) != image.pixel(5, 5);
     };
-    EXPECT_TRUE(Settled(*window, panelShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
+    EXPECT_TRUE(Settled(*window, panelShown, Area(panel)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatPanel.png")));
 
     // The options menu of the host's last message stays inside the message area.
     auto* menu = panel->findChild<QObject*>("chatOptionsDropdown");
@@ -339,7 +349,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     const QDate today = QDate::currentDate();
     QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today.addDays(-1), QTime(0, 0))));
     QMetaObject::invokeMethod(calendar, "select", Q_ARG(QVariant, QDateTime(today, QTime(0, 0))));
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatExportModal.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(panel)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatExportModal.png")));
     QMetaObject::invokeMethod(modal, "cancel");
     ASSERT_TRUE(WaitFor([&] { return !modal->property("opened").toBool(); }));
 
@@ -352,7 +362,8 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     EXPECT_EQ(toasts().back().type, Toast::Type::Error);
     // The toast stands at the top, in the middle, over the room's name.
     const auto toastShown = [](const QImage& image) { return image.pixel(640, 45) != image.pixel(5, 45); };
-    EXPECT_TRUE(Settled(*window, toastShown).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
+    EXPECT_TRUE(Settled(*window, toastShown, QRect(320, 0, 640, 120))
+                    .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomChatSaveFailed.png")));
 
     // Closing with a draft discards it; closed by the panel's own button, the bar's button goes up.
     panel->SetEditingMessageContent("half a thought");
@@ -377,7 +388,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
                                                           {"authenticationMethod", n == 1 ? "none" : "guest"}}}});
     }
     ASSERT_TRUE(WaitFor([&] { return cards->GetParticipantCount() == 5; })) << log.Text();
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomWaitingCards.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(cards)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomWaitingCards.png")));
     screen->SetChatOpened(true);
     screen->SetParticipantListOpened(true);
     EXPECT_TRUE(screen->IsParticipantListOpened());
@@ -396,13 +407,13 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     }));
     for (const auto& person : cards->GetParticipants())
         EXPECT_TRUE(person->property("hide").toBool()) << "seen in the panel";
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantPanel.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(people)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantPanel.png")));
     // The sections below the waiting people.
     std::vector<QQuickItem*> areas;
     FindItems(people, "participantListArea", areas);
     ASSERT_EQ(areas.size(), 1u);
     areas[0]->setProperty("contentY", std::max(0.0, areas[0]->property("contentHeight").toReal() - areas[0]->height()));
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRows.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(people)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRows.png")));
 
     // The content row's menu opens in the window, beside its button: no window of its own.
     QQuickItem* contentRow = people->GetContentRows().begin()->second.data();
@@ -429,7 +440,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     const QPointF buttonAt = rowButton->mapToScene(QPointF());
     EXPECT_NEAR(menuAt.x() + menuItem->width(), buttonAt.x(), 1) << "it ends where the button begins";
     EXPECT_NEAR(menuAt.y(), buttonAt.y() + 20, 1) << "just below the button's top";
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRowMenu.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(people)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomParticipantRowMenu.png")));
     QMetaObject::invokeMethod(rowMenu, "close");
     ASSERT_TRUE(WaitFor([&] { return !rowMenu->property("visible").toBool(); }));
 
@@ -443,14 +454,21 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     // Yesterday's message written during a recording: its badge tells the time in the recording the
     // room's recording manager fetched (agent 5 s in, written at 95 s), and opens it.
     screen->SetChatOpened(true);
-    area->setProperty("contentY", area->property("originY"));
-    std::vector<QQuickItem*> badges;
+    QQuickItem* badge = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-        badges.clear();
-        FindItems(panel, "recordingTimeText", badges);
-        return badges.size() == 1 && badges[0]->isVisible() && badges[0]->property("text").toString() == "01:30";
-    })) << (badges.empty() ? std::string("no badge") : badges[0]->property("text").toString().toStdString());
-    QQuickItem* badge = badges[0];
+        // Scrolled up to it (the list makes items only for the messages in view).
+        area->setProperty("contentY", area->property("originY"));
+        std::vector<QQuickItem*> messages;
+        FindItems(panel, "chatMessageItem", messages);
+        badge = nullptr;
+        for (QQuickItem* message : messages)
+            if (message->property("chatModelItem").toMap().value("messageID").toString() == "m-2") {
+                std::vector<QQuickItem*> texts;
+                FindItems(message, "recordingTimeText", texts);
+                badge = texts.empty() ? nullptr : texts[0];
+            }
+        return badge && badge->isVisible() && badge->property("text").toString() == "01:30";
+    })) << (badge ? badge->property("text").toString().toStdString() : std::string("no badge"));
     ASSERT_TRUE(WaitFor([&] {
         if (browser.opened.isEmpty())
             QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(badge));
@@ -471,7 +489,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     moderation->Push(QJsonObject{{"type", "dnd"}, {"action", "startLockdown"}});
     ASSERT_TRUE(WaitFor([&] { return bar->IsRoomLocked() && topMenu->IsRoomLocked() && lockIcon->isVisible(); }))
         << log.Text();
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomLocked.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(topMenu)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomLocked.png")));
     auto* admin = screen->findChild<QQuickItem*>(u"adminButton"_qs);
     auto* adminMenu = screen->findChild<QObject*>(u"adminMenu"_qs);
     ASSERT_TRUE(admin && adminMenu);
@@ -495,6 +513,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     // A recording started here follows the media server and the service: loading until the agent
     // joins, then recording with the clock from the service's in-progress recording; the REC button
     // stops it.
+    agentJoined = QDateTime::currentDateTimeUtc().addSecs(-60);
     room->StartRecordingRequest(Halvoren::RecordingSettingsEntity());
     ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo(kRecordings + "start").empty(); }, 20000)) << log.Text();
     EXPECT_TRUE(topMenu->IsRecordingLoading());
@@ -503,7 +522,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_TRUE(WaitFor([&] { return topMenu->GetRecordingTime() >= 60; }, 10000)) << topMenu->GetRecordingTime();
     EXPECT_LT(topMenu->GetRecordingTime(), 120);
     QTest::mouseMove(window.get(), QPoint(640, 300));
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomRecording.png")));
+    EXPECT_TRUE(Settled(*window, nullptr, Area(topMenu)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomRecording.png")));
     auto* rec = topMenu->findChild<QQuickItem*>("recordingButton");
     ASSERT_NE(rec, nullptr);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(rec));
@@ -536,9 +555,8 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
         << log.Text();
     EXPECT_EQ(dana.kicked, 0);
     // The removed leave, as their clients do: the host's room keeps the admin and itself.
-    for (size_t n = 0; n < 4; ++n)
-        if (n != 2)
-            End(others[n]);
+    for (size_t n = 0; n < 3; ++n)
+        End(others[n]);
     ASSERT_TRUE(WaitFor([&] {
         return !room->HasStream(ParticipantId("bob")) && !room->HasStream(ScreenshareId("bs", "bob")) &&
                !room->HasStream(ParticipantId("carol"));
@@ -546,7 +564,12 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     EXPECT_TRUE(room->HasStream(ParticipantId("dana")));
     EXPECT_TRUE(room->HasStream(room->GetLocalParticipantStreamID()));
     EXPECT_EQ(bobCamera.kicked + bobShare.kicked + carol.kicked + dana.kicked, 3) << "one removal each";
-    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomSessionEnded.png")));
+    // Two tiles left.
+    auto* thumbnails = screen->findChild<ThumbnailsController*>(u"thumbnailsController"_qs);
+    ASSERT_NE(thumbnails, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
+    // The top bar's count follows: the picture is taken once it shows the change.
+    EXPECT_TRUE(Settled(*window, nullptr, Area(topMenu)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomSessionEnded.png")));
 }
 
 } // namespace

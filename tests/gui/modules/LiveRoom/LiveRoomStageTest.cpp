@@ -143,7 +143,7 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     // The pointer over the stage brings the button bar; the stage's title bar comes with it for the
     // own stream only, and goes when the bar hides.
     auto* buttonBar = streamOnly->findChild<QQuickItem*>(QStringLiteral("buttonBar"));
-    auto* titleBar = streamOnly->findChild<QQuickItem*>(QStringLiteral("streamTitleBar"));
+    auto* titleBar = streamOnly->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
     ASSERT_TRUE(buttonBar && titleBar);
     const QPoint onStage =
         streamOnlyStage->mapToScene(QPointF(streamOnlyStage->width() / 2, streamOnlyStage->height() / 2)).toPoint();
@@ -174,11 +174,17 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
         for (int y = barShot.height() - 80; y < barShot.height(); y += 2)
             for (int x = 0; x < barShot.width(); x += 2)
                 light += qGray(barShot.pixel(x, y)) > 170;
+        // The name chip's white letters on the black above the picture.
+        const QRect chip = titleBar->mapRectToScene(QRectF(0, 0, 80, titleBar->height())).toRect() & barShot.rect();
+        int letters = 0;
+        for (int y = chip.top(); y <= chip.bottom(); ++y)
+            for (int x = chip.left(); x <= chip.right(); ++x)
+                letters += qGray(barShot.pixel(x, y)) > 170;
         bool faded = true;
         for (QQuickItem* part : buttonBar->childItems())
             if (part->property("hidden").isValid())
                 faded = part->opacity() == 1;
-        return light > 50 && faded;
+        return light > 50 && letters > 10 && faded;
     }, 15000)) << "the bar shows in the window";
     barShot.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomStreamOnlyBar.png"));
     // Left alone, the bar hides and the title bar with it.

@@ -46,7 +46,8 @@ LiveRoomViewController {
             // rooms where one may stream beside the camera.
             StreamTitleBar {
                 id: streamTitleBar
-                objectName: "streamTitleBar"
+                // Not the tiles' "streamTitleBar": the strip holds those.
+                objectName: "stageTitleBar"
                 streamController: stage.streamController
                 showStreamControls: true
                 anchors.top: parent.top
