@@ -20,6 +20,8 @@
 --   test_silent_publish {silent}       -> from then on, while silent is true, a "publish" is
 --                                          acknowledged and never answered
 
+-- And "listparticipants" answers the stock list plus, as "attendees", who joined without publishing.
+
 dofile("/usr/share/janus/lua/videoroom.lua")
 
 local stockHandleMessage = handleMessage
@@ -106,14 +108,26 @@ function handleMessage(id, tr, msg, jsep)
 	elseif request == "join" and msgT["ptype"] == "subscriber" and type(msgT["feed"]) == "string"
 			and msgT["feed"]:sub(1, 6) == "silent" then
 		return 1, nil
-	elseif request == "listparticipants" and phantoms[roomId] ~= nil then
+	elseif request == "listparticipants" then
 		local result, responsejson = stockHandleMessage(id, tr, msg, jsep)
 		local response = json.decode(responsejson)
-		if response.participants ~= nil then
-			for _, phantom in ipairs(phantoms[roomId]) do
+		local room = rooms[roomId]
+		if response.participants ~= nil and room ~= nil then
+			for _, phantom in ipairs(phantoms[roomId] or {}) do
 				response.participants[#response.participants + 1] = phantom
 			end
+			-- As the service's own server lists them: who joined without publishing, as attendees.
+			response.attendees = {}
+			for _, partId in pairs(room.participants) do
+				local p = sessions[partId]
+				if p ~= nil and p.id ~= id and not (p.sdp ~= nil and p.started == true) then
+					response.attendees[#response.attendees + 1] = { id = p.userId, display = p.display }
+				end
+			end
 			responsejson = json.encode(response)
+			-- lua-json writes an empty array as an empty object.
+			responsejson = string.gsub(responsejson, "\"participants\":{}", "\"participants\":[]")
+			responsejson = string.gsub(responsejson, "\"attendees\":{}", "\"attendees\":[]")
 		end
 		return result, responsejson
 	end

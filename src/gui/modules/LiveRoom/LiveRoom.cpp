@@ -393,6 +393,7 @@ void LiveRoom::Terminate()
     CloseStartRecordingModal();
     CloseKLTModal();
     CloseAppleTVModal(AppleTVModal::Attach, true);
+    CloseIntegrationsModals();
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
     DropItem(liveRoomView_);
     liveRoomView_.clear();

@@ -30,6 +30,8 @@ class ScreenshareSettings;
 struct RecordingSettingsEntity;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
+enum class AppIntegrationType : std::int32_t;
+class AppIntegrationsModal;
 class KLTModalController;
 class StartRecordingModalController;
 class FileStreamModalController;
@@ -190,6 +192,13 @@ public:
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
     QQuickItem* GetSourceModal(SourceModal kind) const;
 
+    // The integration window over each editing application, one per application: a new one closes
+    // the one it replaces (nothing else could close it any more). Null when gone; other types are
+    // ignored. Terminate closes both.
+    AppIntegrationsModal* GetIntegrationsModal(AppIntegrationType type) const;
+    void SetIntegrationsModal(AppIntegrationsModal* modal, AppIntegrationType type);
+    void CloseIntegrationsModals();
+
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
     void SetMainStreamCameraEnabled(bool on);
@@ -322,4 +331,5 @@ private:
     QPointer<QQuickItem> roomAccessPopup_;
     QPointer<QQuickItem> roomSettingsPopup_;
     std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;
+    std::array<QPointer<AppIntegrationsModal>, 2> integrationsModals_;
 };

@@ -2,6 +2,8 @@
 // recording, and the room's access and settings popups.
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <utility>
+
 #include <QQuickItem>
 
 #include "backend/DAMIntegrationType.h"
@@ -17,6 +19,7 @@
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
@@ -233,4 +236,40 @@ void LiveRoom::ShowRoomSettingsPopup()
 void LiveRoom::CloseRoomSettingsPopup()
 {
     ClosePopup(roomSettingsPopup_);
+}
+
+namespace {
+
+std::optional<size_t> IntegrationSlot(AppIntegrationType type)
+{
+    switch (type) {
+    case AppIntegrationType::DavinciResolve: return 0;
+    case AppIntegrationType::AutodeskFlame: return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AppIntegrationsModal* LiveRoom::GetIntegrationsModal(AppIntegrationType type) const
+{
+    const auto slot = IntegrationSlot(type);
+    return slot ? integrationsModals_[*slot].data() : nullptr;
+}
+
+void LiveRoom::SetIntegrationsModal(AppIntegrationsModal* modal, AppIntegrationType type)
+{
+    const auto slot = IntegrationSlot(type);
+    if (!slot)
+        return;
+    QPointer<AppIntegrationsModal> previous = std::exchange(integrationsModals_[*slot], modal);
+    if (previous && previous != modal)
+        previous->close();
+}
+
+void LiveRoom::CloseIntegrationsModals()
+{
+    for (auto& modal : integrationsModals_)
+        if (QPointer<AppIntegrationsModal> open = std::exchange(modal, nullptr))
+            open->close();
 }

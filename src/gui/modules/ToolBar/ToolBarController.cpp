@@ -20,6 +20,7 @@
 #include "modules/Room/StreamRoom.h"
 #include "platform/Platform.h"
 #include "room/VideoRoom.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace {
@@ -49,9 +50,18 @@ Halvoren::StreamType TypeOf(Capture kind)
 
 } // namespace
 
-ToolBarController::ToolBarController(QQuickItem* parent) : QQuickItem(parent)
+ToolBarController::ToolBarController(QQuickItem* parent)
+    : QQuickItem(parent), integrations_(std::make_shared<AppIntegrationsProcessMonitorListener>())
 {
     pollTimer_ = startTimer(30, Qt::CoarseTimer);
+    // Queued: a bar made while the monitor is being set up must not call into it.
+    QMetaObject::invokeMethod(
+        this, [listener = integrations_] { AppIntegrationsProcessMonitor::GetInstance()->Subscribe(listener); },
+        Qt::QueuedConnection);
+    connect(this, &ToolBarController::IsDaVinciResolveEnabledChanged, this,
+            [this] { OnIsIntegrationEnabledChanged(AppIntegrationType::DavinciResolve); });
+    connect(this, &ToolBarController::IsAutodeskFlameEnabledChanged, this,
+            [this] { OnIsIntegrationEnabledChanged(AppIntegrationType::AutodeskFlame); });
 }
 
 ToolBarController::~ToolBarController()
@@ -59,6 +69,9 @@ ToolBarController::~ToolBarController()
     if (pollTimer_ >= 0)
         killTimer(pollTimer_);
     pollTimer_ = -1;
+    const AppIntegrationsProcessMonitorListenerInterface* listener = integrations_.get();
+    AppIntegrationsProcessMonitor::GetInstance()->Unsubscribe(
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(listener)));
 }
 
 void ToolBarController::SetMainWindow(const std::weak_ptr<MainWindow>& window)
@@ -229,9 +242,51 @@ bool ToolBarController::IsOVLEnabled() const
 
 void ToolBarController::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == pollTimer_)
+    if (event->timerId() == pollTimer_) {
         PollCaptures();
+        PollIntegrations();
+    }
     QQuickItem::timerEvent(event);
+}
+
+void ToolBarController::PollIntegrations()
+{
+    if (room_.expired())
+        return;
+    static constexpr std::array<void (ToolBarController::*)(), 2> kSignals{
+        &ToolBarController::IsDaVinciResolveEnabledChanged, &ToolBarController::IsAutodeskFlameEnabledChanged};
+    for (size_t slot = 0; slot < integrationEnabled_.size(); ++slot) {
+        const bool now = integrations_->WindowIdForIntegration(AppIntegrationTypes[slot]) != -1;
+        if (integrationEnabled_[slot] != now) {
+            integrationEnabled_[slot] = now;
+            Q_EMIT(this->*kSignals[slot])();
+        }
+    }
+}
+
+void ToolBarController::OnIsIntegrationEnabledChanged(AppIntegrationType type)
+{
+    const auto room = liveRoom_.lock();
+    if (!room)
+        return;
+    const bool enabled = (type == AppIntegrationType::DavinciResolve && integrationEnabled_[0]) ||
+                         (type == AppIntegrationType::AutodeskFlame && integrationEnabled_[1]);
+    if (!enabled) {
+        if (AppIntegrationsModal* open = room->GetIntegrationsModal(type))
+            open->close();
+        return;
+    }
+    const int window = integrations_->WindowIdForIntegration(type);
+    AppIntegrationsModal* modal = AppIntegrationsModal::Create(window, room, type);
+    if (!modal) {
+        LOG(Halvoren::Logger::Error, kCategory, "The integration window could not be made");
+        return;
+    }
+    LOG(Halvoren::Logger::Info, kCategory, "Showing the integration window over the editing application's window %d",
+        window);
+    modal->show();
+    modal->SetTransparent(true);
+    room->SetIntegrationsModal(modal, type);
 }
 
 void ToolBarController::PollCaptures()

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "AppIntegrationsProcessMonitor.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/HeldRoomAccess.h"
@@ -21,7 +22,8 @@ class StreamRoom;
 // which sources this client is streaming, the stage's layout and the window's full screen, and what
 // its buttons do (leave, mute everyone, lock, end the session). Until a room is bound there are no
 // rights, so every rights-bound button is off; a room gone leaves the defaults. The bar's document
-// declares the instance and the live room screen binds it. GUI thread only.
+// declares the instance and the live room screen binds it. While an editing application's window is
+// known to the process monitor, the room shows its integration window over it. GUI thread only.
 class ToolBarController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +60,8 @@ class ToolBarController : public QQuickItem {
     Q_PROPERTY(bool ovlEnabled READ IsOVLEnabled CONSTANT)
     Q_PROPERTY(bool elgatoEnabled READ IsElgatoEnabled CONSTANT)
     Q_PROPERTY(bool isFrameFeatureEnabled READ IsFrameFeatureEnabled CONSTANT)
+    Q_PROPERTY(bool daVinciResolveEnabled READ IsDaVinciResolveEnabled NOTIFY IsDaVinciResolveEnabledChanged)
+    Q_PROPERTY(bool autodeskFlameEnabled READ IsAutodeskFlameEnabled NOTIFY IsAutodeskFlameEnabledChanged)
 public:
     // The source kinds whose capture the bar shows, in the order they are polled.
     enum class Capture { ScreenShare, Device, File, NDI, DeckLink, URL, Elgato, OVL, Box, FrameIO, Count };
@@ -166,6 +170,20 @@ public:
     // The second half of the start, after the limit check.
     void StartRemoteBrowser(const std::string& title, const std::string& url);
 
+    // Whether the process monitor knows a window of that editing application (read at the poll).
+    bool IsDaVinciResolveEnabled() const { return integrationEnabled_[0]; }
+    bool IsAutodeskFlameEnabled() const { return integrationEnabled_[1]; }
+    // What the process monitor tells this bar.
+    const std::shared_ptr<AppIntegrationsProcessMonitorListener>& GetIntegrationsListener() const
+    {
+        return integrations_;
+    }
+
+public Q_SLOTS:
+    // Opens the application's integration window in the room (a new one, also over a kept one) or
+    // closes the kept one when the application went; nothing without a live room.
+    void OnIsIntegrationEnabledChanged(AppIntegrationType type);
+
 Q_SIGNALS:
     void RoomAccessChanged();
     void IsRoomLockedChanged();
@@ -190,6 +208,8 @@ Q_SIGNALS:
     void WaitingParticipantListChanged();
     void RoomModeChanged();
     void MainDeviceStateControllerChanged();
+    void IsDaVinciResolveEnabledChanged();
+    void IsAutodeskFlameEnabledChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -199,6 +219,7 @@ private:
     void ShowErrorToast(const QString& message);
     void SetStartingRemoteApp(bool starting);
     void StopCaptures(Halvoren::StreamType type);
+    void PollIntegrations();
 
     std::weak_ptr<MainWindow> window_;
     std::weak_ptr<StreamRoom> room_;
@@ -212,4 +233,6 @@ private:
     bool thumbnailsHidden_ = false;
     int unreadChatMessages_ = 0;
     int pollTimer_ = -1;
+    std::shared_ptr<AppIntegrationsProcessMonitorListener> integrations_;
+    std::array<bool, 2> integrationEnabled_{};
 };

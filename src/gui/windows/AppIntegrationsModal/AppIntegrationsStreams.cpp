@@ -1,10 +1,9 @@
 #include "AppIntegrationsStreams.h"
 
+#include "backend/DAMIntegrationType.h"
 #include "capture/StreamSettings.h"
-#include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/RoomAccess.h"
-#include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 
 namespace {
@@ -21,7 +20,8 @@ public:
         const auto access = room->GetRoomAccess();
         if (access && access->UserIsViewerOnly())
             return false;
-        return !IsStreamTypeBeingCaptured(type);
+        // The room's own rule, as its tool bar asks it: one per kind unless parallel streams run.
+        return room->IsStreamStartAllowed(type);
     }
     std::string StartOutgoingStream(const Halvoren::StreamSettings& settings) override
     {
@@ -41,13 +41,13 @@ public:
     }
     bool IsStreamTypeBeingCaptured(Halvoren::StreamType type) override
     {
-        return Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager()->IsStreamTypeBeingCaptured(
-            type, Halvoren::DAMIntegrationType{});
+        const auto room = room_.lock();
+        return room && room->IsStreamTypeBeingCaptured(type, Halvoren::DAMIntegrationType{});
     }
     void ShowNDIModal() override
     {
-        // The network-source modal comes with the source modals; until then the share runs alone.
-        LOG(Halvoren::Logger::Info, "AppIntegrations", "No network source modal in this build");
+        if (const auto room = room_.lock())
+            room->ShowNDIModal();
     }
 
 private:

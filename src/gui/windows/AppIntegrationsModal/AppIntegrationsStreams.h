@@ -25,6 +25,6 @@ public:
     virtual void ShowNDIModal() = 0;
 };
 
-// The live room's and the core room's: a viewer may start nothing, and a room holds one local stream of
-// each kind at a time.
+// The live room's: a viewer may start nothing, else the room's rule (one own stream of each kind unless
+// the room allows parallel streams).
 std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveRoom> room);

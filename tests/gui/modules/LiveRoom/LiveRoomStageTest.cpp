@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonObject>
 #include <QTest>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
@@ -32,6 +33,23 @@ bool IsCameraGrey(QRgb pixel)
 
 class LiveRoomStageTest : public DrawnServiceRoomSuite<LiveRoomStageTest> {
 protected:
+    void SetUp() override
+    {
+        // The suite's room with parallel streams, where the stream-only stage shows the own stream's
+        // title bar; taken before the suite's own access answer.
+        QJsonObject permissions;
+        for (const char* right : {"room:kick", "room:mute_all"})
+            permissions[right] = QJsonObject{{"rooms", "*"}};
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
+                                 {"roomFeatures", QJsonObject{{"ALLOW_ROOM_DRAW_TOOL", QJsonObject{{"value", "true"}}},
+                                                              {"ALLOW_PARALLEL_STREAMS", QJsonObject{{"value", "true"}}}}}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", permissions}}}};
+        fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
+                [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        DrawnServiceRoomSuite<LiveRoomStageTest>::SetUp();
+    }
+
     // The stage's picture moves at the point given (fractions of the stage), as the X server shows it.
     bool StageShowsMovingPicture(MainWindow& window, ActiveSpeakerWrapperController& stage, const char* shot)
     {
@@ -121,6 +139,59 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     // Past the entry fade, for the picture kept.
     QTest::qWait(1200);
     EXPECT_TRUE(StageShowsMovingPicture(*window, *streamOnlyStage, "LiveRoomStreamOnly.png")) << log.Text();
+
+    // The pointer over the stage brings the button bar; the stage's title bar comes with it for the
+    // own stream only, and goes when the bar hides.
+    auto* buttonBar = streamOnly->findChild<QQuickItem*>(QStringLiteral("buttonBar"));
+    auto* titleBar = streamOnly->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
+    ASSERT_TRUE(buttonBar && titleBar);
+    const QPoint onStage =
+        streamOnlyStage->mapToScene(QPointF(streamOnlyStage->width() / 2, streamOnlyStage->height() / 2)).toPoint();
+    int step = 0;
+    const auto movePointer = [&] { QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0)); };
+    ASSERT_TRUE(WaitFor([&] {
+        movePointer();
+        return !buttonBar->property("isHidden").toBool();
+    }));
+    EXPECT_FALSE(titleBar->isVisible()) << "Bob's stream is not the host's";
+    const std::string own = room->GetLocalParticipantStreamID();
+    room->LockStreamToActiveSpeaker(own, false);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto* shown = streamOnlyStage->GetStreamController();
+        return shown && shown->GetStreamIdAsQString() == QString::fromStdString(own);
+    }, 20000));
+    ASSERT_TRUE(WaitFor([&] {
+        movePointer();
+        return titleBar->isVisible() && !buttonBar->property("isHidden").toBool();
+    })) << "the own stream's title bar shows with the bar";
+    // The bar slid in and faded up: its light icons and the title bar's chip show in the picture.
+    QImage barShot;
+    EXPECT_TRUE(WaitFor([&] {
+        barShot = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        if (barShot.isNull())
+            return false;
+        int light = 0;
+        for (int y = barShot.height() - 80; y < barShot.height(); y += 2)
+            for (int x = 0; x < barShot.width(); x += 2)
+                light += qGray(barShot.pixel(x, y)) > 170;
+        // The name chip's white letters on the black above the picture.
+        const QRect chip = titleBar->mapRectToScene(QRectF(0, 0, 80, titleBar->height())).toRect() & barShot.rect();
+        int letters = 0;
+        for (int y = chip.top(); y <= chip.bottom(); ++y)
+            for (int x = chip.left(); x <= chip.right(); ++x)
+                letters += qGray(barShot.pixel(x, y)) > 170;
+        bool faded = true;
+        for (QQuickItem* part : buttonBar->childItems())
+            if (part->property("hidden").isValid())
+                faded = part->opacity() == 1;
+        return light > 50 && letters > 10 && faded;
+    }, 15000)) << "the bar shows in the window";
+    barShot.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomStreamOnlyBar.png"));
+    // Left alone, the bar hides and the title bar with it.
+    buttonBar->setProperty("hideInterval", 300);
+    movePointer();
+    ASSERT_TRUE(WaitFor([&] { return buttonBar->property("isHidden").toBool(); }, 5000));
+    EXPECT_FALSE(titleBar->isVisible());
     delete streamOnly;
     room->SetRoomMode(RoomMode::Conference);
     window->close();

@@ -96,10 +96,11 @@ protected:
         connection.reset();
     }
 
-    // The second participant joins with its own stream managers and connection, publishing.
+    // The second participant joins with its own stream managers and connection, publishing unless
+    // told not to (a viewer).
     template <typename Parameters>
     std::shared_ptr<VideoRoomConnection> JoinOther(const std::string& user, int serverKind, const Parameters& parameters,
-                                                   const std::string& streamId = {})
+                                                   const std::string& streamId = {}, bool publish = true)
     {
         RoomStreams streams{std::make_shared<IncomingStreamManager>(), std::make_shared<OutgoingStreamManager>()};
         const auto otherDelegate =
@@ -111,7 +112,7 @@ protected:
         ServerConnectionParameters server;
         server.signalingUrl = this->server->Url();
         server.serverKind = serverKind;
-        auto connection = std::make_shared<VideoRoomConnection>(streams, otherDelegate, server, parameters, true,
+        auto connection = std::make_shared<VideoRoomConnection>(streams, otherDelegate, server, parameters, publish,
                                                                 SubscriptionOptions());
         connection->Init();
         EXPECT_TRUE(connection->Connect());

@@ -16,6 +16,7 @@
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "support/LogTail.h"
+#include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -234,8 +235,20 @@ TEST(LiveRoomTest, AStreamStartsUnlessItsTypeRunsWithoutParallelStreams)
             room->AddStream(StreamItem::CreateIncoming(room, ScreenshareId("s", "alice"), "Alice's", true));
         EXPECT_EQ(room->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
         EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::NDI)) << "another type is free";
+        // The integration window over an editing application asks the room the same.
+        const auto integration = MakeRoomStreams(room);
+        EXPECT_EQ(integration->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
+        EXPECT_EQ(integration->IsStreamTypeBeingCaptured(StreamType::Screenshare), c.ownScreenShare);
         room->Terminate();
     }
+    // A viewer starts nothing from it, whatever the room would allow.
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    room->SetRoomAccess(MakeAccess({Feature::AllowParallelStreams}, {}, false));
+    EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::Screenshare));
+    EXPECT_FALSE(MakeRoomStreams(room)->IsStreamStartAllowed(StreamType::Screenshare));
+    room->Terminate();
 }
 
 // The room screen says a recording is starting only where the new recordings run; every other status

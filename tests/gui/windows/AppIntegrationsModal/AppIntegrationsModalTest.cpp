@@ -1,6 +1,8 @@
 // The integration window over a stand-in editing application (a titled X11 window of another
 // connection) under openbox, drawn on lavapipe: it sits at the application's corner, follows it when
-// it moves, minimises when another window comes in front, and shows its content.
+// it moves, minimises when another window comes in front, and shows its content. The room's tool bar
+// opens it when the editing application's window (of another process) appears and closes it when the
+// application quits; a second one for the same application replaces the first.
 #include <QDir>
 #include <QQuickItem>
 #include <QScreen>
@@ -11,7 +13,9 @@
 #include "NativeWindowUtils.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "support/WaitFor.h"
+#include "modules/ToolBar/ToolBarController.h"
 #include "support/XWindowClient.h"
+#include "support/gui/OtherProcessWindow.h"
 #include "support/gui/WindowImage.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
@@ -88,6 +92,45 @@ TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
     EXPECT_TRUE(WaitFor([&] { return modal->visibility() == QWindow::Minimized || !modal->isExposed(); }, 10000));
     modal->close();
     EXPECT_TRUE(WaitFor([&] { return modal.isNull(); }));
+}
+
+TEST(AppIntegrationsModal, TheToolBarOpensItWithTheEditorAndClosesItWhenTheEditorQuits)
+{
+    constexpr auto resolve = AppIntegrationType::DavinciResolve;
+    AppIntegrationsProcessMonitor::GetInstance()->EnableMonitoring();
+    auto room = LiveRoom::Create();
+    ToolBarController bar;
+    bar.SetLiveRoom(room);
+    EXPECT_FALSE(bar.IsDaVinciResolveEnabled());
+    QPointer<AppIntegrationsModal> first;
+    QPointer<AppIntegrationsModal> second;
+    {
+        Halvoren::Test::OtherProcessWindow editor(QStringLiteral(HALVOREN_X11_WINDOW_PROCESS),
+                                                  {"120", "90", "900", "600", "class=DaVinci Resolve", "title=Edit"});
+        ASSERT_NE(editor.Id(), 0u);
+        ASSERT_TRUE(WaitFor([&] { return (first = room->GetIntegrationsModal(resolve)) != nullptr; }, 10000))
+            << "the bar opens the window once the monitor knows the editor's";
+        EXPECT_TRUE(bar.IsDaVinciResolveEnabled());
+        EXPECT_FALSE(bar.IsAutodeskFlameEnabled());
+        EXPECT_EQ(room->GetIntegrationsModal(AppIntegrationType::AutodeskFlame), nullptr);
+        EXPECT_EQ(bar.GetIntegrationsListener()->WindowIdForIntegration(resolve), int(editor.Id()));
+        ASSERT_TRUE(WaitFor([&] { return first && first->isVisible() && first->IsQmlReady(); }, 20000));
+        EXPECT_TRUE(WaitFor([&] {
+            return first && first->position() == NativeWindowUtils::GetRectFromWindowId(editor.Id()).topLeft() + QPoint(50, 110);
+        })) << "at the editor's corner";
+
+        // Another window for the same editor takes the first one's place: the first closes.
+        second = AppIntegrationsModal::Create(int(editor.Id()), room, resolve);
+        second->show();
+        room->SetIntegrationsModal(second, resolve);
+        EXPECT_TRUE(WaitFor([&] { return first.isNull(); })) << "the replaced window closes";
+        EXPECT_EQ(room->GetIntegrationsModal(resolve), second.data());
+    }
+    // The editor quit: the window it had goes with it.
+    EXPECT_TRUE(WaitFor([&] { return !bar.IsDaVinciResolveEnabled(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
+    EXPECT_EQ(room->GetIntegrationsModal(resolve), nullptr);
+    AppIntegrationsProcessMonitor::GetInstance()->DisableMonitoring();
 }
 
 } // namespace

@@ -42,6 +42,24 @@ LiveRoomViewController {
                 onPointChanged: buttonBar.resetHideTimer()
             }
 
+            // The own stream's chips (its name and the stop chip) come and go with the button bar, in
+            // rooms where one may stream beside the camera.
+            StreamTitleBar {
+                id: streamTitleBar
+                // Not the tiles' "streamTitleBar": the strip holds those.
+                objectName: "stageTitleBar"
+                streamController: stage.streamController
+                showStreamControls: true
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 12
+                z: 1
+                visible: !buttonBar.isHidden && !!stage.streamController && !!stage.streamController.roomAccess
+                         && stage.streamController.roomAccess.isParallelStreamsEnabled === true
+                         && stage.streamController.isStreamOwned === true
+            }
+
             ButtonBarStreamOnly {
                 id: buttonBar
                 objectName: "buttonBar"
