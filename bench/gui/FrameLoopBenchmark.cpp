@@ -12,6 +12,7 @@
 // After both modes ran, the ratios paced / continuous are printed. Re-runs itself inside
 // netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "DevRun.h"
@@ -94,16 +96,23 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         GuestInstance* instances[] = {&first, &second};
         // Both windows show both moving pictures: two tiles and the stage's copy of the staged one.
         for (GuestInstance* instance : instances) {
-            QImage last = ReadWholeWindow(instance->Window());
+            QImage before, last = ReadWholeWindow(instance->Window());
+            int moving = -1;
             if (!WaitFor(
                     [&] {
                         WaitFor([] { return false; }, 400);
                         QImage next = ReadWholeWindow(instance->Window());
-                        const int moving = MovingTiles(last, next);
-                        last = std::move(next);
+                        moving = MovingTiles(last, next);
+                        before = std::exchange(last, std::move(next));
                         return moving == 3;
                     },
                     120000)) {
+                // The pair the last count came from, to look at.
+                const QString dir = QDir::tempPath() + QStringLiteral("/frame-loop-benchmark");
+                QDir().mkpath(dir);
+                before.save(dir + QStringLiteral("/before.png"));
+                last.save(dir + QStringLiteral("/last.png"));
+                std::fprintf(stderr, "%d moving pictures; the last two reads are in %s\n", moving, qPrintable(dir));
                 state.SkipWithError("a window never showed both moving pictures");
                 return;
             }
