@@ -96,12 +96,16 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         GuestInstance* instances[] = {&first, &second};
         // Both windows show both moving pictures: two tiles and the stage's copy of the staged one.
         for (GuestInstance* instance : instances) {
-            QImage before, last = ReadWholeWindow(instance->Window());
+            if (!WaitFor([&] { return instance->CountInLog("Live room screen lists 2 streams") > 0; }, 120000)) {
+                state.SkipWithError("a window never listed both streams");
+                return;
+            }
+            QImage before, last = ReadWholeWindow(instance->Content());
             int moving = -1;
             if (!WaitFor(
                     [&] {
                         WaitFor([] { return false; }, 400);
-                        QImage next = ReadWholeWindow(instance->Window());
+                        QImage next = ReadWholeWindow(instance->Content());
                         moving = MovingTiles(last, next);
                         before = std::exchange(last, std::move(next));
                         return moving == 3;
