@@ -1,7 +1,9 @@
 // The window's frame loop against the loop that drew after every present (HALVOREN_CONTINUOUS_FRAMES=1,
 // set only here), in one run: CPU per window (cores: user and system time of the whole process, the
 // software driver's drawing threads included, over the sampling time) and presents a second, as the
-// window counts them.
+// window counts them. The room's windows also split their CPU by thread: the software driver's drawing
+// threads and the GUI thread (what the frame loop spends) against the rest (the media path, the same
+// in both loops), with the drawing's CPU per present.
 // - TwoPersonRoom: the run command's two instances in the demo room, each window showing both moving
 //   pictures in their tiles and the staged one again on the stage (the devservice and its Janus in the
 //   tests' network namespace, both programs on lavapipe under Xvfb with openbox, as in the two-instance
@@ -12,6 +14,7 @@
 // After both modes ran, the ratios paced / continuous are printed. Re-runs itself inside
 // netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
@@ -24,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "DevRun.h"
@@ -47,6 +51,8 @@ constexpr int kSampleSeconds = 20;
 
 // CPU per window and presents a second of each mode, for the ratios printed at the end.
 std::map<std::string, std::pair<double, double>> results;
+// The room's CPU per window of its drawing (driver and GUI threads) and of its other threads.
+std::map<std::string, std::pair<double, double>> drawingResults;
 
 void SetContinuous(bool continuous)
 {
@@ -67,6 +73,37 @@ double ProcessCpuSeconds(pid_t pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The same for a process's threads by kind: the software driver's drawing threads (llvmpipe-N), the
+// GUI thread (the main one, which records, submits and puts each image to the X server) and the rest
+// (codecs, conversion, network, sound), which the frame loop does not change.
+struct ThreadCpu {
+    double drawing = 0, gui = 0, rest = 0;
+};
+ThreadCpu ProcessThreadCpuSeconds(pid_t pid)
+{
+    ThreadCpu cpu;
+    const QString taskDir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(taskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(taskDir + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        QFile stat(taskDir + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const double seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        if (name.startsWith("llvmpipe-"))
+            cpu.drawing += seconds;
+        else if (tid.toInt() == pid)
+            cpu.gui += seconds;
+        else
+            cpu.rest += seconds;
+    }
+    return cpu;
+}
+
 void TwoPersonRoom(benchmark::State& state, bool continuous)
 {
     qputenv("HALVOREN_LOG_LEVEL", "debug");
@@ -77,7 +114,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         state.SkipWithError("the devservice did not start");
         return;
     }
-    std::vector<double> cpu, presents;
+    std::vector<double> cpu, presents, drawing, gui, rest;
     for (auto _ : state) {
         GuestInstance first(service, QStringLiteral("Guest 1"));
         if (!WaitFor([&] { return first.FindWindow() != 0 && first.CountInLog("Live room screen lists 1 streams"); }, 120000)) {
@@ -94,16 +131,27 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         GuestInstance* instances[] = {&first, &second};
         // Both windows show both moving pictures: two tiles and the stage's copy of the staged one.
         for (GuestInstance* instance : instances) {
-            QImage last = ReadWholeWindow(instance->Window());
+            if (!WaitFor([&] { return instance->CountInLog("Live room screen lists 2 streams") > 0; }, 120000)) {
+                state.SkipWithError("a window never listed both streams");
+                return;
+            }
+            QImage before, last = ReadWholeWindow(instance->Content());
+            int moving = -1;
             if (!WaitFor(
                     [&] {
                         WaitFor([] { return false; }, 400);
-                        QImage next = ReadWholeWindow(instance->Window());
-                        const int moving = MovingTiles(last, next);
-                        last = std::move(next);
+                        QImage next = ReadWholeWindow(instance->Content());
+                        moving = MovingTiles(last, next);
+                        before = std::exchange(last, std::move(next));
                         return moving == 3;
                     },
                     120000)) {
+                // The pair the last count came from, to look at.
+                const QString dir = QDir::tempPath() + QStringLiteral("/frame-loop-benchmark");
+                QDir().mkpath(dir);
+                before.save(dir + QStringLiteral("/before.png"));
+                last.save(dir + QStringLiteral("/last.png"));
+                std::fprintf(stderr, "%d moving pictures; the last two reads are in %s\n", moving, qPrintable(dir));
                 state.SkipWithError("a window never showed both moving pictures");
                 return;
             }
@@ -115,6 +163,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
             }
         const pid_t pids[] = {WindowProcess(first.Window()), WindowProcess(second.Window())};
         double before[2] = {ProcessCpuSeconds(pids[0]), ProcessCpuSeconds(pids[1])};
+        const ThreadCpu threadsBefore[2] = {ProcessThreadCpuSeconds(pids[0]), ProcessThreadCpuSeconds(pids[1])};
         const QDateTime from = QDateTime::currentDateTime();
         const auto start = Clock::now();
         WaitFor([] { return false; }, kSampleSeconds * 1000);
@@ -122,6 +171,10 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         const QDateTime to = QDateTime::currentDateTime();
         for (int i = 0; i < 2; ++i) {
             cpu.push_back((ProcessCpuSeconds(pids[i]) - before[i]) / elapsed);
+            const ThreadCpu threads = ProcessThreadCpuSeconds(pids[i]);
+            drawing.push_back((threads.drawing - threadsBefore[i].drawing) / elapsed);
+            gui.push_back((threads.gui - threadsBefore[i].gui) / elapsed);
+            rest.push_back((threads.rest - threadsBefore[i].rest) / elapsed);
             WaitFor([] { return false; }, 2500); // the window's next count reaches the log
             presents.push_back(LoggedPresentRate(instances[i]->Log(), from, to.addMSecs(2500)));
         }
@@ -129,10 +182,19 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         second.Close();
         first.Close();
     }
-    const double meanCpu = std::accumulate(cpu.begin(), cpu.end(), 0.0) / std::max<size_t>(1, cpu.size());
-    const double meanPresents = std::accumulate(presents.begin(), presents.end(), 0.0) / std::max<size_t>(1, presents.size());
+    const auto mean = [](const std::vector<double>& values) {
+        return std::accumulate(values.begin(), values.end(), 0.0) / double(std::max<size_t>(1, values.size()));
+    };
+    const double meanCpu = mean(cpu), meanPresents = mean(presents);
     state.counters["cpu_cores_per_window"] = meanCpu;
     state.counters["presents_per_second"] = meanPresents;
+    // Where the window's CPU goes; the drawing (driver threads and GUI thread) per present.
+    state.counters["cpu_cores_drawing_threads"] = mean(drawing);
+    state.counters["cpu_cores_gui_thread"] = mean(gui);
+    state.counters["cpu_cores_other_threads"] = mean(rest);
+    if (meanPresents > 0)
+        state.counters["drawing_cpu_ms_per_present"] = (mean(drawing) + mean(gui)) * 1000 / meanPresents;
+    drawingResults[std::string("room ") + (continuous ? "continuous" : "paced")] = {mean(drawing) + mean(gui), mean(rest)};
     for (size_t i = 0; i < cpu.size(); ++i)
         state.counters["cpu_cores_window_" + std::to_string(i + 1)] = cpu[i];
     results[std::string("room ") + (continuous ? "continuous" : "paced")] = {meanCpu, meanPresents};
@@ -251,6 +313,13 @@ int main(int argc, char** argv)
                     kind, paced->second.first / continuous->second.first, paced->second.first,
                     continuous->second.first, paced->second.second, continuous->second.second);
     }
+    const auto paced = drawingResults.find("room paced");
+    const auto continuous = drawingResults.find("room continuous");
+    if (paced != drawingResults.end() && continuous != drawingResults.end() && continuous->second.first > 0)
+        std::printf("room drawing (driver and GUI threads): paced / continuous %.2f (%.2f / %.2f cores); other threads "
+                    "%.2f / %.2f cores\n",
+                    paced->second.first / continuous->second.first, paced->second.first, continuous->second.first,
+                    paced->second.second, continuous->second.second);
     Render::VulkanContext::DestroyAllContexts();
     return 0;
 }

@@ -9,6 +9,8 @@ namespace {
 
 // The period follows a stream's rate changes within a few pictures, and one late picture moves it little.
 constexpr int kPeriodSmoothing = 4;
+// A picture this share of its period after its time is still waited for.
+constexpr int kLateShare = 8;
 
 } // namespace
 
@@ -42,26 +44,30 @@ std::optional<VideoFrameGathering::Clock::time_point> VideoFrameGathering::Due(C
     if (!firstWaiting_)
         return std::nullopt;
     Clock::duration shortest = Clock::duration::max();
-    bool allWaiting = true;
+    for (const auto& [key, view] : views_)
+        if (IsSending(view, now))
+            shortest = std::min(shortest, view.period);
+    if (shortest == Clock::duration::max())
+        return now;
+    // Waits for the views whose next picture is expected within half a period of the first waiting one
+    // (a little late: pictures come a few milliseconds off their pace). A view expected later is not
+    // waited for: its picture starts the next frame's gathering, so the frames settle on one a period
+    // whatever the window takes to draw, and never fall behind the views.
+    const Clock::time_point latest = *firstWaiting_ + shortest / 2;
+    std::optional<Clock::time_point> due;
     for (const auto& [key, view] : views_) {
-        if (!IsSending(view, now))
+        if (!IsSending(view, now) || view.waiting)
             continue;
-        allWaiting = allWaiting && view.waiting;
-        shortest = std::min(shortest, view.period);
+        const Clock::time_point expected = view.last + view.period;
+        if (expected <= latest)
+            due = std::max(due.value_or(now), expected + view.period / kLateShare);
     }
-    if (allWaiting)
-        return now;
-    // A window whose last frame took half a period to draw is not held: pictures come together while it
-    // draws anyway, and holding it too would fall behind the views.
-    if (lastDrawing_ > shortest / 2)
-        return now;
-    return *firstWaiting_ + shortest / 2;
+    return due ? std::max(*due, now) : now;
 }
 
 void VideoFrameGathering::FrameStarted(Clock::time_point now)
 {
     firstWaiting_.reset();
-    lastFrameStart_ = now;
     for (auto it = views_.begin(); it != views_.end();) {
         it->second.waiting = false;
         // Long quiet: forgotten (its period is stale, and the view may be gone).
@@ -69,10 +75,5 @@ void VideoFrameGathering::FrameStarted(Clock::time_point now)
     }
 }
 
-void VideoFrameGathering::FramePresented(Clock::time_point now)
-{
-    if (lastFrameStart_)
-        lastDrawing_ = now - *lastFrameStart_;
-}
 
 } // namespace Halvoren::Render

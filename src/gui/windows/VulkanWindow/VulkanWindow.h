@@ -46,10 +46,9 @@ private:
 // (QScreen::refreshRate, 60 Hz when unknown). That is the display's pace without relying on the
 // present to block: a software driver's does not, and a loop drawing after every present then drew
 // every image of an unchanged window again, at more than the screen's rate. A frame asked for by new
-// pictures alone waits up to half a video period for the other views' pictures (VideoFrameGathering),
-// so streams out of step share frames instead of each drawing the window; a window whose last frame
-// took longer than that to draw is not held (pictures gather while it draws, and holding it as well
-// would fall behind the streams). A window with nothing new presents nothing and keeps its last image
+// pictures alone waits for the other views' pictures expected within half a video period
+// (VideoFrameGathering), so streams out of step share one frame a period instead of each drawing the
+// window; a view expected later starts the next frame, so a slow window does not fall behind. A window with nothing new presents nothing and keeps its last image
 // on screen. The loop that drew again after every present (HALVOREN_CONTINUOUS_FRAMES=1) is kept only
 // for the frame-loop benchmark's comparison.
 // Threads: GUI thread, except RequestFrame, RequestVideoFrame and AddToTransferQueueBeforeRender (any

@@ -12,11 +12,13 @@ Image {
     anchors.centerIn: equidistant ? parent : undefined
 
     RotationAnimator on rotation {
+        objectName: "spin"
         from: 0
         to: 360
         duration: 1000
         direction: RotationAnimator.Clockwise
         loops: Animation.Infinite
-        running: true
+        // A running animation changes the scene every frame, shown or not: the window would draw on.
+        running: root.visible
     }
 }

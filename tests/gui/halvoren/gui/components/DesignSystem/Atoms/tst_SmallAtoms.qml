@@ -4,7 +4,7 @@ import QtTest
 import gui
 
 // Toggle, scroll bar, side panel, elided text, pills, radio button, modal header and actions,
-// recording and tool-bar buttons, camera frame.
+// recording and tool-bar buttons, camera frame, loading wheel.
 Item {
     id: root
     width: 640
@@ -49,6 +49,7 @@ Item {
             HVTextElide { id: label; maxNameLength: 80 }
         }
     }
+    Component { id: wheelComponent; Item { width: 40; height: 40; property alias wheel: wheel; HVLoadingWheel { id: wheel } } }
     Component { id: pillComponent; HVLabelPill { x: 10; y: 10; property int clicks: 0; onClicked: clicks += 1 } }
     Component { id: radioComponent; HVRadioButton { x: 10; y: 10; buttonText: "Grid"; hoverEnabled: true; property int clicks: 0; onClicked: clicks += 1 } }
     Component {
@@ -173,6 +174,19 @@ Item {
             } else {
                 compare(holder.label.tooltip.visible, false)
             }
+        }
+
+        // A hidden wheel does not spin: a running animation changes the scene every frame, and the
+        // window would draw on for it.
+        function test_loading_wheel_spins_only_when_shown() {
+            const holder = createTemporaryObject(wheelComponent, root)
+            const spin = findChild(holder.wheel, "spin")
+            verify(spin)
+            verify(spin.running)
+            holder.visible = false
+            verify(!spin.running)
+            holder.visible = true
+            verify(spin.running)
         }
 
         function test_label_pill_data() {
