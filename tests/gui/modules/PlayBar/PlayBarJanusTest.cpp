@@ -5,6 +5,7 @@
 // statuses it sends, and the bar's commands reach it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -44,6 +45,21 @@ std::string StatusOf(const std::string& streamId, const json& status)
 {
     return json{{"type", "shared-file-playback"}, {"streamId", streamId}, {"status", status}}.dump();
 }
+
+// True at most every quarter of a second: paces a message sent again until the first one lands.
+class Pace {
+public:
+    bool operator()()
+    {
+        if (timer_.isValid() && timer_.elapsed() < 250)
+            return false;
+        timer_.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer timer_;
+};
 
 class SharedPlaybackJanusTest : public ServiceRoomSuite<SharedPlaybackJanusTest> {
 protected:
@@ -106,6 +122,7 @@ TEST_F(SharedPlaybackJanusTest, TheHostsClipObeysAnotherProcessOnlyWhenEverybody
     const auto mine = PublishClip(PlaybackControlPrivileges::OnlyLocal, onlyMine);
     const auto shared = PublishClip(PlaybackControlPrivileges::AllParticipants, everybodys);
     ASSERT_TRUE(mine && shared);
+    const float mineVolume = mine->GetCaptureVolume();
     PlayBarController* bar = Bar(room->GetStream(everybodys));
     ASSERT_TRUE(bar);
     ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 9000; }, 10000));
@@ -115,16 +132,19 @@ TEST_F(SharedPlaybackJanusTest, TheHostsClipObeysAnotherProcessOnlyWhenEverybody
     ASSERT_EQ(bobProcess.Send("joined"), "ok");
     ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
 
-    // The host's bar tells the room where the clip is, and that everybody may steer it.
-    ASSERT_TRUE(WaitFor([&] { return std::atoi(bobProcess.Send("containing " + everybodys).c_str()) > 0; }, 20000))
-        << log.Text();
-    EXPECT_GT(std::atoi(bobProcess.Send("containing \"privileges\":1").c_str()), 0);
+    // The host's bar tells the room where its clips are, and which of them everybody may steer.
+    const auto heard = [&](const std::string& text) { return std::atoi(bobProcess.Send("containing " + text).c_str()) > 0; };
+    ASSERT_TRUE(WaitFor([&] { return heard("\"privileges\":1") && heard("\"privileges\":0"); }, 20000)) << log.Text();
+    EXPECT_TRUE(heard("\"streamId\":\"" + everybodys + "\""));
 
     // Bob pauses both clips: only the one everybody may steer stops. Sent again until it lands (the
     // data channel opens a moment after the join); the refused pause goes first on the same channel.
+    Pace pace;
     ASSERT_TRUE(WaitFor([&] {
-        bobProcess.Send("send " + Action(onlyMine, "pause"));
-        bobProcess.Send("send " + Action(everybodys, "pause"));
+        if (pace()) {
+            bobProcess.Send("send " + Action(onlyMine, "pause"));
+            bobProcess.Send("send " + Action(everybodys, "pause"));
+        }
         return shared->IsPaused();
     }, 20000)) << log.Text();
     EXPECT_FALSE(mine->IsPaused()) << "only the host steers its own-only clip";
@@ -146,7 +166,7 @@ TEST_F(SharedPlaybackJanusTest, TheHostsClipObeysAnotherProcessOnlyWhenEverybody
     EXPECT_GT(bar->GetDurationMillis(), 9000);
     EXPECT_TRUE(bar->IsPaused());
     EXPECT_TRUE(shared->IsPaused());
-    EXPECT_FLOAT_EQ(mine->GetCaptureVolume(), 1.0f) << "the refused volume";
+    EXPECT_FLOAT_EQ(mine->GetCaptureVolume(), mineVolume) << "the refused volume";
 
     // A status of a clip the room does not have leaves no record, however many he names.
     const auto manager = room->GetStreamPlaybackManager();
@@ -204,8 +224,10 @@ TEST_F(SharedPlaybackJanusTest, TheHostsBarFollowsTheStatusOfAnotherProcesssClip
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Pace pace;
         ASSERT_TRUE(WaitFor([&] {
-            bobProcess.Send("send " + StatusOf(id, c.status));
+            if (pace())
+                bobProcess.Send("send " + StatusOf(id, c.status));
             return bar->GetPositionMillis() == c.position && bar->IsPaused() == c.paused;
         }, 20000)) << log.Text();
         EXPECT_EQ(bar->GetDurationMillis(), 10001);
