@@ -98,7 +98,8 @@ TEST(ToastOverVulkan, OnceFadedInThePillShowsItsColourAndText)
         // Embedded as the GUI embeds its window: a child of the host's X window, by a foreign parent.
         ClearingWindow vulkan(c.frameMs, frames);
         vulkan.setVulkanInstance(&instance);
-        vulkan.setParent(QWindow::fromWinId(host.winId()));
+        std::unique_ptr<QWindow> foreign(QWindow::fromWinId(host.winId()));
+        vulkan.setParent(foreign.get());
         vulkan.setGeometry(0, 0, host.width(), host.height());
         vulkan.show();
         ASSERT_TRUE(WaitFor([&] { return frames > 2; }, 20000)) << "Vulkan draws";
@@ -139,6 +140,9 @@ TEST(ToastOverVulkan, OnceFadedInThePillShowsItsColourAndText)
             Halvoren::Test::ReadWindowImage(x.Root(), QRect(host.mapToGlobal(QPoint()), host.size()))
                 .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/toast-over-vulkan.png"));
         }
+        // Its swap chain and device go while the window and the instance are still there.
+        vulkan.destroy();
+        vulkan.setParent(nullptr);
         host.hide();
     }
     HalvorenUI::Toast::timeout = std::chrono::milliseconds(6000);
