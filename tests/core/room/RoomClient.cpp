@@ -270,6 +270,7 @@ public:
             FileStreamSettings settings;
             settings.parameters.location = FileLocation{path, {}};
             settings.parameters.displayName = "clip";
+            settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
             settings.parameters.playbackControlPrivileges =
                 all ? PlaybackControlPrivileges::AllParticipants : PlaybackControlPrivileges::OnlyLocal;
             const std::string id = settings.GenerateStreamID(delegate_->userId).ToString(true);

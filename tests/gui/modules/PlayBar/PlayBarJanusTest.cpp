@@ -97,6 +97,8 @@ protected:
         FileStreamSettings settings;
         settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
         settings.parameters.displayName = "clip";
+        // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
+        settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
         settings.parameters.playbackControlPrivileges = privileges;
         id = settings.GenerateStreamID(UserId("host")).ToString(true);
         EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, id));

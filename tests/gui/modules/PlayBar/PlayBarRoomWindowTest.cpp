@@ -1,6 +1,7 @@
 // The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
 // test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
-// shows the clip's times and is drawn — read back from the X server and saved as a picture.
+// shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
+// seek line, hovered, gets a preview frame from the capture.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -33,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointer)
+TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreviewsItsSeekLine)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
@@ -41,6 +42,8 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointer)
     FileStreamSettings settings;
     settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
     settings.parameters.displayName = "clip";
+    // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
+    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
     settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
     const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
     ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
@@ -98,6 +101,19 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointer)
         return light > 40;
     }, 15000)) << "the bar is drawn";
     Save(picture, "playbar-in-the-room");
+
+    // The seek line, hovered about its middle: the clip's capture has a preview for it. A position asked
+    // while the capture still makes its previews answers "loading" and is not asked again, so the
+    // pointer moves on by a pixel now and then, as a hand does.
+    const QPoint middle = Centre(scrubber);
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), middle + QPoint((step++ / 50) % 9 - 4, 0));
+        return bar->HasPreview() && !bar->IsPreviewLoading();
+    }, 30000)) << "progress " << bar->GetPreviewProgress() << " loading " << bar->IsPreviewLoading();
+    EXPECT_NEAR(bar->GetPreviewProgress(), 0.5, 0.05);
+    picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+    Save(picture, "playbar-in-the-room-preview");
 
     QCursor::setPos(QPoint(5, 5));
 }
