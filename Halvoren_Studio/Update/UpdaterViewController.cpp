@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWindow>
 
 #include "AppInfo.h"
@@ -20,6 +22,17 @@
 using namespace Halvoren::Shell;
 
 namespace {
+
+constexpr qreal kCornerRadius = 4;
+
+// The window's outline with the view's rounded corners, as an X shape: without a compositor a
+// translucent ground is drawn black, while a shaped window shows what lies behind its corners.
+QRegion roundedShape(const QSize& size)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(), QSizeF(size)), kCornerRadius, kCornerRadius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
 
 // Each made once, on first use.
 const QFont& headerFont()
@@ -118,7 +131,7 @@ QWidget* UpdaterViewController::loadView()
     view->setObjectName(QStringLiteral("updaterView"));
     HalvorenUI::Layer* layer = HalvorenUI::Layer::of(view);
     layer->setBackgroundColor(HalvorenUI::Colors::modalWindowBackground());
-    layer->setCornerRadius(4);
+    layer->setCornerRadius(kCornerRadius);
     view->installEventFilter(this);
     return view;
 }
@@ -299,12 +312,20 @@ void UpdaterViewController::viewWillAppear()
 {
     // Only the rounded view shows of a window of its own; the main window keeps its ground.
     QWidget* window = view()->window();
-    if (window && !qobject_cast<QMainWindow*>(window))
+    if (window && !qobject_cast<QMainWindow*>(window)) {
         window->setAttribute(Qt::WA_TranslucentBackground);
+        window->setMask(roundedShape(window->size()));
+    }
 }
 
 bool UpdaterViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window of its own keeps its rounded shape at any size.
+    if (watched == view() && event->type() == QEvent::Resize) {
+        QWidget* window = view()->window();
+        if (window && window != view() && !qobject_cast<QMainWindow*>(window) && !window->mask().isEmpty())
+            window->setMask(roundedShape(window->size()));
+    }
     // The frameless window moves with its background.
     if (watched == view() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

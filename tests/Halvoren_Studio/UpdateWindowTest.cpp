@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +198,65 @@ TEST_F(UpdateWindowTest, TheWindowMovesWithItsBackground)
     x.ReleaseLeftButton();
     EXPECT_TRUE(WaitFor([&] { return window->frameGeometry().topLeft() - before == QPoint(120, 60); }))
         << window->frameGeometry().x() - before.x() << "," << window->frameGeometry().y() - before.y();
+}
+
+// Its corners are rounded on a screen without a compositor too: what lies behind shows through them,
+// at any size of the window.
+TEST_F(UpdateWindowTest, TheWindowsRoundedCornersShowWhatLiesBehindIt)
+{
+    Halvoren::Test::XWindowClient x;
+    x.MovePointerTo(1, 1);
+    const QColor behind(255, 0, 255);
+    QWidget backdrop(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, behind);
+    backdrop.setPalette(palette);
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop.show();
+    ASSERT_TRUE(WaitFor([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }));
+
+    UpdaterCoordinator coordinator(Model(), false);
+    coordinator.coordinate();
+    ASSERT_TRUE(WaitFor([&] { return coordinator.window() && coordinator.window()->windowHandle() &&
+                                     coordinator.window()->windowHandle()->isExposed(); }));
+    QWidget* window = coordinator.window();
+    // The screen at the window's place, once its ground is drawn.
+    const auto shown = [&] {
+        QImage image;
+        WaitFor([&] {
+            image = Halvoren::Test::ReadWindowImage(x.Root(), QRect(window->mapToGlobal(QPoint()), window->size()));
+            return !image.isNull() && QColor(image.pixel(image.width() / 2, 2)) != behind;
+        });
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    for (const Case& c : {Case{"as opened", UpdaterViewController::preferredSize}, Case{"made smaller", QSize(420, 480)}}) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.size);
+        ASSERT_TRUE(WaitFor([&] { return window->size() == c.size; }));
+        QTest::qWait(100);
+        const QImage image = shown();
+        ASSERT_EQ(image.size(), c.size);
+        const int right = c.size.width() - 1;
+        const int bottom = c.size.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+            EXPECT_EQ(QColor(image.pixel(corner)).name().toStdString(), behind.name().toStdString())
+                << corner.x() << "," << corner.y();
+        // The edges between the corners are the window's own ground.
+        for (const QPoint edge : {QPoint(c.size.width() / 2, 0), QPoint(0, c.size.height() / 2), QPoint(right, c.size.height() / 2)})
+            EXPECT_NE(QColor(image.pixel(edge)).name().toStdString(), behind.name().toStdString())
+                << edge.x() << "," << edge.y();
+        if (c.size == UpdaterViewController::preferredSize) {
+            // The top left corner, eight times as large.
+            QDir().mkpath(kScreenshots);
+            image.copy(0, 0, 24, 24).scaled(192, 192).save(kScreenshots + QStringLiteral("/update-window-corner.png"));
+            SaveShot(window, QStringLiteral("update-window-rounded"));
+        }
+    }
 }
 
 TEST_F(UpdateWindowTest, NothingIsShownWithoutANewerVersion)

@@ -17,8 +17,11 @@
 //   playback <0|1>        the peer's playback switch
 //   meter                 "reports=<n> level=<dB of the first channel>" of the peer's level meter,
 //                         subscribed at the first call
+//   publish <path> <all>  publishes the media file as a stream of this participant, steerable by all
+//                         participants when <all> is 1; answers the stream's ID, or "failed"
 //   send <text>           sends the rest of the line to the room's data channels
 //   received <type>       how many data-channel messages of that "type" came
+//   containing <text>     how many data-channel messages hold the rest of the line
 //   kicked                how many times the room removed this participant
 //   quit
 // Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name> [<access token> <stream ID>]
@@ -38,6 +41,7 @@
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/device/AudioCaptureDevices.h"
 #include "capture/device/CameraBackend.h"
+#include "capture/StreamSettings.h"
 #include "capture/device/DeviceCapture.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "platform/DataLocation.h"
@@ -258,6 +262,26 @@ public:
             words >> volume;
             incoming->SetRemoteVolume(Peer(), volume);
             return "ok";
+        }
+        if (command == "publish") {
+            std::string path;
+            bool all = false;
+            words >> path >> all;
+            FileStreamSettings settings;
+            settings.parameters.location = FileLocation{path, {}};
+            settings.parameters.displayName = "clip";
+            settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+            settings.parameters.playbackControlPrivileges =
+                all ? PlaybackControlPrivileges::AllParticipants : PlaybackControlPrivileges::OnlyLocal;
+            const std::string id = settings.GenerateStreamID(delegate_->userId).ToString(true);
+            return VideoRoom::Instance()->StartOutgoingStream(settings, id) ? id : "failed";
+        }
+        if (command == "containing") {
+            const std::string text = line.size() > 11 ? line.substr(11) : std::string();
+            int count = 0;
+            for (const auto& message : delegate_->DataChannelMessages())
+                count += !text.empty() && message.message.find(text) != std::string::npos;
+            return std::to_string(count);
         }
         if (command == "send") {
             const std::string text = line.size() > 5 ? line.substr(5) : std::string();

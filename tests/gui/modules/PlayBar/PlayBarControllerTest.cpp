@@ -249,6 +249,8 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
     FileStreamSettings settings;
     settings.parameters.location = FileLocation{clip, {}};
     settings.parameters.displayName = "clip";
+    // As the media-file modal publishes it: 8-bit 4:2:0 pictures (the previews are made in that form).
+    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
     ASSERT_TRUE(outgoing->StartCapture(id, settings, false));
     ownCaptures.push_back(id);
     const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(outgoing->GetCapture(id));
@@ -299,6 +301,12 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
     EXPECT_TRUE(bar->HasPreview() || !bar->IsPreviewLoading());
     bar->SetPreviewProgress(0.75);
     EXPECT_EQ(previews.count(), 2);
+    // Once the capture has made its previews, a new position shows a picture.
+    int step = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        bar->SetPreviewProgress(0.3 + 0.001 * (++step % 100));
+        return bar->HasPreview() && !bar->IsPreviewLoading();
+    }, 15000)) << "loading " << bar->IsPreviewLoading();
 
     bar->SetActiveStream(nullptr);
     EXPECT_TRUE(bar->GetMeterSubscriberID().empty()) << "the meter let go";

@@ -17,9 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Utils.h"
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "backend/Sidecar.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/RemoteAppInput/RemoteAppInputController.h"
+#include "modules/Stream/StreamController.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -88,6 +93,29 @@ Item {
         property int revokes: 0
         function requestControl() { requests++ }
         function revokeControl() { revokes++ }
+    }
+    PlayBar {
+        id: playBar
+        objectName: "playBarController"
+        x: 40
+        y: 200
+    }
+}
+)";
+
+// The same with the real remote-application input over the video, as a tile lays it.
+const char* kRemoteScene = R"(
+import QtQuick
+import gui
+Item {
+    width: 800
+    height: 300
+    property alias bar: playBar
+    property alias remote: remoteAppInput
+    RemoteAppInput {
+        id: remoteAppInput
+        width: 800
+        height: 200
     }
     PlayBar {
         id: playBar
@@ -401,6 +429,64 @@ TEST_F(PlayBarViewTest, TheRemoteControlFace)
     // Giving control up is immediate.
     QTest::mouseClick(&window, Qt::LeftButton, {}, At(button, {button->width() / 2, button->height() / 2}));
     EXPECT_TRUE(WaitFor([&] { return !remote->property("hasControl").toBool(); }));
+}
+
+class PlayBarRemoteAppTest : public PlayBarViewTest {
+protected:
+    void SetUp() override { Open(kRemoteScene); }
+};
+
+// The face on a real remote-application input of a real tile: another participant's application, whose
+// owner lets everybody drive it, is taken and given back through the bar.
+TEST_F(PlayBarRemoteAppTest, TheRemoteControlFaceTakesAndGivesBackTheApplication)
+{
+    StreamIdentifier::StreamTypeSpecificParameters parameters;
+    parameters.remoteAppID = "app-face";
+    const std::string id = StreamIdentifier(StreamType::RemoteApp, "face", UserId("alice"), parameters).ToString(true);
+    const auto item = StreamItem::Create(room, id, StreamType::RemoteApp, StreamDirection::Incoming, "alice", true, nullptr);
+    room->AddStream(item);
+    const auto service = Backend::RemoteAppService::Instance();
+    const auto app = service->AddRemoteApp(
+        "app-face", std::make_shared<Backend::Sidecar>(Backend::Sidecar::Params{"app-face", UserId("alice"), "", "", "", {}}), "");
+    app->SetPermissions({true});
+    std::unique_ptr<StreamController> tile(StreamController::Create(&engine, item, nullptr, nullptr, false));
+    ASSERT_TRUE(tile);
+    auto* remote = qobject_cast<RemoteAppInputController*>(scene->property("remote").value<QObject*>());
+    ASSERT_TRUE(remote);
+    remote->SetStreamController(tile.get());
+    bar->SetActiveStream(item);
+    ASSERT_TRUE(remote->CanControl() && remote->MayControl());
+    ASSERT_TRUE(WaitFor([&] { return bar->property("mode").toInt() == 2; })) << "RemoteControl";
+
+    auto* button = Part("remoteControlButton");
+    ASSERT_TRUE(button && button->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return button->width() > 0 && button->mapToScene({0, 0}).x() > 40; }));
+    // Laid out once the box holds all its buttons: the pointer goes where the button ends up.
+    QPoint centre;
+    ASSERT_TRUE(WaitFor([&] {
+        const QPoint now = At(button, {button->width() / 2, button->height() / 2});
+        const bool still = now == centre;
+        centre = now;
+        QTest::qWait(20);
+        return still && At(button, {button->width() / 2, button->height() / 2}) == centre;
+    }));
+    QTest::mouseMove(&window, centre + QPoint(3, 0));
+    QTest::mouseMove(&window, centre);
+    QObject* menu = bar->findChild<QObject*>("remoteControlMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(WaitFor([&] { return menu->property("opened").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    QObject* confirmation = bar->findChild<QObject*>("remoteControlConfirmation");
+    ASSERT_TRUE(confirmation);
+    ASSERT_TRUE(WaitFor([&] { return confirmation->property("opened").toBool(); }));
+    EXPECT_FALSE(app->HasControl()) << "not before the confirmation";
+    QMetaObject::invokeMethod(confirmation, "confirm");
+    EXPECT_TRUE(WaitFor([&] { return app->HasControl() && remote->HasControl(); }));
+    ASSERT_TRUE(WaitFor([&] { return !confirmation->property("visible").toBool(); }));
+    Save("remote-control-taken");
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(WaitFor([&] { return !app->HasControl() && !remote->HasControl(); }));
+    service->RegisterRemoteAppDisconnected("app-face");
 }
 
 class PlayBarStripTest : public PlayBarViewTest {

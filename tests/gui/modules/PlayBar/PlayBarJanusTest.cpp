@@ -1,0 +1,252 @@
+// Shared playback across processes on the real media server: the host publishes an FFmpeg-made clip
+// and its play bar broadcasts the clip's status; a participant in a process of its own steers it only
+// when the host let everybody do so, cannot rewrite its status and cannot make the host keep records
+// of streams the room lacks. The participant's own clip is followed by the host's bar from the
+// statuses it sends, and the bar's commands reach it.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <nlohmann/json.hpp>
+
+#include "Utils.h"
+#include "capture/file/VideoFileCapture.h"
+#include "core/capture/file/MediaClips.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "gui/modules/LiveRoom/RoomClientProcess.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/Playback/SharedPlaybackManager.h"
+
+namespace Halvoren::Test {
+// Named: the test programs compile several test files as one unit.
+namespace PlayBarJanusTesting {
+
+using json = nlohmann::json;
+
+const char* kBar = R"(
+import QtQuick
+import gui
+PlayBarController {
+    VideoFrameController { objectName: "videoFramePreviewController" }
+}
+)";
+
+std::string Action(const std::string& streamId, const std::string& action, const json& parameters = nullptr)
+{
+    json message{{"type", "shared-file-playback"}, {"streamId", streamId}, {"action", action}};
+    if (!parameters.is_null())
+        message["actionParams"] = parameters;
+    return message.dump();
+}
+
+std::string StatusOf(const std::string& streamId, const json& status)
+{
+    return json{{"type", "shared-file-playback"}, {"streamId", streamId}, {"status", status}}.dump();
+}
+
+// True at most every quarter of a second: paces a message sent again until the first one lands.
+class Pace {
+public:
+    bool operator()()
+    {
+        if (timer_.isValid() && timer_.elapsed() < 250)
+            return false;
+        timer_.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+class SharedPlaybackJanusTest : public ServiceRoomSuite<SharedPlaybackJanusTest> {
+protected:
+    void SetUp() override
+    {
+        ServiceRoomSuite<SharedPlaybackJanusTest>::SetUp();
+        GUI::PrepareQmlEngine(engine);
+    }
+    void TearDown() override
+    {
+        bars.clear();
+        for (const auto& id : ownClips)
+            VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(id, true);
+        ServiceRoomSuite<SharedPlaybackJanusTest>::TearDown();
+    }
+
+    // The host's play bar on the stream, as a tile makes it.
+    PlayBarController* Bar(const std::shared_ptr<StreamItem>& item)
+    {
+        QQmlComponent component(&engine);
+        component.setData(kBar, QUrl("qrc:/PlayBarJanusTest.qml"));
+        auto* bar = qobject_cast<PlayBarController*>(component.create());
+        EXPECT_TRUE(bar) << component.errorString().toStdString();
+        if (!bar)
+            return nullptr;
+        bars.emplace_back(bar);
+        bar->SetStreamRoom(room);
+        bar->SetActiveStream(item);
+        return bar;
+    }
+
+    // The host publishes the clip into the room; its capture, once the room lists the stream.
+    std::shared_ptr<Stream::VideoFileCapture> PublishClip(PlaybackControlPrivileges privileges, std::string& id)
+    {
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
+        settings.parameters.displayName = "clip";
+        // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
+        settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+        settings.parameters.playbackControlPrivileges = privileges;
+        id = settings.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, id));
+        ownClips.push_back(id);
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(id) != nullptr; }, 20000)) << log.Text();
+        return std::dynamic_pointer_cast<Stream::VideoFileCapture>(
+            VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(id));
+    }
+
+    QQmlEngine engine;
+    std::vector<std::unique_ptr<PlayBarController>> bars;
+    std::vector<std::string> ownClips;
+};
+
+TEST_F(SharedPlaybackJanusTest, TheHostsClipObeysAnotherProcessOnlyWhenEverybodyMaySteerIt)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    // The host's clips are played by the file capture from here on (its camera, off, is not restarted).
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    std::string onlyMine;
+    std::string everybodys;
+    const auto mine = PublishClip(PlaybackControlPrivileges::OnlyLocal, onlyMine);
+    const auto shared = PublishClip(PlaybackControlPrivileges::AllParticipants, everybodys);
+    ASSERT_TRUE(mine && shared);
+    const float mineVolume = mine->GetCaptureVolume();
+    PlayBarController* bar = Bar(room->GetStream(everybodys));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 9000; }, 10000));
+
+    const std::string bob = ParticipantId("bob");
+    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
+    ASSERT_EQ(bobProcess.Send("joined"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+
+    // The host's bar tells the room where its clips are, and which of them everybody may steer.
+    const auto heard = [&](const std::string& text) { return std::atoi(bobProcess.Send("containing " + text).c_str()) > 0; };
+    ASSERT_TRUE(WaitFor([&] { return heard("\"privileges\":1") && heard("\"privileges\":0"); }, 20000)) << log.Text();
+    EXPECT_TRUE(heard("\"streamId\":\"" + everybodys + "\""));
+
+    // Bob pauses both clips: only the one everybody may steer stops. Sent again until it lands (the
+    // data channel opens a moment after the join); the refused pause goes first on the same channel.
+    Pace pace;
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace()) {
+            bobProcess.Send("send " + Action(onlyMine, "pause"));
+            bobProcess.Send("send " + Action(everybodys, "pause"));
+        }
+        return shared->IsPaused();
+    }, 20000)) << log.Text();
+    EXPECT_FALSE(mine->IsPaused()) << "only the host steers its own-only clip";
+    ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }));
+
+    // He seeks and sets the volume; the host's capture and bar follow.
+    bobProcess.Send("send " + Action(everybodys, "seek", {{"millis", 5000}, {"relative", false}}));
+    bobProcess.Send("send " + Action(everybodys, "setVolume", {{"volume", 0.25}}));
+    ASSERT_TRUE(WaitFor([&] { return std::abs(bar->GetPositionMillis() - 5000) < 1000; }, 10000))
+        << bar->GetPositionMillis();
+    ASSERT_TRUE(WaitFor([&] { return shared->GetCaptureVolume() == 0.25f && bar->GetCurrentVolume() == 0.25; }, 10000));
+    bobProcess.Send("send " + Action(onlyMine, "setVolume", {{"volume", 0.25}}));
+
+    // A status he forges for the host's clip changes nothing the bar shows.
+    bobProcess.Send("send " + StatusOf(everybodys, {{"progress", 1}, {"duration", 2}, {"isPaused", false}}));
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Dropping playback status for " + everybodys + " from another sender"); },
+                        10000))
+        << log.Text();
+    EXPECT_GT(bar->GetDurationMillis(), 9000);
+    EXPECT_TRUE(bar->IsPaused());
+    EXPECT_TRUE(shared->IsPaused());
+    EXPECT_FLOAT_EQ(mine->GetCaptureVolume(), mineVolume) << "the refused volume";
+
+    // A status of a clip the room does not have leaves no record, however many he names.
+    const auto manager = room->GetStreamPlaybackManager();
+    ASSERT_TRUE(manager);
+    std::vector<std::string> invented;
+    for (int i = 0; i < 20; ++i) {
+        FileStreamSettings settings;
+        invented.push_back(settings.GenerateStreamID(UserId("bob")).ToString(true));
+        bobProcess.Send("send " + StatusOf(invented.back(), {{"progress", 7}, {"duration", 100}}));
+    }
+    // His last message arrived once an action after it did.
+    bobProcess.Send("send " + Action(everybodys, "play"));
+    ASSERT_TRUE(WaitFor([&] { return !shared->IsPaused(); }, 10000));
+    EXPECT_GE(log.CountOf("Dropping playback message for a stream the room does not have"), invented.size());
+    for (const auto& id : invented)
+        EXPECT_FALSE(manager->StreamDataChannelExists(id)) << id;
+}
+
+TEST_F(SharedPlaybackJanusTest, TheHostsBarFollowsTheStatusOfAnotherProcesssClipAndSteersIt)
+{
+    const std::string clip = MediaClipPath("h264_aac.mp4");
+    ASSERT_FALSE(clip.empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string bob = ParticipantId("bob");
+    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
+    ASSERT_EQ(bobProcess.Send("joined"), "ok");
+
+    // Bob publishes the clip from his process; the host's room lists it as his media file.
+    const std::string id = bobProcess.Send("publish " + clip + " 1");
+    ASSERT_NE(id, "failed");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(id); }, 20000)) << id << "\n" << log.Text();
+    const auto item = room->GetStream(id);
+    EXPECT_EQ(item->GetStreamType(), StreamType::File);
+    EXPECT_EQ(item->GetStreamDirection(), StreamDirection::Incoming);
+    PlayBarController* bar = Bar(item);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->IsPlayBarVisible());
+
+    // The statuses he sends are what the host's bar shows.
+    struct Case {
+        const char* name;
+        json status;
+        int64_t position;
+        bool paused;
+        double volume;
+        bool canControl;
+    };
+    const Case cases[] = {
+        {"paused, everybody steers", {{"progress", 4000}, {"duration", 10001}, {"isPaused", true}, {"volume", 0.5}, {"privileges", 1}},
+         4000, true, 0.5, true},
+        {"playing, only he steers", {{"progress", 6500}, {"duration", 10001}, {"isPaused", false}, {"volume", 1.0}, {"privileges", 0}},
+         6500, false, 1.0, false},
+        {"everybody again", {{"progress", 7000}, {"duration", 10001}, {"isPaused", false}, {"volume", 0.75}, {"privileges", 1}},
+         7000, false, 0.75, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pace pace;
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace())
+                bobProcess.Send("send " + StatusOf(id, c.status));
+            return bar->GetPositionMillis() == c.position && bar->IsPaused() == c.paused;
+        }, 20000)) << log.Text();
+        EXPECT_EQ(bar->GetDurationMillis(), 10001);
+        EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+        EXPECT_DOUBLE_EQ(bar->GetCurrentVolume(), c.volume);
+        EXPECT_EQ(bar->CanControlPlayback(), c.canControl);
+    }
+
+    // The host's bar steers his clip: its commands reach his process, the seek rounded half away
+    // from zero (0.5 of 10001 → 5001).
+    bar->activeStreamSeek(0.5);
+    bar->activeStreamPause();
+    ASSERT_TRUE(WaitFor([&] { return std::atoi(bobProcess.Send("containing \"millis\":5001").c_str()) == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::atoi(bobProcess.Send("containing " + Action(id, "pause")).c_str()) == 1;
+    }, 10000));
+}
+
+} // namespace PlayBarJanusTesting
+} // namespace Halvoren::Test

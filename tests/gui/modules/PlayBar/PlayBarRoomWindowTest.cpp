@@ -1,0 +1,122 @@
+// The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
+// test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
+// shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
+// seek line, hovered, gets a preview frame from the capture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+
+#include "core/capture/file/MediaClips.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "support/gui/WindowImage.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+// Named: the test programs compile several test files as one unit.
+namespace PlayBarRoomWindowTesting {
+
+class PlayBarRoomWindowTest : public DrawnServiceRoomSuite<PlayBarRoomWindowTest> {
+protected:
+    static QPoint Centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    static QRect Area(QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    }
+    static void Save(const QImage& image, const char* name)
+    {
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png"));
+    }
+};
+
+TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreviewsItsSeekLine)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    FileStreamSettings settings;
+    settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
+    settings.parameters.displayName = "clip";
+    // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
+    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+    settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
+    const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
+    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(clip) != nullptr; }, 20000)) << log.Text();
+
+    // The grid: its tiles lay their bars over their pictures.
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    // The pointer starts away from every control: nothing is hovered while the window maps.
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+
+    // The clip's tile: the pointer over it shows its bar with the clip's times.
+    const auto describe = [&] {
+        std::string text;
+        for (auto* each : screen->findChildren<PlayBarController*>()) {
+            const auto* item = qobject_cast<QQuickItem*>(each);
+            text += std::string(" [") + (each->GetActiveStream() ? each->GetActiveStream()->GetKey() : "none") + " visible "
+                + std::to_string(item && item->isVisible()) + " width " + std::to_string(item ? item->width() : -1)
+                + " duration " + std::to_string(each->GetDurationMillis()) + "]";
+        }
+        return text;
+    };
+    PlayBarController* bar = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto* each : screen->findChildren<PlayBarController*>()) {
+            auto* item = qobject_cast<QQuickItem*>(each);
+            if (!item || !each->GetActiveStream() || each->GetActiveStream()->GetKey() != clip || each->GetDurationMillis() < 9000)
+                continue;
+            // Over the place where the tile lays its bar.
+            QTest::mouseMove(window.get(), Centre(item) + QPoint(1, 0));
+            QTest::mouseMove(window.get(), Centre(item));
+            if (WaitFor([&] { return item->isVisible() && item->opacity() == 1.0; }, 2000)) {
+                bar = each;
+                return true;
+            }
+        }
+        return false;
+    }, 20000)) << clip << describe();
+    EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+    auto* scrubber = qobject_cast<QQuickItem*>(bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
+    ASSERT_TRUE(scrubber && scrubber->isVisible());
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        const QImage strip = picture.copy(Area(qobject_cast<QQuickItem*>(bar)));
+        int light = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                light += qGray(strip.pixel(x, y)) > 170;
+        return light > 40;
+    }, 15000)) << "the bar is drawn";
+    Save(picture, "playbar-in-the-room");
+
+    // The seek line, hovered about its middle: the clip's capture has a preview for it. A position asked
+    // while the capture still makes its previews answers "loading" and is not asked again, so the
+    // pointer moves on by a pixel now and then, as a hand does.
+    const QPoint middle = Centre(scrubber);
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), middle + QPoint((step++ / 50) % 9 - 4, 0));
+        return bar->HasPreview() && !bar->IsPreviewLoading();
+    }, 30000)) << "progress " << bar->GetPreviewProgress() << " loading " << bar->IsPreviewLoading();
+    EXPECT_NEAR(bar->GetPreviewProgress(), 0.5, 0.05);
+    picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+    Save(picture, "playbar-in-the-room-preview");
+
+    QCursor::setPos(QPoint(5, 5));
+}
+
+} // namespace PlayBarRoomWindowTesting
+} // namespace Halvoren::Test
