@@ -14,7 +14,7 @@
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Drawings/DrawingsShape.h"
-#include "support/RoomClientCommand.h"
+#include "gui/modules/LiveRoom/RoomClientProcess.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -34,37 +34,6 @@ std::string LineBroadcastOver(const std::string& streamId, const std::string& li
                           {"message", {{"clearCanvas", false}, {"shapes", {line.ToJSON()}}}}}
         .dump();
 }
-
-// A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
-// that process joins the stock video room, making the room when it is not there, or, given an access
-// token, a room of the service; it publishes its camera. It speaks into the sound server's microphone
-// and plays to its null sink.
-class RoomClientProcess {
-public:
-    RoomClientProcess(const std::string& url, const std::string& room, const std::string& user,
-                      const std::string& accessToken = {}, const std::string& streamId = {})
-    {
-        QStringList arguments{QString::fromStdString(url), QString::fromStdString(room), QString::fromStdString(user),
-                              "HalvorenMic", "HalvorenNull"};
-        if (!accessToken.empty())
-            arguments << QString::fromStdString(accessToken) << QString::fromStdString(streamId);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(HALVOREN_ROOM_CLIENT, arguments);
-        process.waitForStarted();
-    }
-    ~RoomClientProcess()
-    {
-        if (process.state() == QProcess::Running) {
-            process.write("quit\n");
-            process.waitForBytesWritten();
-        }
-        if (!process.waitForFinished(30000))
-            process.kill();
-    }
-    std::string Send(const std::string& command) { return SendRoomClientCommand(process, command); }
-
-    QProcess process;
-};
 
 class ServiceRoomTest : public ServiceRoomSuite<ServiceRoomTest> {};
 
