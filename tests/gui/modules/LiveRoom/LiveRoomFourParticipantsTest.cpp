@@ -167,6 +167,12 @@ TEST_F(LiveRoomFourParticipantsTest, TheStageFollowsTheTalkerAShareHoldsItAndTil
     }
     EXPECT_EQ(thumbnails->GetStreamController(alice)->GetAdditionalRenderTarget().item, stage);
 
+    // The first of the others chosen for the stage, as a click on its tile does (who joined first,
+    // and so where each tile sits, differs from run to run).
+    const std::string staged = TileOrder(*thumbnails)[1];
+    room->LockStreamToActiveSpeaker(staged, false);
+    ASSERT_TRUE(WaitFor([&] { return stage->GetStreamController() == thumbnails->GetStreamController(staged); }));
+
     // In a narrow window the strip's last tile lies past its edge. Scrolled to, it receives; scrolled
     // away from, it keeps its video for the delay, then Janus stops sending it; back, it comes again.
     const QSize wide = window->size();
@@ -180,7 +186,7 @@ TEST_F(LiveRoomFourParticipantsTest, TheStageFollowsTheTalkerAShareHoldsItAndTil
         << flickable->property("contentWidth").toReal() << " in " << flickable->width();
     StreamController* last = thumbnails->GetTiles().back();
     const auto lastItem = last->GetStream();
-    ASSERT_NE(lastItem->GetKey(), layout->GetPrimaryStreamID()) << "the staged stream is received wherever its tile is";
+    ASSERT_NE(lastItem->GetKey(), staged);
     flickable->setProperty("contentX", contentX(true));
     ASSERT_TRUE(WaitFor([&] { return last->IsVideoVisible() && lastItem->GetConfiguredVideoComponent().value_or(false); }));
     ASSERT_TRUE(WaitFor([&] { return lastItem->IsSourceReceivingFrames(); }, 20000)) << "no frames in view";
@@ -193,7 +199,7 @@ TEST_F(LiveRoomFourParticipantsTest, TheStageFollowsTheTalkerAShareHoldsItAndTil
     ASSERT_TRUE(WaitFor([&] { return !lastItem->GetConfiguredVideoComponent().value_or(true); }, 10000));
     EXPECT_GE(scrolled.elapsed(), 2300) << "unsubscribed before the delay ran out";
     EXPECT_TRUE(WaitFor([&] { return !lastItem->IsSourceReceivingFrames(); }, 10000)) << "frames still coming";
-    EXPECT_TRUE(room->GetStream(alice)->IsSourceReceivingFrames()) << "the staged stream kept";
+    EXPECT_TRUE(room->GetStream(staged)->IsSourceReceivingFrames()) << "the staged stream kept";
     flickable->setProperty("contentX", contentX(true));
     EXPECT_TRUE(WaitFor([&] { return last->IsVideoVisible() && lastItem->GetConfiguredVideoComponent().value_or(false); }));
     EXPECT_TRUE(WaitFor([&] { return lastItem->IsSourceReceivingFrames(); }, 20000)) << "frames did not come back";
