@@ -11,7 +11,8 @@
 //   colour                the colour the peer last announced for its camera, or "none"
 //   metadata              "<frame rate> <source name>" of the last description a peer sent, or "none"
 //   announce <mic> <cam>  sends this participant's camera state to the room
-//   share                 publishes the second synthetic camera as a stream of its own
+//   share [screen]        publishes the second synthetic camera as a stream of its own; with "screen"
+//                         under a screen share's stream ID, as the screen share of this participant
 //   muted|disabled <0|1>  the room's playback mute and audio switch, as the user sets them
 //   volume <v>            the peer's playback volume
 //   playback <0|1>        the peer's playback switch
@@ -40,6 +41,7 @@
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/device/AudioCaptureDevices.h"
+#include "capture/StreamIdentifier.h"
 #include "capture/device/CameraBackend.h"
 #include "capture/StreamSettings.h"
 #include "capture/device/DeviceCapture.h"
@@ -226,8 +228,12 @@ public:
             return VideoRoom::Instance()->SendDataChannelMessage(message.dump()) ? "ok" : "failed";
         }
         if (command == "share") {
+            std::string kind;
+            words >> kind;
             const auto settings = delegate_->Camera(secondCamera_, -1);
-            return VideoRoom::Instance()->StartOutgoingStream(settings, "") ? "ok" : "failed";
+            const std::string streamId =
+                kind == "screen" ? StreamIdentifier(StreamType::Screenshare, delegate_->userId, {}).ToString(true) : "";
+            return VideoRoom::Instance()->StartOutgoingStream(settings, streamId) ? "ok" : "failed";
         }
         if (command == "muted" || command == "disabled") {
             bool on = false;

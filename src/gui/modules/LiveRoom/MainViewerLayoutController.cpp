@@ -47,6 +47,7 @@ void MainViewerLayoutController::Stop()
     if (timerId_ != -1)
         killTimer(timerId_);
     timerId_ = -1;
+    lastTick_.invalidate();
     disconnect(participantsConnection_);
     room_.reset();
     std::lock_guard lock(idsMutex_);
@@ -266,6 +267,10 @@ void MainViewerLayoutController::SetActiveSpeaker(const std::string& streamId)
         std::lock_guard lock(idsMutex_);
         previous = std::exchange(activeSpeaker_, streamId);
     }
+    // Told at info level, as the locks are: with them the file log says why a tile was framed.
+    if (previous != streamId)
+        LOG(Logger::Info, "LiveRoom", "Active speaker: %s (was %s)", streamId.empty() ? "none" : streamId.c_str(),
+            previous.empty() ? "none" : previous.c_str());
     Q_EMIT ActiveSpeakerChanged(streamId, previous);
 }
 
@@ -281,8 +286,17 @@ void MainViewerLayoutController::SetPrimaryStream(const std::string& streamId)
 
 void MainViewerLayoutController::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == timerId_)
+    if (event->timerId() == timerId_) {
+        // A late tick keeps the stage and the speaker's frame as they were meanwhile: say so.
+        qint64 sinceLast = 0;
+        if (lastTick_.isValid())
+            sinceLast = lastTick_.restart();
+        else
+            lastTick_.start();
+        if (sinceLast > kLateTickMs)
+            LOG(Logger::Info, "LiveRoom", "Stage evaluation %lld ms after the last one", sinceLast);
         UpdateActiveSpeakerState();
-    else
+    } else {
         QQuickItem::timerEvent(event);
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -109,6 +110,9 @@ private:
     MainViewerLayout layout_ = MainViewerLayout::AutoAdjusted;
     int maxThumbnailsCount_ = 9;
     int timerId_ = -1;
+    // Ticks come once a second; one this late means the GUI thread was held.
+    static constexpr qint64 kLateTickMs = 1600;
+    QElapsedTimer lastTick_;
     mutable std::mutex idsMutex_;
     std::string activeSpeaker_;
     std::string primaryStream_;

@@ -363,6 +363,16 @@ void ThumbnailsController::SetSpacing(double spacing)
     }
 }
 
+void ThumbnailsController::SetBackgroundColor(const QColor& color)
+{
+    if (backgroundColor_ == color)
+        return;
+    backgroundColor_ = color;
+    for (auto* tile : GetTiles())
+        tile->SetBackgroundColor(color);
+    Q_EMIT backgroundColorChanged();
+}
+
 void ThumbnailsController::SetDrawMode(bool drawMode)
 {
     if (drawMode_ == drawMode)
@@ -515,7 +525,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
         return nullptr;
     }
-    tile->SetBackgroundColor(QColor(QStringLiteral("#1f1f1f")));
+    tile->SetBackgroundColor(backgroundColor_);
     // A picture of another shape than its cell fills it, cut at the edges: no bars in a row of tiles.
     tile->SetScaleMode(kFrameScaleModeFill);
     connect(tile, &StreamController::dragEnteredItem, this, &ThumbnailsController::OnDragEntered);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QQuickItem>
@@ -39,6 +40,8 @@ class ThumbnailsController : public QQuickItem {
     Q_PROPERTY(int tileCount READ GetTileCount NOTIFY TilesChanged)
     Q_PROPERTY(int columns READ GetColumns NOTIFY TilesChanged)
     Q_PROPERTY(double spacing READ GetSpacing WRITE SetSpacing NOTIFY SpacingChanged)
+    // Behind every tile, so that a tile's rounded corners show its host's colour.
+    Q_PROPERTY(QColor backgroundColor READ GetBackgroundColor WRITE SetBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool drawMode READ IsDrawMode WRITE SetDrawMode NOTIFY DrawModeChanged)
     Q_PROPERTY(bool showsStage READ ShowsStage WRITE SetShowsStage NOTIFY StageChanged)
     Q_PROPERTY(QString stagedStream READ GetStagedStream NOTIFY StageChanged)
@@ -93,6 +96,8 @@ public:
     int GetColumns() const { return columns_; }
     double GetSpacing() const { return spacing_; }
     void SetSpacing(double spacing);
+    QColor GetBackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(const QColor& color);
     // While the draw panel is open, pointer input on a tile draws over its stream.
     bool IsDrawMode() const { return drawMode_; }
     void SetDrawMode(bool drawMode);
@@ -161,6 +166,7 @@ public:
 Q_SIGNALS:
     void TilesChanged();
     void SpacingChanged();
+    void backgroundColorChanged();
     void DrawModeChanged();
     void StageChanged();
     void thumbnailsLayoutChanged();
@@ -211,6 +217,7 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     int columns_ = 0;
     double spacing_ = 8;
+    QColor backgroundColor_ = Qt::transparent;
     bool drawMode_ = false;
     bool showsStage_ = false;
     std::string primaryStream_;

@@ -1,27 +1,26 @@
 #pragma once
 
-// A participant in a process of its own (tests/core/room/RoomClient.cpp), for the tests that join a
-// room on the real media server with more than one process.
-
 #include <QProcess>
 #include <QStringList>
 
-#include <string>
-
 #include "support/RoomClientCommand.h"
+
+#include <string>
 
 namespace Halvoren::Test {
 
-// The core's room object of that process joins the stock video room, making the room when it is not
-// there, or, given an access token, a room of the service; it publishes its camera. It speaks into the
-// sound server's microphone and plays to its null sink. Needs HALVOREN_ROOM_CLIENT, the program's path.
+// A participant in a process of its own (tests/core/room/RoomClient.cpp): the core's room object of
+// that process joins the stock video room, making the room when it is not there, or, given an access
+// token, a room of the service; it publishes its camera. It speaks into the microphone named (by
+// default the sound server's, which hears the null sink) and plays to the null sink.
 class RoomClientProcess {
 public:
     RoomClientProcess(const std::string& url, const std::string& room, const std::string& user,
-                      const std::string& accessToken = {}, const std::string& streamId = {})
+                      const std::string& accessToken = {}, const std::string& streamId = {},
+                      const std::string& microphone = "HalvorenMic")
     {
         QStringList arguments{QString::fromStdString(url), QString::fromStdString(room), QString::fromStdString(user),
-                              "HalvorenMic", "HalvorenNull"};
+                              QString::fromStdString(microphone), "HalvorenNull"};
         if (!accessToken.empty())
             arguments << QString::fromStdString(accessToken) << QString::fromStdString(streamId);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

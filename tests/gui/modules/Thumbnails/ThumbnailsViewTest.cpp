@@ -122,6 +122,25 @@ TEST_F(ThumbnailsViewTest, TheOverflowTileStandsForTheTilesWithoutACell)
     }
 }
 
+// Every tile, also one made later, has the view's background behind its corners, and follows a change.
+TEST_F(ThumbnailsViewTest, TilesTakeTheViewsBackground)
+{
+    AddPeople(2);
+    EXPECT_EQ(view->GetBackgroundColor(), QColor(Qt::transparent));
+    view->SetBackgroundColor(QColor(0x1f, 0x1f, 0x1f));
+    Show(ThumbnailsLayout::Horizontal, false, {1000, 160}, 6, 9);
+    room->AddIncoming(ParticipantId("late"), "Late");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetTileCount() == 3; }));
+    for (auto* tile : view->GetTiles())
+        EXPECT_EQ(tile->GetBackgroundColor(), QColor(0x1f, 0x1f, 0x1f)) << tile->GetStreamIdAsQString().toStdString();
+    QSignalSpy changed(view.get(), &ThumbnailsController::backgroundColorChanged);
+    view->SetBackgroundColor(Qt::black);
+    view->SetBackgroundColor(Qt::black);
+    EXPECT_EQ(changed.count(), 1);
+    for (auto* tile : view->GetTiles())
+        EXPECT_EQ(tile->GetBackgroundColor(), QColor(Qt::black));
+}
+
 // A strip wider than the view: the tiles past its edge show no video until scrolled to; with frames
 // not to be received, none does.
 TEST_F(ThumbnailsViewTest, OnlyTilesInViewShowVideo)

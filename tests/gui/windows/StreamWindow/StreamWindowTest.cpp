@@ -270,7 +270,8 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
     QCoreApplication::processEvents();
     EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
-    EXPECT_EQ(playBarRow->width(), windowedRowWidth);
+    // The row is laid out again in a later polish.
+    EXPECT_TRUE(WaitFor([&] { return playBarRow->width() == windowedRowWidth; })) << playBarRow->width();
     window->close();
 }
 

@@ -5,6 +5,8 @@
 // is saved as a picture along the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -135,6 +137,22 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
         },
         15000))
         << "the preview does not move";
+    // The preview is drawn over the room's own pictures beneath the modal: the bars beside its 4:3
+    // picture are its own black (the renderer's fill), not the stage's or a tile's picture, however
+    // dark, showing through.
+    QQuickItem* capturer = modal->findChild<QQuickItem*>(u"capturerController"_qs);
+    ASSERT_NE(capturer, nullptr);
+    const auto barShowsThrough = [&](const QImage& cell, int x) {
+        int bright = 0;
+        for (int y = 8; y < cell.height() - 8; ++y)
+            bright += std::max({qRed(cell.pixel(x, y)), qGreen(cell.pixel(x, y)), qBlue(cell.pixel(x, y))}) > 6;
+        return bright;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage cell = ReadItem(*window, capturer);
+        return !cell.isNull() && barShowsThrough(cell, 4) == 0 && barShowsThrough(cell, cell.width() - 5) == 0;
+    }, 10000)) << "the room's video shows through the preview's bars: " << barShowsThrough(ReadItem(*window, capturer), 4)
+               << " / " << barShowsThrough(ReadItem(*window, capturer), capturer->width() - 5) << " pixels not black";
     float level = 0;
     EXPECT_TRUE(WaitFor([&] { return (level = settings->GetMicVolume()) > 0.01f; }, 10000)) << "the level stays at " << level;
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));

@@ -29,6 +29,7 @@ LiveRoomViewController {
             width: parent.width
             height: tileCount > 0 ? 160 : 0
             spacing: 6
+            backgroundColor: "#000"
         }
 
         ActiveSpeakerWrapper {

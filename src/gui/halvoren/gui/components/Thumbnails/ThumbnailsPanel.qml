@@ -96,6 +96,8 @@ Item {
             isAttachedGridView: !thumbnailsPanel.isActiveSpeakerLayout
             drawMode: thumbnailsPanel.isDrawMode
             isRecordingMode: thumbnailsPanel.isRecordingMode
+            // The tiles' corners show what lies behind them: the card, or the room's black.
+            backgroundColor: card.visible ? card.color : "black"
         }
     }
 }

@@ -125,6 +125,9 @@ Item {
         }
 
         function test_theGridDocksAFloatingCardAndFillsTheArea() {
+            // The tiles' corners show the card behind them, and the room's black once it has gone.
+            const card = findChild(panel, "thumbnailsCard")
+            verify(Qt.colorEqual(panel.thumbnails.backgroundColor, card.color))
             dragHeader(-100, 200)
             tryCompare(area, "isThumbnailsDocked", false)
             layoutController.isActiveSpeakerLayout = false
@@ -135,11 +138,13 @@ Item {
             tryCompare(panel, "x", 0)
             tryCompare(panel, "y", 0)
             compare(area.stage.visible, false)
+            tryVerify(() => Qt.colorEqual(panel.thumbnails.backgroundColor, "black"))
             // Back to the stage: the card docked at the top again.
             layoutController.isActiveSpeakerLayout = true
             layoutController.mainViewerLayoutChanged(0)
             tryCompare(panel, "height", 160 + 36 + 6)
             tryCompare(panel, "y", 10)
+            tryVerify(() => Qt.colorEqual(panel.thumbnails.backgroundColor, card.color))
         }
 
         function test_fullScreenBringsBackOnlyWhatItHid_data() {

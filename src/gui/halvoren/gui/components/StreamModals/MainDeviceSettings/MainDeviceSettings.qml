@@ -112,6 +112,9 @@ RowLayout {
                 objectName: "capturerController"
                 anchors.fill: parent
                 z: 2
+                // Over the room's own video (stage 0, tiles 1): drawn beneath the modal's QML, it
+                // would otherwise be covered by the pictures under the modal.
+                sourceZOrder: 2
                 visible: !deviceSettings.isStreamOnlyMode
 
                 VideoFrameRenderer {

@@ -77,6 +77,8 @@ ColumnLayout {
                         id: capturer
                         objectName: "capturerController"
                         anchors.fill: parent
+                        // Over the room's video beneath the modal (stage 0, tiles 1).
+                        sourceZOrder: 2
                         visible: !!content.controller && content.controller.isVideoEnabled && content.controller.hasVideo
                         VideoFrameRenderer {
                             anchors.fill: parent
