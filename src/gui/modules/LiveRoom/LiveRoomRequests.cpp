@@ -15,6 +15,7 @@
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
+#include "modules/StreamModals/Device/DeviceStreamModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
@@ -157,8 +158,15 @@ void LiveRoom::ShowNDIModal()
 void LiveRoom::ShowDeviceStreamModal(int specialization)
 {
     LOG(Halvoren::Logger::Info, kCategory, "Device stream asked for (kind %d)", specialization);
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeviceStream)], mainWindow_, liveRoomView_,
-              SourceModal::DeviceStream);
+    CloseSourceModal(SourceModal::DeviceStream);
+    const auto window = mainWindow_.lock();
+    if (!window)
+        return;
+    QQuickItem* parent = liveRoomView_ ? static_cast<QQuickItem*>(liveRoomView_.data()) : window->GetRoot();
+    sourceModals_[static_cast<size_t>(SourceModal::DeviceStream)] = DeviceStreamModalController::Create(
+        window, parent,
+        specialization == DeviceStreamModalController::Elgato ? DeviceStreamModalController::Elgato
+                                                               : DeviceStreamModalController::Generic);
 }
 
 void LiveRoom::ShowOVLModal(int specialization)

@@ -4,14 +4,20 @@
 // moderation channel the press warns and waits for nothing; a second Init doubles no connection; the
 // enter-at-once flag asks once, on the first InitCompleted. The screens are written to the screenshot
 // folder.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QTest>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+
+#include <xcb/xcb.h>
 
 #include "HalvorenApp.h"
 #include "Interface.h"
@@ -54,6 +60,53 @@ QJsonObject Access(bool locked, bool canJoin, bool viewerOnly = false)
                              {"roomState", QJsonObject{{"isDndActive", locked}, {"isViewOnlyMode", viewerOnly}}}}},
         {"user", QJsonObject{{"canJoinRoom", canJoin}, {"hasAccess", true}, {"canPublish", !viewerOnly},
                              {"permissions", QJsonObject{}}}}};
+}
+
+// What another client of the X server reads from the clipboard selection as UTF-8 text, asked the
+// way a paste asks; empty when nobody owns it or no answer comes. The owner answers on this thread's
+// event loop, which keeps running while the answer is awaited.
+QString ReadXClipboard()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return {};
+    }
+    const auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"), target = atom("HALVOREN_PASTE");
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t requestor = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    xcb_convert_selection(c, requestor, clipboard, utf8, target, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    QString text;
+    bool answered = false;
+    WaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                answered = true;
+                if (reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE) {
+                    auto* reply = xcb_get_property_reply(
+                        c, xcb_get_property(c, 1, requestor, target, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+                    if (reply)
+                        text = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                 xcb_get_property_value_length(reply));
+                    std::free(reply);
+                }
+            }
+            std::free(event);
+        }
+        return answered;
+    });
+    xcb_destroy_window(c, requestor);
+    xcb_disconnect(c);
+    return text;
 }
 
 QImage Save(QWindow& window, const QString& name)
@@ -364,6 +417,29 @@ TEST_F(LobbyTest, EnterAtOnceAsksOnceOnTheFirstInitCompleted)
     for (size_t at = text.find("Entering the room"); at != std::string::npos; at = text.find("Entering the room", at + 1))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// The link row copies the room's whole link, not its elided text, to the X clipboard another program
+// pastes from, and says so for a while.
+TEST_F(LobbyTest, TheRoomLinkReachesTheClipboardWhole)
+{
+    access = Access(false, false);
+    LobbyController* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    const QString link = lobby->GetRoomLink();
+    ASSERT_FALSE(link.isEmpty());
+    auto* area = lobby->findChild<QQuickItem*>(QStringLiteral("copyRoomLink"));
+    auto* shown = lobby->findChild<QQuickItem*>(QStringLiteral("roomLink"));
+    ASSERT_TRUE(area && shown);
+    ASSERT_TRUE(WaitFor([&] { return area->isVisible() && area->width() > 0; }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_TRUE(WaitFor([&] { return shown->property("text").toString() == QStringLiteral("Link copied to clipboard"); }));
+    EXPECT_EQ(ReadXClipboard(), link);
+    // Afterwards the row shows the link again.
+    EXPECT_TRUE(WaitFor([&] { return shown->property("text").toString() != QStringLiteral("Link copied to clipboard"); },
+                        10000));
 }
 
 } // namespace LobbyTesting

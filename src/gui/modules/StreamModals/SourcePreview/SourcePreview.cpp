@@ -6,6 +6,10 @@
 
 #include "audio/AudioUtils.h"
 #include "capture/StreamSettings.h"
+#include "capture/StreamUtils.h"
+#include "capture/decklink/DeckLinkInputDevice.h"
+#include "capture/editor/OVLTypes.h"
+#include "capture/ndi/NDICapture.h"
 #include "log/Logger.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "room/OutgoingStreamManager.h"
@@ -39,6 +43,7 @@ SourcePreview::SourcePreview(QQuickItem* parent)
       detected_(UnspecifiedColorCharacteristics()), tagged_(UnspecifiedColorCharacteristics())
 {
     callbackGuard_->item = this;
+    held_ = std::make_unique<HeldMetadata>();
     RebuildDetectedLists();
     levelTimer_.setSingleShot(true);
     connect(&levelTimer_, &QTimer::timeout, this, [this] { SetAudioLevel(0); });
@@ -184,6 +189,187 @@ void SourcePreview::StopStreamMetadataObserver()
     const std::string streamId = GetStreamID();
     if (!streamId.empty())
         VideoRoom::Instance()->GetOutgoingStreamManager()->StopStreamMetadataObserver(streamId);
+}
+
+void SourcePreview::StartDeckLinkMetadataObserver()
+{
+    const std::string streamId = GetStreamID();
+    VideoRoom::Instance()->GetOutgoingStreamManager()->StartDeckLinkMetadataObserver(
+        streamId, [guard = callbackGuard_](DeckLinkMetadata metadata) {
+            std::lock_guard lock(guard->mutex);
+            if (guard->item)
+                guard->item->OnDeckLinkMetadata(metadata);
+        });
+}
+
+void SourcePreview::StartNDIMetadataObserver()
+{
+    const std::string streamId = GetStreamID();
+    VideoRoom::Instance()->GetOutgoingStreamManager()->StartNDIMetadataObserver(
+        streamId, [guard = callbackGuard_](NDIMetadata metadata) {
+            std::lock_guard lock(guard->mutex);
+            if (guard->item)
+                guard->item->OnNDIMetadata(metadata);
+        });
+}
+
+void SourcePreview::StartOVLMetadataObserver()
+{
+    const std::string streamId = GetStreamID();
+    VideoRoom::Instance()->GetOutgoingStreamManager()->StartOVLSourceMetadataObserver(
+        streamId, [guard = callbackGuard_](OVLMetadata metadata) {
+            std::lock_guard lock(guard->mutex);
+            if (guard->item)
+                guard->item->OnOVLMetadata(metadata);
+        });
+}
+
+bool SourcePreview::HasInvalidImage(const DeckLinkMetadata& metadata)
+{
+    return metadata.width == 0 || metadata.height == 0 || metadata.frameRate == 0 ||
+           metadata.displayMode == DeckLinkDisplayMode::Unknown;
+}
+
+bool SourcePreview::Hold(const HeldMetadata& metadata)
+{
+    std::lock_guard lock(metadataMutex_);
+    if (*held_ == metadata)
+        return false;
+    *held_ = metadata;
+    return true;
+}
+
+void SourcePreview::SetCurrentMetadata(const HeldMetadata& metadata) { Hold(metadata); }
+
+SourcePreview::HeldMetadata SourcePreview::GetCurrentMetadata() const
+{
+    std::lock_guard lock(metadataMutex_);
+    return *held_;
+}
+
+std::optional<OVLMetadata> SourcePreview::GetCurrentOVLMetadata() const
+{
+    std::lock_guard lock(metadataMutex_);
+    if (const auto* ovl = std::get_if<OVLMetadata>(held_.get()))
+        return *ovl;
+    return std::nullopt;
+}
+
+std::optional<NDIMetadata> SourcePreview::GetCurrentNDIMetadata() const
+{
+    std::lock_guard lock(metadataMutex_);
+    if (const auto* ndi = std::get_if<NDIMetadata>(held_.get()))
+        return *ndi;
+    return std::nullopt;
+}
+
+namespace {
+
+QString NDIPixelFormatName(NDIPixelFormat format)
+{
+    switch (format) {
+    case kNDIPixelFormat8Bit420: return QStringLiteral("8-bit 4:2:0");
+    case kNDIPixelFormat8Bit422: return QStringLiteral("8-bit 4:2:2");
+    case kNDIPixelFormat8Bit444: return QStringLiteral("8-bit 4:4:4");
+    case kNDIPixelFormat10Bit420: return QStringLiteral("10-bit 4:2:0");
+    case kNDIPixelFormat10Bit422: return QStringLiteral("10-bit 4:2:2");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString OVLPixelFormatName(OVLPixelFormat format)
+{
+    switch (format) {
+    case kOVLPixelFormatBGRA: return QStringLiteral("BGRA");
+    case kOVLPixelFormatUYVY: return QStringLiteral("UYVY");
+    case kOVLPixelFormatRGB10X2LE: return QStringLiteral("RGB 10-bit");
+    case kOVLPixelFormatV210: return QStringLiteral("v210");
+    case kOVLPixelFormatP210: return QStringLiteral("P210");
+    case kOVLPixelFormatUnknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+} // namespace
+
+void SourcePreview::OnDeckLinkMetadata(const DeckLinkMetadata& m)
+{
+    Hold(m);
+    if (HasInvalidImage(m)) {
+        // No picture comes: the view shows none, the texts keep the last format.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (view_ && view_->IsVideoFrameEnabled()) {
+                    view_->SetVideoFrameEnabled(false);
+                    Q_EMIT VideoEnabledChanged();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, m] {
+            SetDisplayMode(m.displayMode);
+            ApplyFormat(m.width, m.height, m.frameRate,
+                        QString::fromStdString(StreamUtils::GetStreamPixelFormatName(m.pixelFormat)),
+                        m.colorCharacteristics);
+            Q_EMIT MetadataChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void SourcePreview::OnNDIMetadata(const NDIMetadata& m)
+{
+    Hold(m);
+    QMetaObject::invokeMethod(
+        this,
+        [this, m] {
+            ApplyFormat(m.width, m.height, m.frameRate, NDIPixelFormatName(m.pixelFormat), m.colorCharacteristics);
+            Q_EMIT MetadataChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void SourcePreview::OnOVLMetadata(const OVLMetadata& m)
+{
+    bool newContent = false;
+    {
+        std::lock_guard lock(metadataMutex_);
+        const auto* held = std::get_if<OVLMetadata>(held_.get());
+        newContent = held && held->contentID != m.contentID;
+    }
+    if (newContent)
+        Q_EMIT ContentIDChanged();
+    Hold(m);
+    QMetaObject::invokeMethod(
+        this,
+        [this, m] {
+            ApplyFormat(m.video.width, m.video.height, m.video.frameRate, OVLPixelFormatName(m.video.pixelFormat),
+                        m.video.colorCharacteristics);
+            SetAudioChannelLayout(m.audio.channelLayout);
+            SetAudioSampleRate(m.audio.sampleRate);
+            Q_EMIT MetadataChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void SourcePreview::ApplyFormat(int width, int height, double rate, const QString& pixelFormat,
+                                const VideoColorCharacteristics& colour)
+{
+    SetResolution(width, height);
+    SetFrameRate(rate);
+    SetPixelFormatName(pixelFormat);
+    SetDetectedColorCharacteristics(colour);
+}
+
+void SourcePreview::SetDisplayMode(DeckLinkDisplayMode mode)
+{
+    if (static_cast<uint32_t>(mode) == displayMode_)
+        return;
+    displayMode_ = static_cast<uint32_t>(mode);
+    Q_EMIT DisplayModeChanged();
 }
 
 void SourcePreview::SetResolution(int width, int height)

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include <QList>
 #include <QPointer>
@@ -18,6 +20,13 @@
 
 class MainWindow;
 class VideoFrameController;
+
+namespace Halvoren {
+struct DeckLinkMetadata;
+struct NDIMetadata;
+struct OVLMetadata;
+enum class DeckLinkDisplayMode : uint32_t;
+} // namespace Halvoren
 
 // The "detected source" column of a source modal: the live picture of the modal's preview capture, its
 // audio level and what the source reports of its format, and the colour the stream will be tagged with
@@ -88,6 +97,26 @@ public:
     void OnAudioLevels(const std::vector<double>& levels, double minimum, double maximum);
     void StopStreamMetadataObserver();
 
+    // The observer of the source's kind on the preview stream's capture (the manager attaches it only
+    // to a capture of that kind). Their callbacks run on the capture's threads and reach the item
+    // through callbackGuard_; texts change on the GUI thread, through posts.
+    void StartDeckLinkMetadataObserver();
+    void StartNDIMetadataObserver();
+    void StartOVLMetadataObserver();
+    // Capture threads. The held metadata is replaced when it differs; a card's invalid picture only
+    // turns the intake off; an editor's new content ID is told at once, before anything else.
+    void OnDeckLinkMetadata(const Halvoren::DeckLinkMetadata& metadata);
+    void OnNDIMetadata(const Halvoren::NDIMetadata& metadata);
+    void OnOVLMetadata(const Halvoren::OVLMetadata& metadata);
+    static bool HasInvalidImage(const Halvoren::DeckLinkMetadata& metadata);
+    using HeldMetadata = std::variant<Halvoren::OVLMetadata, Halvoren::NDIMetadata, Halvoren::DeckLinkMetadata>;
+    void SetCurrentMetadata(const HeldMetadata& metadata);
+    HeldMetadata GetCurrentMetadata() const;
+    std::optional<Halvoren::OVLMetadata> GetCurrentOVLMetadata() const;
+    std::optional<Halvoren::NDIMetadata> GetCurrentNDIMetadata() const;
+    void SetDisplayMode(Halvoren::DeckLinkDisplayMode mode);
+    Halvoren::DeckLinkDisplayMode GetDisplayMode() const { return static_cast<Halvoren::DeckLinkDisplayMode>(displayMode_); }
+
     void SetResolution(int width, int height);
     bool HasVideo() const { return height_ != 0; }
     int GetFrameHeight() const { return height_; }
@@ -136,11 +165,18 @@ Q_SIGNALS:
     void TaggedColorCharacteristicsChanged();
     void AudioChannelLayoutChanged();
     void AudioSampleRateChanged();
+    void ContentIDChanged();
+    void DisplayModeChanged();
 
 private:
     QString GetStreamIdText() const { return QString::fromStdString(GetStreamID()); }
     void SetStreamIdText(const QString& id) { SetStreamID(id.toStdString()); }
     void DeliverFrame();
+    // GUI thread: the texts of a reported format.
+    void ApplyFormat(int width, int height, double rate, const QString& pixelFormat,
+                     const Halvoren::VideoColorCharacteristics& colour);
+    // Replaces the held metadata when it differs; true when it did.
+    bool Hold(const HeldMetadata& metadata);
     void RebuildDetectedLists();
 
     // Between the core's callbacks and the item: cleared by the destructor under its mutex.
@@ -160,6 +196,9 @@ private:
     std::atomic<int> frames_{0};
     float audioLevel_ = 0;
     std::string meterSubscription_;
+    mutable std::mutex metadataMutex_;
+    std::unique_ptr<HeldMetadata> held_; // guarded by metadataMutex_; never null
+    uint32_t displayMode_ = 110;         // a DeckLinkDisplayMode; unknown
     int width_ = 0;
     int height_ = 0;
     double frameRate_ = 0;

@@ -5,12 +5,20 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
 
 #include "capture/StreamSettings.h"
+#include "capture/decklink/DeckLinkInputDevice.h"
+#include "capture/editor/OVLTypes.h"
+// The capture headers name a member emit, which Qt's keyword macro of this program's sources would eat.
+#pragma push_macro("emit")
+#undef emit
+#include "capture/ndi/NDICapture.h"
+#pragma pop_macro("emit")
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
@@ -151,6 +159,83 @@ TEST(SourcePreviewTest, ValuesFromOtherThreadsApplyOnTheGuiLoop)
     EXPECT_FLOAT_EQ(preview.GetAudioLevel(), 0.5f);
     EXPECT_FALSE(offThread);
     EXPECT_TRUE(WaitFor([&] { return preview.GetAudioLevel() == 0.0f; }, 3000)) << "the bar falls back";
+}
+
+// What the card, network and editor observers report, from a capture's thread: the held metadata at
+// once, the texts on the GUI loop; a card without picture changes no text; an editor's new content is
+// told before anything else, a repeat is not.
+TEST(SourcePreviewTest, ObserversReportFromTheCaptureThread)
+{
+    SourcePreview preview;
+    preview.Init(nullptr);
+    QSignalSpy metadata(&preview, &SourcePreview::MetadataChanged);
+    QSignalSpy content(&preview, &SourcePreview::ContentIDChanged);
+    std::atomic<bool> textOffThread{false};
+    QObject::connect(&preview, &SourcePreview::ResolutionChanged, &preview, [&] {
+        if (QThread::currentThread() != qApp->thread())
+            textOffThread = true;
+    });
+    const auto onThread = [](auto&& call) { std::thread(call).join(); };
+
+    NDIMetadata network{1280, 720, 50.0, kNDIPixelFormat10Bit422, Colour(9, 16, 9, 1)};
+    onThread([&] { preview.OnNDIMetadata(network); });
+    ASSERT_TRUE(preview.GetCurrentNDIMetadata());
+    EXPECT_EQ(preview.GetCurrentNDIMetadata()->pixelFormat, kNDIPixelFormat10Bit422) << "held at once";
+    EXPECT_EQ(preview.GetResolutionName(), u"\u2013"_qs) << "texts only on the GUI loop";
+    ASSERT_TRUE(WaitFor([&] { return metadata.count() == 1; }, 2000));
+    EXPECT_EQ(preview.GetResolutionName(), u"1280 \u00d7 720"_qs);
+    EXPECT_EQ(preview.GetFrameRateName(), u"50 fps"_qs);
+    EXPECT_EQ(preview.GetPixelFormatName(), u"10-bit 4:2:2"_qs);
+    EXPECT_EQ(Components(preview.GetDetectedColorCharacteristics()), "9,16,9,1");
+    EXPECT_FALSE(preview.GetCurrentOVLMetadata());
+
+    DeckLinkMetadata card;
+    card.displayMode = static_cast<DeckLinkDisplayMode>(12);
+    card.width = 1920;
+    card.height = 1080;
+    card.frameRate = 25;
+    card.pixelFormat = kStreamPixelFormat10Bit422;
+    onThread([&] { preview.OnDeckLinkMetadata(card); });
+    ASSERT_TRUE(WaitFor([&] { return metadata.count() == 2; }, 2000));
+    EXPECT_EQ(preview.GetResolutionName(), u"1920 \u00d7 1080"_qs);
+    EXPECT_EQ(preview.GetDisplayMode(), static_cast<DeckLinkDisplayMode>(12));
+    EXPECT_FALSE(preview.GetCurrentNDIMetadata()) << "the card's metadata is held now";
+    for (const auto& [width, height, rate, mode] : std::initializer_list<std::tuple<int, int, double, uint32_t>>{
+             {0, 1080, 25, 12}, {1920, 0, 25, 12}, {1920, 1080, 0, 12}, {1920, 1080, 25, 110}}) {
+        DeckLinkMetadata invalid = card;
+        invalid.width = width;
+        invalid.height = height;
+        invalid.frameRate = rate;
+        invalid.displayMode = static_cast<DeckLinkDisplayMode>(mode);
+        EXPECT_TRUE(SourcePreview::HasInvalidImage(invalid));
+        onThread([&] { preview.OnDeckLinkMetadata(invalid); });
+    }
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(metadata.count(), 2) << "a card without picture changes no text";
+    EXPECT_EQ(preview.GetResolutionName(), u"1920 \u00d7 1080"_qs);
+
+    OVLMetadata editor;
+    editor.contentID = 5;
+    editor.video.width = 3840;
+    editor.video.height = 2160;
+    editor.video.frameRate = 24000.0 / 1001;
+    editor.video.pixelFormat = kOVLPixelFormatV210;
+    editor.audio.sampleRate = 48000;
+    editor.audio.channelLayout = StreamAudioChannelLayout5_1;
+    onThread([&] { preview.OnOVLMetadata(editor); });
+    EXPECT_EQ(content.count(), 0) << "the held metadata was the card's";
+    ASSERT_TRUE(WaitFor([&] { return metadata.count() == 3; }, 2000));
+    EXPECT_EQ(preview.GetFrameRateName(), u"23.98 fps"_qs);
+    EXPECT_EQ(preview.GetAudioSampleRateName(), u"48000 Hz"_qs);
+    EXPECT_EQ(preview.GetAudioChannelLayout(), StreamAudioChannelLayout5_1);
+    editor.contentID = 7;
+    onThread([&] { preview.OnOVLMetadata(editor); });
+    EXPECT_EQ(content.count(), 1) << "told on the capture's thread, before the post";
+    EXPECT_EQ(preview.GetCurrentOVLMetadata()->contentID, 7);
+    onThread([&] { preview.OnOVLMetadata(editor); });
+    EXPECT_EQ(content.count(), 1) << "a repeat is no new content";
+    EXPECT_TRUE(WaitFor([&] { return metadata.count() == 5; }, 2000)) << "every report ends in MetadataChanged";
+    EXPECT_FALSE(textOffThread);
 }
 
 TEST(SourcePreviewTest, PostsQueuedForAnItemThatWentAreDropped)

@@ -117,7 +117,8 @@ ColumnLayout {
                 visible: !content.controller ? false
                          : content.controller.isFile ? true
                          : content.controller.isVideoEnabled && content.controller.hasVideo
-                readonly property real cellWidth: width > 8 ? (width - 8) / 2 : 0
+                // From the box, whose width is fixed: the grid's own follows its cells while it is hidden.
+                readonly property real cellWidth: box.width > 8 ? (box.width - 8) / 2 : 0
                 readonly property var c: content.controller
 
                 SourcePreviewComboBox {
