@@ -188,6 +188,7 @@ public:
     void ShowScreenshareModal();
     void CloseSourceModal(SourceModal kind);
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
+    void CloseDeckLinkModal() { CloseSourceModal(SourceModal::DeckLink); }
     QQuickItem* GetSourceModal(SourceModal kind) const;
 
     // The local camera, microphone and speaker: switched on the local stream when there is one, else

@@ -13,6 +13,7 @@
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
@@ -134,8 +135,9 @@ void ShowLeast(LiveRoom& room, QPointer<QQuickItem>& slot, const std::weak_ptr<M
 
 void LiveRoom::ShowDeckLinkModal()
 {
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeckLink)], mainWindow_, liveRoomView_,
-              SourceModal::DeckLink);
+    CloseDeckLinkModal();
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::DeckLink)] = DeckLinkModalController::Create(window, liveRoomView_);
 }
 
 void LiveRoom::ShowDeckLinkOutputModal(const std::string& streamId)

@@ -46,8 +46,8 @@ public:
     }
     void ShowNDIModal() override
     {
-        // The network-source modal comes with the source modals; until then the share runs alone.
-        LOG(Halvoren::Logger::Info, "AppIntegrations", "No network source modal in this build");
+        if (const auto room = room_.lock())
+            room->ShowNDIModal();
     }
 
 private:

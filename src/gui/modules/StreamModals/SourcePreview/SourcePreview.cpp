@@ -22,7 +22,7 @@ const QString kMissing = QStringLiteral("\u2013");
 constexpr int kLevelFallOffMs = 1000;
 
 template <typename T>
-bool Store(T& member, const T& value)
+bool StorePreviewValue(T& member, const T& value)
 {
     if (member == value)
         return false;
@@ -186,6 +186,43 @@ void SourcePreview::StopStreamMetadataObserver()
         VideoRoom::Instance()->GetOutgoingStreamManager()->StopStreamMetadataObserver(streamId);
 }
 
+void SourcePreview::StartDeckLinkMetadataObserver()
+{
+    const std::string streamId = GetStreamID();
+    if (streamId.empty())
+        return;
+    VideoRoom::Instance()->GetOutgoingStreamManager()->StartDeckLinkMetadataObserver(
+        streamId, [guard = callbackGuard_](DeckLinkMetadata metadata) {
+            std::lock_guard lock(guard->mutex);
+            if (guard->item)
+                guard->item->OnDeckLinkMetadata(metadata);
+        });
+}
+
+bool SourcePreview::HasInvalidImage(const DeckLinkMetadata& metadata)
+{
+    return metadata.width == 0 || metadata.height == 0 || metadata.frameRate == 0 ||
+           metadata.displayMode == DeckLinkDisplayMode::Unknown;
+}
+
+void SourcePreview::OnDeckLinkMetadata(const DeckLinkMetadata& metadata)
+{
+    if (HasInvalidImage(metadata)) {
+        QMetaObject::invokeMethod(this, [this] { SetVideoEnabled(false); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, metadata] {
+            SetResolution(metadata.width, metadata.height);
+            SetFrameRate(metadata.frameRate);
+            SetPixelFormatName(QString::fromStdString(StreamUtils::GetStreamPixelFormatName(metadata.pixelFormat)));
+            SetDetectedColorCharacteristics(metadata.colorCharacteristics);
+            Q_EMIT MetadataChanged();
+        },
+        Qt::QueuedConnection);
+}
+
 void SourcePreview::SetResolution(int width, int height)
 {
     if (width == width_ && height == height_)
@@ -206,19 +243,19 @@ void SourcePreview::SetFrameRate(double rate)
 
 void SourcePreview::SetPixelFormatName(const QString& name)
 {
-    if (Store(pixelFormatName_, name))
+    if (StorePreviewValue(pixelFormatName_, name))
         Q_EMIT PixelFormatChanged();
 }
 
 void SourcePreview::SetAudioChannelLayout(StreamAudioChannelLayout layout)
 {
-    if (Store(audioChannelLayout_, layout))
+    if (StorePreviewValue(audioChannelLayout_, layout))
         Q_EMIT AudioChannelLayoutChanged();
 }
 
 void SourcePreview::SetAudioSampleRate(int rate)
 {
-    if (Store(audioSampleRate_, rate))
+    if (StorePreviewValue(audioSampleRate_, rate))
         Q_EMIT AudioSampleRateChanged();
 }
 
@@ -246,7 +283,7 @@ void SourcePreview::SetDetectedColorCharacteristics(const VideoColorCharacterist
 
 void SourcePreview::SetTaggedColorCharacteristics(const VideoColorCharacteristics& tagged)
 {
-    if (Store(tagged_, tagged))
+    if (StorePreviewValue(tagged_, tagged))
         Q_EMIT TaggedColorCharacteristicsChanged();
 }
 

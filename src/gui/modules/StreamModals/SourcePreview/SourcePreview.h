@@ -13,6 +13,7 @@
 
 #include "StreamUIUtils.h"
 #include "audio/AudioTypes.h"
+#include "capture/decklink/DeckLinkInputDevice.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "video/VideoFrameBuffer.h"
 
@@ -87,6 +88,14 @@ public:
     // Meter thread: the mean of the channels' levels between the bounds, posted to the GUI thread.
     void OnAudioLevels(const std::vector<double>& levels, double minimum, double maximum);
     void StopStreamMetadataObserver();
+    // The card capture's reports of its detected signal: an invalid one only turns the video off,
+    // a valid one updates the texts and colour on the GUI thread and ends with MetadataChanged.
+    void StartDeckLinkMetadataObserver();
+    void OnDeckLinkMetadata(const Halvoren::DeckLinkMetadata& metadata);
+    static bool HasInvalidImage(const Halvoren::DeckLinkMetadata& metadata);
+    // Kept for the card modal; the item never reads it.
+    void SetResetOnNextMetadataChange(bool reset) { resetOnNextMetadataChange_ = reset; }
+    bool GetResetOnNextMetadataChange() const { return resetOnNextMetadataChange_; }
 
     void SetResolution(int width, int height);
     bool HasVideo() const { return height_ != 0; }
@@ -168,6 +177,7 @@ private:
     Halvoren::VideoColorCharacteristics tagged_;
     Halvoren::StreamAudioChannelLayout audioChannelLayout_ = Halvoren::StreamAudioChannelLayoutNone;
     int audioSampleRate_ = 0;
+    bool resetOnNextMetadataChange_ = false;
     // Of the detected values; replaced when the detection changes.
     QList<DetectableOptionItem*> matrixList_;
     QList<DetectableOptionItem*> rangeList_;
