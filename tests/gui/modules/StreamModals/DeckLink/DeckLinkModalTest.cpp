@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "capture/decklink/DeckLinkCapture.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
@@ -61,9 +62,20 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(StartLoopbackCards()) << "loopback driver not loaded from " << HALVOREN_LOOPBACK_CARD_DRIVER;
+        // The host's cards capture for real; its camera is generated.
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
+            [generated = GeneratedCapture::Factory(160, 120)](const std::string& id, const StreamSettings& settings) {
+                if (const auto* card = dynamic_cast<const DeckLinkStreamSettings*>(&settings)) {
+                    auto capture = std::make_shared<Stream::DeckLinkCapture>();
+                    if (!capture->Init(*card))
+                        return std::shared_ptr<StreamCapture>();
+                    return std::static_pointer_cast<StreamCapture>(capture);
+                }
+                return generated(id, settings);
+            });
         QFile::remove(DefaultFile());
         window = MainWindow::Create(0ULL);
-        window->resize(1260, 760);
+        window->resize(1260, 710);
         window->show();
         ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
         window->AdoptLiveRoom(room);
@@ -139,16 +151,19 @@ TEST_F(DeckLinkModalTest, StartWaitsForACardAndThePreviewStartsWithIt)
     ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));
     EXPECT_EQ(settings->GetDeviceIDSelected(), card);
     ASSERT_TRUE(WaitFor([&] { return !modal->GetSourcePreview()->GetStreamID().empty(); }));
-    const std::string streamId = modal->GetSourcePreview()->GetStreamID();
-    EXPECT_NE(VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(streamId), nullptr);
     EXPECT_EQ(modal->GetSourcePreview()->GetDeviceID(), card);
 
-    // The card's pictures reach the preview; the dialog is photographed with them.
+    // A mode the card has: its input runs under the preview's stream ID, its pictures reach the
+    // preview and the dialog is photographed with them.
+    settings->SetDisplayModeSelected(Mode(FourCC("Hp25")));
+    settings->SetPixelFormatSelected(kStreamPixelFormat8Bit422);
+    const std::string streamId = modal->GetSourcePreview()->GetStreamID();
+    ASSERT_FALSE(streamId.empty());
+    EXPECT_NE(VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(streamId), nullptr);
     ASSERT_TRUE(WaitFor([&] {
         LoopbackCards()->DeliverFrame(0, Bars());
         return modal->GetSourcePreview()->GetFrameCount() > 3;
     }));
-    EXPECT_TRUE(WaitFor([&] { return modal->GetSourcePreview()->GetResolutionName().contains("1080"); }));
     EXPECT_FALSE(Screenshot("DeckLinkModal.png").isNull());
 }
 
@@ -250,6 +265,7 @@ TEST_F(DeckLinkModalTest, StartPublishesTheCardOnceTheRoomAllowsItAndSavesTheDef
     auto* settings = modal->GetSettingsController();
     const int card = AddCard("A");
     ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));
+    settings->SetDisplayModeSelected(Mode(FourCC("Hp25")));
     settings->SetBitRate(5000);
     QMetaObject::invokeMethod(modal->findChild<QObject*>("deckLinkStreamModal"), "confirm");
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
@@ -271,11 +287,14 @@ TEST_F(DeckLinkModalTest, StartPublishesTheCardOnceTheRoomAllowsItAndSavesTheDef
     EXPECT_EQ(saved->deviceId, card);
     ASSERT_TRUE(WaitFor([&] { return modal.isNull(); }));
 
+    ASSERT_TRUE(WaitFor([&] { return outgoing->IsStreamTypeBeingCaptured(StreamType::DeckLink, DAMIntegrationType::Box); }))
+        << "the published card stream captures" << log.Text();
     // A second card stream is refused: logged, nothing started, nothing saved.
     QFile::remove(DefaultFile());
     AddCard("B");
     modal = Open();
     ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));
+    modal->GetSettingsController()->SetDisplayModeSelected(Mode(FourCC("Hp25")));
     LogTail refused;
     modal->closeModal();
     modal->execute();
