@@ -115,7 +115,8 @@ ColumnLayout {
                 visible: !content.controller ? false
                          : content.controller.isFile ? true
                          : content.controller.isVideoEnabled && content.controller.hasVideo
-                readonly property real cellWidth: width > 8 ? (width - 8) / 2 : 0
+                // From the column, not the grid, whose width follows its cells.
+                readonly property real cellWidth: parent && parent.width > 8 ? (parent.width - 8) / 2 : 0
                 readonly property var c: content.controller
 
                 SourcePreviewComboBox {
