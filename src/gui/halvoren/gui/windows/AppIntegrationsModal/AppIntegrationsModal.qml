@@ -28,10 +28,16 @@ AppIntegrationsController {
     width: integrationsModal.width
     height: integrationsModal.height
 
+    DeckLinkSettingsController {
+        id: deckLinkSettings
+        objectName: "deckLinkSettingsController"
+        visible: false
+    }
+
     Rectangle {
         id: integrationsModal
         width: 540
-        height: deckLinkSettings.visible ? 700 : 331
+        height: 331
         color: Colors.background_theme_light
 
         ColumnLayout {
@@ -96,59 +102,18 @@ AppIntegrationsController {
                 }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 25
+            HVLabel {
+                objectName: "roomName"
+                Layout.leftMargin: 35
                 Layout.topMargin: 12
-                spacing: 10
-                HVLabel {
-                    objectName: "roomName"
-                    Layout.leftMargin: 10
-                    Layout.maximumWidth: 480
-                    text: controller.roomName
-                    color: Colors.text_1
-                    font.pixelSize: 20
-                    elide: Text.ElideRight
-                }
-                Item { Layout.fillWidth: true }
-                HVButtons.IconButton {
-                    objectName: "deckLinkSettingsButton"
-                    Layout.rightMargin: 30
-                    visible: controller.isDeckLinkAvailable && controller.deckLinkSelected
-                    iconSource: IconSources.outline.settings
-                    iconSize: 18
-                    onClicked: {
-                        selectedSettings.visible = !selectedSettings.visible
-                        deckLinkSettings.visible = !deckLinkSettings.visible
-                    }
-                }
-            }
-
-            // The card's input settings, in place of the summary while shown.
-            DeckLinkSettingsController {
-                id: deckLinkSettings
-                objectName: "deckLinkSettingsController"
-                visible: false
-                Layout.fillHeight: true
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignLeft
-                Layout.leftMargin: 25
-                Layout.rightMargin: 25
-                Layout.topMargin: 12
-                HVLoader {
-                    objectName: "deckLinkSettingsLoader"
-                    width: parent.width
-                    // Made while the form shows, with its controller's visibility.
-                    visible: true
-                    contentComponent: DeckLinkSettingsContent {
-                        deckLinkSettingsController: deckLinkSettings
-                        hideImportExport: true
-                    }
-                }
+                Layout.maximumWidth: 480
+                text: controller.roomName
+                color: Colors.text_1
+                font.pixelSize: 20
+                elide: Text.ElideRight
             }
 
             GridLayout {
-                id: selectedSettings
                 objectName: "selectedSettings"
                 visible: !controller.ndiSelected
                 Layout.leftMargin: 40
@@ -174,7 +139,7 @@ AppIntegrationsController {
                 }
             }
 
-            Item { Layout.fillHeight: !deckLinkSettings.visible }
+            Item { Layout.fillHeight: true }
 
             RowLayout {
                 Layout.fillWidth: true
