@@ -208,6 +208,8 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     QCursor::setPos(QPoint(5, 5));
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    // The card dialog is made in the window of its live room.
+    window->AdoptLiveRoom(room);
     room->CreateLiveRoomView(window);
     auto* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
@@ -247,6 +249,7 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     room->CloseScreenshareModal();
     EXPECT_EQ(room->GetScreenCapturePreview(), nullptr) << "dropped without a modal open too";
     window->hide();
+    window->AdoptLiveRoom(nullptr);
 }
 
 } // namespace
