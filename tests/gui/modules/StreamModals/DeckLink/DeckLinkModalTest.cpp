@@ -146,10 +146,51 @@ TEST_F(DeckLinkModalTest, StartWaitsForACardAndThePreviewStartsWithIt)
     EXPECT_FALSE(modal->IsStartStreamEnabled());
     EXPECT_TRUE(modal->GetSourcePreview()->GetStreamID().empty());
     EXPECT_EQ(previewStarts, 0);
+    // The form without a card: no selector for the card's settings may be used, no settings files.
+    const auto item = [&](const char* name) { return modal->findChild<QQuickItem*>(QString::fromUtf8(name)); };
+    for (const char* name : {"typeComboBox", "displayModeComboBox", "pixelFormatComboBox", "videoLevelsComboBox",
+                             "predefinedColorCodePointsComboBox", "audioChannelComboBox"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(item(name), nullptr);
+        EXPECT_FALSE(item(name)->isEnabled());
+    }
+    EXPECT_FALSE(item("loadSettings")->isVisible());
+    EXPECT_FALSE(item("settingsHeader")->isVisible());
 
     const int card = AddCard("Loopback Card");
     ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));
     EXPECT_EQ(settings->GetDeviceIDSelected(), card);
+    ASSERT_TRUE(WaitFor([&] { return item("typeComboBox")->isEnabled() && item("loadSettings")->isVisible(); }));
+
+    // The channel-order note for 5.1 and 7.1 only; the primaries and transfer only with "Custom".
+    struct Layout {
+        StreamAudioChannelLayout layout;
+        bool note;
+    };
+    for (const Layout& layout : {Layout{StreamAudioChannelLayoutMono, false}, Layout{StreamAudioChannelLayoutStereo, false},
+                                 Layout{StreamAudioChannelLayout5_1, true}, Layout{StreamAudioChannelLayout7_1, true}}) {
+        settings->SetAudioChannelLayoutSelected(layout.layout);
+        EXPECT_TRUE(WaitFor([&] { return item("smpteNotice")->isVisible() == layout.note; })) << int(layout.layout);
+    }
+    settings->SetAudioChannelLayoutSelected(StreamAudioChannelLayoutStereo);
+    EXPECT_FALSE(item("colorCodePointsSettings")->isVisible());
+    // The person picks "Custom" (the controller announces no colour change for it).
+    QQuickItem* presets = item("predefinedColorCodePointsComboBox");
+    int custom = -1;
+    for (int i = 0; i < settings->GetPredefinedColorCodePointsList().size(); ++i)
+        if (settings->GetPredefinedColorCodePointsList().at(i)->GetName() == "Custom")
+            custom = i;
+    ASSERT_GE(custom, 0);
+    presets->setProperty("currentIndex", custom);
+    QMetaObject::invokeMethod(presets, "activated", Q_ARG(int, custom));
+    EXPECT_EQ(settings->GetPredefinedColorCodePointsSelected(), PredefinedColorCodePoints::Custom);
+    EXPECT_TRUE(WaitFor([&] { return item("colorCodePointsSettings")->isVisible(); }));
+    // Any other preset picked hides them again.
+    const int other = custom == 0 ? 1 : 0;
+    presets->setProperty("currentIndex", other);
+    QMetaObject::invokeMethod(presets, "activated", Q_ARG(int, other));
+    EXPECT_NE(settings->GetPredefinedColorCodePointsSelected(), PredefinedColorCodePoints::Custom);
+    EXPECT_TRUE(WaitFor([&] { return !item("colorCodePointsSettings")->isVisible(); }));
     ASSERT_TRUE(WaitFor([&] { return !modal->GetSourcePreview()->GetStreamID().empty(); }));
     EXPECT_EQ(modal->GetSourcePreview()->GetDeviceID(), card);
 
