@@ -190,6 +190,7 @@ public:
     void ShowScreenshareModal();
     void CloseSourceModal(SourceModal kind);
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
+    void CloseDeckLinkModal() { CloseSourceModal(SourceModal::DeckLink); }
     QQuickItem* GetSourceModal(SourceModal kind) const;
 
     // The integration window over each editing application, one per application: a new one closes

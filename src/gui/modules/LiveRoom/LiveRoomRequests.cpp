@@ -15,6 +15,7 @@
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkModalController.h"
 #include "modules/StreamModals/Device/DeviceStreamModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
@@ -139,8 +140,9 @@ void ShowLeast(LiveRoom& room, QPointer<QQuickItem>& slot, const std::weak_ptr<M
 
 void LiveRoom::ShowDeckLinkModal()
 {
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeckLink)], mainWindow_, liveRoomView_,
-              SourceModal::DeckLink);
+    CloseDeckLinkModal();
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::DeckLink)] = DeckLinkModalController::Create(window, liveRoomView_);
 }
 
 void LiveRoom::ShowDeckLinkOutputModal(const std::string& streamId)

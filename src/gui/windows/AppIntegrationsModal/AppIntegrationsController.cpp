@@ -6,7 +6,7 @@
 #include "DesktopServices.h"
 #include "capture/StreamUtils.h"
 #include "log/Logger.h"
-#include "modules/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 

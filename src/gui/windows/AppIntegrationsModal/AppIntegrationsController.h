@@ -8,7 +8,7 @@
 
 #include "AppIntegrationsProcessMonitor.h"
 #include "capture/StreamSettings.h"
-#include "modules/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
 class LiveRoom;

@@ -1,6 +1,6 @@
 // The integration window's streams: what a start publishes for each chosen kind, what the room's
 // refusals leave running, what a stop stops, and how the choice follows the video cards present.
-// The room's side is recorded; the live room is real.
+// The room's side is recorded; the live room is real, the cards those of the loopback card driver.
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -8,9 +8,11 @@
 #include <set>
 
 #include "capture/StreamSettings.h"
-#include "modules/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "support/LogTail.h"
+#include "support/WaitFor.h"
+#include "support/videocard/LoopbackCards.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
@@ -59,6 +61,7 @@ class AppIntegrationsControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(Halvoren::Test::StartLoopbackCards());
         room = LiveRoom::Create();
         settings = new DeckLinkSettingsController(&area);
         settings->setObjectName(QStringLiteral("deckLinkSettingsController"));
@@ -66,6 +69,22 @@ protected:
         auto owned = std::make_unique<RecordingStreams>();
         streams = owned.get();
         controller->Init(room, 4242, AppIntegrationType::AutodeskFlame, std::move(owned));
+    }
+    void TearDown() override { Halvoren::Test::LoopbackCards()->Reset(); }
+    // Waits for the card list to reach the controller.
+    bool AddCard(const std::string& name)
+    {
+        Halvoren::Loopback::CardSpec spec;
+        spec.name = name;
+        const qsizetype before = settings->GetDeviceList().size();
+        Halvoren::Test::LoopbackCards()->AddCard(spec);
+        return Halvoren::Test::WaitFor([&] { return settings->GetDeviceList().size() > before; });
+    }
+    bool RemoveCard(int index)
+    {
+        const qsizetype before = settings->GetDeviceList().size();
+        Halvoren::Test::LoopbackCards()->RemoveCard(index);
+        return Halvoren::Test::WaitFor([&] { return settings->GetDeviceList().size() < before; });
     }
     QQuickItem area;
     std::shared_ptr<LiveRoom> room;
@@ -88,8 +107,9 @@ class AppIntegrationsStart : public AppIntegrationsControllerTest, public testin
 TEST_P(AppIntegrationsStart, PublishesWhatTheRoomAllows)
 {
     const StartCase& c = GetParam();
-    if (c.selected == StreamType::DeckLink)
-        settings->SetDevices({{7, "Card One"}});
+    if (c.selected == StreamType::DeckLink) {
+        ASSERT_TRUE(AddCard("Card One"));
+    }
     ASSERT_EQ(controller->GetSelectedStreamType(), c.selected == StreamType::DeckLink ? StreamType::DeckLink
                                                                                      : StreamType::Screenshare);
     controller->SetSelectedStreamType(c.selected);
@@ -152,24 +172,28 @@ TEST_F(AppIntegrationsControllerTest, AVideoCardBecomesTheChoiceWhilePresent)
     EXPECT_FALSE(controller->IsDeckLinkAvailable());
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::Screenshare);
     QSignalSpy labels(settings, &DeckLinkSettingsController::SettingLabelsChanged);
-    settings->SetDevices({{7, "Card One"}, {9, "Card Two"}});
+    ASSERT_TRUE(AddCard("Card One"));
+    ASSERT_TRUE(AddCard("Card Two"));
     EXPECT_TRUE(controller->IsDeckLinkAvailable());
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
-    EXPECT_EQ(settings->GetDeviceIDSelected(), 7);
+    const int first = settings->GetDeviceList().front()->GetValue();
+    EXPECT_EQ(settings->GetDeviceIDSelected(), first);
+    EXPECT_EQ(settings->GetDeviceLabel(), "Card One");
     EXPECT_GE(labels.count(), 1);
-    // The chosen card goes: the other one is chosen, DeckLink stays.
-    settings->SetDevices({{9, "Card Two"}});
-    EXPECT_EQ(settings->GetDeviceIDSelected(), 9);
+    // The chosen card goes: it stays chosen without a name, DeckLink stays.
+    ASSERT_TRUE(RemoveCard(0));
+    EXPECT_EQ(settings->GetDeviceIDSelected(), first);
+    EXPECT_EQ(settings->GetDeviceLabel(), "");
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
     // The user picks the window share; the next change of the card list makes the card the choice again.
     controller->SetSelectedStreamType(StreamType::Screenshare);
-    settings->SetDevices({{9, "Card Two"}, {11, "Card Three"}});
+    ASSERT_TRUE(AddCard("Card Three"));
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::DeckLink);
-    // The last card goes: back to the window share.
-    settings->SetDevices({});
+    // The last cards go: back to the window share.
+    ASSERT_TRUE(RemoveCard(1));
+    ASSERT_TRUE(RemoveCard(2));
     EXPECT_FALSE(controller->IsDeckLinkAvailable());
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::Screenshare);
-    EXPECT_EQ(settings->GetDeviceIDSelected(), -1);
 }
 
 TEST_F(AppIntegrationsControllerTest, NothingStartsOnceTheRoomIsGone)

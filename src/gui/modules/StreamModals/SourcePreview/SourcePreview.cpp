@@ -26,7 +26,7 @@ const QString kMissing = QStringLiteral("\u2013");
 constexpr int kLevelFallOffMs = 1000;
 
 template <typename T>
-bool Store(T& member, const T& value)
+bool StorePreviewValue(T& member, const T& value)
 {
     if (member == value)
         return false;
@@ -194,6 +194,8 @@ void SourcePreview::StopStreamMetadataObserver()
 void SourcePreview::StartDeckLinkMetadataObserver()
 {
     const std::string streamId = GetStreamID();
+    if (streamId.empty())
+        return;
     VideoRoom::Instance()->GetOutgoingStreamManager()->StartDeckLinkMetadataObserver(
         streamId, [guard = callbackGuard_](DeckLinkMetadata metadata) {
             std::lock_guard lock(guard->mutex);
@@ -392,19 +394,19 @@ void SourcePreview::SetFrameRate(double rate)
 
 void SourcePreview::SetPixelFormatName(const QString& name)
 {
-    if (Store(pixelFormatName_, name))
+    if (StorePreviewValue(pixelFormatName_, name))
         Q_EMIT PixelFormatChanged();
 }
 
 void SourcePreview::SetAudioChannelLayout(StreamAudioChannelLayout layout)
 {
-    if (Store(audioChannelLayout_, layout))
+    if (StorePreviewValue(audioChannelLayout_, layout))
         Q_EMIT AudioChannelLayoutChanged();
 }
 
 void SourcePreview::SetAudioSampleRate(int rate)
 {
-    if (Store(audioSampleRate_, rate))
+    if (StorePreviewValue(audioSampleRate_, rate))
         Q_EMIT AudioSampleRateChanged();
 }
 
@@ -432,7 +434,7 @@ void SourcePreview::SetDetectedColorCharacteristics(const VideoColorCharacterist
 
 void SourcePreview::SetTaggedColorCharacteristics(const VideoColorCharacteristics& tagged)
 {
-    if (Store(tagged_, tagged))
+    if (StorePreviewValue(tagged_, tagged))
         Q_EMIT TaggedColorCharacteristicsChanged();
 }
 

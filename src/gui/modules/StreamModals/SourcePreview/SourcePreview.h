@@ -15,6 +15,7 @@
 
 #include "StreamUIUtils.h"
 #include "audio/AudioTypes.h"
+#include "capture/decklink/DeckLinkInputDevice.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "video/VideoFrameBuffer.h"
 
@@ -96,6 +97,9 @@ public:
     // Meter thread: the mean of the channels' levels between the bounds, posted to the GUI thread.
     void OnAudioLevels(const std::vector<double>& levels, double minimum, double maximum);
     void StopStreamMetadataObserver();
+    // Kept for the card modal; the item never reads it.
+    void SetResetOnNextMetadataChange(bool reset) { resetOnNextMetadataChange_ = reset; }
+    bool GetResetOnNextMetadataChange() const { return resetOnNextMetadataChange_; }
 
     // The observer of the source's kind on the preview stream's capture (the manager attaches it only
     // to a capture of that kind). Their callbacks run on the capture's threads and reach the item
@@ -207,6 +211,7 @@ private:
     Halvoren::VideoColorCharacteristics tagged_;
     Halvoren::StreamAudioChannelLayout audioChannelLayout_ = Halvoren::StreamAudioChannelLayoutNone;
     int audioSampleRate_ = 0;
+    bool resetOnNextMetadataChange_ = false;
     // Of the detected values; replaced when the detection changes.
     QList<DetectableOptionItem*> matrixList_;
     QList<DetectableOptionItem*> rangeList_;
