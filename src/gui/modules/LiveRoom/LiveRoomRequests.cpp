@@ -14,6 +14,7 @@
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
+#include "modules/StreamModals/OVL/OVLModalController.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
@@ -161,7 +162,10 @@ void LiveRoom::ShowDeviceStreamModal(int specialization)
 void LiveRoom::ShowOVLModal(int specialization)
 {
     LOG(Halvoren::Logger::Info, kCategory, "Editor stream asked for (kind %d)", specialization);
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::OVL)], mainWindow_, liveRoomView_, SourceModal::OVL);
+    CloseSourceModal(SourceModal::OVL);
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::OVL)] =
+            OVLModalController::Create(window, liveRoomView_, static_cast<OVLSpecialization>(specialization));
 }
 
 void LiveRoom::ShowScreenshareModal()

@@ -1,0 +1,140 @@
+// The editor-input modal opened from the room in the real main window (lavapipe, Xvfb with openbox)
+// over a room of the service on Janus in the test's network namespace: its title per kind, START only
+// with a source, the form's rules as a person meets them, and its picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "capture/settings/StreamSettingsEntities.h"
+#include "config/PersistenceEntity.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/StreamModals/OVL/OVLModalController.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
+#include "support/XWindowClient.h"
+#include "support/gui/WindowImage.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+class OVLModalTest : public DrawnServiceRoomSuite<OVLModalTest> {
+protected:
+    void SetUp() override
+    {
+        x.WarpPointer(1, 1);
+        DrawnServiceRoomSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        QFile::remove(QString::fromStdString(
+            Configuration::GetInternalFilePath(Configuration::OVLSettingsEntity::DefaultFileName)));
+        window = MainWindow::Create(0ULL);
+        window->resize(1260, 760);
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+        window->AdoptLiveRoom(room);
+        room->CreateLiveRoomView(window);
+    }
+    void TearDown() override
+    {
+        if (room)
+            room->CloseSourceModal(LiveRoom::SourceModal::OVL);
+        QCoreApplication::processEvents();
+        if (window) {
+            window->AdoptLiveRoom(nullptr);
+            window->close();
+        }
+        window.reset();
+        DrawnServiceRoomSuite::TearDown();
+    }
+
+    OVLModalController* Open(int kind)
+    {
+        room->ShowOVLModal(kind);
+        return qobject_cast<OVLModalController*>(room->GetSourceModal(LiveRoom::SourceModal::OVL));
+    }
+    QObject* Find(OVLModalController* modal, const char* name)
+    {
+        return modal->findChild<QObject*>(QString::fromUtf8(name));
+    }
+
+    XWindowClient x;
+    std::shared_ptr<MainWindow> window;
+};
+
+OVLSourceInfo Source(const char* id, OVLSourceType type, const char* name)
+{
+    OVLSourceInfo info;
+    info.id = id;
+    info.type = type;
+    info.name = name;
+    return info;
+}
+
+TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
+{
+    struct Kind {
+        int kind;
+        const char* title;
+    };
+    for (const Kind& k : {Kind{0, "Stream OVL"}, Kind{1, "Stream Avid Media Composer (OVL)"},
+             Kind{2, "Stream Premiere Pro (OVL)"}, Kind{7, "Stream OVL"}}) {
+        OVLModalController* modal = Open(k.kind);
+        ASSERT_NE(modal, nullptr) << k.kind;
+        QObject* frame = Find(modal, "ovlStreamModal");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->property("title").toString(), QString::fromUtf8(k.title)) << k.kind;
+        ASSERT_NE(modal->GetSettingsController(), nullptr);
+        EXPECT_FALSE(modal->IsStartStreamEnabled()) << "no source is published here";
+        EXPECT_EQ(modal->GetSettingsController()->GetSpecializationInt(), k.kind);
+    }
+
+    // Premiere Pro: discovery stopped, the three known sources handed in as discovery would.
+    OVLModalController* modal = Open(2);
+    ASSERT_NE(modal, nullptr);
+    OVLSettingsController* settings = modal->GetSettingsController();
+    QObject* header = Find(modal, "settingsHeader");
+    QObject* resolutionBox = Find(modal, "resolutionBox");
+    ASSERT_TRUE(header && resolutionBox);
+    ASSERT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").isValid(); }));
+    EXPECT_FALSE(header->property("visible").toBool());
+    EXPECT_FALSE(resolutionBox->property("enabled").toBool()) << "pickers wait for a source";
+    settings->StopSourceDiscovery();
+    settings->UpdateSources({Source("OVL-Test", kOVLSourceTest, "OVL test source"),
+        Source("OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer"),
+        Source("OVL-PremierePro", kOVLSourcePremierePro, "OVL from Premiere Pro")});
+    EXPECT_EQ(settings->GetSourceId(), u"OVL-PremierePro"_qs);
+    EXPECT_TRUE(modal->IsStartStreamEnabled());
+    EXPECT_TRUE(WaitFor([&] { return header->property("visible").toBool(); }));
+    EXPECT_TRUE(resolutionBox->property("enabled").toBool());
+
+    // The range of an editing application's source is shown, not chosen; 5.1 brings the SMPTE note; an
+    // overridden choice brings the playback note.
+    EXPECT_FALSE(Find(modal, "videoRangeBox")->property("visible").toBool());
+    EXPECT_TRUE(Find(modal, "videoRangeText")->property("visible").toBool());
+    EXPECT_EQ(Find(modal, "videoRangeText")->property("valueText").toString(), u"Legal (Video)"_qs);
+    settings->SetAudioChannelLayoutInt(6);
+    EXPECT_TRUE(WaitFor([&] { return Find(modal, "smpteNote")->property("visible").toBool(); }));
+    EXPECT_FALSE(Find(modal, "restartNote")->property("visible").toBool());
+    settings->SetResolutionInt(720);
+    QMetaObject::invokeMethod(settings, "userHasOverriddenSettings");
+    EXPECT_TRUE(WaitFor([&] { return Find(modal, "restartNote")->property("visible").toBool(); }));
+    // Custom colour shows primaries and transfer.
+    EXPECT_FALSE(Find(modal, "customColorRow")->property("visible").toBool());
+    settings->SetPredefinedColorCodePointsInt(0);
+    EXPECT_TRUE(WaitFor([&] { return Find(modal, "customColorRow")->property("visible").toBool(); }));
+    settings->SetPredefinedColorCodePointsInt(1);
+
+    WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    QImage image;
+    WaitFor([&] {
+        image = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return !image.isNull();
+    });
+    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png"));
+}
+
+} // namespace
+} // namespace Halvoren::Test
