@@ -120,6 +120,11 @@ void OVLSettingsController::SetSourcePreview(SourcePreview* preview)
     preview_ = preview;
 }
 
+SourcePreview* OVLSettingsController::GetSourcePreview() const
+{
+    return preview_.data();
+}
+
 void OVLSettingsController::StartSourceDiscovery()
 {
     if (discoveryListenerId_ == kNoListener) {

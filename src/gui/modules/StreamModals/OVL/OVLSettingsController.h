@@ -105,7 +105,7 @@ public:
     // Discovery, then the default settings file; announces every value once either way.
     void Init();
     void SetSourcePreview(SourcePreview* preview);
-    SourcePreview* GetSourcePreview() const { return preview_.data(); }
+    SourcePreview* GetSourcePreview() const;
     void StartSourceDiscovery();
     void StopSourceDiscovery();
     void UpdateSources(const std::vector<Halvoren::OVLSourceInfo>& sources);

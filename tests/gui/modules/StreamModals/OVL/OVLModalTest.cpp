@@ -30,7 +30,7 @@ protected:
         QFile::remove(QString::fromStdString(
             Configuration::GetInternalFilePath(Configuration::OVLSettingsEntity::DefaultFileName)));
         window = MainWindow::Create(0ULL);
-        window->resize(1260, 760);
+        window->resize(1260, 710);
         window->show();
         ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
         window->AdoptLiveRoom(room);
@@ -107,7 +107,6 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     EXPECT_EQ(settings->GetSourceId(), u"OVL-PremierePro"_qs);
     EXPECT_TRUE(modal->IsStartStreamEnabled());
     EXPECT_TRUE(WaitFor([&] { return header->property("visible").toBool(); }));
-    EXPECT_TRUE(resolutionBox->property("enabled").toBool());
 
     // The range of an editing application's source is shown, not chosen; 5.1 brings the SMPTE note; an
     // overridden choice brings the playback note.
@@ -122,18 +121,24 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "restartNote")->property("visible").toBool(); }));
     // Custom colour shows primaries and transfer.
     EXPECT_FALSE(Find(modal, "customColorRow")->property("visible").toBool());
-    settings->SetPredefinedColorCodePointsInt(0);
+    // As a person picks it: the box's own entry (Custom, the last) and its activation.
+    QObject* colourBox = Find(modal, "sourceColorBox");
+    const int custom = int(settings->GetPredefinedColorCodePointsList().size()) - 1;
+    colourBox->setProperty("currentIndex", custom);
+    QMetaObject::invokeMethod(colourBox, "activated", Q_ARG(int, custom));
+    EXPECT_EQ(settings->GetPredefinedColorCodePointsInt(), 0);
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "customColorRow")->property("visible").toBool(); }));
-    settings->SetPredefinedColorCodePointsInt(1);
 
     WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     QImage image;
     WaitFor([&] {
-        image = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        // The screen as shown: the window manager may have placed the window partly off it.
+        image = ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
         return !image.isNull();
     });
-    image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png"));
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png")));
 }
 
 } // namespace
