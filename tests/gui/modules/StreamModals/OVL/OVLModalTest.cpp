@@ -135,8 +135,8 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     WaitFor([&] {
         // The screen as shown: the window manager may have placed the window partly off it.
         image = ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
-        return !image.isNull();
-    });
+        return !image.isNull() && image.pixelColor(640, 360) != QColor(Qt::black);
+    }, 15000);
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png")));
 }

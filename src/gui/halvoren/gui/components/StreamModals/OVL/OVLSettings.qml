@@ -18,6 +18,8 @@ ColumnLayout {
         textRole: "name"
         valueRole: "value"
         enabled: settingsView.sourceSelected
+        // The form is narrower than the boxes' own sizes: they share the width they are given.
+        Layout.minimumWidth: 0
     }
 
     OVLSettingsController {
@@ -34,7 +36,7 @@ ColumnLayout {
         objectName: "inputSourceBox"
         boxTitle: "Input source"
         model: ovlSettingsController.sources
-        currentIndex: indexOfValue(ovlSettingsController.sourceIdSelected)
+        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.sourceIdSelected) : -1
         selectedTextColor: settingsView.sourceSelected ? Colors.text_1 : Colors.background_light_20
         onActivated: {
             ovlSettingsController.sourceIdSelected = model[currentIndex].value
@@ -142,7 +144,7 @@ ColumnLayout {
         objectName: "sourceColorBox"
         boxTitle: "Source color"
         model: ovlSettingsController.predefinedColorCodePointsList
-        currentIndex: indexOfValue(ovlSettingsController.predefinedColorCodePointsSelected)
+        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.predefinedColorCodePointsSelected) : -1
         onActivated: {
             ovlSettingsController.predefinedColorCodePointsSelected = model[currentIndex].value
             ovlSettingsController.userHasOverriddenSettings()
@@ -192,6 +194,8 @@ ColumnLayout {
             font: Fonts.text_medium_2
             color: Colors.text_1
             elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
         }
         HVToggle {
             objectName: "tessalineToggle"
@@ -203,6 +207,8 @@ ColumnLayout {
             font: Fonts.text_medium_2
             color: Colors.text_1
             elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
         }
     }
 
@@ -210,7 +216,7 @@ ColumnLayout {
         objectName: "audioLayoutBox"
         boxTitle: "Audio channel layout"
         model: ovlSettingsController.audioChannelLayoutList
-        currentIndex: indexOfValue(ovlSettingsController.audioChannelLayoutSelected)
+        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.audioChannelLayoutSelected) : -1
         onActivated: ovlSettingsController.audioChannelLayoutSelected = model[currentIndex].value
     }
 
@@ -249,6 +255,8 @@ ColumnLayout {
             font: Fonts.text_medium_2
             color: Colors.text_1
             elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
         }
         // Transport optimisation is not offered to the person.
         HVToggle {
@@ -279,6 +287,8 @@ ColumnLayout {
             font: Fonts.text_medium_2
             color: Colors.text_1
             elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
         }
     }
 
