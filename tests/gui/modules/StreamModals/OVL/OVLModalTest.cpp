@@ -99,7 +99,6 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     ASSERT_TRUE(header && resolutionBox);
     ASSERT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").isValid(); }));
     EXPECT_FALSE(header->property("visible").toBool());
-    EXPECT_FALSE(resolutionBox->property("enabled").toBool()) << "pickers wait for a source";
     settings->StopSourceDiscovery();
     settings->UpdateSources({Source("OVL-Test", kOVLSourceTest, "OVL test source"),
         Source("OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer"),

@@ -14,10 +14,10 @@ ColumnLayout {
     readonly property bool sourceSelected: ovlSettingsController.sourceIdSelected !== ""
     readonly property bool isPremierePro: ovlSettingsController.specialization === 2
 
+    // Inline: it cannot see this document's ids, so each use binds its enabled state.
     component OVLComboBox: HVStreamComboBox {
         textRole: "name"
         valueRole: "value"
-        enabled: settingsView.sourceSelected
         // The form is narrower than the boxes' own sizes: they share the width they are given.
         Layout.minimumWidth: 0
     }
@@ -33,6 +33,8 @@ ColumnLayout {
     }
 
     OVLComboBox {
+
+        enabled: settingsView.sourceSelected
         objectName: "inputSourceBox"
         boxTitle: "Input source"
         model: ovlSettingsController.sources
@@ -48,6 +50,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 10
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "resolutionBox"
             boxTitle: "Resolution"
             fillHalfWidth: true
@@ -59,6 +62,7 @@ ColumnLayout {
             }
         }
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "frameRateBox"
             boxTitle: "Frame rate (fps)"
             fillHalfWidth: true
@@ -91,6 +95,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 10
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "pixelFormatBox"
             boxTitle: "Pixel format"
             fillHalfWidth: true
@@ -102,6 +107,7 @@ ColumnLayout {
             }
         }
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "videoRangeBox"
             boxTitle: "Source video range"
             fillHalfWidth: true
@@ -140,6 +146,8 @@ ColumnLayout {
     }
 
     OVLComboBox {
+
+        enabled: settingsView.sourceSelected
         id: sourceColorBox
         objectName: "sourceColorBox"
         boxTitle: "Source color"
@@ -158,6 +166,7 @@ ColumnLayout {
         visible: sourceColorBox.currentIndex >= 0 && sourceColorBox.model[sourceColorBox.currentIndex] !== undefined
                  && sourceColorBox.model[sourceColorBox.currentIndex].name === "Custom"
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "primariesBox"
             boxTitle: "Primaries"
             fillHalfWidth: true
@@ -169,6 +178,7 @@ ColumnLayout {
             }
         }
         OVLComboBox {
+            enabled: settingsView.sourceSelected
             objectName: "transferBox"
             boxTitle: "Transfer characteristic"
             fillHalfWidth: true
@@ -213,6 +223,8 @@ ColumnLayout {
     }
 
     OVLComboBox {
+
+        enabled: settingsView.sourceSelected
         objectName: "audioLayoutBox"
         boxTitle: "Audio channel layout"
         model: ovlSettingsController.audioChannelLayoutList
