@@ -74,30 +74,13 @@ OVLSourceInfo Source(const char* id, OVLSourceType type, const char* name)
 
 TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
 {
-    struct Kind {
-        int kind;
-        const char* title;
-    };
-    for (const Kind& k : {Kind{0, "Stream OVL"}, Kind{1, "Stream Avid Media Composer (OVL)"},
-             Kind{2, "Stream Premiere Pro (OVL)"}, Kind{7, "Stream OVL"}}) {
-        OVLModalController* modal = Open(k.kind);
-        ASSERT_NE(modal, nullptr) << k.kind;
-        QObject* frame = Find(modal, "ovlStreamModal");
-        ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->property("title").toString(), QString::fromUtf8(k.title)) << k.kind;
-        ASSERT_NE(modal->GetSettingsController(), nullptr);
-        EXPECT_FALSE(modal->IsStartStreamEnabled()) << "no source is published here";
-        EXPECT_EQ(modal->GetSettingsController()->GetSpecializationInt(), k.kind);
-    }
-
-    // Premiere Pro: discovery stopped, the three known sources handed in as discovery would.
+    // Premiere Pro, the first modal of the room: discovery stopped, the three known sources handed in as discovery would.
     OVLModalController* modal = Open(2);
     ASSERT_NE(modal, nullptr);
     OVLSettingsController* settings = modal->GetSettingsController();
     QObject* header = Find(modal, "settingsHeader");
     QObject* resolutionBox = Find(modal, "resolutionBox");
     ASSERT_TRUE(header && resolutionBox);
-    ASSERT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").isValid(); }));
     EXPECT_FALSE(header->property("visible").toBool());
     settings->StopSourceDiscovery();
     settings->UpdateSources({Source("OVL-Test", kOVLSourceTest, "OVL test source"),
@@ -106,6 +89,7 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     EXPECT_EQ(settings->GetSourceId(), u"OVL-PremierePro"_qs);
     EXPECT_TRUE(modal->IsStartStreamEnabled());
     EXPECT_TRUE(WaitFor([&] { return header->property("visible").toBool(); }));
+    EXPECT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").toBool(); })) << "a source enables the pickers";
 
     // The range of an editing application's source is shown, not chosen; 5.1 brings the SMPTE note; an
     // overridden choice brings the playback note.
@@ -138,6 +122,24 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     }, 15000);
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png")));
+
+    struct Kind {
+        int kind;
+        const char* title;
+    };
+    // Each kind's title; each open closes the modal before it.
+    for (const Kind& k : {Kind{0, "Stream OVL"}, Kind{1, "Stream Avid Media Composer (OVL)"},
+             Kind{2, "Stream Premiere Pro (OVL)"}, Kind{7, "Stream OVL"}}) {
+        OVLModalController* modal = Open(k.kind);
+        ASSERT_NE(modal, nullptr) << k.kind;
+        QObject* frame = Find(modal, "ovlStreamModal");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->property("title").toString(), QString::fromUtf8(k.title)) << k.kind;
+        ASSERT_NE(modal->GetSettingsController(), nullptr);
+        EXPECT_FALSE(modal->IsStartStreamEnabled()) << "no source is published here";
+        EXPECT_EQ(modal->GetSettingsController()->GetSpecializationInt(), k.kind);
+    }
+
 }
 
 } // namespace
