@@ -18,6 +18,7 @@
 #include "modules/StreamModals/DeckLink/DeckLinkModalController.h"
 #include "modules/StreamModals/Device/DeviceStreamModalController.h"
 #include "modules/StreamModals/LeastSourceModal.h"
+#include "modules/StreamModals/OVL/OVLModalController.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
@@ -174,7 +175,10 @@ void LiveRoom::ShowDeviceStreamModal(int specialization)
 void LiveRoom::ShowOVLModal(int specialization)
 {
     LOG(Halvoren::Logger::Info, kCategory, "Editor stream asked for (kind %d)", specialization);
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::OVL)], mainWindow_, liveRoomView_, SourceModal::OVL);
+    CloseSourceModal(SourceModal::OVL);
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::OVL)] =
+            OVLModalController::Create(window, liveRoomView_, static_cast<OVLSpecialization>(specialization));
 }
 
 void LiveRoom::ShowScreenshareModal()
