@@ -38,11 +38,13 @@ ImageResponse::ImageResponse(const DAMImageFetch& fetch, const QString& provider
         const QImage cached = reader.read();
         if (!cached.isNull()) {
             image_ = cached;
+            finished_ = true;
             Q_EMIT finished();
             return;
         }
     }
     if (imageId.isEmpty() || !fetch) {
+        finished_ = true;
         Q_EMIT finished();
         return;
     }
@@ -81,6 +83,7 @@ void ImageResponse::Deliver(const QImage& image)
         std::lock_guard lock(imageMutex_);
         image_ = image;
     }
+    finished_ = true;
     Q_EMIT finished();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
 
     QQuickTextureFactory* textureFactory() const override;
     QImage GetImage() const;
+    // Set as finished is said.
+    bool IsFinished() const { return finished_.load(); }
 
 private:
     struct Guard {
@@ -47,6 +50,7 @@ private:
     void Deliver(const QImage& image);
 
     std::shared_ptr<Guard> guard_;
+    std::atomic<bool> finished_{false};
     mutable std::mutex imageMutex_;
     QImage image_;
 };

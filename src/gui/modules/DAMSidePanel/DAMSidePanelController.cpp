@@ -1,6 +1,10 @@
 #include "modules/DAMSidePanel/DAMSidePanelController.h"
 
+#include <QQmlEngine>
+
 #include "DesktopServices.h"
+#include "modules/AssetLibrary/DAMImageProvider.h"
+#include "modules/Room/RoomAccess.h"
 #include "HalvorenApp.h"
 #include "backend/Exception.h"
 #include "backend/PlaybackControlPrivileges.h"
@@ -298,4 +302,29 @@ int DAMSidePanelController::GetStreamsCount() const
 {
     const auto room = room_.lock();
     return room ? room->GetContentStreamCount() : 0;
+}
+
+void DAMSidePanelController::BindLiveRoom(QQuickItem& view, QQmlEngine* engine, const std::shared_ptr<StreamRoom>& room)
+{
+    const auto access = room ? room->GetRoomAccess() : nullptr;
+    if (!access || !access->IsRoomDamEnabled())
+        return;
+    auto* panel = view.findChild<DAMSidePanelController*>(QStringLiteral("damSidePanelController"));
+    if (!panel) {
+        LOG(Logger::Error, kCategory, "The live room screen has no asset library panel");
+        return;
+    }
+    panel->SetLiveRoomHandler(room);
+    panel->SetIntegrationsService(room->GetBoxService(), DAMIntegrationType::Box);
+    panel->SetIntegrationsService(room->GetFrameIOService(), DAMIntegrationType::FrameIO);
+    if (!engine)
+        return;
+    for (const auto& service : {room->GetBoxService(), room->GetFrameIOService()}) {
+        if (!service)
+            continue;
+        if (Halvoren::DAMImageProvider* provider = service->TakeImageProvider()) {
+            engine->removeImageProvider(provider->GetProviderId());
+            engine->addImageProvider(provider->GetProviderId(), provider);
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include "modules/AssetLibrary/DAMIntegrationService.h"
 #include "modules/DAMSidePanel/DAMItemsListModel.h"
 
+class QQmlEngine;
 class StreamRoom;
 
 // The asset-library side panel's item: joins the panel's view to the room's Box and Frame.io
@@ -54,6 +55,10 @@ public:
     Q_INVOKABLE void openInApp(const QString& fileId);
     Q_INVOKABLE void setCurrentIntegrationService(const QString& integrationType);
 
+    // Binds the panel of a live-room screen, when the room allows the asset library: the room, both
+    // services, and their thumbnail providers handed to the screen's engine (replacing an earlier room's).
+    static void BindLiveRoom(QQuickItem& view, QQmlEngine* engine, const std::shared_ptr<StreamRoom>& room);
+
     void SetIntegrationsService(std::shared_ptr<Halvoren::DAMIntegrationService> service,
                                 Halvoren::DAMIntegrationType type);
     void SetLiveRoomHandler(std::weak_ptr<StreamRoom> room);
@@ -85,9 +90,12 @@ Q_SIGNALS:
     void IsProjectsEnabledChanged();
     void StreamsCountChanged();
 
+protected:
+    // An error toast in the application's main window; skipped without one.
+    virtual void ShowError(const QString& message) const;
+
 private:
     int GetAccountStateValue() const { return static_cast<int>(accountState_); }
-    void ShowError(const QString& message) const;
 
     bool opened_ = false;
     QString email_;

@@ -85,8 +85,8 @@ public:
     ~DAMSidecarPlaybackManager() override;
 
     // Stops this client's other library streams first, so one library file streams at a time.
-    QFuture<void> StartDAMSidecarStream(const std::string& fileId, Halvoren::DAMIntegrationType integration,
-                                        Halvoren::PlaybackControlPrivileges privileges);
+    virtual QFuture<void> StartDAMSidecarStream(const std::string& fileId, Halvoren::DAMIntegrationType integration,
+                                                Halvoren::PlaybackControlPrivileges privileges);
     // A file by link; stops nothing.
     QFuture<void> StartDAMSidecarStream(const std::string& link, Halvoren::PlaybackControlPrivileges privileges);
     // Null when there is no record under the sidecar's stream ID.
@@ -97,7 +97,7 @@ public:
     // Asks the sidecar to remove the stream of the room stream ID; finished at once without a record.
     QFuture<void> StopDAMSidecarStream(const std::string& streamId);
     // The streams this client started (never other participants'); finished at once.
-    QFuture<void> StopAllLocalDAMSidecarStreams();
+    virtual QFuture<void> StopAllLocalDAMSidecarStreams();
     bool RemoveDAMStream(const std::string& serverStreamId);
     bool IsOwnStreamsOnly() const { return ownStreamsOnly_; }
     void SetDAMStreamMetadataController(DAMStreamMetadataController* panel);
@@ -127,12 +127,13 @@ protected:
     void AddRecord(std::shared_ptr<DAMPlaybackInfo> record);
     // The token of the sidecar's video-player URLs; the client's.
     virtual std::optional<Halvoren::Backend::AuthToken> SidecarToken() const;
+    // A finished future with the entry while a capture of it is recorded or starting.
+    QFuture<SidecarStream> StartDAMCapture(const SidecarStream& entry);
 
 private:
     using Watcher = QFutureWatcher<SidecarStream>;
     std::shared_ptr<Watcher> GetStartDAMCaptureWatcher(const std::string& serverStreamId);
     QFuture<std::string> OnStartDAMCaptureWatcherUpdated(const std::string& serverStreamId);
-    QFuture<SidecarStream> StartDAMCapture(const SidecarStream& entry);
     void RunCapture(const std::shared_ptr<QPromise<SidecarStream>>& promise, const SidecarStream& entry,
                     const Halvoren::Backend::AuthToken& token);
     void Register(const std::shared_ptr<QPromise<SidecarStream>>& promise, const SidecarStream& entry,

@@ -283,6 +283,16 @@ StreamController {
                             visible: streamWindowActions.panelVisible
                         }
                     }
+                    assetPanel: Component {
+                        DAMStreamMetadata {
+                            objectName: "damStreamMetadata"
+                            streamController: root
+                            streamItemId: root.streamId ? root.streamId : ""
+                            anchorItem: streamWindowActions.participantChip
+                            persistPopup: true
+                            visible: streamWindowActions.panelVisible
+                        }
+                    }
                     contentPanel: Component {
                         StreamInfoPanel {
                             streamController: root

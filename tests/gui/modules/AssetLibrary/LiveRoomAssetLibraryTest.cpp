@@ -1,0 +1,145 @@
+// The asset library in the host's live-room screen, in the main window on lavapipe under Xvfb, in a
+// room of the service on Janus in the test's network namespace: the screen binds the panel to the
+// room's Box and Frame.io services and hands their thumbnail providers to its engine; the tool bar's
+// way in (open, then the integration) lists the signed-in Box account's folder with thumbnails from
+// the fake service; a deep folder's path shortens behind "..." with its overflow menu; Frame.io
+// without an account shows the connect row. Each is saved for review.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTest>
+
+#include "backend/DAMAuthenticationProvider.h"
+#include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/DAMSidePanel/DAMSidePanelController.h"
+#include "modules/LiveRoom/LiveRoomViewController.h"
+#include "support/gui/WindowImage.h"
+#include "windows/MainWindow/MainWindow.h"
+
+namespace Halvoren::Test {
+namespace {
+
+const QString kApi = QStringLiteral("/admin-api/api/integrations/box/");
+
+QByteArray Thumbnail(QColor colour)
+{
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(20, 20, 60, 50), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class LiveRoomAssetLibraryTest : public DrawnServiceRoomSuite<LiveRoomAssetLibraryTest> {
+protected:
+    void SetUp() override
+    {
+        const QJsonObject access{
+            {"room", QJsonObject{{"id", kRoom}, {"hash", "hash-j"}, {"displayName", "Janus room"},
+                                 {"roomFeatures", QJsonObject{{"ALLOW_INTEGRATION_BOX", QJsonObject{{"value", "true"}}}}}}},
+            {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", QJsonObject{}}}}};
+        fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
+                [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
+        fake.On("GET", kApi + "projects", [](const ReceivedRequest&) {
+            return FakeResponse::Json(200, {{"data", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Grade"}, {"rootFolder", "root"}}}}});
+        });
+        const QJsonArray path{QJsonObject{{"id", "root"}, {"name", "All files"}}, QJsonObject{{"id", "f-2"}, {"name", "Feature film"}},
+                              QJsonObject{{"id", "f-3"}, {"name", "Reel 2"}}, QJsonObject{{"id", "f-4"}, {"name", "Dailies"}},
+                              QJsonObject{{"id", "root"}, {"name", "Day 12"}}};
+        QJsonArray items{QJsonObject{{"type", "folder"}, {"id", "f-9"}, {"name", "Selects"}, {"modifiedAt", "2024-03-01T09:00:00Z"}}};
+        const char* names[] = {"A012_C004.mov", "A012_C005.mov", "B003_C001.mov", "Notes.pdf", "A012_C007.mov"};
+        for (int n = 0; n < 5; ++n)
+            items.append(QJsonObject{{"type", "file"}, {"id", QString("clip-%1").arg(n)}, {"name", names[n]},
+                                     {"hasThumbnail", n != 3}, {"modifiedAt", QString("2024-03-0%1T10:20:30Z").arg(n + 1)}});
+        const QJsonObject folder{{"id", "root"}, {"name", "Day 12"}, {"assets", items}, {"path", path}};
+        fake.SetFallback([this, folder](const ReceivedRequest& request) -> std::optional<FakeResponse> {
+            const QString at = request.url.path();
+            if (at.startsWith(kApi + "folders/"))
+                return FakeResponse::Json(200, {{"data", folder}, {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", 14}, {"page", 1}, {"pageSize", 8}}}}}});
+            if (at.startsWith(kApi + "files/") && at.endsWith("/thumbnail")) {
+                ++thumbnails;
+                const int n = at.section('/', -2, -2).section('-', 1).toInt();
+                const QColor colours[] = {QColor(40, 90, 160), QColor(150, 60, 40), QColor(40, 130, 80), Qt::gray, QColor(120, 40, 140)};
+                return FakeResponse{200, Thumbnail(colours[n % 5]), {}};
+            }
+            return reply;
+        });
+        Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::Box, "noor@studio.example");
+        Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::FrameIO, "");
+        DrawnServiceRoomSuite<LiveRoomAssetLibraryTest>::SetUp();
+    }
+
+    QImage Settled(MainWindow& window)
+    {
+        QImage image;
+        WaitFor(
+            [&] {
+                const QImage first = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                QTest::qWait(250);
+                image = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+                return !image.isNull() && image == first && image != shown;
+            },
+            20000);
+        shown = image;
+        return image;
+    }
+
+    QImage shown;
+    int thumbnails = 0;
+};
+
+} // namespace
+
+TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    ASSERT_TRUE(room->GetBoxService() && room->GetFrameIOService()) << "the room allows the library";
+
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(window->screen(), QPoint(1, 1));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* panel = screen->findChild<DAMSidePanelController*>("damSidePanelController");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(room->GetBoxService()->GetImageProvider(), nullptr) << "the engine took the provider";
+
+    // The tool bar's order: open, then the integration.
+    panel->SetIsOpened(true);
+    panel->setCurrentIntegrationService("Box");
+    DAMItemsListModel* model = panel->GetItemsListModel();
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 6 && !model->IsLoadingList(); }, 20000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return thumbnails == 4; }, 20000));
+    EXPECT_EQ(panel->GetEmail(), "noor@studio.example");
+    ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() + panel->width() + 15 - screen->width()) < 1; }));
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryGrid.png")));
+
+    auto* overflow = panel->findChild<QObject*>("pathOverflow");
+    ASSERT_NE(overflow, nullptr);
+    QMetaObject::invokeMethod(overflow, "open");
+    ASSERT_TRUE(WaitFor([&] { return overflow->property("opened").toBool(); }));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryPathMenu.png")));
+    QMetaObject::invokeMethod(overflow, "close");
+
+    panel->setCurrentIntegrationService("FrameIO");
+    EXPECT_EQ(panel->GetAccountState(), Backend::IntegrationsAccountState::Unavailable);
+    auto* connect = panel->findChild<QQuickItem*>("appLoginRow");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return connect->isVisible(); }));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryConnect.png")));
+
+}
+
+} // namespace Halvoren::Test
