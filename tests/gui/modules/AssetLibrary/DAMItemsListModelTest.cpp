@@ -22,7 +22,7 @@ using namespace Halvoren::Test;
 
 namespace {
 
-const QString kApi = QStringLiteral("/admin-api/api/integrations/box/");
+const QString kListApi = QStringLiteral("/admin-api/api/integrations/box/");
 
 QJsonObject Item(const QString& id, bool thumbnail = true, const QString& type = "file")
 {
@@ -40,7 +40,8 @@ FakeResponse FolderReply(const QString& id, int assets, int total, int page, int
     QJsonArray items;
     for (int n = 0; n < assets; ++n)
         items.append(Item(id + "-" + QString::number(n)));
-    const QJsonArray path{QJsonObject{{"id", "root"}, {"name", "Root"}}, QJsonObject{{"id", id}, {"name", "Folder " + id}}};
+    // The service lists the folders above; the folder itself is added as the path's last entry.
+    const QJsonArray path{QJsonObject{{"id", "root"}, {"name", "Root"}}};
     return FakeResponse::Json(200, {{"data", QJsonObject{{"id", id}, {"name", "Folder " + id}, {"assets", items}, {"path", path}}},
                                     {"meta", Meta(total, page, pageSize)}});
 }
@@ -53,11 +54,11 @@ FakeResponse SearchReply(const QString& text, int items, int total)
     return FakeResponse::Json(200, {{"data", list}, {"meta", Meta(total, 1, 8)}});
 }
 
-std::vector<std::string>* testerWarnings = nullptr;
-void CollectTesterWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+std::vector<std::string>* libraryTesterWarnings = nullptr;
+void CollectLibraryTesterWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (testerWarnings && type == QtWarningMsg && QByteArray(context.category).startsWith("qt.modeltest"))
-        testerWarnings->push_back(text.toStdString());
+    if (libraryTesterWarnings && type == QtWarningMsg && QByteArray(context.category).startsWith("qt.modeltest"))
+        libraryTesterWarnings->push_back(text.toStdString());
 }
 
 class DAMItemsListModelTest : public FakeServiceFixture {
@@ -70,11 +71,11 @@ protected:
         provider.reset(service->TakeImageProvider());
         fake.SetFallback([this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             const QString path = request.url.path();
-            if (path == kApi + "projects")
+            if (path == kListApi + "projects")
                 return projects;
-            if (path.startsWith(kApi + "folders/"))
+            if (path.startsWith(kListApi + "folders/"))
                 return folder ? std::optional<FakeResponse>(*folder) : std::nullopt;
-            if (path == kApi + "search")
+            if (path == kListApi + "search")
                 return search ? std::optional<FakeResponse>(*search) : std::nullopt;
             return FakeResponse{404, {}, {}};
         });
@@ -87,9 +88,9 @@ protected:
         std::vector<std::string> ids;
         for (const auto& request : fake.Requests()) {
             const QString path = request.url.path();
-            if (path.startsWith(kApi + "folders/")) {
+            if (path.startsWith(kListApi + "folders/")) {
                 // The top folder is "folders/", any other "folders//<id>".
-                const QString id = path.mid((kApi + "folders/").size());
+                const QString id = path.mid((kListApi + "folders/").size());
                 ids.push_back((id.startsWith('/') ? id.mid(1) : id).toStdString());
             }
         }
@@ -111,8 +112,8 @@ protected:
 TEST_F(DAMItemsListModelTest, ViewsCanFollowEveryLoad)
 {
     std::vector<std::string> warnings;
-    testerWarnings = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(CollectTesterWarnings);
+    libraryTesterWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(CollectLibraryTesterWarnings);
     {
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         model.LoadFolder("42", 1);
@@ -127,7 +128,7 @@ TEST_F(DAMItemsListModelTest, ViewsCanFollowEveryLoad)
         EXPECT_EQ(model.rowCount(), 0);
     }
     qInstallMessageHandler(previous);
-    testerWarnings = nullptr;
+    libraryTesterWarnings = nullptr;
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
@@ -182,7 +183,7 @@ TEST_F(DAMItemsListModelTest, RowsCarryTheRoleTable)
     EXPECT_EQ(role(0, "name").toString(), "name a");
     EXPECT_FALSE(model.data(model.index(3), model.roleNames().key("name")).isValid());
     EXPECT_FALSE(model.data(model.index(0), Qt::DisplayRole).isValid());
-    EXPECT_EQ(model.GetCurrentFolder(), "0") << "a reply without a path";
+    EXPECT_EQ(model.GetCurrentFolder(), "42") << "the folder itself ends the path";
 }
 
 TEST_F(DAMItemsListModelTest, StreamingMarksTable)

@@ -27,7 +27,7 @@ using State = IntegrationsAccountState;
 
 namespace {
 
-const QString kApi = QStringLiteral("/admin-api/api/integrations/");
+const QString kPanelApi = QStringLiteral("/admin-api/api/integrations/");
 
 // Starts and stops that the test ends, recorded.
 class ScriptedSidecar : public DAMSidecarPlaybackManager {
@@ -138,8 +138,8 @@ protected:
     {
         std::vector<std::string> list;
         for (const auto& request : fake.Requests()) {
-            if (request.url.path().startsWith(kApi))
-                list.push_back(request.target.mid(kApi.size()).toStdString());
+            if (request.url.path().startsWith(kPanelApi))
+                list.push_back(request.target.mid(kPanelApi.size()).toStdString());
         }
         return list;
     }
@@ -207,11 +207,13 @@ TEST_F(DAMSidePanelControllerTest, OnlyTheCurrentServicesNewsIsFollowed)
 
 TEST_F(DAMSidePanelControllerTest, OpeningLoadsAnUnusedModelOnce)
 {
+    // The tool bar's order: open, then the integration, whose signed-in account loads the projects.
     RecordingPanel panel;
     Bind(panel);
-    panel.setCurrentIntegrationService("Box");
     fake.ClearRequests();
     panel.SetIsOpened(true);
+    EXPECT_TRUE(ListRequests().empty()) << "no integration yet";
+    panel.setCurrentIntegrationService("Box");
     ASSERT_TRUE(WaitFor([&] { return ListRequests().size() >= 2 && !panel.GetItemsListModel()->IsLoadingList(); }));
     EXPECT_EQ(ListRequests().front(), "box/projects");
     panel.SetIsOpened(false);

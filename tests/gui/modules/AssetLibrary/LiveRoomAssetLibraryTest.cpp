@@ -23,7 +23,7 @@
 namespace Halvoren::Test {
 namespace {
 
-const QString kApi = QStringLiteral("/admin-api/api/integrations/box/");
+const QString kBoxApi = QStringLiteral("/admin-api/api/integrations/box/");
 
 QByteArray Thumbnail(QColor colour)
 {
@@ -49,7 +49,7 @@ protected:
             {"user", QJsonObject{{"canJoinRoom", true}, {"canPublish", true}, {"permissions", QJsonObject{}}}}};
         fake.On("GET", "/admin-api/api/rooms/byHash/hash-j/access",
                 [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
-        fake.On("GET", kApi + "projects", [](const ReceivedRequest&) {
+        fake.On("GET", kBoxApi + "projects", [](const ReceivedRequest&) {
             return FakeResponse::Json(200, {{"data", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Grade"}, {"rootFolder", "root"}}}}});
         });
         const QJsonArray path{QJsonObject{{"id", "root"}, {"name", "All files"}}, QJsonObject{{"id", "f-2"}, {"name", "Feature film"}},
@@ -63,9 +63,9 @@ protected:
         const QJsonObject folder{{"id", "root"}, {"name", "Day 12"}, {"assets", items}, {"path", path}};
         fake.SetFallback([this, folder](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             const QString at = request.url.path();
-            if (at.startsWith(kApi + "folders/"))
+            if (at.startsWith(kBoxApi + "folders/"))
                 return FakeResponse::Json(200, {{"data", folder}, {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", 14}, {"page", 1}, {"pageSize", 8}}}}}});
-            if (at.startsWith(kApi + "files/") && at.endsWith("/thumbnail")) {
+            if (at.startsWith(kBoxApi + "files/") && at.endsWith("/thumbnail")) {
                 ++thumbnails;
                 const int n = at.section('/', -2, -2).section('-', 1).toInt();
                 const QColor colours[] = {QColor(40, 90, 160), QColor(150, 60, 40), QColor(40, 130, 80), Qt::gray, QColor(120, 40, 140)};

@@ -10,7 +10,7 @@ HVDropdownBase {
     property var panelController: typeof controller !== "undefined" ? controller : null
     readonly property string appName: panelController ? panelController.appName : ""
     readonly property string appURL: panelController ? panelController.appURL : ""
-    readonly property alias checked: appLoginItem.checked
+    readonly property alias rowChecked: appLoginItem.checked
     readonly property alias rowHovered: appLoginItem.hovered
 
     function titleText(checked, hovered) {

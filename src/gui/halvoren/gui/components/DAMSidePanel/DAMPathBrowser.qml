@@ -61,73 +61,79 @@ RowLayout {
     spacing: 0
     Layout.leftMargin: 10
 
-    RowLayout {
+    // Positioners rather than layouts: the entries come and go with the path.
+    Item {
         id: folderPathNavRow
         objectName: "folderPathNavRow"
         visible: !searchBox.visible
-        spacing: 2
         clip: true
+        implicitWidth: Math.min(entries.implicitWidth, 300)
+        implicitHeight: entries.implicitHeight
         Layout.maximumWidth: 300
         Layout.leftMargin: 5
 
-        Repeater {
-            model: folderPathNav.path
-            delegate: RowLayout {
-                required property var modelData
-                required property int index
-                spacing: 2
-                visible: folderPathNav.entryVisible(index, folderPathNav.path.length)
+        Row {
+            id: entries
+            spacing: 2
 
-                Text {
-                    id: pathText
-                    objectName: "pathText" + index
-                    text: folderPathNav.entryText(index, folderPathNav.path.length, modelData.name)
-                    textFormat: Text.PlainText
-                    font: Fonts.small_medium
-                    color: pathHover.containsMouse ? Colors.text_8
-                         : index === folderPathNav.path.length - 1 ? Colors.text_1 : Colors.text_6
-                    elide: Text.ElideRight
-                    Layout.maximumWidth: 90
+            Repeater {
+                model: folderPathNav.path
+                delegate: Row {
+                    required property var modelData
+                    required property int index
+                    spacing: 2
+                    visible: folderPathNav.entryVisible(index, folderPathNav.path.length)
 
-                    MouseArea {
-                        id: pathHover
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onEntered: {
-                            if (folderPathNav.path.length > 3)
-                                pathOverflow.open()
+                    Text {
+                        id: pathText
+                        objectName: "pathText" + index
+                        text: folderPathNav.entryText(index, folderPathNav.path.length, modelData.name)
+                        textFormat: Text.PlainText
+                        font: Fonts.small_medium
+                        color: pathHover.containsMouse ? Colors.text_8
+                             : index === folderPathNav.path.length - 1 ? Colors.text_1 : Colors.text_6
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, 90)
+                        anchors.verticalCenter: parent.verticalCenter
+
+                        MouseArea {
+                            id: pathHover
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onEntered: {
+                                if (folderPathNav.path.length > 3)
+                                    pathOverflow.open()
+                            }
+                            onClicked: {
+                                const entry = folderPathNav.entryOpened(index)
+                                if (entry && folderPathNav.panelController)
+                                    folderPathNav.panelController.openFolder(entry.fileId, entry.name)
+                            }
                         }
-                        onClicked: {
-                            const entry = folderPathNav.entryOpened(index)
-                            if (entry && folderPathNav.panelController)
-                                folderPathNav.panelController.openFolder(entry.fileId, entry.name)
+                        ToolTip {
+                            visible: pathHover.containsMouse && pathText.width >= 90
+                            delay: 500
+                            y: -40
+                            contentItem: Text {
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                font: Fonts.small_medium
+                                color: Colors.text_6
+                            }
+                            background: Rectangle {
+                                color: Colors.background_theme_light
+                                radius: 3
+                            }
                         }
                     }
-                    ToolTip {
-                        visible: pathHover.containsMouse && pathText.width >= 90
-                        delay: 500
-                        y: -40
-                        contentItem: Text {
-                            text: modelData.name
-                            textFormat: Text.PlainText
-                            font: Fonts.small_medium
-                            color: Colors.text_6
-                        }
-                        background: Rectangle {
-                            color: Colors.background_theme_light
-                            radius: 3
-                        }
+                    HVButtons.ArrowButton {
+                        arrowType: HVButtons.Arrow.Right
+                        visible: index < folderPathNav.path.length - 1
+                        anchors.verticalCenter: parent.verticalCenter
                     }
-                }
-                HVButtons.ArrowButton {
-                    arrowType: HVButtons.Arrow.Right
-                    visible: index < folderPathNav.path.length - 1
                 }
             }
-        }
-        Item {
-            Layout.fillWidth: true
         }
         HoverHandler {
             id: rowHover

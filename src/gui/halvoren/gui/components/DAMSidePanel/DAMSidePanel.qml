@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import gui
 
@@ -99,7 +100,7 @@ DAMSidePanelController {
                     Layout.bottomMargin: 10
 
                     Item {
-                        id: logo
+                        id: serviceLogo
                         Layout.preferredWidth: 24
                         Layout.preferredHeight: 24
                         Layout.leftMargin: 8
@@ -119,7 +120,7 @@ DAMSidePanelController {
                         LogoutDropdown {
                             id: logoutDropdown
                             objectName: "logoutDropdown"
-                            logo: logo
+                            logo: serviceLogo
                             panelController: controller
                             parentHovered: logoutMouseArea.containsMouse
                         }
@@ -202,15 +203,14 @@ DAMSidePanelController {
                             onWheel: function(event) { scrollBar.scrollElements(event) }
                         }
                         delegate: LibraryItem {
-                            required property int type
-                            required property string fileId
-                            required property string name
-                            required property string imageUrl
-                            required property string modifiedAt
-                            required property bool streaming
-                            required property bool streamLoading
-                            required property bool streamActionAvailable
-                            url: imageUrl
+                            type: model.type
+                            fileId: model.fileId
+                            name: model.name
+                            url: model.imageUrl
+                            modifiedAt: model.modifiedAt
+                            streaming: model.streaming
+                            streamLoading: model.streamLoading
+                            streamActionAvailable: model.streamActionAvailable
                             wheelTarget: scrollBar
                             panelController: controller
                         }

@@ -22,7 +22,7 @@ HVDropdownPopup {
     parentHovered: anchorItem ? anchorItem.hovered === true : false
 
     popupContent: DAMStreamMetadataPanel {
-        metadataController: metadataController
+        metadataController: popup.metadataController
     }
 
     DAMStreamMetadataController {
