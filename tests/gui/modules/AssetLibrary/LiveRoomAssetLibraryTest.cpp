@@ -16,7 +16,10 @@
 #include "backend/DAMAuthenticationProvider.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DAMSidePanel/DAMSidePanelController.h"
+#include "modules/DAMStreamMetadata/DAMStreamMetadataController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Stream/StreamController.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -52,15 +55,17 @@ protected:
         fake.On("GET", kBoxApi + "projects", [](const ReceivedRequest&) {
             return FakeResponse::Json(200, {{"data", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Grade"}, {"rootFolder", "root"}}}}});
         });
+        // The folders above; the listed folder ends the path by itself.
         const QJsonArray path{QJsonObject{{"id", "root"}, {"name", "All files"}}, QJsonObject{{"id", "f-2"}, {"name", "Feature film"}},
-                              QJsonObject{{"id", "f-3"}, {"name", "Reel 2"}}, QJsonObject{{"id", "f-4"}, {"name", "Dailies"}},
-                              QJsonObject{{"id", "root"}, {"name", "Day 12"}}};
+                              QJsonObject{{"id", "f-3"}, {"name", "Reel 2"}}, QJsonObject{{"id", "f-4"}, {"name", "Dailies"}}};
         QJsonArray items{QJsonObject{{"type", "folder"}, {"id", "f-9"}, {"name", "Selects"}, {"modifiedAt", "2024-03-01T09:00:00Z"}}};
         const char* names[] = {"A012_C004.mov", "A012_C005.mov", "B003_C001.mov", "Notes.pdf", "A012_C007.mov"};
         for (int n = 0; n < 5; ++n)
             items.append(QJsonObject{{"type", "file"}, {"id", QString("clip-%1").arg(n)}, {"name", names[n]},
                                      {"hasThumbnail", n != 3}, {"modifiedAt", QString("2024-03-0%1T10:20:30Z").arg(n + 1)}});
         const QJsonObject folder{{"id", "root"}, {"name", "Day 12"}, {"assets", items}, {"path", path}};
+        DrawnServiceRoomSuite<LiveRoomAssetLibraryTest>::SetUp();
+        // After the suite's own fallback, which it replaces.
         fake.SetFallback([this, folder](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             const QString at = request.url.path();
             if (at.startsWith(kBoxApi + "folders/"))
@@ -73,9 +78,9 @@ protected:
             }
             return reply;
         });
+        // A Box account linked in an earlier room; none at Frame.io.
         Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::Box, "noor@studio.example");
         Backend::DAMAuthenticationProvider::SetIntegrationConnected(DAMIntegrationType::FrameIO, "");
-        DrawnServiceRoomSuite<LiveRoomAssetLibraryTest>::SetUp();
     }
 
     QImage Settled(MainWindow& window)
@@ -118,8 +123,16 @@ TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
     // The tool bar's order: open, then the integration.
     panel->SetIsOpened(true);
     panel->setCurrentIntegrationService("Box");
+    ASSERT_EQ(panel->GetAccountState(), Backend::IntegrationsAccountState::LoggedIn);
     DAMItemsListModel* model = panel->GetItemsListModel();
-    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 6 && !model->IsLoadingList(); }, 20000)) << log.Text();
+    const auto asked = [&] {
+        std::string text;
+        for (const auto& request : fake.Requests())
+            text += request.method.toStdString() + " " + request.target.toStdString() + "\n";
+        return text;
+    };
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 6 && !model->IsLoadingList(); }, 20000))
+        << model->rowCount() << " rows; asked:\n" << asked();
     ASSERT_TRUE(WaitFor([&] { return thumbnails == 4; }, 20000));
     EXPECT_EQ(panel->GetEmail(), "noor@studio.example");
     ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() + panel->width() + 15 - screen->width()) < 1; }));
@@ -128,6 +141,8 @@ TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
 
     auto* overflow = panel->findChild<QObject*>("pathOverflow");
     ASSERT_NE(overflow, nullptr);
+    // Held open for the picture: it closes by itself once nothing points at it.
+    overflow->setProperty("persistPopup", true);
     QMetaObject::invokeMethod(overflow, "open");
     ASSERT_TRUE(WaitFor([&] { return overflow->property("opened").toBool(); }));
     EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryPathMenu.png")));
@@ -139,6 +154,53 @@ TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
     ASSERT_NE(connect, nullptr);
     ASSERT_TRUE(WaitFor([&] { return connect->isVisible(); }));
     EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryConnect.png")));
+    panel->SetIsOpened(false);
+
+    // Bob's stream of a library file: its tile's name chip pins the file's details, which the room's
+    // sidecar manager feeds once the tile hands it the popup (here the test plays the manager's part).
+    const std::string asset = AssetId("s-1", "bob");
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token, asset);
+    StreamController* tile = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto* candidate : screen->findChildren<StreamController*>()) {
+            auto* chip = candidate->findChild<QQuickItem*>("nameChip");
+            if (candidate->GetStreamType() == StreamType::DAM && chip && chip->isVisible() && candidate->window())
+                tile = candidate;
+        }
+        return tile != nullptr;
+    }, 20000)) << log.Text();
+    auto* holder = tile->findChild<QQuickItem*>("damStreamMetadataHolder");
+    ASSERT_NE(holder, nullptr) << "the asset tile's title bar holds the details popup";
+    auto* chip = tile->findChild<QQuickItem*>("nameChip");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(chip, "clicked"));
+    QObject* popup = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (popup = holder->property("popup").value<QObject*>()) != nullptr; }))
+        << "made as the chip pins it";
+    auto* details = qobject_cast<DAMStreamMetadataController*>(popup->property("metadataController").value<QObject*>());
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return room->GetSidecarPlaybackManager()->GetDAMStreamMetadataController() == details; }));
+    Backend::DAMItemEntity file;
+    file.name = "A012_C004.mov";
+    file.owner = "Noor Haddad";
+    file.createdAt = "2024-03-05T12:20:30Z";
+    file.modifiedAt = "2024-03-09T12:00:00Z";
+    file.size = 1536;
+    auto* titleBar = tile->findChild<QObject*>("streamTitleBar");
+    ASSERT_TRUE(WaitFor([&] { return popup->property("opened").toBool(); }))
+        << "pinned open; title bar panel visible " << (titleBar ? titleBar->property("panelVisible").toBool() : false)
+        << ", popup visible " << popup->property("visible").toBool() << ", pinned "
+        << chip->property("panelPinned").toBool();
+    details->AddFileInfo(asset, file);
+    EXPECT_EQ(details->property("size").toString(), "1536");
+    QObject* content = popup->property("popupContent").value<QObject*>();
+    ASSERT_NE(content, nullptr);
+    auto* sizeValue = content->findChild<QObject*>("sizeValue");
+    ASSERT_NE(sizeValue, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return sizeValue->property("footerText").toString() == "1.5 KB"; }));
+    EXPECT_TRUE(Settled(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetDetails.png")));
 
 }
 

@@ -82,6 +82,7 @@ RowLayout {
                     required property var modelData
                     required property int index
                     spacing: 2
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     visible: folderPathNav.entryVisible(index, folderPathNav.path.length)
 
                     Text {

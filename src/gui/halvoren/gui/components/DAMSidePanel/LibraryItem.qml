@@ -112,6 +112,7 @@ Button {
     contentItem: GridLayout {
         columns: 1
         rowSpacing: 0
+        width: libraryItem.width
 
         Rectangle {
             id: libraryItemContent
@@ -149,6 +150,7 @@ Button {
             spacing: 0
             Layout.bottomMargin: 5
             Layout.leftMargin: 3
+            Layout.maximumWidth: libraryItem.width - 6
 
             HVToolBarButton {
                 id: playButton
@@ -198,6 +200,8 @@ Button {
                     font: Fonts.overline_medium
                     color: Colors.text_8
                     horizontalAlignment: Text.AlignLeft
+                    elide: Text.ElideRight
+                    Layout.preferredWidth: libraryItem.hasThumbnail ? 120 : 150
                     Layout.bottomMargin: 1
                 }
             }
