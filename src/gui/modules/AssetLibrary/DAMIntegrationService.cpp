@@ -1,5 +1,8 @@
 #include "modules/AssetLibrary/DAMIntegrationService.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "backend/BackendAPIService.h"
 #include "backend/DAMAuthenticationProvider.h"
 #include "modules/AssetLibrary/DAMImageProvider.h"
@@ -77,13 +80,15 @@ void DAMIntegrationService::PostUnauthorized(const std::shared_ptr<Link>& link)
         Qt::QueuedConnection);
 }
 
+// Replies continue on the application and reach this object through a guard: Qt 6.4 asserts when a
+// continuation's context object has gone before its future finishes (a panel closed mid-request).
 QFuture<void> DAMIntegrationService::UpdateAccountInfo()
 {
     SetAccountState(IntegrationsAccountState::FetchingInfo, {});
     return Backend::BackendAPIService::Instance()
         ->GetAccountInfo()
-        .then(this, [this](const Backend::AccountInfoEntity& account) { UpdateAccountInfo(account); })
-        .onFailed(this, [this](const Backend::Exception&) {
+        .then(qApp, [this, guard = QPointer(this)](const Backend::AccountInfoEntity& account) { if (!guard) return; UpdateAccountInfo(account); })
+        .onFailed(qApp, [this, guard = QPointer(this)](const Backend::Exception&) { if (!guard) return;
             SetAccountState(IntegrationsAccountState::Unavailable, {});
         });
 }

@@ -1,5 +1,8 @@
 #include "modules/DAMSidePanel/DAMItemsListModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,20 +38,22 @@ PageSettings DAMItemsListModel::Settings(int page) const
     return {page, kPageSize, sortCriterion_, sortOrder_};
 }
 
+// Replies continue on the application and reach this object through a guard: Qt 6.4 asserts when a
+// continuation's context object has gone before its future finishes (a panel closed mid-request).
 void DAMItemsListModel::LoadProjects()
 {
     if (!service_)
         return;
     service_->GetProjects()
-        .then(this,
-              [this](const std::vector<DAMProjectEntity>& projects) {
+        .then(qApp,
+              [this, guard = QPointer(this)](const std::vector<DAMProjectEntity>& projects) { if (!guard) return;
                   if (!projects.empty()) {
                       SetProjectList(projects);
                       SetCurrentProject(projects.front());
                   }
                   LoadFolder(QString(), 1);
               })
-        .onFailed(this, [this] {
+        .onFailed(qApp, [this, guard = QPointer(this)] { if (!guard) return;
             SetProjectList({});
             SetCurrentProject(DAMProjectEntity{});
             LoadFolder(QString(), 1);
@@ -91,14 +96,14 @@ void DAMItemsListModel::LoadFolder(const QString& folderId, int page)
     ClearItemList();
     const std::uint64_t request = ++listRequest_;
     service_->GetFolder(Settings(page), folder.toStdString())
-        .then(this,
-              [this, request, page](const std::pair<DAMFolderEntity, PageEntity>& reply) {
+        .then(qApp,
+              [this, request, page, guard = QPointer(this)](const std::pair<DAMFolderEntity, PageEntity>& reply) { if (!guard) return;
                   if (request != listRequest_)
                       return;
                   ApplyPage(reply.first.assets, reply.second, page, &reply.first.path);
                   SetLoadingList(false);
               })
-        .onFailed(this, [this, request] {
+        .onFailed(qApp, [this, request, guard = QPointer(this)] { if (!guard) return;
             // Any failure ends the wait; a lost sign-in is the service's to act on.
             if (request == listRequest_)
                 SetLoadingList(false);
@@ -113,15 +118,15 @@ void DAMItemsListModel::SearchFiles(const QString& text, int page)
     ClearItemList();
     const std::uint64_t request = ++listRequest_;
     service_->FilterFiles(Settings(page), text.toStdString())
-        .then(this,
-              [this, request, page](const std::pair<std::vector<DAMItemEntity>, PageEntity>& reply) {
+        .then(qApp,
+              [this, request, page, guard = QPointer(this)](const std::pair<std::vector<DAMItemEntity>, PageEntity>& reply) { if (!guard) return;
                   if (request != listRequest_)
                       return;
                   // An empty result counts too: the counters are the reply's, not the last listing's.
                   ApplyPage(reply.first, reply.second, page, nullptr);
                   SetLoadingList(false);
               })
-        .onFailed(this, [this, request] {
+        .onFailed(qApp, [this, request, guard = QPointer(this)] { if (!guard) return;
             if (request == listRequest_)
                 SetLoadingList(false);
         });

@@ -1,5 +1,8 @@
 #include "modules/DAMSidePanel/DAMSidePanelController.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <QQmlEngine>
 
 #include "DesktopServices.h"
@@ -72,13 +75,15 @@ QUrl DAMSidePanelController::OpenInAppURL(DAMIntegrationType type, const QString
     return url;
 }
 
+// Replies continue on the application and reach this object through a guard: Qt 6.4 asserts when a
+// continuation's context object has gone before its future finishes (a panel closed mid-request).
 void DAMSidePanelController::appLogin()
 {
     if (!current_)
         return;
     current_->GetAuthorizationURL()
-        .then(this, [](const std::string& address) { OpenWebPage(QUrl(QString::fromStdString(address), QUrl::TolerantMode)); })
-        .onFailed(this, [] {});
+        .then(qApp, [](const std::string& address) { OpenWebPage(QUrl(QString::fromStdString(address), QUrl::TolerantMode)); })
+        .onFailed(qApp, [] {});
 }
 
 void DAMSidePanelController::appLogout()
@@ -150,8 +155,8 @@ void DAMSidePanelController::streamFile(const QString& fileId)
     manager
         ->StartDAMSidecarStream(id, current_->GetIntegrationType(),
                                 Halvoren::PlaybackControlPrivileges::AllParticipants)
-        .then(this, [this, id] { model_->AddFileStreaming(id, false); })
-        .onFailed(this, [this, id](const Halvoren::Backend::Exception& error) {
+        .then(qApp, [this, id, guard = QPointer(this)] { if (!guard) return; model_->AddFileStreaming(id, false); })
+        .onFailed(qApp, [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
             LOG(Logger::Error, kCategory, "%s", error.GetDescription().c_str());
             ShowError(QStringLiteral("Failed to start a stream"));
             model_->RemoveFileStreaming(id);
@@ -167,8 +172,8 @@ void DAMSidePanelController::stopStreamFile(const QString& fileId)
     const std::string id = fileId.toStdString();
     model_->AddFileStreaming(id, true);
     manager->StopAllLocalDAMSidecarStreams()
-        .then(this, [this, id] { model_->RemoveFileStreaming(id); })
-        .onFailed(this, [this, id](const Halvoren::Backend::Exception& error) {
+        .then(qApp, [this, id, guard = QPointer(this)] { if (!guard) return; model_->RemoveFileStreaming(id); })
+        .onFailed(qApp, [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
             LOG(Logger::Error, kCategory, "%s", error.GetDescription().c_str());
             ShowError(QStringLiteral("Failed to remove a stream"));
             model_->RemoveFileStreaming(id);

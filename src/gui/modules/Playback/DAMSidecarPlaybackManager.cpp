@@ -1,4 +1,7 @@
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 #include "modules/Playback/OwnStreams.h"
 
 #include <chrono>
@@ -180,6 +183,8 @@ DAMSidecarPlaybackManager::GetDAMFileInfoByStreamId(const std::string& serverStr
     return client_->GetFileInfo(serverStreamId);
 }
 
+// Replies continue on the application and reach this object through a guard: Qt 6.4 asserts when a
+// continuation's context object has gone before its future finishes (a panel closed mid-request).
 void DAMSidecarPlaybackManager::ProcessDAMStatusMessage(const std::list<SidecarStream>& streams)
 {
     std::vector<std::string> seen;
@@ -187,7 +192,7 @@ void DAMSidecarPlaybackManager::ProcessDAMStatusMessage(const std::list<SidecarS
         if (ownStreamsOnly_ && entry.ownerId != userId_)
             continue;
         seen.push_back(entry.id);
-        StartDAMCapture(entry).then(this, [this](const SidecarStream& started) { UpdateDAMPlaybackStatus(started); });
+        StartDAMCapture(entry).then(qApp, [this, guard = QPointer(this)](const SidecarStream& started) { if (!guard) return; UpdateDAMPlaybackStatus(started); });
     }
     std::lock_guard lock(mutex_);
     std::vector<std::string> gone;
@@ -272,11 +277,11 @@ void DAMSidecarPlaybackManager::RunCapture(const std::shared_ptr<QPromise<Sideca
         return;
     }
     client_->RemoveStream(entry.id)
-        .then(this, [this, promise, id = entry.id] {
+        .then(qApp, [this, promise, id = entry.id, guard = QPointer(this)] { if (!guard) return;
             RemoveDAMStream(id);
             promise->finish();
         })
-        .onFailed(this, [promise] { promise->finish(); });
+        .onFailed(qApp, [promise] { promise->finish(); });
 }
 
 void DAMSidecarPlaybackManager::Register(const std::shared_ptr<QPromise<SidecarStream>>& promise,
@@ -287,13 +292,13 @@ void DAMSidecarPlaybackManager::Register(const std::shared_ptr<QPromise<SidecarS
     const std::string streamId = identifier.ToString(true);
     if (client_) {
         client_->GetFileInfo(entry.id)
-            .then(this,
-                  [this, streamId](const Halvoren::Backend::DAMItemEntity& file) {
+            .then(qApp,
+                  [this, streamId, guard = QPointer(this)](const Halvoren::Backend::DAMItemEntity& file) { if (!guard) return;
                       fileInfos_[streamId] = file;
                       if (panel_)
                           panel_->AddFileInfo(streamId, file);
                   })
-            .onFailed(this, [] {});
+            .onFailed(qApp, [] {});
     }
     if (const auto outgoing = OutgoingStreams())
         outgoing->AddOutgoingStream(streamId);
@@ -366,13 +371,13 @@ QFuture<std::string> DAMSidecarPlaybackManager::OnStartDAMCaptureWatcherUpdated(
 QFuture<void> DAMSidecarPlaybackManager::WhenStarted(QFuture<std::string> serverStreamId, const std::string& fileId)
 {
     return serverStreamId
-        .then(this,
-              [this](const std::string& id) {
+        .then(qApp,
+              [this, guard = QPointer(this)](const std::string& id) { if (!guard) return QFuture<std::string>();
                   LOG(Logger::Debug, kCategory, "Waiting to add stream ID: %s", id.c_str());
                   return OnStartDAMCaptureWatcherUpdated(id);
               })
         .unwrap()
-        .then(this, [this, fileId](const std::string& id) {
+        .then(qApp, [this, fileId, guard = QPointer(this)](const std::string& id) { if (!guard) return;
             std::lock_guard lock(mutex_);
             if (const auto found = records_.find(id); found != records_.end())
                 found->second->fileId = fileId;
@@ -439,9 +444,9 @@ QFuture<void> DAMSidecarPlaybackManager::StopDAMSidecarStream(const std::string&
     if (panel_)
         panel_->RemoveFileInfo(streamId);
     return client_->RemoveStream(serverId)
-        .then(this, [this, serverId] { return OnStartDAMCaptureWatcherUpdated(serverId); })
+        .then(qApp, [this, serverId, guard = QPointer(this)] { if (!guard) return QFuture<std::string>(); return OnStartDAMCaptureWatcherUpdated(serverId); })
         .unwrap()
-        .then(this, [this](const std::string& id) { RemoveDAMStream(id); });
+        .then(qApp, [this, guard = QPointer(this)](const std::string& id) { if (!guard) return; RemoveDAMStream(id); });
 }
 
 QFuture<void> DAMSidecarPlaybackManager::StopAllLocalDAMSidecarStreams()
