@@ -87,8 +87,8 @@ QFuture<void> DAMIntegrationService::UpdateAccountInfo()
     SetAccountState(IntegrationsAccountState::FetchingInfo, {});
     return Backend::BackendAPIService::Instance()
         ->GetAccountInfo()
-        .then(qApp, [this, guard = QPointer(this)](const Backend::AccountInfoEntity& account) { if (!guard) return; UpdateAccountInfo(account); })
-        .onFailed(qApp, [this, guard = QPointer(this)](const Backend::Exception&) { if (!guard) return;
+        .then(QCoreApplication::instance(), [this, guard = QPointer(this)](const Backend::AccountInfoEntity& account) { if (!guard) return; UpdateAccountInfo(account); })
+        .onFailed(QCoreApplication::instance(), [this, guard = QPointer(this)](const Backend::Exception&) { if (!guard) return;
             SetAccountState(IntegrationsAccountState::Unavailable, {});
         });
 }

@@ -45,7 +45,7 @@ void DAMItemsListModel::LoadProjects()
     if (!service_)
         return;
     service_->GetProjects()
-        .then(qApp,
+        .then(QCoreApplication::instance(),
               [this, guard = QPointer(this)](const std::vector<DAMProjectEntity>& projects) { if (!guard) return;
                   if (!projects.empty()) {
                       SetProjectList(projects);
@@ -53,7 +53,7 @@ void DAMItemsListModel::LoadProjects()
                   }
                   LoadFolder(QString(), 1);
               })
-        .onFailed(qApp, [this, guard = QPointer(this)] { if (!guard) return;
+        .onFailed(QCoreApplication::instance(), [this, guard = QPointer(this)] { if (!guard) return;
             SetProjectList({});
             SetCurrentProject(DAMProjectEntity{});
             LoadFolder(QString(), 1);
@@ -96,14 +96,14 @@ void DAMItemsListModel::LoadFolder(const QString& folderId, int page)
     ClearItemList();
     const std::uint64_t request = ++listRequest_;
     service_->GetFolder(Settings(page), folder.toStdString())
-        .then(qApp,
+        .then(QCoreApplication::instance(),
               [this, request, page, guard = QPointer(this)](const std::pair<DAMFolderEntity, PageEntity>& reply) { if (!guard) return;
                   if (request != listRequest_)
                       return;
                   ApplyPage(reply.first.assets, reply.second, page, &reply.first.path);
                   SetLoadingList(false);
               })
-        .onFailed(qApp, [this, request, guard = QPointer(this)] { if (!guard) return;
+        .onFailed(QCoreApplication::instance(), [this, request, guard = QPointer(this)] { if (!guard) return;
             // Any failure ends the wait; a lost sign-in is the service's to act on.
             if (request == listRequest_)
                 SetLoadingList(false);
@@ -118,7 +118,7 @@ void DAMItemsListModel::SearchFiles(const QString& text, int page)
     ClearItemList();
     const std::uint64_t request = ++listRequest_;
     service_->FilterFiles(Settings(page), text.toStdString())
-        .then(qApp,
+        .then(QCoreApplication::instance(),
               [this, request, page, guard = QPointer(this)](const std::pair<std::vector<DAMItemEntity>, PageEntity>& reply) { if (!guard) return;
                   if (request != listRequest_)
                       return;
@@ -126,7 +126,7 @@ void DAMItemsListModel::SearchFiles(const QString& text, int page)
                   ApplyPage(reply.first, reply.second, page, nullptr);
                   SetLoadingList(false);
               })
-        .onFailed(qApp, [this, request, guard = QPointer(this)] { if (!guard) return;
+        .onFailed(QCoreApplication::instance(), [this, request, guard = QPointer(this)] { if (!guard) return;
             if (request == listRequest_)
                 SetLoadingList(false);
         });

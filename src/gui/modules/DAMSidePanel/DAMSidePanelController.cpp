@@ -82,8 +82,8 @@ void DAMSidePanelController::appLogin()
     if (!current_)
         return;
     current_->GetAuthorizationURL()
-        .then(qApp, [](const std::string& address) { OpenWebPage(QUrl(QString::fromStdString(address), QUrl::TolerantMode)); })
-        .onFailed(qApp, [] {});
+        .then(QCoreApplication::instance(), [](const std::string& address) { OpenWebPage(QUrl(QString::fromStdString(address), QUrl::TolerantMode)); })
+        .onFailed(QCoreApplication::instance(), [] {});
 }
 
 void DAMSidePanelController::appLogout()
@@ -155,8 +155,8 @@ void DAMSidePanelController::streamFile(const QString& fileId)
     manager
         ->StartDAMSidecarStream(id, current_->GetIntegrationType(),
                                 Halvoren::PlaybackControlPrivileges::AllParticipants)
-        .then(qApp, [this, id, guard = QPointer(this)] { if (!guard) return; model_->AddFileStreaming(id, false); })
-        .onFailed(qApp, [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
+        .then(QCoreApplication::instance(), [this, id, guard = QPointer(this)] { if (!guard) return; model_->AddFileStreaming(id, false); })
+        .onFailed(QCoreApplication::instance(), [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
             LOG(Logger::Error, kCategory, "%s", error.GetDescription().c_str());
             ShowError(QStringLiteral("Failed to start a stream"));
             model_->RemoveFileStreaming(id);
@@ -172,8 +172,8 @@ void DAMSidePanelController::stopStreamFile(const QString& fileId)
     const std::string id = fileId.toStdString();
     model_->AddFileStreaming(id, true);
     manager->StopAllLocalDAMSidecarStreams()
-        .then(qApp, [this, id, guard = QPointer(this)] { if (!guard) return; model_->RemoveFileStreaming(id); })
-        .onFailed(qApp, [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
+        .then(QCoreApplication::instance(), [this, id, guard = QPointer(this)] { if (!guard) return; model_->RemoveFileStreaming(id); })
+        .onFailed(QCoreApplication::instance(), [this, id, guard = QPointer(this)](const Halvoren::Backend::Exception& error) { if (!guard) return;
             LOG(Logger::Error, kCategory, "%s", error.GetDescription().c_str());
             ShowError(QStringLiteral("Failed to remove a stream"));
             model_->RemoveFileStreaming(id);

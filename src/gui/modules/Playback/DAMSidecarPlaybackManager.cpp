@@ -192,7 +192,7 @@ void DAMSidecarPlaybackManager::ProcessDAMStatusMessage(const std::list<SidecarS
         if (ownStreamsOnly_ && entry.ownerId != userId_)
             continue;
         seen.push_back(entry.id);
-        StartDAMCapture(entry).then(qApp, [this, guard = QPointer(this)](const SidecarStream& started) { if (!guard) return; UpdateDAMPlaybackStatus(started); });
+        StartDAMCapture(entry).then(QCoreApplication::instance(), [this, guard = QPointer(this)](const SidecarStream& started) { if (!guard) return; UpdateDAMPlaybackStatus(started); });
     }
     std::lock_guard lock(mutex_);
     std::vector<std::string> gone;
@@ -277,11 +277,11 @@ void DAMSidecarPlaybackManager::RunCapture(const std::shared_ptr<QPromise<Sideca
         return;
     }
     client_->RemoveStream(entry.id)
-        .then(qApp, [this, promise, id = entry.id, guard = QPointer(this)] { if (!guard) return;
+        .then(QCoreApplication::instance(), [this, promise, id = entry.id, guard = QPointer(this)] { if (!guard) return;
             RemoveDAMStream(id);
             promise->finish();
         })
-        .onFailed(qApp, [promise] { promise->finish(); });
+        .onFailed(QCoreApplication::instance(), [promise] { promise->finish(); });
 }
 
 void DAMSidecarPlaybackManager::Register(const std::shared_ptr<QPromise<SidecarStream>>& promise,
@@ -292,13 +292,13 @@ void DAMSidecarPlaybackManager::Register(const std::shared_ptr<QPromise<SidecarS
     const std::string streamId = identifier.ToString(true);
     if (client_) {
         client_->GetFileInfo(entry.id)
-            .then(qApp,
+            .then(QCoreApplication::instance(),
                   [this, streamId, guard = QPointer(this)](const Halvoren::Backend::DAMItemEntity& file) { if (!guard) return;
                       fileInfos_[streamId] = file;
                       if (panel_)
                           panel_->AddFileInfo(streamId, file);
                   })
-            .onFailed(qApp, [] {});
+            .onFailed(QCoreApplication::instance(), [] {});
     }
     if (const auto outgoing = OutgoingStreams())
         outgoing->AddOutgoingStream(streamId);
@@ -371,13 +371,13 @@ QFuture<std::string> DAMSidecarPlaybackManager::OnStartDAMCaptureWatcherUpdated(
 QFuture<void> DAMSidecarPlaybackManager::WhenStarted(QFuture<std::string> serverStreamId, const std::string& fileId)
 {
     return serverStreamId
-        .then(qApp,
+        .then(QCoreApplication::instance(),
               [this, guard = QPointer(this)](const std::string& id) { if (!guard) return QFuture<std::string>();
                   LOG(Logger::Debug, kCategory, "Waiting to add stream ID: %s", id.c_str());
                   return OnStartDAMCaptureWatcherUpdated(id);
               })
         .unwrap()
-        .then(qApp, [this, fileId, guard = QPointer(this)](const std::string& id) { if (!guard) return;
+        .then(QCoreApplication::instance(), [this, fileId, guard = QPointer(this)](const std::string& id) { if (!guard) return;
             std::lock_guard lock(mutex_);
             if (const auto found = records_.find(id); found != records_.end())
                 found->second->fileId = fileId;
@@ -444,9 +444,9 @@ QFuture<void> DAMSidecarPlaybackManager::StopDAMSidecarStream(const std::string&
     if (panel_)
         panel_->RemoveFileInfo(streamId);
     return client_->RemoveStream(serverId)
-        .then(qApp, [this, serverId, guard = QPointer(this)] { if (!guard) return QFuture<std::string>(); return OnStartDAMCaptureWatcherUpdated(serverId); })
+        .then(QCoreApplication::instance(), [this, serverId, guard = QPointer(this)] { if (!guard) return QFuture<std::string>(); return OnStartDAMCaptureWatcherUpdated(serverId); })
         .unwrap()
-        .then(qApp, [this, guard = QPointer(this)](const std::string& id) { if (!guard) return; RemoveDAMStream(id); });
+        .then(QCoreApplication::instance(), [this, guard = QPointer(this)](const std::string& id) { if (!guard) return; RemoveDAMStream(id); });
 }
 
 QFuture<void> DAMSidecarPlaybackManager::StopAllLocalDAMSidecarStreams()
