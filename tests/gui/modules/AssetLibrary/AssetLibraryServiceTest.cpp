@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickTextureFactory>
 #include <QSignalSpy>
 
 #include "backend/DAMAuthenticationProvider.h"
@@ -212,7 +213,9 @@ TEST_F(AssetLibraryServiceTest, ThumbnailsAreFetchedOnceThenServedFromTheCache)
         ASSERT_TRUE(Finished(*response));
         EXPECT_EQ(fake.Requests().size(), 1u);
         EXPECT_EQ(!response->GetImage().isNull(), c.image);
-        EXPECT_EQ(response->textureFactory() != nullptr, c.image);
+        // The caller owns the factory it is given.
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        EXPECT_EQ(texture != nullptr, c.image);
         const QString path = GetCachedImagePath(kProvider, c.id);
         EXPECT_FALSE(path.mid(path.lastIndexOf('/') + 1).contains('/'));
         EXPECT_EQ(QFile::exists(path), c.cached) << path.toStdString();
