@@ -8,6 +8,7 @@
 #include "backend/ChatService.h"
 #include "log/Logger.h"
 #include "modules/Chat/ChatSidePanelController.h"
+#include "modules/DAMSidePanel/DAMSidePanelController.h"
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
@@ -149,6 +150,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
+        DAMSidePanelController::BindLiveRoom(*created, main ? main->GetEngine() : nullptr, room);
         created->BindParticipants(room);
         created->BindTopMenu(room);
         created->FollowPrimaryStream(room);

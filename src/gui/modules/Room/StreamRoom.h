@@ -307,6 +307,11 @@ protected:
     {
         moderationService_ = std::move(service);
     }
+    void UseSidecarPlaybackManager(std::shared_ptr<DAMSidecarPlaybackManager> manager)
+    {
+        std::lock_guard lock(initMutex_);
+        sidecarPlaybackManager_ = std::move(manager);
+    }
 
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 

@@ -1,4 +1,6 @@
 #include "modules/Stream/StreamController.h"
+#include "modules/DAMStreamMetadata/DAMStreamMetadataController.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/PlayBar/PlayBarController.h"
 
 #include <QQmlComponent>
@@ -531,6 +533,15 @@ void StreamController::togglePoppedOut()
 {
     if (item_)
         item_->SetPoppedOut(!item_->IsPoppedOut());
+}
+
+void StreamController::initializeDAMPanel(DAMStreamMetadataController* panel)
+{
+    if (!panel || !item_)
+        return;
+    const auto room = item_->GetParentRoom().lock();
+    if (const auto manager = room ? room->GetSidecarPlaybackManager() : nullptr)
+        manager->SetDAMStreamMetadataController(panel);
 }
 
 void StreamController::removeFromRoom()

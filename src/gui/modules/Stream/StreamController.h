@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/DAMStreamMetadata/DAMStreamMetadataController.h"
 #include <QColor>
 #include <QMetaObject>
 #include <QPointer>
@@ -204,6 +205,8 @@ public:
     Q_INVOKABLE void showAppleTvLoginModal();
     Q_INVOKABLE void popoutStream(bool attach);
     Q_INVOKABLE void removeFromRoom();
+    // Hands an asset stream's details popup to the room's sidecar playback manager, which fills it.
+    Q_INVOKABLE void initializeDAMPanel(DAMStreamMetadataController* panel);
     Q_INVOKABLE void muteForAll();
     Q_INVOKABLE void toggleLockedVideo();
     Q_INVOKABLE void stopStream();

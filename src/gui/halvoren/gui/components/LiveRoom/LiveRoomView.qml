@@ -48,7 +48,8 @@ LiveRoomViewController {
         anchors.bottom: toolBar.top
         anchors.left: drawSidePanel.opened ? drawSidePanel.right : parent.left
         anchors.right: chatSidePanel.visible ? chatSidePanel.left
-                     : participantList.visible ? participantList.left : parent.right
+                     : participantList.visible ? participantList.left
+                     : damSidePanel.visible ? damSidePanel.left : parent.right
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         layoutController: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout : null
@@ -66,8 +67,10 @@ LiveRoomViewController {
         visible: opened
         roomName: liveRoom.liveRoom ? liveRoom.liveRoom.roomName : ""
         onOpenedChanged: {
-            if (opened)
+            if (opened) {
                 participantList.opened = false
+                damSidePanel.opened = false
+            }
         }
     }
 
@@ -81,8 +84,28 @@ LiveRoomViewController {
         anchors.rightMargin: 15
         visible: opened
         onOpenedChanged: {
-            if (opened)
+            if (opened) {
                 chatSidePanel.opened = false
+                damSidePanel.opened = false
+            }
+        }
+    }
+
+    // The asset library, opened by the tool bar's stream menu for one integration; it shares the edge
+    // with the chat and the participant panel, one at a time.
+    DAMSidePanel {
+        id: damSidePanel
+        anchors.top: title.bottom
+        anchors.bottom: toolBar.top
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.rightMargin: 15
+        visible: opened
+        onOpenedChanged: {
+            if (opened) {
+                chatSidePanel.opened = false
+                participantList.opened = false
+            }
         }
     }
 
@@ -96,6 +119,11 @@ LiveRoomViewController {
         onOpenDrawSidePanel: function(open) { drawSidePanel.opened = open }
         onOpenChatSidePanel: function(open) { chatSidePanel.opened = open }
         onOpenParticipantList: function(open) { participantList.opened = open }
+        onOpenSidePanel: function(open, integrationType) {
+            damSidePanel.opened = open
+            if (open)
+                damSidePanel.setCurrentIntegrationService(integrationType)
+        }
     }
 
     Item {

@@ -283,6 +283,43 @@ StreamController {
                             visible: streamWindowActions.panelVisible
                         }
                     }
+                    // A popup is no item, and one made before its tile is in a window never finds one: it
+                    // is made as it is shown, and handed to the room's sidecar manager then.
+                    assetPanel: Component {
+                        Item {
+                            objectName: "damStreamMetadataHolder"
+                            readonly property var popup: detailsLoader.item ? detailsLoader.item.popup : null
+                            property bool handOver: false
+                            function initialize() {
+                                if (popup)
+                                    popup.initialize()
+                                else
+                                    handOver = true
+                            }
+                            Loader {
+                                id: detailsLoader
+                                active: streamWindowActions.panelVisible
+                                sourceComponent: Item {
+                                    readonly property alias popup: assetDetails
+                                    DAMStreamMetadata {
+                                        id: assetDetails
+                                        objectName: "damStreamMetadata"
+                                        streamController: root
+                                        streamItemId: root.streamId ? root.streamId : ""
+                                        anchorItem: streamWindowActions.participantChip
+                                        persistPopup: true
+                                    }
+                                }
+                                onLoaded: {
+                                    item.popup.open()
+                                    if (parent.handOver) {
+                                        parent.handOver = false
+                                        item.popup.initialize()
+                                    }
+                                }
+                            }
+                        }
+                    }
                     contentPanel: Component {
                         StreamInfoPanel {
                             streamController: root
