@@ -7,6 +7,7 @@
 
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace StreamModals {
@@ -80,6 +81,19 @@ void PreviewRegistration::Remove()
         room->DeleteSourcePreview(handle_);
     handle_ = -1;
     room_.reset();
+}
+
+bool IsStartAllowed(LiveRoom& room, Halvoren::StreamType type, const std::weak_ptr<MainWindow>& window,
+                    const char* category)
+{
+    if (room.IsStreamStartAllowed(type))
+        return true;
+    LOG(Halvoren::Logger::Error, category, "Attempt to start stream disallowed");
+    if (const auto shown = window.lock())
+        shown->ShowToast({Toast::Type::Error, {},
+                          QStringLiteral("This room does not allow another stream of this kind while one runs.")},
+                         false);
+    return false;
 }
 
 } // namespace StreamModals

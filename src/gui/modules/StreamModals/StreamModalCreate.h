@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "capture/StreamIdentifier.h"
+
 class LiveRoom;
 class MainWindow;
 class QQuickItem;
@@ -42,6 +44,11 @@ Controller* Create(const std::shared_ptr<MainWindow>& window, const QUrl& docume
 // Hides a modal the live room holds, takes it from its parents and deletes it on the next turn of the
 // loop, so that a handler still running on it (START: close, then execute) finishes first.
 void CloseModal(QPointer<QQuickItem> modal);
+
+// Whether the room lets this user start one more stream of the kind; when not, the refusal is logged
+// under category and told in an error toast of the window.
+bool IsStartAllowed(LiveRoom& room, Halvoren::StreamType type, const std::weak_ptr<MainWindow>& window,
+                    const char* category);
 
 // A source preview's one registration with the live room: made on the first Register, kept over any
 // number of preview restarts, removed exactly once (Remove or the destructor).

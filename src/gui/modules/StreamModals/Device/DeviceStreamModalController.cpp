@@ -721,14 +721,8 @@ void DeviceStreamModalController::execute()
     const auto room = Room();
     if (!room)
         return;
-    if (!room->IsStreamStartAllowed(StreamType::Device)) {
-        LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
-        if (const auto window = mainWindow_.lock())
-            window->ShowToast({Toast::Type::Error, {},
-                               QStringLiteral("This room does not allow another stream of this kind while one runs.")},
-                              false);
+    if (!StreamModals::IsStartAllowed(*room, StreamType::Device, mainWindow_, kCategory))
         return;
-    }
     DeviceStreamSettings stream = settings_;
     if (sourcePreview_)
         stream.video.colorCharacteristics = GetColorCharacteristicsSelectedOrDefault();

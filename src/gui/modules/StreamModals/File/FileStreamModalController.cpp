@@ -556,14 +556,8 @@ void FileStreamModalController::execute()
     if (!room)
         return;
     // Each mode asks for its own kind: a file stream running does not stop a URL stream.
-    if (!room->IsStreamStartAllowed(isURL_ ? StreamType::URL : StreamType::File)) {
-        LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
-        if (const auto window = mainWindow_.lock())
-            window->ShowToast({Toast::Type::Error, {},
-                               QStringLiteral("This room does not allow another stream of this kind while one runs.")},
-                              false);
+    if (!StreamModals::IsStartAllowed(*room, isURL_ ? StreamType::URL : StreamType::File, mainWindow_, kCategory))
         return;
-    }
     if (location_.path.empty())
         return;
     FileStreamSettings settings;

@@ -343,14 +343,8 @@ void ScreenshareModalController::execute()
     const auto room = liveRoom_.lock();
     if (!room)
         return;
-    if (!room->IsStreamStartAllowed(StreamType::Screenshare)) {
-        LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
-        if (const auto window = mainWindow_.lock())
-            window->ShowToast({Toast::Type::Error, {},
-                               QStringLiteral("This room does not allow another stream of this kind while one runs.")},
-                              false);
+    if (!StreamModals::IsStartAllowed(*room, StreamType::Screenshare, mainWindow_, kCategory))
         return;
-    }
     VideoRoom::Instance()->StartOutgoingStream(settings, {});
 
     Configuration::ScreenshareSettingsEntity entity;
