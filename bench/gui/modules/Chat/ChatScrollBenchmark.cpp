@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,11 +16,8 @@
 
 #include "modules/Chat/ChatListModel.h"
 #include "modules/Chat/ChatSidePanelController.h"
-#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
+#include "gui/OffscreenQmlScene.h"
 #include "render/VulkanContext.h"
-#include "support/WaitFor.h"
-#include "support/gui/OffscreenRenderHost.h"
-#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 using Clock = std::chrono::steady_clock;
@@ -89,26 +85,15 @@ QQuickItem* Find(QQuickItem* item, const QString& name)
 
 // A scene on its own offscreen host: the window's pass without present.
 struct Scene {
-    explicit Scene(const char* file)
-        : host(Render::VulkanContext::GetContext(0)->GetDevice(), {uint32_t(kWindow.width()), uint32_t(kWindow.height())}, kImages)
+    explicit Scene(const char* file) : offscreen(Render::VulkanContext::GetContext(0)->GetDevice(), kWindow, kImages, file)
     {
-        host.SetQmlReady(true);
-        renderWindow.resize(kWindow);
-        control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
-        renderer = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(QString::fromUtf8(file)), control, &host);
-        renderer->InitQml();
-        Test::WaitFor([&] { return bool(renderer->GetRootItem()); });
+        offscreen.Loaded();
     }
-    ~Scene()
-    {
-        renderer.reset();
-        control.reset();
-    }
-    QQuickItem* Root() const { return renderer->GetRootItem().get(); }
+    QQuickItem* Root() const { return offscreen.scene->GetRootItem().get(); }
     bool Render()
     {
         const bool first = frame == 0;
-        return host.RenderFrame(frame++ % kImages, first);
+        return offscreen.host.RenderFrame(frame++ % kImages, first);
     }
     // Frames for a while, so that animations (the panel sliding in) end and late layouts settle.
     bool Settle(int ms = 600)
@@ -123,10 +108,7 @@ struct Scene {
         return true;
     }
 
-    Test::OffscreenRenderHost host;
-    QWindow renderWindow;
-    std::shared_ptr<QmlVulkanRenderControl> control;
-    std::shared_ptr<VulkanQmlOffscreenRenderer> renderer;
+    Test::OffscreenQmlScene offscreen;
     uint32_t frame = 0;
 };
 

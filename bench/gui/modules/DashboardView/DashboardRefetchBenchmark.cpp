@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,13 +21,11 @@
 #include "backend/BackendAPIService.h"
 #include "config/ConnectionInfo.h"
 #include "modules/DashboardView/DashboardState.h"
-#include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
+#include "gui/OffscreenQmlScene.h"
 #include "render/VulkanContext.h"
 #include "support/FakeService.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
-#include "support/gui/OffscreenRenderHost.h"
-#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 using Clock = std::chrono::steady_clock;
@@ -85,26 +82,15 @@ Backend::AccountInfoEntity Account()
 
 // A scene on its own offscreen host: the window's pass without present.
 struct Scene {
-    explicit Scene(const char* file)
-        : host(Render::VulkanContext::GetContext(0)->GetDevice(), {uint32_t(kWindow.width()), uint32_t(kWindow.height())}, kImages)
+    explicit Scene(const char* file) : offscreen(Render::VulkanContext::GetContext(0)->GetDevice(), kWindow, kImages, file)
     {
-        host.SetQmlReady(true);
-        renderWindow.resize(kWindow);
-        control = std::make_shared<QmlVulkanRenderControl>(&renderWindow);
-        renderer = std::make_shared<VulkanQmlOffscreenRenderer>(QUrl::fromLocalFile(QString::fromUtf8(file)), control, &host);
-        renderer->InitQml();
-        Test::WaitFor([&] { return bool(renderer->GetRootItem()); });
+        offscreen.Loaded();
     }
-    ~Scene()
-    {
-        renderer.reset();
-        control.reset();
-    }
-    QQuickItem* Root() const { return renderer->GetRootItem().get(); }
+    QQuickItem* Root() const { return offscreen.scene->GetRootItem().get(); }
     bool Render()
     {
         const bool first = frame == 0;
-        return host.RenderFrame(frame++ % kImages, first);
+        return offscreen.host.RenderFrame(frame++ % kImages, first);
     }
     int Children(const char* name) const
     {
@@ -125,10 +111,7 @@ struct Scene {
         return grid ? int(grid->childItems().size()) - 1 : -1;
     }
 
-    Test::OffscreenRenderHost host;
-    QWindow renderWindow;
-    std::shared_ptr<QmlVulkanRenderControl> control;
-    std::shared_ptr<VulkanQmlOffscreenRenderer> renderer;
+    Test::OffscreenQmlScene offscreen;
     uint32_t frame = 0;
 };
 
@@ -144,7 +127,7 @@ void Finish(benchmark::State& state, Scene& scene, uint64_t rendersBefore, doubl
 {
     state.counters["tiles"] = kRooms;
     state.counters["sceneRendersPerIteration"] =
-        double(scene.renderer->GetSceneRenderCount() - rendersBefore) / double(std::max<int64_t>(1, state.iterations()));
+        double(scene.offscreen.scene->GetSceneRenderCount() - rendersBefore) / double(std::max<int64_t>(1, state.iterations()));
     state.counters["rebuild_ms"] = 1000.0 * rebuildSeconds / double(std::max<int64_t>(1, state.iterations()));
 }
 
@@ -174,7 +157,7 @@ void PlainRepeater(benchmark::State& state)
         state.SkipWithError("the plain grid has not all its rectangles");
         return;
     }
-    const uint64_t rendersBefore = scene.renderer->GetSceneRenderCount();
+    const uint64_t rendersBefore = scene.offscreen.scene->GetSceneRenderCount();
     double rebuild = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -227,7 +210,7 @@ void Refetch(benchmark::State& state, bool renaming)
         state.SkipWithError("the grid has not all its tiles");
         return;
     }
-    const uint64_t rendersBefore = scene.renderer->GetSceneRenderCount();
+    const uint64_t rendersBefore = scene.offscreen.scene->GetSceneRenderCount();
     double rebuild = 0;
     for (auto _ : state) {
         rowsChanged = false;
