@@ -11,6 +11,7 @@
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "config/Configuration.h"
+#include "gui/UnderXvfb.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -65,15 +66,8 @@ BENCHMARK(BM_StartUp)->ArgName("warm")->Arg(0)->Arg(1)->Iterations(3)->UseManual
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("HALVOREN_UNDER_XVFB")) {
-        qputenv("HALVOREN_UNDER_XVFB", "1");
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_XVFB_SCRIPT), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_XVFB_SCRIPT, arguments.data());
+    if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, false))
         return 1;
-    }
     // A home of its own, so the data folder and the QML disk cache start empty.
     const QString home = QDir::tempPath() + QStringLiteral("/halvoren-startup-bench-%1").arg(getpid());
     QDir().mkpath(home);

@@ -13,6 +13,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "gui/UnderXvfb.h"
 #include "support/XWindowClient.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsPlacement.h"
@@ -89,15 +90,8 @@ BENCHMARK(BM_GeometryStep);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("HALVOREN_UNDER_XVFB")) {
-        qputenv("HALVOREN_UNDER_XVFB", "1");
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_XVFB_SCRIPT), const_cast<char*>("--openbox"), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_XVFB_SCRIPT, arguments.data());
+    if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, true))
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

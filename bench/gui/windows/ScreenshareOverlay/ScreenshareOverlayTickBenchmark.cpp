@@ -14,6 +14,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "gui/UnderXvfb.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "support/XWindowClient.h"
 #include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
@@ -105,15 +106,8 @@ BENCHMARK(BM_OverlayTickStill);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("HALVOREN_UNDER_XVFB")) {
-        qputenv("HALVOREN_UNDER_XVFB", "1");
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_XVFB_SCRIPT), const_cast<char*>("--openbox"), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_XVFB_SCRIPT, arguments.data());
+    if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, true))
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     int result = 0;
     {
