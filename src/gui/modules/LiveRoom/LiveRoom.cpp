@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ItemIncubation.h"
+#include "QmlItems.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
@@ -50,21 +51,6 @@
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
-namespace {
-
-// Out of the scene at once, deleted once the events in flight that may reach it are done.
-void DropItem(QQuickItem* item)
-{
-    if (!item)
-        return;
-    item->setVisible(false);
-    item->setParentItem(nullptr);
-    item->setParent(nullptr);
-    item->deleteLater();
-}
-
-} // namespace
-
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
@@ -88,8 +74,8 @@ LiveRoom::LiveRoom()
 
 LiveRoom::~LiveRoom()
 {
-    DropItem(lobbyView_);
-    DropItem(liveRoomView_);
+    GUI::DropItem(lobbyView_);
+    GUI::DropItem(liveRoomView_);
 }
 
 void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
@@ -98,7 +84,7 @@ void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool ent
     mainWindow_ = window;
     SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
     SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
-    DropItem(lobbyView_);
+    GUI::DropItem(lobbyView_);
     CreateMainDeviceSettingsController(false, playback);
     InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
@@ -179,7 +165,7 @@ void LiveRoom::ShowStartRecordingModal()
 
 void LiveRoom::CloseStartRecordingModal()
 {
-    DropItem(std::exchange(startRecordingModal_, nullptr));
+    GUI::DropItem(std::exchange(startRecordingModal_, nullptr));
 }
 
 StartRecordingModalController* LiveRoom::GetStartRecordingModal() const
@@ -211,7 +197,7 @@ void LiveRoom::ShowKLTModal()
 
 void LiveRoom::CloseKLTModal()
 {
-    DropItem(std::exchange(kltModal_, nullptr));
+    GUI::DropItem(std::exchange(kltModal_, nullptr));
 }
 
 void LiveRoom::ShowAppleTVAttachModal()
@@ -247,7 +233,7 @@ void LiveRoom::CloseAppleTVModal(AppleTVModal kind, bool force)
 {
     if (!appleTVModal_ || (!force && kind != appleTVModalKind_))
         return;
-    DropItem(std::exchange(appleTVModal_, nullptr));
+    GUI::DropItem(std::exchange(appleTVModal_, nullptr));
 }
 
 void LiveRoom::ShowAppleTVStatusModal(const std::string&, bool approved)
@@ -272,14 +258,7 @@ void LiveRoom::ShowDeviceSettingsModal()
 
 void LiveRoom::CloseDeviceSettingsModal()
 {
-    MainDeviceSettingsModalController* modal = deviceSettingsModal_;
-    deviceSettingsModal_.clear();
-    if (!modal)
-        return;
-    modal->setVisible(false);
-    modal->setParentItem(nullptr);
-    modal->setParent(nullptr);
-    modal->deleteLater();
+    GUI::DropItem(std::exchange(deviceSettingsModal_, nullptr));
 }
 
 void LiveRoom::ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
@@ -327,14 +306,14 @@ LiveRoomViewController* LiveRoom::GetLiveRoomView() const
 
 void LiveRoom::DeleteLobbyView()
 {
-    DropItem(lobbyView_);
+    GUI::DropItem(lobbyView_);
     lobbyView_.clear();
 }
 
 void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
 {
     mainWindow_ = window;
-    DropItem(liveRoomView_);
+    GUI::DropItem(liveRoomView_);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
@@ -395,7 +374,7 @@ void LiveRoom::Terminate()
     CloseAppleTVModal(AppleTVModal::Attach, true);
     CloseIntegrationsModals();
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
-    DropItem(liveRoomView_);
+    GUI::DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
     CloseFileStreamModal();
