@@ -2,6 +2,7 @@
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 #include "ItemIncubation.h"
 #include "config/Configuration.h"
@@ -156,7 +157,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
-        if (QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"))) {
+        QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));
+        if (transition) {
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
             if (created->parentItem() && madeAhead) {
                 transition->setProperty("opacity", 1.0);
@@ -166,6 +168,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
+        // A screen without the fade has no later moment to make them.
+        if (!transition)
+            created->MakeParticipantRows();
     }
     return created;
 }
@@ -223,7 +228,9 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
     if (participantList) {
         participantList->SetStreamRoom(room);
         participantList->SetMainWindow(window);
-        participantList->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
+        // Its rows are whole tiles, one per person, and the panel opens closed: they are made once the
+        // entry fade runs rather than while the screen the person waits for is being put up.
+        participantRowsPending = true;
         const QMetaObject* meta = participantList->metaObject();
         const int opened = meta->indexOfProperty("opened");
         if (opened >= 0) {
@@ -488,4 +495,12 @@ void LiveRoomViewController::OnEnterTransitionStarted()
         liveRoom->SetRoomVideoDisabled(false);
     }
     setVisible(true);
+    MakeParticipantRows();
+}
+
+void LiveRoomViewController::MakeParticipantRows()
+{
+    if (!std::exchange(participantRowsPending, false) || !participantList || !liveRoom)
+        return;
+    participantList->SetStreamsOrderingHandler(liveRoom->GetStreamsOrderingHandler());
 }

@@ -14,6 +14,7 @@
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/ToolBar/ToolBarController.h"
@@ -218,6 +219,12 @@ TEST_F(LiveRoomStageTest, TheCardsHeaderFloatsClosesAndDetachesTheStrip)
     room->CreateLiveRoomView(window);
     LiveRoomViewController* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
+    // The participant panel opens closed: its rows, a tile each, come once the screen shows rather
+    // than while it is put up.
+    ParticipantListController* people = screen->GetParticipantList();
+    ASSERT_NE(people, nullptr);
+    EXPECT_TRUE(people->GetPublisherRows().empty());
+    EXPECT_TRUE(WaitFor([&] { return screen->isVisible() && people->GetPublisherRows().size() == 2; }, 20000));
     ThumbnailsController* thumbnails = screen->GetThumbnailsController();
     ASSERT_NE(thumbnails, nullptr);
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
