@@ -120,6 +120,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {
+        // The screen's own stage controller decides from now on.
+        if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
+            room->AdoptStageLayout(stageLayout);
         SeedLayout(*room->GetStageLayout(), room->GetRoomOptions());
         for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
@@ -350,7 +353,8 @@ QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& roo
 {
     // Every screen has its strip, stage and tool bar; a stream-only screen has no drawing panels.
     static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController"),
-                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup")};
+                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup"),
+                                       QStringLiteral("mainViewerLayoutController")};
     static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
                                            QStringLiteral("activeSpeakerDrawingsCanvas")};
     QStringList needed = always;
