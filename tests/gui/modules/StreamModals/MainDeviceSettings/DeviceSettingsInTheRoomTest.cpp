@@ -300,6 +300,16 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     ASSERT_NE(modal, nullptr);
     auto settings = room->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
+    // The modal's picture of the real camera (the microphone is the sound server's silent source).
+    ASSERT_TRUE(WaitFor([&] { return settings->IsPreviewRunning(); }, 10000)) << "the modal's preview runs";
+    QQuickItem* capturer = modal->findChild<QQuickItem*>(u"capturerController"_qs);
+    ASSERT_NE(capturer, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage cell = ReadItem(*window, capturer);
+        return !cell.isNull() && cell.pixel(cell.width() / 2, cell.height() / 2) != cell.pixel(4, 4);
+    }, 10000)) << "no camera picture in the preview";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/device-settings-modal-real-camera.png"));
     int other = -2;
     for (const DeviceInfo* device : settings->GetCameras())
         if (device->name == u"Synthetic Camera 2"_qs)
