@@ -22,6 +22,7 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "room/stream/VideoQualityAdapter.h"
+#include "support/PulseAudioTestServer.h"
 #include "support/TwoCameras.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -300,7 +301,8 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     ASSERT_NE(modal, nullptr);
     auto settings = room->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
-    // The modal's picture of the real camera (the microphone is the sound server's silent source).
+    // The modal's picture of the real camera, and the level of a tone played where the microphone
+    // hears it (the sound server's microphone is the default output's monitor).
     ASSERT_TRUE(WaitFor([&] { return settings->IsPreviewRunning(); }, 10000)) << "the modal's preview runs";
     QQuickItem* capturer = modal->findChild<QQuickItem*>(u"capturerController"_qs);
     ASSERT_NE(capturer, nullptr);
@@ -308,8 +310,22 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
         const QImage cell = ReadItem(*window, capturer);
         return !cell.isNull() && cell.pixel(cell.width() / 2, cell.height() / 2) != cell.pixel(4, 4);
     }, 10000)) << "no camera picture in the preview";
+    const int tone = std::atoi(PulseAudio::Pactl("load-module module-sine sink=halvoren_null frequency=440").c_str());
+    ASSERT_GT(tone, 0) << "no tone";
+    EXPECT_TRUE(WaitFor([&] { return settings->GetMicVolume() > 0.3f; }, 10000)) << settings->GetMicVolume();
+    // The microphone button fills from its foot with the level.
+    QQuickItem* micButton = modal->findChild<QQuickItem*>(u"previewMicButton"_qs);
+    QQuickItem* circle = micButton ? micButton->findChild<QQuickItem*>(u"circle"_qs) : nullptr;
+    ASSERT_NE(circle, nullptr);
+    const auto meterShows = [&] {
+        const QImage button = ReadItem(*window, circle);
+        const int x = button.width() / 4;
+        return !button.isNull() && button.pixel(x, button.height() - 6) != button.pixel(x, 6);
+    };
+    EXPECT_TRUE(WaitFor(meterShows, 10000)) << "the level does not show on the microphone button";
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/device-settings-modal-real-camera.png"));
+    PulseAudio::UnloadModule(tone);
     int other = -2;
     for (const DeviceInfo* device : settings->GetCameras())
         if (device->name == u"Synthetic Camera 2"_qs)
