@@ -1,8 +1,8 @@
 // The asset-sidecar playback manager: the rules that bring a local capture into line with a sidecar
 // status (seek tolerance, pause and play, the end-of-file restart, volume), relative seek steps, and
 // against a fake sidecar on loopback (its REST half and WebSocket on the local fake service) the
-// owner filter, one capture per starting stream, a capture that fails, error messages, an empty
-// status and the stop of this client's streams only.
+// owner filter, one capture per starting stream, a capture that fails, error messages and an empty
+// status as the sidecar's channel delivers them, and the stop of this client's streams only.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -231,10 +231,12 @@ TEST_F(AssetSidecarPlaybackTest, StatusesErrorsAndStopsEndOnlyWhatTheySay)
                      [&](const std::string& fileId) { removed.push_back(fileId); });
     fake.On("DELETE", "/dam/streams/mine", [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
 
-    // An error names one recorded stream and one unknown id.
+    // An error names one recorded stream and one unknown id; it comes over the sidecar's channel.
     manager.Record("a", "other", "");
     manager.Record("b", "me", "file-b");
-    manager.ProcessDAMErrorMessage(DAMServiceClient::PlaybackErrorType::SharedFilePlayback, "gone", {"a", "unknown"});
+    sidecar.Push(QByteArray(R"({"type":"shared-file-playback-error","error":"shared-file-playback","message":"gone",)"
+                            R"("streamIds":["a","unknown"]})"));
+    ASSERT_TRUE(WaitFor([&] { return !manager.failures.empty(); }));
     EXPECT_EQ(manager.failures, std::vector<QString>{"DAM playback error"});
     EXPECT_FALSE(manager.DAMStreamExists("a"));
     EXPECT_TRUE(manager.DAMStreamExists("b"));
@@ -242,8 +244,8 @@ TEST_F(AssetSidecarPlaybackTest, StatusesErrorsAndStopsEndOnlyWhatTheySay)
 
     // A status without entries ends every capture.
     removed.clear();
-    manager.ProcessDAMStatusMessage({});
-    EXPECT_FALSE(manager.DAMStreamExists("b"));
+    sidecar.Push(QByteArray(R"({"type":"shared-file-playback-status","streams":[]})"));
+    ASSERT_TRUE(WaitFor([&] { return !manager.DAMStreamExists("b"); }));
     EXPECT_EQ(removed, std::vector<std::string>{"file-b"});
 
     // Stopping "all local" streams stops this client's only.
