@@ -210,6 +210,20 @@ TEST_F(AssetSidecarPlaybackTest, OneCaptureWhileAStreamStartsAndAFailedOneStaysF
     EXPECT_FALSE(log.Contains("user-token-5c1e")) << "the token is never logged";
 }
 
+// The sidecar may list a new stream, and this client register its capture, before it answers the
+// start: the start still completes and marks the record as this client's file.
+TEST_F(AssetSidecarPlaybackTest, AStartAnsweredAfterItsCaptureRegisteredCompletes)
+{
+    TestManager manager("me", false, client);
+    fake.On("POST", "/dam/streams/start", [](const ReceivedRequest&) -> std::optional<FakeResponse> { return {}; });
+    auto started = manager.StartDAMSidecarStream("file-9", DAMIntegrationType::Box, PlaybackControlPrivileges::AllParticipants);
+    ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
+    manager.Record("s-9", "me", "");
+    fake.AnswerStalled(FakeResponse::Data(QJsonObject{{"streamId", "s-9"}}));
+    ASSERT_TRUE(WaitFor([&] { return started.isFinished(); }));
+    EXPECT_EQ(manager.GetDAMPlaybackInfo("s-9")->fileId, "file-9");
+}
+
 TEST_F(AssetSidecarPlaybackTest, WithoutATokenNoCaptureStarts)
 {
     class Tokenless : public TestManager {
