@@ -21,8 +21,10 @@
 #include "modules/DAMSidePanel/DAMSidePanelController.h"
 #include "modules/DAMStreamMetadata/DAMStreamMetadataController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/ToolBar/ToolBarController.h"
 #include "capture/file/FFmpegVideoFile.h"
 #include "capture/file/VideoFileCapture.h"
 #include "core/capture/file/MediaClips.h"
@@ -288,9 +290,10 @@ struct PictureCount : RTC::VideoSinkInterface<RTC::VideoFrame> {
 
 // A library file streamed from the panel plays from the room's sidecar: this client captures the
 // sidecar's player page (the test's authority handed to the media reader) for its own tile, as every
-// client does, so no copy of it is published to Bob; the sidecar's statuses for Bob's pause, seek
-// and volume bring the capture into line; the next file replaces the first; Bob's own shared file is
-// never taken down, neither by the next file nor by leaving, which takes down this client's.
+// client does, so no copy of it is published to Bob; its play bar asks the sidecar; the sidecar's
+// statuses for Bob's pause, seek and volume bring the capture into line; the next file replaces the
+// first; a link from the tool bar goes to the sidecar; Bob's own shared file is never taken down,
+// neither by the next file nor by leaving, which takes down this client's.
 TEST_F(LiveRoomAssetLibraryTest, ALibraryFilePlaysFromTheSidecarForEveryone)
 {
     FFmpegVideoFile::SetCertificateAuthorityFile(GetTestCertificates().caPath.toStdString());
@@ -389,6 +392,26 @@ TEST_F(LiveRoomAssetLibraryTest, ALibraryFilePlaysFromTheSidecarForEveryone)
     firstCapture->RemoveSink(&pictures);
     ASSERT_TRUE(played) << "the file plays";
 
+    // The tile's play bar asks the sidecar; the capture waits for the sidecar's word.
+    PlayBarController* bar = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto* each : screen->findChildren<PlayBarController*>())
+            if (each->GetActiveStream() && each->GetActiveStream()->GetKey() == first && each->GetDurationMillis() > 0)
+                bar = each;
+        return bar != nullptr;
+    }, 20000));
+    const size_t sent = sidecar.TextFrames().size();
+    bar->activeStreamPause();
+    ASSERT_TRUE(WaitFor([&] {
+        for (size_t n = sent; n < sidecar.TextFrames().size(); ++n) {
+            const QJsonObject frame = QJsonDocument::fromJson(sidecar.TextFrames()[n].toUtf8()).object();
+            if (frame["action"] == "pause" && frame["streamId"] == "s-clip-0")
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_FALSE(capture(first)->IsPaused()) << "only the sidecar's status pauses it";
+
     // Bob pauses at 1.5 s, seeks to 4 s, sets the volume: each status the sidecar sends brings the
     // capture into line.
     struct Step {
@@ -432,6 +455,18 @@ TEST_F(LiveRoomAssetLibraryTest, ALibraryFilePlaysFromTheSidecarForEveryone)
     EXPECT_TRUE(manager->DAMStreamExists("s-bob"));
     for (const auto& path : deletes())
         EXPECT_NE(path, "/dam/streams/s-bob");
+
+    // A link from the tool bar goes to the sidecar as it is and stops nothing.
+    fake.ClearRequests();
+    auto* toolBar = screen->findChild<ToolBarController*>("toolBarController");
+    ASSERT_NE(toolBar, nullptr);
+    const QString link = QString::fromStdString(fake.BaseUrl() + "/shared/A012_C009.mov");
+    toolBar->startDAMStream(link);
+    ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo("/dam/streams/start").empty(); }));
+    const QJsonObject asked = QJsonDocument::fromJson(fake.RequestsTo("/dam/streams/start").front().body).object();
+    EXPECT_EQ(asked["filePath"].toString(), link);
+    EXPECT_EQ(asked["controlPermissions"].toString(), "AllParticipants");
+    EXPECT_TRUE(deletes().empty());
 
     // Leaving takes down this client's file only.
     fake.ClearRequests();
