@@ -347,5 +347,38 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     plugin.Kill();
 }
 
+// Modals opened one after another, of one kind (each closes the one before) and of others over it:
+// each one's frame takes input once it has faded in, and a modal under another keeps it.
+TEST_F(OVLModalTest, ModalsOpenedOneAfterAnotherTakeInput)
+{
+    using Kind = LiveRoom::SourceModal;
+    const auto takesInput = [&](Kind kind) {
+        auto* modal = room->GetSourceModal(kind);
+        if (!modal)
+            return false;
+        const auto frames = modal->findChildren<QQuickItem*>(u"modalFrame"_qs);
+        return !frames.isEmpty() && WaitFor([&] { return frames.back()->isEnabled(); });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> open;
+        std::vector<Kind> enabled;
+    };
+    const std::vector<Step> steps = {
+        {"two editor modals at once", [&] { Open(0), Open(2); }, {Kind::OVL}},
+        {"a device modal over it", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"the device modal again", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"an editor modal after the device one closed",
+         [&] { room->CloseSourceModal(Kind::DeviceStream), Open(1); }, {Kind::OVL}},
+        {"the screen-share modal", [&] { room->ShowScreenshareModal(); }, {Kind::Screenshare, Kind::OVL}},
+    };
+    for (const Step& step : steps) {
+        step.open();
+        for (const Kind kind : step.enabled)
+            EXPECT_TRUE(takesInput(kind)) << step.what << ": modal " << int(kind);
+    }
+    room->CloseScreenshareModal();
+}
+
 } // namespace
 } // namespace Halvoren::Test
