@@ -167,6 +167,8 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     QMetaObject::invokeMethod(colourBox, "activated", Q_ARG(int, custom));
     EXPECT_EQ(settings->GetPredefinedColorCodePointsInt(), 0);
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "customColorRow")->property("visible").toBool(); }));
+    EXPECT_TRUE(WaitFor([&] { return shows("primariesBox", "Rec. 709"); }))
+        << form->findChild<QObject*>(u"primariesBox"_qs)->property("displayText").toString().toStdString();
 
     WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));

@@ -30,11 +30,8 @@ ColumnLayout {
 
         textRole: "name"
         valueRole: "value"
-        // The form is narrower than the boxes' own sizes: they share the width they are given. Their
-        // size hint is fixed: one read from the texts shrinks with the width the row gives them, and the
-        // rows would be laid out again and again (a polish loop).
+        // The form is narrower than the boxes' own sizes: they share the width they are given.
         Layout.minimumWidth: 0
-        implicitWidth: 160
     }
 
     OVLSettingsController {
