@@ -141,10 +141,12 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     EXPECT_TRUE(modal->IsStartStreamEnabled());
     QObject* form = settings->parent();
     const auto shows = [&](const char* box, const char* text) {
-        return form->findChild<QObject*>(QString::fromUtf8(box))->property("displayText").toString() == QString::fromUtf8(text);
+        const QObject* found = form->findChild<QObject*>(QString::fromUtf8(box));
+        return found->property("displayText").toString() == QString::fromUtf8(text);
     };
     EXPECT_TRUE(WaitFor([&] {
-        return shows("inputSourceBox", "OVL from Premiere Pro") && shows("resolutionBox", "720p") && shows("audioLayoutBox", "5.1");
+        return shows("inputSourceBox", "OVL from Premiere Pro") && shows("resolutionBox", "720p")
+            && shows("audioLayoutBox", "5.1");
     })) << form->findChild<QObject*>(u"inputSourceBox"_qs)->property("displayText").toString().toStdString();
     EXPECT_TRUE(WaitFor([&] { return header->property("visible").toBool(); }));
     EXPECT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").toBool(); })) << "a source enables the pickers";
@@ -237,7 +239,8 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(WaitFor([&] { return preview->GetFrameCount() > 5; }, 15000)) << log.Text();
     const auto isGrey = [](QColor c, int low, int high) {
-        return std::abs(c.red() - c.green()) < 24 && std::abs(c.green() - c.blue()) < 24 && c.green() >= low && c.green() <= high;
+        return std::abs(c.red() - c.green()) < 24 && std::abs(c.green() - c.blue()) < 24 && c.green() >= low
+            && c.green() <= high;
     };
     EXPECT_TRUE(WaitFor([&] {
         const QRectF area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()));
@@ -272,7 +275,8 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     const std::vector<Change> changes = {
         {"frame rate", [&] { settings->SetFrameRate(30); }, false},
         {"frame sync", [&] { settings->SetFrameSyncEnabled(!settings->IsFrameSyncEnabled()); }, false},
-        {"quality enhancement", [&] { settings->SetQualityEnhancementEnabled(!settings->IsQualityEnhancementEnabled()); }, false},
+        {"quality enhancement",
+         [&] { settings->SetQualityEnhancementEnabled(!settings->IsQualityEnhancementEnabled()); }, false},
         {"bit rate", [&] { settings->SetBitRateByUser(4000); }, true},
         {"resolution", [&] { settings->SetResolution(k480p); }, true},
         {"audio layout", [&] { settings->SetAudioChannelLayout(StreamAudioChannelLayoutMono); }, true},
