@@ -65,6 +65,17 @@ protected:
         return modal->findChild<QObject*>(QString::fromUtf8(name));
     }
 
+    // The screen once the window has presented a frame begun after everything the test changed (under
+    // load a frame takes its time, and the picture lagged the form); the window manager may have placed
+    // the window partly off the screen, so the screen's picture.
+    QImage Shown()
+    {
+        const uint64_t presented = window->GetPresentCount();
+        window->RequestFrame();
+        EXPECT_TRUE(WaitFor([&] { return window->GetPresentCount() >= presented + 2; }, 15000)) << "presents";
+        return ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
+    }
+
     XWindowClient x;
     std::shared_ptr<MainWindow> window;
 };
@@ -174,12 +185,7 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
 
     WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    QImage image;
-    WaitFor([&] {
-        // The screen as shown: the window manager may have placed the window partly off it.
-        image = ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
-        return !image.isNull() && image.pixelColor(640, 360) != QColor(Qt::black);
-    }, 15000);
+    const QImage image = Shown();
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png")));
 
@@ -257,7 +263,7 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     }, 15000)) << "the preview shows the source's picture";
     WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720)).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModalPreview.png"));
+    Shown().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModalPreview.png"));
     const std::string previewId = modal->GetPreviewStreamID();
     ASSERT_FALSE(previewId.empty());
     const auto previewSettings = [&] {
