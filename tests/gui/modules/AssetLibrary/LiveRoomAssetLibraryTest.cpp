@@ -125,6 +125,20 @@ protected:
         return image;
     }
 
+    // The main window on screen with the room's screen in it, and that screen's library panel.
+    void ShowTheRoomScreen(std::shared_ptr<MainWindow>& window, LiveRoomViewController*& screen, DAMSidePanelController*& panel)
+    {
+        window = MainWindow::Create(0ULL);
+        QCursor::setPos(window->screen(), QPoint(1, 1));
+        window->resize(1280, 720);
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+        screen = LiveRoomViewController::Create(window, room);
+        ASSERT_NE(screen, nullptr);
+        panel = screen->findChild<DAMSidePanelController*>("damSidePanelController");
+        ASSERT_NE(panel, nullptr);
+    }
+
     QImage shown;
     int thumbnails = 0;
     // The room's playback sidecar's channel; unused where the sidecar is not looked up.
@@ -138,15 +152,10 @@ TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     ASSERT_TRUE(room->GetBoxService() && room->GetFrameIOService()) << "the room allows the library";
 
-    auto window = MainWindow::Create(0ULL);
-    QCursor::setPos(window->screen(), QPoint(1, 1));
-    window->resize(1280, 720);
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
-    ASSERT_NE(screen, nullptr);
-    auto* panel = screen->findChild<DAMSidePanelController*>("damSidePanelController");
-    ASSERT_NE(panel, nullptr);
+    std::shared_ptr<MainWindow> window;
+    LiveRoomViewController* screen = nullptr;
+    DAMSidePanelController* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowTheRoomScreen(window, screen, panel));
     EXPECT_EQ(room->GetBoxService()->GetImageProvider(), nullptr) << "the engine took the provider";
 
     // The tool bar's order: open, then the integration.
@@ -349,15 +358,10 @@ TEST_F(LiveRoomAssetLibraryTest, ALibraryFilePlaysFromTheSidecarForEveryone)
     JoinOther("bob", 0, bobToken, {}, false);
     const auto bob = otherClients.back();
 
-    auto window = MainWindow::Create(0ULL);
-    QCursor::setPos(window->screen(), QPoint(1, 1));
-    window->resize(1280, 720);
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
-    ASSERT_NE(screen, nullptr);
-    auto* panel = screen->findChild<DAMSidePanelController*>("damSidePanelController");
-    ASSERT_NE(panel, nullptr);
+    std::shared_ptr<MainWindow> window;
+    LiveRoomViewController* screen = nullptr;
+    DAMSidePanelController* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowTheRoomScreen(window, screen, panel));
     panel->SetIsOpened(true);
     panel->setCurrentIntegrationService("Box");
     DAMItemsListModel* model = panel->GetItemsListModel();

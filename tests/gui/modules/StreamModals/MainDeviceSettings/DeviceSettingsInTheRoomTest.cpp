@@ -136,6 +136,21 @@ protected:
             << "the device settings modal did not open";
         return modal;
     }
+    // The main window on screen with the room's screen in it, as entering the room makes it, and the
+    // modal opened from there.
+    void OpenInTheRoomWindow(std::shared_ptr<MainWindow>& window, QQuickItem*& modal)
+    {
+        window = MainWindow::Create(0ULL);
+        // The pointer starts away from every control: nothing is hovered while the window maps.
+        QCursor::setPos(QPoint(5, 5));
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+        room->CreateLiveRoomView(window);
+        auto* screen = room->GetLiveRoomView();
+        ASSERT_NE(screen, nullptr);
+        modal = OpenFromTheCameraMenu(*window, *screen);
+        ASSERT_NE(modal, nullptr);
+    }
     void ClickButton(MainWindow& window, QQuickItem* modal, const char* name)
     {
         QQuickItem* button = modal->findChild<QQuickItem*>(QString::fromUtf8(name));
@@ -153,18 +168,9 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
     const int before = OwnResolution();
     ASSERT_NE(before, k1080p);
 
-    auto window = MainWindow::Create(0ULL);
-    // The pointer starts away from every control: nothing is hovered while the window maps.
-    QCursor::setPos(QPoint(5, 5));
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    // The room's screen in the window, as entering the room makes it.
-    room->CreateLiveRoomView(window);
-    auto* screen = room->GetLiveRoomView();
-    ASSERT_NE(screen, nullptr);
-
-    QQuickItem* modal = OpenFromTheCameraMenu(*window, *screen);
-    ASSERT_NE(modal, nullptr);
+    std::shared_ptr<MainWindow> window;
+    QQuickItem* modal = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenInTheRoomWindow(window, modal));
     auto settings = room->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings && settings->IsModalLayout());
     ASSERT_TRUE(WaitFor([&] { return settings->IsPreviewRunning(); }, 10000)) << "the modal's preview runs";
@@ -290,15 +296,9 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     // The camera's 16:9 format for 480p.
     EXPECT_TRUE(WaitFor([&] { return pictures.Size() == QSize(640, 360); }, 30000)) << size();
 
-    auto window = MainWindow::Create(0ULL);
-    QCursor::setPos(QPoint(5, 5));
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    room->CreateLiveRoomView(window);
-    auto* screen = room->GetLiveRoomView();
-    ASSERT_NE(screen, nullptr);
-    QQuickItem* modal = OpenFromTheCameraMenu(*window, *screen);
-    ASSERT_NE(modal, nullptr);
+    std::shared_ptr<MainWindow> window;
+    QQuickItem* modal = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenInTheRoomWindow(window, modal));
     auto settings = room->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
     // The modal's picture of the real camera, and the level of a tone played where the microphone
