@@ -1,19 +1,24 @@
 // The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
 // test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
 // shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
-// seek line, hovered, gets a preview frame from the capture.
+// seek line, hovered, shows the capture's preview picture on screen.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/PlayBar/PlayBarController.h"
+#include "modules/Playback/SharedPlaybackManager.h"
 #include "support/gui/WindowImage.h"
+#include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -89,7 +94,9 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     }, 20000)) << clip << describe();
     EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
     auto* scrubber = qobject_cast<QQuickItem*>(bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
-    ASSERT_TRUE(scrubber && scrubber->isVisible());
+    ASSERT_NE(scrubber, nullptr);
+    // The controls come with the bar's first look at the clip's playback.
+    ASSERT_TRUE(WaitFor([&] { return scrubber->isVisible(); }, 5000));
     QImage picture;
     ASSERT_TRUE(WaitFor([&] {
         picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
@@ -112,7 +119,53 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
         return bar->HasPreview() && !bar->IsPreviewLoading();
     }, 30000)) << "progress " << bar->GetPreviewProgress() << " loading " << bar->IsPreviewLoading();
     EXPECT_NEAR(bar->GetPreviewProgress(), 0.5, 0.05);
-    picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+
+    // What reaches the screen above the seek line is the capture's preview picture for that place, in
+    // its box: not the clip playing behind it, nor the box that waits for a picture. The window shows
+    // the box some frames after the bar has it, so pictures are read until one has the box's light rim
+    // and, inside it, the preview.
+    std::shared_ptr<VideoFrameBuffer> expected;
+    bool loading = true;
+    room->GetStreamPlaybackManager()->GetStreamPreview(
+        clip, std::llround(bar->GetPreviewProgress() * double(bar->GetDurationMillis())), expected, loading);
+    const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
+    ASSERT_TRUE(luma && !loading);
+    auto* preview = qobject_cast<QQuickItem*>(bar->GetPreviewController());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
+    const bool limited = expected->colorCharacteristics.videoRange != VideoRange::Full;
+    double difference = 0;
+    int rim = 0;
+    const auto previewOnScreen = [&] {
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        const QRect area = Area(preview);
+        double sum = 0;
+        for (int y = 0; y < luma->height; ++y) {
+            for (int x = 0; x < luma->width; ++x) {
+                const QRgb shown = picture.pixel(area.x() + x, area.y() + y);
+                const double screen = 0.2126 * qRed(shown) + 0.7152 * qGreen(shown) + 0.0722 * qBlue(shown);
+                const double source = luma->GetDataY()[y * luma->GetStrideY() + x];
+                sum += std::abs(screen - (limited ? (source - 16) * 255.0 / 219.0 : source));
+            }
+        }
+        difference = sum / (luma->width * luma->height);
+        // The rim: half-white over whatever is beneath, so no colour channel stays dark.
+        int light = 0;
+        int all = 0;
+        const QRect outer = area.adjusted(-2, -2, 2, 2);
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (area.contains(x, y))
+                    continue;
+                const QRgb shown = picture.pixel(x, y);
+                light += std::min({qRed(shown), qGreen(shown), qBlue(shown)}) >= 110;
+                ++all;
+            }
+        }
+        rim = 100 * light / all;
+        return rim >= 90 && difference < 12;
+    };
+    ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
     Save(picture, "playbar-in-the-room-preview");
 
     QCursor::setPos(QPoint(5, 5));
