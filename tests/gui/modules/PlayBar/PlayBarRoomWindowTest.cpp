@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -13,10 +14,12 @@
 
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Stream/StreamController.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -37,22 +40,38 @@ protected:
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png"));
     }
+    // Light pixels of an area of the picture: drawn controls on the dark bars.
+    static int LightPixels(const QImage& picture, const QRect& area)
+    {
+        const QImage part = picture.copy(area);
+        int light = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                light += qGray(part.pixel(x, y)) > 170;
+        return light;
+    }
+    // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
+    std::string PublishClip()
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
+        settings.parameters.displayName = "clip";
+        settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+        settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
+        const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(clip) != nullptr; }, 20000)) << log.Text();
+        return clip;
+    }
 };
 
 TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreviewsItsSeekLine)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    FileStreamSettings settings;
-    settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
-    settings.parameters.displayName = "clip";
-    // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
-    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
-    settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
-    const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(clip) != nullptr; }, 20000)) << log.Text();
+    const std::string clip = PublishClip();
+    ASSERT_NE(room->GetStream(clip), nullptr);
 
     // The grid: its tiles lay their bars over their pictures.
     room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
@@ -100,12 +119,7 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     QImage picture;
     ASSERT_TRUE(WaitFor([&] {
         picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
-        const QImage strip = picture.copy(Area(qobject_cast<QQuickItem*>(bar)));
-        int light = 0;
-        for (int y = 0; y < strip.height(); ++y)
-            for (int x = 0; x < strip.width(); ++x)
-                light += qGray(strip.pixel(x, y)) > 170;
-        return light > 40;
+        return LightPixels(picture, Area(qobject_cast<QQuickItem*>(bar))) > 40;
     }, 15000)) << "the bar is drawn";
     Save(picture, "playbar-in-the-room");
 
@@ -169,6 +183,73 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     Save(picture, "playbar-in-the-room-preview");
 
     QCursor::setPos(QPoint(5, 5));
+    // The screen before its window, as the application leaves a room.
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+TEST_F(PlayBarRoomWindowTest, AStreamOnlyRoomsStripShowsTheStagedClipUntilItStops)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    ASSERT_NE(room->GetStream(clip), nullptr);
+    room->SetRoomMode(RoomMode::StreamOnly);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->objectName(), QStringLiteral("streamOnlyView"));
+    auto* strip = screen->findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"));
+    auto* buttonBar = screen->findChild<QQuickItem*>(QStringLiteral("buttonBar"));
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_TRUE(strip && buttonBar && stage);
+
+    // The clip on the stage: the strip shows it, with its times.
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return strip->GetActiveStream() && strip->GetActiveStream()->GetKey() == clip && strip->GetDurationMillis() >= 9000;
+    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none");
+    EXPECT_TRUE(strip->IsPlayBarVisible());
+    EXPECT_EQ(strip->GetTotalTime().toStdString(), "00:10");
+    // The name the clip was published under, once the room has it.
+    EXPECT_TRUE(WaitFor([&] { return strip->GetStreamName() == QStringLiteral("clip"); }, 5000))
+        << strip->GetStreamName().toStdString();
+
+    // Past the black cover the screen fades in under.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    // The pointer over the stage brings the button bar with the strip on it, drawn in the window.
+    auto* stripItem = qobject_cast<QQuickItem*>(strip);
+    const QPoint onStage = Centre(stage);
+    int step = 0;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+        if (buttonBar->property("isHidden").toBool() || !stripItem->isVisible())
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return !picture.isNull() && LightPixels(picture, Area(stripItem)) > 60;
+    }, 20000)) << "the strip is drawn";
+    Save(picture, "playbar-stream-only-strip");
+
+    // The clip stops: the strip lets go of it and of the button bar.
+    QSignalSpy removed(strip, &PlayBarController::streamRemoved);
+    VideoRoom::Instance()->StopOutgoingStream(clip);
+    ASSERT_TRUE(WaitFor([&] { return !strip->GetActiveStream(); }, 20000));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(strip->IsPlayBarVisible());
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
 }
 
 } // namespace PlayBarRoomWindowTesting
