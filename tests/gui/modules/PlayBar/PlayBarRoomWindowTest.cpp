@@ -40,15 +40,26 @@ protected:
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png"));
     }
-    // Light pixels of an area of the picture: drawn controls on the dark bars.
-    static int LightPixels(const QImage& picture, const QRect& area)
+    // Light pixels of an area of the picture: drawn controls on the dark bars (dimmed ones are lighter
+    // than a threshold of 100).
+    static int LightPixels(const QImage& picture, const QRect& area, int threshold = 170)
     {
         const QImage part = picture.copy(area);
         int light = 0;
         for (int y = 0; y < part.height(); ++y)
             for (int x = 0; x < part.width(); ++x)
-                light += qGray(part.pixel(x, y)) > 170;
+                light += qGray(part.pixel(x, y)) > threshold;
         return light;
+    }
+    // The part of an area that is dark, as a bar's own face is.
+    static double DarkShare(const QImage& picture, const QRect& area)
+    {
+        const QImage part = picture.copy(area);
+        int dark = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                dark += qGray(part.pixel(x, y)) < 40;
+        return part.isNull() ? 0.0 : double(dark) / (part.width() * part.height());
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -248,6 +259,104 @@ TEST_F(PlayBarRoomWindowTest, AStreamOnlyRoomsStripShowsTheStagedClipUntilItStop
     QCursor::setPos(QPoint(5, 5));
     delete screen;
     room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
+}
+
+TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    // The host's screen (the X server's), captured for real: its tile's bar has no playback to drive.
+    ScreenshareSettings share;
+    share.params.sourceType = 0;
+    share.params.video.sourceID = 0;
+    share.params.video.resolution = k480p;
+    share.params.video.frameRate = 5;
+    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
+    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    // The bar of a stream's tile under the pointer, once it has the face asked for and is drawn.
+    QImage picture;
+    std::string seen;
+    const auto showBar = [&](const std::string& stream, int type, QSize size) -> QQuickItem* {
+        QQuickItem* shown = nullptr;
+        int step = 0;
+        const bool ready = WaitFor([&] {
+            StreamController* tile = thumbnails->GetStreamController(stream);
+            auto* bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+            seen = tile ? (bar ? "" : "no bar") : "no tile";
+            if (!bar)
+                return false;
+            seen = "visible " + std::to_string(bar->isVisible()) + " opacity " + std::to_string(bar->opacity()) + " type "
+                + std::to_string(bar->property("type").toInt()) + " size " + std::to_string(bar->width()) + "x"
+                + std::to_string(bar->height()) + " tile " + std::to_string(tile->width());
+            QTest::mouseMove(window.get(), Centre(tile) + QPoint(++step % 2, 0));
+            if (!bar->isVisible() || bar->opacity() != 1.0 || bar->property("type").toInt() != type
+                || bar->size().toSize() != size)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            shown = bar;
+            // Its dark face with its light (or dimmed) icons, not the picture beneath it.
+            return !picture.isNull() && LightPixels(picture, Area(bar), 100) > 20 && DarkShare(picture, Area(bar)) > 0.6;
+        }, 30000);
+        if (!ready && !picture.isNull())
+            Save(picture, "playbar-room-face-missing");
+        return ready ? shown : nullptr;
+    };
+    struct Face {
+        const char* shot;
+        const std::string& stream;
+        int type; // PlayBar.Type: Regular, NoScrubber, NoVolume, Small, Compact
+        QSize size;
+    };
+    // Three tiles side by side and below: each narrower than 500, so small.
+    for (const Face& face : {Face{"playbar-room-no-scrubber", screenShare, 1, {356, 50}},
+                             Face{"playbar-room-small", clip, 3, {182, 40}}}) {
+        SCOPED_TRACE(face.shot);
+        QQuickItem* bar = showBar(face.stream, face.type, face.size);
+        ASSERT_NE(bar, nullptr) << seen;
+        Save(picture, face.shot);
+        if (face.type != 3)
+            continue;
+        // The small bar's mute button opens its volume row.
+        auto* mute = bar->findChild<QQuickItem*>(QStringLiteral("muteButton"));
+        auto* row = bar->findChild<QQuickItem*>(QStringLiteral("smallVolumeItem"));
+        ASSERT_TRUE(mute && row && mute->isVisible());
+        const QRect faceArea = Area(bar);
+        const QImage faceShown = picture.copy(faceArea);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(mute));
+        ASSERT_TRUE(WaitFor([&] {
+            if (!row->isVisible() || bar->property("mode").toInt() != 1)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            // The face's place no longer shows the face.
+            return LightPixels(picture, Area(row)) > 20 && picture.copy(faceArea) != faceShown;
+        }, 10000));
+        Save(picture, "playbar-room-volume-row");
+        auto* back = bar->findChild<QQuickItem*>(QStringLiteral("smallVolumeBackButton"));
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(back));
+        ASSERT_TRUE(WaitFor([&] { return !row->isVisible(); }, 5000));
+    }
+
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    VideoRoom::Instance()->StopOutgoingStream(screenShare);
+
     window->close();
     window.reset();
 }
