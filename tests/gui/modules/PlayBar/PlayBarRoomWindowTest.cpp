@@ -14,6 +14,7 @@
 
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
@@ -51,15 +52,19 @@ protected:
                 light += qGray(part.pixel(x, y)) > threshold;
         return light;
     }
-    // The part of an area that is dark, as a bar's own face is.
-    static double DarkShare(const QImage& picture, const QRect& area)
+    // The part of an area in a colour (within a step or two): a bar's own face, say.
+    static double ShareIn(const QImage& picture, const QRect& area, QColor colour)
     {
         const QImage part = picture.copy(area);
-        int dark = 0;
-        for (int y = 0; y < part.height(); ++y)
-            for (int x = 0; x < part.width(); ++x)
-                dark += qGray(part.pixel(x, y)) < 40;
-        return part.isNull() ? 0.0 : double(dark) / (part.width() * part.height());
+        int same = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb p = part.pixel(x, y);
+                same += std::abs(qRed(p) - colour.red()) <= 3 && std::abs(qGreen(p) - colour.green()) <= 3
+                    && std::abs(qBlue(p) - colour.blue()) <= 3;
+            }
+        }
+        return part.isNull() ? 0.0 : double(same) / (part.width() * part.height());
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -310,8 +315,16 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
                 return false;
             picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
             shown = bar;
-            // Its dark face with its light (or dimmed) icons, not the picture beneath it.
-            return !picture.isNull() && LightPixels(picture, Area(bar), 100) > 20 && DarkShare(picture, Area(bar)) > 0.6;
+            // Its face, in its own colour as wide and high as the face asked for, with its light (or
+            // dimmed) icons: not the picture beneath it, nor the face it had before.
+            const QRect area = Area(bar);
+            const QColor face = bar->property("color").value<QColor>();
+            const int middle = area.top() + area.height() / 2;
+            return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
+                && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
+                && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
+                && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
+                && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
         }, 30000);
         if (!ready && !picture.isNull())
             Save(picture, "playbar-room-face-missing");
@@ -353,9 +366,31 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
         ASSERT_TRUE(WaitFor([&] { return !row->isVisible(); }, 5000));
     }
 
+    // A stroke drawn over the clip's tile brings its drawing tools, and the small bar makes room for
+    // them: play/pause and full screen alone (two tiles once the screen's share goes).
+    VideoRoom::Instance()->StopOutgoingStream(screenShare);
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetStreamController(screenShare) == nullptr; }, 20000));
+    ASSERT_NE(screen->GetDrawSidePanel(), nullptr);
+    screen->GetDrawSidePanel()->SetIsOpened(true);
+    thumbnails->SetDrawMode(true);
+    StreamController* clipTile = thumbnails->GetStreamController(clip);
+    ASSERT_NE(clipTile, nullptr);
+    auto* canvas = clipTile->findChild<QObject*>(QStringLiteral("drawingsCanvasController"));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return clipTile->property("enableDrawing").toBool(); }, 10000));
+    const QPoint from = Centre(clipTile) - QPoint(60, 40);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(window.get(), from + QPoint(i * 10, i * 4));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(120, 48));
+    ASSERT_TRUE(WaitFor([&] { return canvas->property("canUndo").toBool(); }, 5000)) << "a stroke was drawn";
+    // With the draw panel beside them the tiles are narrower than 500: small.
+    ASSERT_NE(showBar(clip, 4, {77, 40}), nullptr) << seen;
+    Save(picture, "playbar-room-compact");
+    thumbnails->SetDrawMode(false);
+    screen->GetDrawSidePanel()->SetIsOpened(false);
     QCursor::setPos(QPoint(5, 5));
     delete screen;
-    VideoRoom::Instance()->StopOutgoingStream(screenShare);
 
     window->close();
     window.reset();
