@@ -26,6 +26,20 @@
 
 namespace {
 
+// The stream-only screen's play strip shows the staged stream, played through the room. A stream that
+// has left the room is removed from it first, so that the strip lets go of the bar it holds up.
+void ShowOnStrip(PlayBarController& strip, const std::shared_ptr<StreamRoom>& room, VulkanRenderHost* window,
+                 const StreamController* staged)
+{
+    const std::shared_ptr<StreamItem> shown = strip.GetActiveStream();
+    if (shown && !room->GetStream(shown->GetKey()))
+        strip.RemoveStreamIfExists(shown->GetKey());
+    strip.SetStreamRoom(room);
+    strip.SetVulkanWindow(window);
+    const std::shared_ptr<StreamItem> next = staged ? staged->GetStream() : nullptr;
+    if (next != strip.GetActiveStream())
+        strip.SetActiveStream(next);
+}
 
 } // namespace
 
@@ -465,6 +479,18 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
     stageConnections.push_back(
         connect(thumbnails.data(), &ThumbnailsController::TilesChanged, this, &LiveRoomViewController::UpdateStage));
     UpdateStage();
+    if (auto* strip = findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"))) {
+        const std::weak_ptr<StreamRoom> weak = room;
+        const auto show = [this, strip, weak] {
+            const auto bound = weak.lock();
+            if (bound)
+                ShowOnStrip(*strip, bound, window.lock().get(), stage ? stage->GetStreamController() : nullptr);
+        };
+        stageConnections.push_back(connect(stage.data(), &ActiveSpeakerWrapperController::StreamControllerChanged, strip, show));
+        // After the stage has followed: a staged tile that went leaves no signal of the stage's own.
+        stageConnections.push_back(connect(thumbnails.data(), &ThumbnailsController::TilesChanged, strip, show));
+        show();
+    }
 }
 
 void LiveRoomViewController::UpdateStage()

@@ -1,19 +1,28 @@
 // The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
 // test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
 // shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
-// seek line, hovered, gets a preview frame from the capture.
+// seek line, hovered, shows the capture's preview picture on screen.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "modules/DrawSidePanel/DrawSidePanelController.h"
+#include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/PlayBar/PlayBarController.h"
+#include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Stream/StreamController.h"
 #include "support/gui/WindowImage.h"
+#include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -32,22 +41,53 @@ protected:
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png"));
     }
+    // Light pixels of an area of the picture: drawn controls on the dark bars (dimmed ones are lighter
+    // than a threshold of 100).
+    static int LightPixels(const QImage& picture, const QRect& area, int threshold = 170)
+    {
+        const QImage part = picture.copy(area);
+        int light = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                light += qGray(part.pixel(x, y)) > threshold;
+        return light;
+    }
+    // The part of an area in a colour (within a step or two): a bar's own face, say.
+    static double ShareIn(const QImage& picture, const QRect& area, QColor colour)
+    {
+        const QImage part = picture.copy(area);
+        int same = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb p = part.pixel(x, y);
+                same += std::abs(qRed(p) - colour.red()) <= 3 && std::abs(qGreen(p) - colour.green()) <= 3
+                    && std::abs(qBlue(p) - colour.blue()) <= 3;
+            }
+        }
+        return part.isNull() ? 0.0 : double(same) / (part.width() * part.height());
+    }
+    // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
+    std::string PublishClip()
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
+        settings.parameters.displayName = "clip";
+        settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+        settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
+        const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(clip) != nullptr; }, 20000)) << log.Text();
+        return clip;
+    }
 };
 
 TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreviewsItsSeekLine)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    FileStreamSettings settings;
-    settings.parameters.location = FileLocation{MediaClipPath("h264_aac.mp4"), {}};
-    settings.parameters.displayName = "clip";
-    // As the media-file modal publishes it: 8-bit 4:2:0 pictures.
-    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
-    settings.parameters.playbackControlPrivileges = PlaybackControlPrivileges::AllParticipants;
-    const std::string clip = settings.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(settings, clip));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(clip) != nullptr; }, 20000)) << log.Text();
+    const std::string clip = PublishClip();
+    ASSERT_NE(room->GetStream(clip), nullptr);
 
     // The grid: its tiles lay their bars over their pictures.
     room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
@@ -89,16 +129,13 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     }, 20000)) << clip << describe();
     EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
     auto* scrubber = qobject_cast<QQuickItem*>(bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
-    ASSERT_TRUE(scrubber && scrubber->isVisible());
+    ASSERT_NE(scrubber, nullptr);
+    // The controls come with the bar's first look at the clip's playback.
+    ASSERT_TRUE(WaitFor([&] { return scrubber->isVisible(); }, 5000));
     QImage picture;
     ASSERT_TRUE(WaitFor([&] {
         picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
-        const QImage strip = picture.copy(Area(qobject_cast<QQuickItem*>(bar)));
-        int light = 0;
-        for (int y = 0; y < strip.height(); ++y)
-            for (int x = 0; x < strip.width(); ++x)
-                light += qGray(strip.pixel(x, y)) > 170;
-        return light > 40;
+        return LightPixels(picture, Area(qobject_cast<QQuickItem*>(bar))) > 40;
     }, 15000)) << "the bar is drawn";
     Save(picture, "playbar-in-the-room");
 
@@ -112,10 +149,251 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
         return bar->HasPreview() && !bar->IsPreviewLoading();
     }, 30000)) << "progress " << bar->GetPreviewProgress() << " loading " << bar->IsPreviewLoading();
     EXPECT_NEAR(bar->GetPreviewProgress(), 0.5, 0.05);
-    picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+
+    // What reaches the screen above the seek line is the capture's preview picture for that place, in
+    // its box: not the clip playing behind it, nor the box that waits for a picture. The window shows
+    // the box some frames after the bar has it, so pictures are read until one has the box's light rim
+    // and, inside it, the preview.
+    std::shared_ptr<VideoFrameBuffer> expected;
+    bool loading = true;
+    room->GetStreamPlaybackManager()->GetStreamPreview(
+        clip, std::llround(bar->GetPreviewProgress() * double(bar->GetDurationMillis())), expected, loading);
+    const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
+    ASSERT_TRUE(luma && !loading);
+    auto* preview = qobject_cast<QQuickItem*>(bar->GetPreviewController());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
+    const bool limited = expected->colorCharacteristics.videoRange != VideoRange::Full;
+    double difference = 0;
+    int rim = 0;
+    const auto previewOnScreen = [&] {
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        const QRect area = Area(preview);
+        double sum = 0;
+        for (int y = 0; y < luma->height; ++y) {
+            for (int x = 0; x < luma->width; ++x) {
+                const QRgb shown = picture.pixel(area.x() + x, area.y() + y);
+                const double screen = 0.2126 * qRed(shown) + 0.7152 * qGreen(shown) + 0.0722 * qBlue(shown);
+                const double source = luma->GetDataY()[y * luma->GetStrideY() + x];
+                sum += std::abs(screen - (limited ? (source - 16) * 255.0 / 219.0 : source));
+            }
+        }
+        difference = sum / (luma->width * luma->height);
+        // The rim: half-white over whatever is beneath, so no colour channel stays dark.
+        int light = 0;
+        int all = 0;
+        const QRect outer = area.adjusted(-2, -2, 2, 2);
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (area.contains(x, y))
+                    continue;
+                const QRgb shown = picture.pixel(x, y);
+                light += std::min({qRed(shown), qGreen(shown), qBlue(shown)}) >= 110;
+                ++all;
+            }
+        }
+        rim = 100 * light / all;
+        return rim >= 90 && difference < 12;
+    };
+    ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
     Save(picture, "playbar-in-the-room-preview");
 
     QCursor::setPos(QPoint(5, 5));
+    // The screen before its window, as the application leaves a room.
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+TEST_F(PlayBarRoomWindowTest, AStreamOnlyRoomsStripShowsTheStagedClipUntilItStops)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    ASSERT_NE(room->GetStream(clip), nullptr);
+    room->SetRoomMode(RoomMode::StreamOnly);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->objectName(), QStringLiteral("streamOnlyView"));
+    auto* strip = screen->findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"));
+    auto* buttonBar = screen->findChild<QQuickItem*>(QStringLiteral("buttonBar"));
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_TRUE(strip && buttonBar && stage);
+
+    // The clip on the stage: the strip shows it, with its times.
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return strip->GetActiveStream() && strip->GetActiveStream()->GetKey() == clip && strip->GetDurationMillis() >= 9000;
+    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none");
+    EXPECT_TRUE(strip->IsPlayBarVisible());
+    EXPECT_EQ(strip->GetTotalTime().toStdString(), "00:10");
+    // The name the clip was published under, once the room has it.
+    EXPECT_TRUE(WaitFor([&] { return strip->GetStreamName() == QStringLiteral("clip"); }, 5000))
+        << strip->GetStreamName().toStdString();
+
+    // Past the black cover the screen fades in under.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    // The pointer over the stage brings the button bar with the strip on it, drawn in the window.
+    auto* stripItem = qobject_cast<QQuickItem*>(strip);
+    const QPoint onStage = Centre(stage);
+    int step = 0;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+        if (buttonBar->property("isHidden").toBool() || !stripItem->isVisible())
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return !picture.isNull() && LightPixels(picture, Area(stripItem)) > 60;
+    }, 20000)) << "the strip is drawn";
+    Save(picture, "playbar-stream-only-strip");
+
+    // The clip stops: the strip lets go of it and of the button bar.
+    QSignalSpy removed(strip, &PlayBarController::streamRemoved);
+    VideoRoom::Instance()->StopOutgoingStream(clip);
+    ASSERT_TRUE(WaitFor([&] { return !strip->GetActiveStream(); }, 20000));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(strip->IsPlayBarVisible());
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
+}
+
+TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    // The host's screen (the X server's), captured for real: its tile's bar has no playback to drive.
+    ScreenshareSettings share;
+    share.params.sourceType = 0;
+    share.params.video.sourceID = 0;
+    share.params.video.resolution = k480p;
+    share.params.video.frameRate = 5;
+    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
+    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    // The bar of a stream's tile under the pointer, once it has the face asked for and is drawn.
+    QImage picture;
+    std::string seen;
+    const auto showBar = [&](const std::string& stream, int type, QSize size) -> QQuickItem* {
+        QQuickItem* shown = nullptr;
+        int step = 0;
+        const bool ready = WaitFor([&] {
+            StreamController* tile = thumbnails->GetStreamController(stream);
+            auto* bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+            seen = tile ? (bar ? "" : "no bar") : "no tile";
+            if (!bar)
+                return false;
+            seen = "visible " + std::to_string(bar->isVisible()) + " opacity " + std::to_string(bar->opacity()) + " type "
+                + std::to_string(bar->property("type").toInt()) + " size " + std::to_string(bar->width()) + "x"
+                + std::to_string(bar->height()) + " tile " + std::to_string(tile->width());
+            QTest::mouseMove(window.get(), Centre(tile) + QPoint(++step % 2, 0));
+            if (!bar->isVisible() || bar->opacity() != 1.0 || bar->property("type").toInt() != type
+                || bar->size().toSize() != size)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            shown = bar;
+            // Its face, in its own colour as wide and high as the face asked for, with its light (or
+            // dimmed) icons: not the picture beneath it, nor the face it had before.
+            const QRect area = Area(bar);
+            const QColor face = bar->property("color").value<QColor>();
+            const int middle = area.top() + area.height() / 2;
+            return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
+                && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
+                && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
+                && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
+                && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
+        }, 30000);
+        if (!ready && !picture.isNull())
+            Save(picture, "playbar-room-face-missing");
+        return ready ? shown : nullptr;
+    };
+    struct Face {
+        const char* shot;
+        const std::string& stream;
+        int type; // PlayBar.Type: Regular, NoScrubber, NoVolume, Small, Compact
+        QSize size;
+    };
+    // Three tiles side by side and below: each narrower than 500, so small.
+    for (const Face& face : {Face{"playbar-room-no-scrubber", screenShare, 1, {356, 50}},
+                             Face{"playbar-room-small", clip, 3, {182, 40}}}) {
+        SCOPED_TRACE(face.shot);
+        QQuickItem* bar = showBar(face.stream, face.type, face.size);
+        ASSERT_NE(bar, nullptr) << seen;
+        Save(picture, face.shot);
+        if (face.type != 3)
+            continue;
+        // The small bar's mute button opens its volume row.
+        auto* mute = bar->findChild<QQuickItem*>(QStringLiteral("muteButton"));
+        auto* row = bar->findChild<QQuickItem*>(QStringLiteral("smallVolumeItem"));
+        ASSERT_TRUE(mute && row && mute->isVisible());
+        const QRect faceArea = Area(bar);
+        const QImage faceShown = picture.copy(faceArea);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(mute));
+        ASSERT_TRUE(WaitFor([&] {
+            if (!row->isVisible() || bar->property("mode").toInt() != 1)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            // The face's place no longer shows the face.
+            return LightPixels(picture, Area(row)) > 20 && picture.copy(faceArea) != faceShown;
+        }, 10000));
+        Save(picture, "playbar-room-volume-row");
+        auto* back = bar->findChild<QQuickItem*>(QStringLiteral("smallVolumeBackButton"));
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(back));
+        ASSERT_TRUE(WaitFor([&] { return !row->isVisible(); }, 5000));
+    }
+
+    // A stroke drawn over the clip's tile brings its drawing tools, and the small bar makes room for
+    // them: play/pause and full screen alone (two tiles once the screen's share goes).
+    VideoRoom::Instance()->StopOutgoingStream(screenShare);
+    ASSERT_TRUE(WaitFor([&] { return thumbnails->GetStreamController(screenShare) == nullptr; }, 20000));
+    ASSERT_NE(screen->GetDrawSidePanel(), nullptr);
+    screen->GetDrawSidePanel()->SetIsOpened(true);
+    thumbnails->SetDrawMode(true);
+    StreamController* clipTile = thumbnails->GetStreamController(clip);
+    ASSERT_NE(clipTile, nullptr);
+    auto* canvas = clipTile->findChild<QObject*>(QStringLiteral("drawingsCanvasController"));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return clipTile->property("enableDrawing").toBool(); }, 10000));
+    const QPoint from = Centre(clipTile) - QPoint(60, 40);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(window.get(), from + QPoint(i * 10, i * 4));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(120, 48));
+    ASSERT_TRUE(WaitFor([&] { return canvas->property("canUndo").toBool(); }, 5000)) << "a stroke was drawn";
+    // With the draw panel beside them the tiles are narrower than 500: small.
+    ASSERT_NE(showBar(clip, 4, {77, 40}), nullptr) << seen;
+    Save(picture, "playbar-room-compact");
+    thumbnails->SetDrawMode(false);
+    screen->GetDrawSidePanel()->SetIsOpened(false);
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+
+    window->close();
+    window.reset();
 }
 
 } // namespace PlayBarRoomWindowTesting
