@@ -148,6 +148,8 @@ public:
     // waitedUs: how long the unit waited since the jitter buffer let it go.
     void OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs = 0);
     VideoReceiveCounters counters() const;
+    // Whether everything up to the next key frame is dropped. Any thread.
+    bool WaitingForKeyFrame() const { return waitingForKeyFrame_; }
     // Releases the decoder once the connection closes (the counters stay for statistics); later
     // access units are dropped.
     void Stop();
@@ -164,7 +166,8 @@ private:
     std::mutex decodingMutex_;
     std::unique_ptr<VideoDecoder> decoder_;
     bool stopped_ = false;
-    bool waitingForKeyFrame_ = true;
+    // Also read by the jitter buffer's side (WaitingForKeyFrame).
+    std::atomic<bool> waitingForKeyFrame_ {true};
     std::optional<uint16_t> lastSequenceNumber_;
     int64_t lastKeyRequestUs_ = 0;
     int64_t lastFrameUs_ = 0;

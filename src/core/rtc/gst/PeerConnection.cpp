@@ -8,6 +8,7 @@
 #include "rtc/gst/DataChannel.h"
 #include "rtc/gst/DtlsFingerprint.h"
 #include "rtc/gst/GstUtils.h"
+#include "rtc/gst/KeyFrameCatchUp.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/NiceAgent.h"
 #include "rtc/gst/ReceiveChain.h"
@@ -896,9 +897,13 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     if (!receiver)
         return;
     uint32_t ssrc = 0;
+    std::weak_ptr<VideoReceiveStream> videoStream;
+    std::string codecName;
     {
         std::lock_guard lock(receiver->streamMutex);
         ssrc = receiver->ssrc;
+        videoStream = receiver->videoStream;
+        codecName = receiver->codecName;
     }
     // Lost video packets are asked for again, and a gap waits for them at least long enough for the media
     // server's second request to the publisher (about 150 ms after its first) to come back; audio goes on
@@ -910,9 +915,15 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     std::lock_guard lock(impl_->jitterBuffersMutex);
     if (const auto found = impl_->jitterBuffers.find(ssrc); found != impl_->jitterBuffers.end()) {
         g_object_set(found->second, "do-retransmission", gboolean(video), nullptr);
-        if (video)
+        if (video) {
             g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), "rtx-retry-timeout",
                          gint(kRetransmissionRetryMs), "rtx-min-retry-timeout", gint(kRetransmissionRetryMs), nullptr);
+            // A key frame the receiver waits for goes on without waiting for what was sent before it.
+            AttachKeyFrameCatchUp(found->second, codecName, [videoStream] {
+                const auto stream = videoStream.lock();
+                return stream && stream->WaitingForKeyFrame();
+            });
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "rtc/gst/AudioCodecCaps.h"
 #include "rtc/gst/CodecTable.h"
 #include "rtc/gst/GstUtils.h"
+#include "rtc/gst/KeyFrameCatchUp.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/pc/SdpMessage.h"
@@ -205,6 +206,8 @@ void LinkReceiveChain(GstElement* pipeline, GstPad* pad, const std::string& midT
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(depayloader), "wait-for-keyframe"))
             g_object_set(depayloader, "wait-for-keyframe", TRUE, nullptr);
         WatchSequenceNumbers(depayloader, context->video);
+        // After the receive stream counted them in the sequence.
+        DropPlaceholderPackets(depayloader);
         std::lock_guard lock(receiver->streamMutex);
         receiver->videoStream = context->video;
         receiver->codecName = codec->name;
