@@ -127,7 +127,7 @@ ColumnLayout {
         DeckLinkComboBox {
             objectName: "primariesComboBox"
             boxTitle: "Primaries"
-            fillHalfWidth: true
+            Layout.preferredWidth: 1
             model: form.deckLinkSettingsController ? form.deckLinkSettingsController.colorSpacePrimariesList : []
             currentIndex: form.deckLinkSettingsController ? indexOfValue(form.deckLinkSettingsController.colorSpacePrimariesSelected) : -1
             onActivated: form.deckLinkSettingsController.colorSpacePrimariesSelected = model[currentIndex].value
@@ -135,7 +135,7 @@ ColumnLayout {
         DeckLinkComboBox {
             objectName: "transferComboBox"
             boxTitle: "Transfer characteristic"
-            fillHalfWidth: true
+            Layout.preferredWidth: 1
             model: form.deckLinkSettingsController ? form.deckLinkSettingsController.transferCharacteristicsList : []
             currentIndex: form.deckLinkSettingsController ? indexOfValue(form.deckLinkSettingsController.transferCharacteristicSelected) : -1
             onActivated: form.deckLinkSettingsController.transferCharacteristicSelected = model[currentIndex].value
