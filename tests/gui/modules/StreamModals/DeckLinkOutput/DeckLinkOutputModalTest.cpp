@@ -6,9 +6,13 @@
 
 #include <QDir>
 
+#include "capture/decklink/DeckLinkCapture.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/StreamModals/DeckLink/DeckLinkModalController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputSettingsController.h"
 #include "support/gui/WindowImage.h"
@@ -37,8 +41,10 @@ protected:
     }
     void TearDown() override
     {
-        if (room)
+        if (room) {
             room->CloseDeckLinkOutputModal();
+            room->CloseDeckLinkModal();
+        }
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -193,6 +199,100 @@ TEST_F(DeckLinkOutputModalTest, ASecondRequestReplacesTheDialogAndBusyCardsKeepS
     second->closeModal();
     second->execute();
     ASSERT_TRUE(WaitFor([&] { return second.isNull(); }));
+}
+
+// The whole way of a picture: the second participant's camera played out from the dialog on one card,
+// whose output feeds the other card's input; that input captured by the card capture dialog and
+// published; the second participant receives it at the card's size and colour.
+TEST_F(DeckLinkOutputModalTest, APlayoutCapturedOnTheOtherCardReachesTheSecondParticipant)
+{
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(
+        [generated = GeneratedCapture::Factory(160, 120)](const std::string& id, const StreamSettings& settings) {
+            if (const auto* card = dynamic_cast<const DeckLinkStreamSettings*>(&settings)) {
+                auto capture = std::make_shared<Stream::DeckLinkCapture>();
+                if (!capture->Init(*card))
+                    return std::shared_ptr<StreamCapture>();
+                return std::static_pointer_cast<StreamCapture>(capture);
+            }
+            return generated(id, settings);
+        });
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    const std::string camera = ParticipantId("bob");
+    JoinOther("bob", 0, token);
+    struct Received {
+        std::mutex mutex;
+        std::string streamId;
+        int frames = 0;
+        int width = 0;
+        int height = 0;
+        VideoColorCharacteristics colour;
+    } received;
+    otherClients.back()->onVideoFrame = [&received](const std::string& id, const std::shared_ptr<VideoFrameBuffer>& frame) {
+        std::lock_guard lock(received.mutex);
+        if (!frame || id != received.streamId)
+            return;
+        ++received.frames;
+        received.width = frame->width;
+        received.height = frame->height;
+        received.colour = frame->colorCharacteristics;
+    };
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(camera) && room->GetStream(camera)->GetSourceWidth() > 0; }, 20000))
+        << log.Text();
+    const int out = AddCard("Out");
+    const int in = AddCard("In");
+    LoopbackCards()->LinkOutputToInput(0, 1);
+
+    // Bob's camera out on the first card at 1080p 25.
+    QPointer<DeckLinkOutputModalController> playout = Open(camera);
+    ASSERT_TRUE(playout);
+    ASSERT_TRUE(WaitFor([&] { return playout->GetSettingsController()->GetDeviceIDSelected() == out; }));
+    ASSERT_TRUE(WaitFor([&] { return !playout->GetSettingsController()->GetDisplayModeList().isEmpty(); }));
+    playout->GetSettingsController()->SetDisplayModeSelected(PlayoutMode(FourCC("Hp25")));
+    QMetaObject::invokeMethod(playout->findChild<QObject*>("deckLinkOutputStreamModal"), "confirm");
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(camera)->IsDeckLinkOutputActive(); })) << log.Text();
+
+    // The second card's input, captured by the card capture dialog at the same mode.
+    room->ShowDeckLinkModal();
+    QPointer<DeckLinkModalController> capture =
+        qobject_cast<DeckLinkModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeckLink));
+    ASSERT_TRUE(capture);
+    DeckLinkSettingsController* input = capture->GetSettingsController();
+    ASSERT_TRUE(WaitFor([&] { return input->GetDeviceList().size() == 2; }));
+    input->SetDeviceIDSelected(in);
+    input->SetDisplayModeSelected(PlayoutMode(FourCC("Hp25")));
+    SourcePreview* preview = capture->GetSourcePreview();
+    ASSERT_TRUE(WaitFor([&] { return preview->GetFrameCount() > 3; }, 30000)) << log.Text();
+    EXPECT_EQ(preview->GetDeviceID(), in);
+    const VideoColorCharacteristics published = input->GetColorCharacteristicsSelected();
+    QMetaObject::invokeMethod(capture->findChild<QObject*>("deckLinkStreamModal"), "confirm");
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    std::string cardStream;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& stream : outgoing->GetStreamsWithTypes({StreamType::DeckLink}))
+            if (stream->streamId.find("VideoView") == std::string::npos)
+                cardStream = stream->streamId;
+        return !cardStream.empty();
+    })) << log.Text();
+    {
+        std::lock_guard lock(received.mutex);
+        received.streamId = cardStream;
+    }
+
+    // Bob receives the card's pictures.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard lock(received.mutex);
+            return received.frames >= 10;
+        },
+        40000))
+        << log.Text();
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.width, 1920);
+    EXPECT_EQ(received.height, 1080);
+    EXPECT_EQ(received.colour.colorSpacePrimaries, published.colorSpacePrimaries);
+    EXPECT_EQ(received.colour.transferCharacteristic, published.transferCharacteristic);
 }
 
 } // namespace
