@@ -228,15 +228,18 @@ TEST_F(DeckLinkOutputModalTest, APlayoutCapturedOnTheOtherCardReachesTheSecondPa
         int width = 0;
         int height = 0;
         VideoColorCharacteristics colour;
-    } received;
-    otherClients.back()->onVideoFrame = [&received](const std::string& id, const std::shared_ptr<VideoFrameBuffer>& frame) {
-        std::lock_guard lock(received.mutex);
-        if (!frame || id != received.streamId)
+    };
+    // Shared with the media threads, which may still deliver after the test's end.
+    const auto shared = std::make_shared<Received>();
+    Received& received = *shared;
+    otherClients.back()->onVideoFrame = [shared](const std::string& id, const std::shared_ptr<VideoFrameBuffer>& frame) {
+        std::lock_guard lock(shared->mutex);
+        if (!frame || id != shared->streamId)
             return;
-        ++received.frames;
-        received.width = frame->width;
-        received.height = frame->height;
-        received.colour = frame->colorCharacteristics;
+        ++shared->frames;
+        shared->width = frame->width;
+        shared->height = frame->height;
+        shared->colour = frame->colorCharacteristics;
     };
     ASSERT_TRUE(WaitFor([&] { return room->HasStream(camera) && room->GetStream(camera)->GetSourceWidth() > 0; }, 20000))
         << log.Text();
