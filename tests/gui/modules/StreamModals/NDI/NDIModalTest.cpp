@@ -11,6 +11,7 @@
 #undef emit
 #include "capture/ndi/NDICapture.h"
 #pragma pop_macro("emit")
+#include "capture/StreamIdentifier.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
@@ -120,6 +121,12 @@ TEST_F(NDIModalTest, TheSourceIsPreviewedAndStartPublishesIt)
     ASSERT_NE(previewRecord, nullptr);
     EXPECT_EQ(previewRecord->video.resolution, k480p);
 
+    // Each restart of the preview keeps its one registration with the room.
+    const int handle = modal->GetVideoViewID();
+    ASSERT_GE(handle, 0);
+    int restarts = 0;
+    QObject::connect(preview, &SourcePreview::streamIdChanged, modal, [&] { restarts += !preview->GetStreamID().empty(); });
+
     // What is typed in the frame-rate field when editing ends.
     QQuickItem* rate = modal->findChild<QQuickItem*>("frameRateTextInput");
     ASSERT_NE(rate, nullptr);
@@ -134,6 +141,9 @@ TEST_F(NDIModalTest, TheSourceIsPreviewedAndStartPublishesIt)
         EXPECT_DOUBLE_EQ(modal->GetFrameRate(), typed.rate);
     }
     EXPECT_TRUE(WaitFor([&] { return rate->property("text").toString() == "25"; }));
+    EXPECT_GE(restarts, 4) << "every rate change restarts the preview";
+    EXPECT_EQ(modal->GetVideoViewID(), handle);
+    EXPECT_EQ(preview->GetStreamID(), StreamUtils::GetStreamIDForVideoView(handle, StreamType::NDI));
     modal->SetResolution(720);
     modal->SetBitRateByUser(4321);
     QQuickItem* smpte = modal->findChild<QQuickItem*>("smpteNotice");
