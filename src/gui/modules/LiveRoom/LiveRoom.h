@@ -197,6 +197,7 @@ public:
     void CloseSourceModal(SourceModal kind);
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
     void CloseDeckLinkModal() { CloseSourceModal(SourceModal::DeckLink); }
+    void CloseDeckLinkOutputModal() { CloseSourceModal(SourceModal::DeckLinkOutput); }
     QQuickItem* GetSourceModal(SourceModal kind) const;
 
     // The integration window over each editing application, one per application: a new one closes

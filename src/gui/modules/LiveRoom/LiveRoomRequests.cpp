@@ -17,8 +17,9 @@
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/DeckLink/DeckLinkModalController.h"
+#include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 #include "modules/StreamModals/Device/DeviceStreamModalController.h"
-#include "modules/StreamModals/LeastSourceModal.h"
+#include "modules/StreamModals/NDI/NDIModalController.h"
 #include "modules/StreamModals/OVL/OVLModalController.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
 #include "room/stream/ScreenCapturePreview.h"
@@ -29,23 +30,6 @@
 namespace {
 
 constexpr const char* kCategory = "LiveRoom";
-
-const char* SourceName(LiveRoom::SourceModal kind)
-{
-    switch (kind) {
-    case LiveRoom::SourceModal::DeckLink: return "DeckLink stream";
-    case LiveRoom::SourceModal::DeckLinkOutput: return "DeckLink output";
-    case LiveRoom::SourceModal::NDI: return "NDI stream";
-    case LiveRoom::SourceModal::DeviceStream: return "Device stream";
-    case LiveRoom::SourceModal::FileStream: return "File stream";
-    case LiveRoom::SourceModal::KLT: return "Stream keys";
-    case LiveRoom::SourceModal::OVL: return "Editor stream";
-    case LiveRoom::SourceModal::StartRecording: return "Start recording";
-    case LiveRoom::SourceModal::Screenshare: return "Screen share";
-    case LiveRoom::SourceModal::Count: break;
-    }
-    return "";
-}
 
 // The closing steps of a popup: hidden, out of the tree, deleted once its own handlers returned.
 void ClosePopup(QPointer<QQuickItem>& popup)
@@ -115,24 +99,6 @@ bool LiveRoom::IsRecordingStatusShown(Halvoren::RecordingStatus status, const Ro
     return true;
 }
 
-namespace {
-
-void ShowLeast(LiveRoom& room, QPointer<QQuickItem>& slot, const std::weak_ptr<MainWindow>& window, QQuickItem* parent,
-               LiveRoom::SourceModal kind)
-{
-    // Without the window there is nothing to show, after the close all the same.
-    room.CloseSourceModal(kind);
-    if (window.expired())
-        return;
-    const std::weak_ptr<LiveRoom> weak = std::static_pointer_cast<LiveRoom>(room.shared_from_this());
-    slot = LeastSourceModal::Create(window, parent, QString::fromUtf8(SourceName(kind)), [weak, kind] {
-        if (const auto bound = weak.lock())
-            bound->CloseSourceModal(kind);
-    });
-}
-
-} // namespace
-
 void LiveRoom::ShowDeckLinkModal()
 {
     CloseDeckLinkModal();
@@ -143,13 +109,17 @@ void LiveRoom::ShowDeckLinkModal()
 void LiveRoom::ShowDeckLinkOutputModal(const std::string& streamId)
 {
     LOG(Halvoren::Logger::Info, kCategory, "Output of %s to a DeckLink card asked for", streamId.c_str());
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::DeckLinkOutput)], mainWindow_, liveRoomView_,
-              SourceModal::DeckLinkOutput);
+    CloseDeckLinkOutputModal();
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::DeckLinkOutput)] =
+            DeckLinkOutputModalController::Create(window, liveRoomView_, streamId);
 }
 
 void LiveRoom::ShowNDIModal()
 {
-    ShowLeast(*this, sourceModals_[static_cast<size_t>(SourceModal::NDI)], mainWindow_, liveRoomView_, SourceModal::NDI);
+    CloseSourceModal(SourceModal::NDI);
+    if (const auto window = mainWindow_.lock())
+        sourceModals_[static_cast<size_t>(SourceModal::NDI)] = NDIModalController::Create(window, liveRoomView_);
 }
 
 void LiveRoom::ShowDeviceStreamModal(int specialization)

@@ -506,8 +506,9 @@ void StreamController::SetDrawingEnabled(bool enabled)
 
 void StreamController::startDeckLinkOutput()
 {
-    LOG(Logger::Info, "StreamController", "DeckLink output for %s needs the live-room stage",
-        GetStreamIdAsQString().toUtf8().constData());
+    auto* live = GetLiveRoom();
+    if (live && item_)
+        live->ShowDeckLinkOutputModal(item_->GetKey());
 }
 
 void StreamController::stopDeckLinkOutput()

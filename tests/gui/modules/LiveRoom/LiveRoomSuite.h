@@ -58,6 +58,15 @@ public:
         streams.outgoing->ApplyStreamSettings(primaryStreamId, CameraSettings());
         return CameraSettings().GetBasicSettings();
     }
+    // The pictures of the streams it receives, for a test that sets this before they arrive (called
+    // on the media threads).
+    std::function<void(const std::string&, const std::shared_ptr<VideoFrameBuffer>&)> onVideoFrame;
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override
+    {
+        if (!onVideoFrame)
+            return {};
+        return [this, streamId](std::shared_ptr<VideoFrameBuffer> frame) { onVideoFrame(streamId, frame); };
+    }
     RoomStreams streams;
 };
 
