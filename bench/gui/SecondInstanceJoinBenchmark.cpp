@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DevRun.h"
@@ -73,17 +74,23 @@ struct DemoRoomWithFirst {
     DevServiceProgram service {data.path()};
     std::unique_ptr<GuestInstance> first;
 
-    // Null once the first instance lists its own stream, else what did not happen.
-    const char* Start()
+    // Empty once the first instance lists its own stream and its window is found, else what did not happen.
+    std::string Start()
     {
         if (!service.Start())
             return "the devservice did not start";
         first = std::make_unique<GuestInstance>(service, QStringLiteral("Guest 1"));
-        if (!WaitFor([&] { return first->FindWindow() != 0 && first->CountInLog("Live room screen lists 1 streams"); },
-                     120000))
+        // The room first, from the program's own log; then its window, which is told apart by its title
+        // (a benchmark built before the program's version changed looks for another title).
+        if (!WaitFor([&] { return first->CountInLog("Live room screen lists 1 streams") > 0; }, 120000)) {
+            KeepLog(first->Log(), QStringLiteral("first.log"));
             return "the first instance did not enter the room";
+        }
+        if (!WaitFor([&] { return first->FindWindow() != 0; }, 30000))
+            return "the first instance is in the room, but no window titled \"" + kWindowTitle.toStdString() +
+                   "\" of its session was found";
         PlaceWindow(first->Window(), QPoint(0, 0));
-        return nullptr;
+        return {};
     }
     // After a newcomer left: the first instance lists its own stream alone again.
     void AwaitAlone(int leftBefore)
@@ -95,8 +102,8 @@ struct DemoRoomWithFirst {
 void SecondInstanceToRemotePicture(benchmark::State& state)
 {
     DemoRoomWithFirst room;
-    if (const char* error = room.Start()) {
-        state.SkipWithError(error);
+    if (const std::string error = room.Start(); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     GuestInstance& first = *room.first;
@@ -180,8 +187,8 @@ BENCHMARK(SecondInstanceToRemotePicture)->Iterations(5)->UseManualTime()->Unit(b
 void CoreFreshProcessToRemoteFrame(benchmark::State& state)
 {
     DemoRoomWithFirst room;
-    if (const char* error = room.Start()) {
-        state.SkipWithError(error);
+    if (const std::string error = room.Start(); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     const QString url = room.service.SignalingUrl();

@@ -4,10 +4,15 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QVariant>
 
 #include "log/Logger.h"
 
 namespace GUI {
+
+namespace {
+constexpr const char* kDroppedItemsProperty = "_halvorenDroppedItems";
+} // namespace
 
 QQuickItem* CreateItem(QQmlEngine& engine, const QUrl& url, QQuickItem* parent,
                        const std::function<void(QQuickItem*)>& setup)
@@ -34,6 +39,24 @@ QQuickItem* CreateItem(QQmlEngine& engine, const QUrl& url, QQuickItem* parent,
         setup(item);
     component.completeCreate();
     return item;
+}
+
+void DropItem(QObject* object)
+{
+    if (!object)
+        return;
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+    }
+    const QQmlEngine* engine = qmlEngine(object);
+    object->setParent(engine ? engine->property(kDroppedItemsProperty).value<QObject*>() : nullptr);
+    object->deleteLater();
+}
+
+void KeepDroppedItemsIn(QQmlEngine& engine, QObject* holder)
+{
+    engine.setProperty(kDroppedItemsProperty, QVariant::fromValue(holder));
 }
 
 } // namespace GUI

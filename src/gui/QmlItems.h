@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QObject;
 class QQmlEngine;
 class QQuickItem;
 class QUrl;
@@ -29,5 +30,14 @@ Controller* CreateController(QQmlEngine& engine, const QUrl& url, QQuickItem* pa
         delete item;
     return created;
 }
+
+// Takes an object of a scene out of it at once (an item is hidden and leaves the item tree) and deletes
+// it once the events in flight that may reach it are done, or with the scene's other items if the
+// scene goes first: an item deleted after its engine tears down bindings whose contexts are freed.
+void DropItem(QObject* object);
+
+// Where DropItem keeps the engine's dropped objects until they are deleted. The scene's owner deletes
+// the holder, and with it the objects still waiting, before its items and engine.
+void KeepDroppedItemsIn(QQmlEngine& engine, QObject* holder);
 
 } // namespace GUI

@@ -57,6 +57,15 @@ public:
         }
     }
 
+    // For a process busy with a long command (play): it is ended, not asked.
+    void Kill()
+    {
+        if (process.state() == QProcess::Running) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+
 private:
     QProcess process;
 };

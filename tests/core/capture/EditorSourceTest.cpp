@@ -128,6 +128,37 @@ TEST(EditorSourceDiscovery, KnownSourcesInProbingOrder)
     EXPECT_FALSE(known[2].metadata.video.valid);
 }
 
+// Under a prefix the same three are probed on channels of their own, and a channel of another
+// prefix is not theirs.
+TEST(EditorSourceDiscovery, APrefixGivesTheKnownSourcesChannelsOfTheirOwn)
+{
+    const std::string prefix = EditorTestSource::ChannelPrefix();
+    EditorTestSource mine(prefix, "OVL-Test");
+    EditorTestSource other("q" + prefix, "OVL-Test");
+    const auto known = OVLSourceManager::KnownSources(prefix);
+    ASSERT_EQ(known.size(), 3u);
+    EXPECT_EQ(known[0].id, prefix + "OVL-Avid");
+    EXPECT_EQ(known[1].id, prefix + "OVL-PremierePro");
+    EXPECT_EQ(known[2].id, prefix + "OVL-Test");
+
+    EditorPluginProcess plugin;
+    for (const auto& id : {mine.id, other.id}) {
+        ASSERT_EQ(plugin.Send("open " + id + " metadata 1024"), "ok");
+        ASSERT_EQ(plugin.Send("metadata 3 1280 720 BGRA 25 1 1 48000 2 1 1 1 0"), "ok");
+    }
+    OVLSourceManager manager;
+    manager.SetChannelPrefix(prefix);
+    manager.UpdateSources();
+    ASSERT_TRUE(manager.GetSourceWithID(mine.id));
+    EXPECT_EQ(manager.GetSourceWithID(mine.id)->type, kOVLSourceTest);
+    EXPECT_EQ(manager.GetSourceWithID(mine.id)->metadata.video.width, 1280);
+    EXPECT_FALSE(manager.GetSourceWithID(other.id));
+    EXPECT_FALSE(manager.GetSourceWithID("OVL-Test"));
+    // Another prefix drops what was found under the last one.
+    manager.SetChannelPrefix("q-");
+    EXPECT_FALSE(manager.GetSourceWithID(mine.id));
+}
+
 TEST(EditorSourceDiscovery, ListenersHearEveryPass)
 {
     EditorTestSource avid("OVL-Avid");

@@ -15,6 +15,13 @@ struct EditorTestSource {
     {
         Unlink();
     }
+    // One of the known sources under a channel prefix of this process (OVLSourceManager::SetChannelPrefix).
+    EditorTestSource(const std::string& prefix, const std::string& known)
+        : id(prefix + known)
+    {
+        Unlink();
+    }
+    static std::string ChannelPrefix() { return "t" + std::to_string(getpid()) + "-"; }
     ~EditorTestSource() { Unlink(); }
 
     void Unlink() const

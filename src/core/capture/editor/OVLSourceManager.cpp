@@ -18,11 +18,18 @@ std::shared_ptr<OVLSourceManager> OVLSourceManager::Instance()
     return instance;
 }
 
-std::vector<OVLSourceInfo> OVLSourceManager::KnownSources()
+std::vector<OVLSourceInfo> OVLSourceManager::KnownSources(const std::string& channelPrefix)
 {
-    return {{"OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer", {}},
-            {"OVL-PremierePro", kOVLSourcePremierePro, "OVL from Premiere Pro", {}},
-            {"OVL-Test", kOVLSourceTest, "OVL test source", {}}};
+    return {{channelPrefix + "OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer", {}},
+            {channelPrefix + "OVL-PremierePro", kOVLSourcePremierePro, "OVL from Premiere Pro", {}},
+            {channelPrefix + "OVL-Test", kOVLSourceTest, "OVL test source", {}}};
+}
+
+void OVLSourceManager::SetChannelPrefix(const std::string& channelPrefix)
+{
+    std::lock_guard lock(mutex_);
+    known_ = KnownSources(channelPrefix);
+    found_.clear();
 }
 
 OVLSourceManager::OVLSourceManager(std::vector<OVLSourceInfo> known)

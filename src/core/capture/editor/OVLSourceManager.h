@@ -18,14 +18,15 @@ namespace Halvoren {
 // discovery thread probes every known source each 500 ms and hands the sources found to every
 // listener after each pass.
 // Threads: listeners are called on the discovery thread (or, when one is added to a running
-// discovery, on the adding thread) with mutex_ held; mutex_ guards the found list and the
-// listener table, and Stop joins the thread without holding it. A listener must not remove itself
+// discovery, on the adding thread) with mutex_ held; mutex_ guards the known and found lists
+// and the listener table, and Stop joins the thread without holding it. A listener must not remove itself
 // from within its own call.
 class OVLSourceManager {
 public:
     static std::shared_ptr<OVLSourceManager> Instance();
-    // The three sources every manager knows, in probing order.
-    static std::vector<OVLSourceInfo> KnownSources();
+    // The three sources every manager knows, in probing order; with a prefix their IDs, and so their
+    // channels' names, start with it.
+    static std::vector<OVLSourceInfo> KnownSources(const std::string& channelPrefix = {});
 
     explicit OVLSourceManager(std::vector<OVLSourceInfo> known = KnownSources());
     ~OVLSourceManager();
@@ -39,6 +40,10 @@ public:
     void StartSourceDiscovery();
     void StopSourceDiscovery();
 
+    // Probes the known sources under channels of this prefix from the next pass on (programs that run
+    // side by side, such as tests, keep to channels of their own); the sources found so far are dropped.
+    void SetChannelPrefix(const std::string& channelPrefix);
+
     std::optional<OVLSourceInfo> GetSourceWithID(const std::string& id);
     // Fills the entry's metadata from its source's newest record; false when there is none.
     static bool ProbeSource(OVLSourceInfo& source);
@@ -48,8 +53,8 @@ public:
 private:
     void WatchSources();
 
-    const std::vector<OVLSourceInfo> known_;
     std::recursive_mutex mutex_;
+    std::vector<OVLSourceInfo> known_;
     std::vector<OVLSourceInfo> found_;
     std::unordered_map<uint64_t, std::shared_ptr<OVLSourceListenerInterface>> listeners_;
     std::atomic<bool> running_{false};

@@ -6,6 +6,7 @@
 
 #include "DashboardState.h"
 #include "DashboardViewController.h"
+#include "QmlItems.h"
 #include "backend/AccountService.h"
 #include "log/Logger.h"
 #include "modules/LinkHandler/LinkUserActivity.h"
@@ -35,12 +36,7 @@ std::shared_ptr<Dashboard> Dashboard::Create(std::weak_ptr<MainWindow> mainWindo
 Dashboard::~Dashboard()
 {
     // Detached first, so that this object's teardown does not delete the view under the scene.
-    if (dashboardView) {
-        dashboardView->setVisible(false);
-        dashboardView->setParentItem(nullptr);
-        dashboardView->setParent(nullptr);
-        dashboardView->deleteLater();
-    }
+    GUI::DropItem(dashboardView);
 }
 
 QQuickItem* Dashboard::GetDashboardView() const

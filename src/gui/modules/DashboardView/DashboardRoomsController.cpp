@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
+#include "QmlItems.h"
 #include "backend/AppleTVServiceClient.h"
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
@@ -33,14 +34,7 @@ void DashboardRoomsController::SetMainWindow(std::weak_ptr<MainWindow> window)
 
 void DashboardRoomsController::TearDown(QPointer<QObject>& popup)
 {
-    if (popup) {
-        if (auto* item = qobject_cast<QQuickItem*>(popup.data())) {
-            item->setVisible(false);
-            item->setParentItem(nullptr);
-        }
-        popup->setParent(nullptr);
-        popup->deleteLater();
-    }
+    GUI::DropItem(popup);
     popup.clear();
 }
 
@@ -201,11 +195,7 @@ void DashboardRoomsController::showAppleTVPopup(const QString& roomId)
 
 void DashboardRoomsController::CloseAppleTVModal()
 {
-    if (appleTVModal) {
-        appleTVModal->setParentItem(nullptr);
-        appleTVModal->setParent(nullptr);
-        appleTVModal->deleteLater();
-    }
+    GUI::DropItem(appleTVModal);
     appleTVModal.clear();
 }
 

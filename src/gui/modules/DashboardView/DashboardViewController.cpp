@@ -5,6 +5,7 @@
 #include "DashboardState.h"
 #include "DesktopServices.h"
 #include "HalvorenApp.h"
+#include "QmlItems.h"
 #include "Version.h"
 #include "backend/BackendAPIService.h"
 #include "modules/AccountSettings/AccountSettingsController.h"
@@ -109,12 +110,7 @@ void DashboardViewController::goToAccount()
 
 void DashboardViewController::CloseAccountPopup()
 {
-    if (accountPopup) {
-        accountPopup->setVisible(false);
-        accountPopup->setParentItem(nullptr);
-        accountPopup->setParent(nullptr);
-        accountPopup->deleteLater();
-    }
+    GUI::DropItem(accountPopup);
     accountPopup.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ItemIncubation.h"
+#include "QmlItems.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
@@ -50,21 +51,6 @@
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
-namespace {
-
-// Out of the scene at once, deleted once the events in flight that may reach it are done.
-void DropItem(QQuickItem* item)
-{
-    if (!item)
-        return;
-    item->setVisible(false);
-    item->setParentItem(nullptr);
-    item->setParent(nullptr);
-    item->deleteLater();
-}
-
-} // namespace
-
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
@@ -72,8 +58,7 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 
 LiveRoom::LiveRoom()
 {
-    connect(&stageLayout_, &MainViewerLayoutController::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
-    connect(&stageLayout_, &MainViewerLayoutController::PrimaryStreamChanged, this, &StreamRoom::PrimaryStreamChanged);
+    FollowStageLayout(&stageLayout_);
     // A speaker outside the shown thumbnails trades places with the one that spoke least recently.
     connect(this, &StreamRoom::ActiveSpeakerChanged, this,
             [this](const std::string& speaker, const std::string& previous) {
@@ -88,8 +73,8 @@ LiveRoom::LiveRoom()
 
 LiveRoom::~LiveRoom()
 {
-    DropItem(lobbyView_);
-    DropItem(liveRoomView_);
+    GUI::DropItem(lobbyView_);
+    GUI::DropItem(liveRoomView_);
 }
 
 void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
@@ -98,7 +83,7 @@ void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool ent
     mainWindow_ = window;
     SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
     SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
-    DropItem(lobbyView_);
+    GUI::DropItem(lobbyView_);
     CreateMainDeviceSettingsController(false, playback);
     InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
@@ -179,7 +164,7 @@ void LiveRoom::ShowStartRecordingModal()
 
 void LiveRoom::CloseStartRecordingModal()
 {
-    DropItem(std::exchange(startRecordingModal_, nullptr));
+    GUI::DropItem(std::exchange(startRecordingModal_, nullptr));
 }
 
 StartRecordingModalController* LiveRoom::GetStartRecordingModal() const
@@ -211,7 +196,7 @@ void LiveRoom::ShowKLTModal()
 
 void LiveRoom::CloseKLTModal()
 {
-    DropItem(std::exchange(kltModal_, nullptr));
+    GUI::DropItem(std::exchange(kltModal_, nullptr));
 }
 
 void LiveRoom::ShowAppleTVAttachModal()
@@ -247,7 +232,7 @@ void LiveRoom::CloseAppleTVModal(AppleTVModal kind, bool force)
 {
     if (!appleTVModal_ || (!force && kind != appleTVModalKind_))
         return;
-    DropItem(std::exchange(appleTVModal_, nullptr));
+    GUI::DropItem(std::exchange(appleTVModal_, nullptr));
 }
 
 void LiveRoom::ShowAppleTVStatusModal(const std::string&, bool approved)
@@ -272,14 +257,7 @@ void LiveRoom::ShowDeviceSettingsModal()
 
 void LiveRoom::CloseDeviceSettingsModal()
 {
-    MainDeviceSettingsModalController* modal = deviceSettingsModal_;
-    deviceSettingsModal_.clear();
-    if (!modal)
-        return;
-    modal->setVisible(false);
-    modal->setParentItem(nullptr);
-    modal->setParent(nullptr);
-    modal->deleteLater();
+    GUI::DropItem(std::exchange(deviceSettingsModal_, nullptr));
 }
 
 void LiveRoom::ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
@@ -327,14 +305,14 @@ LiveRoomViewController* LiveRoom::GetLiveRoomView() const
 
 void LiveRoom::DeleteLobbyView()
 {
-    DropItem(lobbyView_);
+    GUI::DropItem(lobbyView_);
     lobbyView_.clear();
 }
 
 void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
 {
     mainWindow_ = window;
-    DropItem(liveRoomView_);
+    GUI::DropItem(liveRoomView_);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
@@ -395,7 +373,10 @@ void LiveRoom::Terminate()
     CloseAppleTVModal(AppleTVModal::Attach, true);
     CloseIntegrationsModals();
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
-    DropItem(liveRoomView_);
+    // The screen's stage controller goes with the screen: it decides nothing more.
+    if (viewStageLayout_)
+        viewStageLayout_->Stop();
+    GUI::DropItem(liveRoomView_);
     liveRoomView_.clear();
     CloseDeviceSettingsModal();
     CloseFileStreamModal();
@@ -404,6 +385,12 @@ void LiveRoom::Terminate()
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
     stageLayout_.Stop();
+    stageStarted_ = false;
+    {
+        std::lock_guard lock(stageIdsMutex_);
+        activeSpeakerId_.clear();
+        primaryStreamId_.clear();
+    }
     StreamRoom::Terminate();
     SourcePreviewQuitAll();
     SetScreenCapturePreview(nullptr);
@@ -441,17 +428,86 @@ void LiveRoom::CompleteInit()
     GetMainDeviceStateController();
 }
 
+void LiveRoom::FollowStageLayout(MainViewerLayoutController* layout)
+{
+    connect(layout, &MainViewerLayoutController::ActiveSpeakerChanged, this,
+            [this](const std::string& speaker, const std::string& previous) {
+                {
+                    std::lock_guard lock(stageIdsMutex_);
+                    activeSpeakerId_ = speaker;
+                }
+                Q_EMIT ActiveSpeakerChanged(speaker, previous);
+            });
+    connect(layout, &MainViewerLayoutController::PrimaryStreamChanged, this,
+            [this](const std::string& primary, const std::string& previous) {
+                {
+                    std::lock_guard lock(stageIdsMutex_);
+                    primaryStreamId_ = primary;
+                }
+                Q_EMIT PrimaryStreamChanged(primary, previous);
+            });
+}
+
+std::string LiveRoom::GetActiveSpeakerID() const
+{
+    std::lock_guard lock(stageIdsMutex_);
+    return activeSpeakerId_;
+}
+
+std::string LiveRoom::GetPrimaryStreamID() const
+{
+    std::lock_guard lock(stageIdsMutex_);
+    return primaryStreamId_;
+}
+
+void LiveRoom::StartStageLayout(MainViewerLayoutController& stage, const std::string& locked)
+{
+    stage.Init(shared_from_this());
+    if (const auto ordering = GetStreamsOrderingHandler())
+        ordering->SetMainViewerLayoutController(&stage);
+    // Content already shown when the stage starts takes it, as content that joins later does.
+    for (const auto& item : GetStreams())
+        stage.OnStreamAdded(item);
+    if (!locked.empty())
+        stage.LockStreamToActiveSpeaker(locked, false, false);
+    // The stage chooses what it shows now; its first tick would leave it empty for up to a second.
+    stage.UpdateActiveSpeakerState();
+}
+
+void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
+{
+    MainViewerLayoutController* previous = GetStageLayout();
+    if (!layout || layout == previous)
+        return;
+    // Carried over as they stand, not stored again as the user's choice.
+    layout->ForceMainViewerLayout(previous->GetMainViewerLayout());
+    layout->ForceMaxThumbnailsCount(previous->GetMaxThumbnailsCount());
+    const std::string locked = previous->GetLockedStreamID();
+    disconnect(previous, nullptr, this, nullptr);
+    previous->Stop();
+    viewStageLayout_ = layout;
+    FollowStageLayout(layout);
+    // Gone with its screen: the session's own decides again, from the room as it is then.
+    connect(layout, &QObject::destroyed, this, [this] {
+        if (viewStageLayout_)
+            return;
+        stageLayout_.Stop();
+        disconnect(&stageLayout_, nullptr, this, nullptr);
+        FollowStageLayout(&stageLayout_);
+        if (stageStarted_)
+            StartStageLayout(stageLayout_, {});
+        Q_EMIT StageLayoutChanged();
+    });
+    if (stageStarted_)
+        StartStageLayout(*layout, locked);
+    Q_EMIT StageLayoutChanged();
+}
+
 void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();
-    stageLayout_.Init(shared_from_this());
-    if (const auto ordering = GetStreamsOrderingHandler())
-        ordering->SetMainViewerLayoutController(&stageLayout_);
-    // Content already shown when the stage starts takes it, as content that joins later does.
-    for (const auto& item : GetStreams())
-        stageLayout_.OnStreamAdded(item);
-    // The stage chooses what it shows now; its first tick would leave it empty for up to a second.
-    stageLayout_.UpdateActiveSpeakerState();
+    stageStarted_ = true;
+    StartStageLayout(*GetStageLayout(), {});
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
         window->LoadLiveRoomView();
@@ -602,7 +658,7 @@ void LiveRoom::ShowErrorToast(const QString& message)
 void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
 {
     StreamRoom::OnStreamAdded(item);
-    stageLayout_.OnStreamAdded(item);
+    GetStageLayout()->OnStreamAdded(item);
     if (item && item->GetID() == GetLocalParticipantStreamID()) {
         GetMainDeviceStateController()->SetStream(item);
         if (pushToTalkHandler_)
@@ -622,7 +678,7 @@ void LiveRoom::OnStreamRemoved(const std::string& streamId)
 {
     CloseScreenshareOverlay(streamId);
     StreamRoom::OnStreamRemoved(streamId);
-    stageLayout_.OnStreamRemoved(streamId);
+    GetStageLayout()->OnStreamRemoved(streamId);
     if (deviceState_ && deviceState_->GetStream() && streamId == GetLocalParticipantStreamID())
         deviceState_->SetStream(nullptr);
 }
@@ -837,9 +893,9 @@ void LiveRoom::SetWindowFullScreen(bool fullScreen)
 void LiveRoom::SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen)
 {
     // In a grid the stream has no stage to fill: it takes one.
-    if (fullScreen && !streamId.empty() && !stageLayout_.IsActiveSpeakerLayout()) {
-        stageLayout_.SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-        stageLayout_.LockStreamToActiveSpeaker(streamId, false, true);
+    if (fullScreen && !streamId.empty() && !GetStageLayout()->IsActiveSpeakerLayout()) {
+        GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        GetStageLayout()->LockStreamToActiveSpeaker(streamId, false, true);
     }
     if (liveRoomView_)
         liveRoomView_->SetPlayBarFullScreenMode(fullScreen);

@@ -61,7 +61,7 @@ class LiveRoom : public StreamRoom {
     // in the viewer order.
     Q_PROPERTY(QString roomName READ GetRoomNameText NOTIFY ScreenChanged)
     Q_PROPERTY(QStringList streamLines READ GetStreamLines NOTIFY ScreenChanged)
-    Q_PROPERTY(MainViewerLayoutController* stageLayout READ GetStageLayout CONSTANT)
+    Q_PROPERTY(MainViewerLayoutController* stageLayout READ GetStageLayout NOTIFY StageLayoutChanged)
 public:
     // Frame callbacks lock the room on media threads, so the last reference may go there.
     static std::shared_ptr<LiveRoom> Create();
@@ -134,11 +134,17 @@ public:
     // The user's lock (a tile's click) takes the stage at once.
     void LockStreamToActiveSpeaker(const std::string& streamId, bool toggle) override
     {
-        stageLayout_.LockStreamToActiveSpeaker(streamId, toggle, true);
+        GetStageLayout()->LockStreamToActiveSpeaker(streamId, toggle, true);
     }
-    std::string GetActiveSpeakerID() const override { return stageLayout_.GetActiveSpeakerID(); }
-    std::string GetPrimaryStreamID() const override { return stageLayout_.GetPrimaryStreamID(); }
-    MainViewerLayoutController* GetStageLayout() { return &stageLayout_; }
+    // Any thread: the IDs the stage's controller last announced.
+    std::string GetActiveSpeakerID() const override;
+    std::string GetPrimaryStreamID() const override;
+    // The stage's controller: the live-room screen's own once the screen took it over, until then the
+    // one the session starts with (what decides while no screen is shown).
+    MainViewerLayoutController* GetStageLayout() { return viewStageLayout_ ? viewStageLayout_.data() : &stageLayout_; }
+    // The screen's controller takes over the stage: the layout, count and lock so far, and, once the
+    // connection completed, the room, the streams and a first choice, so nothing is left empty.
+    void AdoptStageLayout(MainViewerLayoutController* layout);
 
     void RoomDoesNotExist() override;
     QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
@@ -266,6 +272,7 @@ public:
 
 Q_SIGNALS:
     void ScreenChanged();
+    void StageLayoutChanged();
     // Queued to the owner, so that the core's callback returns before the room is torn down.
     void RoomConnected();
     void KickedFromRoom();
@@ -294,7 +301,19 @@ protected:
     void OnStreamRemoved(const std::string& streamId) override;
 
 private:
+    // Relays the controller's announcements as the room's, keeping the copies of the IDs.
+    void FollowStageLayout(MainViewerLayoutController* layout);
+    // Gives the controller the room and the streams, takes the lock (when any) and lets it choose.
+    void StartStageLayout(MainViewerLayoutController& stage, const std::string& locked);
+
     MainViewerLayoutController stageLayout_;
+    QPointer<MainViewerLayoutController> viewStageLayout_;
+    // The connection completed: the stage's controller has the room.
+    bool stageStarted_ = false;
+    // Copies of the controller's IDs, for readers on other threads (the screen's controller goes with it).
+    mutable std::mutex stageIdsMutex_;
+    std::string activeSpeakerId_;
+    std::string primaryStreamId_;
     bool mouseOverStreams_ = false;
     std::weak_ptr<MainWindow> mainWindow_;
     QPointer<LobbyController> lobbyView_;

@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 
+#include "QmlItems.h"
 #include "backend/DAMIntegrationType.h"
 #include "backend/RecordingManagerInterface.h"
 #include "log/Logger.h"
@@ -49,14 +50,7 @@ const char* SourceName(LiveRoom::SourceModal kind)
 // The closing steps of a popup: hidden, out of the tree, deleted once its own handlers returned.
 void ClosePopup(QPointer<QQuickItem>& popup)
 {
-    QQuickItem* item = popup;
-    popup = nullptr;
-    if (!item)
-        return;
-    item->setVisible(false);
-    item->setParent(nullptr);
-    item->setParentItem(nullptr);
-    item->deleteLater();
+    GUI::DropItem(std::exchange(popup, nullptr));
 }
 
 } // namespace

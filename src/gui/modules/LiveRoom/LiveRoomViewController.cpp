@@ -2,6 +2,7 @@
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 #include "ItemIncubation.h"
 #include "config/Configuration.h"
@@ -119,6 +120,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     }
     const qint64 documentMs = timer.elapsed();
     if (created && room) {
+        // The screen's own stage controller decides from now on.
+        if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
+            room->AdoptStageLayout(stageLayout);
         SeedLayout(*room->GetStageLayout(), room->GetRoomOptions());
         for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
@@ -156,7 +160,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         created->FollowPrimaryStream(room);
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
-        if (QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"))) {
+        QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));
+        if (transition) {
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
             if (created->parentItem() && madeAhead) {
                 transition->setProperty("opacity", 1.0);
@@ -166,6 +171,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
+        // A screen without the fade has no later moment to make them.
+        if (!transition)
+            created->MakeParticipantRows();
     }
     return created;
 }
@@ -223,7 +231,9 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
     if (participantList) {
         participantList->SetStreamRoom(room);
         participantList->SetMainWindow(window);
-        participantList->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
+        // Its rows are whole tiles, one per person, and the panel opens closed: they are made once the
+        // entry fade runs rather than while the screen the person waits for is being put up.
+        participantRowsPending = true;
         const QMetaObject* meta = participantList->metaObject();
         const int opened = meta->indexOfProperty("opened");
         if (opened >= 0) {
@@ -343,7 +353,8 @@ QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& roo
 {
     // Every screen has its strip, stage and tool bar; a stream-only screen has no drawing panels.
     static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController"),
-                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup")};
+                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup"),
+                                       QStringLiteral("mainViewerLayoutController")};
     static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
                                            QStringLiteral("activeSpeakerDrawingsCanvas")};
     QStringList needed = always;
@@ -488,4 +499,12 @@ void LiveRoomViewController::OnEnterTransitionStarted()
         liveRoom->SetRoomVideoDisabled(false);
     }
     setVisible(true);
+    MakeParticipantRows();
+}
+
+void LiveRoomViewController::MakeParticipantRows()
+{
+    if (!std::exchange(participantRowsPending, false) || !participantList || !liveRoom)
+        return;
+    participantList->SetStreamsOrderingHandler(liveRoom->GetStreamsOrderingHandler());
 }

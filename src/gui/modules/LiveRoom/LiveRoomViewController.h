@@ -125,6 +125,8 @@ private:
     void BindChat(const std::shared_ptr<LiveRoom>& room);
     void BindParticipants(const std::shared_ptr<LiveRoom>& room);
     void BindTopMenu(const std::shared_ptr<LiveRoom>& room);
+    // The participant panel's rows, put off by BindParticipants until the screen shows.
+    void MakeParticipantRows();
     void SetUnreadChatCount(int count);
 
     void UpdateStage();
@@ -145,4 +147,5 @@ private:
     int unreadChatCount = 0;
     QPointer<ToolBarController> toolBar;
     StageDrawingsBinder* stageDrawings = nullptr;
+    bool participantRowsPending = false;
 };

@@ -374,6 +374,10 @@ QFuture<void> DAMSidecarPlaybackManager::WhenStarted(QFuture<std::string> server
         .then(QCoreApplication::instance(),
               [this, guard = QPointer(this)](const std::string& id) { if (!guard) return QFuture<std::string>();
                   LOG(Logger::Debug, kCategory, "Waiting to add stream ID: %s", id.c_str());
+                  // The sidecar may list the new stream before it answers the start: a capture that
+                  // registered already has nothing more to report, and waiting would never end.
+                  if (DAMStreamExists(id))
+                      return QtFuture::makeReadyFuture(id);
                   return OnStartDAMCaptureWatcherUpdated(id);
               })
         .unwrap()

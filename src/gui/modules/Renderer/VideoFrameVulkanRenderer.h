@@ -80,6 +80,8 @@ public:
     int GetPipelineBuildCount() const { return pipelineBuildCount_; }
     // The window's pipelines the view draws with; null before its first frame.
     std::shared_ptr<const VideoPipelines> GetPipelines() const { return pipelines_; }
+    // The frame the view draws now, as it came from the view's queue.
+    const std::shared_ptr<Halvoren::VideoFrameBuffer>& GetCurrentFrame() const { return currentFrame_; }
 
 Q_SIGNALS:
     void FrameChanged();

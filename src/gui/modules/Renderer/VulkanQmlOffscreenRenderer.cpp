@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ItemIncubation.h"
+#include "QmlItems.h"
 #include "Utils.h"
 #include "log/Logger.h"
 #include "render/Device.h"
@@ -86,6 +87,7 @@ VulkanQmlOffscreenRenderer::~VulkanQmlOffscreenRenderer()
     guiTexture_.reset();
     renderSettings_.reset();
     // The items go before their engine; Qt's scene graph before the device it was made on.
+    droppedItems_.reset();
     rootItem_.reset();
     qmlComponent_.reset();
     qmlEngine_.reset();
@@ -103,6 +105,8 @@ void VulkanQmlOffscreenRenderer::InitQml()
     qmlEngine_ = std::make_shared<QQmlEngine>();
     QJSEngine::setObjectOwnership(qmlEngine_.get(), QJSEngine::CppOwnership);
     GUI::PrepareQmlEngine(*qmlEngine_);
+    droppedItems_ = std::make_unique<QObject>();
+    GUI::KeepDroppedItemsIn(*qmlEngine_, droppedItems_.get());
     if (!qmlEngine_->incubationController())
         qmlEngine_->setIncubationController(incubationController());
     // An offscreen scene has no render loop to incubate in: screens made ahead go in slices.

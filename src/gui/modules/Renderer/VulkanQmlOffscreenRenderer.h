@@ -78,6 +78,8 @@ private:
     std::shared_ptr<QQmlEngine> qmlEngine_;
     std::shared_ptr<QQmlComponent> qmlComponent_;
     std::shared_ptr<QQuickItem> rootItem_;
+    // Items taken out of the scene and waiting for their deletion (GUI::DropItem); they go before the scene.
+    std::unique_ptr<QObject> droppedItems_;
     bool isQmlReady_ = false;
     int32_t pendingSceneRenders_ = 0;
     QUrl url_;

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "QmlItems.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/ToastNotifications/ToastNotification.h"
@@ -53,12 +54,7 @@ QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUr
 
 void CloseModal(QPointer<QQuickItem> modal)
 {
-    if (!modal)
-        return;
-    modal->setVisible(false);
-    modal->setParent(nullptr);
-    modal->setParentItem(nullptr);
-    modal->deleteLater();
+    GUI::DropItem(modal);
 }
 
 int PreviewRegistration::Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview)

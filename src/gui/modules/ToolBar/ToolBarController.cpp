@@ -14,6 +14,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Notifications/ToastNotification.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
@@ -482,6 +483,16 @@ void ToolBarController::stopDAMStream()
 {
     if (const auto room = room_.lock())
         room->RemoveAllDAMStreams();
+}
+
+void ToolBarController::startDAMStream(const QString& streamID)
+{
+    const auto room = room_.lock();
+    const auto sidecar = room ? room->GetSidecarPlaybackManager() : nullptr;
+    if (!sidecar)
+        return;
+    // The stream comes in with the sidecar's next status; a failed start shows nothing here.
+    sidecar->StartDAMSidecarStream(streamID.toStdString(), Halvoren::PlaybackControlPrivileges::AllParticipants);
 }
 
 void ToolBarController::SetStartingRemoteApp(bool starting)

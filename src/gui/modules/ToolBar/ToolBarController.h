@@ -156,6 +156,9 @@ public:
     Q_INVOKABLE void stopDeckLinkStream();
     Q_INVOKABLE void stopNDIStream();
     Q_INVOKABLE void stopDAMStream();
+    // An asset-library file by its link, streamed through the room's playback sidecar for everybody
+    // to steer; it stops no other stream.
+    Q_INVOKABLE void startDAMStream(const QString& streamID);
 
     // A web application in a remote browser of the room, published as a stream: unless a start runs,
     // the room's limit is asked first, then the browser started; each failure is said in a toast.

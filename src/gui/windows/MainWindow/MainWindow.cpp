@@ -7,6 +7,7 @@
 #include "DesktopServices.h"
 #include "NativeUICaller.h"
 #include "NativeWindowUtils.h"
+#include "QmlItems.h"
 #include "backend/AccountService.h"
 #include "backend/AlertsService.h"
 #include "backend/Auth0Service.h"
@@ -140,15 +141,7 @@ void MainWindow::SetCurrentScreen(MainWindowScreen screen)
 
 void MainWindow::InvalidateCurrentView()
 {
-    auto dropItem = [](auto& pointer) {
-        if (!pointer)
-            return;
-        pointer->setVisible(false);
-        pointer->setParentItem(nullptr);
-        pointer->setParent(nullptr);
-        pointer->deleteLater();
-        pointer.clear();
-    };
+    auto dropItem = [](auto& pointer) { GUI::DropItem(std::exchange(pointer, nullptr)); };
     switch (currentScreen) {
     case MainWindowScreen::Login:
         dropItem(loginView);

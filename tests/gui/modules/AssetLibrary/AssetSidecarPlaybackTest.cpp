@@ -1,8 +1,8 @@
 // The asset-sidecar playback manager: the rules that bring a local capture into line with a sidecar
 // status (seek tolerance, pause and play, the end-of-file restart, volume), relative seek steps, and
 // against a fake sidecar on loopback (its REST half and WebSocket on the local fake service) the
-// owner filter, one capture per starting stream, a capture that fails, error messages, an empty
-// status and the stop of this client's streams only.
+// owner filter, one capture per starting stream, a capture that fails, error messages and an empty
+// status as the sidecar's channel delivers them, and the stop of this client's streams only.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -210,6 +210,20 @@ TEST_F(AssetSidecarPlaybackTest, OneCaptureWhileAStreamStartsAndAFailedOneStaysF
     EXPECT_FALSE(log.Contains("user-token-5c1e")) << "the token is never logged";
 }
 
+// The sidecar may list a new stream, and this client register its capture, before it answers the
+// start: the start still completes and marks the record as this client's file.
+TEST_F(AssetSidecarPlaybackTest, AStartAnsweredAfterItsCaptureRegisteredCompletes)
+{
+    TestManager manager("me", false, client);
+    fake.On("POST", "/dam/streams/start", [](const ReceivedRequest&) -> std::optional<FakeResponse> { return {}; });
+    auto started = manager.StartDAMSidecarStream("file-9", DAMIntegrationType::Box, PlaybackControlPrivileges::AllParticipants);
+    ASSERT_TRUE(WaitFor([&] { return fake.StalledCount() == 1; }));
+    manager.Record("s-9", "me", "");
+    fake.AnswerStalled(FakeResponse::Data(QJsonObject{{"streamId", "s-9"}}));
+    ASSERT_TRUE(WaitFor([&] { return started.isFinished(); }));
+    EXPECT_EQ(manager.GetDAMPlaybackInfo("s-9")->fileId, "file-9");
+}
+
 TEST_F(AssetSidecarPlaybackTest, WithoutATokenNoCaptureStarts)
 {
     class Tokenless : public TestManager {
@@ -231,10 +245,12 @@ TEST_F(AssetSidecarPlaybackTest, StatusesErrorsAndStopsEndOnlyWhatTheySay)
                      [&](const std::string& fileId) { removed.push_back(fileId); });
     fake.On("DELETE", "/dam/streams/mine", [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
 
-    // An error names one recorded stream and one unknown id.
+    // An error names one recorded stream and one unknown id; it comes over the sidecar's channel.
     manager.Record("a", "other", "");
     manager.Record("b", "me", "file-b");
-    manager.ProcessDAMErrorMessage(DAMServiceClient::PlaybackErrorType::SharedFilePlayback, "gone", {"a", "unknown"});
+    sidecar.Push(QByteArray(R"({"type":"shared-file-playback-error","error":"shared-file-playback","message":"gone",)"
+                            R"("streamIds":["a","unknown"]})"));
+    ASSERT_TRUE(WaitFor([&] { return !manager.failures.empty(); }));
     EXPECT_EQ(manager.failures, std::vector<QString>{"DAM playback error"});
     EXPECT_FALSE(manager.DAMStreamExists("a"));
     EXPECT_TRUE(manager.DAMStreamExists("b"));
@@ -242,8 +258,8 @@ TEST_F(AssetSidecarPlaybackTest, StatusesErrorsAndStopsEndOnlyWhatTheySay)
 
     // A status without entries ends every capture.
     removed.clear();
-    manager.ProcessDAMStatusMessage({});
-    EXPECT_FALSE(manager.DAMStreamExists("b"));
+    sidecar.Push(QByteArray(R"({"type":"shared-file-playback-status","streams":[]})"));
+    ASSERT_TRUE(WaitFor([&] { return !manager.DAMStreamExists("b"); }));
     EXPECT_EQ(removed, std::vector<std::string>{"file-b"});
 
     // Stopping "all local" streams stops this client's only.

@@ -22,10 +22,24 @@
 #include "room/VideoRoom.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/gui/WindowImage.h"
+#include "windows/StreamWindow/StreamWindow.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
 namespace {
+
+// Pixels of two reads of one area that differ by more than the renderer's dithering in any channel.
+int ChangedPixels(const QImage& a, const QImage& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            changed += std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                       std::abs(qBlue(p) - qBlue(q)) > 24;
+        }
+    return changed;
+}
 
 // A participant's own microphone: what plays into its sink is what it says.
 class OwnMicrophone {
@@ -239,6 +253,40 @@ TEST_F(LiveRoomFourParticipantsTest, TheStageFollowsTheTalkerAShareHoldsItAndTil
                 .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomFourParticipants.png"));
         })) << "no picture of the window";
     }
+
+    // Popped out, the share's frames go on over Janus into a window of its own, where its picture
+    // moves; popped out again, a new window takes the place of the first; closed, it is back.
+    const std::shared_ptr<StreamItem> shared = room->GetStream(share);
+    const auto moves = [](StreamWindow& out) {
+        StreamController* view = out.GetStreamController();
+        if (!view)
+            return false;
+        const QRect area = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).toRect();
+        const QImage before = ReadWindowImage(out.winId(), area);
+        return WaitFor(
+            [&] {
+                const QImage after = ReadWindowImage(out.winId(), area);
+                return !before.isNull() && after.size() == before.size() && ChangedPixels(before, after) > 200;
+            },
+            5000);
+    };
+    shared->SetPoppedOut(true);
+    std::shared_ptr<StreamWindow> out;
+    ASSERT_TRUE(WaitFor([&] { return (out = room->GetStreamWindow(share)) && out->IsQmlReady() && out->isExposed(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return moves(*out); }, 20000)) << "no moving picture in the pop-out";
+    ReadWindowImage(out->winId(), QRect(QPoint(0, 0), out->size()))
+        .save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomFourParticipantsPopOut.png"));
+    const std::weak_ptr<StreamWindow> first = out;
+    out.reset();
+    Q_EMIT shared->IsPoppedOutChanged();
+    ASSERT_TRUE(WaitFor([&] { return first.expired() && (out = room->GetStreamWindow(share)) && out->isExposed(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return moves(*out); }, 20000)) << "no moving picture in the second pop-out";
+    out->close();
+    out.reset();
+    EXPECT_FALSE(shared->IsPoppedOut());
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(share) == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return shared->IsSourceReceivingFrames(); }, 10000)) << "the share's frames stopped";
+
     window->close();
     window.reset();
 }

@@ -14,6 +14,8 @@
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/ParticipantList/ParticipantListController.h"
+#include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/ToolBar/ToolBarController.h"
@@ -90,9 +92,23 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     auto window = MainWindow::Create(0ULL);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    // Staged before the screen exists: the screen's own stage controller takes the stage over with its
+    // lock at once (the stage is never empty meanwhile), and the room and its ordering follow it.
+    MainViewerLayoutController* session = room->GetStageLayout();
+    session->ForceMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    room->LockStreamToActiveSpeaker(bob, false);
+    ASSERT_EQ(room->GetPrimaryStreamID(), bob);
     auto* screen = LiveRoomViewController::Create(window, room);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->objectName(), QStringLiteral("liveRoomView"));
+    auto* screens = screen->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController"));
+    ASSERT_NE(screens, nullptr);
+    EXPECT_EQ(room->GetStageLayout(), screens);
+    EXPECT_EQ(screens->GetLockedStreamID(), bob);
+    EXPECT_EQ(room->GetPrimaryStreamID(), bob);
+    EXPECT_TRUE(session->GetPrimaryStreamID().empty()) << "the session's controller decides no more";
+    screens->ForceMaxThumbnailsCount(4);
+    EXPECT_EQ(room->GetStreamsOrderingHandler()->GetMaxThumbnailsCount(), 4);
     auto* thumbnails = screen->GetThumbnailsController();
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(thumbnails, nullptr);
@@ -218,6 +234,12 @@ TEST_F(LiveRoomStageTest, TheCardsHeaderFloatsClosesAndDetachesTheStrip)
     room->CreateLiveRoomView(window);
     LiveRoomViewController* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
+    // The participant panel opens closed: its rows, a tile each, come once the screen shows rather
+    // than while it is put up.
+    ParticipantListController* people = screen->GetParticipantList();
+    ASSERT_NE(people, nullptr);
+    EXPECT_TRUE(people->GetPublisherRows().empty());
+    EXPECT_TRUE(WaitFor([&] { return screen->isVisible() && people->GetPublisherRows().size() == 2; }, 20000));
     ThumbnailsController* thumbnails = screen->GetThumbnailsController();
     ASSERT_NE(thumbnails, nullptr);
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
@@ -227,7 +249,7 @@ TEST_F(LiveRoomStageTest, TheCardsHeaderFloatsClosesAndDetachesTheStrip)
     ASSERT_TRUE(stage && WaitFor([&] { return stage->GetStreamController() != nullptr; }, 20000));
 
     // Floating where it was put, over a stage that takes the whole height.
-    auto* area = screen->findChild<QQuickItem*>(QStringLiteral("mainViewerLayout"));
+    auto* area = screen->findChild<QQuickItem*>(QStringLiteral("mainViewerLayoutController"));
     auto* panel = screen->findChild<QQuickItem*>(QStringLiteral("thumbnailsPanel"));
     ASSERT_TRUE(area && panel);
     // Docked, the stage starts below the card (10 + 202 + 20).

@@ -34,10 +34,16 @@ class GeneratedCameraRoom : public LiveRoom {
 public:
     BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
     {
+        if (storedCamera)
+            return LiveRoom::ApplyPrimaryOutgoingStreamSettings();
         VideoRoom::Instance()->GetOutgoingStreamManager()->ApplyStreamSettings(GetLocalParticipantStreamID(),
                                                                              CameraSettings());
         return CameraSettings().GetBasicSettings();
     }
+    // Set before joining: the participant's stream gets a camera's settings from the stored device
+    // choice, as the application's join does, so that a test with the application's own captures
+    // (no capture factory) publishes a real camera.
+    bool storedCamera = false;
 };
 
 // The second participant: a generated camera published through its own stream managers.

@@ -86,7 +86,7 @@ TEST(LiveRoomViewControllerTest, EachRoomModeNamesTheObjectsItsScreenNeeds)
         QStringList missing;
     };
     const std::vector<const char*> always = {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
-                                             "recordingWarningPopup"};
+                                             "recordingWarningPopup", "mainViewerLayoutController"};
     std::vector<const char*> all = always;
     all.insert(all.end(), {"drawSidePanelController", "activeSpeakerDrawingsCanvas"});
     const Case cases[] = {
@@ -94,12 +94,12 @@ TEST(LiveRoomViewControllerTest, EachRoomModeNamesTheObjectsItsScreenNeeds)
         {RoomMode::Conference, always, {"drawSidePanelController", "activeSpeakerDrawingsCanvas"}},
         {RoomMode::Recording,
          {"toolBarController", "activeSpeakerWrapper", "drawSidePanelController", "activeSpeakerDrawingsCanvas"},
-         {"thumbnailsController", "recordingWarningPopup"}},
+         {"thumbnailsController", "recordingWarningPopup", "mainViewerLayoutController"}},
         {RoomMode::ViewOnly, all, {}},
         // A stream-only screen has no drawing panels to miss.
         {RoomMode::StreamOnly, always, {}},
         {RoomMode::StreamOnly, {}, {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
-                                    "recordingWarningPopup"}},
+                                    "recordingWarningPopup", "mainViewerLayoutController"}},
     };
     for (const Case& c : cases) {
         QQuickItem root;

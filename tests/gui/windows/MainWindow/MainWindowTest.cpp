@@ -1,6 +1,7 @@
 // The main window on the real Vulkan window, the fake service and the shell's own table (credentials in a
 // private keyring): where Start leads, when screens load, what is saved and what the shell is asked.
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include "config/Configuration.h"
 #include "core/room/PublishingDelegate.h"
 #include "modules/DashboardView/Dashboard.h"
+#include "modules/DashboardView/DashboardViewController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LobbyView/LobbyController.h"
@@ -503,6 +505,41 @@ TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
             }
         }
         EXPECT_EQ(shownDialog, c.dialog) << c.name;
+    }
+}
+
+// A screen left just before the window closes waits for its deletion outside the scene; it must still
+// go with the window's scene. Deleted after the engine, its bindings freed contexts that were gone and
+// damaged the heap, which showed as a crash much later (the next window's end, in another case).
+TEST_F(MainWindowTest, AScreenLeftJustBeforeTheWindowClosesGoesWithItsScene)
+{
+    struct Case {
+        const char* name;
+        std::function<QPointer<QQuickItem>()> leave;
+    };
+    const std::vector<Case> cases{
+        {"the dashboard",
+         [this] {
+             QPointer<QQuickItem> left = Find<DashboardViewController>();
+             window->LoadRoomAccess(kRoom);
+             return left;
+         }},
+        {"room access",
+         [this] {
+             window->LoadRoomAccess(kRoom);
+             QPointer<QQuickItem> left = RoomView();
+             window->LoadDashboard();
+             return left;
+         }},
+    };
+    for (const Case& c : cases) {
+        OnTheDashboard();
+        const QPointer<QQuickItem> left = c.leave();
+        ASSERT_TRUE(left) << c.name << ": the screen was deleted at once, so this case shows nothing";
+        ASSERT_EQ(left->parentItem(), nullptr) << c.name;
+        HalvorenApp::Instance()->DestroyMainWindow();
+        window.reset();
+        EXPECT_FALSE(left) << c.name << ": the screen outlived its window";
     }
 }
 

@@ -88,8 +88,17 @@ TEST_F(ScreenshareOverlayTest, CoversTheWindowAsItMovesAndGrowsWithTheBarOnItsTo
         << Bar()->x() << " against " << BarPlace(Shared(), 564).x();
     EXPECT_LT(Bar()->x(), Shared().left());
 
+    // One tick follows a move and a resize: ticking every 33 ms, the frame is on the window within
+    // 50 ms. The window manager places the window first; the overlay's own ticks cannot run meanwhile
+    // (no events are handled), so the tick below is the one that follows.
     Move(150, 120, 801, 500);
-    EXPECT_TRUE(WaitFor([&] { return Shared().width() == 801 && Covers(); }));
+    for (int round = 0; round < 10000 && Shared().size() != QSize(801, 500); ++round)
+        x.Sync();
+    ASSERT_EQ(Shared().size(), QSize(801, 500));
+    ASSERT_FALSE(Covers());
+    overlay->UpdateGeometry();
+    EXPECT_TRUE(Covers()) << overlay->geometry().x() << "," << overlay->geometry().y() << " "
+                          << overlay->geometry().width() << "x" << overlay->geometry().height();
     EXPECT_TRUE(WaitFor([&] { return Bar()->position() == BarPlace(Shared(), 564); }));
 
     // Dragged once, the bar stays where it was put; the frame still follows.

@@ -214,10 +214,8 @@ void OVLModalController::execute()
     const auto room = liveRoom_.lock();
     if (!room || !settings_)
         return;
-    if (!room->IsStreamStartAllowed(StreamType::OVL)) {
-        LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
+    if (!StreamModals::IsStartAllowed(*room, StreamType::OVL, mainWindow_, kCategory))
         return;
-    }
     const auto manager = Manager();
     if (!manager || !manager->GetOVLSourceWithID(settings_->GetSourceId().toStdString()))
         return;

@@ -61,7 +61,9 @@ SourcePreview::~SourcePreview()
     qDeleteAll(rangeList_);
 }
 
-void SourcePreview::Init(const std::shared_ptr<MainWindow>& window)
+void SourcePreview::Init(const std::shared_ptr<MainWindow>& window) { BindView(window.get()); }
+
+void SourcePreview::BindView(VulkanRenderHost* window)
 {
     if (!window)
         return;
@@ -69,7 +71,7 @@ void SourcePreview::Init(const std::shared_ptr<MainWindow>& window)
     if (!view_)
         return;
     view_->SetScaleMode(kFrameScaleModeFit);
-    view_->SetVulkanWindow(window.get(), true);
+    view_->SetVulkanWindow(window, true);
     if (view_->IsVideoFrameEnabled()) {
         view_->SetVideoFrameEnabled(false);
         Q_EMIT VideoEnabledChanged();

@@ -21,6 +21,7 @@
 
 class MainWindow;
 class VideoFrameController;
+class VulkanRenderHost;
 
 namespace Halvoren {
 struct DeckLinkMetadata;
@@ -73,6 +74,8 @@ public:
     // Binds the child view "capturerController" to the window, its intake off. The level's fall-off
     // runs with or without a window.
     void Init(const std::shared_ptr<MainWindow>& window);
+    // The same on any render host (the main window, or an offscreen one); nothing without one.
+    void BindView(VulkanRenderHost* window);
 
     std::string GetStreamID() const;
     void SetStreamID(const std::string& id);

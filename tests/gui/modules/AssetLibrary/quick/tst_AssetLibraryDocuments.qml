@@ -4,7 +4,7 @@ import gui
 
 // The asset library's documents with a recording stand-in for the panel's controller: the paging,
 // connect-row, breadcrumb, tile-status, date-line, formatBytes and formatDate tables, the tiles'
-// actions, and the search box's keystrokes.
+// actions and hover menu, the path's tool tip, and the search box's keystrokes.
 Item {
     id: stage
     width: 640
@@ -141,6 +141,21 @@ Item {
             verify(!bar.overflowMenu.opened, "three or fewer entries have no overflow")
         }
 
+        // A name cut at the entry's width gets its whole stored name (not the shown capitals) in a tool tip.
+        function test_pathToolTip() {
+            const name = "Day 12 selects, second camera"
+            fakeController.itemsListModel.path = [{ fileId: "1", name: name }]
+            const bar = createTemporaryObject(pathComponent, stage)
+            const text = findChild(bar, "pathText0")
+            tryVerify(() => text && text.visible && text.width === 90)
+            mouseMove(text)
+            const tip = text.toolTip
+            tryCompare(tip, "visible", true)
+            compare(tip.contentItem.text, name)
+            mouseMove(stage, stage.width - 2, stage.height - 2)
+            tryCompare(tip, "visible", false)
+        }
+
         function test_sortToggle() {
             const bar = createTemporaryObject(pathComponent, stage)
             bar.toggleSort()
@@ -232,6 +247,32 @@ Item {
             }
             // A double click is two clicks too: a file's clicks do nothing, so only the stream is asked.
             compare(fakeController.calls, data.calls)
+        }
+
+        // The stream menu opens as the pointer comes onto a file that can be streamed, and closes by
+        // itself once the pointer has gone; other tiles have none.
+        function test_tileHoverMenu_data() {
+            return [
+                { tag: "file with thumbnail", type: LibraryItem.Type.File, url: "image://x/f", opens: true },
+                { tag: "file without thumbnail", type: LibraryItem.Type.File, url: "", opens: false },
+                { tag: "folder", type: LibraryItem.Type.Folder, url: "", opens: false },
+            ]
+        }
+        function test_tileHoverMenu(data) {
+            const tile = createTemporaryObject(itemComponent, stage, { type: data.type, url: data.url, fileId: "f",
+                                                                       streamActionAvailable: true })
+            const menu = findChild(tile, "streamMenu")
+            verify(menu)
+            // Off the menu's place: it opens over the tile's top left.
+            mouseMove(tile, tile.width - 4, tile.height - 4)
+            tryCompare(tile, "hovered", true)
+            compare(menu.visible, data.opens)
+            if (!data.opens)
+                return
+            tryCompare(menu, "opened", true)
+            mouseMove(stage, stage.width - 2, stage.height - 2)
+            tryCompare(tile, "hovered", false)
+            tryCompare(menu, "visible", false)
         }
 
         function test_formatBytes_data() {

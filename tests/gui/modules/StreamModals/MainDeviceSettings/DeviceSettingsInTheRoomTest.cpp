@@ -2,20 +2,27 @@
 // Janus in the test's network namespace: opened from the tool bar's camera menu, it previews the
 // camera and the microphone's level live; SAVE starts the running participant stream again with the
 // quality chosen (and its camera) and stores it, CANCEL leaves the stream and the stored keys as they were. The modal
-// is saved as a picture along the way.
+// is saved as a picture along the way. With the application's own camera capture, SAVE opens the
+// other camera in the other format and the second participant goes on receiving the stream from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QTest>
 
+#include "capture/device/DeviceCapture.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "room/stream/VideoQualityAdapter.h"
+#include "support/PulseAudioTestServer.h"
 #include "support/TwoCameras.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -24,6 +31,45 @@ namespace Halvoren::Test {
 namespace {
 
 namespace Config = Halvoren::Configuration;
+
+// What the second participant receives of one stream: the size of its latest picture and their count.
+struct PicturesReceived : RTC::VideoSinkInterface<RTC::VideoFrame> {
+    void OnFrame(const RTC::VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        size = QSize(frame.width(), frame.height());
+        ++count;
+    }
+    QSize Size()
+    {
+        std::lock_guard lock(mutex);
+        return size;
+    }
+    int Count()
+    {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    std::mutex mutex;
+    QSize size;
+    int count = 0;
+};
+
+// Feeds a received stream's first video track to the sink while it lives.
+class TrackWatch {
+public:
+    TrackWatch(RTC::scoped_refptr<RTC::MediaStreamInterface> stream, RTC::VideoSinkInterface<RTC::VideoFrame>* sink)
+        : stream_(std::move(stream)), sink_(sink)
+    {
+        stream_->GetVideoTracks().front()->AddOrUpdateSink(sink_, RTC::VideoSinkWants());
+    }
+    ~TrackWatch() { stream_->GetVideoTracks().front()->RemoveSink(sink_); }
+
+private:
+    RTC::scoped_refptr<RTC::MediaStreamInterface> stream_;
+    RTC::VideoSinkInterface<RTC::VideoFrame>* sink_;
+};
+
 
 class DeviceSettingsInTheRoomTest : public DrawnServiceRoomSuite<DeviceSettingsInTheRoomTest> {
 protected:
@@ -188,6 +234,120 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
     EXPECT_EQ(OwnResolution(), k1080p) << "CANCEL changed the stream";
     EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), 2) << "CANCEL stored";
 
+    window->hide();
+}
+
+// The participant's stream from the application's own camera capture: SAVE with the other camera and
+// a higher quality opens that camera in that format on the running capture, and the second
+// participant, who shows the host's camera (so it is sent unreduced), goes on receiving it at the new
+// size.
+TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
+{
+    CameraBackend::SetCurrent(CreateSyntheticCameraBackend(2));
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    outgoing->SetCaptureFactory(nullptr);
+    room->storedCamera = true;
+    Config::SetPropertyString(Config::CameraNameConfigKey, "Synthetic Camera");
+    Config::SetPropertyInt(Config::CameraQualityPresetConfigKey, kCameraQuality480p30);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    const auto connection = JoinOther("bob", 0, token);
+    const auto bob = otherClients.back();
+    const std::string own = room->GetLocalParticipantStreamID();
+    const auto camera = [&] { return std::dynamic_pointer_cast<Stream::DeviceCapture>(outgoing->GetCapture(own)); };
+    const auto cameraName = [&] {
+        const auto capture = camera();
+        return capture ? capture->GetVideoDeviceName().value_or("") : std::string("no camera capture");
+    };
+    ASSERT_TRUE(WaitFor([&] { return cameraName() == "Synthetic Camera"; }, 20000)) << cameraName();
+    const std::shared_ptr<Stream::DeviceCapture> running = camera();
+
+    // Bob shows the host's camera, as his stage would announce it.
+    const auto adapter = room->GetVideoQualityAdapter();
+    ASSERT_TRUE(adapter);
+    const std::string shown = QJsonDocument(QJsonObject{
+        {"type", "stream-active-speaker-broadcast"},
+        {"streamId", QString::fromStdString(bob->primaryStreamId)},
+        {"message", QJsonObject{{"current", QString::fromStdString(own)},
+                                {"currentList", QJsonArray{QString::fromStdString(own)}}}}}).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !adapter->GetObservers().empty() || (connection->SendDataChannelMessage(shown), false); },
+                        20000))
+        << "the host never heard that Bob shows its camera";
+    PicturesReceived pictures;
+    std::unique_ptr<TrackWatch> watch;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto stream = bob->streams.incoming->GetIncomingMediaStream(own);
+            if (!stream || stream->GetVideoTracks().empty())
+                return false;
+            watch = std::make_unique<TrackWatch>(stream, &pictures);
+            return true;
+        },
+        30000))
+        << log.Text();
+    const auto size = [&] { return std::to_string(pictures.Size().width()) + " x " + std::to_string(pictures.Size().height()); };
+    // The camera's 16:9 format for 480p.
+    EXPECT_TRUE(WaitFor([&] { return pictures.Size() == QSize(640, 360); }, 30000)) << size();
+
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    QQuickItem* modal = OpenFromTheCameraMenu(*window, *screen);
+    ASSERT_NE(modal, nullptr);
+    auto settings = room->GetMainDeviceSettingsController();
+    ASSERT_TRUE(settings);
+    // The modal's picture of the real camera, and the level of a tone played where the microphone
+    // hears it (the sound server's microphone is the default output's monitor).
+    ASSERT_TRUE(WaitFor([&] { return settings->IsPreviewRunning(); }, 10000)) << "the modal's preview runs";
+    QQuickItem* capturer = modal->findChild<QQuickItem*>(u"capturerController"_qs);
+    ASSERT_NE(capturer, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage cell = ReadItem(*window, capturer);
+        return !cell.isNull() && cell.pixel(cell.width() / 2, cell.height() / 2) != cell.pixel(4, 4);
+    }, 10000)) << "no camera picture in the preview";
+    const int tone = std::atoi(PulseAudio::Pactl("load-module module-sine sink=halvoren_null frequency=440").c_str());
+    ASSERT_GT(tone, 0) << "no tone";
+    EXPECT_TRUE(WaitFor([&] { return settings->GetMicVolume() > 0.3f; }, 10000)) << settings->GetMicVolume();
+    // The microphone button fills from its foot with the level.
+    QQuickItem* micButton = modal->findChild<QQuickItem*>(u"previewMicButton"_qs);
+    QQuickItem* circle = micButton ? micButton->findChild<QQuickItem*>(u"circle"_qs) : nullptr;
+    ASSERT_NE(circle, nullptr);
+    const auto meterShows = [&] {
+        const QImage button = ReadItem(*window, circle);
+        const int x = button.width() / 4;
+        return !button.isNull() && button.pixel(x, button.height() - 6) != button.pixel(x, 6);
+    };
+    EXPECT_TRUE(WaitFor(meterShows, 10000)) << "the level does not show on the microphone button";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/device-settings-modal-real-camera.png"));
+    PulseAudio::UnloadModule(tone);
+    int other = -2;
+    for (const DeviceInfo* device : settings->GetCameras())
+        if (device->name == u"Synthetic Camera 2"_qs)
+            other = device->id;
+    ASSERT_GE(other, 0) << "the second camera is listed";
+    settings->setProperty("selectedCameraId", other);
+    settings->setProperty("cameraQuality", 720);
+    EXPECT_EQ(cameraName(), "Synthetic Camera") << "the choice waits for SAVE";
+
+    ClickButton(*window, modal, "deviceSettingsSave");
+    EXPECT_TRUE(WaitFor([&] { return cameraName() == "Synthetic Camera 2"; }, 10000)) << cameraName();
+    EXPECT_EQ(camera(), running) << "the running capture opened the other camera";
+    const auto local = room->GetLocalParticipantStream();
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(WaitFor([&] { return local->GetSourceSize() == QSize(1280, 720); }, 10000))
+        << local->GetSourceWidth() << " x " << local->GetSourceHeight();
+    const int before = pictures.Count();
+    EXPECT_TRUE(WaitFor([&] { return pictures.Size() == QSize(1280, 720) && pictures.Count() > before + 20; }, 30000))
+        << "Bob's pictures: " << pictures.Count() - before << " more, " << size();
+    EXPECT_EQ(Config::GetPropertyString(Config::CameraNameConfigKey, {}), "Synthetic Camera 2");
+    EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), int(kCameraQuality720p30));
+    watch.reset();
     window->hide();
 }
 

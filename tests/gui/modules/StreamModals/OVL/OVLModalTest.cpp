@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QFile>
 
+#include "capture/editor/OVLSourceManager.h"
 #include "capture/settings/StreamSettingsEntities.h"
+#include "core/capture/EditorTestIds.h"
 #include "config/PersistenceEntity.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/StreamModals/OVL/OVLModalController.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
+#include "support/EditorPluginProcess.h"
+#include "support/LogTail.h"
 #include "support/XWindowClient.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -40,6 +45,7 @@ protected:
     {
         if (room)
             room->CloseSourceModal(LiveRoom::SourceModal::OVL);
+        OVLSourceManager::Instance()->SetChannelPrefix({});
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -59,8 +65,56 @@ protected:
         return modal->findChild<QObject*>(QString::fromUtf8(name));
     }
 
+    // The screen once the window has presented a frame begun after everything the test changed (under
+    // load a frame takes its time, and the picture lagged the form); the window manager may have placed
+    // the window partly off the screen, so the screen's picture.
+    QImage Shown()
+    {
+        const uint64_t presented = window->GetPresentCount();
+        window->RequestFrame();
+        EXPECT_TRUE(WaitFor([&] { return window->GetPresentCount() >= presented + 2; }, 15000)) << "presents";
+        return ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
+    }
+
     XWindowClient x;
     std::shared_ptr<MainWindow> window;
+};
+
+// The last picture the second participant received of a stream, and how many came.
+struct ReceivedPictures : RTC::VideoSinkInterface<RTC::VideoFrame> {
+    void OnFrame(const RTC::VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        height = frame.height();
+        ++count;
+    }
+    int Count()
+    {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    int Height()
+    {
+        std::lock_guard lock(mutex);
+        return height;
+    }
+    std::mutex mutex;
+    int height = 0;
+    int count = 0;
+};
+
+class PictureWatch {
+public:
+    PictureWatch(RTC::scoped_refptr<RTC::MediaStreamInterface> stream, RTC::VideoSinkInterface<RTC::VideoFrame>* sink)
+        : stream_(std::move(stream)), sink_(sink)
+    {
+        stream_->GetVideoTracks().front()->AddOrUpdateSink(sink_, RTC::VideoSinkWants());
+    }
+    ~PictureWatch() { stream_->GetVideoTracks().front()->RemoveSink(sink_); }
+
+private:
+    RTC::scoped_refptr<RTC::MediaStreamInterface> stream_;
+    RTC::VideoSinkInterface<RTC::VideoFrame>* sink_;
 };
 
 OVLSourceInfo Source(const char* id, OVLSourceType type, const char* name)
@@ -82,12 +136,29 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     QObject* resolutionBox = Find(modal, "resolutionBox");
     ASSERT_TRUE(header && resolutionBox);
     EXPECT_FALSE(header->property("visible").toBool());
+    // Shown before discovery answers, as a person sees it.
+    auto* frame = qobject_cast<QQuickItem*>(Find(modal, "modalFrame"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return frame->isEnabled(); }));
     settings->StopSourceDiscovery();
     settings->UpdateSources({Source("OVL-Test", kOVLSourceTest, "OVL test source"),
         Source("OVL-Avid", kOVLSourceAvid, "OVL from Avid Media Composer"),
         Source("OVL-PremierePro", kOVLSourcePremierePro, "OVL from Premiere Pro")});
+    // Values set at once with the list: each box shows its entry (a list's own reset of the index came
+    // after the index was read and left the source box empty).
+    settings->SetAudioChannelLayoutInt(6);
+    settings->SetResolutionInt(720);
     EXPECT_EQ(settings->GetSourceId(), u"OVL-PremierePro"_qs);
     EXPECT_TRUE(modal->IsStartStreamEnabled());
+    QObject* form = settings->parent();
+    const auto shows = [&](const char* box, const char* text) {
+        const QObject* found = form->findChild<QObject*>(QString::fromUtf8(box));
+        return found->property("displayText").toString() == QString::fromUtf8(text);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        return shows("inputSourceBox", "OVL from Premiere Pro") && shows("resolutionBox", "720p")
+            && shows("audioLayoutBox", "5.1");
+    })) << form->findChild<QObject*>(u"inputSourceBox"_qs)->property("displayText").toString().toStdString();
     EXPECT_TRUE(WaitFor([&] { return header->property("visible").toBool(); }));
     EXPECT_TRUE(WaitFor([&] { return resolutionBox->property("enabled").toBool(); })) << "a source enables the pickers";
 
@@ -96,10 +167,8 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     EXPECT_FALSE(Find(modal, "videoRangeBox")->property("visible").toBool());
     EXPECT_TRUE(Find(modal, "videoRangeText")->property("visible").toBool());
     EXPECT_EQ(Find(modal, "videoRangeText")->property("valueText").toString(), u"Legal (Video)"_qs);
-    settings->SetAudioChannelLayoutInt(6);
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "smpteNote")->property("visible").toBool(); }));
     EXPECT_FALSE(Find(modal, "restartNote")->property("visible").toBool());
-    settings->SetResolutionInt(720);
     QMetaObject::invokeMethod(settings, "userHasOverriddenSettings");
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "restartNote")->property("visible").toBool(); }));
     // Custom colour shows primaries and transfer.
@@ -111,15 +180,12 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
     QMetaObject::invokeMethod(colourBox, "activated", Q_ARG(int, custom));
     EXPECT_EQ(settings->GetPredefinedColorCodePointsInt(), 0);
     EXPECT_TRUE(WaitFor([&] { return Find(modal, "customColorRow")->property("visible").toBool(); }));
+    EXPECT_TRUE(WaitFor([&] { return shows("primariesBox", "Rec. 709"); }))
+        << form->findChild<QObject*>(u"primariesBox"_qs)->property("displayText").toString().toStdString();
 
     WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
-    QImage image;
-    WaitFor([&] {
-        // The screen as shown: the window manager may have placed the window partly off it.
-        image = ReadWindowImage(x.Root(), QRect(0, 0, 1280, 720));
-        return !image.isNull() && image.pixelColor(640, 360) != QColor(Qt::black);
-    }, 15000);
+    const QImage image = Shown();
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModal.png")));
 
@@ -140,6 +206,190 @@ TEST_F(OVLModalTest, TheModalPerKindAndItsFormAsAPersonMeetsIt)
         EXPECT_EQ(modal->GetSettingsController()->GetSpecializationInt(), k.kind);
     }
 
+}
+
+// The plug-in process plays the test source on channels of this test's own: discovery selects it, the
+// preview shows its picture, only the settings that shape the capture restart it, START publishes it
+// at the chosen size to the second participant, and a second one is refused.
+TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
+{
+    const std::string prefix = EditorTestSource::ChannelPrefix();
+    EditorTestSource channels(prefix, "OVL-Test");
+    OVLSourceManager::Instance()->SetChannelPrefix(prefix);
+    EditorPluginProcess plugin;
+    for (const char* channel : {"metadata 1024", "video 104857600", "audio 10485760"})
+        ASSERT_EQ(plugin.Send("open " + channels.id + " " + channel), "ok");
+    ASSERT_EQ(plugin.Send("metadata 1 1280 720 BGRA 25 1 1 48000 2 1 1 1 0"), "ok");
+    plugin.SendWithoutAnswer("play 120 1280 720 440");
+    // The host publishes no camera, and the room makes its captures itself, as the program does.
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    auto* manager = VideoRoom::Instance()->GetOutgoingStreamManager().get();
+    manager->SetCaptureFactory({});
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    const auto bob = otherClients.back();
+
+    OVLModalController* modal = Open(0);
+    ASSERT_NE(modal, nullptr);
+    OVLSettingsController* settings = modal->GetSettingsController();
+    auto* preview = modal->findChild<SourcePreview*>(QStringLiteral("sourcePreview"));
+    ASSERT_TRUE(settings && preview);
+    ASSERT_TRUE(WaitFor([&] { return settings->GetSourceId() == QString::fromStdString(channels.id); }, 10000))
+        << "discovery selects the playing source";
+    EXPECT_TRUE(modal->IsStartStreamEnabled());
+    EXPECT_TRUE(WaitFor([&] { return settings->GetResolution() == k720p; }, 10000)) << "the source's height";
+
+    // The picture on screen: the plug-in's grey with its bright bar.
+    auto* video = modal->findChild<QQuickItem*>(QStringLiteral("capturerController"));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return preview->GetFrameCount() > 5; }, 15000)) << log.Text();
+    const auto isGrey = [](QColor c, int low, int high) {
+        return std::abs(c.red() - c.green()) < 24 && std::abs(c.green() - c.blue()) < 24 && c.green() >= low
+            && c.green() <= high;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        const QRectF area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()));
+        const QImage seen = ReadWindowImage(window->winId(), area.toRect());
+        if (seen.isNull())
+            return false;
+        bool dark = false, bright = false;
+        for (int y = 2; y < seen.height() - 2; ++y) {
+            const QColor c = seen.pixelColor(seen.width() / 2, y);
+            dark = dark || isGrey(c, 60, 120);
+            bright = bright || isGrey(c, 200, 255);
+        }
+        return dark && bright;
+    }, 15000)) << "the preview shows the source's picture";
+    WaitFor([&] { return window->GetToastHandler()->GetCurrentToast() == nullptr; }, 10000);
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Shown().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/OVLModalPreview.png"));
+    const std::string previewId = modal->GetPreviewStreamID();
+    ASSERT_FALSE(previewId.empty());
+    const auto previewSettings = [&] {
+        return dynamic_cast<const OVLStreamSettings*>(manager->GetStreamSettings(previewId));
+    };
+    ASSERT_NE(previewSettings(), nullptr);
+    EXPECT_EQ(previewSettings()->video.resolution, k480p) << "a preview is announced at 480";
+    EXPECT_EQ(previewSettings()->video.frameRate, 0.0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool restarts;
+    };
+    const std::vector<Change> changes = {
+        {"frame rate", [&] { settings->SetFrameRate(30); }, false},
+        {"frame sync", [&] { settings->SetFrameSyncEnabled(!settings->IsFrameSyncEnabled()); }, false},
+        {"quality enhancement",
+         [&] { settings->SetQualityEnhancementEnabled(!settings->IsQualityEnhancementEnabled()); }, false},
+        {"bit rate", [&] { settings->SetBitRateByUser(4000); }, true},
+        {"resolution", [&] { settings->SetResolution(k480p); }, true},
+        {"audio layout", [&] { settings->SetAudioChannelLayout(StreamAudioChannelLayoutMono); }, true},
+    };
+    for (const Change& change : changes) {
+        ASSERT_TRUE(WaitFor([&] { return !settings->IsUpdatingMetadata(); }));
+        const size_t before = log.CountOf("Starting preview: ");
+        change.apply();
+        EXPECT_EQ(log.CountOf("Starting preview: "), before + (change.restarts ? 1 : 0)) << change.what;
+        EXPECT_EQ(modal->GetPreviewStreamID(), previewId) << change.what << ": one registration over restarts";
+    }
+    ASSERT_NE(previewSettings(), nullptr);
+    EXPECT_EQ(previewSettings()->minBitRate, 4000 * 1000);
+    EXPECT_EQ(previewSettings()->maxBitRate, 4000 * 1000);
+    EXPECT_EQ(previewSettings()->video.resolution, k480p);
+
+    // START: the preview ends, the source goes out at the chosen size and rate, the settings are saved.
+    const QString saved = QString::fromStdString(
+        Configuration::GetInternalFilePath(Configuration::OVLSettingsEntity::DefaultFileName));
+    QFile::remove(saved);
+    QMetaObject::invokeMethod(Find(modal, "ovlStreamModal"), "confirm");
+    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    const auto published = [&] {
+        std::vector<std::string> ids;
+        for (const auto& stream : manager->GetStreamsWithTypes({StreamType::OVL}))
+            if (stream->streamId != previewId)
+                ids.push_back(stream->streamId);
+        return ids;
+    };
+    ASSERT_TRUE(WaitFor([&] { return published().size() == 1; }, 15000)) << log.Text();
+    EXPECT_EQ(manager->GetStreamSettings(previewId), nullptr) << "the preview capture ended";
+    const std::string streamId = published().front();
+    const auto* out = dynamic_cast<const OVLStreamSettings*>(manager->GetStreamSettings(streamId));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->sourceID, channels.id);
+    EXPECT_EQ(out->video.resolution, k480p);
+    EXPECT_EQ(out->video.frameRate, 30.0);
+    EXPECT_EQ(out->maxBitRate, 4000 * 1000);
+    EXPECT_TRUE(QFile::exists(saved));
+
+    ReceivedPictures pictures;
+    std::unique_ptr<PictureWatch> watch;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto stream = bob->streams.incoming->GetIncomingMediaStream(streamId);
+        if (!stream || stream->GetVideoTracks().empty())
+            return false;
+        watch = std::make_unique<PictureWatch>(stream, &pictures);
+        return true;
+    }, 30000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return pictures.Count() > 10; }, 30000)) << log.Text();
+    EXPECT_EQ(pictures.Height(), 480) << "the chosen size";
+    watch.reset();
+
+    // A second editor stream without the right: refused, said, nothing saved.
+    OVLModalController* second = Open(0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second->IsStartStreamEnabled(); }, 10000));
+    QFile::remove(saved);
+    LogTail refused;
+    const size_t toasts = window->GetToastHandler()->GetShown().size();
+    QMetaObject::invokeMethod(Find(second, "ovlStreamModal"), "confirm");
+    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    EXPECT_TRUE(refused.Contains("Attempt to start stream disallowed"));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto& shown = window->GetToastHandler()->GetShown();
+        for (size_t i = toasts; i < shown.size(); ++i)
+            if (shown[i].type == Toast::Type::Error)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(published().size(), 1u);
+    EXPECT_FALSE(QFile::exists(saved));
+    VideoRoom::Instance()->StopOutgoingStream(streamId);
+    plugin.Kill();
+}
+
+// Modals opened one after another, of one kind (each closes the one before) and of others over it:
+// each one's frame takes input once it has faded in, and a modal under another keeps it.
+TEST_F(OVLModalTest, ModalsOpenedOneAfterAnotherTakeInput)
+{
+    using Kind = LiveRoom::SourceModal;
+    const auto takesInput = [&](Kind kind) {
+        auto* modal = room->GetSourceModal(kind);
+        if (!modal)
+            return false;
+        const auto frames = modal->findChildren<QQuickItem*>(u"modalFrame"_qs);
+        return !frames.isEmpty() && WaitFor([&] { return frames.back()->isEnabled(); });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> open;
+        std::vector<Kind> enabled;
+    };
+    const std::vector<Step> steps = {
+        {"two editor modals at once", [&] { Open(0), Open(2); }, {Kind::OVL}},
+        {"a device modal over it", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"the device modal again", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"an editor modal after the device one closed",
+         [&] { room->CloseSourceModal(Kind::DeviceStream), Open(1); }, {Kind::OVL}},
+        {"the screen-share modal", [&] { room->ShowScreenshareModal(); }, {Kind::Screenshare, Kind::OVL}},
+    };
+    for (const Step& step : steps) {
+        step.open();
+        for (const Kind kind : step.enabled)
+            EXPECT_TRUE(takesInput(kind)) << step.what << ": modal " << int(kind);
+    }
+    room->CloseScreenshareModal();
 }
 
 } // namespace

@@ -88,6 +88,7 @@ RowLayout {
                     Text {
                         id: pathText
                         objectName: "pathText" + index
+                        readonly property alias toolTip: pathToolTip
                         text: folderPathNav.entryText(index, folderPathNav.path.length, modelData.name)
                         textFormat: Text.PlainText
                         font: Fonts.small_medium
@@ -113,6 +114,7 @@ RowLayout {
                             }
                         }
                         ToolTip {
+                            id: pathToolTip
                             visible: pathHover.containsMouse && pathText.width >= 90
                             delay: 500
                             y: -40

@@ -52,7 +52,6 @@ LiveRoomViewController {
                      : damSidePanel.visible ? damSidePanel.left : parent.right
         anchors.leftMargin: 8
         anchors.rightMargin: 8
-        layoutController: liveRoom.liveRoom ? liveRoom.liveRoom.stageLayout : null
         isDrawMode: drawSidePanel.opened
     }
 

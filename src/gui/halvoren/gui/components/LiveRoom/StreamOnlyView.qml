@@ -72,6 +72,11 @@ LiveRoomViewController {
         }
     }
 
+    // Decides what the stage shows; the screen hands it the room.
+    MainViewerLayoutController {
+        objectName: "mainViewerLayoutController"
+    }
+
     Item {
         objectName: "recordingWarningPopup"
         function open() { visible = true }

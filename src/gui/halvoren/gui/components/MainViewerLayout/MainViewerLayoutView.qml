@@ -5,16 +5,17 @@ import gui
 // thumbnails. In the active-speaker layout the thumbnails are a card docked at the top (or floating
 // where the person dropped it) and the stage fills the rest; in the grid they fill the whole area and
 // the stage is hidden. The stage's full screen hides the thumbnails and closes the side panels, and
-// leaving it brings back only what it hid.
-Item {
+// leaving it brings back only what it hid. The area is the stage's layout controller itself, which the
+// live-room screen hands the room.
+MainViewerLayoutController {
     id: mainViewerLayout
-    objectName: "mainViewerLayout"
+    objectName: "mainViewerLayoutController"
 
-    // The room's stage layout controller: the layout, the primary-stream layout and recording.
-    property var layoutController: null
-    readonly property bool isActiveSpeakerLayout: !!layoutController && layoutController.isActiveSpeakerLayout
-    readonly property bool isPrimaryStreamLayout: !!layoutController && layoutController.isPrimaryStreamLayout
-    readonly property bool isRecordingMode: !!layoutController && layoutController.isRecordingMode
+    // What the area follows: itself, or a stand-in (tests).
+    property var layoutController: mainViewerLayout
+    readonly property bool activeSpeakerLook: !!layoutController && layoutController.isActiveSpeakerLayout
+    readonly property bool primaryStreamLook: !!layoutController && layoutController.isPrimaryStreamLayout
+    readonly property bool recordingLook: !!layoutController && layoutController.isRecordingMode
 
     property bool isThumbnailsDocked: true
     property var isFullScreenStreamMode: false
@@ -31,7 +32,7 @@ Item {
     // the stage or the stage's grid.
     function followLayout() {
         if (!thumbnailsPanel.hidden)
-            thumbnailsPanel.setThumbnailsLayout(isActiveSpeakerLayout ? Thumbnails.ThumbnailsLayout.Horizontal
+            thumbnailsPanel.setThumbnailsLayout(activeSpeakerLook ? Thumbnails.ThumbnailsLayout.Horizontal
                                                                       : Thumbnails.ThumbnailsLayout.Grid)
         isThumbnailsDocked = true
     }
@@ -71,7 +72,7 @@ Item {
         isFullScreenStreamMode = isFullScreen
     }
 
-    onIsActiveSpeakerLayoutChanged: followLayout()
+    onActiveSpeakerLookChanged: followLayout()
 
     Connections {
         target: mainViewerLayout.layoutController
@@ -87,18 +88,18 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        readonly property bool noMargins: mainViewerLayout.isFullScreenStreamMode || mainViewerLayout.isPrimaryStreamLayout
+        readonly property bool noMargins: mainViewerLayout.isFullScreenStreamMode || mainViewerLayout.primaryStreamLook
         anchors.topMargin: noMargins ? 0 : (thumbnailsPanel.hidden ? 10 : 20)
         anchors.bottomMargin: noMargins ? 0 : 10
-        isRecordingMode: mainViewerLayout.isRecordingMode
-        visible: mainViewerLayout.isActiveSpeakerLayout && streamController !== null
+        isRecordingMode: mainViewerLayout.recordingLook
+        visible: mainViewerLayout.activeSpeakerLook && streamController !== null
         onFullScreenStreamModeChanged: function(isFullScreen) { mainViewerLayout.onFullScreen(isFullScreen) }
 
         states: [
             // A floating card lies over the stage, which takes the whole height.
             State {
                 name: "activeSpeaker"
-                when: (!mainViewerLayout.isThumbnailsDocked && mainViewerLayout.isActiveSpeakerLayout)
+                when: (!mainViewerLayout.isThumbnailsDocked && mainViewerLayout.activeSpeakerLook)
                       || thumbnailsPanel.hidden
                 AnchorChanges {
                     target: activeSpeakerWrapper
@@ -107,7 +108,7 @@ Item {
             },
             State {
                 name: "grid"
-                when: !mainViewerLayout.isActiveSpeakerLayout
+                when: !mainViewerLayout.activeSpeakerLook
                 PropertyChanges {
                     target: activeSpeakerWrapper
                     opacity: 0
@@ -132,13 +133,13 @@ Item {
 
     ThumbnailsPanel {
         id: thumbnailsPanel
-        isActiveSpeakerLayout: mainViewerLayout.isActiveSpeakerLayout
+        isActiveSpeakerLayout: mainViewerLayout.activeSpeakerLook
         isDrawMode: mainViewerLayout.isDrawMode
-        isRecordingMode: mainViewerLayout.isRecordingMode
-        anchors.topMargin: mainViewerLayout.isActiveSpeakerLayout ? 10 : 0
-        width: mainViewerLayout.isActiveSpeakerLayout ? Math.min(implicitWidth, mainViewerLayout.width)
+        isRecordingMode: mainViewerLayout.recordingLook
+        anchors.topMargin: mainViewerLayout.activeSpeakerLook ? 10 : 0
+        width: mainViewerLayout.activeSpeakerLook ? Math.min(implicitWidth, mainViewerLayout.width)
                                                       : mainViewerLayout.width
-        height: mainViewerLayout.isActiveSpeakerLayout ? implicitHeight : mainViewerLayout.height
+        height: mainViewerLayout.activeSpeakerLook ? implicitHeight : mainViewerLayout.height
         opacity: hidden ? 0 : 1
         onHiddenChanged: mainViewerLayout.followLayout()
         onIsDraggingChanged: mainViewerLayout.keepInView()
@@ -152,9 +153,9 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: thumbnailsPanel.hidden || !mainViewerLayout.isActiveSpeakerLayout ? 0 : thumbnailsPanel.height
+        height: thumbnailsPanel.hidden || !mainViewerLayout.activeSpeakerLook ? 0 : thumbnailsPanel.height
         keys: ["thumbnails_drag"]
-        enabled: !thumbnailsPanel.hidden && mainViewerLayout.isActiveSpeakerLayout
+        enabled: !thumbnailsPanel.hidden && mainViewerLayout.activeSpeakerLook
         onEntered: mainViewerLayout.isThumbnailsDocked = true
         // Only a card being dragged leaves the dock: the drag's end after a drop here is no exit.
         onExited: {

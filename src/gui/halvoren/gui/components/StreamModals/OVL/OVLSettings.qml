@@ -16,6 +16,18 @@ ColumnLayout {
 
     // Inline: it cannot see this document's ids, so each use binds its enabled state.
     component OVLComboBox: HVStreamComboBox {
+        // The controller's value; the box shows its entry. A box given a new list sets its own index
+        // after the list's count has changed, over what a binding had just read, so the entry is looked
+        // up again once the list is in.
+        property var selectedValue: undefined
+        function showSelected() {
+            currentIndex = indexOfValue(selectedValue)
+        }
+        onSelectedValueChanged: showSelected()
+        onModelChanged: Qt.callLater(showSelected)
+        onCountChanged: Qt.callLater(showSelected)
+        Component.onCompleted: showSelected()
+
         textRole: "name"
         valueRole: "value"
         // The form is narrower than the boxes' own sizes: they share the width they are given.
@@ -33,12 +45,11 @@ ColumnLayout {
     }
 
     OVLComboBox {
-
         enabled: settingsView.sourceSelected
         objectName: "inputSourceBox"
         boxTitle: "Input source"
         model: ovlSettingsController.sources
-        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.sourceIdSelected) : -1
+        selectedValue: ovlSettingsController.sourceIdSelected
         selectedTextColor: settingsView.sourceSelected ? Colors.text_1 : Colors.background_light_20
         onActivated: {
             ovlSettingsController.sourceIdSelected = model[currentIndex].value
@@ -55,7 +66,7 @@ ColumnLayout {
             boxTitle: "Resolution"
             fillHalfWidth: true
             model: ovlSettingsController.resolutionList
-            currentIndex: indexOfValue(ovlSettingsController.resolutionSelected)
+            selectedValue: ovlSettingsController.resolutionSelected
             onActivated: {
                 ovlSettingsController.resolutionSelected = model[currentIndex].value
                 ovlSettingsController.userHasOverriddenSettings()
@@ -67,7 +78,6 @@ ColumnLayout {
             boxTitle: "Frame rate (fps)"
             fillHalfWidth: true
             displayText: ""
-            currentIndex: -1
             model: ovlSettingsController.frameRateList
             onActivated: ovlSettingsController.frameRateSelected = model[currentIndex].value
             TextInput {
@@ -100,7 +110,7 @@ ColumnLayout {
             boxTitle: "Pixel format"
             fillHalfWidth: true
             model: ovlSettingsController.pixelFormatList
-            currentIndex: indexOfValue(ovlSettingsController.pixelFormatSelected)
+            selectedValue: ovlSettingsController.pixelFormatSelected
             onActivated: {
                 ovlSettingsController.pixelFormatSelected = model[currentIndex].value
                 ovlSettingsController.userHasOverriddenSettings()
@@ -113,7 +123,7 @@ ColumnLayout {
             fillHalfWidth: true
             visible: ovlSettingsController.canSelectVideoRange
             model: ovlSettingsController.videoRangeList
-            currentIndex: indexOfValue(ovlSettingsController.videoRangeSelected)
+            selectedValue: ovlSettingsController.videoRangeSelected
             onActivated: {
                 ovlSettingsController.videoRangeSelected = model[currentIndex].value
                 ovlSettingsController.userHasOverriddenSettings()
@@ -146,13 +156,12 @@ ColumnLayout {
     }
 
     OVLComboBox {
-
         enabled: settingsView.sourceSelected
         id: sourceColorBox
         objectName: "sourceColorBox"
         boxTitle: "Source color"
         model: ovlSettingsController.predefinedColorCodePointsList
-        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.predefinedColorCodePointsSelected) : -1
+        selectedValue: ovlSettingsController.predefinedColorCodePointsSelected
         onActivated: {
             ovlSettingsController.predefinedColorCodePointsSelected = model[currentIndex].value
             ovlSettingsController.userHasOverriddenSettings()
@@ -171,7 +180,7 @@ ColumnLayout {
             boxTitle: "Primaries"
             fillHalfWidth: true
             model: ovlSettingsController.colorSpacePrimariesList
-            currentIndex: indexOfValue(ovlSettingsController.colorSpacePrimariesSelected)
+            selectedValue: ovlSettingsController.colorSpacePrimariesSelected
             onActivated: {
                 ovlSettingsController.colorSpacePrimariesSelected = model[currentIndex].value
                 ovlSettingsController.userHasOverriddenSettings()
@@ -183,7 +192,7 @@ ColumnLayout {
             boxTitle: "Transfer characteristic"
             fillHalfWidth: true
             model: ovlSettingsController.transferCharacteristicsList
-            currentIndex: indexOfValue(ovlSettingsController.transferCharacteristicSelected)
+            selectedValue: ovlSettingsController.transferCharacteristicSelected
             onActivated: {
                 ovlSettingsController.transferCharacteristicSelected = model[currentIndex].value
                 ovlSettingsController.userHasOverriddenSettings()
@@ -223,12 +232,11 @@ ColumnLayout {
     }
 
     OVLComboBox {
-
         enabled: settingsView.sourceSelected
         objectName: "audioLayoutBox"
         boxTitle: "Audio channel layout"
         model: ovlSettingsController.audioChannelLayoutList
-        currentIndex: count >= 0 ? indexOfValue(ovlSettingsController.audioChannelLayoutSelected) : -1
+        selectedValue: ovlSettingsController.audioChannelLayoutSelected
         onActivated: ovlSettingsController.audioChannelLayoutSelected = model[currentIndex].value
     }
 
