@@ -148,6 +148,8 @@ using Test::WaitFor;
 constexpr int kFrameRate = 30;
 constexpr auto kRun = std::chrono::seconds(20);
 constexpr auto kWarmUp = std::chrono::seconds(3);
+// The run between two drained counts of frames lost on the way.
+constexpr auto kDrainedRun = std::chrono::seconds(6);
 // The frame number as 16 black or white blocks along the top: survives lossy coding.
 constexpr int kBits = 16;
 constexpr int kBlock = 64;
@@ -311,6 +313,8 @@ struct CaptureLog {
     uint64_t frames = 0;
     double cpuSeconds = 0;
     double wallSeconds = 0;
+    // While set, the camera makes no frames (it keeps its pace), so the path can empty.
+    std::atomic<bool> paused{false};
 };
 
 // The publisher's camera: frames of the picture at 30 per second on a thread of its own, no audio,
@@ -340,6 +344,11 @@ private:
         RTC::VideoFrameBufferPool pool(false, 8);
         auto next = Clock::now();
         for (int number = 0; running_; number = (number + 1) % (1 << kBits)) {
+            if (log_->paused) {
+                next += std::chrono::microseconds(1'000'000 / kFrameRate);
+                std::this_thread::sleep_until(next);
+                continue;
+            }
             const int64_t start = RTC::TimeMicros();
             const double cpu = ThreadCpuSeconds();
             {
@@ -852,6 +861,29 @@ void MediaPath(benchmark::State& state)
             captureWall = log->wallSeconds - captureWallStart;
         }
         gLargeAllocationSize = SIZE_MAX;
+
+        // Encoded less received over the run counts the frames on their way at its end (less those on
+        // their way at its start). Frames that never arrived are counted over a shorter run that starts
+        // and ends with nothing on the way: the camera pauses until neither count moves any more.
+        const auto drain = [&] {
+            log->paused = true;
+            Sent sent = SentVideo(*sending);
+            Received received = ReceivedVideo(*receiving);
+            int still = 0;
+            for (int poll = 0; poll < 20 && still < 2; ++poll) {
+                RunEventsFor(std::chrono::milliseconds(250));
+                const Sent nextSent = SentVideo(*sending);
+                const Received nextReceived = ReceivedVideo(*receiving);
+                still = nextSent.encoded == sent.encoded && nextReceived.received == received.received ? still + 1 : 0;
+                sent = nextSent;
+                received = nextReceived;
+            }
+            log->paused = false;
+            return std::make_pair(sent, received);
+        };
+        const auto drainedStart = drain();
+        RunEventsFor(kDrainedRun);
+        const auto drainedEnd = drain();
         const int width = delivery->Width();
         viewer->Detach();
         Leave(subscriber);
@@ -895,6 +927,9 @@ void MediaPath(benchmark::State& state)
         k["key_frames_encoded"] = sentEnd.keyFrames - sentStart.keyFrames;
         k["dropped_in_transport"] = double(encoded) - received;
         k["dropped_by_receiver"] = receiverDropped;
+        k["drained_run_encoded"] = drainedEnd.first.encoded - drainedStart.first.encoded;
+        k["drained_run_lost_in_transport"] = double(drainedEnd.first.encoded - drainedStart.first.encoded)
+            - double(drainedEnd.second.received - drainedStart.second.received);
         k["udp_receive_buffer_drops"] = double(udpDrops);
         k["capture_ms"] = captureMs;
         k["capture_cpu_ms"] = captureCpuMs;

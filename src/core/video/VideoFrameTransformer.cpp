@@ -101,22 +101,16 @@ void ApplyPower(const VideoFrameTransformer::AuxiliaryImageBuffer& band, unsigne
 struct VideoFrameTransformer::FrameTile {
     zimg_image_format sourceFormat;
     zimg_image_format targetFormat;
-    std::array<zimg_filter_graph*, 3> graphs{};
-    std::array<std::shared_ptr<unsigned char>, 3> temporary;
+    // Tiles that read their own rows and have as many rows are the same conversion, so they share
+    // graphs: a graph is read-only while it runs, and one graph's tables (a gamma curve's lookup
+    // table is 256 KiB) stay in every core's cache instead of one copy per tile going cold.
+    std::array<std::shared_ptr<zimg_filter_graph>, 3> graphs;
     std::array<float, 2> exponents{};
     unsigned stageCount = 1;
     unsigned rows = 0;
     unsigned startRow = 0;
     // Without scaling a tile reads its own source rows as a whole picture, so zimg adds no resize.
     bool readsOwnRows = false;
-
-    ~FrameTile()
-    {
-        for (auto* graph : graphs) {
-            if (graph)
-                zimg_filter_graph_free(graph);
-        }
-    }
 };
 
 // These two are outside the anonymous namespace: TaskContext, a member type, holds a PictureTarget.
@@ -192,6 +186,15 @@ void FillBars(const PictureTarget& to, const std::array<uint16_t, 3>& black)
 
 } // namespace
 
+// What each task reuses every frame: its pool record and its zimg temporary block.
+struct VideoFrameTransformer::TaskRecords {
+    struct FreeBlock {
+        void operator()(unsigned char* block) const { FreeAligned(block); }
+    };
+    std::vector<std::shared_ptr<ThreadPool::Task>> records;
+    std::vector<std::unique_ptr<unsigned char, FreeBlock>> temporaries;
+};
+
 // What the tasks of one ProcessFrame share; lives on the caller's stack while it waits.
 struct VideoFrameTransformer::TaskContext {
     const std::vector<std::unique_ptr<FrameTile>>* tiles = nullptr;
@@ -203,6 +206,7 @@ struct VideoFrameTransformer::TaskContext {
     int targetVerticalShift = 0;
     int sourceVerticalShift = 0;
     std::vector<AuxiliaryImageBuffer>* scratch = nullptr;
+    const std::vector<std::unique_ptr<unsigned char, TaskRecords::FreeBlock>>* temporaries = nullptr;
     // With a target intermediate, each tile copies its rows into the caller's planes itself, so the
     // copy runs on all workers rather than after them.
     bool copiesToTarget = false;
@@ -210,10 +214,6 @@ struct VideoFrameTransformer::TaskContext {
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error; // guarded by errorMutex; the first failure only
-};
-
-struct VideoFrameTransformer::TaskRecords {
-    std::vector<std::shared_ptr<ThreadPool::Task>> records;
 };
 
 std::shared_ptr<ThreadPool> VideoFrameTransformer::threadPool;
@@ -496,9 +496,18 @@ VideoFrameTransformer::~VideoFrameTransformer()
     DeallocateImageBuffer(targetIntermediate_);
 }
 
+VideoFrameTransformer::TaskRecords& VideoFrameTransformer::TaskState()
+{
+    if (!taskRecords_)
+        taskRecords_ = std::make_unique<TaskRecords>();
+    return *taskRecords_;
+}
+
 void VideoFrameTransformer::FreeTiles()
 {
     tiles_.clear();
+    if (taskRecords_)
+        taskRecords_->temporaries.clear();
     for (auto& buffer : stageScratch_)
         DeallocateImageBuffer(buffer);
     stageScratch_.clear();
@@ -613,6 +622,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     }
 
     const double ratio = double(sourceIntermediate_.height) / double(internalHeight);
+    size_t largestTemporary = 0;
     const bool sameSize = sourceIntermediate_.width == internalWidth && sourceIntermediate_.height == internalHeight;
     for (unsigned start = 0; start < internalHeight; start += kTileRows) {
         auto tile = std::make_unique<FrameTile>();
@@ -667,6 +677,14 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         }
         chain.push_back(tile->targetFormat);
 
+        const auto same = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& other) {
+            return tile->readsOwnRows && other->readsOwnRows && other->rows == tile->rows;
+        });
+        if (same != tiles_.end()) {
+            tile->graphs = (*same)->graphs;
+            tiles_.push_back(std::move(tile));
+            continue;
+        }
         // Pairs (0,1), (2,3), ...: each pair is one zimg graph; the power runs between pairs.
         for (unsigned stage = 0; stage < stageCount_; ++stage) {
             const auto& from = chain[stage * 2];
@@ -681,12 +699,18 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
                 FreeTiles();
                 return false;
             }
-            tile->graphs[stage] = graph;
-            tile->temporary[stage] = std::shared_ptr<unsigned char>(
-                AllocateAligned(temporarySize), [](unsigned char* block) { FreeAligned(block); });
+            tile->graphs[stage] = std::shared_ptr<zimg_filter_graph>(graph, zimg_filter_graph_free);
+            largestTemporary = std::max(largestTemporary, temporarySize);
         }
         tiles_.push_back(std::move(tile));
     }
+
+    // One temporary block for each task, used by every tile the task takes: it stays in that
+    // thread's cache from tile to tile.
+    auto& temporaries = TaskState().temporaries;
+    temporaries.resize(bandPairs);
+    for (auto& block : temporaries)
+        block.reset(AllocateAligned(largestTemporary));
 
     ready_ = true;
     return true;
@@ -740,7 +764,8 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
                         output.plane[p].mask = ZIMG_BUFFER_MAX;
                     }
                 }
-                if (zimg_filter_graph_process(tile.graphs[stage], &input, &output, tile.temporary[stage].get(),
+                if (zimg_filter_graph_process(tile.graphs[stage].get(), &input, &output,
+                                              (*context.temporaries)[taskIndex].get(),
                                               nullptr, nullptr, nullptr, nullptr)
                     != ZIMG_ERROR_SUCCESS) {
                     std::lock_guard lock(context.errorMutex);
@@ -814,6 +839,7 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
     context.sourceVerticalShift = sourceDescriptor.chromaVerticalShift;
     context.scratch = &stageScratch_;
+    context.temporaries = &TaskState().temporaries;
     context.copiesToTarget = targetIntermediate_.data[0] != nullptr;
     if (context.copiesToTarget)
         PlacePicture(targetPlanes, targetStrides, context);
@@ -821,12 +847,11 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     // The calling thread takes tiles too, so one fewer helper than tiles or cores; a small picture is
     // converted here alone, as waking a worker costs more than its share would.
     const size_t pixels = size_t(targetIntermediate_.width) * targetIntermediate_.height;
-    // Each task has its pair of stage bands, made for the cores there were then.
-    const size_t helpers = stageScratch_.empty() ? UsableCores() - 1 : std::min<size_t>(UsableCores(), stageScratch_.size() / 2) - 1;
+    // Each task has its temporary block (and its pair of stage bands), made for the cores there were then.
+    const size_t slots = std::min<size_t>(UsableCores(), context.temporaries->size());
+    const size_t helpers = slots > 0 ? slots - 1 : 0;
     const unsigned taskCount = pixels < kLeastPixelsToShare ? 0u : static_cast<unsigned>(std::min(helpers, tiles_.size() - 1));
-    if (!taskRecords_)
-        taskRecords_ = std::make_unique<TaskRecords>();
-    auto& records = taskRecords_->records;
+    auto& records = TaskState().records;
     while (records.size() < taskCount)
         records.push_back(std::make_shared<ThreadPool::Task>());
     for (unsigned i = 0; i < taskCount; ++i) {

@@ -18,7 +18,8 @@ class ThreadPool;
 
 // Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
 // zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread (a picture
-// under about VGA size on the calling thread alone; the workers are queued in one batch). Callers
+// under about VGA size on the calling thread alone; the workers are queued in one batch). Tiles of
+// one shape share their graphs, and each task keeps one temporary block for every tile it takes. Callers
 // keep one per stream or device; graphs and buffers are reused while the parameters stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.
@@ -120,8 +121,10 @@ private:
     // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.
     std::vector<AuxiliaryImageBuffer> stageScratch_;
     unsigned stageCount_ = 1;
-    // Pool task records reused every frame (the pool would otherwise allocate one per task).
+    // Pool task records and zimg temporary blocks reused every frame (the pool would otherwise
+    // allocate one record per task).
     struct TaskRecords;
+    TaskRecords& TaskState();
     std::unique_ptr<TaskRecords> taskRecords_;
 
     static std::shared_ptr<ThreadPool> threadPool;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -343,6 +344,67 @@ TEST_F(VideoFrameTransformerTest, TenBitPillarboxOverManyTilesBlacksTheBarsAndPa
         EXPECT_NEAR(target.At(1, 12, y), 300, 1) << y;
         EXPECT_NEAR(target.At(2, 136, y), 600, 1) << y;
         EXPECT_EQ(target.At(2, 137, y), 512u) << y;
+    }
+}
+
+TEST_F(VideoFrameTransformerTest, EveryTileGivesWhatItsBandConvertedAloneGives)
+{
+    // 640 × 576 is shared with the pool: four tiles of 128 rows (which may share one conversion) and
+    // one of 64, run at once. Each must give exactly what its band gives as a picture of its own.
+    struct Case {
+        const char* name;
+        VFTPixelFormat from;
+        VFTPixelFormat to;
+        VideoColorCharacteristics fromColour;
+        VideoColorCharacteristics toColour;
+    };
+    const Case cases[] = {
+        {"PQ 10-bit 4:2:2 to BT.709 4:2:0", kVFTPixelFormatYUV422P10, kVFTPixelFormatYUV420P8, Colour(9, 16, 9, 1),
+         kBT709},
+        {"BT.709 4:2:0 to RGB", kVFTPixelFormatYUV420P8, kVFTPixelFormatRGBP8, kBT709, Colour(1, 1, 0, 2)},
+        {"gamma 2.6 RGB to BT.709 RGB", kVFTPixelFormatRGBP8, kVFTPixelFormatRGBP8, Colour(1, 64, 0, 2),
+         Colour(1, 1, 0, 2)},
+    };
+    constexpr unsigned kWidth = 640, kHeight = 576;
+    for (const auto& c : cases) {
+        const auto fromDescriptor = VideoFrameTransformer::GetPixelFormatDescriptor(c.from);
+        const auto toDescriptor = VideoFrameTransformer::GetPixelFormatDescriptor(c.to);
+        const unsigned limit = 1u << fromDescriptor.bitDepth;
+        Image source(c.from, kWidth, kHeight);
+        uint32_t noise = 12345;
+        for (int p = 0; p < 3; ++p) {
+            for (size_t i = 0; i < source.storage[p].size() / source.bytesPerSample; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                source.Set(p, i, (noise >> 8) % limit);
+            }
+        }
+        Image whole(c.to, kWidth, kHeight);
+        ASSERT_TRUE(Run(Make(source, whole, kWidth, kHeight, c.fromColour, c.toColour), source, whole)) << c.name;
+        ASSERT_EQ(transformer.GetTileCount(), 5u) << c.name;
+
+        size_t differing = 0;
+        for (unsigned start = 0; start < kHeight; start += 128) {
+            const unsigned rows = std::min(128u, kHeight - start);
+            Image band(c.from, kWidth, rows);
+            for (int p = 0; p < 3; ++p) {
+                const int shift = p == 0 ? 0 : fromDescriptor.chromaVerticalShift;
+                std::memcpy(band.storage[p].data(), source.storage[p].data() + size_t(start >> shift) * source.strides[p],
+                            band.storage[p].size());
+            }
+            Image converted(c.to, kWidth, rows);
+            VideoFrameTransformer alone;
+            ASSERT_TRUE(alone.ProcessFrame(Make(band, converted, kWidth, rows, c.fromColour, c.toColour), band.planes,
+                                           band.strides, converted.planes, converted.strides))
+                << c.name;
+            for (int p = 0; p < 3; ++p) {
+                const int shift = p == 0 ? 0 : toDescriptor.chromaVerticalShift;
+                const unsigned columns = unsigned(converted.strides[p]) / converted.bytesPerSample;
+                for (unsigned y = 0; y < converted.rows[p]; ++y)
+                    for (unsigned x = 0; x < columns; ++x)
+                        differing += converted.At(p, x, y) != whole.At(p, x, (start >> shift) + y);
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
     }
 }
 
