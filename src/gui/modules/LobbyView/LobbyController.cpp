@@ -1,5 +1,7 @@
 #include "LobbyController.h"
 
+#include <QPointer>
+
 #include "DesktopServices.h"
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
@@ -83,11 +85,19 @@ void LobbyController::Init()
 
 void LobbyController::FollowStart(const QFuture<void>& start)
 {
+    // The lobby may be gone before the start ends (its way back to the dashboard): the failure then goes
+    // nowhere. Not Qt's context form: it requires the context to outlive the future. The start ends on
+    // this thread (the room's), so the guard is read where the lobby is deleted.
+    QPointer<LobbyController> self(this);
     QFuture<void>(start)
-        .onFailed(this, [this](const Halvoren::HTTP::Exception& error) {
-            ShowStartError(QString::fromStdString(error.GetDescription()));
+        .onFailed([self](const Halvoren::HTTP::Exception& error) {
+            if (self)
+                self->ShowStartError(QString::fromStdString(error.GetDescription()));
         })
-        .onFailed(this, [this] { ShowStartError({}); });
+        .onFailed([self] {
+            if (self)
+                self->ShowStartError({});
+        });
 }
 
 void LobbyController::ShowStartError(const QString& description)
