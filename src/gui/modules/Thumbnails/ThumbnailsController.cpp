@@ -383,6 +383,16 @@ void ThumbnailsController::SetDrawMode(bool drawMode)
     Q_EMIT DrawModeChanged();
 }
 
+void ThumbnailsController::SetRecordingMode(bool recordingMode)
+{
+    if (recordingMode_ == recordingMode)
+        return;
+    recordingMode_ = recordingMode;
+    for (auto* tile : GetTiles())
+        tile->setProperty("isRecordingMode", recordingMode_);
+    Q_EMIT RecordingModeChanged();
+}
+
 // The tile document derives its drawing flag from its own draw mode and layout; the grid sets the
 // flag itself as well, so that a tile drawn over here draws whatever layout it was made with. A tile
 // drawn over is not dragged: its content, canvas included, would follow the pointer, and every point
@@ -544,6 +554,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         tile->SetVulkanWindow(window_, false);
     }
     ApplyDrawMode(tile);
+    tile->setProperty("isRecordingMode", recordingMode_);
     LOG(Logger::Info, "LiveRoom", "Tile for stream %s made in %lld ms%s", id.c_str(), made.elapsed(),
         ahead ? " (made ahead)" : "");
     return tile;

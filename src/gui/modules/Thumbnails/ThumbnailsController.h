@@ -43,6 +43,8 @@ class ThumbnailsController : public QQuickItem {
     // Behind every tile, so that a tile's rounded corners show its host's colour.
     Q_PROPERTY(QColor backgroundColor READ GetBackgroundColor WRITE SetBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool drawMode READ IsDrawMode WRITE SetDrawMode NOTIFY DrawModeChanged)
+    // A recording room's tiles show no controls.
+    Q_PROPERTY(bool recordingMode READ IsRecordingMode WRITE SetRecordingMode NOTIFY RecordingModeChanged)
     Q_PROPERTY(bool showsStage READ ShowsStage WRITE SetShowsStage NOTIFY StageChanged)
     Q_PROPERTY(QString stagedStream READ GetStagedStream NOTIFY StageChanged)
     // 0 horizontal strip, 1 vertical column, 2 grid.
@@ -101,6 +103,8 @@ public:
     // While the draw panel is open, pointer input on a tile draws over its stream.
     bool IsDrawMode() const { return drawMode_; }
     void SetDrawMode(bool drawMode);
+    bool IsRecordingMode() const { return recordingMode_; }
+    void SetRecordingMode(bool recordingMode);
     // Whether the room's primary stream is shown large (the live room's screen) or the tiles stay a
     // grid (a detached thumbnails window).
     bool ShowsStage() const { return showsStage_; }
@@ -168,6 +172,7 @@ Q_SIGNALS:
     void SpacingChanged();
     void backgroundColorChanged();
     void DrawModeChanged();
+    void RecordingModeChanged();
     void StageChanged();
     void thumbnailsLayoutChanged();
     void thumbnailsHiddenChanged(bool hidden);
@@ -219,6 +224,7 @@ private:
     double spacing_ = 8;
     QColor backgroundColor_ = Qt::transparent;
     bool drawMode_ = false;
+    bool recordingMode_ = false;
     bool showsStage_ = false;
     std::string primaryStream_;
     int unsubscribeDelayMs_ = kUnsubscribeDelayMs;

@@ -219,6 +219,23 @@ TEST_F(ThumbnailsControllerTest, WhileDrawingNoTileIsDragged)
     }
 }
 
+// A recording room's view hands its mode to every tile, made before or after it is set, and takes it back.
+TEST_F(ThumbnailsControllerTest, ARecordingViewHandsItsModeToEveryTile)
+{
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    thumbnails->Bind(room, nullptr);
+    thumbnails->SetRecordingMode(true);
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    ASSERT_EQ(thumbnails->GetTileCount(), 2);
+    for (bool recording : {true, false}) {
+        thumbnails->SetRecordingMode(recording);
+        for (auto* tile : thumbnails->GetTiles()) {
+            SCOPED_TRACE(tile->GetStreamIdAsQString().toStdString());
+            EXPECT_EQ(tile->property("isRecordingMode").toBool(), recording);
+        }
+    }
+}
+
 // With the stage shown, the room's primary stream is drawn large under a row of the other tiles; with
 // no primary, a primary without a tile or the stage not shown, the tiles are an even grid.
 TEST_F(ThumbnailsControllerTest, TheStagedStreamTakesTheLargeAreaUnderTheOthers)

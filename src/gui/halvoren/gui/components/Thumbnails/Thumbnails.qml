@@ -19,6 +19,7 @@ ThumbnailsController {
     readonly property int scrollbarRightMargin: !scrollbarMargin && verticalBarShown ? 12 : 0
     readonly property int scrollbarBottomMargin: !scrollbarMargin && horizontalBarShown ? 12 : 0
     property bool isRecordingMode: false
+    recordingMode: isRecordingMode
 
     visible: tileCount > 0
     enabled: canReceiveFrames
