@@ -228,7 +228,7 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
 
     // Opened again: another quality and CANCEL change nothing.
     QTest::mouseMove(window.get(), QPoint(5, 5));
-    modal = OpenFromTheCameraMenu(*window, *screen);
+    modal = OpenFromTheCameraMenu(*window, *room->GetLiveRoomView());
     ASSERT_NE(modal, nullptr);
     settings = room->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
