@@ -573,9 +573,18 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
         }
         playback->AddSource(stream->audioPlaybackSink.get());
     }
+    // The queued calls hold the room weakly: a room let go meanwhile takes its calls with it. Holding it
+    // would leave its last reference to an event that is only deleted with the application, whose
+    // teardown then ran the room's (and its chat's socket's) ends inside Qt's locked event queue.
+    const std::weak_ptr<VideoRoomDelegate> weakDelegate = roomDelegate;
     if (!stream) {
-        QMetaObject::invokeMethod(roomDelegate.get(), [roomDelegate, streamId, name] { roomDelegate->AddDummyStream(streamId, name); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            roomDelegate.get(),
+            [weakDelegate, streamId, name] {
+                if (const auto delegate = weakDelegate.lock())
+                    delegate->AddDummyStream(streamId, name);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!stream->capture) {
@@ -583,8 +592,9 @@ void OutgoingStreamManager::AddOutgoingStream(const std::string& streamId)
         return;
     }
     // The call runs later on the delegate's thread, with the capture the record holds by then.
-    QMetaObject::invokeMethod(roomDelegate.get(), [roomDelegate, stream, streamId, name] {
-        roomDelegate->AddOutgoingStream(stream->capture, streamId, name);
+    QMetaObject::invokeMethod(roomDelegate.get(), [weakDelegate, stream, streamId, name] {
+        if (const auto delegate = weakDelegate.lock())
+            delegate->AddOutgoingStream(stream->capture, streamId, name);
     }, Qt::QueuedConnection);
 }
 

@@ -265,6 +265,22 @@ TEST_F(OutgoingStreams, AnnouncedStreamsAndPlaceholders)
     EXPECT_TRUE(log.Contains("No display name found for " + camera));
 }
 
+// The announcements go to the room later, from its thread's queue; a room let go before then goes at
+// once and its calls with it. A call holding the room kept it to the application's end, where deleting the
+// call ran the room's teardown inside Qt's locked event queue and hung the program on the way out.
+TEST_F(OutgoingStreams, AnAnnouncementWaitingInTheQueueDoesNotKeepTheRoom)
+{
+    UseGeneratedCaptures();
+    const std::string camera = "0d0d0d0d-0000-4000-8000-00000000000d|me";
+    ASSERT_TRUE(manager.StartCapture(camera, TypedSettings(StreamType::Participant), false));
+    manager.AddOutgoingStream(camera);
+    manager.AddOutgoingStream("dummy|0e0e0e0e-0000-4000-8000-00000000000e|me");
+    const std::weak_ptr<PreviewDelegate> room = delegate;
+    delegate.reset();
+    EXPECT_TRUE(room.expired()) << "a queued announcement holds the room";
+    QCoreApplication::processEvents();
+}
+
 // The room's mix as the speaker pulls it: silence, so only the local monitors sound.
 class SilentRoomMix : public RTC::AudioTransport {
 public:
