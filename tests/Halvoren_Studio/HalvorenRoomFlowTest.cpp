@@ -185,7 +185,11 @@ protected:
                 }
             }
         }
-        return top < 0 ? QPoint(-1, -1) : QPoint((left + right) / 2, (top + bottom) / 2);
+        // A button cut by the window's lower edge is not found: under load the window can still have its
+        // first size while the scene is already laid out for the window's normal one.
+        if (top < 0 || bottom >= image.height() - 1)
+            return QPoint(-1, -1);
+        return QPoint((left + right) / 2, (top + bottom) / 2);
     }
     // Pixels of the area that are light (a button's fill) and dark (the label on it).
     static std::pair<int, int> LightAndDark(const QImage& image, const QRect& area)
