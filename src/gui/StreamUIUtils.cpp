@@ -216,6 +216,12 @@ QString GetStreamAudioSampleRateName(StreamAudioSampleRate rate)
     }
 }
 
+void ReplaceOptionList(QList<OptionItem*>& list, QList<OptionItem*> items)
+{
+    qDeleteAll(list);
+    list = std::move(items);
+}
+
 int GetDefaultMinBitRate()
 {
     return 1000;

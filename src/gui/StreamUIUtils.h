@@ -103,6 +103,9 @@ Halvoren::VideoColorCharacteristics GetPredefinedColorCharacteristics(Predefined
 QString GetStreamAudioChannelLayoutName(Halvoren::StreamAudioChannelLayout layout);
 QString GetStreamAudioSampleRateName(Halvoren::StreamAudioSampleRate rate);
 
+// Puts items in the list's place, deleting the items it held.
+void ReplaceOptionList(QList<OptionItem*>& list, QList<OptionItem*> items);
+
 // Bounds of the bit-rate slider and text box, in kbit/s.
 int GetDefaultMinBitRate();
 int GetDefaultMaxBitRate();

@@ -72,13 +72,28 @@ bool StoreChanged(T& member, T value)
     return true;
 }
 
-void ReplaceItems(QList<OptionItem*>& list, QList<OptionItem*> items)
+} // namespace
+
+QList<OptionItem*> Halvoren::CreateCardOptionList(const std::vector<DeckLinkDeviceInfo>& cards)
 {
-    qDeleteAll(list);
-    list = std::move(items);
+    QList<OptionItem*> items;
+    for (const auto& card : cards) {
+        QString name = QString::fromStdString(card.name);
+        if (card.inUse)
+            name += QStringLiteral(" (in use)");
+        items.append(new OptionItem(name, static_cast<int>(card.id), !card.inUse));
+    }
+    return items;
 }
 
-} // namespace
+int Halvoren::FirstUsableCard(const QList<OptionItem*>& cards)
+{
+    for (const OptionItem* item : cards) {
+        if (item->IsEnabled())
+            return item->GetValue();
+    }
+    return -1;
+}
 
 void DeckLinkSettingsController::SetPathDialog(PathDialog dialog) { CardPathDialogSeam() = std::move(dialog); }
 
@@ -175,24 +190,13 @@ void DeckLinkSettingsController::UnsubscribeDeviceDiscovery()
 
 void DeckLinkSettingsController::UpdateDevices(const DeviceInfoList& devices)
 {
-    QList<OptionItem*> items;
-    for (const auto& device : devices) {
-        QString name = QString::fromStdString(device.name);
-        if (device.inUse)
-            name += QStringLiteral(" (in use)");
-        items.append(new OptionItem(name, static_cast<int>(device.id), !device.inUse));
-    }
-    ReplaceItems(deviceList_, std::move(items));
+    StreamUIUtils::ReplaceOptionList(deviceList_, CreateCardOptionList(devices));
     Q_EMIT DeviceListChanged();
 }
 
 int DeckLinkSettingsController::GetFirstUsableDevice() const
 {
-    for (const OptionItem* item : deviceList_) {
-        if (item->IsEnabled())
-            return item->GetValue();
-    }
-    return -1;
+    return FirstUsableCard(deviceList_);
 }
 
 void DeckLinkSettingsController::SetConnectionTypeList(const std::vector<DeckLinkConnectionType>& types)
@@ -200,7 +204,7 @@ void DeckLinkSettingsController::SetConnectionTypeList(const std::vector<DeckLin
     QList<OptionItem*> items;
     for (const auto type : types)
         items.append(new OptionItem(QString::fromStdString(DeckLinkUtils::GetConnectionTypeName(type)), static_cast<int>(type)));
-    ReplaceItems(connectionTypeList_, std::move(items));
+    StreamUIUtils::ReplaceOptionList(connectionTypeList_, std::move(items));
     Q_EMIT ConnectionTypeListChanged();
 }
 
@@ -209,13 +213,13 @@ void DeckLinkSettingsController::SetDisplayModeList(const std::vector<DeckLinkDi
     QList<OptionItem*> items;
     for (const auto mode : modes)
         items.append(new OptionItem(QString::fromStdString(DeckLinkUtils::GetDisplayModeName(mode)), static_cast<int>(mode)));
-    ReplaceItems(displayModeList_, std::move(items));
+    StreamUIUtils::ReplaceOptionList(displayModeList_, std::move(items));
     Q_EMIT DisplayModeListChanged();
 }
 
 void DeckLinkSettingsController::SetPredefinedColorCodePointsList(const QList<OptionItem*>& list)
 {
-    ReplaceItems(presetList_, list);
+    StreamUIUtils::ReplaceOptionList(presetList_, list);
     Q_EMIT PredefinedColorCodePointsListChanged();
 }
 

@@ -31,6 +31,11 @@ struct DeckLinkDeviceInfo {
     bool inUse = false;
 };
 
+// The cards as a form lists them: one in use on the form's side is named so and cannot be picked.
+QList<OptionItem*> CreateCardOptionList(const std::vector<DeckLinkDeviceInfo>& cards);
+// The first card of the list that can be picked; -1 when there is none.
+int FirstUsableCard(const QList<OptionItem*>& cards);
+
 } // namespace Halvoren
 
 // The input of a video I/O card as the card forms set it up: which card, connection, display mode,

@@ -34,12 +34,6 @@ bool StoreOutputChange(T& member, T value)
     return true;
 }
 
-void ReplaceOutputItems(QList<OptionItem*>& list, QList<OptionItem*> items)
-{
-    qDeleteAll(list);
-    list = std::move(items);
-}
-
 template <typename Value, typename Name>
 QList<OptionItem*> OutputNamedItems(const std::vector<Value>& values, Name name)
 {
@@ -142,24 +136,13 @@ void DeckLinkOutputSettingsController::UnsubscribeDeviceDiscovery()
 
 void DeckLinkOutputSettingsController::UpdateDevices(const DeviceInfoList& devices)
 {
-    QList<OptionItem*> items;
-    for (const auto& device : devices) {
-        QString name = QString::fromStdString(device.name);
-        if (device.inUse)
-            name += QStringLiteral(" (in use)");
-        items.append(new OptionItem(name, static_cast<int>(device.id), !device.inUse));
-    }
-    ReplaceOutputItems(deviceList_, std::move(items));
+    StreamUIUtils::ReplaceOptionList(deviceList_, CreateCardOptionList(devices));
     Q_EMIT DeviceListChanged();
 }
 
 int DeckLinkOutputSettingsController::GetFirstUsableDevice() const
 {
-    for (const OptionItem* item : deviceList_) {
-        if (item->IsEnabled())
-            return item->GetValue();
-    }
-    return -1;
+    return FirstUsableCard(deviceList_);
 }
 
 QList<OptionItem*> DeckLinkOutputSettingsController::CreateColorOutputList(VideoColorCharacteristics source)
@@ -176,28 +159,28 @@ QList<OptionItem*> DeckLinkOutputSettingsController::CreateColorOutputList(Video
 
 void DeckLinkOutputSettingsController::SetConnectionTypeList(const std::vector<DeckLinkConnectionType>& types)
 {
-    ReplaceOutputItems(connectionTypeList_, OutputNamedItems(types, DeckLinkUtils::GetConnectionTypeName));
+    StreamUIUtils::ReplaceOptionList(connectionTypeList_, OutputNamedItems(types, DeckLinkUtils::GetConnectionTypeName));
     Q_EMIT ConnectionTypeListChanged();
     Q_EMIT ConnectionTypeSelectedChanged();
 }
 
 void DeckLinkOutputSettingsController::SetSDILinkConfigList(const std::vector<DeckLinkSDILinkConfig>& configs)
 {
-    ReplaceOutputItems(sdiLinkList_, OutputNamedItems(configs, DeckLinkUtils::GetSDILinkConfigName));
+    StreamUIUtils::ReplaceOptionList(sdiLinkList_, OutputNamedItems(configs, DeckLinkUtils::GetSDILinkConfigName));
     Q_EMIT SDILinkConfigListChanged();
     Q_EMIT SDILinkConfigSelectedChanged();
 }
 
 void DeckLinkOutputSettingsController::SetDisplayModeList(const std::vector<DeckLinkDisplayMode>& modes)
 {
-    ReplaceOutputItems(displayModeList_, OutputNamedItems(modes, DeckLinkUtils::GetDisplayModeName));
+    StreamUIUtils::ReplaceOptionList(displayModeList_, OutputNamedItems(modes, DeckLinkUtils::GetDisplayModeName));
     Q_EMIT DisplayModeListChanged();
     Q_EMIT DisplayModeSelectedChanged();
 }
 
 void DeckLinkOutputSettingsController::SetPredefinedColorCodePointsList(const QList<OptionItem*>& list)
 {
-    ReplaceOutputItems(presetList_, list);
+    StreamUIUtils::ReplaceOptionList(presetList_, list);
     Q_EMIT PredefinedColorCodePointsListChanged();
     Q_EMIT ColorCharacteristicsSelectedChanged();
 }
