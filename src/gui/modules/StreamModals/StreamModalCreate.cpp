@@ -8,7 +8,10 @@
 #include "QmlItems.h"
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotification.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace StreamModals {
@@ -55,6 +58,20 @@ QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUr
 void CloseModal(QPointer<QQuickItem> modal)
 {
     GUI::DropItem(modal);
+}
+
+void StopSourcePreview(SourcePreview* preview)
+{
+    if (!preview)
+        return;
+    preview->SetVideoEnabled(false);
+    const std::string streamId = preview->GetStreamID();
+    if (!streamId.empty()) {
+        preview->UnsubscribeFromAudioMeter();
+        preview->StopStreamMetadataObserver();
+        Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
+    }
+    preview->SetStreamID({});
 }
 
 int PreviewRegistration::Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview)

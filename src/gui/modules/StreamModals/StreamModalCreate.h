@@ -50,6 +50,9 @@ void CloseModal(QPointer<QQuickItem> modal);
 bool IsStartAllowed(LiveRoom& room, Halvoren::StreamType type, const std::weak_ptr<MainWindow>& window,
                     const char* category);
 
+// Stops a modal's preview: no video, no meter or metadata observer, its capture ended, no stream.
+void StopSourcePreview(SourcePreview* preview);
+
 // A source preview's one registration with the live room: made on the first Register, kept over any
 // number of preview restarts, removed exactly once (Remove or the destructor).
 class PreviewRegistration {

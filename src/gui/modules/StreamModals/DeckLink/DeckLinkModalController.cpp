@@ -5,6 +5,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/StreamModalCreate.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -93,16 +94,7 @@ void DeckLinkModalController::VideoViewStartDeckLinkCapture()
 
 void DeckLinkModalController::StopPreview()
 {
-    if (!preview_)
-        return;
-    preview_->SetVideoEnabled(false);
-    const std::string streamId = preview_->GetStreamID();
-    if (!streamId.empty()) {
-        preview_->UnsubscribeFromAudioMeter();
-        preview_->StopStreamMetadataObserver();
-        VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
-    }
-    preview_->SetStreamID({});
+    StreamModals::StopSourcePreview(preview_);
 }
 
 void DeckLinkModalController::ReloadPreview()

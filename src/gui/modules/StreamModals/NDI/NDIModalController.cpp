@@ -17,6 +17,7 @@
 #include "log/Logger.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/StreamModalCreate.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -467,16 +468,7 @@ void NDIModalController::OnMetadataChanged()
 
 void NDIModalController::StopPreview()
 {
-    if (!preview_)
-        return;
-    preview_->SetVideoEnabled(false);
-    const std::string streamId = preview_->GetStreamID();
-    if (!streamId.empty()) {
-        preview_->UnsubscribeFromAudioMeter();
-        preview_->StopStreamMetadataObserver();
-        VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
-    }
-    preview_->SetStreamID({});
+    StreamModals::StopSourcePreview(preview_);
 }
 
 void NDIModalController::ReloadPreview()
