@@ -160,11 +160,12 @@ ComboBox {
             }
         }
 
-        // Always laid out: without content it keeps its margin, which keeps the value clear of the arrow.
+        // Always laid out: without content it keeps its margin, which keeps the value clear of the arrow;
+        // a box without arrow or content gives its value the whole width.
         Loader {
             id: extraSelectedItemContentLoader
             objectName: "extraSelectedItemContentLoader"
-            Layout.rightMargin: comboBox.smallLayout ? 20 : 25
+            Layout.rightMargin: comboBox.hideArrow && !comboBox.extraSelectedItemContent ? 0 : comboBox.smallLayout ? 20 : 25
             sourceComponent: comboBox.extraSelectedItemContent
         }
     }
