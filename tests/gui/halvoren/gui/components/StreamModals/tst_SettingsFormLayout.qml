@@ -82,6 +82,12 @@ Item {
             waitForRendering(body)
             compare(primaries.width, transfer.width)
             compare(primaries.width + transfer.width + row.spacing, row.width)
+            // A picker and the read-only range share their row as two halves too.
+            const pixelFormat = findNamed(body.form, "pixelFormatBox")
+            const range = findNamed(body.form, "videoRangeText")
+            verify(range.visible)
+            compare(pixelFormat.width, range.width)
+            compare(pixelFormat.width + range.width + row.spacing, row.width)
             for (const box of [primaries, transfer]) {
                 const value = findNamed(box.contentItem, "valueText")
                 verify(value.text !== "", box.objectName)

@@ -17,7 +17,7 @@ Item {
             controller: QtObject {
                 property bool isDeckLink: false
                 property bool isDevice: false
-                property bool isOVL: true
+                property bool isOVL: false
                 property bool isFile: false
                 property bool isNDI: false
                 property bool isVideoEnabled: true
@@ -51,12 +51,34 @@ Item {
         name: "SourcePreviewGrid"
         when: windowShown
 
-        function test_factsFitTheirCells() {
+        function test_factsFitTheirCells_data() {
+            return [
+                { tag: "editor input, facts known at once", kind: "isOVL", later: false },
+                { tag: "file, facts known once it is read", kind: "isFile", later: true },
+            ]
+        }
+        function test_factsFitTheirCells(data) {
             failOnWarning(/polish loop/i)
             const preview = createTemporaryObject(previewComponent, scene)
+            const c = preview.controller
+            const facts = {}
+            for (const name of ["resolutionName", "frameRateName", "pixelFormatName", "detectedColorSpacePrimariesName",
+                                "detectedTransferCharacteristicName", "detectedLumaChromaMatrixName",
+                                "detectedVideoRangeName", "audioChannelLayoutName", "audioSampleRateName"]) {
+                facts[name] = c[name]
+                if (data.later)
+                    c[name] = "–"
+            }
+            c[data.kind] = true
             const grid = findNamed(preview, "metadataGrid")
             tryVerify(function() { return grid.visible && !isPolishScheduled(grid) && grid.width > 0 })
             waitForRendering(preview)
+            if (data.later) {
+                for (const name in facts)
+                    c[name] = facts[name]
+                tryVerify(function() { return !isPolishScheduled(grid) })
+                waitForRendering(preview)
+            }
             const boxes = ["resolutionBox", "frameRateBox", "pixelFormatBox", "colorSpaceBox", "transferBox",
                            "matrixBox", "rangeBox", "channelLayoutBox", "sampleRateBox"]
             for (const name of boxes) {
