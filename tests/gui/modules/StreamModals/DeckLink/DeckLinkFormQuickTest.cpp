@@ -1,6 +1,6 @@
-// The Qt Quick Test program of the card input form: its documents run against a real settings
-// controller whose cards come from the loopback card driver, which the documents drive through the
-// context object `loopbackCards`.
+// The Qt Quick Test program of the card forms (input and output): its documents run against real
+// settings controllers whose cards come from the loopback card driver, which the documents drive
+// through the context object `loopbackCards`.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -8,6 +8,7 @@
 #include "Utils.h"
 #include "capture/decklink/DeckLinkInterfaces.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputSettingsController.h"
 #include "support/videocard/LoopbackCards.h"
 
 namespace {
@@ -18,18 +19,26 @@ class QmlLoopbackCards : public QObject {
 public:
     // No cards, the card layer running on the driver; false when the driver does not load.
     Q_INVOKABLE bool reset() { return Halvoren::Test::StartLoopbackCards(); }
-    Q_INVOKABLE int addCard(const QString& name)
+    Q_INVOKABLE int addCard(const QString& name, bool input = true, bool output = true)
     {
         Halvoren::Loopback::CardSpec spec;
         spec.name = name.toStdString();
+        spec.hasInput = input;
+        spec.hasOutput = output;
         return Halvoren::Test::LoopbackCards()->AddCard(spec);
     }
     Q_INVOKABLE void setCaptureBusy(int card) { Halvoren::Test::LoopbackCards()->SetBusy(card, Halvoren::bmdDeviceCaptureBusy); }
+    Q_INVOKABLE void setPlaybackBusy(int card)
+    {
+        Halvoren::Test::LoopbackCards()->SetBusy(card, Halvoren::bmdDevicePlaybackBusy);
+    }
     // What the dialog does once its form exists: the controller starts its card discovery.
     Q_INVOKABLE void startController(QObject* controller)
     {
-        if (auto* settings = qobject_cast<DeckLinkSettingsController*>(controller))
-            settings->Init();
+        if (auto* input = qobject_cast<DeckLinkSettingsController*>(controller))
+            input->Init();
+        else if (auto* output = qobject_cast<DeckLinkOutputSettingsController*>(controller))
+            output->Init();
     }
 };
 
