@@ -121,8 +121,8 @@ AppIntegrationsController {
                 }
             }
 
-            // The card's input settings, in place of the summary while shown. The form exists only
-            // while shown; it is laid out by its own column inside this plain item.
+            // The card's input settings, in place of the summary while shown. The loader follows the
+            // item's visibility, so the form exists only while shown; its own column lays it out.
             DeckLinkSettingsController {
                 id: deckLinkSettings
                 objectName: "deckLinkSettingsController"
@@ -132,11 +132,12 @@ AppIntegrationsController {
                 Layout.leftMargin: 25
                 Layout.rightMargin: 25
                 Layout.topMargin: 12
-                Loader {
+                HVLoader {
                     objectName: "deckLinkSettingsLoader"
                     width: parent.width
-                    active: deckLinkSettings.visible
-                    sourceComponent: DeckLinkSettingsContent {
+                    visible: true
+                    contentComponent: DeckLinkSettingsContent {
+                        width: deckLinkSettings.width
                         deckLinkSettingsController: deckLinkSettings
                         hideImportExport: true
                     }
