@@ -12,15 +12,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "backend/Sidecar.h"
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -65,6 +72,42 @@ protected:
             }
         }
         return part.isNull() ? 0.0 : double(same) / (part.width() * part.height());
+    }
+    // A shown item of that name under an item (popups keep theirs under their own content items).
+    static QQuickItem* FindShown(QQuickItem* under, const QString& name)
+    {
+        for (QQuickItem* child : under->childItems()) {
+            if (child->isVisible() && child->objectName() == name)
+                return child;
+            if (QQuickItem* deeper = FindShown(child, name))
+                return deeper;
+        }
+        return nullptr;
+    }
+    // A modal's button, where it is on screen.
+    static QQuickItem* ModalButton(QObject* modal, const char* name)
+    {
+        auto* content = modal->property("contentItem").value<QQuickItem*>();
+        return content ? FindShown(content->parentItem() ? content->parentItem() : content, QString::fromUtf8(name)) : nullptr;
+    }
+    // The part of an area drawn light: a light menu over the dark room, say.
+    static double LightShare(const QImage& picture, const QRect& area)
+    {
+        return area.isEmpty() ? 0.0 : double(LightPixels(picture, area)) / (area.width() * area.height());
+    }
+    // A bar's face, in its own colour as wide and high as its item, with its light (or dimmed) icons:
+    // not the picture beneath it, nor the face it had before. (The window shows a QML change some frames
+    // after the model has it.)
+    static bool FaceShown(const QImage& picture, QQuickItem* bar)
+    {
+        const QRect area = Area(bar);
+        const QColor face = bar->property("color").value<QColor>();
+        const int middle = area.top() + area.height() / 2;
+        return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
+            && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
+            && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
+            && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
+            && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -315,16 +358,7 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
                 return false;
             picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
             shown = bar;
-            // Its face, in its own colour as wide and high as the face asked for, with its light (or
-            // dimmed) icons: not the picture beneath it, nor the face it had before.
-            const QRect area = Area(bar);
-            const QColor face = bar->property("color").value<QColor>();
-            const int middle = area.top() + area.height() / 2;
-            return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
-                && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
-                && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
-                && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
-                && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
+            return FaceShown(picture, bar);
         }, 30000);
         if (!ready && !picture.isNull())
             Save(picture, "playbar-room-face-missing");
@@ -392,6 +426,74 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
     QCursor::setPos(QPoint(5, 5));
     delete screen;
 
+    window->close();
+    window.reset();
+}
+
+// A recording room's grid: the clip's tile shows no controls, only its time, without the pointer, and
+// the time on screen moves on with the clip.
+TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    RoomOptions options;
+    options.mode = RoomMode::Recording;
+    options.recordingLayout = 5;
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
+    ASSERT_EQ(room->GetRoomMode(), RoomMode::Recording);
+    const std::string clip = PublishClip();
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    QQuickItem* bar = nullptr;
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        StreamController* tile = thumbnails->GetStreamController(clip);
+        bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+        label = bar ? bar->findChild<QQuickItem*>(QStringLiteral("timeLabel")) : nullptr;
+        return label && bar->isVisible() && label->isVisible() && bar->opacity() == 1.0;
+    }, 20000)) << (bar ? "bar type " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"));
+    EXPECT_EQ(bar->property("mode").toInt(), 3); // PlayBar.Mode.TimeLabel
+    for (const char* hidden : {"playBarFace", "scrubber", "playPauseButton", "muteButton"}) {
+        auto* item = bar->findChild<QQuickItem*>(QString::fromUtf8(hidden));
+        EXPECT_TRUE(!item || !item->isVisible()) << hidden;
+    }
+    // The bar as wide as its label, 12 from the tile's left edge and bottom.
+    EXPECT_EQ(int(bar->width()), int(label->implicitWidth()));
+    const QRect tileArea = Area(thumbnails->GetStreamController(clip));
+    EXPECT_EQ(Area(bar).left() - tileArea.left(), 12);
+    EXPECT_EQ(tileArea.bottom() - Area(bar).bottom(), 12);
+
+    // Two times in a row, each on screen: the label's place shows light text, and it changed between them.
+    const auto shown = [&](QString& text, QImage& place) {
+        return WaitFor([&] {
+            text = label->property("text").toString();
+            if (!text.endsWith(QStringLiteral(" / 00:10")))
+                return false;
+            const QImage picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            if (picture.isNull() || LightPixels(picture, Area(label)) < 20)
+                return false;
+            place = picture.copy(Area(label));
+            Save(picture, "playbar-room-time-label");
+            return label->property("text").toString() == text;
+        }, 15000);
+    };
+    QString first;
+    QImage firstPlace;
+    ASSERT_TRUE(shown(first, firstPlace)) << label->property("text").toString().toStdString();
+    QString later;
+    QImage laterPlace;
+    // (The clip plays from its start, so a later time sorts after an earlier one.)
+    ASSERT_TRUE(WaitFor([&] { return shown(later, laterPlace) && later > first && laterPlace != firstPlace; }, 20000))
+        << first.toStdString() << " then " << later.toStdString();
+
+    delete screen;
     window->close();
     window.reset();
 }
