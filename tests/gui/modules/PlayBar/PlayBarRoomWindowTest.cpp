@@ -421,6 +421,19 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
     // With the draw panel beside them the tiles are narrower than 500: small.
     ASSERT_NE(showBar(clip, 4, {77, 40}), nullptr) << seen;
     Save(picture, "playbar-room-compact");
+    // The window grows until the tiles beside the panel are 500 wide or more: the bar beside the
+    // drawing tools is the seek line alone, with its times and full screen.
+    window->resize(1400, 720);
+    ASSERT_TRUE(WaitFor([&] { return clipTile->width() >= 500; }, 10000)) << clipTile->width();
+    QQuickItem* wide = showBar(clip, 2, {356, 34});
+    ASSERT_NE(wide, nullptr) << seen;
+    Save(picture, "playbar-room-no-volume");
+    for (const auto& [name, shown] : {std::pair{"scrubber", true}, {"currentTime", true}, {"totalTime", true},
+                                      {"controlsRow", false}}) {
+        auto* part = wide->findChild<QQuickItem*>(QString::fromUtf8(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_EQ(part->isVisible(), shown) << name;
+    }
     thumbnails->SetDrawMode(false);
     screen->GetDrawSidePanel()->SetIsOpened(false);
     QCursor::setPos(QPoint(5, 5));
