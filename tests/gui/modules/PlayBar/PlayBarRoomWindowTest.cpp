@@ -511,5 +511,65 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
     window.reset();
 }
 
+// The conference stage's own bar plays the staged clip: under the pointer it shows the clip's times
+// over the stage, and it lets go of the clip when it stops.
+TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(stage, nullptr);
+    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(bar, nullptr);
+
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
+    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
+               << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none");
+    EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+    EXPECT_TRUE(bar->IsPlaybackControlsVisible());
+
+    // Past the cover the screen fades in under, the pointer over the stage shows the whole bar.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* item = qobject_cast<QQuickItem*>(bar);
+    auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
+    ASSERT_NE(scrubber, nullptr);
+    const QPoint onStage = Centre(stage) - QPoint(0, 60);
+    int step = 0;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+        if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return FaceShown(picture, item);
+    }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
+               << item->width() << "x" << item->height();
+    Save(picture, "playbar-room-stage");
+    EXPECT_EQ(item->size().toSize(), QSize(362, 67));
+
+    // The clip stops: the bar lets go of it.
+    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
+    VideoRoom::Instance()->StopOutgoingStream(clip);
+    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
+    EXPECT_EQ(removed.count(), 1);
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+}
+
 } // namespace PlayBarRoomWindowTesting
 } // namespace Halvoren::Test
