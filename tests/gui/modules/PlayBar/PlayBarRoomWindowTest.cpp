@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -569,6 +570,128 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     delete screen;
     window->close();
     window.reset();
+}
+
+// Another participant's application, which its owner lets everybody drive: its tile's bar in the room
+// window offers control from its menu, and taking it passes the confirmation over the room.
+TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const auto service = Backend::RemoteAppService::Instance();
+    const auto app = service->AddRemoteApp(
+        "app-room", std::make_shared<Backend::Sidecar>(Backend::Sidecar::Params{"app-room", UserId("bob"), "", "", "", {}}), "");
+    app->SetPermissions({true});
+    StreamIdentifier::StreamTypeSpecificParameters parameters;
+    parameters.remoteAppID = "app-room";
+    const std::string application =
+        StreamIdentifier(StreamType::RemoteApp, "app-window", UserId("bob"), parameters).ToString(true);
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    JoinOther("bob", 0, token, application);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(application); }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    // Past the black cover the screen fades in under.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    // The pointer over the application's tile: its bar is the remote-control box, laid out whole.
+    QQuickItem* bar = nullptr;
+    QQuickItem* button = nullptr;
+    QPoint centre;
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        StreamController* tile = thumbnails->GetStreamController(application);
+        bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+        button = bar ? bar->findChild<QQuickItem*>(QStringLiteral("remoteControlButton")) : nullptr;
+        if (!button)
+            return false;
+        QTest::mouseMove(window.get(), Centre(tile) + QPoint(++step % 2, 0));
+        if (!bar->isVisible() || bar->property("mode").toInt() != 2 || !button->isVisible() || !button->isEnabled())
+            return false;
+        // The box gets its full-screen button a moment after the face switches: the button's place
+        // counts once it stays.
+        const QPoint now = Centre(button);
+        const bool still = now == centre;
+        centre = now;
+        return still;
+    }, 30000)) << (bar ? "mode " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"));
+
+    // The pointer rests on the button: its menu opens above it, drawn over the room.
+    QObject* menu = bar->findChild<QObject*>(QStringLiteral("remoteControlMenu"));
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* start = nullptr;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), centre + QPoint(++step % 2, 0));
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        start = content ? FindShown(content->parentItem() ? content->parentItem() : content,
+                                    QStringLiteral("startRemoteControlEntry"))
+                        : nullptr;
+        if (!menu->property("opened").toBool() || !start)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        // Its entry's light letters on the menu's dark face, above the button.
+        const double letters = LightShare(picture, Area(start));
+        return !picture.isNull() && letters > 0.03 && letters < 0.4 && Area(start).bottom() < Area(button).top();
+    }, 20000)) << "centre " << centre.x() << "," << centre.y() << " menu opened " << menu->property("opened").toBool() << " entry " << !!start
+               << (start ? " light " + std::to_string(LightShare(picture, Area(start))) + " at " + std::to_string(Area(start).bottom())
+                             + " button top " + std::to_string(Area(button).top())
+                         : std::string());
+    Save(picture, "playbar-room-remote-control-menu");
+    // Nobody else drives it, and its owner set who may: no taking back, no request, no permission toggle.
+    for (const char* hidden : {"takeBackControlEntry", "requestControlEntry", "allowRemoteControlEntry"}) {
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        EXPECT_EQ(FindShown(content->parentItem() ? content->parentItem() : content, QString::fromUtf8(hidden)), nullptr)
+            << hidden;
+    }
+
+    // A click asks first, over the room; OK takes the application; a second click gives it back.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    QObject* confirmation = bar->findChild<QObject*>(QStringLiteral("remoteControlConfirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        ok = confirmation->property("opened").toBool() ? ModalButton(confirmation, "confirmButton") : nullptr;
+        if (!ok)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return !picture.isNull() && LightPixels(picture, Area(ok), 100) > 20;
+    }, 10000));
+    Save(picture, "playbar-room-remote-control-confirmation");
+    // Its title reads "Remote control" in bold, not its markup.
+    auto* title = ModalButton(confirmation, "title");
+    ASSERT_NE(title, nullptr);
+    QFont bold = title->property("font").value<QFont>();
+    bold.setBold(true);
+    EXPECT_NEAR(title->property("contentWidth").toDouble(), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("Remote control")), 2.0)
+        << title->property("text").toString().toStdString();
+    EXPECT_FALSE(app->HasControl()) << "not before the confirmation";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(ok));
+    ASSERT_TRUE(WaitFor([&] { return app->HasControl(); }, 10000));
+    // Gone, not only closing: the fading confirmation still takes the pointer.
+    ASSERT_TRUE(WaitFor([&] { return !confirmation->property("visible").toBool(); }, 10000));
+    QTest::mouseMove(window.get(), centre + QPoint(1, 0));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(WaitFor([&] { return !app->HasControl(); }, 10000));
+
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+    service->RegisterRemoteAppDisconnected("app-room");
 }
 
 } // namespace PlayBarRoomWindowTesting
