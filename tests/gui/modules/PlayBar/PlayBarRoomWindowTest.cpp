@@ -694,5 +694,92 @@ TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWi
     service->RegisterRemoteAppDisconnected("app-room");
 }
 
+// Another participant asks for control of the host's shared screen: the room window puts the question
+// over the room screen, and DENY answers it once.
+TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    ScreenshareSettings share;
+    share.params.sourceType = 0;
+    share.params.video.sourceID = 0;
+    share.params.video.resolution = k480p;
+    share.params.video.frameRate = 5;
+    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
+    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    auto bob = JoinOther("bob", 0, token);
+    const auto bobEnd = otherClients.back();
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(ParticipantId("bob")); }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->RemoteControlDialogs(); }, 20000));
+    // The room's own screen, as the application makes it: the room knows its window.
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    auto* wrapper = window->RemoteControlDialogs()->findChild<QObject*>(QStringLiteral("permissionRequestModal"));
+    ASSERT_NE(wrapper, nullptr);
+    const auto modal = [&] { return wrapper->property("modal").value<QObject*>(); };
+    const std::string request =
+        nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", screenShare}, {"u", UserId("bob")}}.dump();
+    const auto answers = [&](const char* type) {
+        int count = 0;
+        for (const auto& message : bobEnd->DataChannelMessages()) {
+            const auto parsed = nlohmann::json::parse(message.message, nullptr, false);
+            count += parsed.is_object() && parsed.value("type", "") == type;
+        }
+        return count;
+    };
+    // Sent until it lands: bob's data channel opens a moment after his join.
+    QQuickItem* deny = nullptr;
+    QImage picture;
+    int sent = 0;
+    const bool put = WaitFor([&] {
+        if (!(modal() && modal()->property("opened").toBool())) {
+            if (sent++ % 25 == 0)
+                bob->SendDataChannelMessage(request);
+            return false;
+        }
+        deny = ModalButton(modal(), "cancelButton");
+        auto* text = deny ? FindShown(modal()->property("contentItem").value<QQuickItem*>()->parentItem(),
+                                      QStringLiteral("description"))
+                          : nullptr;
+        if (!text)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        // Drawn over the room: its button's label, and its question in light letters on its dark face
+        // (over the tile's light top behind it).
+        const double letters = LightShare(picture, Area(text));
+        return !picture.isNull() && LightPixels(picture, Area(deny), 100) > 10 && letters > 0.03 && letters < 0.4;
+    }, 20000);
+    if (!picture.isNull())
+        Save(picture, "playbar-room-control-request");
+    ASSERT_TRUE(put) << "opened " << (modal() && modal()->property("opened").toBool()) << " deny " << !!deny
+               << (deny && !picture.isNull() ? " light " + std::to_string(LightPixels(picture, Area(deny), 100)) : std::string());
+    EXPECT_TRUE(modal()->property("description").toString().endsWith(
+        QStringLiteral(" has requested control of the cursor for this stream.")))
+        << modal()->property("description").toString().toStdString();
+    EXPECT_EQ(answers("app-ctrl-permission-revoke"), 0) << "nothing before the answer";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(deny));
+    ASSERT_TRUE(WaitFor([&] { return answers("app-ctrl-permission-revoke") == 1; }, 20000)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return !modal()->property("opened").toBool(); }));
+    EXPECT_EQ(answers("app-ctrl-permission-grant"), 0);
+
+    QCursor::setPos(QPoint(5, 5));
+    delete room->GetLiveRoomView();
+    window->close();
+    window.reset();
+}
+
 } // namespace PlayBarRoomWindowTesting
 } // namespace Halvoren::Test
