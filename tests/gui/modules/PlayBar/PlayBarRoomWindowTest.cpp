@@ -1,7 +1,9 @@
 // The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
 // test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
 // shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
-// seek line, hovered, shows the capture's preview picture on screen.
+// seek line, hovered, shows the capture's preview picture on screen; the bar's other faces (a recording's
+// time alone included), the stage's and the stream-only strip's bars, a remote application's control and
+// another participant's control request, each read back from the window.
 #include <gtest/gtest.h>
 
 #include <QDir>
