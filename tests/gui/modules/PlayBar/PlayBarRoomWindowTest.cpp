@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -742,14 +743,17 @@ TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
         }
         return count;
     };
-    // Sent until it lands: bob's data channel opens a moment after his join.
+    // Sent until it lands (bob's data channel opens a moment after his join), once a second: each
+    // request replaces the one shown, so a stream of them would keep the dialog opening.
     QQuickItem* deny = nullptr;
     QImage picture;
-    int sent = 0;
+    QElapsedTimer paced;
     const bool put = WaitFor([&] {
         if (!(modal() && modal()->property("opened").toBool())) {
-            if (sent++ % 25 == 0)
+            if (!paced.isValid() || paced.elapsed() >= 1000) {
+                paced.restart();
                 bob->SendDataChannelMessage(request);
+            }
             return false;
         }
         deny = ModalButton(modal(), "cancelButton");
@@ -767,7 +771,8 @@ TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
     if (!picture.isNull())
         Save(picture, "playbar-room-control-request");
     ASSERT_TRUE(put) << "opened " << (modal() && modal()->property("opened").toBool()) << " deny " << !!deny
-               << (deny && !picture.isNull() ? " light " + std::to_string(LightPixels(picture, Area(deny), 100)) : std::string());
+               << (deny && !picture.isNull() ? " light " + std::to_string(LightPixels(picture, Area(deny), 100)) : std::string())
+               << log.Text();
     EXPECT_TRUE(modal()->property("description").toString().endsWith(
         QStringLiteral(" has requested control of the cursor for this stream.")))
         << modal()->property("description").toString().toStdString();
