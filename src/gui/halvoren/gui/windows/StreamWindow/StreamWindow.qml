@@ -16,7 +16,9 @@ StreamWindowController {
     function adjustFullscreenUI(fullscreen) {
         playBar.isFullScreen = fullscreen
         playBarContainer.anchors.bottomMargin = fullscreen ? 100 : 30
-        playBarContainer.width = fullscreen ? 820 : playBarContainer.implicitWidth
+        // Windowed, the row follows its content: the content's width read here may not be laid out
+        // yet (it changes with the bar's full-screen face), and a copy of it kept the row at 0.
+        playBarContainer.width = fullscreen ? 820 : Qt.binding(function() { return playBarContainer.implicitWidth })
         playBarContainer.spacing = fullscreen ? 30 : 0
 
         actionBar.anchors.left = undefined
