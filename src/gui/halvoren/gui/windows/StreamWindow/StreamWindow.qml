@@ -16,8 +16,8 @@ StreamWindowController {
     function adjustFullscreenUI(fullscreen) {
         playBar.isFullScreen = fullscreen
         playBarContainer.anchors.bottomMargin = fullscreen ? 100 : 30
-        // Windowed, the row follows its content: the content's width read here may not be laid out
-        // yet (it changes with the bar's full-screen face), and a copy of it kept the row at 0.
+        // Windowed, the row follows its content's width, which may not be laid out yet here (the bar
+        // changes its face with full screen): a copy taken now could stay 0.
         playBarContainer.width = fullscreen ? 820 : Qt.binding(function() { return playBarContainer.implicitWidth })
         playBarContainer.spacing = fullscreen ? 30 : 0
 
