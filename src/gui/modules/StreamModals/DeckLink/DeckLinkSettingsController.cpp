@@ -43,67 +43,20 @@ int ClampCardBitRate(int kbps)
     return std::clamp(kbps, StreamUIUtils::GetDefaultMinBitRate(), StreamUIUtils::GetDefaultMaxBitRate());
 }
 
-bool IsCardPrimaries(int value)
-{
-    return value == 1 || value == 2 || (value >= 4 && value <= 12) || value == 22;
-}
-
-bool IsCardTransfer(int value)
-{
-    return value == 1 || value == 2 || (value >= 4 && value <= 18) || value == 64;
-}
-
-bool IsCardMatrix(int value)
-{
-    return value == 0 || value == 1 || value == 2 || (value >= 4 && value <= 14);
-}
-
 bool IsCardChannelLayout(int value)
 {
     return value == -1 || value == 0 || value == 1 || value == 2 || value == 6 || value == 8;
 }
 
-template <typename T>
-bool StoreChanged(T& member, T value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
 } // namespace
-
-QList<OptionItem*> Halvoren::CreateCardOptionList(const std::vector<DeckLinkDeviceInfo>& cards)
-{
-    QList<OptionItem*> items;
-    for (const auto& card : cards) {
-        QString name = QString::fromStdString(card.name);
-        if (card.inUse)
-            name += QStringLiteral(" (in use)");
-        items.append(new OptionItem(name, static_cast<int>(card.id), !card.inUse));
-    }
-    return items;
-}
-
-int Halvoren::FirstUsableCard(const QList<OptionItem*>& cards)
-{
-    for (const OptionItem* item : cards) {
-        if (item->IsEnabled())
-            return item->GetValue();
-    }
-    return -1;
-}
 
 void DeckLinkSettingsController::SetPathDialog(PathDialog dialog) { CardPathDialogSeam() = std::move(dialog); }
 
 DeckLinkSettingsController::DeckLinkSettingsController(QQuickItem* parent)
     : QQuickItem(parent)
+    , DeckLinkCardForm(DeckLinkDeviceMode::Input, DeckLinkConnectionType::HDMI, static_cast<DeckLinkDisplayMode>(5))
 {
     pixelFormatList_ = StreamUIUtils::CreatePixelFormatList(false);
-    primariesList_ = StreamUIUtils::CreateColorSpacePrimariesList();
-    transferList_ = StreamUIUtils::CreateTransferCharacteristicsList(true);
-    rangeList_ = StreamUIUtils::CreateVideoRangeList();
 }
 
 DeckLinkSettingsController::~DeckLinkSettingsController()
@@ -111,9 +64,8 @@ DeckLinkSettingsController::~DeckLinkSettingsController()
     UnsubscribeDeviceDiscovery();
     // A capture still running is its owner's to stop; the registration and the item go with us.
     FreeIntegrationPreview();
-    for (auto* list : {&deviceList_, &connectionTypeList_, &displayModeList_, &pixelFormatList_, &presetList_,
-                       &primariesList_, &transferList_, &rangeList_, &audioLayoutList_})
-        qDeleteAll(*list);
+    qDeleteAll(pixelFormatList_);
+    qDeleteAll(audioLayoutList_);
     disconnect(this, nullptr, this, nullptr);
 }
 
@@ -128,11 +80,7 @@ void DeckLinkSettingsController::Init()
                         &DeckLinkSettingsController::ColorCharacteristicsSelectedChanged,
                         &DeckLinkSettingsController::PixelFormatSelectedChanged})
         connect(this, signal, this, &DeckLinkSettingsController::SettingLabelsChanged);
-    connect(this, &DeckLinkSettingsController::ConnectionTypeListChanged, this,
-            &DeckLinkSettingsController::ConnectionTypeSelectedChanged);
-    connect(this, &DeckLinkSettingsController::DisplayModeListChanged, this,
-            &DeckLinkSettingsController::DisplayModeSelectedChanged);
-    connect(this, &DeckLinkSettingsController::DeviceListChanged, this, &DeckLinkSettingsController::OnDeviceListUpdated);
+    connect(this, &DeckLinkSettingsController::DeviceListChanged, this, [this] { OnDeviceListUpdated(); });
     if (preview_)
         connect(preview_, &SourcePreview::TaggedColorCharacteristicsChanged, this,
                 &DeckLinkSettingsController::ColorCharacteristicsSelectedChanged);
@@ -147,80 +95,11 @@ void DeckLinkSettingsController::Init()
     Q_EMIT BitRateChanged();
 }
 
-void DeckLinkSettingsController::OnDeviceListUpdated()
+void DeckLinkSettingsController::OnDevicesDelivered(const DeviceInfoList& devices)
 {
-    if (deviceId_ == -1)
-        SetDeviceIDSelected(GetFirstUsableDevice());
-    Q_EMIT DevicesReady();
-}
-
-void DeckLinkSettingsController::SubscribeToDeviceDiscovery()
-{
-    const auto manager = DeckLinkManager::Instance();
-    UnsubscribeDeviceDiscovery();
-    manager->Init();
-    deviceCallback_ = [this](const DeviceInfoList& devices) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, devices] {
-                UpdateDevices(devices);
-                if (!overriddenByUser_)
-                    ReloadFieldsConfig();
-            },
-            Qt::QueuedConnection);
-    };
-    // Runs under the discovery manager's lock: it reads the cards and posts, nothing more.
-    subscriptionId_ = static_cast<int64_t>(manager->Subscribe([callback = deviceCallback_](const DeckLinkDeviceList& cards) {
-        DeviceInfoList devices;
-        for (const auto& card : cards) {
-            if (card && card->SupportsMode(DeckLinkDeviceMode::Input))
-                devices.push_back({card->GetID(), card->GetName(), card->IsInputDeviceInUse()});
-        }
-        callback(devices);
-    }));
-}
-
-void DeckLinkSettingsController::UnsubscribeDeviceDiscovery()
-{
-    if (subscriptionId_ < 0)
-        return;
-    DeckLinkManager::Instance()->Unsubscribe(static_cast<uint64_t>(subscriptionId_));
-    subscriptionId_ = -1;
-}
-
-void DeckLinkSettingsController::UpdateDevices(const DeviceInfoList& devices)
-{
-    StreamUIUtils::ReplaceOptionList(deviceList_, CreateCardOptionList(devices));
-    Q_EMIT DeviceListChanged();
-}
-
-int DeckLinkSettingsController::GetFirstUsableDevice() const
-{
-    return FirstUsableCard(deviceList_);
-}
-
-void DeckLinkSettingsController::SetConnectionTypeList(const std::vector<DeckLinkConnectionType>& types)
-{
-    QList<OptionItem*> items;
-    for (const auto type : types)
-        items.append(new OptionItem(QString::fromStdString(DeckLinkUtils::GetConnectionTypeName(type)), static_cast<int>(type)));
-    StreamUIUtils::ReplaceOptionList(connectionTypeList_, std::move(items));
-    Q_EMIT ConnectionTypeListChanged();
-}
-
-void DeckLinkSettingsController::SetDisplayModeList(const std::vector<DeckLinkDisplayMode>& modes)
-{
-    QList<OptionItem*> items;
-    for (const auto mode : modes)
-        items.append(new OptionItem(QString::fromStdString(DeckLinkUtils::GetDisplayModeName(mode)), static_cast<int>(mode)));
-    StreamUIUtils::ReplaceOptionList(displayModeList_, std::move(items));
-    Q_EMIT DisplayModeListChanged();
-}
-
-void DeckLinkSettingsController::SetPredefinedColorCodePointsList(const QList<OptionItem*>& list)
-{
-    StreamUIUtils::ReplaceOptionList(presetList_, list);
-    Q_EMIT PredefinedColorCodePointsListChanged();
+    UpdateDevices(devices);
+    if (!overriddenByUser_)
+        ReloadFieldsConfig();
 }
 
 QList<OptionItem*> DeckLinkSettingsController::GetAudioChannelLayoutList()
@@ -375,38 +254,6 @@ void DeckLinkSettingsController::importSettings()
         LoadSavedConfiguration(path);
 }
 
-void DeckLinkSettingsController::SetDeviceIDSelected(int id)
-{
-    if (StoreChanged(deviceId_, id))
-        Q_EMIT DeviceIDSelectedChanged();
-}
-
-void DeckLinkSettingsController::SetConnectionTypeSelected(int type)
-{
-    if (type >= 0 && type <= 6)
-        SetConnectionTypeSelected(static_cast<DeckLinkConnectionType>(type));
-}
-
-void DeckLinkSettingsController::SetConnectionTypeSelected(DeckLinkConnectionType type)
-{
-    if (StoreChanged(connectionType_, type))
-        Q_EMIT ConnectionTypeSelectedChanged();
-}
-
-void DeckLinkSettingsController::SetDisplayModeSelected(int mode)
-{
-    if (mode >= 0 && mode <= 110)
-        SetDisplayModeSelected(static_cast<DeckLinkDisplayMode>(mode));
-}
-
-void DeckLinkSettingsController::SetDisplayModeSelected(DeckLinkDisplayMode mode)
-{
-    if (!StoreChanged(displayMode_, mode))
-        return;
-    ApplyBitRateForQuality();
-    Q_EMIT DisplayModeSelectedChanged();
-}
-
 void DeckLinkSettingsController::SetPixelFormatSelected(int format)
 {
     if (format >= 0 && format <= 6)
@@ -435,96 +282,6 @@ void DeckLinkSettingsController::ApplyBitRateForQuality()
         StoreBitRate(kbps);
 }
 
-void DeckLinkSettingsController::SetPredefinedColorCodePointsSelected(int preset)
-{
-    if (preset >= 0 && preset <= 7)
-        SetPredefinedColorCodePointsSelected(static_cast<PredefinedColorCodePoints>(preset));
-}
-
-void DeckLinkSettingsController::SetPredefinedColorCodePointsSelected(PredefinedColorCodePoints preset)
-{
-    if (preset == preset_)
-        return;
-    VideoColorCharacteristics colour = GetColorCharacteristicsSelected();
-    preset_ = preset;
-    if (preset == PredefinedColorCodePoints::Custom)
-        return;
-    const VideoColorCharacteristics predefined = StreamUIUtils::GetPredefinedColorCharacteristics(preset);
-    colour.colorSpacePrimaries = predefined.colorSpacePrimaries;
-    colour.transferCharacteristic = predefined.transferCharacteristic;
-    colour.lumaChromaMatrix = predefined.lumaChromaMatrix;
-    SetColorCharacteristicsSelected(colour);
-}
-
-ColorSpacePrimaries DeckLinkSettingsController::GetColorSpacePrimariesSelected() const
-{
-    return GetColorCharacteristicsSelected().colorSpacePrimaries;
-}
-
-TransferCharacteristic DeckLinkSettingsController::GetTransferCharacteristicSelected() const
-{
-    return GetColorCharacteristicsSelected().transferCharacteristic;
-}
-
-LumaChromaMatrix DeckLinkSettingsController::GetLumaChromaMatrixSelected() const
-{
-    return GetColorCharacteristicsSelected().lumaChromaMatrix;
-}
-
-VideoRange DeckLinkSettingsController::GetVideoRangeSelected() const { return GetColorCharacteristicsSelected().videoRange; }
-
-void DeckLinkSettingsController::SetColorSpacePrimariesSelected(int primaries)
-{
-    if (IsCardPrimaries(primaries & 0xff))
-        SetColorSpacePrimariesSelected(static_cast<ColorSpacePrimaries>(primaries & 0xff));
-}
-
-void DeckLinkSettingsController::SetColorSpacePrimariesSelected(ColorSpacePrimaries primaries)
-{
-    VideoColorCharacteristics colour = GetColorCharacteristicsSelected();
-    if (StoreChanged(colour.colorSpacePrimaries, primaries))
-        SetColorCharacteristicsSelected(colour);
-}
-
-void DeckLinkSettingsController::SetTransferCharacteristicSelected(int transfer)
-{
-    if (IsCardTransfer(transfer & 0xff))
-        SetTransferCharacteristicSelected(static_cast<TransferCharacteristic>(transfer & 0xff));
-}
-
-void DeckLinkSettingsController::SetTransferCharacteristicSelected(TransferCharacteristic transfer)
-{
-    VideoColorCharacteristics colour = GetColorCharacteristicsSelected();
-    if (StoreChanged(colour.transferCharacteristic, transfer))
-        SetColorCharacteristicsSelected(colour);
-}
-
-void DeckLinkSettingsController::SetLumaChromaMatrixSelected(int matrix)
-{
-    if (IsCardMatrix(matrix & 0xff))
-        SetLumaChromaMatrixSelected(static_cast<LumaChromaMatrix>(matrix & 0xff));
-}
-
-void DeckLinkSettingsController::SetLumaChromaMatrixSelected(LumaChromaMatrix matrix)
-{
-    VideoColorCharacteristics colour = GetColorCharacteristicsSelected();
-    if (StoreChanged(colour.lumaChromaMatrix, matrix))
-        SetColorCharacteristicsSelected(colour);
-}
-
-void DeckLinkSettingsController::SetVideoRangeSelected(int range)
-{
-    if ((range & 0xff) <= 2)
-        SetVideoRangeSelected(static_cast<VideoRange>(range & 0xff));
-}
-
-void DeckLinkSettingsController::SetVideoRangeSelected(VideoRange range)
-{
-    VideoColorCharacteristics colour = GetColorCharacteristicsSelected();
-    if (StoreChanged(colour.videoRange, range))
-        SetColorCharacteristicsSelected(colour);
-}
-
 VideoColorCharacteristics DeckLinkSettingsController::GetColorCharacteristicsSelected() const
 {
     return preview_ ? preview_->GetTaggedColorCharacteristics() : VideoColorCharacteristics::BT709();
@@ -546,18 +303,6 @@ void DeckLinkSettingsController::ApplyColour(const VideoColorCharacteristics& co
     if (preset != preset_)
         SetPredefinedColorCodePointsSelected(preset);
     SetColorCharacteristicsSelected(colour);
-}
-
-void DeckLinkSettingsController::SetApproximateGammaAllowed(bool allowed)
-{
-    if (StoreChanged(approximateGamma_, allowed))
-        Q_EMIT AllowApproximateGammaChanged();
-}
-
-void DeckLinkSettingsController::SetTessalineScalingEnabled(bool enabled)
-{
-    if (StoreChanged(tessaline_, enabled))
-        Q_EMIT EnableTessalineScalingChanged();
 }
 
 void DeckLinkSettingsController::SetQualityEnhancementEnabled(bool enabled)

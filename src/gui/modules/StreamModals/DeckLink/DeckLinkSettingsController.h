@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "StreamUIUtils.h"
+#include "modules/StreamModals/DeckLink/DeckLinkCardForm.h"
 #include "audio/AudioTypes.h"
 #include "capture/StreamSettings.h"
 #include "capture/decklink/DeckLinkUtils.h"
@@ -22,32 +23,13 @@
 class LiveRoom;
 class SourcePreview;
 
-namespace Halvoren {
-
-// One card as the discovery hands it to the card forms: the in-use flag is of the side the form sets up.
-struct DeckLinkDeviceInfo {
-    uint64_t id = 0;
-    std::string name;
-    bool inUse = false;
-};
-
-// The cards as a form lists them: one in use on the form's side is named so and cannot be picked.
-QList<OptionItem*> CreateCardOptionList(const std::vector<DeckLinkDeviceInfo>& cards);
-// The first card of the list that can be picked; -1 when there is none.
-int FirstUsableCard(const QList<OptionItem*>& cards);
-
-} // namespace Halvoren
-
 // The input of a video I/O card as the card forms set it up: which card, connection, display mode,
 // pixel format, source colour, audio layout, bit rate and three switches, with the lists to pick from.
 // The colour is kept by the attached source preview, so the preview shows exactly what is picked.
 // A card change (and, unless a settings file was applied, a new card list) re-reads the card's own
 // configuration; a display-mode or pixel-format change sets the bit rate for that quality.
-// Threads: everything runs on the GUI thread. The discovery callback runs on the card driver's thread
-// under the discovery manager's lock; it copies the cards and posts them to the controller, which is
-// the post's context, so a post still queued at destruction is dropped. The destructor's unsubscribe
-// takes that lock, so no callback for this controller runs after it.
-class DeckLinkSettingsController : public QQuickItem {
+// Threads: everything runs on the GUI thread; the card discovery as DeckLinkCardForm says.
+class DeckLinkSettingsController : public QQuickItem, public DeckLinkCardForm<DeckLinkSettingsController> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QList<OptionItem*> deviceList READ GetDeviceList NOTIFY DeviceListChanged)
@@ -93,7 +75,6 @@ class DeckLinkSettingsController : public QQuickItem {
     Q_PROPERTY(QString frameRateLabel READ GetFrameRateLabel NOTIFY SettingLabelsChanged)
     Q_PROPERTY(QString pixelFormatLabel READ GetPixelFormatLabel NOTIFY SettingLabelsChanged)
 public:
-    using DeviceInfoList = std::vector<Halvoren::DeckLinkDeviceInfo>;
     // The file dialogs of import and export: (save, caption, folder, filter) -> the chosen path or "".
     // Tests set one; empty means the system's dialogs.
     using PathDialog = std::function<QString(bool, const QString&, const QString&, const QString&)>;
@@ -115,14 +96,6 @@ public:
     bool IsSettingsOverriddenByUser() const { return overriddenByUser_; }
     void SetSettingsOverriddenByUser(bool overridden) { overriddenByUser_ = overridden; }
 
-    void SubscribeToDeviceDiscovery();
-    void UnsubscribeDeviceDiscovery();
-    void UpdateDevices(const DeviceInfoList& devices);
-    int GetFirstUsableDevice() const;
-    void SetConnectionTypeList(const std::vector<Halvoren::DeckLinkConnectionType>& types);
-    void SetDisplayModeList(const std::vector<Halvoren::DeckLinkDisplayMode>& modes);
-    void SetPredefinedColorCodePointsList(const QList<OptionItem*>& list);
-
     // The record a card stream starts with: the form's bit rate as the maximum, the lowest accepted as
     // the minimum, both in bit/s.
     Halvoren::DeckLinkStreamSettings MakeStreamSettings() const;
@@ -134,56 +107,16 @@ public:
     int GetIntegrationVideoViewIndex() const { return integrationIndex_; }
     SourcePreview* GetIntegrationPreview() const { return integrationPreview_.get(); }
 
-    QList<OptionItem*> GetDeviceList() const { return deviceList_; }
-    QList<OptionItem*> GetConnectionTypeList() const { return connectionTypeList_; }
-    QList<OptionItem*> GetDisplayModeList() const { return displayModeList_; }
     QList<OptionItem*> GetPixelFormatList() const { return pixelFormatList_; }
-    QList<OptionItem*> GetPredefinedColorCodePointsList() const { return presetList_; }
-    QList<OptionItem*> GetColorSpacePrimariesList() const { return primariesList_; }
-    QList<OptionItem*> GetTransferCharacteristicsList() const { return transferList_; }
-    QList<OptionItem*> GetVideoRangeList() const { return rangeList_; }
     QList<OptionItem*> GetAudioChannelLayoutList();
 
-    int GetDeviceIDSelected() const { return deviceId_; }
-    void SetDeviceIDSelected(int id);
-    Halvoren::DeckLinkConnectionType GetConnectionTypeSelected() const { return connectionType_; }
-    int GetConnectionTypeSelectedInt() const { return static_cast<int>(connectionType_); }
-    void SetConnectionTypeSelected(int type);
-    void SetConnectionTypeSelected(Halvoren::DeckLinkConnectionType type);
-    Halvoren::DeckLinkDisplayMode GetDisplayModeSelected() const { return displayMode_; }
-    int GetDisplayModeSelectedInt() const { return static_cast<int>(displayMode_); }
-    void SetDisplayModeSelected(int mode);
-    void SetDisplayModeSelected(Halvoren::DeckLinkDisplayMode mode);
     Halvoren::StreamPixelFormat GetPixelFormatSelected() const { return pixelFormat_; }
     int GetPixelFormatSelectedInt() const { return static_cast<int>(pixelFormat_); }
     void SetPixelFormatSelected(int format);
     void SetPixelFormatSelected(Halvoren::StreamPixelFormat format);
-    PredefinedColorCodePoints GetPredefinedColorCodePointsSelected() const { return preset_; }
-    int GetPredefinedColorCodePointsSelectedInt() const { return static_cast<int>(preset_); }
-    void SetPredefinedColorCodePointsSelected(int preset);
-    void SetPredefinedColorCodePointsSelected(PredefinedColorCodePoints preset);
-    Halvoren::ColorSpacePrimaries GetColorSpacePrimariesSelected() const;
-    int GetColorSpacePrimariesSelectedInt() const { return static_cast<int>(GetColorSpacePrimariesSelected()); }
-    void SetColorSpacePrimariesSelected(int primaries);
-    void SetColorSpacePrimariesSelected(Halvoren::ColorSpacePrimaries primaries);
-    Halvoren::TransferCharacteristic GetTransferCharacteristicSelected() const;
-    int GetTransferCharacteristicSelectedInt() const { return static_cast<int>(GetTransferCharacteristicSelected()); }
-    void SetTransferCharacteristicSelected(int transfer);
-    void SetTransferCharacteristicSelected(Halvoren::TransferCharacteristic transfer);
-    Halvoren::LumaChromaMatrix GetLumaChromaMatrixSelected() const;
-    int GetLumaChromaMatrixSelectedInt() const { return static_cast<int>(GetLumaChromaMatrixSelected()); }
-    void SetLumaChromaMatrixSelected(int matrix);
-    void SetLumaChromaMatrixSelected(Halvoren::LumaChromaMatrix matrix);
-    Halvoren::VideoRange GetVideoRangeSelected() const;
-    int GetVideoRangeSelectedInt() const { return static_cast<int>(GetVideoRangeSelected()); }
-    void SetVideoRangeSelected(int range);
-    void SetVideoRangeSelected(Halvoren::VideoRange range);
+    // Kept by the source preview; BT.709 without one.
     Halvoren::VideoColorCharacteristics GetColorCharacteristicsSelected() const;
     void SetColorCharacteristicsSelected(const Halvoren::VideoColorCharacteristics& colour);
-    bool IsApproximateGammaAllowed() const { return approximateGamma_; }
-    void SetApproximateGammaAllowed(bool allowed);
-    bool IsTessalineScalingEnabled() const { return tessaline_; }
-    void SetTessalineScalingEnabled(bool enabled);
     bool IsQualityEnhancementEnabled() const { return enhanceQuality_; }
     void SetQualityEnhancementEnabled(bool enabled);
     Halvoren::StreamAudioChannelLayout GetAudioChannelLayoutSelected() const { return audioLayout_; }
@@ -226,7 +159,9 @@ Q_SIGNALS:
     void IntegrationVideoViewStarted();
 
 private:
-    void OnDeviceListUpdated();
+    friend class DeckLinkCardForm<DeckLinkSettingsController>;
+    void OnDevicesDelivered(const DeviceInfoList& devices);
+    void DisplayModeStored() { ApplyBitRateForQuality(); }
     void ApplyBitRateForQuality();
     void ApplyColour(const Halvoren::VideoColorCharacteristics& colour);
     void StoreBitRate(int kbps);
@@ -240,28 +175,13 @@ private:
     // Ours; the live room holds it only while registered.
     std::unique_ptr<SourcePreview> integrationPreview_;
     QPointer<SourcePreview> preview_;
-    std::function<void(const DeviceInfoList&)> deviceCallback_;
-    int64_t subscriptionId_ = -1;
-    int deviceId_ = -1;
-    Halvoren::DeckLinkConnectionType connectionType_ = Halvoren::DeckLinkConnectionType::HDMI;
-    Halvoren::DeckLinkDisplayMode displayMode_ = static_cast<Halvoren::DeckLinkDisplayMode>(5);
     bool enhanceQuality_ = false;
     Halvoren::StreamPixelFormat pixelFormat_ = Halvoren::kStreamPixelFormat8Bit420;
-    PredefinedColorCodePoints preset_ = PredefinedColorCodePoints::Rec709Gamma24;
-    bool approximateGamma_ = true;
-    bool tessaline_ = true;
     Halvoren::StreamAudioChannelLayout audioLayout_ = Halvoren::StreamAudioChannelLayoutStereo;
     int bitRate_ = 1000;
     bool updatingMetadata_ = false;
     bool settingsChangeAwaited_ = false;
     bool overriddenByUser_ = false;
-    QList<OptionItem*> deviceList_;
-    QList<OptionItem*> connectionTypeList_;
-    QList<OptionItem*> displayModeList_;
     QList<OptionItem*> pixelFormatList_;
-    QList<OptionItem*> presetList_;
-    QList<OptionItem*> primariesList_;
-    QList<OptionItem*> transferList_;
-    QList<OptionItem*> rangeList_;
     QList<OptionItem*> audioLayoutList_;
 };

@@ -14,7 +14,7 @@
 #include "StreamUIUtils.h"
 #include "capture/decklink/DeckLinkUtils.h"
 #include "colour/VideoColorCharacteristics.h"
-#include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
+#include "modules/StreamModals/DeckLink/DeckLinkCardForm.h"
 #include "video/VideoFrameBuffer.h"
 
 class StreamRoom;
@@ -27,11 +27,9 @@ class StreamRoom;
 // when the chosen card leaves or comes back; another card arriving or leaving keeps what the person
 // picked. The stream decides the presets offered, the pixel format shown and the display mode that
 // matches its size and rate.
-// Threads: everything runs on the GUI thread. The discovery callback runs on the card driver's thread
-// under the discovery manager's lock; it copies the cards and posts them to the controller, which is
-// the post's context, so a post still queued at destruction is dropped. The destructor's unsubscribe
-// takes that lock, so no callback for this controller runs after it.
-class DeckLinkOutputSettingsController : public QQuickItem {
+// Threads: everything runs on the GUI thread; the card discovery as DeckLinkCardForm says.
+class DeckLinkOutputSettingsController : public QQuickItem,
+                                         public DeckLinkCardForm<DeckLinkOutputSettingsController> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QList<OptionItem*> deviceList READ GetDeviceList NOTIFY DeviceListChanged)
@@ -65,8 +63,6 @@ class DeckLinkOutputSettingsController : public QQuickItem {
     Q_PROPERTY(bool enableTessalineScaling READ IsTessalineScalingEnabled WRITE SetTessalineScalingEnabled NOTIFY
                    EnableTessalineScalingChanged)
 public:
-    using DeviceInfoList = std::vector<Halvoren::DeckLinkDeviceInfo>;
-
     explicit DeckLinkOutputSettingsController(QQuickItem* parent = nullptr);
     ~DeckLinkOutputSettingsController() override;
 
@@ -77,72 +73,22 @@ public:
     void Init();
 
     void ReloadFieldsConfig();
-    void SubscribeToDeviceDiscovery();
-    void UnsubscribeDeviceDiscovery();
-    void UpdateDevices(const DeviceInfoList& devices);
-    int GetFirstUsableDevice() const;
     // The presets that suit a source of this colour; the caller owns the items.
     static QList<OptionItem*> CreateColorOutputList(Halvoren::VideoColorCharacteristics source);
 
-    void SetConnectionTypeList(const std::vector<Halvoren::DeckLinkConnectionType>& types);
     void SetSDILinkConfigList(const std::vector<Halvoren::DeckLinkSDILinkConfig>& configs);
-    void SetDisplayModeList(const std::vector<Halvoren::DeckLinkDisplayMode>& modes);
-    // Takes the items over.
-    void SetPredefinedColorCodePointsList(const QList<OptionItem*>& list);
 
-    QList<OptionItem*> GetDeviceList() const { return deviceList_; }
-    QList<OptionItem*> GetConnectionTypeList() const { return connectionTypeList_; }
     QList<OptionItem*> GetSDILinkConfigList() const { return sdiLinkList_; }
-    QList<OptionItem*> GetDisplayModeList() const { return displayModeList_; }
-    QList<OptionItem*> GetPredefinedColorCodePointsList() const { return presetList_; }
-    QList<OptionItem*> GetColorSpacePrimariesList() const { return primariesList_; }
-    QList<OptionItem*> GetTransferCharacteristicsList() const { return transferList_; }
-    QList<OptionItem*> GetVideoRangeList() const { return rangeList_; }
-
-    int GetDeviceIDSelected() const { return deviceId_; }
-    void SetDeviceIDSelected(int id);
-    Halvoren::DeckLinkConnectionType GetConnectionTypeSelected() const { return connectionType_; }
-    int GetConnectionTypeSelectedInt() const { return static_cast<int>(connectionType_); }
-    void SetConnectionTypeSelected(int type);
-    void SetConnectionTypeSelected(Halvoren::DeckLinkConnectionType type);
-    bool IsSDILinkConfigSelectable() const;
+    bool IsSDILinkConfigSelectable() const { return IsSDIConnection(connectionType_); }
     Halvoren::DeckLinkSDILinkConfig GetSDILinkConfigSelected() const { return sdiLink_; }
     int GetSDILinkConfigSelectedInt() const { return static_cast<int>(sdiLink_); }
     void SetSDILinkConfigSelectedInt(int config);
     void SetSDILinkConfigSelected(Halvoren::DeckLinkSDILinkConfig config);
-    Halvoren::DeckLinkDisplayMode GetDisplayModeSelected() const { return displayMode_; }
-    int GetDisplayModeSelectedInt() const { return static_cast<int>(displayMode_); }
-    void SetDisplayModeSelected(int mode);
-    void SetDisplayModeSelected(Halvoren::DeckLinkDisplayMode mode);
     Halvoren::PixelFormat GetVideoFrameBufferType() const { return bufferType_; }
     void SetVideoFrameBufferType(Halvoren::PixelFormat type);
     QString GetVideoFrameBufferTypeName() const;
-    PredefinedColorCodePoints GetPredefinedColorCodePointsSelected() const { return preset_; }
-    int GetPredefinedColorCodePointsSelectedInt() const { return static_cast<int>(preset_); }
-    void SetPredefinedColorCodePointsSelected(int preset);
-    void SetPredefinedColorCodePointsSelected(PredefinedColorCodePoints preset);
-    Halvoren::ColorSpacePrimaries GetColorSpacePrimariesSelected() const { return colour_.colorSpacePrimaries; }
-    int GetColorSpacePrimariesSelectedInt() const { return static_cast<int>(colour_.colorSpacePrimaries); }
-    void SetColorSpacePrimariesSelected(int primaries);
-    void SetColorSpacePrimariesSelected(Halvoren::ColorSpacePrimaries primaries);
-    Halvoren::TransferCharacteristic GetTransferCharacteristicSelected() const { return colour_.transferCharacteristic; }
-    int GetTransferCharacteristicSelectedInt() const { return static_cast<int>(colour_.transferCharacteristic); }
-    void SetTransferCharacteristicSelected(int transfer);
-    void SetTransferCharacteristicSelected(Halvoren::TransferCharacteristic transfer);
-    Halvoren::LumaChromaMatrix GetLumaChromaMatrixSelected() const { return colour_.lumaChromaMatrix; }
-    int GetLumaChromaMatrixSelectedInt() const { return static_cast<int>(colour_.lumaChromaMatrix); }
-    void SetLumaChromaMatrixSelected(int matrix);
-    void SetLumaChromaMatrixSelected(Halvoren::LumaChromaMatrix matrix);
-    Halvoren::VideoRange GetVideoRangeSelected() const { return colour_.videoRange; }
-    int GetVideoRangeSelectedInt() const { return static_cast<int>(colour_.videoRange); }
-    void SetVideoRangeSelected(int range);
-    void SetVideoRangeSelected(Halvoren::VideoRange range);
     Halvoren::VideoColorCharacteristics GetColorCharacteristicsSelected() const { return colour_; }
     void SetColorCharacteristicsSelected(const Halvoren::VideoColorCharacteristics& colour);
-    bool IsApproximateGammaAllowed() const { return approximateGamma_; }
-    void SetApproximateGammaAllowed(bool allowed);
-    bool IsTessalineScalingEnabled() const { return tessaline_; }
-    void SetTessalineScalingEnabled(bool enabled);
 
 Q_SIGNALS:
     void DeviceIDSelectedChanged();
@@ -162,33 +108,21 @@ Q_SIGNALS:
     void DevicesReady();
 
 private:
-    void OnDeviceListUpdated();
+    friend class DeckLinkCardForm<DeckLinkOutputSettingsController>;
+    static bool IsSDIConnection(Halvoren::DeckLinkConnectionType type);
     void OnDevicesDelivered(const DeviceInfoList& devices);
+    void DeviceIDStored() { selectedListed_ = HasDevice(deviceId_); }
+    void ConnectionTypeStored(Halvoren::DeckLinkConnectionType previous);
     bool HasDevice(int id) const;
 
     std::weak_ptr<StreamRoom> liveRoom_;
     std::string streamId_;
-    std::function<void(const DeviceInfoList&)> deviceCallback_;
-    int64_t subscriptionId_ = -1;
-    int deviceId_ = -1;
     // Whether a card list came, and whether the chosen card was in the last one.
     bool listDelivered_ = false;
     bool selectedListed_ = false;
-    Halvoren::DeckLinkConnectionType connectionType_ = Halvoren::DeckLinkConnectionType::Unspecified;
     Halvoren::DeckLinkSDILinkConfig sdiLink_ = Halvoren::DeckLinkSDILinkConfig::Single;
-    Halvoren::DeckLinkDisplayMode displayMode_ = Halvoren::DeckLinkDisplayMode::Unknown;
     // Outside the formats until a stream told its own: reads "Unknown".
     Halvoren::PixelFormat bufferType_ = static_cast<Halvoren::PixelFormat>(-1);
-    PredefinedColorCodePoints preset_ = PredefinedColorCodePoints::Rec709Gamma24;
     Halvoren::VideoColorCharacteristics colour_ = Halvoren::VideoColorCharacteristics::BT709();
-    bool approximateGamma_ = true;
-    bool tessaline_ = true;
-    QList<OptionItem*> deviceList_;
-    QList<OptionItem*> connectionTypeList_;
     QList<OptionItem*> sdiLinkList_;
-    QList<OptionItem*> displayModeList_;
-    QList<OptionItem*> presetList_;
-    QList<OptionItem*> primariesList_;
-    QList<OptionItem*> transferList_;
-    QList<OptionItem*> rangeList_;
 };

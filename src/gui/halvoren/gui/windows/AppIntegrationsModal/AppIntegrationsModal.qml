@@ -28,16 +28,10 @@ AppIntegrationsController {
     width: integrationsModal.width
     height: integrationsModal.height
 
-    DeckLinkSettingsController {
-        id: deckLinkSettings
-        objectName: "deckLinkSettingsController"
-        visible: false
-    }
-
     Rectangle {
         id: integrationsModal
         width: 540
-        height: 331
+        height: deckLinkSettings.visible ? 700 : 331
         color: Colors.background_theme_light
 
         ColumnLayout {
@@ -102,44 +96,98 @@ AppIntegrationsController {
                 }
             }
 
-            HVLabel {
-                objectName: "roomName"
-                Layout.leftMargin: 35
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 25
                 Layout.topMargin: 12
-                Layout.maximumWidth: 480
-                text: controller.roomName
-                color: Colors.text_1
-                font.pixelSize: 20
-                elide: Text.ElideRight
+                spacing: 10
+                HVLabel {
+                    objectName: "roomName"
+                    Layout.leftMargin: 10
+                    Layout.maximumWidth: 480
+                    text: controller.roomName
+                    color: Colors.text_1
+                    font.pixelSize: 20
+                    elide: Text.ElideRight
+                }
+                Item { Layout.fillWidth: true }
+                HVButtons.IconButton {
+                    objectName: "deckLinkSettingsButton"
+                    Layout.rightMargin: 30
+                    visible: controller.isDeckLinkAvailable && controller.deckLinkSelected
+                    iconSource: IconSources.outline.settings
+                    iconSize: 18
+                    onClicked: deckLinkSettings.visible = !deckLinkSettings.visible
+                }
             }
 
-            GridLayout {
+            // The card's input settings, in place of the summary while shown. The loader follows the
+            // item's visibility, so the form exists only while shown; its own column lays it out.
+            DeckLinkSettingsController {
+                id: deckLinkSettings
+                objectName: "deckLinkSettingsController"
+                visible: false
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 25
+                Layout.rightMargin: 25
+                Layout.topMargin: 12
+                HVLoader {
+                    objectName: "deckLinkSettingsLoader"
+                    width: parent.width
+                    visible: true
+                    contentComponent: DeckLinkSettingsContent {
+                        width: deckLinkSettings.width
+                        deckLinkSettingsController: deckLinkSettings
+                        hideImportExport: true
+                    }
+                }
+            }
+
+            // Fixed cells whose texts follow the labels: the labels change while the window lays itself
+            // out (each card capture start), and a repeater rebuilding laid-out cells then brought
+            // Qt's layouts down.
+            Grid {
+                id: selectedSettings
                 objectName: "selectedSettings"
-                visible: !controller.ndiSelected
+                visible: !controller.ndiSelected && !deckLinkSettings.visible
                 Layout.leftMargin: 40
                 Layout.topMargin: 16
                 columns: 3
                 columnSpacing: 40
                 rowSpacing: 8
-                Repeater {
-                    model: controller.deckLinkSelected
-                           ? [["DECKLINK DEVICE", deckLinkSettings.deviceLabel],
-                              ["VIDEO MATRIX", deckLinkSettings.lumaChromaMatrixLabel],
-                              ["FRAME RATE", deckLinkSettings.frameRateLabel],
-                              ["SIGNAL FORMAT", deckLinkSettings.displayModeLabel],
-                              ["RESOLUTION", deckLinkSettings.resolutionLabel],
-                              ["PIXEL FORMAT", deckLinkSettings.pixelFormatLabel]]
-                           : [["SCREEN NAME", controller.appName], ["IMAGE QUALITY", "1080p"],
-                              ["FRAME RATE", "30.00"]]
-                    ColumnLayout {
-                        spacing: 2
-                        HVLabel { text: modelData[0]; color: Colors.text_5; font.pixelSize: 11 }
-                        HVLabel { text: modelData[1]; color: Colors.text_1; font.pixelSize: 16 }
+                readonly property var cells: controller.deckLinkSelected
+                    ? [["DECKLINK DEVICE", deckLinkSettings.deviceLabel],
+                       ["VIDEO MATRIX", deckLinkSettings.lumaChromaMatrixLabel],
+                       ["FRAME RATE", deckLinkSettings.frameRateLabel],
+                       ["SIGNAL FORMAT", deckLinkSettings.displayModeLabel],
+                       ["RESOLUTION", deckLinkSettings.resolutionLabel],
+                       ["PIXEL FORMAT", deckLinkSettings.pixelFormatLabel]]
+                    : [["SCREEN NAME", controller.appName], ["IMAGE QUALITY", "1080p"], ["FRAME RATE", "30.00"]]
+                component SummaryCell: Column {
+                    property int index
+                    visible: index < selectedSettings.cells.length
+                    spacing: 2
+                    HVLabel {
+                        text: parent.visible ? selectedSettings.cells[parent.index][0] : ""
+                        color: Colors.text_5
+                        font.pixelSize: 11
+                    }
+                    HVLabel {
+                        text: parent.visible ? selectedSettings.cells[parent.index][1] : ""
+                        color: Colors.text_1
+                        font.pixelSize: 16
                     }
                 }
+                SummaryCell { index: 0 }
+                SummaryCell { index: 1 }
+                SummaryCell { index: 2 }
+                SummaryCell { index: 3 }
+                SummaryCell { index: 4 }
+                SummaryCell { index: 5 }
             }
 
-            Item { Layout.fillHeight: true }
+            Item { Layout.fillHeight: !deckLinkSettings.visible }
 
             RowLayout {
                 Layout.fillWidth: true

@@ -14,6 +14,8 @@ ColumnLayout {
 
     spacing: 10
 
+    // Each box's index also reads its count: a form made after its lists came (the integration
+    // window's, made when it is shown) finds its entries only once the box holds them.
     component DeckLinkComboBox: HVStreamComboBox {
         textRole: "name"
         valueRole: "value"
@@ -53,7 +55,7 @@ ColumnLayout {
             enabledRole: "isEnabled"
             selectedTextColor: content.hasDevice ? Colors.text_1 : Colors.background_light_20
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.deviceList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.deviceIDSelected) : -1
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.deviceIDSelected) : -1
             onActivated: content.deckLinkSettingsController.deviceIDSelected = model[currentIndex].value
         }
         DeckLinkComboBox {
@@ -62,7 +64,7 @@ ColumnLayout {
             boxTitle: "Type"
             fillHalfWidth: true
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.connectionTypeList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.connectionTypeSelected) : 0
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.connectionTypeSelected) : 0
             onActivated: content.deckLinkSettingsController.connectionTypeSelected = model[currentIndex].value
         }
     }
@@ -71,7 +73,7 @@ ColumnLayout {
         objectName: "displayModeComboBox"
         boxTitle: "Resolution and frame rate"
         model: content.deckLinkSettingsController ? content.deckLinkSettingsController.displayModeList : []
-        currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.displayModeSelected) : 0
+        currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.displayModeSelected) : 0
         onActivated: content.deckLinkSettingsController.displayModeSelected = model[currentIndex].value
     }
     RowLayout {
@@ -83,7 +85,7 @@ ColumnLayout {
             boxTitle: "Pixel format"
             fillHalfWidth: true
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.pixelFormatList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.pixelFormatSelected) : 0
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.pixelFormatSelected) : 0
             onActivated: content.deckLinkSettingsController.pixelFormatSelected = model[currentIndex].value
         }
         DeckLinkComboBox {
@@ -93,7 +95,7 @@ ColumnLayout {
             fillHalfWidth: true
             font: Fonts.heading_regular_7
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.videoRangeList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.videoRangeSelected) : 0
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.videoRangeSelected) : 0
             onActivated: content.deckLinkSettingsController.videoRangeSelected = model[currentIndex].value
         }
     }
@@ -108,7 +110,7 @@ ColumnLayout {
         objectName: "predefinedColorCodePointsComboBox"
         boxTitle: "Source color"
         model: content.deckLinkSettingsController ? content.deckLinkSettingsController.predefinedColorCodePointsList : []
-        currentIndex: indexOfValue(content.deckLinkSettingsController ? content.deckLinkSettingsController.predefinedColorCodePointsSelected : 0)
+        currentIndex: count > 0 ? indexOfValue(content.deckLinkSettingsController ? content.deckLinkSettingsController.predefinedColorCodePointsSelected : 0) : -1
         onActivated: content.deckLinkSettingsController.predefinedColorCodePointsSelected = model[currentIndex].value
         onCurrentIndexChanged: colorCodePointsSettings.visible = content.isCustomPreset()
     }
@@ -124,7 +126,7 @@ ColumnLayout {
             boxTitle: "Primaries"
             fillHalfWidth: true
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.colorSpacePrimariesList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.colorSpacePrimariesSelected) : 0
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.colorSpacePrimariesSelected) : 0
             onActivated: content.deckLinkSettingsController.colorSpacePrimariesSelected = model[currentIndex].value
         }
         DeckLinkComboBox {
@@ -133,7 +135,7 @@ ColumnLayout {
             boxTitle: "Transfer characteristic"
             fillHalfWidth: true
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.transferCharacteristicsList : []
-            currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.transferCharacteristicSelected) : 0
+            currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.transferCharacteristicSelected) : 0
             onActivated: content.deckLinkSettingsController.transferCharacteristicSelected = model[currentIndex].value
         }
     }
@@ -162,7 +164,7 @@ ColumnLayout {
         objectName: "audioChannelComboBox"
         boxTitle: "Audio channel layout"
         model: content.deckLinkSettingsController ? content.deckLinkSettingsController.audioChannelLayoutList : []
-        currentIndex: content.deckLinkSettingsController ? indexOfValue(content.deckLinkSettingsController.audioChannelLayoutSelected) : 0
+        currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.audioChannelLayoutSelected) : 0
         onActivated: content.deckLinkSettingsController.audioChannelLayoutSelected = model[currentIndex].value
     }
     Text {
