@@ -163,6 +163,7 @@ TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
     WindowHeaderView* header = window->container()->headerView();
     ASSERT_NE(header, nullptr);
     const QPoint grab = header->mapToGlobal(QPoint(120, 30));
+    const auto start = x.PlaceOnScreen(xcb_window_t(window->winId()));
     x.MovePointerTo(grab.x(), grab.y());
     ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == grab; }));
     x.PressLeftButton();
@@ -171,6 +172,16 @@ TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
         x.MovePointerTo(grab.x() + step * 15, grab.y() + step * 10);
         WaitFor([] { return false; }, 20);
     }
+    // The window manager takes the drag over once it has read the window's request; motion that came
+    // before that is not part of the move. Its move follows the pointer from where the drag began, so
+    // the pointer is nudged back to the same end point until the window stands there on the server.
+    const QPoint end = grab + QPoint(150, 100);
+    EXPECT_TRUE(WaitFor([&] {
+        x.MovePointerTo(end.x() - 1, end.y());
+        x.MovePointerTo(end.x(), end.y());
+        const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+        return place.x == start.x + 150 && place.y == start.y + 100;
+    }));
     x.ReleaseLeftButton();
     EXPECT_TRUE(WaitFor([&] { return window->pos() == QPoint(350, 300); }))
         << window->pos().x() << "," << window->pos().y();
