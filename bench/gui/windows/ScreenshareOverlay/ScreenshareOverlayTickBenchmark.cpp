@@ -2,11 +2,15 @@
 // beside one bare round trip to the X server. "requests" is the number of X requests one tick sends
 // (the connection's sequence numbers); "frames" counts the overlay's and the bar's scene-graph
 // syncs over the still ticks of a run: a tick where nothing moved lays nothing out and draws nothing.
+// BM_FirstTileFrame: in the real main window (lavapipe), the screen-share list's tile of one of those
+// windows, from switching its thumbnail on to its first frame shown.
 // Without DISPLAY it runs itself under tests/support/run-under-xvfb.sh --openbox.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QThread>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -16,7 +20,13 @@
 
 #include "gui/UnderXvfb.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Renderer/VideoFrameController.h"
+#include "modules/StreamModals/Screenshare/ScreensharePreviewItemController.h"
+#include "modules/StreamModals/Screenshare/ScreensharePreviewListModel.h"
+#include "room/stream/ScreenCapturePreview.h"
+#include "support/WaitFor.h"
 #include "support/XWindowClient.h"
+#include "windows/MainWindow/MainWindow.h"
 #include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
 #include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
 
@@ -102,6 +112,75 @@ void BM_OverlayTickStill(benchmark::State& state)
 }
 BENCHMARK(BM_OverlayTickStill);
 
+// The main window with the list's tiles; made on first use, after the overlay's runs.
+struct TileList {
+    TileList()
+    {
+        window = MainWindow::Create(0ULL);
+        window->resize(1100, 600);
+        window->show();
+        Halvoren::Test::WaitFor([&] { return window->IsQmlReady(); }, 60000);
+        room = window->InitLiveRoom();
+        room->SetScreenCapturePreview(preview);
+        model = std::make_shared<ScreensharePreviewListModel>(window);
+        model->SetListParentItem(window->GetRoot());
+        const QString name = QStringLiteral("Client 25");
+        Halvoren::Test::WaitFor([&] {
+            model->LoadSources();
+            Settle(200);
+            for (auto* listed : model->GetPreviews())
+                if (listed->GetIsWindow() && listed->GetName() == name)
+                    tile = listed;
+            return tile != nullptr;
+        }, 30000);
+        if (tile)
+            video = tile->findChild<VideoFrameController*>(QStringLiteral("videoFrameController"));
+    }
+    ~TileList()
+    {
+        model.reset();
+        room->SetScreenCapturePreview(nullptr);
+        room.reset();
+        window->close();
+        window.reset();
+    }
+    std::shared_ptr<MainWindow> window;
+    std::shared_ptr<LiveRoom> room;
+    std::shared_ptr<Halvoren::ScreenCapturePreview> preview = std::make_shared<Halvoren::ScreenCapturePreview>();
+    std::shared_ptr<ScreensharePreviewListModel> model;
+    ScreensharePreviewItemController* tile = nullptr;
+    VideoFrameController* video = nullptr;
+};
+
+std::unique_ptr<TileList> tiles;
+
+void BM_FirstTileFrame(benchmark::State& state)
+{
+    TheDesktop();
+    if (!tiles)
+        tiles = std::make_unique<TileList>();
+    if (!tiles->tile || !tiles->video) {
+        state.SkipWithError("the window's tile is not listed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double worst = 0;
+    for (auto _ : state) {
+        tiles->tile->SetIsCaptureEnabled(false);
+        Settle(50);
+        const auto start = Clock::now();
+        tiles->tile->SetIsCaptureEnabled(true);
+        while (!tiles->video->isVisible() && Clock::now() - start < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    tiles->tile->SetIsCaptureEnabled(false);
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_FirstTileFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,15 +188,21 @@ int main(int argc, char** argv)
     if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, true))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A home of its own for the main window's settings and caches.
+    const QString home = QDir::tempPath() + QStringLiteral("/halvoren-overlay-bench-%1").arg(getpid());
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
     int result = 0;
     {
         QApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+        tiles.reset();
         TheDesktop().overlay->close();
         TheDesktop().overlay.reset();
         TheDesktop().room.reset();
     }
+    QDir(home).removeRecursively();
     return result;
 }

@@ -129,16 +129,19 @@ void OVLSettingsController::StartSourceDiscovery()
 {
     if (discoveryListenerId_ == kNoListener) {
         if (const auto manager = Manager()) {
-            // Discovery thread: copy, then hand the list to this object's thread.
+            // Discovery thread: copy, then hand the list to this object's thread. A list still queued
+            // when this listener stops is dropped there: it would replace whatever was set since.
             QPointer<OVLSettingsController> self(this);
-            discoveryListenerId_ = manager->StartOVLSourceDiscovery([self](const std::vector<OVLSourceInfo>& list) {
+            const uint64_t generation = ++discoveryGeneration_;
+            const auto onList = [self, generation](const std::vector<OVLSourceInfo>& list) {
                 QMetaObject::invokeMethod(
-                    self.data(), [self, copy = list] {
-                        if (self)
+                    self.data(), [self, generation, copy = list] {
+                        if (self && self->discoveryGeneration_ == generation)
                             self->UpdateSources(copy);
                     },
                     Qt::QueuedConnection);
-            });
+            };
+            discoveryListenerId_ = manager->StartOVLSourceDiscovery(onList);
         }
     }
     Q_EMIT StartStreamEnabledChanged();
@@ -151,6 +154,7 @@ void OVLSettingsController::StopSourceDiscovery()
     if (const auto manager = Manager())
         manager->StopOVLSourceDiscovery(discoveryListenerId_);
     discoveryListenerId_ = kNoListener;
+    ++discoveryGeneration_;
 }
 
 void OVLSettingsController::UpdateSources(const std::vector<OVLSourceInfo>& list)

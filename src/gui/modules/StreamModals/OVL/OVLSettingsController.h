@@ -270,6 +270,8 @@ private:
 
     OVLSpecialization specialization_ = OVLSpecialization::Generic;
     uint64_t discoveryListenerId_ = UINT64_MAX;
+    // Which listener's lists are taken; a stop moves it on (GUI thread only).
+    uint64_t discoveryGeneration_ = 0;
     std::vector<Halvoren::OVLSourceInfo> sourceInfos_;
     QList<OVLSourceItem*> sources_;
     QString sourceIdSelected_;

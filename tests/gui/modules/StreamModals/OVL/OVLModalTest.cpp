@@ -359,6 +359,50 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     plugin.Kill();
 }
 
+// The editing application quit and its channels went between the choice and START: the selection
+// stays (no source is listed), START closes the modal and publishes nothing, saves nothing, says nothing.
+TEST_F(OVLModalTest, StartAfterTheSourceWentAwayPublishesNothing)
+{
+    const std::string prefix = EditorTestSource::ChannelPrefix();
+    EditorTestSource channels(prefix, "OVL-Test");
+    OVLSourceManager::Instance()->SetChannelPrefix(prefix);
+    EditorPluginProcess plugin;
+    for (const char* channel : {"metadata 1024", "video 104857600", "audio 10485760"})
+        ASSERT_EQ(plugin.Send("open " + channels.id + " " + channel), "ok");
+    ASSERT_EQ(plugin.Send("metadata 1 1280 720 BGRA 25 1 1 48000 2 1 1 1 0"), "ok");
+    plugin.SendWithoutAnswer("play 120 1280 720 440");
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    auto* manager = VideoRoom::Instance()->GetOutgoingStreamManager().get();
+    manager->SetCaptureFactory({});
+
+    OVLModalController* modal = Open(0);
+    ASSERT_NE(modal, nullptr);
+    OVLSettingsController* settings = modal->GetSettingsController();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return settings->GetSourceId() == QString::fromStdString(channels.id); }, 10000));
+    plugin.Kill();
+    channels.Unlink();
+    ASSERT_TRUE(WaitFor([&] { return !manager->GetOVLSourceWithID(channels.id); }, 10000)) << "discovery lost it";
+    ASSERT_TRUE(WaitFor([&] { return settings->GetSources().isEmpty(); }, 10000));
+    EXPECT_EQ(settings->GetSourceId(), QString::fromStdString(channels.id)) << "an empty list leaves the selection";
+    EXPECT_TRUE(modal->IsStartStreamEnabled());
+
+    const QString saved = QString::fromStdString(
+        Configuration::GetInternalFilePath(Configuration::OVLSettingsEntity::DefaultFileName));
+    QFile::remove(saved);
+    LogTail started;
+    const std::string previewId = modal->GetPreviewStreamID();
+    QMetaObject::invokeMethod(Find(modal, "ovlStreamModal"), "confirm");
+    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    EXPECT_FALSE(started.Contains("Starting capture")) << started.Text();
+    EXPECT_FALSE(started.Contains("Attempt to start stream disallowed")) << "the room allowed it";
+    // The preview's own record may stay filed without a capture; nothing else is there.
+    EXPECT_TRUE(WaitFor([&] { return manager->GetCapture(previewId) == nullptr; })) << "the preview ended";
+    for (const auto& stream : manager->GetStreamsWithTypes({StreamType::OVL}))
+        EXPECT_EQ(stream->streamId, previewId) << "published";
+    EXPECT_FALSE(QFile::exists(saved));
+}
+
 // Modals opened one after another, of one kind (each closes the one before) and of others over it:
 // each one's frame takes input once it has faded in, and a modal under another keeps it.
 TEST_F(OVLModalTest, ModalsOpenedOneAfterAnotherTakeInput)

@@ -13,9 +13,11 @@
 #include <QThread>
 
 #include "capture/StreamUtils.h"
+#include "capture/editor/OVLSourceManager.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
+#include "core/capture/EditorTestIds.h"
 #include "modules/StreamModals/OVL/OVLSettingsController.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "support/LogTail.h"
@@ -152,6 +154,39 @@ TEST(OVLSettingsControllerTest, EachKindListsItsSourcesAndKeepsOneSelected)
         ++run;
     }
     RemoveSavedFile();
+}
+
+// Discovery hands its lists over queued. One still queued when the controller stops discovery must not
+// replace what came since: it emptied the list handed in after the stop while the selection stayed, and
+// START was offered for a source no longer listed.
+TEST(OVLSettingsControllerTest, AListQueuedBeforeDiscoveryStoppedIsDropped)
+{
+    struct Counting : OVLSourceListenerInterface {
+        void OnSourcesUpdated(const std::vector<OVLSourceInfo>&) override { ++lists; }
+        std::atomic<int> lists{0};
+    };
+    RemoveSavedFile();
+    // Channels of this process: the running discovery finds none and hands in empty lists.
+    const auto sources = OVLSourceManager::Instance();
+    sources->SetChannelPrefix(EditorTestSource::ChannelPrefix());
+    // With discovery running for another listener, a new one gets the current list at once.
+    const auto other = std::make_shared<Counting>();
+    const uint64_t otherId = sources->AddSourcesListener(other);
+    ASSERT_TRUE(WaitFor([&] { return other->lists > 0; }));
+
+    OVLSettingsController c;
+    c.StartSourceDiscovery();
+    c.StopSourceDiscovery();
+    c.UpdateSources(kAllThree);
+    ASSERT_EQ(c.GetSourceId(), u"OVL-Test"_qs);
+    QSignalSpy lists(&c, &OVLSettingsController::SourcesListChanged);
+    // What the stopped listener had queued arrives now.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(lists.count(), 0);
+    EXPECT_EQ(Ids(c.GetSources()), (std::vector<QString>{u"OVL-Test"_qs, u"OVL-Avid"_qs, u"OVL-PremierePro"_qs}));
+    EXPECT_TRUE(c.GetSourceInfo(c.GetSourceId()).has_value()) << "the selection is listed";
+    sources->RemoveSourcesListener(otherId);
+    sources->SetChannelPrefix({});
 }
 
 TEST(OVLSettingsControllerTest, ValuesProposedByTheSource)

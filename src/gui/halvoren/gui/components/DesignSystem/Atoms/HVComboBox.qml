@@ -121,6 +121,8 @@ ComboBox {
             visible: comboBox.showIcon
         }
 
+        // The texts take the width the row is given and elide in it. Nothing here may read the box's
+        // own width: the row's size would depend on itself and its layout loop and stop half done.
         ColumnLayout {
             id: titleValueColumn
             objectName: "titleValueColumn"
@@ -137,7 +139,6 @@ ComboBox {
                 Layout.leftMargin: comboBox.textHorizontalMargin
                 Layout.rightMargin: comboBox.textHorizontalMargin
                 Layout.fillWidth: true
-                Layout.maximumWidth: comboBox.width
                 font: comboBox.font
                 color: comboBox.titleColor
                 elide: Text.ElideRight
@@ -151,7 +152,6 @@ ComboBox {
                 Layout.leftMargin: comboBox.textHorizontalMargin
                 Layout.rightMargin: comboBox.textHorizontalMargin
                 Layout.fillWidth: true
-                Layout.maximumWidth: comboBox.width
                 Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                 font: comboBox.font
                 color: comboBox.valueColor
@@ -160,11 +160,12 @@ ComboBox {
             }
         }
 
-        // Always laid out: without content it keeps its margin, which keeps the value clear of the arrow.
+        // Always laid out: without content it keeps its margin, which keeps the value clear of the arrow;
+        // a box without arrow or content gives its value the whole width.
         Loader {
             id: extraSelectedItemContentLoader
             objectName: "extraSelectedItemContentLoader"
-            Layout.rightMargin: comboBox.smallLayout ? 20 : 25
+            Layout.rightMargin: comboBox.hideArrow && !comboBox.extraSelectedItemContent ? 0 : comboBox.smallLayout ? 20 : 25
             sourceComponent: comboBox.extraSelectedItemContent
         }
     }

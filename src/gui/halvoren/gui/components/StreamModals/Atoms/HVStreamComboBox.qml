@@ -15,7 +15,9 @@ HVComboBox {
     font: Fonts.heading_regular_7
     showIcon: false
     Layout.fillWidth: true
-    Layout.preferredWidth: fillHalfWidth && parent
-        ? (parent.width - (parent.spacing !== undefined ? parent.spacing : 0)) / 2 : -1
+    // Two halves ask for no width of their own and so share the row equally. Half of the row's width
+    // as their preferred width would be read during the row's own layout, which does not take it: the
+    // halves then followed their texts' widths.
+    Layout.preferredWidth: fillHalfWidth ? 0 : -1
     Layout.maximumWidth: Infinity
 }

@@ -212,6 +212,8 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
+                    // Asks no more than the half-width picker beside it: they share what is left.
+                    Layout.preferredWidth: 0
                     text: "Use hardware acceleration"
                     font: Fonts.text_medium_2
                     color: Colors.text_1

@@ -133,7 +133,9 @@ ColumnLayout {
             objectName: "videoRangeText"
             visible: !ovlSettingsController.canSelectVideoRange
             implicitWidth: 220
+            // The other half of the row, beside a half-width picker.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             titleText: "Source video range"
             valueText: {
                 const list = ovlSettingsController.videoRangeList
