@@ -17,10 +17,24 @@ done
 fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
-read -r -t 20 display <"$fifo_dir/display" || { cat "$fifo_dir/xvfb.log" >&2; exit 1; }
+# On a loaded machine the server now and then fails to compile its keymap and exits at once ("XKB:
+# Failed to compile keymap", once in a few dozen starts with several servers starting at once): that
+# start is tried again, twice at most.
+display=
+for attempt in 1 2 3; do
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
+  if read -r -t 20 display <"$fifo_dir/display"; then
+    break
+  fi
+  display=
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  echo "run-under-xvfb.sh: Xvfb did not start (attempt $attempt):" >&2
+  cat "$fifo_dir/xvfb.log" >&2
+done
+[ -n "$display" ] || exit 1
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
 if [ "$window_manager" = yes ]; then

@@ -42,7 +42,8 @@ struct ICECandidate;
 // Threads: a QObject of the Qt main thread; the socket, timers, dispatcher and handlers run there.
 // participantsMutex (recursive) guards remoteParticipants, pendingSubscriptions and
 // pendingSubscriptionTimes; outgoingStreamsMutex guards outgoingStreams and
-// startedOutgoingStreamIds. The lookups taking them may be called from any thread.
+// startedOutgoingStreamIds. The lookups taking them may be called from any thread, and so may
+// SendOutgoingStreamConfigureBitrateMessage, which sends from the Qt main thread.
 class JanusVideoRoomClient : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,6 @@
 // Published streams, plug-in events and moderation requests of the signalling client.
+#include <QThread>
+
 #include "log/Logger.h"
 #include "room/JanusJson.h"
 #include "room/JanusVideoRoomClient.h"
@@ -163,6 +165,14 @@ bool JanusVideoRoomClient::HandleOutgoingStreamConfigurationUpdateResponse(const
 
 void JanusVideoRoomClient::SendOutgoingStreamConfigureBitrateMessage(const std::string& streamId, int32_t bitrate)
 {
+    // The cap is asked for on a capture's frame thread; the socket and the transactions are this
+    // object's thread's alone. Queued, the caps keep their order and are dropped with the client.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, streamId, bitrate] { SendOutgoingStreamConfigureBitrateMessage(streamId, bitrate); },
+            Qt::QueuedConnection);
+        return;
+    }
     auto record = GetOutgoingStreamInfo(streamId);
     if (!record) {
         LOG(Logger::Warning, kCategory, "No outgoing stream found for stream ID: %s", streamId.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,8 +11,9 @@
 namespace Halvoren {
 
 // A fixed set of workers that run queued functions in arrival order. Any thread may Enqueue and
-// wait on a task; mutex guards stop and the ring; each task's mutex guards its done flag. No lock is
-// held while a function runs.
+// wait on a task; mutex guards stop, the ring and every worker's own queue and idle flag; each
+// task's mutex guards its done flag. No lock is held while a function runs. Each worker sleeps on
+// its own condition, so a task meant for one worker wakes that worker only.
 class ThreadPool {
 public:
     struct Task {
@@ -39,19 +41,42 @@ public:
     // before it returns (so it keeps the pool alive meanwhile): one lock, and the workers are woken
     // after it is released, so that none wakes only to wait for the lock.
     void EnqueueBatch(const std::vector<std::shared_ptr<Task>>& tasks, size_t count);
+    // The same, but record i goes to worker i (modulo the worker count) when that worker is idle,
+    // so work split the same way every frame finds its part in the cache of the worker that did
+    // it the last time; a record whose worker is busy is queued for any worker. Without workers
+    // the records wait for Stop, as queued ones do.
+    void EnqueueBatchOnWorkers(const std::vector<std::shared_ptr<Task>>& tasks, size_t count);
     // Joins the workers, then runs every task still queued on the calling thread.
     void Stop();
 
 private:
-    void ThreadLoop();
+    struct Worker {
+        std::condition_variable condition;
+        // Tasks for this worker only, in order, from `head` on (the slots are reused).
+        std::vector<std::shared_ptr<Task>> own;
+        size_t head = 0;
+        // Asleep (or about to sleep) and not yet woken for a task.
+        bool idle = false;
+        // Inside a task's function; written by the worker only, read under mutex by producers.
+        std::atomic<bool> running{false};
+    };
+
+    struct WokenWorkers;
+
+    void ThreadLoop(size_t index);
     static void Run(Task& task);
+    static void MarkDone(Task& task);
     // Both with mutex held. A ring rather than a deque: steady use reuses its slots.
     void Push(std::shared_ptr<Task> task);
     std::shared_ptr<Task> Pop();
+    // With mutex held: the first idle worker from index `from` on (cyclically), marked as woken, or
+    // null when all are busy.
+    Worker* ClaimIdleWorker(size_t from);
+    std::shared_ptr<Task> TakeOwn(Worker& worker);
 
     bool stop_ = false;
     std::mutex mutex_;
-    std::condition_variable condition_;
+    std::vector<std::unique_ptr<Worker>> state_;
     std::vector<std::thread> workers_;
     std::vector<std::shared_ptr<Task>> ring_;
     size_t head_ = 0;

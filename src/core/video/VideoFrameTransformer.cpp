@@ -19,6 +19,8 @@ namespace Halvoren {
 namespace {
 
 constexpr unsigned kTileRows = 128;
+// Tasks of one frame at most (the caller's included): one run of tiles each.
+constexpr size_t kMostTasks = 64;
 // Below about a VGA picture a tile takes tens of microseconds, no more than a worker's wake-up.
 constexpr size_t kLeastPixelsToShare = 640 * 480;
 
@@ -198,7 +200,6 @@ struct VideoFrameTransformer::TaskRecords {
 // What the tasks of one ProcessFrame share; lives on the caller's stack while it waits.
 struct VideoFrameTransformer::TaskContext {
     const std::vector<std::unique_ptr<FrameTile>>* tiles = nullptr;
-    std::atomic<size_t> remaining{0};
     Planes inputPlanes{};
     Strides inputStrides{};
     Planes outputPlanes{};
@@ -214,7 +215,33 @@ struct VideoFrameTransformer::TaskContext {
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::string error; // guarded by errorMutex; the first failure only
+    // The tiles split into one run a task, the same every frame, so each worker converts the rows
+    // it converted last time (still in its cache). A task takes its run from the front; one that
+    // has finished its own takes the others' from the back, so a late worker's tiles do not wait
+    // for it. Each holds the next tile in its low half and the end in its high half.
+    unsigned rangeCount = 0;
+    std::array<std::atomic<uint64_t>, kMostTasks> ranges{};
 };
+
+namespace {
+
+// The next tile of a run: its front for its own task, its back for another.
+bool ClaimTile(std::atomic<uint64_t>& range, bool own, unsigned& tile)
+{
+    uint64_t bounds = range.load(std::memory_order_relaxed);
+    for (;;) {
+        const unsigned next = unsigned(bounds & 0xffffffffu);
+        const unsigned end = unsigned(bounds >> 32);
+        if (next >= end)
+            return false;
+        const uint64_t claimed = own ? (uint64_t(end) << 32) | (next + 1) : (uint64_t(end - 1) << 32) | next;
+        if (range.compare_exchange_weak(bounds, claimed, std::memory_order_relaxed)) {
+            tile = own ? next : end - 1;
+            return true;
+        }
+    }
+}
+} // namespace
 
 std::shared_ptr<ThreadPool> VideoFrameTransformer::threadPool;
 std::mutex VideoFrameTransformer::threadPoolMutex;
@@ -721,13 +748,13 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
     // zimg reports errors by code; the catch keeps anything else from ending the worker thread.
     try {
         for (;;) {
-            size_t remaining = context.remaining.load();
-            do {
-                if (remaining == 0)
-                    return;
-            } while (!context.remaining.compare_exchange_weak(remaining, remaining - 1));
-            // Tiles run from the bottom of the picture up.
-            const FrameTile& tile = *(*context.tiles)[remaining - 1];
+            unsigned tileIndex = 0;
+            bool found = ClaimTile(context.ranges[taskIndex], true, tileIndex);
+            for (unsigned k = 1; !found && k < context.rangeCount; ++k)
+                found = ClaimTile(context.ranges[(taskIndex + k) % context.rangeCount], false, tileIndex);
+            if (!found)
+                break;
+            const FrameTile& tile = *(*context.tiles)[tileIndex];
 
             zimg_image_buffer_const input{};
             input.version = kZimgVersion;
@@ -831,7 +858,6 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
 
     TaskContext context;
     context.tiles = &tiles_;
-    context.remaining = tiles_.size();
     context.inputPlanes = sourceIntermediate_.data[0] ? sourceIntermediate_.data : sourcePlanes;
     context.inputStrides = sourceIntermediate_.data[0] ? sourceIntermediate_.strides : sourceStrides;
     context.outputPlanes = targetIntermediate_.data[0] ? targetIntermediate_.data : targetPlanes;
@@ -849,7 +875,7 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     const size_t pixels = size_t(targetIntermediate_.width) * targetIntermediate_.height;
     // Each task has its temporary block (and its pair of stage bands), made for the cores there were then.
     const size_t slots = std::min<size_t>(UsableCores(), context.temporaries->size());
-    const size_t helpers = slots > 0 ? slots - 1 : 0;
+    const size_t helpers = std::min(slots > 0 ? slots - 1 : 0, kMostTasks - 1);
     const unsigned taskCount = pixels < kLeastPixelsToShare ? 0u : static_cast<unsigned>(std::min(helpers, tiles_.size() - 1));
     auto& records = TaskState().records;
     while (records.size() < taskCount)
@@ -858,7 +884,14 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
         // The capture fits std::function's inline storage: assigning it allocates nothing.
         records[i]->function = [&context, i] { ProcessFrameTask(context, i); };
     }
-    pool->EnqueueBatch(records, taskCount);
+    const unsigned tasks = taskCount + 1;
+    context.rangeCount = tasks;
+    for (unsigned t = 0; t < tasks; ++t) {
+        const uint64_t begin = tiles_.size() * t / tasks;
+        const uint64_t end = tiles_.size() * (t + 1) / tasks;
+        context.ranges[t].store((end << 32) | begin, std::memory_order_relaxed);
+    }
+    pool->EnqueueBatchOnWorkers(records, taskCount);
     // Bars and picture are disjoint samples, so the bars are filled while the tiles run; then this
     // thread takes tiles too instead of only waiting for the workers to wake.
     const bool boxed = targetIntermediate_.width != p.targetWidth || targetIntermediate_.height != p.targetHeight;

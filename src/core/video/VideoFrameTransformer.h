@@ -18,8 +18,10 @@ class ThreadPool;
 
 // Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
 // zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread (a picture
-// under about VGA size on the calling thread alone; the workers are queued in one batch). Tiles of
-// one shape share their graphs, and each task keeps one temporary block for every tile it takes. Callers
+// under about VGA size on the calling thread alone; the workers are queued in one batch). Each task
+// has its own run of tiles, on the same worker every frame while that worker is free, and takes
+// the others' tiles once its own are done. Tiles of one shape share their graphs, and each task
+// keeps one temporary block for every tile it takes. Callers
 // keep one per stream or device; graphs and buffers are reused while the parameters stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.

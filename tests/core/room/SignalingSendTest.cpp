@@ -1,6 +1,7 @@
 // The signalling client puts each request on the wire as it sends it. In the program its event loop
 // is the GUI thread's, which may run again only after a whole frame; a request left in the socket's
-// buffer until then adds that frame to every round trip of a join.
+// buffer until then adds that frame to every round trip of a join. And it writes its socket on its
+// own thread only, whichever thread asks.
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/room/FakeRoomDelegate.h"
@@ -86,11 +88,9 @@ private:
     std::vector<std::string> messages;
 };
 
-TEST(SignalingSendTest, ARequestLeavesWithoutTheSenderReturningToItsEventLoop)
+// A connection of a generic room to the recording server, its session asked for.
+std::shared_ptr<VideoRoomConnection> ConnectTo(RecordingServer& server, quint16 port)
 {
-    RecordingServer server;
-    const quint16 port = server.Start();
-    ASSERT_NE(port, 0);
     auto delegate = std::make_shared<FakeRoomDelegate>("4701", "frank", "5a1c0e7e-1d2b-4c3d-9e4f-frank|frank");
     ServerConnectionParameters serverParameters;
     serverParameters.signalingUrl = "ws://127.0.0.1:" + std::to_string(port);
@@ -100,14 +100,71 @@ TEST(SignalingSendTest, ARequestLeavesWithoutTheSenderReturningToItsEventLoop)
     auto connection = std::make_shared<VideoRoomConnection>(VideoRoom::Instance()->Streams(), delegate,
                                                             serverParameters, parameters, false, SubscriptionOptions());
     connection->Init();
-    ASSERT_TRUE(connection->Connect());
+    EXPECT_TRUE(connection->Connect());
     // The session is asked for from the event loop, once the socket is open.
-    ASSERT_TRUE(WaitFor([&] { return server.Received("\"janus\":\"create\"", std::chrono::seconds(0)); }));
+    EXPECT_TRUE(WaitFor([&] { return server.Received("\"janus\":\"create\"", std::chrono::seconds(0)); }));
+    return connection;
+}
+
+TEST(SignalingSendTest, ARequestLeavesWithoutTheSenderReturningToItsEventLoop)
+{
+    RecordingServer server;
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    auto connection = ConnectTo(server, port);
 
     // This thread sends and then only waits: nothing of its event loop runs until the server has it.
     ASSERT_NE(connection->GetSignalingClient(), nullptr);
     ASSERT_TRUE(connection->GetSignalingClient()->DestroySession(0));
     EXPECT_TRUE(server.Received("\"janus\":\"destroy\"", std::chrono::seconds(30)));
+
+    connection->Disconnect();
+    connection->Terminate();
+}
+
+// What Qt complained of while installed.
+class QtWarnings {
+public:
+    QtWarnings() { previous = qInstallMessageHandler(&Record); }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+    static std::string Text()
+    {
+        std::lock_guard lock(mutex);
+        return text;
+    }
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            return;
+        std::lock_guard lock(mutex);
+        text += message.toStdString() + "\n";
+    }
+    static inline std::mutex mutex;
+    static inline std::string text;
+    QtMessageHandler previous = nullptr;
+};
+
+// A camera's capture asks for its bitrate cap on its frame thread. Qt's socket belongs to the client's
+// thread: written from the frame thread, it raced the join's requests there (and Qt said so).
+TEST(SignalingSendTest, ABitrateCapAskedOnAFrameThreadLeavesFromTheClientsThread)
+{
+    RecordingServer server;
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    auto connection = ConnectTo(server, port);
+    ASSERT_NE(connection->GetSignalingClient(), nullptr);
+    BasicStreamSettings settings;
+    settings.maxBitRate = 2000000;
+    const std::string stream = "5a1c0e7e-1d2b-4c3d-9e4f-frank|frank|camera";
+    connection->GetSignalingClient()->StartOutgoingStream(stream, settings);
+
+    const QtWarnings warnings;
+    std::thread frames([&] { connection->ConfigureOutgoingStreamBitrateCap(stream, 256000); });
+    frames.join();
+    EXPECT_TRUE(WaitFor([&] { return server.Received("\"bitrate\":256000", std::chrono::seconds(0)); }));
+    EXPECT_EQ(QtWarnings::Text(), "");
 
     connection->Disconnect();
     connection->Terminate();

@@ -1,5 +1,7 @@
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -91,36 +93,82 @@ TEST(ThreadPool, OwnerMayDestroyItOnceTheQueuedTaskRan)
     }
 }
 
-// A fork-join caller queues the same records every round, fewer or more than the workers: each round
-// runs every record once, on the workers, and the records come back reusable.
+// A fork-join caller queues the same records every round, fewer or more than the workers, to any
+// worker or each to its own: each round runs every record once, on the workers, and the records
+// come back reusable.
 TEST(ThreadPool, BatchesOfReusedRecordsRunEachRecordOncePerRound)
 {
-    ThreadPool pool(3);
-    std::vector<std::shared_ptr<ThreadPool::Task>> records;
-    for (int i = 0; i < 5; ++i)
-        records.push_back(std::make_shared<ThreadPool::Task>());
-    std::array<std::atomic<int>, 5> runs {};
-    std::set<std::thread::id> threads;
-    std::mutex threadsMutex;
-    for (const size_t count : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(0), size_t(9)}) {
-        for (int round = 0; round < 50; ++round) {
-            for (size_t i = 0; i < records.size(); ++i)
-                records[i]->function = [&, i] {
-                    ++runs[i];
-                    std::lock_guard lock(threadsMutex);
-                    threads.insert(std::this_thread::get_id());
-                };
-            pool.EnqueueBatch(records, count);
-            for (size_t i = 0; i < std::min(count, records.size()); ++i)
-                records[i]->Wait();
+    for (const bool onWorkers : {false, true}) {
+        SCOPED_TRACE(onWorkers ? "each record on its worker" : "any worker");
+        ThreadPool pool(3);
+        std::vector<std::shared_ptr<ThreadPool::Task>> records;
+        for (int i = 0; i < 5; ++i)
+            records.push_back(std::make_shared<ThreadPool::Task>());
+        std::array<std::atomic<int>, 5> runs {};
+        std::set<std::thread::id> threads;
+        std::mutex threadsMutex;
+        std::condition_variable secondThread;
+        for (const size_t count : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(0), size_t(9)}) {
+            for (int round = 0; round < 50; ++round) {
+                // Records this short may all run on the one worker that is awake; in one round they
+                // wait (boundedly) for a second worker, which the batch must have woken.
+                const bool spread = count == 5 && round == 0;
+                for (size_t i = 0; i < records.size(); ++i)
+                    records[i]->function = [&, i, spread] {
+                        ++runs[i];
+                        std::unique_lock lock(threadsMutex);
+                        threads.insert(std::this_thread::get_id());
+                        secondThread.notify_all();
+                        if (spread)
+                            secondThread.wait_for(lock, std::chrono::seconds(5), [&] { return threads.size() >= 2; });
+                    };
+                if (onWorkers)
+                    pool.EnqueueBatchOnWorkers(records, count);
+                else
+                    pool.EnqueueBatch(records, count);
+                for (size_t i = 0; i < std::min(count, records.size()); ++i)
+                    records[i]->Wait();
+            }
         }
+        // Counts 1, 2, 3, 5 and 9 (capped at the five records) over 50 rounds each.
+        EXPECT_EQ(runs[0], 250);
+        EXPECT_EQ(runs[1], 200);
+        EXPECT_EQ(runs[2], 150);
+        EXPECT_EQ(runs[3], 100);
+        EXPECT_EQ(runs[4], 100);
+        EXPECT_FALSE(threads.count(std::this_thread::get_id()));
+        EXPECT_GE(threads.size(), 2u);
     }
-    // Counts 1, 2, 3, 5 and 9 (capped at the five records) over 50 rounds each.
-    EXPECT_EQ(runs[0], 250);
-    EXPECT_EQ(runs[1], 200);
-    EXPECT_EQ(runs[2], 150);
-    EXPECT_EQ(runs[3], 100);
-    EXPECT_EQ(runs[4], 100);
-    EXPECT_FALSE(threads.count(std::this_thread::get_id()));
-    EXPECT_GE(threads.size(), 2u);
+}
+
+// A record meant for a worker that is busy with something else runs on another one instead of
+// waiting for it.
+TEST(ThreadPool, ARecordForABusyWorkerRunsOnAnother)
+{
+    ThreadPool pool(2);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::promise<std::thread::id> blockedThread;
+    auto blocker = pool.Enqueue([&] {
+        blockedThread.set_value(std::this_thread::get_id());
+        open.wait();
+    });
+    const std::thread::id blocked = blockedThread.get_future().get();
+
+    std::vector<std::shared_ptr<ThreadPool::Task>> records;
+    std::vector<std::promise<std::thread::id>> ran(2);
+    for (size_t i = 0; i < 2; ++i) {
+        records.push_back(std::make_shared<ThreadPool::Task>());
+        records[i]->function = [&ran, i] { ran[i].set_value(std::this_thread::get_id()); };
+    }
+    pool.EnqueueBatchOnWorkers(records, 2);
+    for (size_t i = 0; i < 2; ++i) {
+        auto future = ran[i].get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "record " << i;
+        EXPECT_NE(future.get(), blocked) << "record " << i;
+    }
+    gate.set_value();
+    blocker->Wait();
+    for (auto& record : records)
+        record->Wait();
 }

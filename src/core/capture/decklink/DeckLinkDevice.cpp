@@ -193,16 +193,27 @@ bool DeckLinkDevice::RestartInputVideoCapture(BMDDisplayMode mode, BMDPixelForma
 
 void DeckLinkDevice::StopInput()
 {
-    std::lock_guard lock(inputMutex_);
-    if (!input_)
-        return;
-    input_->FlushStreams();
-    input_->StopStreams();
-    input_->DisableAudioInput();
-    input_->DisableVideoInput();
-    input_->SetCallback(nullptr);
+    IDeckLinkInput* input = nullptr;
+    {
+        std::lock_guard lock(inputMutex_);
+        if (!input_)
+            return;
+        input = input_;
+        input->AddRef();
+    }
+    // Not under the input lock: StopStreams and SetCallback wait for a frame callback in progress,
+    // and that callback takes the lock (its display-mode lookups).
+    input->FlushStreams();
+    input->StopStreams();
+    {
+        std::lock_guard lock(inputMutex_);
+        input->DisableAudioInput();
+        input->DisableVideoInput();
+    }
+    input->SetCallback(nullptr);
     if (inputStatus_ == DeckLinkInputDeviceStatusCapturing)
         SetInputStatus(DeckLinkInputDeviceStatusInitialized);
+    input->Release();
 }
 
 DeckLinkInputDeviceStatus DeckLinkDevice::GetInputStatus() const

@@ -26,19 +26,20 @@
 
 namespace {
 
-// The stream-only screen's play strip shows the staged stream, played through the room. A stream that
-// has left the room is removed from it first, so that the strip lets go of the bar it holds up.
-void ShowOnStrip(PlayBarController& strip, const std::shared_ptr<StreamRoom>& room, VulkanRenderHost* window,
-                 const StreamController* staged)
+// The staged stream's play bar (the stage's own, or the stream-only screen's strip) shows it, played
+// through the room. A stream that has left the room is removed from it first, so that the bar tells its
+// view (the strip lets go of the button bar it holds up, full screen ends).
+void ShowStaged(PlayBarController& bar, const std::shared_ptr<StreamRoom>& room, VulkanRenderHost* window,
+                const StreamController* staged)
 {
-    const std::shared_ptr<StreamItem> shown = strip.GetActiveStream();
+    const std::shared_ptr<StreamItem> shown = bar.GetActiveStream();
     if (shown && !room->GetStream(shown->GetKey()))
-        strip.RemoveStreamIfExists(shown->GetKey());
-    strip.SetStreamRoom(room);
-    strip.SetVulkanWindow(window);
+        bar.RemoveStreamIfExists(shown->GetKey());
+    bar.SetStreamRoom(room);
+    bar.SetVulkanWindow(window);
     const std::shared_ptr<StreamItem> next = staged ? staged->GetStream() : nullptr;
-    if (next != strip.GetActiveStream())
-        strip.SetActiveStream(next);
+    if (next != bar.GetActiveStream())
+        bar.SetActiveStream(next);
 }
 
 } // namespace
@@ -479,16 +480,21 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
     stageConnections.push_back(
         connect(thumbnails.data(), &ThumbnailsController::TilesChanged, this, &LiveRoomViewController::UpdateStage));
     UpdateStage();
-    if (auto* strip = findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"))) {
+    // The stream-only screen plays the staged stream on its strip; its stage's own bar stays empty, so
+    // that one bar shows it.
+    PlayBarController* bar = findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"));
+    if (!bar)
+        bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    if (bar) {
         const std::weak_ptr<StreamRoom> weak = room;
-        const auto show = [this, strip, weak] {
+        const auto show = [this, bar, weak] {
             const auto bound = weak.lock();
             if (bound)
-                ShowOnStrip(*strip, bound, window.lock().get(), stage ? stage->GetStreamController() : nullptr);
+                ShowStaged(*bar, bound, window.lock().get(), stage ? stage->GetStreamController() : nullptr);
         };
-        stageConnections.push_back(connect(stage.data(), &ActiveSpeakerWrapperController::StreamControllerChanged, strip, show));
+        stageConnections.push_back(connect(stage.data(), &ActiveSpeakerWrapperController::StreamControllerChanged, bar, show));
         // After the stage has followed: a staged tile that went leaves no signal of the stage's own.
-        stageConnections.push_back(connect(thumbnails.data(), &ThumbnailsController::TilesChanged, strip, show));
+        stageConnections.push_back(connect(thumbnails.data(), &ThumbnailsController::TilesChanged, bar, show));
         show();
     }
 }

@@ -176,7 +176,17 @@ void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
     connect(room.get(), &StreamRoom::IsRoomAudioPlaybackMutedChanged, this, &StreamItem::IsAudioPlaybackEnabledChanged);
     connect(room.get(), &StreamRoom::IsRoomAudioDisabledChanged, this, &StreamItem::IsAudioCaptureEnabledChanged);
     connect(room.get(), &StreamRoom::IsRoomVideoDisabledChanged, this, &StreamItem::IsVideoCaptureEnabledChanged);
-    connect(room.get(), &StreamRoom::ActiveSpeakerChanged, this, &StreamItem::IsActiveSpeakerChanged);
+    // The stage announces its speaker every second, mostly the same one: a tile hears of it only when
+    // its own state changes, since every notice re-sets its border and so draws the window again.
+    activeSpeaker_ = IsActiveSpeaker();
+    connect(room.get(), &StreamRoom::ActiveSpeakerChanged, this, [this] {
+        const bool speaking = IsActiveSpeaker();
+        if (speaking == activeSpeaker_) {
+            return;
+        }
+        activeSpeaker_ = speaking;
+        Q_EMIT IsActiveSpeakerChanged();
+    });
     connect(room.get(), &StreamRoom::RoomAccessChanged, this, &StreamItem::RoomAccessChanged);
     if (const auto ordering = room->GetStreamsOrderingHandler()) {
         connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &StreamItem::IsPinnedChanged);

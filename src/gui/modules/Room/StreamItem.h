@@ -275,6 +275,8 @@ private:
     std::atomic<int> sourceHeight_{0};
     std::atomic<Halvoren::PixelFormat> bufferType_{Halvoren::kPixelFormatYUV8_420};
     std::atomic<bool> receiving_{false};
+    // What the last IsActiveSpeakerChanged told (GUI thread).
+    bool activeSpeaker_ = false;
     std::atomic<int64_t> lastFrameTime_{0};
 
     mutable std::mutex frameMutex_;

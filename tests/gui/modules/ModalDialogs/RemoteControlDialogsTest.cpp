@@ -178,6 +178,23 @@ TEST_F(RemoteControlDialogsTest, EachRequestGetsOneAnswer)
     Dialogs()->acceptPermissionRequest();
 }
 
+// Dialogs that go while a request is open (their window closing) leave the asker with neither answer.
+TEST_F(RemoteControlDialogsTest, DialogsThatGoCancelTheOpenRequest)
+{
+    RemoteControlDialogController* own = RemoteControlDialogController::Create(window);
+    ASSERT_NE(own, nullptr);
+    QFuture<bool> asked = own->RequestControlPermission("Dana");
+    auto* wrapper = own->findChild<QObject*>(QStringLiteral("permissionRequestModal"));
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        auto* modal = wrapper->property("modal").value<QObject*>();
+        return modal && modal->property("opened").toBool();
+    }));
+    EXPECT_EQ(Outcome(asked), "pending");
+    delete own;
+    EXPECT_EQ(Outcome(asked), "cancelled");
+}
+
 TEST_F(RemoteControlDialogsTest, TheLiveRoomGrantsOrRefusesByTheAnswer)
 {
     const std::shared_ptr<LiveRoom> room = window->InitLiveRoom();

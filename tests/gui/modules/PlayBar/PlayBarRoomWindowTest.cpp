@@ -1,10 +1,14 @@
 // The play bar in the real room window on lavapipe under Xvfb, in a room of the service on Janus in the
 // test's network namespace: the host's own FFmpeg clip gets a grid tile whose bar, under the pointer,
 // shows the clip's times and is drawn — read back from the X server and saved as a picture — and whose
-// seek line, hovered, shows the capture's preview picture on screen.
+// seek line, hovered, shows the capture's preview picture on screen; the bar's other faces (a recording's
+// time alone included), the stage's and the stream-only strip's bars, a remote application's control and
+// another participant's control request, each read back from the window.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,15 +16,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/RemoteApp.h"
+#include "backend/RemoteAppService.h"
+#include "backend/Sidecar.h"
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -65,6 +76,42 @@ protected:
             }
         }
         return part.isNull() ? 0.0 : double(same) / (part.width() * part.height());
+    }
+    // A shown item of that name under an item (popups keep theirs under their own content items).
+    static QQuickItem* FindShown(QQuickItem* under, const QString& name)
+    {
+        for (QQuickItem* child : under->childItems()) {
+            if (child->isVisible() && child->objectName() == name)
+                return child;
+            if (QQuickItem* deeper = FindShown(child, name))
+                return deeper;
+        }
+        return nullptr;
+    }
+    // A modal's button, where it is on screen.
+    static QQuickItem* ModalButton(QObject* modal, const char* name)
+    {
+        auto* content = modal->property("contentItem").value<QQuickItem*>();
+        return content ? FindShown(content->parentItem() ? content->parentItem() : content, QString::fromUtf8(name)) : nullptr;
+    }
+    // The part of an area drawn light: a light menu over the dark room, say.
+    static double LightShare(const QImage& picture, const QRect& area)
+    {
+        return area.isEmpty() ? 0.0 : double(LightPixels(picture, area)) / (area.width() * area.height());
+    }
+    // A bar's face, in its own colour as wide and high as its item, with its light (or dimmed) icons:
+    // not the picture beneath it, nor the face it had before. (The window shows a QML change some frames
+    // after the model has it.)
+    static bool FaceShown(const QImage& picture, QQuickItem* bar)
+    {
+        const QRect area = Area(bar);
+        const QColor face = bar->property("color").value<QColor>();
+        const int middle = area.top() + area.height() / 2;
+        return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
+            && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
+            && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
+            && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
+            && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -315,16 +362,7 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
                 return false;
             picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
             shown = bar;
-            // Its face, in its own colour as wide and high as the face asked for, with its light (or
-            // dimmed) icons: not the picture beneath it, nor the face it had before.
-            const QRect area = Area(bar);
-            const QColor face = bar->property("color").value<QColor>();
-            const int middle = area.top() + area.height() / 2;
-            return !picture.isNull() && LightPixels(picture, area, 100) > 20 && ShareIn(picture, area, face) > 0.6
-                && ShareIn(picture, QRect(area.left() + 2, middle - 4, 2, 8), face) == 1.0
-                && ShareIn(picture, QRect(area.right() - 3, middle - 4, 2, 8), face) == 1.0
-                && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
-                && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
+            return FaceShown(picture, bar);
         }, 30000);
         if (!ready && !picture.isNull())
             Save(picture, "playbar-room-face-missing");
@@ -387,11 +425,365 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
     // With the draw panel beside them the tiles are narrower than 500: small.
     ASSERT_NE(showBar(clip, 4, {77, 40}), nullptr) << seen;
     Save(picture, "playbar-room-compact");
+    // The window grows until the tiles beside the panel are 500 wide or more: the bar beside the
+    // drawing tools is the seek line alone, with its times and full screen.
+    window->resize(1400, 720);
+    ASSERT_TRUE(WaitFor([&] { return clipTile->width() >= 500; }, 10000)) << clipTile->width();
+    QQuickItem* wide = showBar(clip, 2, {356, 34});
+    ASSERT_NE(wide, nullptr) << seen;
+    Save(picture, "playbar-room-no-volume");
+    for (const auto& [name, shown] : {std::pair{"scrubber", true}, {"currentTime", true}, {"totalTime", true},
+                                      {"controlsRow", false}}) {
+        auto* part = wide->findChild<QQuickItem*>(QString::fromUtf8(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_EQ(part->isVisible(), shown) << name;
+    }
     thumbnails->SetDrawMode(false);
     screen->GetDrawSidePanel()->SetIsOpened(false);
     QCursor::setPos(QPoint(5, 5));
     delete screen;
 
+    window->close();
+    window.reset();
+}
+
+// A recording room's grid: the clip's tile shows no controls, only its time, without the pointer, and
+// the time on screen moves on with the clip.
+TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    RoomOptions options;
+    options.mode = RoomMode::Recording;
+    options.recordingLayout = 5;
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
+    ASSERT_EQ(room->GetRoomMode(), RoomMode::Recording);
+    const std::string clip = PublishClip();
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    QQuickItem* bar = nullptr;
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        StreamController* tile = thumbnails->GetStreamController(clip);
+        bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+        label = bar ? bar->findChild<QQuickItem*>(QStringLiteral("timeLabel")) : nullptr;
+        return label && bar->isVisible() && label->isVisible() && bar->opacity() == 1.0;
+    }, 20000)) << (bar ? "bar type " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"));
+    EXPECT_EQ(bar->property("mode").toInt(), 3); // PlayBar.Mode.TimeLabel
+    for (const char* hidden : {"playBarFace", "scrubber", "playPauseButton", "muteButton"}) {
+        auto* item = bar->findChild<QQuickItem*>(QString::fromUtf8(hidden));
+        EXPECT_TRUE(!item || !item->isVisible()) << hidden;
+    }
+    // The bar as wide as its label, 12 from the tile's left edge and bottom.
+    EXPECT_EQ(int(bar->width()), int(label->implicitWidth()));
+    const QRect tileArea = Area(thumbnails->GetStreamController(clip));
+    EXPECT_EQ(Area(bar).left() - tileArea.left(), 12);
+    EXPECT_EQ(tileArea.bottom() - Area(bar).bottom(), 12);
+
+    // Two times in a row, each on screen: the label's place shows light text, and it changed between them.
+    const auto shown = [&](QString& text, QImage& place) {
+        return WaitFor([&] {
+            text = label->property("text").toString();
+            if (!text.endsWith(QStringLiteral(" / 00:10")))
+                return false;
+            const QImage picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            if (picture.isNull() || LightPixels(picture, Area(label)) < 20)
+                return false;
+            place = picture.copy(Area(label));
+            Save(picture, "playbar-room-time-label");
+            return label->property("text").toString() == text;
+        }, 15000);
+    };
+    QString first;
+    QImage firstPlace;
+    ASSERT_TRUE(shown(first, firstPlace)) << label->property("text").toString().toStdString();
+    QString later;
+    QImage laterPlace;
+    // (The clip plays from its start, so a later time sorts after an earlier one.)
+    ASSERT_TRUE(WaitFor([&] { return shown(later, laterPlace) && later > first && laterPlace != firstPlace; }, 20000))
+        << first.toStdString() << " then " << later.toStdString();
+
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+// The conference stage's own bar plays the staged clip: under the pointer it shows the clip's times
+// over the stage, and it lets go of the clip when it stops.
+TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(stage, nullptr);
+    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(bar, nullptr);
+
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
+    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
+               << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none");
+    EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+    EXPECT_TRUE(bar->IsPlaybackControlsVisible());
+
+    // Past the cover the screen fades in under, the pointer over the stage shows the whole bar.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* item = qobject_cast<QQuickItem*>(bar);
+    auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
+    ASSERT_NE(scrubber, nullptr);
+    const QPoint onStage = Centre(stage) - QPoint(0, 60);
+    int step = 0;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+        if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return FaceShown(picture, item);
+    }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
+               << item->width() << "x" << item->height();
+    Save(picture, "playbar-room-stage");
+    EXPECT_EQ(item->size().toSize(), QSize(362, 67));
+
+    // The clip stops: the bar lets go of it.
+    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
+    VideoRoom::Instance()->StopOutgoingStream(clip);
+    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
+    EXPECT_EQ(removed.count(), 1);
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+// Another participant's application, which its owner lets everybody drive: its tile's bar in the room
+// window offers control from its menu, and taking it passes the confirmation over the room.
+TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const auto service = Backend::RemoteAppService::Instance();
+    const auto app = service->AddRemoteApp(
+        "app-room", std::make_shared<Backend::Sidecar>(Backend::Sidecar::Params{"app-room", UserId("bob"), "", "", "", {}}), "");
+    app->SetPermissions({true});
+    StreamIdentifier::StreamTypeSpecificParameters parameters;
+    parameters.remoteAppID = "app-room";
+    const std::string application =
+        StreamIdentifier(StreamType::RemoteApp, "app-window", UserId("bob"), parameters).ToString(true);
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    JoinOther("bob", 0, token, application);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(application); }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    auto* thumbnails = screen->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+
+    // Past the black cover the screen fades in under.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    // The pointer over the application's tile: its bar is the remote-control box, laid out whole.
+    QQuickItem* bar = nullptr;
+    QQuickItem* button = nullptr;
+    QPoint centre;
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        StreamController* tile = thumbnails->GetStreamController(application);
+        bar = tile ? tile->findChild<QQuickItem*>(QStringLiteral("playBarController")) : nullptr;
+        button = bar ? bar->findChild<QQuickItem*>(QStringLiteral("remoteControlButton")) : nullptr;
+        if (!button)
+            return false;
+        QTest::mouseMove(window.get(), Centre(tile) + QPoint(++step % 2, 0));
+        if (!bar->isVisible() || bar->property("mode").toInt() != 2 || !button->isVisible() || !button->isEnabled())
+            return false;
+        // The box gets its full-screen button a moment after the face switches: the button's place
+        // counts once it stays.
+        const QPoint now = Centre(button);
+        const bool still = now == centre;
+        centre = now;
+        return still;
+    }, 30000)) << (bar ? "mode " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"));
+
+    // The pointer rests on the button: its menu opens above it, drawn over the room.
+    QObject* menu = bar->findChild<QObject*>(QStringLiteral("remoteControlMenu"));
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* start = nullptr;
+    QImage picture;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), centre + QPoint(++step % 2, 0));
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        start = content ? FindShown(content->parentItem() ? content->parentItem() : content,
+                                    QStringLiteral("startRemoteControlEntry"))
+                        : nullptr;
+        if (!menu->property("opened").toBool() || !start)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        // Its entry's light letters on the menu's dark face, above the button.
+        const double letters = LightShare(picture, Area(start));
+        return !picture.isNull() && letters > 0.03 && letters < 0.4 && Area(start).bottom() < Area(button).top();
+    }, 20000)) << "centre " << centre.x() << "," << centre.y() << " menu opened " << menu->property("opened").toBool() << " entry " << !!start
+               << (start ? " light " + std::to_string(LightShare(picture, Area(start))) + " at " + std::to_string(Area(start).bottom())
+                             + " button top " + std::to_string(Area(button).top())
+                         : std::string());
+    Save(picture, "playbar-room-remote-control-menu");
+    // Nobody else drives it, and its owner set who may: no taking back, no request, no permission toggle.
+    for (const char* hidden : {"takeBackControlEntry", "requestControlEntry", "allowRemoteControlEntry"}) {
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        EXPECT_EQ(FindShown(content->parentItem() ? content->parentItem() : content, QString::fromUtf8(hidden)), nullptr)
+            << hidden;
+    }
+
+    // A click asks first, over the room; OK takes the application; a second click gives it back.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    QObject* confirmation = bar->findChild<QObject*>(QStringLiteral("remoteControlConfirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        ok = confirmation->property("opened").toBool() ? ModalButton(confirmation, "confirmButton") : nullptr;
+        if (!ok)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        return !picture.isNull() && LightPixels(picture, Area(ok), 100) > 20;
+    }, 10000));
+    Save(picture, "playbar-room-remote-control-confirmation");
+    // Its title reads "Remote control" in bold, not its markup.
+    auto* title = ModalButton(confirmation, "title");
+    ASSERT_NE(title, nullptr);
+    QFont bold = title->property("font").value<QFont>();
+    bold.setBold(true);
+    EXPECT_NEAR(title->property("contentWidth").toDouble(), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("Remote control")), 2.0)
+        << title->property("text").toString().toStdString();
+    EXPECT_FALSE(app->HasControl()) << "not before the confirmation";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(ok));
+    ASSERT_TRUE(WaitFor([&] { return app->HasControl(); }, 10000));
+    // Gone, not only closing: the fading confirmation still takes the pointer.
+    ASSERT_TRUE(WaitFor([&] { return !confirmation->property("visible").toBool(); }, 10000));
+    QTest::mouseMove(window.get(), centre + QPoint(1, 0));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(WaitFor([&] { return !app->HasControl(); }, 10000));
+
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+    service->RegisterRemoteAppDisconnected("app-room");
+}
+
+// Another participant asks for control of the host's shared screen: the room window puts the question
+// over the room screen, and DENY answers it once.
+TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    ScreenshareSettings share;
+    share.params.sourceType = 0;
+    share.params.video.sourceID = 0;
+    share.params.video.resolution = k480p;
+    share.params.video.frameRate = 5;
+    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
+    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    auto bob = JoinOther("bob", 0, token);
+    const auto bobEnd = otherClients.back();
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(ParticipantId("bob")); }, 20000)) << log.Text();
+
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->RemoteControlDialogs(); }, 20000));
+    // The room's own screen, as the application makes it: the room knows its window.
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    auto* wrapper = window->RemoteControlDialogs()->findChild<QObject*>(QStringLiteral("permissionRequestModal"));
+    ASSERT_NE(wrapper, nullptr);
+    const auto modal = [&] { return wrapper->property("modal").value<QObject*>(); };
+    const std::string request =
+        nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", screenShare}, {"u", UserId("bob")}}.dump();
+    const auto answers = [&](const char* type) {
+        int count = 0;
+        for (const auto& message : bobEnd->DataChannelMessages()) {
+            const auto parsed = nlohmann::json::parse(message.message, nullptr, false);
+            count += parsed.is_object() && parsed.value("type", "") == type;
+        }
+        return count;
+    };
+    // Sent until it lands (bob's data channel opens a moment after his join), once a second: each
+    // request replaces the one shown, so a stream of them would keep the dialog opening.
+    QQuickItem* deny = nullptr;
+    QImage picture;
+    QElapsedTimer paced;
+    const bool put = WaitFor([&] {
+        if (!(modal() && modal()->property("opened").toBool())) {
+            if (!paced.isValid() || paced.elapsed() >= 1000) {
+                paced.restart();
+                bob->SendDataChannelMessage(request);
+            }
+            return false;
+        }
+        deny = ModalButton(modal(), "cancelButton");
+        auto* text = deny ? FindShown(modal()->property("contentItem").value<QQuickItem*>()->parentItem(),
+                                      QStringLiteral("description"))
+                          : nullptr;
+        if (!text)
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        // Drawn over the room: its button's label, and its question in light letters on its dark face
+        // (over the tile's light top behind it).
+        const double letters = LightShare(picture, Area(text));
+        return !picture.isNull() && LightPixels(picture, Area(deny), 100) > 10 && letters > 0.03 && letters < 0.4;
+    }, 20000);
+    if (!picture.isNull())
+        Save(picture, "playbar-room-control-request");
+    ASSERT_TRUE(put) << "opened " << (modal() && modal()->property("opened").toBool()) << " deny " << !!deny
+               << (deny && !picture.isNull() ? " light " + std::to_string(LightPixels(picture, Area(deny), 100)) : std::string())
+               << log.Text();
+    EXPECT_TRUE(modal()->property("description").toString().endsWith(
+        QStringLiteral(" has requested control of the cursor for this stream.")))
+        << modal()->property("description").toString().toStdString();
+    EXPECT_EQ(answers("app-ctrl-permission-revoke"), 0) << "nothing before the answer";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(deny));
+    ASSERT_TRUE(WaitFor([&] { return answers("app-ctrl-permission-revoke") == 1; }, 20000)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return !modal()->property("opened").toBool(); }));
+    EXPECT_EQ(answers("app-ctrl-permission-grant"), 0);
+
+    QCursor::setPos(QPoint(5, 5));
+    delete room->GetLiveRoomView();
     window->close();
     window.reset();
 }

@@ -188,4 +188,38 @@ TEST_F(StreamItemTest, PinnedStateLivesInTheViewerOrder)
     EXPECT_EQ(pinned.count(), 1);
 }
 
+// The stage announces its speaker every second, mostly the same one again; a tile is told only
+// when its own state changes (each notice redraws the window).
+TEST_F(StreamItemTest, ATileHearsOnlyOfChangesToItsOwnSpeakerState)
+{
+    const auto alice = room->AddIncoming(ParticipantId("alice"), "Alice");
+    const auto bob = room->AddIncoming(ParticipantId("bob"), "Bob");
+    QSignalSpy aliceTold(alice.get(), &StreamItem::IsActiveSpeakerChanged);
+    QSignalSpy bobTold(bob.get(), &StreamItem::IsActiveSpeakerChanged);
+    struct Step {
+        std::string speaker;
+        int aliceNotices;
+        int bobNotices;
+    };
+    // Counts so far, after each announcement.
+    const std::vector<Step> steps{
+        {"", 0, 0},
+        {alice->GetKey(), 1, 0},
+        {alice->GetKey(), 1, 0},
+        {bob->GetKey(), 2, 1},
+        {bob->GetKey(), 2, 1},
+        {"", 2, 2},
+        {"", 2, 2},
+    };
+    std::string previous;
+    for (const auto& step : steps) {
+        room->activeSpeaker = step.speaker;
+        Q_EMIT room->ActiveSpeakerChanged(step.speaker, previous);
+        previous = step.speaker;
+        EXPECT_EQ(aliceTold.count(), step.aliceNotices) << "speaker '" << step.speaker << "'";
+        EXPECT_EQ(bobTold.count(), step.bobNotices) << "speaker '" << step.speaker << "'";
+        EXPECT_EQ(alice->IsActiveSpeaker(), step.speaker == alice->GetKey());
+    }
+}
+
 } // namespace

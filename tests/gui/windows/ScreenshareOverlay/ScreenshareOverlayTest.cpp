@@ -126,9 +126,11 @@ TEST_F(ScreenshareOverlayTest, TheWindowShowsInsideTheBlueFrame)
         return edge == QColor(0x19, 0x75, 0xd2) && inside == QColor(QRgb(kWindowColour));
     };
     bool shown = WaitFor(seen);
-    // The bar over the frame's top edge, whole: no part of the frame over it.
+    // The bar over the frame's top edge, whole: no part of the frame over it. The picture is read
+    // again after the overlay's ticks; under load the X server may not have the frame's next present
+    // yet (read black once), so it is waited for as the first one was.
     QTest::qWait(5 * ScreenshareOverlayView::kTickMs);
-    shown = shown && seen();
+    shown = shown && WaitFor(seen);
     const QPoint barEdge(area.right() - 2, Bar()->y() + Bar()->height() / 2);
     const QImage bar = ReadWindowImage(Bar()->winId(), QRect(QPoint(0, 0), Bar()->size()));
     ASSERT_FALSE(bar.isNull());

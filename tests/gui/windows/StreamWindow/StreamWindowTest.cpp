@@ -232,7 +232,12 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_TRUE(window->IsFullScreen());
     EXPECT_TRUE(window->GetWindowController()->IsFullScreen());
     EXPECT_TRUE(window->windowStates() & Qt::WindowFullScreen);
-    QCoreApplication::processEvents();
+    // The bars take their full-screen places in a polish, which under load may come only after a few
+    // passes of the event loop.
+    WaitFor([&] {
+        return titleBar->width() == 400 && buttons->width() == 400 && playBarRow->width() == 820
+            && playBarRow->y() + playBarRow->height() == stream->height() - 100;
+    });
     EXPECT_EQ(titleBar->width(), 400);
     EXPECT_EQ(buttons->width(), 400);
     EXPECT_EQ(playBarRow->width(), 820);
@@ -268,7 +273,7 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
             && root->width() == 1792;
     }));
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
-    QCoreApplication::processEvents();
+    WaitFor([&] { return QRectF(titleBar->position(), titleBar->size()) == windowedTitle; });
     EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
     // The row is laid out again in a later polish.
     EXPECT_TRUE(WaitFor([&] { return playBarRow->width() == windowedRowWidth; })) << playBarRow->width();

@@ -25,6 +25,9 @@ HVDropdownPopup {
         : modalSize === HVModal.ModalSize.Wide ? 640
         : modalSize === HVModal.ModalSize.Auto ? Math.trunc(frame.implicitWidth) : 314
     property alias title: header.title
+    // Title and description are plain text; a modal whose own fixed text is marked up (<b>, <br>) sets
+    // Text.StyledText. Text from outside (a participant's name, say) is never marked up.
+    property int textFormat: Text.PlainText
     property alias titleIconPath: header.titleIconPath
     // The title bar's close: on by default, for a dialog whose close would also decide something.
     property alias closeEnabled: header.closeEnabled
@@ -89,6 +92,7 @@ HVDropdownPopup {
             HVModalHeader {
                 id: header
                 objectName: "modalHeader"
+                textFormat: modal.textFormat
                 visible: title !== ""
             }
 
@@ -111,7 +115,7 @@ HVDropdownPopup {
                 Layout.leftMargin: modal.sideMargin
                 Layout.rightMargin: modal.sideMargin
                 Layout.fillWidth: true
-                textFormat: Text.PlainText
+                textFormat: modal.textFormat
                 font: Fonts.text_regular_2
                 color: Colors.background_light_100
                 wrapMode: Text.Wrap

@@ -443,6 +443,7 @@ PlayBarController {
         parent: root.parentWindow ? root.parentWindow : root
         modalContainer: root.parentWindow ? root.parentWindow : undefined
         modalSize: HVModal.ModalSize.Small
+        textFormat: Text.StyledText
         title: "<b>Remote control</b>"
         description: "You will immediately gain control of this<br>stream. To exit remote control, return to<br>the arrow icon and click <b>Stop</b>.<br><br>If you select the draw tool, your remote<br>control will end."
         confirmButtonText: "OK"

@@ -452,6 +452,7 @@ Control {
         parent: toolBar.modalHost
         modalContainer: toolBar.modalHost
         modalSize: HVModal.ModalSize.Small
+        textFormat: Text.StyledText
         title: "<b>Do not disturb</b>"
         description: "When <b>Do not disturb</b> is enabled, new<br>participants can't join the room until<br>approved by a <b>Room admin</b>."
         confirmButtonText: "OK"
@@ -466,6 +467,7 @@ Control {
         parent: toolBar.modalHost
         modalContainer: toolBar.modalHost
         modalSize: HVModal.ModalSize.Small
+        textFormat: Text.StyledText
         title: "<b>End session</b>"
         description: "Ending the session will remove all participants from this room. Admins will remain in the room."
         confirmButtonText: "CONFIRM"

@@ -16,7 +16,9 @@ StreamWindowController {
     function adjustFullscreenUI(fullscreen) {
         playBar.isFullScreen = fullscreen
         playBarContainer.anchors.bottomMargin = fullscreen ? 100 : 30
-        playBarContainer.width = fullscreen ? 820 : playBarContainer.implicitWidth
+        // Windowed, the row follows its content's width, which may not be laid out yet here (the bar
+        // changes its face with full screen): a copy taken now could stay 0.
+        playBarContainer.width = fullscreen ? 820 : Qt.binding(function() { return playBarContainer.implicitWidth })
         playBarContainer.spacing = fullscreen ? 30 : 0
 
         actionBar.anchors.left = undefined

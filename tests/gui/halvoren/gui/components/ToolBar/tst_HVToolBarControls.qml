@@ -3,9 +3,9 @@ import QtTest
 import gui
 
 // The tool bar's controls over a controller of the test's own: the chat badge's sizes, the two-step
-// exit, the do-not-disturb explanation shown once, the device row of a viewer, the stream menu's rows
-// over rights, features, parallel streams and running captures, the link modals, and the layout
-// panel's grid sizes.
+// exit, the do-not-disturb explanation shown once, its notes' bold titles, the device row of a viewer,
+// the stream menu's rows over rights, features, parallel streams and running captures, the link modals,
+// and the layout panel's grid sizes.
 Item {
     id: liveRoom
     width: 1280
@@ -117,6 +117,10 @@ Item {
             waitForRendering(bar)
         }
 
+        TextMetrics {
+            id: rawTitle
+        }
+
         function child(name) {
             const found = findChild(bar, name)
             verify(found, name)
@@ -157,6 +161,27 @@ Item {
             compare(exit.buttonText, "Click to exit", "armed again")
             mouseClick(exit)
             compare(recorder.calls, ["exitRoom"])
+        }
+
+        // The tool bar's own notes mark words bold: their titles read the words, not the markup.
+        function test_markedUpTitlesReadStyled_data() {
+            return [
+                { tag: "do not disturb", name: "dndModal", raw: "<b>Do not disturb</b>" },
+                { tag: "end session", name: "endSessionModal", raw: "<b>End session</b>" },
+            ]
+        }
+        function test_markedUpTitlesReadStyled(data) {
+            const note = findChild(liveRoom, data.name)
+            verify(note)
+            note.open()
+            tryCompare(note, "opened", true)
+            const title = findChild(note.contentItem.parent, "title")
+            verify(title)
+            rawTitle.font = title.font
+            rawTitle.text = data.raw
+            verify(title.contentWidth < rawTitle.width - 20, title.contentWidth + " of " + rawTitle.width)
+            note.close()
+            tryCompare(note, "opened", false)
         }
 
         function test_theDoNotDisturbNoteShowsOnlyTheFirstTime() {

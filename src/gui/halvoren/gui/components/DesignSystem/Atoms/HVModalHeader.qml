@@ -9,6 +9,8 @@ RowLayout {
     property string title: ""
     property string titleIconPath: ""
     property bool closeEnabled: true
+    // Plain unless the modal's own fixed text is marked up.
+    property int textFormat: Text.PlainText
 
     height: 30
     spacing: 8
@@ -28,6 +30,7 @@ RowLayout {
     HVLabel {
         objectName: "title"
         text: header.title
+        textFormat: header.textFormat
         currentFont: Fonts.text_medium_1
         font: Fonts.text_medium_1
         color: Colors.background_light_100
