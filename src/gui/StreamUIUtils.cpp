@@ -1,5 +1,8 @@
 #include "StreamUIUtils.h"
 
+#include <algorithm>
+
+#include <QFileDialog>
 #include <QMetaType>
 
 #include "video/StreamPixelFormat.h"
@@ -230,6 +233,26 @@ int GetDefaultMinBitRate()
 int GetDefaultMaxBitRate()
 {
     return 36000;
+}
+
+int ClampBitRate(int kbps)
+{
+    // The minimum wins should the bounds ever cross.
+    return std::max(std::min(kbps, GetDefaultMaxBitRate()), GetDefaultMinBitRate());
+}
+
+bool IsListed(const QList<OptionItem*>& list, int value)
+{
+    return std::any_of(list.begin(), list.end(), [value](const OptionItem* item) { return item->GetValue() == value; });
+}
+
+QString AskForPath(const PathDialog& dialog, bool save, const QString& caption, const QString& folder,
+                   const QString& filter)
+{
+    if (dialog)
+        return dialog(save, caption, folder, filter);
+    return save ? QFileDialog::getSaveFileName(nullptr, caption, folder, filter)
+                : QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
 }
 
 } // namespace StreamUIUtils

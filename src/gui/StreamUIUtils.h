@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QObject>
 #include <QStandardItemModel>
@@ -109,5 +111,17 @@ void ReplaceOptionList(QList<OptionItem*>& list, QList<OptionItem*> items);
 // Bounds of the bit-rate slider and text box, in kbit/s.
 int GetDefaultMinBitRate();
 int GetDefaultMaxBitRate();
+// kbps within those bounds.
+int ClampBitRate(int kbps);
+
+// Whether an entry of the list holds value.
+bool IsListed(const QList<OptionItem*>& list, int value);
+
+// Where a modal's export and import dialogs are asked for a path; tests hand in their own answer.
+using PathDialog =
+    std::function<QString(bool save, const QString& caption, const QString& folder, const QString& filter)>;
+// Asks dialog when one is set, else the system's save or open dialog.
+QString AskForPath(const PathDialog& dialog, bool save, const QString& caption, const QString& folder,
+                   const QString& filter);
 
 } // namespace StreamUIUtils

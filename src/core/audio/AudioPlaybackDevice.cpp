@@ -430,19 +430,25 @@ int32_t AudioPlaybackDevice::SetSpeakerVolume(uint32_t volume)
     return 0;
 }
 
-int32_t AudioPlaybackDevice::SpeakerVolume(uint32_t& volume) const
+std::optional<PulseDeviceInfo> AudioPlaybackDevice::MixerSink(const char* property) const
 {
-    auto* self = const_cast<AudioPlaybackDevice*>(this);
     if (!SpeakerIsInitialized()) {
         LOG(Logger::Warning, kCategory, "Device ID has not been set");
-        return -1;
+        return std::nullopt;
     }
-    const auto device = self->connection_.SinkByName(outputDeviceName_);
-    if (!device) {
-        LogStatus(kMixerCategory, "Failed to get property kAudioDevicePropertyVolumeScalar",
+    auto* self = const_cast<AudioPlaybackDevice*>(this);
+    auto device = self->connection_.SinkByName(outputDeviceName_);
+    if (!device)
+        LogStatus(kMixerCategory, (std::string("Failed to get property ") + property).c_str(),
                   pa_context_errno(self->connection_.Context()));
+    return device;
+}
+
+int32_t AudioPlaybackDevice::SpeakerVolume(uint32_t& volume) const
+{
+    const auto device = MixerSink("kAudioDevicePropertyVolumeScalar");
+    if (!device)
         return -1;
-    }
     if (device->volumes.empty()) {
         LOG(Logger::Warning, kCategory, "Unable to get a volume on any channel");
         return -1;
@@ -493,17 +499,9 @@ int32_t AudioPlaybackDevice::SetSpeakerMute(bool enable)
 
 int32_t AudioPlaybackDevice::SpeakerMute(bool& enabled) const
 {
-    auto* self = const_cast<AudioPlaybackDevice*>(this);
-    if (!SpeakerIsInitialized()) {
-        LOG(Logger::Warning, kCategory, "Device ID has not been set");
+    const auto device = MixerSink("kAudioDevicePropertyMute");
+    if (!device)
         return -1;
-    }
-    const auto device = self->connection_.SinkByName(outputDeviceName_);
-    if (!device) {
-        LogStatus(kMixerCategory, "Failed to get property kAudioDevicePropertyMute",
-                  pa_context_errno(self->connection_.Context()));
-        return -1;
-    }
     enabled = device->mute;
     LOG(Logger::Debug, kCategory, "Audio playback is %s", enabled ? "muted" : "unmuted");
     return 0;

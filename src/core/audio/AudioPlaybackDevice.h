@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,8 @@ private:
     int InitSpeakerLocked();
     int ConfigureOutputLocked(const PulseDeviceInfo& device);
     AudioOutputLayout::ChannelMapping ComputeChannelLayout(const PulseDeviceInfo& device, uint8_t channels);
+    // The open sink, for reading one of its mixer properties; logs why there is none.
+    std::optional<PulseDeviceInfo> MixerSink(const char* property) const;
     bool CreateStreamLocked();
     bool ConnectStreamLocked(bool wait);
     void DestroyStreamLocked();

@@ -12,6 +12,7 @@
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/I422Buffer.h"
 #include "rtc/video/I444Buffer.h"
+#include "rtc/video/PlanarView.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/video/VideoFrame.h"
 
@@ -35,40 +36,26 @@ constexpr int64_t kMaxMacroblocks = 139264;
 // A decoded picture's visible part, wrapped around the planes of the pool buffer FFmpeg wrote into; the
 // pool buffer stays in use while this view lives.
 template <class Interface, typename Pixel>
-class PooledPlanes : public Interface {
+class PooledPlanes : public RTC::PlanarView<Interface, Pixel> {
 public:
     PooledPlanes(int width, int height, const Pixel* y, int stride_y, const Pixel* u, int stride_u, const Pixel* v,
                  int stride_v, RTC::scoped_refptr<RTC::VideoFrameBuffer> pooled)
-        : width_(width), height_(height), y_(y), u_(u), v_(v), stride_y_(stride_y), stride_u_(stride_u),
-          stride_v_(stride_v), pooled_(std::move(pooled))
+        : RTC::PlanarView<Interface, Pixel>(width, height, y, stride_y, u, stride_u, v, stride_v),
+          pooled_(std::move(pooled))
     {
     }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    const Pixel* DataY() const override { return y_; }
-    const Pixel* DataU() const override { return u_; }
-    const Pixel* DataV() const override { return v_; }
-    int StrideY() const override { return stride_y_; }
-    int StrideU() const override { return stride_u_; }
-    int StrideV() const override { return stride_v_; }
 
 protected:
     // The pool buffer converts; crop it to the visible part first.
     RTC::scoped_refptr<RTC::I420BufferInterface> VisibleToI420()
     {
-        auto visible = pooled_->CropAndScale(0, 0, width_, height_, width_, height_);
+        const int width = this->width();
+        const int height = this->height();
+        auto visible = pooled_->CropAndScale(0, 0, width, height, width, height);
         return visible ? visible->ToI420() : nullptr;
     }
 
 private:
-    const int width_;
-    const int height_;
-    const Pixel* const y_;
-    const Pixel* const u_;
-    const Pixel* const v_;
-    const int stride_y_;
-    const int stride_u_;
-    const int stride_v_;
     const RTC::scoped_refptr<RTC::VideoFrameBuffer> pooled_;
 };
 

@@ -421,21 +421,6 @@ VkAccessFlags SourceAccess(VkImageLayout layout)
     }
 }
 
-bool GivesSourceAccess(VkImageLayout layout)
-{
-    switch (layout) {
-    case VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL:
-    case VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL:
-    case VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL:
-    case VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL:
-    case VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL:
-    case VK_IMAGE_LAYOUT_PREINITIALIZED:
-        return true;
-    default:
-        return false;
-    }
-}
-
 VkAccessFlags DestinationAccess(VkImageLayout layout)
 {
     switch (layout) {
@@ -465,7 +450,7 @@ AccessMasks GetLayoutTransitionAccessMasks(VkImageLayout oldLayout, VkImageLayou
 {
     AccessMasks masks{SourceAccess(oldLayout), DestinationAccess(newLayout)};
     // Whatever came before a first sampling was written by the host or by a copy.
-    if (newLayout == VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL && !GivesSourceAccess(oldLayout))
+    if (newLayout == VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL && masks.source == 0)
         masks.source = VK_ACCESS_HOST_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     return masks;
 }

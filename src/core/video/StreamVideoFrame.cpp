@@ -44,6 +44,23 @@ unsigned char* Bytes(const Buffer* data)
     return reinterpret_cast<unsigned char*>(const_cast<Buffer*>(data));
 }
 
+// Gives the frame its own planar RGB planes (count 3 or 4) of width x |height| bytes each, rows
+// padded to 64 bytes; returns their common stride.
+int AllocateOwnedRGBPlanes(StreamVideoFrame& frame, int count, int width, int height)
+{
+    const int planeStride = RoundUp64(std::max(width, 0));
+    const size_t bytes = size_t(planeStride) * size_t(std::abs(height));
+    for (int p = 0; p < count; ++p) {
+        frame.planes[p] = RTC::AlignedMalloc<unsigned char>(std::max<size_t>(bytes, 1), kPlaneAlignment);
+        frame.strides[p] = planeStride;
+    }
+    frame.ownsPlanes = true;
+    frame.format = kVFTPixelFormatRGBP8;
+    frame.width = width;
+    frame.height = height;
+    return planeStride;
+}
+
 } // namespace
 
 StreamVideoFrame::~StreamVideoFrame()
@@ -145,16 +162,7 @@ StreamVideoFrame::Ref StreamVideoFrame::FromAnyARGB(const uint8_t* pixels, int s
                                                     const std::array<ARGBOrderValue, 4>& order)
 {
     auto frame = Create();
-    const int planeStride = RoundUp64(std::max(width, 0));
-    const size_t bytes = size_t(planeStride) * size_t(std::abs(height));
-    for (int p = 0; p < 4; ++p) {
-        frame->planes[p] = RTC::AlignedMalloc<unsigned char>(std::max<size_t>(bytes, 1), kPlaneAlignment);
-        frame->strides[p] = planeStride;
-    }
-    frame->ownsPlanes = true;
-    frame->format = kVFTPixelFormatRGBP8;
-    frame->width = width;
-    frame->height = height;
+    const int planeStride = AllocateOwnedRGBPlanes(*frame, 4, width, height);
     // libyuv splits memory bytes 2, 1, 0, 3 into its r, g, b and a targets.
     auto target = [&](int byte) { return frame->planes[PlaneOfChannel(order[byte])]; };
     if (pixels && width > 0 && height != 0)
@@ -187,16 +195,7 @@ StreamVideoFrame::Ref StreamVideoFrame::FromAnyRGB(const uint8_t* pixels, int st
                                                    const std::array<RGBOrderValue, 3>& order)
 {
     auto frame = Create();
-    const int planeStride = RoundUp64(std::max(width, 0));
-    const size_t bytes = size_t(planeStride) * size_t(std::abs(height));
-    for (int p = 0; p < 3; ++p) {
-        frame->planes[p] = RTC::AlignedMalloc<unsigned char>(std::max<size_t>(bytes, 1), kPlaneAlignment);
-        frame->strides[p] = planeStride;
-    }
-    frame->ownsPlanes = true;
-    frame->format = kVFTPixelFormatRGBP8;
-    frame->width = width;
-    frame->height = height;
+    const int planeStride = AllocateOwnedRGBPlanes(*frame, 3, width, height);
     // libyuv splits memory bytes 0, 1, 2 into its r, g and b targets; planes are R, G, B.
     auto target = [&](int byte) { return frame->planes[static_cast<int>(order[byte])]; };
     if (pixels && width > 0 && height != 0)

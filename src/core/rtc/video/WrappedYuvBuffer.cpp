@@ -7,6 +7,7 @@
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/I422Buffer.h"
 #include "rtc/video/I444Buffer.h"
+#include "rtc/video/PlanarView.h"
 
 #include <utility>
 
@@ -14,23 +15,16 @@ namespace Halvoren::RTC {
 
 namespace {
 
+// Calls no_longer_used once the last reference is gone.
 template <class Interface, typename Pixel>
-class WrappedPlanes : public Interface {
+class WrappedPlanes : public PlanarView<Interface, Pixel> {
 public:
     WrappedPlanes(int width, int height, const Pixel* y, int stride_y, const Pixel* u, int stride_u, const Pixel* v,
                   int stride_v, std::function<void()> no_longer_used)
-        : width_(width), height_(height), y_(y), u_(u), v_(v), strideY_(stride_y), strideU_(stride_u),
-          strideV_(stride_v), noLongerUsed_(std::move(no_longer_used))
+        : PlanarView<Interface, Pixel>(width, height, y, stride_y, u, stride_u, v, stride_v),
+          noLongerUsed_(std::move(no_longer_used))
     {
     }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    const Pixel* DataY() const override { return y_; }
-    const Pixel* DataU() const override { return u_; }
-    const Pixel* DataV() const override { return v_; }
-    int StrideY() const override { return strideY_; }
-    int StrideU() const override { return strideU_; }
-    int StrideV() const override { return strideV_; }
 
 protected:
     ~WrappedPlanes() override
@@ -40,14 +34,6 @@ protected:
     }
 
 private:
-    const int width_;
-    const int height_;
-    const Pixel* const y_;
-    const Pixel* const u_;
-    const Pixel* const v_;
-    const int strideY_;
-    const int strideU_;
-    const int strideV_;
     const std::function<void()> noLongerUsed_;
 };
 

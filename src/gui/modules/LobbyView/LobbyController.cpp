@@ -250,19 +250,27 @@ void LobbyController::DisconnectModeration(const std::shared_ptr<LiveRoom>& room
         moderation->disconnect(this);
 }
 
-void LobbyController::OnParticipantApproved(const std::string& profileId)
+std::shared_ptr<LiveRoom> LobbyController::RoomAnsweringThisWait(const std::string& profileId)
 {
     if (!waitingForAccess)
-        return;
+        return nullptr;
     const auto room = liveRoom.lock();
     if (!room) {
         SetWaitingForAccess(false);
-        return;
+        return nullptr;
     }
     // An answer about another participant leaves this request waiting.
     if (profileId != room->GetUserID())
-        return;
+        return nullptr;
     DisconnectModeration(room);
+    return room;
+}
+
+void LobbyController::OnParticipantApproved(const std::string& profileId)
+{
+    const auto room = RoomAnsweringThisWait(profileId);
+    if (!room)
+        return;
     room->UpdateRoomInformation();
     EnterRoom();
     SetWaitingForAccess(false);
@@ -270,16 +278,8 @@ void LobbyController::OnParticipantApproved(const std::string& profileId)
 
 void LobbyController::OnParticipantDenied(const std::string& profileId)
 {
-    if (!waitingForAccess)
+    if (!RoomAnsweringThisWait(profileId))
         return;
-    const auto room = liveRoom.lock();
-    if (!room) {
-        SetWaitingForAccess(false);
-        return;
-    }
-    if (profileId != room->GetUserID())
-        return;
-    DisconnectModeration(room);
     SetViewState(ViewState::AccessDenied);
     SetWaitingForAccess(false);
 }

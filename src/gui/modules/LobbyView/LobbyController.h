@@ -94,6 +94,9 @@ private Q_SLOTS:
 private:
     void SetWaitingForAccess(bool waiting);
     void DisconnectModeration(const std::shared_ptr<LiveRoom>& room);
+    // The room when the moderator's answer about profileId is the one this wait is for (its signals are let
+    // go then); null for any other answer. A room already gone ends the wait.
+    std::shared_ptr<LiveRoom> RoomAnsweringThisWait(const std::string& profileId);
     void ShowStartError(const QString& description);
 
     bool initialized = false;

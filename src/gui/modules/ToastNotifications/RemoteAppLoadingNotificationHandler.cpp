@@ -1,10 +1,8 @@
 #include "RemoteAppLoadingNotificationHandler.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 
-#include "log/Logger.h"
+#include "modules/ToastNotifications/OverlayToast.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 RemoteAppLoadingNotificationHandler* RemoteAppLoadingNotificationHandler::GetInstance()
@@ -24,30 +22,12 @@ void RemoteAppLoadingNotificationHandler::ShowToast(const std::string& text)
     const std::shared_ptr<VulkanWindow> main = window.lock();
     if (!main)
         return;
-    const std::shared_ptr<QQmlEngine> engine = main->GetQmlEngine().lock();
-    const std::shared_ptr<QQuickItem> root = main->GetRootItem().lock();
-    if (!engine || !root)
-        return;
-    QQmlComponent component(engine.get(),
-                            QUrl(QStringLiteral("qrc:/halvoren/gui/components/ToastNotifications/RemoteAppLoadingNotification.qml")),
-                            root.get());
-    if (component.isError()) {
-        LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", qPrintable(component.errorString()));
-        return;
-    }
-    if (!component.isReady())
-        return;
-    current = component.beginCreate(engine->rootContext());
-    auto* item = qobject_cast<QQuickItem*>(current.data());
-    if (!item)
-        return;
-    item->setParent(root.get());
-    item->setParentItem(root.get());
-    if (!text.empty())
-        item->setProperty("message", QString::fromStdString(text));
-    item->setVisible(true);
-    component.completeCreate();
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::JavaScriptOwnership);
+    CreateOverlayToast(*main,
+                       QStringLiteral("qrc:/halvoren/gui/components/ToastNotifications/RemoteAppLoadingNotification.qml"),
+                       current, [&](QQuickItem& item) {
+                           if (!text.empty())
+                               item.setProperty("message", QString::fromStdString(text));
+                       });
 }
 
 void RemoteAppLoadingNotificationHandler::DismissToast()

@@ -5,7 +5,6 @@
 #include <optional>
 #include <variant>
 
-#include <QFileDialog>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -38,29 +37,10 @@ constexpr int kDefaultAudioChannelLayout = StreamAudioChannelLayoutStereo;
 constexpr int kDefaultBitRate = 3000;
 constexpr int kMinimumBitRate = 1000;
 
-DeviceStreamModalController::PathDialog& PathDialogSeam()
+DeviceStreamModalController::PathDialog& DevicePathDialog()
 {
     static DeviceStreamModalController::PathDialog dialog;
     return dialog;
-}
-
-QString AskForPath(bool save, const QString& caption, const QString& folder, const QString& filter)
-{
-    if (const auto& seam = PathDialogSeam())
-        return seam(save, caption, folder, filter);
-    return save ? QFileDialog::getSaveFileName(nullptr, caption, folder, filter)
-                : QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
-}
-
-int ClampBitRate(int kbps)
-{
-    // The minimum wins should the bounds ever cross.
-    return std::max(std::min(kbps, StreamUIUtils::GetDefaultMaxBitRate()), StreamUIUtils::GetDefaultMinBitRate());
-}
-
-bool Listed(const QList<OptionItem*>& list, int value)
-{
-    return std::any_of(list.begin(), list.end(), [value](const OptionItem* item) { return item->GetValue() == value; });
 }
 
 // The entry of that name (case folded), -1 without one.
@@ -259,7 +239,7 @@ void DeviceStreamModalController::OnAudioInputsChanged()
 
 void DeviceStreamModalController::SetVideoSourceSelectedByUser(int index)
 {
-    if (!Listed(videoSources_, index)) {
+    if (!StreamUIUtils::IsListed(videoSources_, index)) {
         LOG(Logger::Warning, kCategory, "Refused video source %d: not listed", index);
         Q_EMIT VideoSourceSelectedChanged();
         return;
@@ -269,7 +249,7 @@ void DeviceStreamModalController::SetVideoSourceSelectedByUser(int index)
 
 void DeviceStreamModalController::SetAudioSourceSelectedByUser(int index)
 {
-    if (!Listed(audioSources_, index)) {
+    if (!StreamUIUtils::IsListed(audioSources_, index)) {
         LOG(Logger::Warning, kCategory, "Refused audio source %d: not listed", index);
         Q_EMIT AudioSourceSelectedChanged();
         return;
@@ -359,7 +339,7 @@ void DeviceStreamModalController::SetBitRateByUser(int kbps)
     bitRateByUser_ = true;
     if (kbps == settings_.maxBitRate)
         return;
-    const int clamped = ClampBitRate(kbps);
+    const int clamped = StreamUIUtils::ClampBitRate(kbps);
     // A refused number in the field reads the held value again.
     settings_.maxBitRate = clamped;
     Q_EMIT BitRateChanged();
@@ -369,7 +349,7 @@ void DeviceStreamModalController::SetBitRate(int kbps)
 {
     if (kbps == settings_.maxBitRate || (bitRateLoaded_ && !bitRateByUser_))
         return;
-    settings_.maxBitRate = ClampBitRate(kbps);
+    settings_.maxBitRate = StreamUIUtils::ClampBitRate(kbps);
     Q_EMIT BitRateChanged();
 }
 
@@ -625,7 +605,7 @@ void DeviceStreamModalController::LoadSavedConfiguration(const std::string& path
         // Names are looked up in the lists shown: a saved camera this kind does not offer is not chosen.
         SetVideoSourceSelected(ValueNamed(videoSources_, entity.videoSourceName), false);
         SetAudioSourceSelected(ValueNamed(audioSources_, entity.audioSourceName), false);
-        if (Listed(resolutionList_, entity.resolution))
+        if (StreamUIUtils::IsListed(resolutionList_, entity.resolution))
             SetResolution(entity.resolution);
         if (colour) {
             StoreColour(*colour);
@@ -676,21 +656,21 @@ void DeviceStreamModalController::SaveConfiguration(const std::string& path) con
 
 void DeviceStreamModalController::exportSettings()
 {
-    const QString path = AskForPath(true, tr("Save File"), QString::fromStdString(Configuration::GetFileLocation()),
-                                    Filter());
+    const QString path = StreamUIUtils::AskForPath(DevicePathDialog(), true, tr("Save File"),
+                                                   QString::fromStdString(Configuration::GetFileLocation()), Filter());
     if (!path.isEmpty())
         SaveConfiguration(path.toStdString());
 }
 
 void DeviceStreamModalController::importSettings()
 {
-    const QString path = AskForPath(false, tr("Open File"), QString::fromStdString(Configuration::GetFileLocation()),
-                                    Filter());
+    const QString path = StreamUIUtils::AskForPath(DevicePathDialog(), false, tr("Open File"),
+                                                   QString::fromStdString(Configuration::GetFileLocation()), Filter());
     if (!path.isEmpty())
         LoadSavedConfiguration(path.toStdString());
 }
 
-void DeviceStreamModalController::SetPathDialog(PathDialog dialog) { PathDialogSeam() = std::move(dialog); }
+void DeviceStreamModalController::SetPathDialog(PathDialog dialog) { DevicePathDialog() = std::move(dialog); }
 
 void DeviceStreamModalController::resetSettings()
 {

@@ -170,8 +170,7 @@ public:
     DeviceChangeWatcher* GetDeviceWatcher() const { return deviceWatcher_; }
 
     // Where the export and import dialogs are asked for a path; tests hand in their own answer.
-    using PathDialog = std::function<QString(bool save, const QString& caption, const QString& folder,
-                                             const QString& filter)>;
+    using PathDialog = StreamUIUtils::PathDialog;
     static void SetPathDialog(PathDialog dialog);
 
 Q_SIGNALS:

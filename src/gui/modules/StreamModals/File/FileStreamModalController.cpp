@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include <QFileDialog>
 #include <QLocale>
 #include <QThreadPool>
 
@@ -30,28 +29,10 @@ namespace {
 constexpr char kCategory[] = "FileStream";
 const QString kDefaultForSource = QStringLiteral("Default for source");
 
-FileStreamModalController::PathDialog& PathDialogSeam()
+FileStreamModalController::PathDialog& FilePathDialog()
 {
     static FileStreamModalController::PathDialog dialog;
     return dialog;
-}
-
-QString AskForPath(bool save, const QString& caption, const QString& folder, const QString& filter)
-{
-    if (const auto& seam = PathDialogSeam())
-        return seam(save, caption, folder, filter);
-    return save ? QFileDialog::getSaveFileName(nullptr, caption, folder, filter)
-                : QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
-}
-
-int ClampBitRate(int kbps)
-{
-    return std::clamp(kbps, StreamUIUtils::GetDefaultMinBitRate(), StreamUIUtils::GetDefaultMaxBitRate());
-}
-
-bool Listed(const QList<OptionItem*>& list, int value)
-{
-    return std::any_of(list.begin(), list.end(), [value](const OptionItem* item) { return item->GetValue() == value; });
 }
 
 QString Shortest(double value) { return QString::number(value, 'g', 6); }
@@ -249,7 +230,7 @@ void FileStreamModalController::SetBitRateByUser(int kbps)
     bitRateSetByUser_ = true;
     if (kbps == bitRate_)
         return;
-    const int clamped = ClampBitRate(kbps);
+    const int clamped = StreamUIUtils::ClampBitRate(kbps);
     if (clamped == bitRate_) {
         // The field showed the refused number: it reads the held value again.
         Q_EMIT BitRateChanged();
@@ -271,7 +252,7 @@ void FileStreamModalController::SetBitRate(int kbps)
 {
     if (kbps == bitRate_ || (savedBitRatePending_ && !bitRateSetByUser_))
         return;
-    const int clamped = ClampBitRate(kbps);
+    const int clamped = StreamUIUtils::ClampBitRate(kbps);
     if (clamped == bitRate_)
         return;
     bitRate_ = clamped;
@@ -506,10 +487,10 @@ bool FileStreamModalController::LoadSavedConfiguration(const std::string& path)
         if (isURL_)
             if (auto* input = findChild<QObject*>(QStringLiteral("urlFileInput")))
                 input->setProperty("text", QString::fromStdString(loaded->location));
-        if (Listed(resolutionList_, loaded->resolution) && loaded->resolution != resolution_)
+        if (StreamUIUtils::IsListed(resolutionList_, loaded->resolution) && loaded->resolution != resolution_)
             SetResolution(loaded->resolution);
         SetFrameRate(std::clamp(loaded->frameRate, 0.0, 60.0));
-        if (Listed(pixelFormatList_, loaded->pixelFormat) && loaded->pixelFormat != pixelFormat_)
+        if (StreamUIUtils::IsListed(pixelFormatList_, loaded->pixelFormat) && loaded->pixelFormat != pixelFormat_)
             SetPixelFormat(loaded->pixelFormat);
         const int kbps = loaded->bitRate >= 1 && loaded->bitRate <= 36000 ? loaded->bitRate : 3000;
         SetBitRate(kbps);
@@ -526,23 +507,23 @@ bool FileStreamModalController::LoadSavedConfiguration(const std::string& path)
 
 void FileStreamModalController::exportSettings()
 {
-    const QString path = AskForPath(true, tr("Save File"), QString::fromStdString(Configuration::GetFileLocation()),
-                                    Filter());
+    const QString path = StreamUIUtils::AskForPath(FilePathDialog(), true, tr("Save File"),
+                                                   QString::fromStdString(Configuration::GetFileLocation()), Filter());
     if (!path.isEmpty())
         SaveConfiguration(path.toStdString());
 }
 
 void FileStreamModalController::importSettings()
 {
-    const QString path = AskForPath(false, tr("Open File"), QString::fromStdString(Configuration::GetFileLocation()),
-                                    Filter());
+    const QString path = StreamUIUtils::AskForPath(FilePathDialog(), false, tr("Open File"),
+                                                   QString::fromStdString(Configuration::GetFileLocation()), Filter());
     if (path.isEmpty())
         return;
     LoadSavedConfiguration(path.toStdString());
     readVideoFileMetadata(false);
 }
 
-void FileStreamModalController::SetPathDialog(PathDialog dialog) { PathDialogSeam() = std::move(dialog); }
+void FileStreamModalController::SetPathDialog(PathDialog dialog) { FilePathDialog() = std::move(dialog); }
 
 void FileStreamModalController::closeModal()
 {

@@ -128,8 +128,7 @@ public:
     int GetProbesInFlight() const { return probesInFlight_; }
 
     // Where the export and import dialogs are asked for a path; tests hand in their own answer.
-    using PathDialog = std::function<QString(bool save, const QString& caption, const QString& folder,
-                                             const QString& filter)>;
+    using PathDialog = StreamUIUtils::PathDialog;
     static void SetPathDialog(PathDialog dialog);
 
 Q_SIGNALS:
