@@ -5,6 +5,22 @@
 
 namespace Halvoren {
 
+namespace {
+
+// A batch's records go back to not done before any is queued, so a Wait() of this round cannot see
+// the last round's flag; gives how many of them the batch holds.
+size_t MarkNotDone(const std::vector<std::shared_ptr<ThreadPool::Task>>& tasks, size_t count)
+{
+    count = std::min(count, tasks.size());
+    for (size_t i = 0; i < count; ++i) {
+        std::lock_guard taskLock(tasks[i]->mutex);
+        tasks[i]->done = false;
+    }
+    return count;
+}
+
+} // namespace
+
 // The workers a batch woke, signalled once the pool's lock is free; kept on the stack, as a
 // batch is queued every frame. Beyond its size a worker is signalled at once, under the lock.
 struct ThreadPool::WokenWorkers {
@@ -74,11 +90,7 @@ void ThreadPool::Enqueue(const std::shared_ptr<Task>& task)
 
 void ThreadPool::EnqueueBatch(const std::vector<std::shared_ptr<Task>>& tasks, size_t count)
 {
-    count = std::min(count, tasks.size());
-    for (size_t i = 0; i < count; ++i) {
-        std::lock_guard taskLock(tasks[i]->mutex);
-        tasks[i]->done = false;
-    }
+    count = MarkNotDone(tasks, count);
     WokenWorkers woken;
     {
         std::lock_guard lock(mutex_);
@@ -93,11 +105,7 @@ void ThreadPool::EnqueueBatch(const std::vector<std::shared_ptr<Task>>& tasks, s
 
 void ThreadPool::EnqueueBatchOnWorkers(const std::vector<std::shared_ptr<Task>>& tasks, size_t count)
 {
-    count = std::min(count, tasks.size());
-    for (size_t i = 0; i < count; ++i) {
-        std::lock_guard taskLock(tasks[i]->mutex);
-        tasks[i]->done = false;
-    }
+    count = MarkNotDone(tasks, count);
     WokenWorkers woken;
     {
         std::lock_guard lock(mutex_);
