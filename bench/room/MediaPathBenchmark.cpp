@@ -540,6 +540,8 @@ struct Sent {
     uint32_t dropped = 0;
     double encodeSeconds = 0;
     uint64_t bytes = 0;
+    uint64_t packets = 0;
+    uint32_t keyFrameRequests = 0;
     // The publisher's connection carries its video alone (and an idle data channel).
     uint64_t transportBytes = 0;
 };
@@ -548,6 +550,10 @@ struct Received {
     uint32_t decoded = 0;
     uint32_t dropped = 0;
     double decodeSeconds = 0;
+    uint64_t packets = 0;
+    int64_t packetsLost = 0;
+    uint32_t nacks = 0;
+    uint64_t retransmitted = 0;
 };
 
 Sent SentVideo(RTC::PeerConnectionInterface& connection)
@@ -561,6 +567,8 @@ Sent SentVideo(RTC::PeerConnectionInterface& connection)
                 sent.keyFrames = outbound->key_frames_encoded.value_or(0);
                 sent.encodeSeconds = outbound->total_encode_time.value_or(0);
                 sent.bytes = outbound->bytes_sent.value_or(0);
+                sent.packets = outbound->packets_sent.value_or(0);
+                sent.keyFrameRequests = outbound->pli_count.value_or(0);
             }
     if (const auto report = Report::Of(connection))
         for (const auto* transport : report->GetStatsOfType<RTC::RTCTransportStats>())
@@ -578,6 +586,10 @@ Received ReceivedVideo(RTC::PeerConnectionInterface& connection)
                 received.decoded = inbound->frames_decoded.value_or(0);
                 received.dropped = inbound->frames_dropped.value_or(0);
                 received.decodeSeconds = inbound->total_decode_time.value_or(0);
+                received.packets = inbound->packets_received.value_or(0);
+                received.packetsLost = inbound->packets_lost.value_or(0);
+                received.nacks = inbound->nack_count.value_or(0);
+                received.retransmitted = inbound->retransmitted_packets_received.value_or(0);
             }
     return received;
 }
@@ -736,29 +748,31 @@ CodecCost CodecsAlone(const PathCase& c, const Picture& picture, int frames)
 
 // Datagrams the namespace's sockets dropped because their receive buffer was full (the media server's
 // and ours alike): where packets of a clean network go missing.
-uint64_t UdpReceiveBufferDrops()
+// A field of the namespace's UDP counters in /proc/net/snmp: the first "Udp:" line names the fields,
+// the second holds them.
+enum class UdpCounter { ReceiveBufferErrors = 4, SendBufferErrors = 5 };
+uint64_t ReadUdpCounter(UdpCounter counter)
 {
     std::FILE* file = std::fopen("/proc/net/snmp", "r");
     if (!file)
         return 0;
     char line[512];
-    uint64_t drops = 0;
+    uint64_t value = 0;
     bool header = true;
     while (std::fgets(line, sizeof line, file)) {
         if (std::strncmp(line, "Udp:", 4) != 0)
             continue;
-        // The first "Udp:" line names the fields, the second holds them; RcvbufErrors is the fifth.
         if (!header) {
-            unsigned long long fields[5] = {};
-            if (std::sscanf(line + 4, "%llu %llu %llu %llu %llu", &fields[0], &fields[1], &fields[2], &fields[3],
-                            &fields[4]) == 5)
-                drops = fields[4];
+            unsigned long long fields[6] = {};
+            if (std::sscanf(line + 4, "%llu %llu %llu %llu %llu %llu", &fields[0], &fields[1], &fields[2],
+                            &fields[3], &fields[4], &fields[5]) == 6)
+                value = fields[int(counter)];
             break;
         }
         header = false;
     }
     std::fclose(file);
-    return drops;
+    return value;
 }
 
 double SystemLoad()
@@ -836,7 +850,7 @@ void MediaPath(benchmark::State& state)
         }
         const uint64_t deliveredStart = delivery->Frames();
         const uint64_t allocationsStart = gLargeAllocations;
-        const uint64_t udpDropsStart = UdpReceiveBufferDrops();
+        const uint64_t udpDropsStart = ReadUdpCounter(UdpCounter::ReceiveBufferErrors);
         const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         delivery->Measure(true);
@@ -847,7 +861,7 @@ void MediaPath(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;
         const uint64_t allocations = gLargeAllocations - allocationsStart;
-        const uint64_t udpDrops = UdpReceiveBufferDrops() - udpDropsStart;
+        const uint64_t udpDrops = ReadUdpCounter(UdpCounter::ReceiveBufferErrors) - udpDropsStart;
         const uint64_t delivered = delivery->Frames() - deliveredStart;
         const Sent sentEnd = SentVideo(*sending);
         const Received receivedEnd = ReceivedVideo(*receiving);
@@ -882,8 +896,10 @@ void MediaPath(benchmark::State& state)
             return std::make_pair(sent, received);
         };
         const auto drainedStart = drain();
+        const uint64_t drainedSendErrorsStart = ReadUdpCounter(UdpCounter::SendBufferErrors);
         RunEventsFor(kDrainedRun);
         const auto drainedEnd = drain();
+        const uint64_t drainedSendErrorsEnd = ReadUdpCounter(UdpCounter::SendBufferErrors);
         const int width = delivery->Width();
         viewer->Detach();
         Leave(subscriber);
@@ -930,6 +946,14 @@ void MediaPath(benchmark::State& state)
         k["drained_run_encoded"] = drainedEnd.first.encoded - drainedStart.first.encoded;
         k["drained_run_lost_in_transport"] = double(drainedEnd.first.encoded - drainedStart.first.encoded)
             - double(drainedEnd.second.received - drainedStart.second.received);
+        k["drained_run_packets_sent_less_received"] = double(drainedEnd.first.packets - drainedStart.first.packets)
+            - double(drainedEnd.second.packets - drainedStart.second.packets);
+        k["drained_run_retransmitted_received"] = double(drainedEnd.second.retransmitted - drainedStart.second.retransmitted);
+        k["drained_run_udp_send_errors"] = double(drainedSendErrorsEnd - drainedSendErrorsStart);
+        k["drained_run_packets_lost"] = double(drainedEnd.second.packetsLost - drainedStart.second.packetsLost);
+        k["drained_run_nacks"] = double(drainedEnd.second.nacks - drainedStart.second.nacks);
+        k["drained_run_key_frame_requests"] =
+            double(drainedEnd.first.keyFrameRequests - drainedStart.first.keyFrameRequests);
         k["udp_receive_buffer_drops"] = double(udpDrops);
         k["capture_ms"] = captureMs;
         k["capture_cpu_ms"] = captureCpuMs;

@@ -123,13 +123,14 @@ protected:
 
     // The publisher sends the numbered pattern in a new VP8 room and the subscriber receives it. The
     // subscriber's video SSRC, as Janus's offer names it, goes to beforeAnswer before any media can flow.
-    void Connect(int room, const std::function<void(uint32_t)>& beforeAnswer = {})
+    void Connect(int room, const std::function<void(uint32_t)>& beforeAnswer = {}, int width = kWidth,
+                 int height = kHeight, int bitrate = 800000)
     {
         const uint64_t publisherHandle = signalling_.Attach();
         ASSERT_NE(publisherHandle, 0u);
         auto created = signalling_.PluginMessage(publisherHandle, {{"request", "create"}, {"room", room},
                                                                    {"videocodec", "vp8"}, {"fir_freq", 0},
-                                                                   {"bitrate", 800000}, {"publishers", 2}});
+                                                                   {"bitrate", bitrate}, {"publishers", 2}});
         ASSERT_EQ(created["plugindata"]["data"].value("videoroom", ""), "created") << created.dump();
         auto joined = signalling_.PluginMessage(publisherHandle,
                                                 {{"request", "join"}, {"ptype", "publisher"}, {"room", room}});
@@ -143,7 +144,7 @@ protected:
                                                    json {{"type", "offer"}, {"sdp", offer}});
         ASSERT_TRUE(published.contains("jsep")) << published.dump();
         Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
-        source_->Start(kWidth, kHeight);
+        source_->Start(width, height);
         TrickleUntilComplete(publisher_, publisherHandle);
         ASSERT_TRUE(WaitFor(
             [&] { return publisher_.connection == PeerConnectionInterface::PeerConnectionState::kConnected; },
@@ -299,6 +300,24 @@ TEST_F(JanusLossOverALink, LostPacketsAreAskedForAndSentAgain)
     EXPECT_TRUE(inbound[0].total_freezes_duration.has_value());
     // Our answer asks Janus for what we NACK, as its offer allows.
     EXPECT_NE(answer_.find("a=rtcp-fb:96 nack\r\n"), std::string::npos) << answer_;
+    const auto corrupt = Corrupt(subscriber_.pictures.Since(0));
+    EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
+}
+
+// On a clean link nothing is asked for again: a large frame's packets come in the pacer's bursts, with
+// gaps between them and between frames, and none of that is taken for loss. (Guessing when the next
+// packet is due made the jitter buffer ask for packets that were only on their way, and give some up.)
+TEST_F(JanusLossOverALink, PacedFramesOnACleanLinkAreNotAskedForAgain)
+{
+    Connect(1238, {}, 1920, 1080, 8000000);
+    ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 150; }, 4 * kTimeoutMs)) << JanusLogTail();
+
+    const auto inbound = StatsOf<RTCInboundRtpStreamStats>(*subscriber_.pc);
+    ASSERT_EQ(inbound.size(), 1u);
+    EXPECT_GT(inbound[0].packets_received.value_or(0), 1000u);
+    EXPECT_EQ(inbound[0].nack_count.value_or(0), 0u);
+    EXPECT_EQ(inbound[0].retransmitted_packets_received.value_or(0), 0u);
+    EXPECT_EQ(inbound[0].packets_lost.value_or(0), 0);
     const auto corrupt = Corrupt(subscriber_.pictures.Since(0));
     EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
 }

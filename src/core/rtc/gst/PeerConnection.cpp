@@ -908,7 +908,9 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
     // Lost video packets are asked for again, and a gap waits for them at least long enough for the media
     // server's second request to the publisher (about 150 ms after its first) to come back; audio goes on
     // without them, as libwebrtc's does. Sinks do not wait for the jitter buffer's latency: in-order
-    // packets go on at once.
+    // packets go on at once. A packet counts as missing only once a later one has come: the pacer sends
+    // a large frame in bursts, and a guess of when the next packet is due asked for packets that were
+    // still on their way (at 2160p one in six packets came twice, and some were given up).
     const bool video = receiver->media_type() == MediaType::VIDEO;
     guint latencyMs = 0;
     g_object_get(impl_->webrtc, "latency", &latencyMs, nullptr);
@@ -917,7 +919,8 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
         g_object_set(found->second, "do-retransmission", gboolean(video), nullptr);
         if (video) {
             g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), "rtx-retry-timeout",
-                         gint(kRetransmissionRetryMs), "rtx-min-retry-timeout", gint(kRetransmissionRetryMs), nullptr);
+                         gint(kRetransmissionRetryMs), "rtx-min-retry-timeout", gint(kRetransmissionRetryMs),
+                         "rtx-next-seqnum", FALSE, nullptr);
             // A key frame the receiver waits for goes on without waiting for what was sent before it.
             AttachKeyFrameCatchUp(found->second, codecName, [videoStream] {
                 const auto stream = videoStream.lock();
