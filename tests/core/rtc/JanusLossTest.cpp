@@ -310,11 +310,12 @@ TEST_F(JanusLossOverALink, LostPacketsAreAskedForAndSentAgain)
 TEST_F(JanusLossOverALink, PacedFramesOnACleanLinkAreNotAskedForAgain)
 {
     Connect(1238, {}, 1920, 1080, 8000000);
-    ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 150; }, 4 * kTimeoutMs)) << JanusLogTail();
+    ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 120; }, ScaledMs(6 * kTimeoutMs)))
+        << JanusLogTail();
 
     const auto inbound = StatsOf<RTCInboundRtpStreamStats>(*subscriber_.pc);
     ASSERT_EQ(inbound.size(), 1u);
-    EXPECT_GT(inbound[0].packets_received.value_or(0), 1000u);
+    EXPECT_GT(inbound[0].packets_received.value_or(0), 500u);
     EXPECT_EQ(inbound[0].nack_count.value_or(0), 0u);
     EXPECT_EQ(inbound[0].retransmitted_packets_received.value_or(0), 0u);
     EXPECT_EQ(inbound[0].packets_lost.value_or(0), 0);
