@@ -4,6 +4,7 @@
 #include "rtc/gst/Av1RtpElements.h"
 #include "rtc/gst/NiceAgent.h"
 
+#include <functional>
 #include <mutex>
 
 namespace Halvoren::RTC::Gst {
@@ -83,21 +84,40 @@ std::optional<ColorSpace> ColourFromColorimetry(const GstVideoColorimetry& c)
     return any ? std::optional<ColorSpace>(colour) : std::nullopt;
 }
 
-std::vector<Ref<GstElement>> ElementsOfFactory(GstBin* bin, const char* factoryName)
+namespace {
+
+// The elements inside the bin, at any depth, that `wanted` picks.
+std::vector<Ref<GstElement>> ElementsWhere(GstBin* bin, const std::function<bool(GstElement*)>& wanted)
 {
     std::vector<Ref<GstElement>> found;
     GstIterator* it = gst_bin_iterate_recurse(bin);
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
         auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), factoryName) == 0)
+        if (wanted(element))
             found.emplace_back(GST_ELEMENT(gst_object_ref(element)));
         g_value_reset(&item);
     }
     g_value_unset(&item);
     gst_iterator_free(it);
     return found;
+}
+
+} // namespace
+
+std::vector<Ref<GstElement>> ElementsOfFactory(GstBin* bin, const char* factoryName)
+{
+    return ElementsWhere(bin, [factoryName](GstElement* element) {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        return factory && g_strcmp0(GST_OBJECT_NAME(factory), factoryName) == 0;
+    });
+}
+
+void StopElementsLeftRunning(GstBin* bin)
+{
+    // Changed after the iteration: a state change may take the bin's lock.
+    for (const auto& element : ElementsWhere(bin, [](GstElement* e) { return GST_STATE(e) != GST_STATE_NULL; }))
+        gst_element_set_state(element.get(), GST_STATE_NULL);
 }
 
 } // namespace Halvoren::RTC::Gst

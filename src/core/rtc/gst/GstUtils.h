@@ -45,6 +45,11 @@ std::string ToStdString(gchar* owned);
 // The elements inside a bin, at any depth, made by the named factory.
 std::vector<Ref<GstElement>> ElementsOfFactory(GstBin* bin, const char* factoryName);
 
+// Sets to NULL every element inside the bin, at any depth, that is still above NULL once the bin itself
+// is: one whose state is locked, or one started by another thread while the bin was going down. Its pad
+// task would run on, and releasing the bin could then wait for that task for ever.
+void StopElementsLeftRunning(GstBin* bin);
+
 // A field of a statistics structure as a number, whatever integer or floating type it has.
 bool StructureNumber(const GstStructure* s, const char* field, double* out);
 std::string StructureString(const GstStructure* s, const char* field);

@@ -132,8 +132,11 @@ PeerConnection::~PeerConnection()
     Close();
     for (const auto& [ssrc, jitterBuffer] : impl_->jitterBuffers)
         gst_object_unref(jitterBuffer);
-    if (impl_->pipeline)
+    if (impl_->pipeline) {
+        // Again, for a DTLS handshake whose start of those elements came after Close.
+        StopElementsLeftRunning(GST_BIN(impl_->pipeline));
         gst_object_unref(impl_->pipeline);
+    }
 }
 
 static void OnIceCandidateSignal(GstElement*, guint mline, gchar* candidate, gpointer self)
@@ -1108,8 +1111,12 @@ void PeerConnection::Close()
         g_object_unref(impl_->rtpSession);
         impl_->rtpSession = nullptr;
     }
-    if (impl_->pipeline)
+    if (impl_->pipeline) {
         gst_element_set_state(impl_->pipeline, GST_STATE_NULL);
+        // webrtcbin keeps its data channel's SCTP elements locked and starts them from its own thread once
+        // DTLS is up: started while the pipeline was going down, they would run on.
+        StopElementsLeftRunning(GST_BIN(impl_->pipeline));
+    }
     // The decoders go now, not with the last reference to the connection or its tracks.
     for (const auto& transceiver : transceivers)
         if (auto receiver = transceiver->receiverImpl()) {
