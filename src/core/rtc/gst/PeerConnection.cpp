@@ -132,11 +132,8 @@ PeerConnection::~PeerConnection()
     Close();
     for (const auto& [ssrc, jitterBuffer] : impl_->jitterBuffers)
         gst_object_unref(jitterBuffer);
-    if (impl_->pipeline) {
-        // Again, for a DTLS handshake whose start of those elements came after Close.
-        StopElementsLeftRunning(GST_BIN(impl_->pipeline));
+    if (impl_->pipeline)
         gst_object_unref(impl_->pipeline);
-    }
 }
 
 static void OnIceCandidateSignal(GstElement*, guint mline, gchar* candidate, gpointer self)
@@ -1114,7 +1111,8 @@ void PeerConnection::Close()
     if (impl_->pipeline) {
         gst_element_set_state(impl_->pipeline, GST_STATE_NULL);
         // webrtcbin keeps its data channel's SCTP elements locked and starts them from its own thread once
-        // DTLS is up: started while the pipeline was going down, they would run on.
+        // DTLS is up: started while the pipeline was going down, they would run on. That thread has
+        // ended by the time the pipeline is NULL, so nothing starts after this.
         StopElementsLeftRunning(GST_BIN(impl_->pipeline));
     }
     // The decoders go now, not with the last reference to the connection or its tracks.
