@@ -12,6 +12,9 @@ QtContainerViewController::QtContainerViewController(HVQtBridgeProtocol& depende
 
 void QtContainerViewController::viewDidLoad()
 {
+    // The renderer view may have gone with a window closed before this one loaded.
+    if (!rendererView_)
+        return;
     HalvorenUI::add<QWidget, QWidget>(view(), rendererView_, [](QWidget* parent, QWidget* renderer) {
         return HalvorenUI::edgesEqualTo(renderer, parent);
     });
@@ -20,5 +23,6 @@ void QtContainerViewController::viewDidLoad()
 
 void QtContainerViewController::viewDidAppear()
 {
-    rendererView_->focusContentView();
+    if (rendererView_)
+        rendererView_->focusContentView();
 }

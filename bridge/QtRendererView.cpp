@@ -124,6 +124,13 @@ void QtRendererView::resizeEvent(QResizeEvent* event)
     layoutContentView();
 }
 
+void QtRendererView::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (!visible)
+        redisplayContentView();
+}
+
 void QtRendererView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -131,7 +138,22 @@ void QtRendererView::showEvent(QShowEvent* event)
         return;
     layoutContentView();
     // Shown again after being hidden: the GUI's picture is asked for anew.
-    for (QWindow* window : QGuiApplication::allWindows())
-        if (window->handle() && window->winId() == contentView)
+    redisplayContentView();
+}
+
+void QtRendererView::redisplayContentView()
+{
+    if (!contentView)
+        return;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == contentView) {
             window->requestUpdate();
+            return;
+        }
+    }
+    // Another process's window: an exposure of its whole area makes it draw everything again.
+    if (xcb_connection_t* c = Connection()) {
+        xcb_clear_area(c, 1, xcb_window_t(contentView), 0, 0, 0, 0);
+        xcb_flush(c);
+    }
 }

@@ -25,6 +25,9 @@ public:
     void focusContentView();
     // Hands the GUI's window back to the screen's root, hidden, so that it outlives this view.
     void detachContentView();
+    // Hidden or shown, the GUI's whole picture is asked for again, so that nothing stale is shown
+    // when it comes back.
+    void setVisible(bool visible) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -32,6 +35,7 @@ protected:
 
 private:
     void layoutContentView();
+    void redisplayContentView();
     // The keyboard handed to our own window (by the window manager's "take focus", or by our toolkit once
     // it is active) goes on to the GUI's window; whoever came last would otherwise keep it.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

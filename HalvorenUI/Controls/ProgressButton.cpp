@@ -146,6 +146,12 @@ QColor black() { return Qt::black; }
 
 } // namespace
 
+Factory ProgressButtonTrackingViewState::defaultFor(ProgressButton* button)
+{
+    return make(button, Colors::actionButton(), Colors::actionButtonHover(), Colors::disabledActionButton(),
+                Colors::disabledActionButton());
+}
+
 Factory ProgressButtonTrackingViewState::action(ProgressButton* button)
 {
     return make(button, Colors::confirmActionButton(), Colors::confirmActionButtonHover(), Colors::disabledActionButton(),

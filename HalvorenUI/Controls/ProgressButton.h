@@ -80,6 +80,8 @@ public:
     const TrackableColorState enabledColor;
     const TrackableColorState disabledColor;
 
+    // The plain dark button's palette (the "default" preset).
+    static std::unique_ptr<ProgressButtonTrackingViewState> defaultFor(ProgressButton* button);
     static std::unique_ptr<ProgressButtonTrackingViewState> action(ProgressButton* button);
     static std::unique_ptr<ProgressButtonTrackingViewState> successAction(ProgressButton* button);
     static std::unique_ptr<ProgressButtonTrackingViewState> deny(ProgressButton* button);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,8 +189,23 @@ void NextResponderBehavior::apply(bool focusFirst)
             QWidget::setTabOrder(responders_[i], responders_[i + 1]);
     // Return only: a loss of focus is no "done".
     QObject::disconnect(doneConnection_);
-    if (QLineEdit* last = responders_.back())
+    if (QLineEdit* last = responders_.back()) {
         doneConnection_ = QObject::connect(last, &QLineEdit::returnPressed, this, [this] { done(); });
+        last->removeEventFilter(this);
+        last->installEventFilter(this);
+    }
+}
+
+bool NextResponderBehavior::eventFilter(QObject* watched, QEvent* event)
+{
+    // The last field has no next one: Tab there leaves the focus where it is instead of walking on
+    // into whatever else the window holds. Shift+Tab still goes back.
+    if (event->type() == QEvent::KeyPress && !responders_.empty() && watched == responders_.back()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void NextResponderBehavior::done()

@@ -74,14 +74,18 @@ private:
     std::function<void()> onClickAction_;
 };
 
-// Chains a form's fields: Tab from each to the next, Return in the last runs the done action (a loss of
-// focus does not). It lives as a child of the form, so the form's owner need not keep it.
+// Chains a form's fields: Tab from each to the next and from the last to nowhere (the focus stays),
+// Return in the last runs the done action (a loss of focus does not). It lives as a child of the form,
+// so the form's owner need not keep it.
 class NextResponderBehavior : public QObject {
 public:
     NextResponderBehavior(std::vector<QLineEdit*> responders, std::function<void()> doneAction, QObject* form);
 
     // Sets the chain (again) and, when asked, puts the focus in the first field.
     void apply(bool focusFirst);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void done();

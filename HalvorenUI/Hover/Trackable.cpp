@@ -29,7 +29,21 @@ void TrackableColorState::animate(Layer* layer, bool isReverse, PropertyKey key)
         animation->setCurrentTime(resumeAt);
 }
 
-Trackable::~Trackable() = default;
+namespace {
+
+// A tracking view that was never laid over a view belongs to nobody else.
+void DeleteIfUnowned(TrackingAreaView* view)
+{
+    if (view && !view->parent())
+        delete view;
+}
+
+} // namespace
+
+Trackable::~Trackable()
+{
+    DeleteIfUnowned(trackingView_);
+}
 
 TrackingAreaView* Trackable::trackingView()
 {
@@ -40,6 +54,8 @@ TrackingAreaView* Trackable::trackingView()
 
 void Trackable::setTrackingView(TrackingAreaView* view)
 {
+    if (trackingView_ != view)
+        DeleteIfUnowned(trackingView_);
     trackingView_ = view;
 }
 

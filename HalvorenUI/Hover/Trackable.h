@@ -45,7 +45,7 @@ public:
     virtual QWidget* trackedView() = 0;
 
     // Made on first read with the default options; a tracking view set before addTrackingArea() is
-    // the one installed.
+    // the one installed. A replaced or left-over view that was never installed is deleted.
     TrackingAreaView* trackingView();
     void setTrackingView(TrackingAreaView* view);
     TrackableViewStateProtocol* trackingViewState() const { return state_.get(); }

@@ -303,6 +303,20 @@ TEST(ProgressButtonTest, AnimatingHidesTheTitleAndStillClicks)
     EXPECT_EQ(button->accessibilityLabel(), QString());
 }
 
+TEST(ProgressButtonTest, TheDefaultPresetIsThePlainDarkPalette)
+{
+    ProgressButton button(QStringLiteral("GO"));
+    button.setTrackingViewState(ProgressButtonTrackingViewState::defaultFor(&button));
+    auto* state = dynamic_cast<ProgressButtonTrackingViewState*>(button.trackingViewState());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(button.backgroundColor(), Colors::actionButton());
+    EXPECT_EQ(state->enabledColor.hover, Colors::actionButtonHover());
+    EXPECT_EQ(button.disabledBackgroundColor, Colors::disabledActionButton());
+    EXPECT_EQ(state->disabledColor.hover, Colors::disabledActionButton());
+    state->onMouseEntered();
+    EXPECT_EQ(Layer::of(&button)->backgroundColor(), Colors::actionButtonHover());
+}
+
 TEST(ProgressButtonTest, Styles)
 {
     struct Case {

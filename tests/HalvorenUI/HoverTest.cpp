@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
 
 #include "HalvorenUI/Hover/Trackable.h"
@@ -56,6 +57,26 @@ struct HoverFixture : ::testing::Test {
         QApplication::processEvents();
     }
 };
+
+// A tracking view that was never installed is freed when replaced or when its view goes; the
+// installed one belongs to the view it lies over.
+TEST(TrackableViews, AReplacedViewThatWasNeverInstalledIsFreed)
+{
+    QWidget window;
+    auto* view = new TrackedView(&window);
+    QPointer<TrackingAreaView> installed = view->trackingView();
+    view->addTrackingArea();
+    QPointer<TrackingAreaView> spare = new TrackingAreaView;
+    view->setTrackingView(spare);
+    EXPECT_TRUE(installed) << "still a child of the view";
+    QPointer<TrackingAreaView> second = new TrackingAreaView;
+    view->setTrackingView(second);
+    EXPECT_FALSE(spare);
+    view->setTrackingView(second);
+    EXPECT_TRUE(second) << "setting the same view again keeps it";
+    delete view;
+    EXPECT_FALSE(second);
+}
 
 TEST_F(HoverFixture, EnterAndExitFollowThePointer)
 {

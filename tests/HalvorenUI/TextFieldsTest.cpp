@@ -162,6 +162,9 @@ TEST(NextResponderBehaviorTest, TabMovesOnAndReturnInTheLastFieldIsDoneOnce)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), fields[i]) << count << " " << i;
         }
+        // The last field has no next one: Tab there goes nowhere, not on to the form's other field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), fields.back()) << count;
         // Return elsewhere does nothing; leaving the last field is no "done".
         if (count > 1)
             QTest::keyClick(fields[0], Qt::Key_Return);

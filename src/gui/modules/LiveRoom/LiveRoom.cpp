@@ -1070,5 +1070,11 @@ void LiveRoom::SetThumbnailsHidden(bool hidden, bool closed)
 void LiveRoom::ToggleParticipantList()
 {
     if (liveRoomView_)
-        liveRoomView_->SetParticipantListOpened(!liveRoomView_->IsParticipantListOpened());
+        ToggleParticipantList(!liveRoomView_->IsParticipantListOpened());
+}
+
+void LiveRoom::ToggleParticipantList(bool open)
+{
+    if (liveRoomView_ && liveRoomView_->IsParticipantListOpened() != open)
+        liveRoomView_->SetParticipantListOpened(open);
 }

@@ -267,6 +267,8 @@ public:
     // a grid is never hidden.
     void SetThumbnailsHidden(bool hidden, bool closed);
     void ToggleParticipantList();
+    // Opens or closes the people panel (nothing when it is so already).
+    void ToggleParticipantList(bool open);
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
     // Always queued, also on the room's thread: it may be asked from inside the window's own close.
     void RemoveStreamPopout(std::string streamId);

@@ -286,18 +286,28 @@ void SharedPlaybackManager::PlayOrPause(const std::string& streamId, bool play)
     if (!record) {
         return;
     }
-    const QString failure = QString::fromStdString(
-        SharedPlaybackError::SharedPlaybackErrorTypeToString(SharedPlaybackError::PlaybackInstructionFailed));
-    if (record->direction == StreamDirection::Incoming) {
-        if (!SendDataChannelMessage(ActionText(streamId, play ? "play" : "pause", json()))) {
-            ShowFailure(static_cast<int>(Toast::Type::Error), failure);
+    try {
+        if (record->direction == StreamDirection::Incoming) {
+            if (!SendDataChannelMessage(ActionText(streamId, play ? "play" : "pause", json()))) {
+                ShowInstructionFailure();
+            }
+            return;
         }
-        return;
+        if (const auto capture = OwnFileCapture(streamId)) {
+            play ? capture->Play() : capture->Pause();
+            BroadcastDataChannelPlaybackStatus();
+        }
+    } catch (const std::exception& error) {
+        LOG(Logger::Error, kCategory, "%s of %s failed: %s", play ? "Play" : "Pause", streamId.c_str(), error.what());
+        ShowInstructionFailure();
     }
-    if (const auto capture = OwnFileCapture(streamId)) {
-        play ? capture->Play() : capture->Pause();
-        BroadcastDataChannelPlaybackStatus();
-    }
+}
+
+void SharedPlaybackManager::ShowInstructionFailure()
+{
+    ShowFailure(static_cast<int>(Toast::Type::Error),
+                QString::fromStdString(SharedPlaybackError::SharedPlaybackErrorTypeToString(
+                    SharedPlaybackError::PlaybackInstructionFailed)));
 }
 
 void SharedPlaybackManager::PlayStream(const std::string& streamId)
@@ -322,24 +332,34 @@ void SharedPlaybackManager::SeekStream(const std::string& streamId, int64_t mill
         }
         return;
     }
-    if (const auto capture = OwnFileCapture(streamId)) {
-        capture->Seek(millis, relative);
-        BroadcastDataChannelPlaybackStatus();
+    // A seek of an own file that throws leaves the picture where it was; the play bar shows that.
+    try {
+        if (const auto capture = OwnFileCapture(streamId)) {
+            capture->Seek(millis, relative);
+            BroadcastDataChannelPlaybackStatus();
+        }
+    } catch (const std::exception& error) {
+        LOG(Logger::Warning, kCategory, "Seeking %s failed: %s", streamId.c_str(), error.what());
     }
 }
 
 void SharedPlaybackManager::SetStreamVolume(const std::string& streamId, double volume)
 {
     const auto record = CopyRecord(streamId);
-    if (record && record->direction == StreamDirection::Incoming) {
-        QueueSetVolumeMessage(ActionText(streamId, "setVolume", {{"volume", volume}}));
-        return;
-    }
-    if (const auto capture = OwnCapture(streamId)) {
-        capture->SetCaptureVolume(static_cast<float>(volume));
-        if (record) {
-            BroadcastDataChannelPlaybackStatus();
+    try {
+        if (record && record->direction == StreamDirection::Incoming) {
+            QueueSetVolumeMessage(ActionText(streamId, "setVolume", {{"volume", volume}}));
+            return;
         }
+        if (const auto capture = OwnCapture(streamId)) {
+            capture->SetCaptureVolume(static_cast<float>(volume));
+            if (record) {
+                BroadcastDataChannelPlaybackStatus();
+            }
+        }
+    } catch (const std::exception& error) {
+        LOG(Logger::Error, kCategory, "Setting the volume of %s failed: %s", streamId.c_str(), error.what());
+        ShowInstructionFailure();
     }
 }
 

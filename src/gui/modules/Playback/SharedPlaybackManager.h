@@ -78,6 +78,7 @@ private:
     std::optional<DataChannelPlaybackInfo> CopyRecord(const std::string& streamId);
     static std::string ActionText(const std::string& streamId, const char* action, const nlohmann::json& params);
     void PlayOrPause(const std::string& streamId, bool play);
+    void ShowInstructionFailure();
     void RunVolumeSender();
 
     std::recursive_mutex recordsMutex_;

@@ -387,7 +387,45 @@ void ToolBarController::muteAll()
 
 void ToolBarController::showParticipantList(bool show)
 {
-    LOG(Halvoren::Logger::Info, kCategory, "Participant list %s from the tool bar", show ? "opened" : "closed");
+    if (const auto room = liveRoom_.lock())
+        room->ToggleParticipantList(show);
+}
+
+void ToolBarController::showRoomAccess()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowRoomAccessPopup();
+}
+
+void ToolBarController::showRoomSettings()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowRoomSettingsPopup();
+}
+
+void ToolBarController::detachThumbnails()
+{
+    if (const auto room = liveRoom_.lock())
+        room->ShowDetachedThumbnailsView(ThumbnailsLayout::Horizontal);
+}
+
+void ToolBarController::attachThumbnails()
+{
+    if (const auto room = liveRoom_.lock())
+        room->AttachThumbnailsView();
+}
+
+bool ToolBarController::IsActiveSpeakerLayout() const
+{
+    return layout_ && layout_->IsActiveSpeakerLayout();
+}
+
+void ToolBarController::SetStream(std::shared_ptr<StreamItem> stream)
+{
+    if (stream_ == stream)
+        return;
+    stream_ = std::move(stream);
+    Q_EMIT StreamChanged();
 }
 
 void ToolBarController::hideThumbnails(bool hide)

@@ -11,6 +11,7 @@
 #include "capture/StreamIdentifier.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/HeldRoomAccess.h"
+#include "modules/Room/StreamItem.h"
 
 class LiveRoom;
 class MainDeviceStateController;
@@ -41,6 +42,8 @@ class ToolBarController : public QQuickItem {
     Q_PROPERTY(int maxThumbnailsCount READ GetMaxThumbnailsCount WRITE SetMaxThumbnailsCount NOTIFY
                    maxThumbnailsCountChanged)
     Q_PROPERTY(bool isFullScreen READ IsFullScreen WRITE SetFullScreen NOTIFY FullScreenChanged)
+    Q_PROPERTY(bool isActiveSpeakerLayout READ IsActiveSpeakerLayout NOTIFY IsActiveSpeakerLayoutChanged)
+    Q_PROPERTY(StreamItem* stream READ GetStreamItem NOTIFY StreamChanged)
     Q_PROPERTY(bool isThumbnailsClosed READ IsThumbnailsClosed WRITE SetIsThumbnailsClosed NOTIFY
                    IsThumbnailsClosedChanged)
     Q_PROPERTY(bool isThumbnailsHidden READ IsThumbnailsHidden WRITE SetIsThumbnailsHidden NOTIFY
@@ -94,6 +97,12 @@ public:
     void SetMaxThumbnailsCount(int count);
     bool IsFullScreen() const;
     void SetFullScreen(bool on);
+    // Read from the layout controller when asked; the bar's document follows the layout's own signal.
+    bool IsActiveSpeakerLayout() const;
+    // The stream the bar belongs to (a stream-only room's own stream); none in a conference.
+    void SetStream(std::shared_ptr<StreamItem> stream);
+    const std::shared_ptr<StreamItem>& GetStream() const { return stream_; }
+    StreamItem* GetStreamItem() const { return stream_.get(); }
     bool IsThumbnailsClosed() const { return thumbnailsClosed_; }
     void SetIsThumbnailsClosed(bool closed);
     bool IsThumbnailsHidden() const { return thumbnailsHidden_; }
@@ -136,6 +145,11 @@ public:
     Q_INVOKABLE void muteAll();
     Q_INVOKABLE void showParticipantList(bool show);
     Q_INVOKABLE void hideThumbnails(bool hide);
+    Q_INVOKABLE void showRoomAccess();
+    Q_INVOKABLE void showRoomSettings();
+    // The thumbnails into a window of their own as a strip, or back onto the stage.
+    Q_INVOKABLE void detachThumbnails();
+    Q_INVOKABLE void attachThumbnails();
 
     // The source modals, each through the live room, which keeps one of each kind.
     Q_INVOKABLE void showKltStreamSettingsModal();
@@ -190,7 +204,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     void RoomAccessChanged();
     void IsRoomLockedChanged();
+    // Declared for the bar's document; the recording state comes from the top bar.
+    void IsRecordingChanged();
     void UnreadChatMessagesChanged();
+    void StreamChanged();
     void IsCapturingStreamChanged();
     void IsCapturingScreenShareChanged();
     void IsCapturingDeviceChanged();
@@ -206,6 +223,7 @@ Q_SIGNALS:
     void IsThumbnailsClosedChanged();
     void IsThumbnailsHiddenChanged();
     void FullScreenChanged();
+    void IsActiveSpeakerLayoutChanged();
     void SelectedLayoutChanged(MainViewerLayoutEnum::MainViewerLayout layout);
     void maxThumbnailsCountChanged(int maxThumbnailsCount);
     void WaitingParticipantListChanged();
@@ -235,6 +253,7 @@ private:
     bool thumbnailsClosed_ = false;
     bool thumbnailsHidden_ = false;
     int unreadChatMessages_ = 0;
+    std::shared_ptr<StreamItem> stream_;
     int pollTimer_ = -1;
     std::shared_ptr<AppIntegrationsProcessMonitorListener> integrations_;
     std::array<bool, 2> integrationEnabled_{};

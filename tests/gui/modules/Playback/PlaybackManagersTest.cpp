@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <limits>
 #include <mutex>
 
@@ -259,6 +261,71 @@ TEST(SharedPlaybackOwnFile, EveryListedOwnFileIsBroadcast)
     for (const auto& id : {unlisted, listed}) {
         outgoing->EndCapture(id, true);
     }
+}
+
+// An own file whose capture throws on every control call: the play bar's call must not escape.
+class ThrowingFileCapture : public Stream::VideoFileCaptureInterface {
+public:
+    [[noreturn]] static void Fail() { throw std::runtime_error("the decoder went away"); }
+    void SetEnabled(bool) override {}
+    void Pause() override { Fail(); }
+    bool IsPaused() override { return false; }
+    void Stop() override {}
+    bool IsStopped() override { return false; }
+    void Play() override { Fail(); }
+    bool IsPlaying() override { return true; }
+    bool IsBuffering() override { return false; }
+    void Seek(int64_t, bool) override { Fail(); }
+    void SetLoop(bool) override {}
+    bool IsOnLoop() override { return false; }
+    bool HasAudio() override { return false; }
+    void GetDurationAndPosition(int64_t&, int64_t&) override { Fail(); }
+    bool IsLoadingPreviews() override { return false; }
+    std::shared_ptr<VideoFrameBuffer> GetPreviewForPosition(int64_t) override { return nullptr; }
+    bool IsRealTime() const override { return true; }
+    FileStreamSettings GetSettings() const override { return settings; }
+    int64_t GetFrameDuration() override { return 40; }
+    StreamType GetCaptureType() const override { return StreamType::File; }
+    BasicStreamSettings GetBasicStreamSettings() const override { return settings.GetBasicSettings(); }
+    StreamSettings* GetStreamSettings() override { return &settings; }
+    bool ShouldEmulateScreencast() const override { return false; }
+    bool HasVideoSource() const override { return true; }
+    bool HasAudioSource() const override { return false; }
+    void SetExportNextFrame() override {}
+    void SetExportFrameFileName(const std::string&) override {}
+
+    FileStreamSettings settings;
+};
+
+// Play, pause and volume that fail on an own file tell the user; a failed seek leaves the picture
+// where it was without a toast. None of them lets the error out to the play bar's caller.
+TEST(SharedPlaybackOwnFile, AControlThatThrowsIsReportedNotRaised)
+{
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    const std::string id = Id(StreamType::File, "throwing", "me-0000");
+    auto stream = std::make_shared<OutgoingStreamManager::OutgoingStream>();
+    stream->streamId = id;
+    stream->settings = std::make_shared<FileStreamSettings>();
+    stream->capture = std::make_shared<ThrowingFileCapture>();
+    outgoing->SetStream(id, stream);
+
+    RecordingPlaybackManager manager;
+    ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(id, StreamType::File, StreamDirection::Outgoing));
+    const QString failed = QStringLiteral("Playback instruction failed");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::vector<QString> failures;
+    };
+    for (const Case& c : std::vector<Case>{{"play", [&] { manager.PlayStream(id); }, {failed}},
+                                           {"pause", [&] { manager.PauseStream(id); }, {failed}},
+                                           {"seek", [&] { manager.SeekStream(id, 1000, false); }, {}},
+                                           {"volume", [&] { manager.SetStreamVolume(id, 0.5); }, {failed}}}) {
+        manager.failures.clear();
+        EXPECT_NO_THROW(c.call()) << c.name;
+        EXPECT_EQ(manager.failures, c.failures) << c.name;
+    }
+    outgoing->EraseStream(id);
 }
 
 TEST(EditorInputPlayback, FrameTimesTable)

@@ -141,6 +141,32 @@ TEST_F(ToolBarControllerTest, LayoutWritesGoToTheStageAndItsChangesComeBack)
     EXPECT_EQ(stage.GetMaxThumbnailsCount(), 16);
     EXPECT_EQ(bar.GetMaxThumbnailsCount(), 16);
     EXPECT_GE(countChanged.count(), 1);
+    for (const auto layout : {MainViewerLayout::ActiveSpeaker, MainViewerLayout::Grid}) {
+        stage.SetMainViewerLayout(layout);
+        EXPECT_EQ(bar.property("isActiveSpeakerLayout").toBool(), layout == MainViewerLayout::ActiveSpeaker);
+    }
+}
+
+// What the bar's documents reach by name: the stream the bar belongs to, and the room's popups, people
+// panel and detached thumbnails; without a live room each call does nothing.
+TEST_F(ToolBarControllerTest, TheDocumentsReachTheStreamAndTheRoomsPanelsByName)
+{
+    QSignalSpy streamChanged(&bar, &ToolBarController::StreamChanged);
+    const auto own = AddOwn(ParticipantId("me"));
+    bar.SetStream(own);
+    bar.SetStream(own);
+    EXPECT_EQ(streamChanged.count(), 1) << "announced on change only";
+    EXPECT_EQ(bar.property("stream").value<StreamItem*>(), own.get());
+    EXPECT_EQ(bar.GetStream(), own);
+    bar.SetStream(nullptr);
+    EXPECT_EQ(bar.property("stream").value<StreamItem*>(), nullptr);
+    EXPECT_GE(bar.metaObject()->indexOfSignal("IsRecordingChanged()"), 0);
+
+    auto live = LiveRoom::Create();
+    bar.SetLiveRoom(live);
+    for (const char* method : {"showRoomAccess", "showRoomSettings", "detachThumbnails", "attachThumbnails"})
+        EXPECT_TRUE(QMetaObject::invokeMethod(&bar, method)) << method;
+    EXPECT_TRUE(QMetaObject::invokeMethod(&bar, "showParticipantList", Q_ARG(bool, true)));
 }
 
 TEST_F(ToolBarControllerTest, TheUnreadCounterAddsAndResetsAndAlwaysAnnounces)

@@ -427,6 +427,9 @@ void DeckLinkSettingsController::StartVideoViewIntegrationCapture()
         LOG(Logger::Warning, kCategory, "The integration capture of card %d did not start", deviceId_);
         VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(streamId, true);
         FreeIntegrationPreview();
+        // Torn down again: the window must not take a capture that is not there for a running one.
+        Q_EMIT SettingLabelsChanged();
+        return;
     }
     Q_EMIT SettingLabelsChanged();
     Q_EMIT IntegrationVideoViewStarted();

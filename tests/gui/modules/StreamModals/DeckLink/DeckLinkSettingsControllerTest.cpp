@@ -300,14 +300,15 @@ TEST_F(DeckLinkSettingsControllerTest, TheIntegrationCaptureOwnsOnePreviewAndFre
     EXPECT_FALSE(secondPreview);
     EXPECT_EQ(controller->GetIntegrationVideoViewIndex(), -1);
 
-    // A capture that does not start leaves no item and no registration, and says so.
+    // A capture that does not start leaves no item and no registration, says so in the log and is
+    // not announced as started.
     outgoing->SetCaptureFactory([](const std::string&, const StreamSettings&) { return std::shared_ptr<StreamCapture>(); });
     LogTail log;
     controller->StartVideoViewIntegrationCapture();
     EXPECT_EQ(controller->GetIntegrationPreview(), nullptr);
     EXPECT_EQ(controller->GetIntegrationVideoViewIndex(), -1);
     EXPECT_TRUE(log.Contains("did not start")) << log.Text();
-    EXPECT_EQ(started.count(), 3);
+    EXPECT_EQ(started.count(), 2);
     outgoing->SetCaptureFactory({});
 }
 
