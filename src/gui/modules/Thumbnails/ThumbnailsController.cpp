@@ -432,8 +432,9 @@ void ThumbnailsController::Sync()
     std::vector<std::shared_ptr<StreamItem>> items;
     if (room) {
         if (const auto ordering = room->GetStreamsOrderingHandler()) {
+            // A viewer who publishes nothing has no cell, and a stream in a window of its own is shown there.
             for (const auto& entry : ordering->GetOrderedStreams()) {
-                if (auto item = room->GetStream(entry.streamId)) {
+                if (auto item = room->GetStream(entry.streamId); item && item->IsPublisher() && !item->IsPoppedOut()) {
                     items.push_back(std::move(item));
                 }
             }
@@ -529,12 +530,14 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
             incubating_.emplace(id, std::move(incubation));
         return nullptr;
     } else {
-        tile = StreamController::Create(engine, item, this, TileParent(), false);
+        tile = StreamController::Create(engine, item, this, TileParent(), detached_);
     }
     if (!tile) {
         LOG(Logger::Error, "LiveRoom", "No tile for stream %s", id.c_str());
         return nullptr;
     }
+    // A tile made ahead in slices learns it here.
+    tile->SetDetached(detached_);
     tile->SetBackgroundColor(backgroundColor_);
     // A picture of another shape than its cell fills it, cut at the edges: no bars in a row of tiles.
     tile->SetScaleMode(kFrameScaleModeFill);
@@ -552,6 +555,15 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     }
     if (window_) {
         tile->SetVulkanWindow(window_, false);
+    }
+    // A tile's play bar taken to full screen takes the room's stage with it.
+    if (PlayBarController* playBar = tile->GetPlayBarController()) {
+        connect(playBar, &PlayBarController::FullScreenChanged, this,
+                [this, id](bool fullScreen) {
+                    if (const auto live = std::dynamic_pointer_cast<LiveRoom>(room_.lock()))
+                        live->SetFullScreenPlaybackMode(id, fullScreen);
+                },
+                Qt::QueuedConnection);
     }
     ApplyDrawMode(tile);
     tile->setProperty("isRecordingMode", recordingMode_);

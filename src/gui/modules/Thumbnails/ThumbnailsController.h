@@ -105,6 +105,10 @@ public:
     void SetDrawMode(bool drawMode);
     bool IsRecordingMode() const { return recordingMode_; }
     void SetRecordingMode(bool recordingMode);
+    // The detached thumbnails window's own: its tiles offer no pop-out and open their panels in place.
+    // Set before the room is bound; tiles made later take it.
+    void SetDetached(bool detached) { detached_ = detached; }
+    bool IsDetached() const { return detached_; }
     // Whether the room's primary stream is shown large (the live room's screen) or the tiles stay a
     // grid (a detached thumbnails window).
     bool ShowsStage() const { return showsStage_; }
@@ -213,6 +217,7 @@ private:
     void UpdateStreamSubscription(const std::string& streamId);
 
     std::weak_ptr<StreamRoom> room_;
+    bool detached_ = false;
     QPointer<VulkanWindow> window_;
     std::map<std::string, QPointer<StreamController>> tiles_;
     std::map<std::string, std::unique_ptr<GUI::ItemIncubation>> incubating_;

@@ -35,8 +35,10 @@ void ThumbnailsWindow::OnQmlReady()
         return;
     if (auto* view = qobject_cast<ThumbnailsViewController*>(root.get()))
         view->SetRootWindow(this);
-    if (auto* thumbnails = root->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
+    if (auto* thumbnails = root->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"))) {
+        thumbnails->SetDetached(true);
         thumbnails->Bind(room_.lock(), this);
+    }
     VulkanWindow::OnQmlReady();
 }
 

@@ -20,9 +20,11 @@
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
+using Halvoren::Test::WaitFor;
 
 namespace {
 
@@ -138,6 +140,28 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
     const double before = staying->width();
     screen->setSize(QSizeF(648, 368));
     EXPECT_LT(staying->width(), before);
+}
+
+// Only published streams that are not in a window of their own have a cell: a viewer who publishes
+// nothing has none, a stream popped out loses its tile and gets a new one when it comes back. The
+// detached window's tiles know they are detached.
+TEST_F(ThumbnailsControllerTest, OnlyPublishedStreamsOnTheStageHaveTiles)
+{
+    const auto alice = room->AddIncoming(ParticipantId("alice"), "Alice");
+    const auto viewer = room->AddIncoming(ParticipantId("viewer"), "Viewer", false);
+    thumbnails->SetDetached(true);
+    thumbnails->Bind(room, nullptr);
+    EXPECT_EQ(TileIds(), std::vector<QString>{alice->GetId()});
+    ASSERT_EQ(thumbnails->GetTileCount(), 1);
+    EXPECT_TRUE(thumbnails->GetTiles().front()->IsDetached());
+
+    // The ordering handler tells of these changes after the current event.
+    viewer->SetIsPublisher(true);
+    EXPECT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; })) << "a viewer who starts publishing gets a cell";
+    alice->SetPoppedOut(true);
+    EXPECT_TRUE(WaitFor([&] { return TileIds() == std::vector<QString>{viewer->GetId()}; }));
+    alice->SetPoppedOut(false);
+    EXPECT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }));
 }
 
 // A screen prepared during the join: its tiles are made in slices as the room's streams are listed, and
