@@ -278,7 +278,7 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const auto place = shared.Place();
     const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
     bobProcess.Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
-    ASSERT_TRUE(WaitFor([&] { return shared.Pointer() == middle; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
+    EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == middle; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
     bobProcess.Send(event("mouse-move", {{"x", 1.7}, {"y", -0.4}}));
     const QPoint corner(place.x + place.width - 1, place.y);
     EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == corner; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
@@ -309,7 +309,8 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
         }
         return spooferHeard();
     }, 20000)) << log.Text();
-    EXPECT_FALSE(RequestOpen()) << "asked about in Bob's name";
+    // The dialog would open a moment after the request was read.
+    EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
     // Its request came, and was refused for who it is.
     EXPECT_TRUE(WaitFor([&] {
         return log.Contains("Message in the name of " + UserId("bob") + " dropped: participant " + spoofed);
