@@ -90,7 +90,7 @@ public:
     void GenerateScrollEvent(double deltaX, double deltaY, double x, double y) override
     {
         std::lock_guard lock(mutex_);
-        if (!MoveLocked(x, y))
+        if (!MoveLocked(x, y) || !TargetUnderPointerLocked())
             return;
         // Wheel buttons: 4 up, 5 down, 6 left, 7 right; one click a unit, at least one, at most 20.
         const auto clicks = [](double amount) { return std::min(20, std::max(1, int(std::lround(std::fabs(amount))))); };
@@ -190,6 +190,30 @@ private:
         return area;
     }
 
+    // Whether a shared window is what the pointer is over, not another window stacked above it
+    // there; always true for a screen.
+    bool TargetUnderPointerLocked()
+    {
+        if (!target_.window)
+            return true;
+        auto* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        const xcb_window_t over = pointer ? pointer->child : xcb_window_t(XCB_NONE);
+        std::free(pointer);
+        // The target's own top-level window: itself, or the frame a window manager put it in.
+        xcb_window_t topLevel = xcb_window_t(target_.sourceId);
+        for (int depth = 0; depth < 64 && topLevel != XCB_NONE; ++depth) {
+            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, topLevel), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_NONE);
+            std::free(tree);
+            if (parent == root_ || parent == XCB_NONE)
+                break;
+            topLevel = parent;
+        }
+        if (over != topLevel)
+            LOG(Logger::Debug, kCategory, "Click dropped: another window covers the shared one there");
+        return over == topLevel;
+    }
+
     // Whether the focus is in the target window (it or one of its own windows).
     bool TargetHasFocusLocked()
     {
@@ -230,6 +254,9 @@ private:
     {
         std::lock_guard lock(mutex_);
         if (!MoveLocked(x, y))
+            return;
+        // A release always goes through: no button stays held.
+        if (type == XCB_BUTTON_PRESS && !TargetUnderPointerLocked())
             return;
         xcb_test_fake_input(connection_, type, XButton(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         FlushLocked();

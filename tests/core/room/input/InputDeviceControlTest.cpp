@@ -128,6 +128,15 @@ TEST(InputDeviceControl, PointerLandsWhereAskedInsideTheSharedWindow)
     EXPECT_EQ(p.y, 149);
     control->GenerateMouseUpEvent(1, 3, 3);
 
+    // Where another window lies over it, the click is not made.
+    const xcb_window_t above = server.Window(250, 50, 50, 50);
+    control->GenerateMouseDownEvent(1, 0.9, 0.1);
+    p = server.Query();
+    EXPECT_EQ(p.x, 280);
+    EXPECT_EQ(p.mask & 0x1f00, 0);
+    control->GenerateMouseUpEvent(1, 0.9, 0.1);
+    server.Unmap(above);
+
     // A window no longer on screen, and a screen that is not there, take no input at all.
     server.Warp(5, 5);
     server.Unmap(window);

@@ -105,27 +105,41 @@ protected:
         return true;
     }
 
+    // The host shares a screen (source type 0) or a window (1) of the X server, captured for real;
+    // the share's stream ID.
+    std::string Share(int32_t sourceType, int32_t sourceId)
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        ScreenshareSettings share;
+        share.params.sourceType = sourceType;
+        share.params.video.sourceID = sourceId;
+        share.params.video.resolution = k480p;
+        share.params.video.frameRate = 5;
+        const std::string shareId = share.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, shareId));
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
+        return shareId;
+    }
+    // Bob, in a process of his own, once the host has his camera stream.
+    std::unique_ptr<RoomClientProcess> JoinBob()
+    {
+        const std::string bob = ParticipantId("bob");
+        auto process = std::make_unique<RoomClientProcess>(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
+        EXPECT_EQ(process->Send("joined"), "ok");
+        EXPECT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+        return process;
+    }
+
     std::shared_ptr<MainWindow> window;
 };
 
 TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce)
 {
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    // The host shares its screen (the X server's), captured for real.
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    ScreenshareSettings share;
-    share.params.sourceType = 0;
-    share.params.video.sourceID = 0;
-    share.params.video.resolution = k480p;
-    share.params.video.frameRate = 5;
-    const std::string shareId = share.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, shareId));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
-
-    const std::string bob = ParticipantId("bob");
-    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
-    ASSERT_EQ(bobProcess.Send("joined"), "ok");
-    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    // The host shares its screen (the X server's).
+    const std::string shareId = Share(0, 0);
+    const auto bobProcess = JoinBob();
+    ASSERT_FALSE(HasFailure());
 
     const std::string request =
         nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
@@ -139,20 +153,20 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
         Pace pace;
         ASSERT_TRUE(WaitFor([&] {
             if (pace())
-                bobProcess.Send("send " + request);
+                bobProcess->Send("send " + request);
             return RequestOpen();
         }, 20000)) << log.Text();
         // Named as his stream is (his process names it by his user ID).
         EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
                   UserId("bob") + " has requested control of your keyboard and pointer in this share.");
-        EXPECT_EQ(bobProcess.Send(std::string("received ") + c.answer), "0") << "nothing before the answer";
+        EXPECT_EQ(bobProcess->Send(std::string("received ") + c.answer), "0") << "nothing before the answer";
         ASSERT_TRUE(Click(QString::fromUtf8(c.button)));
-        ASSERT_TRUE(WaitFor([&] { return bobProcess.Send(std::string("received ") + c.answer) == "1"; }, 20000))
+        ASSERT_TRUE(WaitFor([&] { return bobProcess->Send(std::string("received ") + c.answer) == "1"; }, 20000))
             << log.Text();
         EXPECT_TRUE(WaitFor([&] { return !RequestOpen(); }));
     }
-    EXPECT_EQ(bobProcess.Send("received app-ctrl-permission-grant"), "1");
-    EXPECT_EQ(bobProcess.Send("received app-ctrl-permission-revoke"), "1");
+    EXPECT_EQ(bobProcess->Send("received app-ctrl-permission-grant"), "1");
+    EXPECT_EQ(bobProcess->Send("received app-ctrl-permission-revoke"), "1");
 }
 
 // A window of the test's own X client that the host shares, with what it was typed.
@@ -241,20 +255,9 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     TypedWindow shared;
     ASSERT_TRUE(WaitFor([&] { return shared.Managed(); }, 10000));
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    ScreenshareSettings share;
-    share.params.sourceType = 1;
-    share.params.video.sourceID = int32_t(shared.window);
-    share.params.video.resolution = k480p;
-    share.params.video.frameRate = 5;
-    const std::string shareId = share.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, shareId));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
-
-    const std::string bob = ParticipantId("bob");
-    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
-    ASSERT_EQ(bobProcess.Send("joined"), "ok");
-    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    const std::string shareId = Share(1, int32_t(shared.window));
+    const auto bobProcess = JoinBob();
+    ASSERT_FALSE(HasFailure());
     const auto event = [&](const std::string& name, const nlohmann::json& payload) {
         return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
                                         {"e", name}, {"p", payload}}
@@ -266,26 +269,26 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     Pace pace;
     ASSERT_TRUE(WaitFor([&] {
         if (pace())
-            bobProcess.Send(request);
+            bobProcess->Send(request);
         return RequestOpen();
     }, 20000)) << log.Text();
     EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
               UserId("bob") + " has requested control of your keyboard and pointer in this share.");
     ASSERT_TRUE(Click("confirmButton"));
-    ASSERT_TRUE(WaitFor([&] { return bobProcess.Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
 
     // Bob steers: the middle of the window, and a position far outside it lands on its edge.
     const auto place = shared.Place();
     const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
-    bobProcess.Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+    bobProcess->Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
     EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == middle; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
-    bobProcess.Send(event("mouse-move", {{"x", 1.7}, {"y", -0.4}}));
+    bobProcess->Send(event("mouse-move", {{"x", 1.7}, {"y", -0.4}}));
     const QPoint corner(place.x + place.width - 1, place.y);
     EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == corner; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
     EXPECT_TRUE(shared.Inside(shared.Pointer()));
     shared.Focus();
-    bobProcess.Send(event("key-down", {{"k", int(Qt::Key_B)}}));
-    bobProcess.Send(event("key-up", {{"k", int(Qt::Key_B)}}));
+    bobProcess->Send(event("key-down", {{"k", int(Qt::Key_B)}}));
+    bobProcess->Send(event("key-up", {{"k", int(Qt::Key_B)}}));
     EXPECT_TRUE(WaitFor([&] { return shared.Typed() == std::vector<uint32_t>{'b'}; }, 10000));
 
     // A third participant under a stream of Bob's, with Bob's user in every message and the same
@@ -319,7 +322,7 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     EXPECT_EQ(shared.Typed(), std::vector<uint32_t>{'b'});
 
     // Bob still steers; once the share ends nobody does.
-    bobProcess.Send(event("mouse-move", {{"x", 0.25}, {"y", 0.25}}));
+    bobProcess->Send(event("mouse-move", {{"x", 0.25}, {"y", 0.25}}));
     const QPoint quarter(place.x + place.width / 4, place.y + place.height / 4);
     EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == quarter; }, 10000));
     VideoRoom::Instance()->StopOutgoingStream(shareId);
@@ -327,9 +330,9 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const size_t heardBefore = log.CountOf(unexpected);
     ASSERT_TRUE(WaitFor([&] {
         if (pace()) {
-            bobProcess.Send(event("mouse-move", {{"x", 0.75}, {"y", 0.75}}));
-            bobProcess.Send(event("key-down", {{"k", int(Qt::Key_C)}}));
-            bobProcess.Send("send not-json-1");
+            bobProcess->Send(event("mouse-move", {{"x", 0.75}, {"y", 0.75}}));
+            bobProcess->Send(event("key-down", {{"k", int(Qt::Key_C)}}));
+            bobProcess->Send("send not-json-1");
         }
         return log.CountOf(unexpected) > heardBefore;
     }, 20000));
