@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "room/DataChannelMessage.h"
 #include "room/IncomingStreamManager.h"
+#include "capture/StreamIdentifier.h"
 #include "room/input/RemoteInputHandler.h"
 #include "room/stream/VideoQualityAdapter.h"
 
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RemoteInputHandler input;
     input.Init(RemoteInputOptions {true, true});
     input.SetInputID("own|fuzz");
+    // The roster vouches for the stream's owner, so the checks past the sender's are reached too.
+    input.SetDirectory([owner = StreamIdentifier(streamId, true).ownerID](const std::string&) { return owner; });
     input.HandleMessage(message);
     Fuzz::Settle();
     incoming->ShutDown();

@@ -16,9 +16,9 @@ struct DataChannelMessage {
 
     std::string streamId;
     std::string message;
-    // The media server's participant that publishes that stream (the label it gives the channel it
-    // opens); empty when the message came in on a channel of ours. Unlike the stream ID, which every
-    // publisher chooses, no publisher can claim another's.
+    // The media server's participant whose subscription the channel belongs to (the server names it
+    // when it offers the subscription); empty on a channel of a stream of ours. Unlike the stream ID
+    // or the channel's label, which every publisher chooses, no publisher can claim another's.
     std::string participantId;
 };
 

@@ -220,6 +220,10 @@ public:
     std::string GetIncomingStreamIDForHandleID(uint64_t handleId);
     bool IsPublisherStream(const std::string& streamId);
     std::string GetIncomingStreamDisplayName(const std::string& streamId);
+    // The user a remote participant of the media server publishes its participant stream as, when no
+    // other participant of the room publishes one as that user too and it is not the local user;
+    // empty otherwise. Two claims to one user leave neither of them the user.
+    std::string GetUserOfParticipant(const std::string& participantId);
 
     // Room events and moderation.
     bool HandlePluginEvent(const json& message);

@@ -83,6 +83,14 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
     bool added = false;
     {
         std::lock_guard lock(participantsMutex_);
+        // Every publisher names its own stream: a second one under a stream ID already taken would
+        // share the first one's subscription and data channel, and speak in its name.
+        for (const auto& [otherId, other] : remoteParticipants_)
+            if (otherId != participant.id && other->streamId == participant.streamId) {
+                LOG(Logger::Warning, kCategory, "Ignoring participant %s: stream %s is published by participant %s",
+                    participant.id.c_str(), participant.streamId.c_str(), otherId.c_str());
+                return false;
+            }
         auto it = remoteParticipants_.find(participant.id);
         if (it == remoteParticipants_.end()) {
             LOG(Logger::Debug, kCategory, "Adding remote participant: %s (%s)", participant.id.c_str(),
@@ -325,6 +333,25 @@ std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string
         if (participant->streamId == streamId)
             return participant->display;
     return {};
+}
+
+std::string JanusVideoRoomClient::GetUserOfParticipant(const std::string& participantId)
+{
+    const auto participantUser = [](const Participant& participant) {
+        const StreamIdentifier stream(participant.streamId, true);
+        return stream.type == StreamType::Participant ? stream.ownerID : std::string();
+    };
+    std::lock_guard lock(participantsMutex_);
+    const auto found = remoteParticipants_.find(participantId);
+    if (found == remoteParticipants_.end())
+        return {};
+    const std::string user = participantUser(*found->second);
+    if (user.empty() || user == StreamIdentifier(primaryStreamId_, true).ownerID)
+        return {};
+    for (const auto& [otherId, other] : remoteParticipants_)
+        if (otherId != participantId && participantUser(*other) == user)
+            return {};
+    return user;
 }
 
 // Subscriptions.
@@ -622,7 +649,7 @@ bool JanusVideoRoomClient::HandleSubscriptionSDPResponse(const json& message)
         LOG(Logger::Error, kCategory, "No stream ID found for handle ID %llu, participant ID %s",
             static_cast<unsigned long long>(handle), participantId.c_str());
     if (auto connection = owner_.lock())
-        connection->SDPOfferReceived(sdp, streamId);
+        connection->SDPOfferReceived(sdp, streamId, participantId);
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP offer");
     return true;

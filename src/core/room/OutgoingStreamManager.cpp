@@ -375,9 +375,11 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
         const auto* own = dynamic_cast<const ScreenshareSettings*>(stream->settings.get());
         if (!screen || !own)
             return false;
-        // Remote control addresses the share; a preview of a source is no share.
+        // Remote control addresses the share and lands inside what it shows; a preview of a source
+        // is no share.
         if (StreamIdentifier(stream->streamId, true).ownerID.rfind("Preview", 0) != 0)
-            RemoteInputHandler::Instance()->SetInputID(stream->streamId);
+            RemoteInputHandler::Instance()->SetInputID(
+                stream->streamId, InputTarget{own->params.sourceType == 1, int64_t(own->params.video.sourceID)});
         return screen->Init(*own);
     }
     // A source that is not found or cannot be opened starts nothing, and leaves no capture.

@@ -84,8 +84,8 @@ const char* MediaTypeName(RTC::MediaType type)
 
 class RTCHandler::PeerConnectionObserver : public RTC::PeerConnectionObserver {
 public:
-    PeerConnectionObserver(RTCHandler* handler, std::string streamId, int32_t incoming)
-        : handler(handler), streamId(std::move(streamId)), incoming(incoming)
+    PeerConnectionObserver(RTCHandler* handler, std::string streamId, int32_t incoming, std::string participantId = {})
+        : handler(handler), streamId(std::move(streamId)), participantId(std::move(participantId)), incoming(incoming)
     {
     }
 
@@ -117,7 +117,7 @@ public:
     {
         if (!incoming || !channel)
             return;
-        handler->AddPeerOpenedDataChannel(streamId, std::move(channel));
+        handler->AddPeerOpenedDataChannel(streamId, participantId, std::move(channel));
     }
 
     void OnConnectionChange(RTC::PeerConnectionInterface::PeerConnectionState state) override
@@ -169,6 +169,8 @@ public:
 
     RTCHandler* const handler;
     const std::string streamId;
+    // The media server's participant of an incoming stream's subscription.
+    const std::string participantId;
     const int32_t incoming;
     // Written on the Qt main thread before the description is applied, read on the signalling thread.
     std::atomic<VideoCodec> videoCodec {VideoCodec::None};
@@ -592,11 +594,17 @@ bool RTCHandler::HandleSDPAnswer(const std::string& streamId, const std::string&
     return true;
 }
 
-bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& streamId)
+bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& streamId, const std::string& participantId)
 {
     LOG(Logger::Debug, kCategory, "Received SDP offer:\n%s", ForLog(sdp).c_str());
     LOG(Logger::Debug, kCategory, "Creating SDP answer for stream: %s", streamId.c_str());
     auto record = GetPeerConnection(streamId);
+    if (record && record->participantId != participantId) {
+        // Another participant's offer would take over this subscription and speak on its channels.
+        LOG(Logger::Warning, kCategory, "Offer for stream %s from participant %s refused: it is participant %s's",
+            streamId.c_str(), participantId.c_str(), record->participantId.c_str());
+        return true;
+    }
     if (!record) {
         if (!factory_) {
             LOG(Logger::Error, kCategory, "Failed to create peer connection: %s", "no peer connection factory");
@@ -605,7 +613,8 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
         record = std::make_shared<PeerConnectionResources>();
         record->streamId = streamId;
         record->incoming = 1;
-        record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 1);
+        record->participantId = participantId;
+        record->observer = std::make_unique<PeerConnectionObserver>(this, streamId, 1, participantId);
         auto created = factory_->CreatePeerConnectionOrError(configuration_,
                                                             RTC::PeerConnectionDependencies(record->observer.get()));
         if (!created.ok()) {
@@ -641,7 +650,8 @@ bool RTCHandler::CreateAnswerSDP(const std::string& sdp, const std::string& stre
     {
         std::lock_guard lock(dataChannelMutex_);
         if (!incomingDataChannels_.count(streamId))
-            incomingDataChannels_[streamId] = CreateDataChannel(record->peerConnection, streamId, kIncomingDataChannelLabel);
+            incomingDataChannels_[streamId] =
+                CreateDataChannel(record->peerConnection, streamId, kIncomingDataChannelLabel, record->participantId);
     }
     record->descriptionObserver = RTC::make_ref_counted<CreateSessionDescriptionObserver>(this, streamId);
     RTC::PeerConnectionInterface::RTCOfferAnswerOptions options;
@@ -696,7 +706,7 @@ bool RTCHandler::AddICECandidate(const std::string& streamId, const ICECandidate
 
 RTCHandler::DataChannelResources RTCHandler::CreateDataChannel(
     const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection, const std::string& streamId,
-    const std::string& label)
+    const std::string& label, const std::string& participantId)
 {
     RTC::DataChannelInit init;
     auto created = peerConnection->CreateDataChannelOrError(label, &init);
@@ -706,7 +716,8 @@ RTCHandler::DataChannelResources RTCHandler::CreateDataChannel(
     }
     DataChannelResources resources;
     resources.channel = created.MoveValue();
-    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel);
+    resources.observer =
+        std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel, participantId);
     resources.channel->RegisterObserver(resources.observer.get());
     return resources;
 }
@@ -719,16 +730,16 @@ void RTCHandler::RemoveDataChannel(DataChannelResources& resources)
     resources.observer.reset();
 }
 
-void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId,
+void RTCHandler::AddPeerOpenedDataChannel(const std::string& streamId, const std::string& participantId,
                                           RTC::scoped_refptr<RTC::DataChannelInterface> channel)
 {
     LOG(Logger::Debug, kCategory, "Data channel %s opened by the server for stream %s", channel->label().c_str(),
         streamId.c_str());
     DataChannelResources resources;
     resources.channel = std::move(channel);
-    // The server labels the channel it opens with the publisher's participant ID.
-    resources.observer = std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel,
-                                                               resources.channel->label());
+    // The label is the publisher's own choice; the sender is the participant of the subscription.
+    resources.observer =
+        std::make_shared<DataChannelObserver>(streams_.incoming, streamId, resources.channel, participantId);
     resources.channel->RegisterObserver(resources.observer.get());
     std::lock_guard lock(dataChannelMutex_);
     peerOpenedDataChannels_[streamId].push_back(std::move(resources));

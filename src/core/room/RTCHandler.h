@@ -47,6 +47,8 @@ public:
     struct PeerConnectionResources {
         std::string streamId;
         int32_t incoming = 0;
+        // Incoming: the media server's participant whose subscription this is; it alone speaks on it.
+        std::string participantId;
         bool tracksAdded = false;
         RTC::scoped_refptr<RTC::PeerConnectionInterface> peerConnection;
         RTC::scoped_refptr<CreateSessionDescriptionObserver> descriptionObserver;
@@ -91,7 +93,10 @@ public:
 
     virtual bool CreateOfferSDP(const std::string& streamId, bool reconfigure, bool* fatal);
     virtual bool HandleSDPAnswer(const std::string& streamId, const std::string& sdp);
-    virtual bool CreateAnswerSDP(const std::string& sdp, const std::string& streamId);
+    // participantId: the media server's participant of the subscription, the sender of every
+    // message that arrives on its data channels.
+    virtual bool CreateAnswerSDP(const std::string& sdp, const std::string& streamId,
+                                 const std::string& participantId = {});
     bool AddICECandidate(const std::string& streamId, const ICECandidate& candidate);
 
     virtual void AddIncomingStream(const std::string& streamId);
@@ -111,10 +116,12 @@ private:
     void SendSDPOffer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> offer);
     void SendSDPAnswer(const std::string& streamId, std::unique_ptr<RTC::SessionDescriptionInterface> answer);
     DataChannelResources CreateDataChannel(const RTC::scoped_refptr<RTC::PeerConnectionInterface>& peerConnection,
-                                           const std::string& streamId, const std::string& label);
+                                           const std::string& streamId, const std::string& label,
+                                           const std::string& participantId = {});
     static void RemoveDataChannel(DataChannelResources& resources);
     // Channels the media server opens towards a subscribed stream; they carry its publisher's messages.
-    void AddPeerOpenedDataChannel(const std::string& streamId, RTC::scoped_refptr<RTC::DataChannelInterface> channel);
+    void AddPeerOpenedDataChannel(const std::string& streamId, const std::string& participantId,
+                                  RTC::scoped_refptr<RTC::DataChannelInterface> channel);
     void CollectStats();
 
     bool CallOfferCallback(const std::string& streamId, const std::string& sdp);

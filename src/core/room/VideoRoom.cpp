@@ -236,6 +236,11 @@ std::string VideoRoom::GetIncomingStreamDisplayName(const std::string& streamId)
     return name.empty() ? "Unknown" : name;
 }
 
+std::string VideoRoom::GetUserOfParticipant(const std::string& participantId)
+{
+    HALVOREN_FORWARD(std::string(), GetUserOfParticipant(participantId))
+}
+
 std::string VideoRoom::GetRecordingID()
 {
     HALVOREN_FORWARD(std::string(), GetRecordingID())

@@ -246,7 +246,8 @@ void VideoRoomConnection::RemoveStream(const std::string& streamId)
         rtcHandler_->RemoveStream(streamId);
 }
 
-void VideoRoomConnection::SDPOfferReceived(const std::string& sdp, const std::string& streamId)
+void VideoRoomConnection::SDPOfferReceived(const std::string& sdp, const std::string& streamId,
+                                           const std::string& participantId)
 {
     if (!rtcHandler_) {
         LOG(Logger::Error, kCategory, "%s: no RTC handler", "SDPOfferReceived");
@@ -261,7 +262,7 @@ void VideoRoomConnection::SDPOfferReceived(const std::string& sdp, const std::st
                 });
         },
         streamId);
-    if (!rtcHandler_->CreateAnswerSDP(sdp, streamId)) {
+    if (!rtcHandler_->CreateAnswerSDP(sdp, streamId, participantId)) {
         status_ = Failed;
         ConnectionStatusChanged(Failed);
     }
@@ -475,6 +476,13 @@ std::string VideoRoomConnection::GetIncomingStreamDisplayName(const std::string&
     if (Missing(signalingClient_, kNoClient, "GetIncomingStreamDisplayName"))
         return {};
     return signalingClient_->GetIncomingStreamDisplayName(streamId);
+}
+
+std::string VideoRoomConnection::GetUserOfParticipant(const std::string& participantId)
+{
+    if (Missing(signalingClient_, kNoClient, "GetUserOfParticipant"))
+        return {};
+    return signalingClient_->GetUserOfParticipant(participantId);
 }
 
 bool VideoRoomConnection::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)

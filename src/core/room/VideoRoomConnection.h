@@ -64,7 +64,8 @@ public:
     void AddOutgoingStream(const std::string& streamId);
     void AddIncomingStream(const std::string& streamId);
     void RemoveStream(const std::string& streamId);
-    void SDPOfferReceived(const std::string& sdp, const std::string& streamId);
+    // participantId: the media server's participant whose subscription the offer belongs to.
+    void SDPOfferReceived(const std::string& sdp, const std::string& streamId, const std::string& participantId = {});
     void OutgoingStreamSDPAnswerReceived(const std::string& streamId, const std::string& sdp);
     void SDPRenegotiationAnswerReceived(const std::string& streamId, const std::string& sdp);
     bool PublishOutgoingStream(const std::string& streamId);
@@ -100,6 +101,7 @@ public:
                                       const StreamComponentConfiguration& configuration);
     bool IsPublisherStream(const std::string& streamId);
     std::string GetIncomingStreamDisplayName(const std::string& streamId);
+    std::string GetUserOfParticipant(const std::string& participantId);
     bool GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded);
     bool SendDataChannelMessage(const std::string& text);
     void StartRecording();

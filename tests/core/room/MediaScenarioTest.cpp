@@ -197,8 +197,8 @@ protected:
     }
 
     // Sends until the text arrives (the channel opens some time after the join), and returns the
-    // stream it was reported on.
-    std::string Deliver(Client& from, const std::string& text)
+    // stream it was reported on (and the participant it was reported from).
+    std::string Deliver(Client& from, const std::string& text, std::string* participant = nullptr)
     {
         std::string arrivedOn;
         WaitFor(
@@ -206,8 +206,11 @@ protected:
                 from.connection->SendDataChannelMessage(text);
                 QTest::qWait(100);
                 for (const auto& message : media->dataChannelMessages)
-                    if (message.message == text)
+                    if (message.message == text) {
                         arrivedOn = message.streamId;
+                        if (participant)
+                            *participant = message.participantId;
+                    }
                 return !arrivedOn.empty();
             },
             20000);
@@ -272,8 +275,13 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
 
     // A message names its sender inside the text; the core reports the stream it really came in on,
     // whatever the text claims.
-    EXPECT_EQ(Deliver(alice, R"({"sender":"bob","text":"from alice"})"), aliceStream);
-    EXPECT_EQ(Deliver(bob, R"({"sender":"bob","text":"from bob"})"), bobStream);
+    // The sender is the server's participant of that subscription, not the label the sender gave
+    // its channel ("StreamDataChannel" for everyone here).
+    std::string sender;
+    EXPECT_EQ(Deliver(alice, R"({"sender":"bob","text":"from alice"})", &sender), aliceStream);
+    EXPECT_EQ(sender, aliceStream);
+    EXPECT_EQ(Deliver(bob, R"({"sender":"bob","text":"from bob"})", &sender), bobStream);
+    EXPECT_EQ(sender, bobStream);
 
     // A late joiner is subscribed to both publishers already in the room, and they to it.
     Client& carol = Join("4301", "carol");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
+#include "capture/StreamIdentifier.h"
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
@@ -245,6 +248,51 @@ TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompleteCompl
     EXPECT_EQ(log.CountOf("\"feed\":\"silent-eta"), 2u);
     End(connection);
     End(lobby);
+}
+
+// Who a participant is, as the room's list of publishers tells it: the user of its camera stream,
+// only while no other participant claims that user, and never a stream ID that another one took.
+TEST_F(OwnServerSignalingTest, AParticipantIsAUserOnlyWhenNoOtherClaimsThatUser)
+{
+    DebugLog log;
+    auto erin = MakeDelegate("room-roster", "erin");
+    auto connection = Join(erin);
+    ASSERT_TRUE(WaitFor([&] { return erin->Count("RoomConnectionComplete") == 1; })) << log.Text();
+    // A camera stream's core is a UUID, made here from a name.
+    const auto camera = [](const std::string& core, const std::string& user) {
+        const std::string uuid = QUuid::createUuidV5(QUuid(), QString::fromStdString(core)).toString(QUuid::WithoutBraces).toStdString();
+        return StreamIdentifier(StreamType::Participant, uuid, user, {}).ToString(true);
+    };
+    struct Case {
+        const char* participant;
+        std::string streamId;
+        const char* user;  // what the roster says the participant is
+    };
+    // Subscriptions to "silent" feeds are never answered: the list stays as announced.
+    const Case cases[] = {
+        {"silent-bob", camera("bob-core", "bob"), "bob"},
+        {"silent-carol", camera("carol-core", "carol"), ""},
+        {"silent-carol-twin", camera("twin-core", "carol"), ""},
+        {"silent-copy", camera("bob-core", "bob"), ""},
+        {"silent-dave-share", StreamIdentifier(StreamType::Screenshare, "share-core", "dave", {}).ToString(true), ""},
+        {"silent-erin", camera("erin-core", StreamIdentifier(erin->primaryStreamId, true).ownerID), ""},
+    };
+    json publishers = json::array();
+    for (const Case& c : cases)
+        publishers.push_back({{"id", c.participant}, {"display", "Someone"}, {"metadata", {{"stream_id", c.streamId}}}});
+    Announce(*connection, "room-roster", {{"videoroom", "event"}, {"publishers", publishers}});
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Adding remote participant: silent-erin"); })) << log.Text();
+    JanusVideoRoomClient* client = connection->GetSignalingClient();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.participant);
+        EXPECT_EQ(client->GetUserOfParticipant(c.participant), c.user);
+    }
+    EXPECT_EQ(client->GetUserOfParticipant("nobody"), "");
+    // The copy of bob's stream ID was never taken in: bob's stream stays his.
+    EXPECT_TRUE(log.Contains("Ignoring participant silent-copy: stream " + camera("bob-core", "bob") +
+                             " is published by participant silent-bob"));
+    EXPECT_EQ(client->GetIncomingStreamIDForParticipantID("silent-copy"), "");
+    End(connection);
 }
 
 TEST_F(OwnServerSignalingTest, RoomReallocationDestroysTheSessionAndReconnects)

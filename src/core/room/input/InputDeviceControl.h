@@ -1,12 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace Halvoren {
 
-// Synthesises pointer, button, key and scroll input on the main display. Positions are fractions
-// of that display (0,0 top left, 1,1 bottom right), used unclamped. Buttons: 1 left, 2 middle,
-// 3 right, any other value left. Keys are Qt key codes. Any thread; one call at a time.
+// What a share shows, and so where remote input may land.
+struct InputTarget {
+    // A window (sourceId its X window) or a screen (sourceId its display's ID as the screen list
+    // gives it, -1 the whole desktop).
+    bool window = false;
+    int64_t sourceId = -1;
+
+    bool operator==(const InputTarget&) const = default;
+};
+
+// Synthesises pointer, button, key and scroll input inside the target. Positions are fractions of
+// the target (0,0 top left, 1,1 bottom right) and never leave it; while a window is the target,
+// keys go only to that window when it has the focus, and nothing happens once it is gone. Buttons:
+// 1 left, 2 middle, 3 right, any other value left. Keys are Qt key codes. Any thread; one call at a
+// time.
 class InputDeviceControl {
 public:
     virtual ~InputDeviceControl() = default;
@@ -15,6 +28,7 @@ public:
     static std::shared_ptr<InputDeviceControl> Create();
 
     virtual void Init() {}
+    virtual void SetTarget(const InputTarget& target) { (void)target; }
     // heldButtons: bit 0 left, bit 1 right, bit 2 middle.
     virtual void GenerateMouseMoveEvent(double x, double y, int heldButtons) = 0;
     virtual void GenerateMouseDownEvent(int button, double x, double y) = 0;

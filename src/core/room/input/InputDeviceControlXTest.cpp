@@ -8,9 +8,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +51,8 @@ uint8_t XButton(int button)
     return button == 3 ? 3 : button == 2 ? 2 : 1;
 }
 
-// XTest through its own xcb connection. mutex_ guards every member.
+// XTest through its own xcb connection. mutex_ guards every member; the target's area is asked of
+// the server at each event, so a window that moved or a screen that changed is followed.
 class InputDeviceControlXTest final : public InputDeviceControl {
 public:
     ~InputDeviceControlXTest() override
@@ -62,6 +65,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         ConnectLocked();
+    }
+
+    void SetTarget(const InputTarget& target) override
+    {
+        std::lock_guard lock(mutex_);
+        target_ = target;
     }
 
     void GenerateMouseMoveEvent(double x, double y, int heldButtons) override
@@ -81,7 +90,7 @@ public:
     void GenerateScrollEvent(double deltaX, double deltaY, double x, double y) override
     {
         std::lock_guard lock(mutex_);
-        if (!MoveLocked(x, y))
+        if (!MoveLocked(x, y) || !TargetUnderPointerLocked())
             return;
         // Wheel buttons: 4 up, 5 down, 6 left, 7 right; one click a unit, at least one, at most 20.
         const auto clicks = [](double amount) { return std::min(20, std::max(1, int(std::lround(std::fabs(amount))))); };
@@ -136,46 +145,108 @@ private:
         return true;
     }
 
-    // The primary RandR output's area; the whole root window when there is none.
-    Rect MainDisplayLocked()
+    // The target's area in root coordinates; none when the window is gone or unmapped or the screen
+    // is no longer there.
+    std::optional<Rect> TargetAreaLocked()
     {
-        Rect rect = rootSize_;
-        auto* primary = xcb_randr_get_output_primary_reply(connection_,
-                                                           xcb_randr_get_output_primary(connection_, root_), nullptr);
-        if (!primary)
-            return rect;
-        const xcb_randr_output_t output = primary->output;
-        std::free(primary);
-        if (output == XCB_NONE)
-            return rect;
-        auto* info = xcb_randr_get_output_info_reply(
-            connection_, xcb_randr_get_output_info(connection_, output, XCB_CURRENT_TIME), nullptr);
-        if (!info)
-            return rect;
-        const xcb_randr_crtc_t crtc = info->crtc;
-        std::free(info);
-        if (crtc == XCB_NONE)
-            return rect;
-        auto* crtcInfo = xcb_randr_get_crtc_info_reply(
-            connection_, xcb_randr_get_crtc_info(connection_, crtc, XCB_CURRENT_TIME), nullptr);
-        if (crtcInfo && crtcInfo->width > 0 && crtcInfo->height > 0)
-            rect = {crtcInfo->x, crtcInfo->y, crtcInfo->width, crtcInfo->height};
-        std::free(crtcInfo);
-        return rect;
+        if (target_.window)
+            return WindowAreaLocked(xcb_window_t(target_.sourceId));
+        if (target_.sourceId == -1)
+            return rootSize_;
+        auto* monitors = xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr);
+        if (!monitors)
+            return std::nullopt;
+        std::optional<Rect> area;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem && !area; xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* info = it.data;
+            if (xcb_randr_monitor_info_outputs_length(info) > 0 &&
+                int64_t(xcb_randr_monitor_info_outputs(info)[0]) == target_.sourceId && info->width > 0 && info->height > 0)
+                area = Rect{info->x, info->y, info->width, info->height};
+        }
+        std::free(monitors);
+        return area;
+    }
+
+    std::optional<Rect> WindowAreaLocked(xcb_window_t window)
+    {
+        auto* attributes =
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            return std::nullopt;
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (!geometry)
+            return std::nullopt;
+        const int width = geometry->width;
+        const int height = geometry->height;
+        std::free(geometry);
+        auto* origin = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        if (!origin)
+            return std::nullopt;
+        const Rect area{origin->dst_x, origin->dst_y, width, height};
+        std::free(origin);
+        return area;
+    }
+
+    // Whether a shared window is what the pointer is over, not another window stacked above it
+    // there; always true for a screen.
+    bool TargetUnderPointerLocked()
+    {
+        if (!target_.window)
+            return true;
+        auto* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        const xcb_window_t over = pointer ? pointer->child : xcb_window_t(XCB_NONE);
+        std::free(pointer);
+        // The target's own top-level window: itself, or the frame a window manager put it in.
+        xcb_window_t topLevel = xcb_window_t(target_.sourceId);
+        for (int depth = 0; depth < 64 && topLevel != XCB_NONE; ++depth) {
+            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, topLevel), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_NONE);
+            std::free(tree);
+            if (parent == root_ || parent == XCB_NONE)
+                break;
+            topLevel = parent;
+        }
+        if (over != topLevel)
+            LOG(Logger::Debug, kCategory, "Click dropped: another window covers the shared one there");
+        return over == topLevel;
+    }
+
+    // Whether the focus is in the target window (it or one of its own windows).
+    bool TargetHasFocusLocked()
+    {
+        auto* focus = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_NONE);
+        std::free(focus);
+        const auto target = xcb_window_t(target_.sourceId);
+        for (int depth = 0; depth < 64 && window != XCB_NONE && window != root_; ++depth) {
+            if (window == target)
+                return true;
+            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+            window = tree ? tree->parent : xcb_window_t(XCB_NONE);
+            std::free(tree);
+        }
+        return false;
     }
 
     bool MoveLocked(double x, double y)
     {
         if (!ConnectLocked() || !std::isfinite(x) || !std::isfinite(y))
             return false;
-        const Rect display = MainDisplayLocked();
-        // (1, 1) is the last pixel, not one past it.
+        const std::optional<Rect> area = TargetAreaLocked();
+        if (!area) {
+            LOG(Logger::Debug, kCategory, "Pointer event dropped: the shared source is not on screen");
+            return false;
+        }
+        // Inside the area whatever the fraction; (1, 1) is the last pixel, not one past it.
         const auto place = [](double fraction, int origin, int size) {
-            const double position = origin + fraction * size;
-            return int16_t(std::clamp(std::lround(std::min(position, double(origin + size - 1))), -32768L, 32767L));
+            const double offset = std::clamp(fraction, 0.0, 1.0) * size;
+            return int16_t(std::clamp(origin + std::min(std::lround(offset), long(size - 1)), -32768L, 32767L));
         };
-        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, place(x, display.x, display.width),
-                            place(y, display.y, display.height), 0);
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, place(x, area->x, area->width),
+                            place(y, area->y, area->height), 0);
         return true;
     }
 
@@ -183,6 +254,9 @@ private:
     {
         std::lock_guard lock(mutex_);
         if (!MoveLocked(x, y))
+            return;
+        // A release always goes through: no button stays held.
+        if (type == XCB_BUTTON_PRESS && !TargetUnderPointerLocked())
             return;
         xcb_test_fake_input(connection_, type, XButton(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         FlushLocked();
@@ -193,6 +267,11 @@ private:
         std::lock_guard lock(mutex_);
         if (!ConnectLocked())
             return;
+        // A release always goes through: no key stays held when the focus moved in between.
+        if (type == XCB_KEY_PRESS && target_.window && !TargetHasFocusLocked()) {
+            LOG(Logger::Debug, kCategory, "Key dropped: the shared window does not have the focus");
+            return;
+        }
         const uint32_t keysym = KeysymForQtKey(key);
         const auto it = keycodes_.find(keysym);
         if (keysym == 0 || it == keycodes_.end()) {
@@ -232,6 +311,7 @@ private:
     bool failed_ = false;
     xcb_window_t root_ = XCB_NONE;
     Rect rootSize_;
+    InputTarget target_;
     std::unordered_map<uint32_t, uint8_t> keycodes_;
 };
 

@@ -1,6 +1,5 @@
 #include "room/input/RemoteInputHandler.h"
 
-#include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
 #include "room/DataChannelMessageType.h"
@@ -11,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -45,12 +45,6 @@ const std::array<ShortcutRow, 8>& ShortcutTable()
     return table;
 }
 
-// The owner named in a stream ID: the user whose stream a message came in on.
-std::string OwnerOfStream(const std::string& streamId)
-{
-    return StreamIdentifier(streamId, true).ownerID;
-}
-
 struct Malformed {};
 
 // A required key; a missing one makes the message malformed.
@@ -72,7 +66,8 @@ std::shared_ptr<RemoteInputHandler> RemoteInputHandler::Instance()
 
 RemoteInputHandler::RemoteInputHandler()
     : inputDeviceControl_(InputDeviceControl::Create()),
-      sender_([](const std::string& text) { return VideoRoom::Instance()->SendDataChannelMessage(text); })
+      sender_([](const std::string& text) { return VideoRoom::Instance()->SendDataChannelMessage(text); }),
+      directory_([](const std::string& participantId) { return VideoRoom::Instance()->GetUserOfParticipant(participantId); })
 {
 }
 
@@ -90,10 +85,17 @@ void RemoteInputHandler::Init(const RemoteInputOptions& options)
         control->Init();
 }
 
-void RemoteInputHandler::SetInputID(const std::string& inputId)
+void RemoteInputHandler::SetInputID(const std::string& inputId, const InputTarget& target)
 {
-    std::lock_guard lock(mutex_);
-    inputId_ = inputId;
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        inputId_ = inputId;
+        target_ = target;
+        control = inputDeviceControl_;
+    }
+    if (control)
+        control->SetTarget(target);
 }
 
 void RemoteInputHandler::ClearInputID(const std::string& inputId)
@@ -135,8 +137,20 @@ std::unordered_set<std::string> RemoteInputHandler::UsersAllowedControl() const
 
 void RemoteInputHandler::SetInputDeviceControl(std::shared_ptr<InputDeviceControl> control)
 {
+    InputTarget target;
+    {
+        std::lock_guard lock(mutex_);
+        inputDeviceControl_ = control;
+        target = target_;
+    }
+    if (control)
+        control->SetTarget(target);
+}
+
+void RemoteInputHandler::SetDirectory(Directory directory)
+{
     std::lock_guard lock(mutex_);
-    inputDeviceControl_ = std::move(control);
+    directory_ = std::move(directory);
 }
 
 void RemoteInputHandler::SetSender(Sender sender)
@@ -150,9 +164,12 @@ void RemoteInputHandler::GrantControlPermission(const std::string& userId)
     LOG(Logger::Debug, kCategory, "Granting control permission to user %s", userId.c_str());
     {
         std::lock_guard lock(mutex_);
-        // Bound to the participant that asked; a grant nobody asked for lets no participant in.
+        // Bound to the participant whose request was put to the user; a grant nobody asked for lets
+        // no participant in.
         const auto request = requests_.find(userId);
         allowedUsers_[userId] = request == requests_.end() ? std::string() : request->second;
+        if (request != requests_.end())
+            requests_.erase(request);
     }
     Q_EMIT UsersAllowedControlChanged();
     Send(DataChannelMessageType::kRemoteControlPermissionGrant, userId);
@@ -164,6 +181,7 @@ void RemoteInputHandler::RevokeControlPermission(const std::string& userId)
     {
         std::lock_guard lock(mutex_);
         allowedUsers_.erase(userId);
+        requests_.erase(userId);
     }
     Q_EMIT UsersAllowedControlChanged();
     Send(DataChannelMessageType::kRemoteControlPermissionRevoke, userId);
@@ -193,42 +211,72 @@ void RemoteInputHandler::HandleMessage(const DataChannelMessage& message)
             return;
         }
         const std::string type = value.at("type").get<std::string>();
+        // What a controller types is nobody else's business: the log keeps only who sent what kind.
         if (type == DataChannelMessageType::kRemoteControlEvent) {
-            LOG(Logger::Verbose, kCategory, "Received input control event: %s", message.message.c_str());
+            LOG(Logger::Verbose, kCategory, "Received input control event from participant %s",
+                message.participantId.c_str());
             HandleControlEvent(value, message);
         } else if (type == DataChannelMessageType::kRemoteControlPermissionRequest) {
-            LOG(Logger::Debug, kCategory, "Received input control permission request: %s", message.message.c_str());
+            LOG(Logger::Debug, kCategory, "Received input control permission request from participant %s",
+                message.participantId.c_str());
             HandlePermissionRequest(value, message);
         }
     } catch (const Malformed&) {
         LOG(Logger::Error, kCategory, "Malformed message");
     } catch (const json::exception&) {
-        LOG(Logger::Warning, kCategory, "Received unexpected data channel message: %s", message.message.c_str());
+        // Any participant's text: its size and sender, never the text.
+        LOG(Logger::Warning, kCategory, "Received unexpected data channel message: %zu bytes on stream %s (participant %s)",
+            message.message.size(), message.streamId.c_str(), message.participantId.c_str());
     }
 }
 
+// Only a running share can be controlled: with none, nothing is addressed here.
 bool RemoteInputHandler::IsAddressedHere(const json& message) const
 {
     std::lock_guard lock(mutex_);
     if (inputId_.empty())
-        return true;
+        return false;
     const auto it = message.find("a");
     return it != message.end() && it->is_string() && it->get<std::string>() == inputId_;
+}
+
+std::string RemoteInputHandler::VouchedSender(const json& message, const DataChannelMessage& source) const
+{
+    const std::string claimed = Require(message, "u").get<std::string>();
+    if (source.participantId.empty())
+        return {};
+    Directory directory;
+    {
+        std::lock_guard lock(mutex_);
+        directory = directory_;
+    }
+    const std::string user = directory ? directory(source.participantId) : std::string();
+    if (user.empty() || user != claimed) {
+        LOG(Logger::Debug, kCategory, "Message in the name of %s dropped: participant %s is %s", claimed.c_str(),
+            source.participantId.c_str(), user.empty() ? "nobody the room vouches for" : user.c_str());
+        return {};
+    }
+    return user;
 }
 
 void RemoteInputHandler::HandlePermissionRequest(const json& message, const DataChannelMessage& source)
 {
     if (!IsAddressedHere(message))
         return;
-    const std::string user = Require(message, "u").get<std::string>();
-    if (user != OwnerOfStream(source.streamId))
+    const std::string user = VouchedSender(message, source);
+    if (user.empty())
         return;
     std::shared_ptr<RemoteInputDelegate> delegate;
     std::string inputId;
     {
         std::lock_guard lock(mutex_);
-        if (source.participantId.empty())
-            LOG(Logger::Debug, kCategory, "Control request of user %s without a participant", user.c_str());
+        // The request put to the user stays that participant's until it is answered.
+        const auto pending = requests_.find(user);
+        if (pending != requests_.end() && pending->second != source.participantId) {
+            LOG(Logger::Debug, kCategory, "Control request of user %s from participant %s dropped: participant %s asked first",
+                user.c_str(), source.participantId.c_str(), pending->second.c_str());
+            return;
+        }
         requests_[user] = source.participantId;
         delegate = delegate_.lock();
         inputId = inputId_;
@@ -247,9 +295,9 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
         requireAllowedUser = options_.requireAllowedUser;
     }
     if (requireAllowedUser) {
+        // The grant was made to a participant the roster vouched for; its events are obeyed as long
+        // as they come from that participant, whoever claims the same name later.
         const std::string user = Require(message, "u").get<std::string>();
-        if (user != OwnerOfStream(source.streamId))
-            return;
         std::lock_guard lock(mutex_);
         const auto allowed = allowedUsers_.find(user);
         if (allowed == allowedUsers_.end() || allowed->second.empty() || allowed->second != source.participantId)
@@ -268,7 +316,8 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
     }
     if (!control)
         return;
-    const auto number = [&payload](const char* key) { return Require(payload, key).get<double>(); };
+    // Positions never leave the share.
+    const auto number = [&payload](const char* key) { return std::clamp(Require(payload, key).get<double>(), 0.0, 1.0); };
 
     if (event == "key-down" || event == "key-up") {
         const int key = Require(payload, "k").get<int>();

@@ -11,9 +11,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "room/input/InputDeviceControl.h"
+
 namespace Halvoren {
 
-class InputDeviceControl;
 struct DataChannelMessage;
 
 struct RemoteInputOptions {
@@ -35,22 +36,26 @@ public:
 // Received: "app-ctrl-permission-request" {"a": input ID asked for, "u": requester} and "app-ctrl"
 // {"a": input ID, "u": sender, "t": sender's time, "e": event, "p": payload} with the events
 // key-down/key-up {"k": Qt key}, mouse-move {"x", "y", "s": held buttons}, mouse-down/mouse-up
-// {"b", "x", "y"} and scroll {"d": {"x", "y", "u"}, "x", "y"}; positions are fractions of the main
-// display. Sent: "app-ctrl-permission-grant" and "app-ctrl-permission-revoke" {"a": input ID,
-// "u": user}.
+// {"b", "x", "y"} and scroll {"d": {"x", "y", "u"}, "x", "y"}; positions are fractions of the
+// share (clamped to it). Sent: "app-ctrl-permission-grant" and "app-ctrl-permission-revoke"
+// {"a": input ID, "u": user}.
 //
-// A user's "u" must be the owner of the stream the message came in on; and since any publisher can
-// give its stream any ID, a grant is bound to the media server's participant the request came from:
-// control events are obeyed only when they arrive from that same participant.
+// Who sent a message is what the media server vouches for: the participant of the subscription it
+// arrived on, and the user the room's roster gives that participant (the directory); never the
+// stream ID, the channel's label or the "u" the sender wrote, which must only agree with it. A
+// request is prompted only while a share runs and is bound to its participant until it is
+// answered; the grant goes to that participant alone and ends with the share.
 //
 // Threads: messages, grants and revokes come on the main thread; SetInputID and ClearInputID from
 // the thread that starts or ends a capture. mutex_ guards every member below it; the delegate, the
-// input device and the sender are called without it.
+// directory, the input device and the sender are called without it.
 class RemoteInputHandler : public QObject {
     Q_OBJECT
 
 public:
     using Sender = std::function<bool(const std::string& text)>;
+    // The user the room's roster gives a participant of the media server; empty when it gives none.
+    using Directory = std::function<std::string(const std::string& participantId)>;
 
     static std::shared_ptr<RemoteInputHandler> Instance();
 
@@ -58,7 +63,8 @@ public:
     ~RemoteInputHandler() override;
 
     void Init(const RemoteInputOptions& options);
-    void SetInputID(const std::string& inputId);
+    // A share started: control events must address it and land inside what it shows.
+    void SetInputID(const std::string& inputId, const InputTarget& target = {});
     // The share of that input ID ended (or, with an empty ID, the room was left): forget the input ID
     // and every grant, so a later share starts with nobody allowed.
     void ClearInputID(const std::string& inputId);
@@ -73,9 +79,11 @@ public:
     bool ShouldIgnoreKey(int key) const;
     bool ShouldIgnoreMouseButton(int button) const;
 
-    // Where events go and how grants are sent: the XTest device and the room by default.
+    // Where events go, how grants are sent and who a participant is: the XTest device and the room
+    // by default.
     void SetInputDeviceControl(std::shared_ptr<InputDeviceControl> control);
     void SetSender(Sender sender);
+    void SetDirectory(Directory directory);
 
 Q_SIGNALS:
     void UsersAllowedControlChanged();
@@ -84,6 +92,8 @@ private:
     void HandleControlEvent(const nlohmann::json& message, const DataChannelMessage& source);
     void HandlePermissionRequest(const nlohmann::json& message, const DataChannelMessage& source);
     bool IsAddressedHere(const nlohmann::json& message) const;
+    // The user the message's "u" names when the roster gives its participant that user; else empty.
+    std::string VouchedSender(const nlohmann::json& message, const DataChannelMessage& source) const;
     bool ShouldIgnoreKeyLocked(int key) const;
     bool ShouldIgnoreMouseButtonLocked(int button) const;
     std::string ModifierTextLocked() const;
@@ -92,10 +102,11 @@ private:
     mutable std::mutex mutex_;
     RemoteInputOptions options_;
     std::string inputId_;
+    InputTarget target_;
     std::weak_ptr<RemoteInputDelegate> delegate_;
     // Granted user → the participant whose request was granted.
     std::unordered_map<std::string, std::string> allowedUsers_;
-    // User → the participant of that user's latest request.
+    // User → the participant of that user's request the local user has not answered yet.
     std::unordered_map<std::string, std::string> requests_;
     bool shiftHeld_ = false;
     bool controlHeld_ = false;
@@ -104,6 +115,7 @@ private:
     std::unordered_set<int> ignoredButtons_;
     std::shared_ptr<InputDeviceControl> inputDeviceControl_;
     Sender sender_;
+    Directory directory_;
 };
 
 } // namespace Halvoren

@@ -256,7 +256,8 @@ void StreamRoom::CompleteInit()
         }
         Halvoren::Backend::AppleTVServiceClient::Instance()->ConnectRoom(roomId, moderationService_);
         const auto remoteInput = Halvoren::RemoteInputHandler::Instance();
-        remoteInput->Init(Halvoren::RemoteInputOptions{true, false});
+        // Granted users only, and never the system's own shortcuts (quit, close, switch away...).
+        remoteInput->Init(Halvoren::RemoteInputOptions{true, true});
         remoteInput->SetDelegate(std::weak_ptr<Halvoren::RemoteInputDelegate>(shared_from_this()));
     }
     {

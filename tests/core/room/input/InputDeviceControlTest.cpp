@@ -67,6 +67,24 @@ public:
     int width() const { return screen->width_in_pixels; }
     int height() const { return screen->height_in_pixels; }
 
+    xcb_window_t Window(int x, int y, int w, int h)
+    {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y), uint16_t(w),
+                          uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection, window);
+        xcb_aux_sync();
+        return window;
+    }
+    void Unmap(xcb_window_t window) { xcb_unmap_window(connection, window), xcb_aux_sync(); }
+    void Focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_aux_sync();
+    }
+    void Warp(int x, int y) { xcb_warp_pointer(connection, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(x), int16_t(y)); }
+    xcb_window_t Root() const { return screen->root; }
+
 private:
     void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
 
@@ -79,18 +97,87 @@ struct PositionCase {
     double expectedX, expectedY;  // fractions of the screen, the last pixel for 1
 };
 
+// Outside fractions land on the nearest edge of what is shared.
 const PositionCase kPositions[] = {
     {0.5, 0.5, 0.5, 0.5},
     {0, 0, 0, 0},
     {1, 1, 1, 1},
     {0.25, 0.75, 0.25, 0.75},
+    {1.5, -0.25, 1, 0},
+    {-40, 7, 0, 1},
 };
 
-TEST(InputDeviceControl, PointerLandsWhereAsked)
+TEST(InputDeviceControl, PointerLandsWhereAskedInsideTheSharedWindow)
+{
+    XServer server;
+    const xcb_window_t window = server.Window(100, 50, 200, 100);
+    auto control = InputDeviceControl::Create();
+    control->Init();
+    control->SetTarget({true, int64_t(window)});
+    for (const auto& c : kPositions) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        control->GenerateMouseMoveEvent(c.x, c.y, 0);
+        const Pointer p = server.Query();
+        EXPECT_EQ(p.x, 100 + std::min(int(c.expectedX * 200), 199));
+        EXPECT_EQ(p.y, 50 + std::min(int(c.expectedY * 100), 99));
+    }
+    // A click outside is a click on the window's edge.
+    control->GenerateMouseDownEvent(1, 3, 3);
+    Pointer p = server.Query();
+    EXPECT_EQ(p.x, 299);
+    EXPECT_EQ(p.y, 149);
+    control->GenerateMouseUpEvent(1, 3, 3);
+
+    // Where another window lies over it, the click is not made.
+    const xcb_window_t above = server.Window(250, 50, 50, 50);
+    control->GenerateMouseDownEvent(1, 0.9, 0.1);
+    p = server.Query();
+    EXPECT_EQ(p.x, 280);
+    EXPECT_EQ(p.mask & 0x1f00, 0);
+    control->GenerateMouseUpEvent(1, 0.9, 0.1);
+    server.Unmap(above);
+
+    // A window no longer on screen, and a screen that is not there, take no input at all.
+    server.Warp(5, 5);
+    server.Unmap(window);
+    control->GenerateMouseMoveEvent(0.5, 0.5, 0);
+    control->GenerateMouseDownEvent(1, 0.5, 0.5);
+    p = server.Query();
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.mask & 0x1f00, 0);
+    control->SetTarget({false, 0x7ffffff0});
+    control->GenerateMouseMoveEvent(0.5, 0.5, 0);
+    EXPECT_EQ(server.Query().x, 5);
+}
+
+TEST(InputDeviceControl, KeysReachASharedWindowOnlyWhileItHasTheFocus)
+{
+    XServer server;
+    const xcb_window_t shared = server.Window(0, 0, 100, 100);
+    const xcb_window_t other = server.Window(200, 0, 100, 100);
+    auto control = InputDeviceControl::Create();
+    control->SetTarget({true, int64_t(shared)});
+    const uint8_t a = server.KeycodeOf('a');
+    ASSERT_NE(a, 0);
+    server.Focus(other);
+    control->GenerateKeyDownEvent(Qt::Key_A);
+    EXPECT_FALSE(server.KeyDown(a));
+    server.Focus(shared);
+    control->GenerateKeyDownEvent(Qt::Key_A);
+    EXPECT_TRUE(server.KeyDown(a));
+    // Released wherever the focus went meanwhile: no key stays held.
+    server.Focus(other);
+    control->GenerateKeyUpEvent(Qt::Key_A);
+    EXPECT_FALSE(server.KeyDown(a));
+    server.Focus(server.Root());
+}
+
+TEST(InputDeviceControl, PointerLandsWhereAskedOnTheWholeDesktop)
 {
     XServer server;
     auto control = InputDeviceControl::Create();
     control->Init();
+    control->SetTarget({false, -1});
     for (const auto& c : kPositions) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         control->GenerateMouseMoveEvent(c.x, c.y, 0);
@@ -115,6 +202,7 @@ TEST(InputDeviceControl, ButtonsPressAndRelease)
 {
     XServer server;
     auto control = InputDeviceControl::Create();
+    control->SetTarget({false, -1});
     for (const auto& c : kButtons) {
         SCOPED_TRACE(c.button);
         control->GenerateMouseDownEvent(c.button, 0.5, 0.5);

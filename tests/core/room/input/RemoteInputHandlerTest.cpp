@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ public:
         std::snprintf(text, sizeof text, "scroll %g %g at %g %g", dx, dy, x, y);
         events.push_back(text);
     }
+    void SetTarget(const InputTarget& value) override { target = value; }
 
     std::vector<std::string> events;
+    InputTarget target;
 
 private:
     void Add(const char* what, double x, double y, int value)
@@ -72,7 +75,11 @@ struct Fixture {
             sent.push_back(text);
             return sendWorks;
         });
-        handler.SetInputID(kInputId);
+        handler.SetDirectory([this](const std::string& participant) {
+            const auto it = roster.find(participant);
+            return it == roster.end() ? std::string() : it->second;
+        });
+        handler.SetInputID(kInputId, kShare);
     }
     // A message from a user's own stream, carried by that user's participant.
     void From(const std::string& user, const std::string& participant, const nlohmann::json& message)
@@ -94,6 +101,9 @@ struct Fixture {
         return {{"type", "app-ctrl"}, {"a", kInputId}, {"u", user}, {"t", 1}, {"e", event}, {"p", payload}};
     }
 
+    // Who the media server says each participant is.
+    std::map<std::string, std::string> roster = {{"p-alice", "alice"}, {"p-bob", "bob"}, {"p-mallory", "mallory"}};
+    static constexpr InputTarget kShare{true, 0x400001};
     RemoteInputHandler handler;
     std::shared_ptr<RecordingInput> input = std::make_shared<RecordingInput>();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
@@ -111,7 +121,10 @@ struct EventCase {
 const EventCase kEventCases[] = {
     {"centre", {{"e", "mouse-move"}, {"p", {{"x", 0.5}, {"y", 0.5}}}}, {"move 0 at 0.5 0.5"}, nullptr},
     {"dragged left", {{"e", "mouse-move"}, {"p", {{"x", 0.1}, {"y", 0.2}, {"s", 3}}}}, {"move 3 at 0.1 0.2"}, nullptr},
-    {"outside, unclamped", {{"e", "mouse-move"}, {"p", {{"x", 1.5}, {"y", -0.25}}}}, {"move 0 at 1.5 -0.25"}, nullptr},
+    {"outside, kept inside the share", {{"e", "mouse-move"}, {"p", {{"x", 1.5}, {"y", -0.25}}}}, {"move 0 at 1 0"}, nullptr},
+    {"click outside", {{"e", "mouse-down"}, {"p", {{"b", 1}, {"x", -3}, {"y", 40}}}}, {"down 1 at 0 1"}, nullptr},
+    {"scroll outside", {{"e", "scroll"}, {"p", {{"d", {{"x", 0}, {"y", 1}}}, {"x", 2}, {"y", 0.5}}}},
+     {"scroll 0 1 at 1 0.5"}, nullptr},
     {"down right", {{"e", "mouse-down"}, {"p", {{"b", 3}, {"x", 1}, {"y", 1}}}}, {"down 3 at 1 1"}, nullptr},
     {"up middle", {{"e", "mouse-up"}, {"p", {{"b", 2}, {"x", 0}, {"y", 0}}}}, {"up 2 at 0 0"}, nullptr},
     {"key", {{"e", "key-down"}, {"p", {{"k", 0x41}}}}, {"key-down 65"}, nullptr},
@@ -147,20 +160,20 @@ TEST(RemoteInputHandler, ControlEventsOfAGrantedUser)
 struct RefusedCase {
     const char* name;
     const char* user;         // "u" of the event
-    const char* streamOwner;  // the owner of the stream it arrives on
-    const char* participant;  // the participant that carried it
+    const char* participant;  // the media server's participant that carried it
     nlohmann::json address;   // "a", or null for none
 };
 
 // Each is dropped without anything reaching the input device.
 const RefusedCase kRefusedCases[] = {
-    {"granted user, other participant copying the stream ID", "alice", "alice", "p-mallory", kInputId},
-    {"granted user, no participant", "alice", "alice", "", kInputId},
-    {"sender claims another user", "alice", "mallory", "p-alice", kInputId},
-    {"user never granted", "bob", "bob", "p-bob", kInputId},
-    {"other input ID", "alice", "alice", "p-alice", "screenShare|other|local"},
-    {"input ID a number", "alice", "alice", "p-alice", 5},
-    {"no input ID", "alice", "alice", "p-alice", nullptr},
+    {"granted user's name from another participant", "alice", "p-mallory", kInputId},
+    {"granted user's name from a participant the roster does not vouch for", "alice", "p-twin", kInputId},
+    {"granted user's name without a participant", "alice", "", kInputId},
+    {"granted participant naming another user", "mallory", "p-alice", kInputId},
+    {"user never granted", "bob", "p-bob", kInputId},
+    {"other input ID", "alice", "p-alice", "screenShare|other|local"},
+    {"input ID a number", "alice", "p-alice", 5},
+    {"no input ID", "alice", "p-alice", nullptr},
 };
 
 TEST(RemoteInputHandler, EventsOnlyFromTheParticipantThatWasGranted)
@@ -174,9 +187,62 @@ TEST(RemoteInputHandler, EventsOnlyFromTheParticipantThatWasGranted)
             message.erase("a");
         else
             message["a"] = c.address;
-        f.handler.HandleMessage({StreamOf(c.streamOwner), message.dump(), c.participant});
+        // Arriving on a stream that names the granted user, as a spoofer's would.
+        f.handler.HandleMessage({StreamOf("alice"), message.dump(), c.participant});
         EXPECT_TRUE(f.input->events.empty());
     }
+}
+
+struct RequestCase {
+    const char* name;
+    const char* participant;
+    const char* user;  // "u" of the request
+    bool shareRunning;
+    bool prompted;
+};
+
+const RequestCase kRequestCases[] = {
+    {"a participant in its own name", "p-bob", "bob", true, true},
+    {"another user's name", "p-mallory", "bob", true, false},
+    {"a participant the roster does not vouch for", "p-twin", "bob", true, false},
+    {"no participant", "", "bob", true, false},
+    {"no share running", "p-bob", "bob", false, false},
+};
+
+TEST(RemoteInputHandler, RequestsArePutToTheUserOnlyInTheSendersOwnName)
+{
+    for (const auto& c : kRequestCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (!c.shareRunning)
+            f.handler.ClearInputID(kInputId);
+        // The request names the share as its "a", and arrives on a stream that names bob.
+        f.handler.HandleMessage({StreamOf("bob"),
+                                 nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", c.user}}.dump(),
+                                 c.participant});
+        EXPECT_EQ(f.delegate->requests.size(), c.prompted ? 1u : 0u);
+        // Granting the name the request carried lets nobody but a prompted participant in.
+        f.handler.GrantControlPermission(c.user);
+        f.handler.HandleMessage({StreamOf("bob"), f.Event(c.user, "mouse-move", {{"x", 0.5}, {"y", 0.5}}).dump(),
+                                 c.participant});
+        EXPECT_EQ(f.input->events.size(), c.prompted ? 1u : 0u);
+    }
+}
+
+TEST(RemoteInputHandler, AGrantStaysWithTheParticipantThatWasPrompted)
+{
+    Fixture f;
+    f.From("alice", "p-alice", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+    // Alice's participant leaves and another one takes her name before her request is answered.
+    f.roster = {{"p-mallory", "alice"}};
+    f.From("alice", "p-mallory", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+    EXPECT_EQ(f.delegate->requests, std::vector<std::string>{kInputId + " alice"});
+    f.handler.GrantControlPermission("alice");
+    f.From("alice", "p-mallory", f.Event("alice", "key-down", {{"k", 0x41}}));
+    EXPECT_TRUE(f.input->events.empty());
+    // Once answered, a participant the roster names alice asks anew, and only its own grant counts.
+    f.From("alice", "p-mallory", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+    EXPECT_EQ(f.delegate->requests.size(), 2u);
 }
 
 TEST(RemoteInputHandler, GrantsRevokesAndTheEndOfAShare)
@@ -205,7 +271,10 @@ TEST(RemoteInputHandler, GrantsRevokesAndTheEndOfAShare)
     f.handler.ClearInputID(kInputId);
     EXPECT_EQ(f.handler.GetInputID(), "");
     EXPECT_TRUE(f.handler.UsersAllowedControl().empty());
-    f.handler.SetInputID("screenShare|next|local");
+    f.From("alice", "p-alice", f.Event("alice", "mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+    EXPECT_TRUE(f.input->events.empty());
+    f.handler.SetInputID("screenShare|next|local", InputTarget{false, 77});
+    EXPECT_EQ(f.input->target, (InputTarget{false, 77}));
     auto next = f.Event("alice", "mouse-move", {{"x", 0.5}, {"y", 0.5}});
     next["a"] = "screenShare|next|local";
     f.From("alice", "p-alice", next);
@@ -296,19 +365,28 @@ TEST(RemoteInputHandler, ShortcutSequences)
 TEST(RemoteInputHandler, WithoutTheUserCheckOrAnInputID)
 {
     Fixture f({false, false});
-    f.handler.SetInputID("");
-    f.handler.HandleMessage({StreamOf("anyone"),
-                             nlohmann::json{{"type", "app-ctrl"}, {"t", 2}, {"e", "mouse-down"},
+    const std::string down = nlohmann::json{{"type", "app-ctrl"}, {"a", kInputId}, {"t", 2}, {"e", "mouse-down"},
                                             {"p", {{"b", 7}, {"x", 0.25}, {"y", 0.75}}}}
-                                 .dump(),
-                             ""});
+                                 .dump();
+    f.handler.HandleMessage({StreamOf("anyone"), down, ""});
     EXPECT_EQ(f.input->events, std::vector<std::string>{"down 7 at 0.25 0.75"});
+    // No share running: nothing is obeyed, whatever it addresses.
+    f.handler.SetInputID("");
+    f.handler.HandleMessage({StreamOf("anyone"), down, ""});
+    auto unaddressed = nlohmann::json::parse(down);
+    unaddressed.erase("a");
+    f.handler.HandleMessage({StreamOf("anyone"), unaddressed.dump(), ""});
+    EXPECT_EQ(f.input->events.size(), 1u);
 
     LogTail log;
-    f.Raw("anyone", "", "{not json");
+    f.Raw("anyone", "p-anyone", "{not json, typed secret");
     f.Raw("anyone", "", R"({"type":"app-ctrl","t":"soon","e":"mouse-move","p":{"x":0,"y":0}})");
     EXPECT_EQ(f.input->events.size(), 1u);
-    EXPECT_TRUE(log.Contains("Received unexpected data channel message: {not json"));
+    // Its size and sender, never the text.
+    EXPECT_TRUE(log.Contains("Received unexpected data channel message: 23 bytes on stream " + StreamOf("anyone") +
+                             " (participant p-anyone)"))
+        << log.Text();
+    EXPECT_FALSE(log.Contains("typed secret"));
     f.Raw("anyone", "", R"(["type"])");
     f.Raw("anyone", "", R"({"type":"stream-state-broadcast"})");
     EXPECT_EQ(f.input->events.size(), 1u);

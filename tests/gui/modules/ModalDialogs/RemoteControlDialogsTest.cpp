@@ -142,7 +142,7 @@ TEST_F(RemoteControlDialogsTest, EachRequestGetsOneAnswer)
 {
     QFuture<bool> first = Dialogs()->RequestControlPermission("Alice");
     ASSERT_TRUE(WaitFor([] { return RequestOpen(); }));
-    EXPECT_EQ(Shown(), "Alice has requested control of the cursor for this stream.");
+    EXPECT_EQ(Shown(), "Alice has requested control of your keyboard and pointer in this share.");
     EXPECT_EQ(Outcome(first), "pending");
     Save("remote-control-request");
 
@@ -150,7 +150,7 @@ TEST_F(RemoteControlDialogsTest, EachRequestGetsOneAnswer)
     QFuture<bool> second = Dialogs()->RequestControlPermission("Bj\xc3\xb6rn");
     EXPECT_EQ(Outcome(first), "cancelled");
     EXPECT_TRUE(RequestOpen());
-    EXPECT_EQ(Shown(), "Bj\xc3\xb6rn has requested control of the cursor for this stream.");
+    EXPECT_EQ(Shown(), "Bj\xc3\xb6rn has requested control of your keyboard and pointer in this share.");
     QQuickItem* accept = RequestButton("confirmButton");
     ASSERT_TRUE(accept);
     Click(accept);
@@ -215,7 +215,7 @@ TEST_F(RemoteControlDialogsTest, TheLiveRoomGrantsOrRefusesByTheAnswer)
         sent->clear();
         room->RequestControlPermission("share-1", alice);
         ASSERT_TRUE(WaitFor([] { return RequestOpen(); })) << c.button;
-        EXPECT_EQ(Shown(), "Alice has requested control of the cursor for this stream.");
+        EXPECT_EQ(Shown(), "Alice has requested control of your keyboard and pointer in this share.");
         EXPECT_TRUE(sent->empty()) << "nothing before the answer";
         QQuickItem* button = RequestButton(c.button);
         ASSERT_TRUE(button) << c.button;

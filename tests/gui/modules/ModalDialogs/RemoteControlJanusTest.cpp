@@ -1,7 +1,9 @@
 // Control of the shared screen asked for across processes: the host shares its X screen in a room of
 // the service on Janus (the test's network namespace), a participant in a process of its own asks for
 // control over the data channel, the real main window's dialog asks the host, and the participant
-// receives one grant for ACCEPT and one revoke for DENY.
+// receives one grant for ACCEPT and one revoke for DENY. With a window shared, a granted participant
+// moves the X server's pointer inside that window alone and types into it, while a third one that
+// copies the second's name, stream owner and channel label is never asked about and steers nothing.
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
@@ -9,12 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <Qt>
+
+#include <xcb/xcb.h>
+
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "gui/modules/LiveRoom/RoomClientProcess.h"
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "room/input/RemoteInputHandler.h"
+#include "support/XWindowClient.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -98,27 +105,41 @@ protected:
         return true;
     }
 
+    // The host shares a screen (source type 0) or a window (1) of the X server, captured for real;
+    // the share's stream ID.
+    std::string Share(int32_t sourceType, int32_t sourceId)
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        ScreenshareSettings share;
+        share.params.sourceType = sourceType;
+        share.params.video.sourceID = sourceId;
+        share.params.video.resolution = k480p;
+        share.params.video.frameRate = 5;
+        const std::string shareId = share.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, shareId));
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
+        return shareId;
+    }
+    // Bob, in a process of his own, once the host has his camera stream.
+    std::unique_ptr<RoomClientProcess> JoinBob()
+    {
+        const std::string bob = ParticipantId("bob");
+        auto process = std::make_unique<RoomClientProcess>(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
+        EXPECT_EQ(process->Send("joined"), "ok");
+        EXPECT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+        return process;
+    }
+
     std::shared_ptr<MainWindow> window;
 };
 
 TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce)
 {
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    // The host shares its screen (the X server's), captured for real.
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    ScreenshareSettings share;
-    share.params.sourceType = 0;
-    share.params.video.sourceID = 0;
-    share.params.video.resolution = k480p;
-    share.params.video.frameRate = 5;
-    const std::string shareId = share.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, shareId));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
-
-    const std::string bob = ParticipantId("bob");
-    RoomClientProcess bobProcess(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
-    ASSERT_EQ(bobProcess.Send("joined"), "ok");
-    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+    // The host shares its screen (the X server's).
+    const std::string shareId = Share(0, 0);
+    const auto bobProcess = JoinBob();
+    ASSERT_FALSE(HasFailure());
 
     const std::string request =
         nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
@@ -132,20 +153,191 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
         Pace pace;
         ASSERT_TRUE(WaitFor([&] {
             if (pace())
-                bobProcess.Send("send " + request);
+                bobProcess->Send("send " + request);
             return RequestOpen();
         }, 20000)) << log.Text();
         // Named as his stream is (his process names it by his user ID).
         EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
-                  UserId("bob") + " has requested control of the cursor for this stream.");
-        EXPECT_EQ(bobProcess.Send(std::string("received ") + c.answer), "0") << "nothing before the answer";
+                  UserId("bob") + " has requested control of your keyboard and pointer in this share.");
+        EXPECT_EQ(bobProcess->Send(std::string("received ") + c.answer), "0") << "nothing before the answer";
         ASSERT_TRUE(Click(QString::fromUtf8(c.button)));
-        ASSERT_TRUE(WaitFor([&] { return bobProcess.Send(std::string("received ") + c.answer) == "1"; }, 20000))
+        ASSERT_TRUE(WaitFor([&] { return bobProcess->Send(std::string("received ") + c.answer) == "1"; }, 20000))
             << log.Text();
         EXPECT_TRUE(WaitFor([&] { return !RequestOpen(); }));
     }
-    EXPECT_EQ(bobProcess.Send("received app-ctrl-permission-grant"), "1");
-    EXPECT_EQ(bobProcess.Send("received app-ctrl-permission-revoke"), "1");
+    EXPECT_EQ(bobProcess->Send("received app-ctrl-permission-grant"), "1");
+    EXPECT_EQ(bobProcess->Send("received app-ctrl-permission-revoke"), "1");
+}
+
+// A window of the test's own X client that the host shares, with what it was typed.
+class TypedWindow {
+public:
+    TypedWindow()
+    {
+        window = x.Window(200, 150, 400, 300, 0x204060);
+        const char* name = "Shared for control";
+        x.SetProperty(window, "_NET_WM_NAME", x.Atom("UTF8_STRING"), 8, name, int(strlen(name)));
+        x.SetProperty(window, "WM_NAME", XCB_ATOM_STRING, 8, name, int(strlen(name)));
+        const uint32_t events[] = {XCB_EVENT_MASK_KEY_PRESS};
+        xcb_change_window_attributes(x.Connection(), window, XCB_CW_EVENT_MASK, events);
+        // One press a key: a key held between two messages would repeat.
+        const uint32_t noRepeat[] = {XCB_AUTO_REPEAT_MODE_OFF};
+        xcb_change_keyboard_control(x.Connection(), XCB_KB_AUTO_REPEAT_MODE, noRepeat);
+        x.Sync();
+    }
+    // Once the window manager lists it, as a share needs.
+    bool Managed()
+    {
+        const xcb_atom_t list = x.Atom("_NET_CLIENT_LIST");
+        auto* reply = xcb_get_property_reply(
+            x.Connection(), xcb_get_property(x.Connection(), 0, x.Root(), list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        bool found = false;
+        if (reply) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                found = found || windows[i] == window;
+        }
+        std::free(reply);
+        return found;
+    }
+    void Focus()
+    {
+        xcb_set_input_focus(x.Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        x.Sync();
+    }
+    QPoint Pointer()
+    {
+        QPoint at(-1, -1);
+        if (auto* reply = xcb_query_pointer_reply(x.Connection(), xcb_query_pointer(x.Connection(), x.Root()), nullptr)) {
+            at = QPoint(reply->root_x, reply->root_y);
+            std::free(reply);
+        }
+        return at;
+    }
+    XWindowClient::Rectangle Place() { return x.PlaceOnScreen(window); }
+    bool Inside(QPoint at)
+    {
+        const auto place = Place();
+        return at.x() >= place.x && at.x() < place.x + place.width && at.y() >= place.y && at.y() < place.y + place.height;
+    }
+    // The keys pressed in the window so far, as X keysyms of the keyboard's unshifted column.
+    std::vector<uint32_t> Typed()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.Connection())) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                if (press->event == window)
+                    typed.push_back(KeysymOf(press->detail));
+            }
+            std::free(event);
+        }
+        return typed;
+    }
+
+    XWindowClient x;
+    xcb_window_t window;
+
+private:
+    uint32_t KeysymOf(uint8_t keycode)
+    {
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            x.Connection(), xcb_get_keyboard_mapping(x.Connection(), keycode, 1), nullptr);
+        const uint32_t keysym = mapping && mapping->keysyms_per_keycode ? xcb_get_keyboard_mapping_keysyms(mapping)[0] : 0;
+        std::free(mapping);
+        return keysym;
+    }
+
+    std::vector<uint32_t> typed;
+};
+
+TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSharedWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    TypedWindow shared;
+    ASSERT_TRUE(WaitFor([&] { return shared.Managed(); }, 10000));
+    const std::string shareId = Share(1, int32_t(shared.window));
+    const auto bobProcess = JoinBob();
+    ASSERT_FALSE(HasFailure());
+    const auto event = [&](const std::string& name, const nlohmann::json& payload) {
+        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
+                                        {"e", name}, {"p", payload}}
+                             .dump();
+    };
+    const std::string request =
+        "send " + nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
+
+    Pace pace;
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace())
+            bobProcess->Send(request);
+        return RequestOpen();
+    }, 20000)) << log.Text();
+    EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
+              UserId("bob") + " has requested control of your keyboard and pointer in this share.");
+    ASSERT_TRUE(Click("confirmButton"));
+    ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+
+    // Bob steers: the middle of the window, and a position far outside it lands on its edge.
+    const auto place = shared.Place();
+    const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
+    bobProcess->Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+    EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == middle; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
+    bobProcess->Send(event("mouse-move", {{"x", 1.7}, {"y", -0.4}}));
+    const QPoint corner(place.x + place.width - 1, place.y);
+    EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == corner; }, 10000)) << shared.Pointer().x() << "," << shared.Pointer().y();
+    EXPECT_TRUE(shared.Inside(shared.Pointer()));
+    shared.Focus();
+    bobProcess->Send(event("key-down", {{"k", int(Qt::Key_B)}}));
+    bobProcess->Send(event("key-up", {{"k", int(Qt::Key_B)}}));
+    EXPECT_TRUE(WaitFor([&] { return shared.Typed() == std::vector<uint32_t>{'b'}; }, 10000));
+
+    // A third participant under a stream of Bob's, with Bob's user in every message and the same
+    // channel label as his.
+    const std::string spoofed = StreamIdentifier(StreamType::Participant, UserId("second core"), UserId("bob"), {}).ToString(true);
+    RoomClientProcess spoofer(server->Url(), kRoom, UserId("bob"), "access-token-of-mallory", spoofed);
+    ASSERT_EQ(spoofer.Send("joined"), "ok");
+    // Until the host has read one of its messages: a text that is no JSON, which the log notes.
+    const std::string unexpected = "Received unexpected data channel message";
+    const size_t notedBefore = log.CountOf(unexpected);
+    int marks = 0;
+    const auto spooferHeard = [&] { return log.CountOf(unexpected) > notedBefore; };
+    const QPoint before = shared.Pointer();
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace()) {
+            spoofer.Send(request);
+            spoofer.Send(event("mouse-move", {{"x", 0.1}, {"y", 0.1}}));
+            spoofer.Send(event("key-down", {{"k", int(Qt::Key_S)}}));
+            spoofer.Send(event("key-up", {{"k", int(Qt::Key_S)}}));
+            spoofer.Send("send not-json-" + std::to_string(++marks % 10));
+        }
+        return spooferHeard();
+    }, 20000)) << log.Text();
+    // The dialog would open a moment after the request was read.
+    EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
+    // Its request came, and was refused for who it is.
+    EXPECT_TRUE(WaitFor([&] {
+        return log.Contains("Message in the name of " + UserId("bob") + " dropped: participant " + spoofed);
+    }, 10000)) << log.Text();
+    EXPECT_EQ(shared.Pointer(), before);
+    EXPECT_EQ(shared.Typed(), std::vector<uint32_t>{'b'});
+
+    // Bob still steers; once the share ends nobody does.
+    bobProcess->Send(event("mouse-move", {{"x", 0.25}, {"y", 0.25}}));
+    const QPoint quarter(place.x + place.width / 4, place.y + place.height / 4);
+    EXPECT_TRUE(WaitFor([&] { return shared.Pointer() == quarter; }, 10000));
+    VideoRoom::Instance()->StopOutgoingStream(shareId);
+    ASSERT_TRUE(WaitFor([&] { return Halvoren::RemoteInputHandler::Instance()->GetInputID().empty(); }, 10000));
+    const size_t heardBefore = log.CountOf(unexpected);
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace()) {
+            bobProcess->Send(event("mouse-move", {{"x", 0.75}, {"y", 0.75}}));
+            bobProcess->Send(event("key-down", {{"k", int(Qt::Key_C)}}));
+            bobProcess->Send("send not-json-1");
+        }
+        return log.CountOf(unexpected) > heardBefore;
+    }, 20000));
+    EXPECT_EQ(shared.Pointer(), quarter);
+    EXPECT_EQ(shared.Typed(), std::vector<uint32_t>{'b'});
 }
 
 } // namespace RemoteControlJanusTesting

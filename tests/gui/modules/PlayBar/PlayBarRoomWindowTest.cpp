@@ -774,7 +774,7 @@ TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
                << (deny && !picture.isNull() ? " light " + std::to_string(LightPixels(picture, Area(deny), 100)) : std::string())
                << log.Text();
     EXPECT_TRUE(modal()->property("description").toString().endsWith(
-        QStringLiteral(" has requested control of the cursor for this stream.")))
+        QStringLiteral(" has requested control of your keyboard and pointer in this share.")))
         << modal()->property("description").toString().toStdString();
     EXPECT_EQ(answers("app-ctrl-permission-revoke"), 0) << "nothing before the answer";
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(deny));

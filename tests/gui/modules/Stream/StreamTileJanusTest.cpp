@@ -19,6 +19,7 @@
 #include "modules/RemoteAppInput/RemoteAppInputController.h"
 #include "modules/Stream/StreamController.h"
 #include "room/input/InputDeviceControl.h"
+#include "room/JanusVideoRoomClient.h"
 #include "room/input/RemoteInputHandler.h"
 
 namespace Halvoren::Test {
@@ -190,6 +191,9 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     RemoteInputHandler sharer;
     sharer.Init(RemoteInputOptions{true, false});
     sharer.SetInputID(share);
+    // Who sent it, as the media server tells bob's share connection.
+    sharer.SetDirectory(
+        [&](const std::string& participant) { return bobShare->GetSignalingClient()->GetUserOfParticipant(participant); });
     const auto asking = std::make_shared<AskingDelegate>();
     sharer.SetDelegate(asking);
     sharer.HandleMessage(*request);

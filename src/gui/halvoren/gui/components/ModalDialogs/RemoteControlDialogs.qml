@@ -24,7 +24,7 @@ RemoteControlDialogController {
             modalContainer: controller
             modalSize: HVModal.ModalSize.Small
             title: "Remote control request"
-            description: userName + " has requested control of the cursor for this stream."
+            description: userName + " has requested control of your keyboard and pointer in this share."
             confirmButtonText: "ACCEPT"
             cancelButtonText: "DENY"
             showCancelButton: true
