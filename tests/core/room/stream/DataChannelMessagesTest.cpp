@@ -83,11 +83,11 @@ TEST_F(Messages, StreamDescriptionsReachTheDelegateOnlyWhenWellFormed)
         bool delivered;
     };
     const std::vector<Case> cases = {
-        {R"({"frameRate":29.969999313354492,"sourceName":"Caméra","streamId":"s1"})", true},
-        {R"({"frameRate":30,"sourceName":"","streamId":"s2"})", true},
-        {R"({"frameRate":"30","sourceName":"x","streamId":"s3"})", false},
-        {R"({"frameRate":30,"streamId":"s4"})", false},
-        {R"({"frameRate":30,"sourceName":7,"streamId":"s5"})", false},
+        {R"({"frameRate":29.969999313354492,"sourceName":"Caméra","streamId":"s1|alice"})", true},
+        {R"({"frameRate":30,"sourceName":"","streamId":"s2|alice"})", true},
+        {R"({"frameRate":"30","sourceName":"x","streamId":"s3|alice"})", false},
+        {R"({"frameRate":30,"streamId":"s4|alice"})", false},
+        {R"({"frameRate":30,"sourceName":7,"streamId":"s5|alice"})", false},
         {R"([{"frameRate":30,"sourceName":"x","streamId":"s6"}])", false},
     };
     size_t expected = 0;
@@ -98,10 +98,40 @@ TEST_F(Messages, StreamDescriptionsReachTheDelegateOnlyWhenWellFormed)
     }
     const auto descriptions = delegate->Descriptions();
     ASSERT_EQ(descriptions.size(), 2u);
-    EXPECT_EQ(descriptions[0].streamId, "s1");
+    EXPECT_EQ(descriptions[0].streamId, "s1|alice");
     EXPECT_EQ(descriptions[0].frameRate, 29.97f);
     EXPECT_EQ(descriptions[0].sourceName, "Caméra");
     EXPECT_EQ(descriptions[1].frameRate, 30.0f);
+}
+
+// The connection a description came in on belongs to its sender, who may describe only streams of
+// its own owner: nobody renames another participant's stream.
+TEST_F(Messages, AStreamDescriptionIsTakenOnlyForAStreamOfTheSendersOwner)
+{
+    struct Case {
+        std::string arrivedOn;
+        std::string described;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {kAlice, kAliceScreen, true},
+        {kAlice, kAlice, true},
+        {kAlice, "browserShare|Device|BT709|0d0d0d0d|alice", true},
+        {kAlice, kBob, false},
+        {kBob, kAliceScreen, false},
+        {kAlice, "0e0e0e0e|alice-2", false},
+        {kAlice, "alice", false},
+        {kAlice, "", false},
+        {"alice", "alice", false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = delegate->Descriptions().size();
+        Receive(c.arrivedOn, R"({"message":{"sourceData":{"frameRate":30,"sourceName":"Renamed","streamId":")" + c.described +
+                                 R"("}},"type":"video-metadata-message"})");
+        EXPECT_EQ(delegate->Descriptions().size(), before + (c.delivered ? 1 : 0)) << c.arrivedOn << " / " << c.described;
+        // The room delegate still sees the message whatever the reader made of it.
+        EXPECT_NE(delegate->dataChannelMessages.back().message.find("Renamed"), std::string::npos);
+    }
 }
 
 TEST_F(Messages, LocalStateIsBroadcastFourTimesAndANewCallRestartsTheSequence)
