@@ -95,24 +95,12 @@ void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessa
         const bool clearCanvas = body.contains("clearCanvas") && body["clearCanvas"].get<bool>();
         const bool clearAllCanvas = body.contains("clearAllCanvas") && body["clearAllCanvas"].get<bool>();
         target->AddDrawingsShapes(message.streamId, shapes, clearCanvas);
-        if (clearAllCanvas && SenderMayClearAll(*room, message.streamId)) {
+        if (clearAllCanvas) {
             target->ClearAllDrawings();
-        } else if (clearAllCanvas) {
-            LOG(Logger::Warning, kCategory, "Clear of every drawing on %s from %s, who has no right to it: ignored",
-                streamId.c_str(), message.streamId.c_str());
         }
     } catch (const json::exception& error) {
         LOG(Logger::Error, kCategory, "Dropping drawing message from %s: %s", message.streamId.c_str(), error.what());
     }
-}
-
-bool DrawingsManager::SenderMayClearAll(const StreamRoom& room, const std::string& arrivalStreamId)
-{
-    // The sender is the owner of the stream whose connection carried the message.
-    const std::string sender =
-        arrivalStreamId.find('|') == std::string::npos ? std::string() : StreamIdentifier(arrivalStreamId, false).ownerID;
-    const auto access = room.GetRoomAccess();
-    return access && access->ParticipantCanDeleteAllDrawings(sender);
 }
 
 void DrawingsManager::ClearStream(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream)

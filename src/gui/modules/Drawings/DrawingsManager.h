@@ -23,9 +23,8 @@ class StreamRoom;
 //    "streamId":stream ID (an asset stream's core ID),"streamType":"DAM"|"basic",
 //    "type":"draw-canvas-broadcast"}
 // with shape = {"className","controlId","data","id"}; and {"type":"keep-alive"} every 20 s. Received
-// shapes are filed under the stream whose channel carried them. "clearAllCanvas" is obeyed only from a
-// sender known to hold the right (RoomAccess::ParticipantCanDeleteAllDrawings), the sender being the
-// owner of the stream whose channel carried it; the sender also checks its own right before sending.
+// shapes are filed under the stream whose channel carried them. "clearAllCanvas" is applied as sent:
+// a receiver cannot know the sender's rights, so the sender checks its own before sending one.
 // GUI thread; no lock (the sources lock their own lists).
 class DrawingsManager : public QObject {
     Q_OBJECT
@@ -64,7 +63,6 @@ Q_SIGNALS:
 
 private:
     void Send(const std::string& text);
-    static bool SenderMayClearAll(const StreamRoom& room, const std::string& arrivalStreamId);
     void ClearStream(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream);
     void ReplaceLocalShapes(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream);
     void OnRebroadcastTimer();

@@ -97,12 +97,6 @@ public:
     bool UserCanDeleteChats() const { return HasRight(Right::ChatDelete); }
     bool UserCanDownloadNotes() const { return HasFeature(Feature::AllowRoomNotesDownload) && HasRight(Right::NoteDownload); }
     bool UserCanDeleteAllDrawings() const { return HasFeature(Feature::AllowRoomDrawTool) && HasRight(Right::DrawingClearAll); }
-    // Another participant's rights are not told to this client; the one it knows to hold every right
-    // in the room is the room's creator (by the service's room record, never by a message).
-    bool ParticipantCanDeleteAllDrawings(const std::string& userId) const
-    {
-        return HasFeature(Feature::AllowRoomDrawTool) && !userId.empty() && userId == room_.creatorId;
-    }
     bool UserCanAttachDevice() const { return HasRight(Right::DeviceAttach); }
     bool IsRoomRecordingV2Enabled() const { return HasFeature(Feature::AllowNewRecordings); }
     bool UserCanAccessRecordings() const { return HasRight(Right::SessionList); }

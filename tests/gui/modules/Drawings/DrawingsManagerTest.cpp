@@ -132,8 +132,6 @@ TEST_F(DrawingsManagerTest, ReceivedShapesAreKeyedByTheCarryingStream)
         {"empty array clears the sender only", Broadcast(id, "", false, false), {}, {"m1"}},
         {"clear all", Broadcast(id, LineElement("a5"), false, true), {}, {}},
     };
-    // Alice made the room: her clear of everyone's drawings is obeyed.
-    room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}, true, "alice"));
     Draw(screen, "m1");
     Halvoren::Test::LogTail log;
     for (const auto& c : cases) {
@@ -216,40 +214,8 @@ TEST_F(DrawingsManagerTest, ClearingEveryonesDrawingsNeedsTheRight)
     EXPECT_TRUE(Ids(screen, ParticipantId("alice")).empty());
 }
 
-// A clear of everyone's drawings is obeyed only from a sender known to hold the right, the room's
-// creator; whoever else sends one clears no more than its own shapes.
-TEST_F(DrawingsManagerTest, ARemoteClearOfEveryonesDrawingsNeedsASenderWithTheRight)
-{
-    struct Case {
-        const char* sender;
-        const char* creator;
-        bool clearsAll;
-    };
-    const Case cases[] = {
-        {"alice", "alice", true},
-        {"bob", "alice", false},
-        {"alice", "", false},
-        {"carol", "carol", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sender);
-        room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}, true, c.creator));
-        Draw(screen, "m1");
-        Receive("dave", Broadcast(screen->GetKey(), LineElement("d1"), false, false));
-        Receive(c.sender, Broadcast(screen->GetKey(), LineElement("s1"), false, false));
-        LogTail log;
-        Receive(c.sender, Broadcast(screen->GetKey(), "", true, true));
-        EXPECT_TRUE(Ids(screen, ParticipantId(c.sender)).empty());
-        EXPECT_EQ(Ids(screen, UserId("me")).empty(), c.clearsAll);
-        EXPECT_EQ(Ids(screen, ParticipantId("dave")).empty(), c.clearsAll);
-        EXPECT_EQ(log.Contains("who has no right to it"), !c.clearsAll);
-        screen->ClearAllDrawings();
-    }
-}
-
 TEST_F(DrawingsManagerTest, UndoAfterARemoteClearAllBringsTheUsersShapesBack)
 {
-    room->SetRoomAccess(MakeAccess({Feature::AllowRoomDrawTool}, {}, true, "alice"));
     Draw(screen, "m1");
     Draw(screen, "m2");
     Receive("alice", Broadcast(screen->GetKey(), "", false, true));

@@ -136,13 +136,11 @@ inline std::string AssetId(const std::string& core, const std::string& owner)
     return StreamIdentifier(StreamType::DAM, core, UserId(owner), {std::nullopt, 0, std::nullopt}).ToString(true);
 }
 
-// Room access with these features and the user's rights, in a room made by the named user.
+// Room access with these features and the user's rights.
 inline std::shared_ptr<RoomAccess> MakeAccess(std::set<Backend::RoomAccessEntity::BackendFeature> features,
-                                              std::set<Backend::BackendPermission> rights, bool canPublish = true,
-                                              const std::string& creator = {})
+                                              std::set<Backend::BackendPermission> rights, bool canPublish = true)
 {
     Backend::RoomAccessEntity::FullRoom room;
-    room.creatorId = creator.empty() ? std::string() : UserId(creator);
     room.roomFeatures = std::move(features);
     // A user who may not publish is a viewer only in a room in view-only mode.
     room.roomState.isViewOnlyMode = !canPublish;
