@@ -239,12 +239,13 @@ void IncomingStreamManager::ReadStreamDescription(const DataChannelMessage& mess
         return;
     }
     // A participant describes only its own streams: the one whose connection carried the message
-    // must have the described stream's owner.
+    // must have the described stream's owner. A stock video room names its feeds by number, with no
+    // owner to compare: there the description is taken as before.
     const auto ownerOf = [](const std::string& id) {
         return id.find('|') == std::string::npos ? std::string() : StreamIdentifier(id, false).ownerID;
     };
     const std::string owner = ownerOf(message.streamId);
-    if (owner.empty() || ownerOf(streamId.get<std::string>()) != owner) {
+    if (!owner.empty() && ownerOf(streamId.get<std::string>()) != owner) {
         LOG(Logger::Warning, kCategory, "Stream description from %s of another owner's stream %s dropped",
             message.streamId.c_str(), streamId.get<std::string>().c_str());
         return;

@@ -122,7 +122,8 @@ TEST_F(Messages, AStreamDescriptionIsTakenOnlyForAStreamOfTheSendersOwner)
         {kAlice, "0e0e0e0e|alice-2", false},
         {kAlice, "alice", false},
         {kAlice, "", false},
-        {"alice", "alice", false},
+        // A stock video room's feed number names no owner: nothing to compare.
+        {"4711", kAliceScreen, true},
     };
     for (const auto& c : cases) {
         const size_t before = delegate->Descriptions().size();
@@ -241,16 +242,16 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     };
     std::string loneByte = "Cam \xFF";
     VideoSourceInfo defaults;
-    defaults.streamId = "s4";
+    defaults.streamId = "s4|alice";
     const std::vector<Case> cases = {
-        {{"s1", 30.0f, "Screen: 0"},
-         R"({"message":{"sourceData":{"frameRate":30.0,"sourceName":"Screen: 0","streamId":"s1"}},"type":"video-metadata-message"})"},
-        {{"s2", 29.97f, "Caméra 東京"},
-         R"({"message":{"sourceData":{"frameRate":29.969999313354492,"sourceName":"Caméra 東京","streamId":"s2"}},"type":"video-metadata-message"})"},
-        {{"s3", -1.0f, loneByte},
-         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"Cam �","streamId":"s3"}},"type":"video-metadata-message"})"},
+        {{"s1|alice", 30.0f, "Screen: 0"},
+         R"({"message":{"sourceData":{"frameRate":30.0,"sourceName":"Screen: 0","streamId":"s1|alice"}},"type":"video-metadata-message"})"},
+        {{"s2|alice", 29.97f, "Caméra 東京"},
+         R"({"message":{"sourceData":{"frameRate":29.969999313354492,"sourceName":"Caméra 東京","streamId":"s2|alice"}},"type":"video-metadata-message"})"},
+        {{"s3|alice", -1.0f, loneByte},
+         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"Cam �","streamId":"s3|alice"}},"type":"video-metadata-message"})"},
         {defaults,
-         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"","streamId":"s4"}},"type":"video-metadata-message"})"},
+         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"","streamId":"s4|alice"}},"type":"video-metadata-message"})"},
     };
     auto delegate = std::make_shared<RoomDelegateForStreams>();
     std::vector<std::string> sent;
@@ -266,7 +267,7 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     ASSERT_EQ(delegate->Descriptions().size(), cases.size());
     EXPECT_EQ(delegate->Descriptions()[2].sourceName, "Cam \xEF\xBF\xBD");
 
-    // What is sent reads back as the same description.
+    // What is sent reads back as the same description (on a connection of the streams' owner).
     IncomingStreamManager reader;
     reader.Init(delegate);
     reader.OnDataChannelMessage({kAlice, sent[1]});
@@ -275,7 +276,7 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     EXPECT_EQ(delegate->Descriptions().back().frameRate, 29.97f);
     reader.ShutDown();
 
-    broadcaster.RemoveData("s1");
+    broadcaster.RemoveData("s1|alice");
     sent.clear();
     broadcaster.Rebroadcast();
     EXPECT_EQ(sent.size(), cases.size() - 1);
