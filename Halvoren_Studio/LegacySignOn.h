@@ -30,7 +30,8 @@ public:
     const QString& trackingId() const { return trackingId_; }
 
     // Opens the page (an https address only); done runs once: without an error at the callback,
-    // `generic` when the address is no https page, the browser did not open or the callback carries an error, `canceled` at the time-out or on cancel().
+    // `generic` when the address is no https page, the browser did not open or the callback carries
+    // an error, `canceled` at the time-out or on cancel().
     void authenticationSession(Completion done, int timeoutMs);
     bool isPending() const { return static_cast<bool>(done_); }
     // While pending, a halvoren: link is the callback and is taken (true); anything else is left.
