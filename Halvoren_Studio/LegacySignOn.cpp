@@ -52,6 +52,12 @@ SSOLoginModel::SSOLoginModel(QUrl authUrl, QString trackingId, QObject* parent)
 void SSOLoginModel::authenticationSession(Completion done, int timeoutMs)
 {
     done_ = std::move(done);
+    // The address comes with the GUI's request: the browser opens a web page, never a file or a program.
+    if (authUrl_.scheme() != QStringLiteral("https") || authUrl_.host().isEmpty()) {
+        HVLogger::error(QStringLiteral("The legacy sign-on's address is not an https page; not opened"), kCategory);
+        finish(SSOLoginError::generic);
+        return;
+    }
     if (!QDesktopServices::openUrl(authUrl_)) {
         HVLogger::error(QStringLiteral("No web browser could be opened for the legacy sign-on"), kCategory);
         finish(SSOLoginError::generic);

@@ -29,8 +29,9 @@ public:
     const QUrl& authUrl() const { return authUrl_; }
     const QString& trackingId() const { return trackingId_; }
 
-    // Opens the page; done runs once: without an error at the callback, `generic` when the browser
-    // did not open or the callback carries an error, `canceled` at the time-out or on cancel().
+    // Opens the page (an https address only); done runs once: without an error at the callback,
+    // `generic` when the address is no https page, the browser did not open or the callback carries
+    // an error, `canceled` at the time-out or on cancel().
     void authenticationSession(Completion done, int timeoutMs);
     bool isPending() const { return static_cast<bool>(done_); }
     // While pending, a halvoren: link is the callback and is taken (true); anything else is left.

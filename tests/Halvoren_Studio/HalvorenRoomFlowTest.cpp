@@ -55,6 +55,9 @@ protected:
         JanusServer::Options options;
         options.videoRoom = false;
         options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        // The service's rooms are reached over wss only: the account's token goes on the handshake.
+        options.tlsCertificate = GetTestCertificates().certificatePath.toStdString();
+        options.tlsKey = GetTestCertificates().keyPath.toStdString();
         StartServer(options);
     }
     void SetUp() override
@@ -87,7 +90,7 @@ protected:
         fake.On("GET", QStringLiteral("/admin-api/api/rooms/byHash/%1/access").arg(kHash),
                 [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
         fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/server", [](const ReceivedRequest&) {
-            return FakeResponse::Data(QJsonObject{{"signalingUrl", QString::fromStdString(server->Url())}});
+            return FakeResponse::Data(QJsonObject{{"signalingUrl", QString::fromStdString(server->SecureUrl())}});
         });
         QDir(ProgramLogFolder()).removeRecursively();
     }

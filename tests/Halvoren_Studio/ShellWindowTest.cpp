@@ -35,11 +35,13 @@ public:
     {
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
     }
     ~Browser() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }
     std::vector<QUrl> pages;
 
@@ -383,6 +385,19 @@ TEST_F(LegacySignOn, AnswersTheGuiOnceForEachRequest)
          {"LegacySSOAuthFailed()"}},
         {"notAnAddress",
          [](LegacySignOn&, Shell& s, Browser&) { s.Bridge().callbacks.onLegacySSOAuthRequest("company", "not an address", "t"); },
+         {"LegacySSOAuthFailed()"}},
+        // The browser opens only web pages over https: no file, no program, no page in clear.
+        {"aFile",
+         [](LegacySignOn&, Shell& s, Browser& b) {
+             s.Bridge().callbacks.onLegacySSOAuthRequest("company", "file:///etc/passwd", "t");
+             EXPECT_TRUE(b.pages.empty());
+         },
+         {"LegacySSOAuthFailed()"}},
+        {"aPageInClear",
+         [](LegacySignOn& t, Shell& s, Browser& b) {
+             s.Bridge().callbacks.onLegacySSOAuthRequest("company", t.Page().replace("https:", "http:").toUtf8().constData(), "t");
+             EXPECT_TRUE(b.pages.empty());
+         },
          {"LegacySSOAuthFailed()"}},
         {"aLinkWhileNonePending",
          [](LegacySignOn&, Shell& s, Browser&) { s.delegate->handleGetURL(QStringLiteral("halvoren://env/login/sso/done")); },

@@ -77,10 +77,18 @@ bool JanusServer::WriteConfiguration()
                             "}\nnat: { ice_ignore_list = \"vmnet\" }\nplugins: {}\ntransports: {}\n" +
                             (options.minNackQueueMs > 0 ? QString("media: { min_nack_queue = %1 }\n").arg(options.minNackQueueMs)
                                                         : QString());
-    const QString websockets = QString("general: { json = \"plain\" ws = true ws_port = %1 ws_ip = \"%2\" wss = false }\n"
+    const QString secure = securePort == 0
+                               ? QString("wss = false")
+                               : QString("wss = true wss_port = %1 wss_ip = \"127.0.0.1\"").arg(securePort);
+    const QString certificates = securePort == 0 ? QString()
+                                                 : QString("certificates: { cert_pem = \"%1\" cert_key = \"%2\" }\n")
+                                                       .arg(QString::fromStdString(options.tlsCertificate),
+                                                            QString::fromStdString(options.tlsKey));
+    const QString websockets = QString("general: { json = \"plain\" ws = true ws_port = %1 ws_ip = \"%2\" %3 }\n"
                                        "admin: { admin_ws = false }\n")
                                    .arg(port)
-                                   .arg(QString::fromStdString(options.bindAddress));
+                                   .arg(QString::fromStdString(options.bindAddress), secure) +
+                               certificates;
     const QString lua = QString("general: { path = \"/usr/share/janus/lua\" script = \"%1\" }\n")
                             .arg(QString::fromStdString(options.luaScript));
     return WriteFile(root + "/janus.jcfg", general) &&
@@ -99,7 +107,10 @@ bool JanusServer::Start()
     // A namespace of the server's own has no listener yet: any port free here is free there.
     if (port == 0)
         port = FreePort(options.netns.empty() ? address : QString("127.0.0.1"));
-    if (port == 0 || !WriteConfiguration())
+    const bool tls = !options.tlsCertificate.empty() && !options.tlsKey.empty();
+    if (tls && securePort == 0)
+        securePort = FreePort(QStringLiteral("127.0.0.1"));
+    if (port == 0 || (tls && securePort == 0) || !WriteConfiguration())
         return false;
     // Found on PATH, so that a run can be pointed at another build (or at a broken one, to see
     // that the tests notice).
@@ -128,10 +139,13 @@ bool JanusServer::Start()
     pid = process->processId();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000) {
+    const auto accepts = [](const QString& host, uint16_t at) {
         QTcpSocket probe;
-        probe.connectToHost(address, port);
-        if (probe.waitForConnected(200))
+        probe.connectToHost(host, at);
+        return probe.waitForConnected(200);
+    };
+    while (clock.elapsed() < 15000) {
+        if (accepts(address, port) && (securePort == 0 || accepts(QStringLiteral("127.0.0.1"), securePort)))
             return true;
         // Reaps a Janus that ended, which a signal probe would still find as a zombie.
         if (process->waitForFinished(50))
@@ -174,6 +188,11 @@ void JanusServer::Kill()
 std::string JanusServer::Url() const
 {
     return "ws://" + options.bindAddress + ":" + std::to_string(port);
+}
+
+std::string JanusServer::SecureUrl() const
+{
+    return securePort == 0 ? std::string() : "wss://127.0.0.1:" + std::to_string(securePort);
 }
 
 std::string JanusServer::LogText() const

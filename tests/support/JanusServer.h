@@ -24,6 +24,10 @@ public:
         int debugLevel = 4;           // 5 logs each PLI and NACK a subscriber sends
         std::string netns;            // non-empty: run in this network namespace (bindAddress is one of its own)
         int minNackQueueMs = 0;       // how long Janus keeps sent packets to send again; 0: its default (200)
+        // Both set: WebSockets over TLS as well, on a port of its own on 127.0.0.1, with this
+        // certificate and key (PEM files), e.g. the test authority's (GetTestCertificates).
+        std::string tlsCertificate;
+        std::string tlsKey;
     };
 
     explicit JanusServer(Options options);
@@ -39,6 +43,8 @@ public:
 
     uint16_t Port() const { return port; }
     std::string Url() const;
+    // The wss address on 127.0.0.1; empty without a certificate.
+    std::string SecureUrl() const;
     std::string LogText() const;
 
     // A token that Janus accepts for the given plug-ins when started with a token secret.
@@ -53,6 +59,7 @@ private:
     Options options;
     QTemporaryDir folder;
     uint16_t port = 0;
+    uint16_t securePort = 0;
     int64_t pid = -1;
     std::unique_ptr<QProcess> process;
 };

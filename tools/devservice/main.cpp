@@ -72,12 +72,16 @@ int main(int argc, char** argv)
             options.videoRoom = false;
             options.luaScript = Halvoren::Test::JanusServer::ScriptFolder() + "/ownserver.lua";
             options.bindAddress = parser.value(janus).toStdString();
+            // Rooms are reached over wss on loopback, under the service's own certificate: the
+            // client sends the account's token on that handshake and on no plain one.
+            options.tlsCertificate = certificates.certificatePath.toStdString();
+            options.tlsKey = certificates.keyPath.toStdString();
             mediaServer = std::make_unique<Halvoren::Test::JanusServer>(options);
             if (!mediaServer->Start()) {
                 std::cerr << "halvoren-devservice: Janus did not start on " << options.bindAddress << "\n";
                 return 1;
             }
-            signalingUrl = mediaServer->Url();
+            signalingUrl = mediaServer->SecureUrl();
             std::cout << "halvoren-devservice: Janus at " << signalingUrl << std::endl;
         }
         Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());

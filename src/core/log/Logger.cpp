@@ -217,7 +217,8 @@ std::string Logger::GetLogsDir()
     struct stat info {};
     if (stat(dir.c_str(), &info) == 0)
         return dir;
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    // Logs name rooms, people and addresses: the user's own to read.
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     return dir;
 }
@@ -258,7 +259,7 @@ void Logger::OpenLogFile()
     // truncating the first run's log; names still begin with the time stamp, so clean-up sees them.
     for (int run = 1; run <= kMaxSameSecondRuns && !logFile; ++run) {
         std::string path = dir + stamp + (run == 1 ? "" : "-" + std::to_string(run)) + "-log.txt";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

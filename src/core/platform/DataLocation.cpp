@@ -1,6 +1,7 @@
 #include "platform/DataLocation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <syslog.h>
 
@@ -38,9 +39,13 @@ void DataLocation::PrepareDataLocation()
     } else {
         folder = QDir::homePath() + "/.halvoren";
     }
+    // Settings and logs live here: a folder made now is the user's alone.
+    const bool existed = QDir(folder).exists();
     if (!QDir().mkpath(folder)) {
         // The logger itself lives in this folder, so the process log gets the message directly.
         syslog(LOG_ERR, "ERROR: Failed to create configuration directory");
+    } else if (!existed) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     path_ = folder.toStdString();
     Logger::SetDataFolder(path_);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
 #include "room/DataChannelMessageType.h"
@@ -235,6 +236,18 @@ void IncomingStreamManager::ReadStreamDescription(const DataChannelMessage& mess
     if (!streamId.is_string() || !frameRate.is_number() || !sourceName.is_string()) {
         LOG(Logger::Warning, kCategory, "Stream description from %s without stream, rate or name dropped",
             message.streamId.c_str());
+        return;
+    }
+    // A participant describes only its own streams: the one whose connection carried the message
+    // must have the described stream's owner. A stock video room names its feeds by number, with no
+    // owner to compare: there the description is taken as before.
+    const auto ownerOf = [](const std::string& id) {
+        return id.find('|') == std::string::npos ? std::string() : StreamIdentifier(id, false).ownerID;
+    };
+    const std::string owner = ownerOf(message.streamId);
+    if (!owner.empty() && ownerOf(streamId.get<std::string>()) != owner) {
+        LOG(Logger::Warning, kCategory, "Stream description from %s of another owner's stream %s dropped",
+            message.streamId.c_str(), streamId.get<std::string>().c_str());
         return;
     }
     VideoSourceInfo info;

@@ -1,5 +1,6 @@
 // The room endpoints against the local fake service over HTTPS: what each one sends, and what each
-// reply variant makes of every kind of answer.
+// reply variant makes of every kind of answer; and where a room's connection info lets the
+// account's token go.
 #include <QJsonArray>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
+#include "backend/SignalingTokenPolicy.h"
 #include "config/Configuration.h"
 #include "support/FakeService.h"
 #include "support/WaitFor.h"
@@ -385,4 +387,42 @@ TEST_F(RoomEndpointsTest, DroppedFutureStillSends)
     { auto ignored = api->DeleteRoom("r-1"); }
     EXPECT_TRUE(fake.WaitForRequests(1));
     EXPECT_EQ(fake.Requests().front().method, "DELETE");
+}
+
+// The service's hosts over wss, or the named media server of a room on the service's own premises.
+TEST(SignalingTokenPolicy, OnlySecureAddressesOfTheServicesHostsGetTheToken)
+{
+    struct Case {
+        const char* url;
+        const char* serviceHost;
+        bool onPremises;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"wss://api.halvoren.test/janus", "api.halvoren.test", false, true},
+        {"wss://janus-eu-2.halvoren.test:8989/janus?roomId=1", "api.halvoren.test", false, true},
+        {"wss://HALVOREN.test/janus", "API.halvoren.test", false, true},
+        {"wss://a.b.halvoren.test/janus", "api.halvoren.test", false, true},
+        {"wss://media.halvoren.test/janus", "halvoren.test", false, true},
+        {"wss://127.0.0.1:8989", "127.0.0.1", false, true},
+        // Not the service's: another domain, one that merely ends alike, a neighbour of an address.
+        {"wss://media.elsewhere.test/janus", "api.halvoren.test", false, false},
+        {"wss://evilhalvoren.test/janus", "api.halvoren.test", false, false},
+        {"wss://halvoren.test.elsewhere.test/janus", "api.halvoren.test", false, false},
+        {"wss://127.0.0.2:8989", "127.0.0.1", false, false},
+        {"wss://elsewhere.test", "", false, false},
+        // Never in clear, not even to the service itself or an on-premises server.
+        {"ws://api.halvoren.test/janus", "api.halvoren.test", false, false},
+        {"https://api.halvoren.test/janus", "api.halvoren.test", false, false},
+        {"ws://media.customer.test/janus", "api.halvoren.test", true, false},
+        // A room on the service's premises names its own media server.
+        {"wss://media.customer.test/janus", "api.halvoren.test", true, true},
+        {"", "api.halvoren.test", false, false},
+        {"wss:///janus", "api.halvoren.test", true, false},
+        {"not a url", "api.halvoren.test", true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = SignalingTokenRefusal(RoomConnectionInfo{c.onPremises, c.url}, c.serviceHost);
+        EXPECT_EQ(refusal.empty(), c.allowed) << c.url << " / " << c.serviceHost << ": " << refusal;
+    }
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "config/Configuration.h"
 #include "log/LogUtils.h"
 #include "log/Logger.h"
 #include "log/OutageLog.h"
@@ -54,6 +55,23 @@ TEST(DataLocation, IsDotFolderInHomeAndExists)
     const std::string expected = Halvoren::Test::TestHome() + "/.halvoren";
     EXPECT_EQ(Halvoren::GetAppDataPath(), expected);
     EXPECT_TRUE(fs::is_directory(expected));
+}
+
+// Logs and settings name rooms, people and addresses: other users of the machine read none of them.
+TEST(DataLocation, TheFolderAndItsLogsAndSettingsAreTheUsersAlone)
+{
+    LOG(Logger::Error, "Private", "a line");
+    ASSERT_TRUE(Halvoren::Configuration::SetPropertyString("Private.Key", "value"));
+    const std::pair<std::string, fs::perms> entries[] = {
+        {Halvoren::GetAppDataPath(), fs::perms::owner_all},
+        {Logger::GetLogsDir(), fs::perms::owner_all},
+        {Logger::GetLogFilePath(), fs::perms::owner_read | fs::perms::owner_write},
+        {Halvoren::Configuration::GetFilePath("config", ".json"), fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& [path, expected] : entries) {
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, expected) << path;
+    }
 }
 
 TEST(Logger, FileLineHasTimestampTagCategoryAndMessage)

@@ -18,6 +18,7 @@
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
 #include "backend/RemoteAppService.h"
+#include "backend/SignalingTokenPolicy.h"
 #include "capture/StreamCapture.h"
 #include "capture/StreamSettings.h"
 #include "capture/decklink/DeckLinkManager.h"
@@ -372,6 +373,13 @@ void StreamRoom::ConnectToRoomInteractive()
               [weak, roomId, connectionInfo, token](const Halvoren::Backend::RoomConnectionInfo& info) {
                   const auto self = weak.lock();
                   if (!self) {
+                      return;
+                  }
+                  // The handshake carries the account's token: only to where the service's word reaches.
+                  const std::string refusal = Halvoren::Backend::SignalingTokenRefusal(info, connectionInfo.hostname);
+                  if (!refusal.empty()) {
+                      LOG(Logger::Error, kCategory, "Refusing to connect to room ID %s at %s: %s", roomId.c_str(),
+                          LoggableUrl(info.signalingUrl).c_str(), refusal.c_str());
                       return;
                   }
                   LOG(Logger::Debug, kCategory, "Connecting to room ID %s using signaling URL %s", roomId.c_str(),

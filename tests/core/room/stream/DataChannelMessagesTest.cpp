@@ -83,11 +83,11 @@ TEST_F(Messages, StreamDescriptionsReachTheDelegateOnlyWhenWellFormed)
         bool delivered;
     };
     const std::vector<Case> cases = {
-        {R"({"frameRate":29.969999313354492,"sourceName":"Caméra","streamId":"s1"})", true},
-        {R"({"frameRate":30,"sourceName":"","streamId":"s2"})", true},
-        {R"({"frameRate":"30","sourceName":"x","streamId":"s3"})", false},
-        {R"({"frameRate":30,"streamId":"s4"})", false},
-        {R"({"frameRate":30,"sourceName":7,"streamId":"s5"})", false},
+        {R"({"frameRate":29.969999313354492,"sourceName":"Caméra","streamId":"s1|alice"})", true},
+        {R"({"frameRate":30,"sourceName":"","streamId":"s2|alice"})", true},
+        {R"({"frameRate":"30","sourceName":"x","streamId":"s3|alice"})", false},
+        {R"({"frameRate":30,"streamId":"s4|alice"})", false},
+        {R"({"frameRate":30,"sourceName":7,"streamId":"s5|alice"})", false},
         {R"([{"frameRate":30,"sourceName":"x","streamId":"s6"}])", false},
     };
     size_t expected = 0;
@@ -98,10 +98,41 @@ TEST_F(Messages, StreamDescriptionsReachTheDelegateOnlyWhenWellFormed)
     }
     const auto descriptions = delegate->Descriptions();
     ASSERT_EQ(descriptions.size(), 2u);
-    EXPECT_EQ(descriptions[0].streamId, "s1");
+    EXPECT_EQ(descriptions[0].streamId, "s1|alice");
     EXPECT_EQ(descriptions[0].frameRate, 29.97f);
     EXPECT_EQ(descriptions[0].sourceName, "Caméra");
     EXPECT_EQ(descriptions[1].frameRate, 30.0f);
+}
+
+// The connection a description came in on belongs to its sender, who may describe only streams of
+// its own owner: nobody renames another participant's stream.
+TEST_F(Messages, AStreamDescriptionIsTakenOnlyForAStreamOfTheSendersOwner)
+{
+    struct Case {
+        std::string arrivedOn;
+        std::string described;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {kAlice, kAliceScreen, true},
+        {kAlice, kAlice, true},
+        {kAlice, "browserShare|Device|BT709|0d0d0d0d|alice", true},
+        {kAlice, kBob, false},
+        {kBob, kAliceScreen, false},
+        {kAlice, "0e0e0e0e|alice-2", false},
+        {kAlice, "alice", false},
+        {kAlice, "", false},
+        // A stock video room's feed number names no owner: nothing to compare.
+        {"4711", kAliceScreen, true},
+    };
+    for (const auto& c : cases) {
+        const size_t before = delegate->Descriptions().size();
+        Receive(c.arrivedOn, R"({"message":{"sourceData":{"frameRate":30,"sourceName":"Renamed","streamId":")" + c.described +
+                                 R"("}},"type":"video-metadata-message"})");
+        EXPECT_EQ(delegate->Descriptions().size(), before + (c.delivered ? 1 : 0)) << c.arrivedOn << " / " << c.described;
+        // The room delegate still sees the message whatever the reader made of it.
+        EXPECT_NE(delegate->dataChannelMessages.back().message.find("Renamed"), std::string::npos);
+    }
 }
 
 TEST_F(Messages, LocalStateIsBroadcastFourTimesAndANewCallRestartsTheSequence)
@@ -211,16 +242,16 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     };
     std::string loneByte = "Cam \xFF";
     VideoSourceInfo defaults;
-    defaults.streamId = "s4";
+    defaults.streamId = "s4|alice";
     const std::vector<Case> cases = {
-        {{"s1", 30.0f, "Screen: 0"},
-         R"({"message":{"sourceData":{"frameRate":30.0,"sourceName":"Screen: 0","streamId":"s1"}},"type":"video-metadata-message"})"},
-        {{"s2", 29.97f, "Caméra 東京"},
-         R"({"message":{"sourceData":{"frameRate":29.969999313354492,"sourceName":"Caméra 東京","streamId":"s2"}},"type":"video-metadata-message"})"},
-        {{"s3", -1.0f, loneByte},
-         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"Cam �","streamId":"s3"}},"type":"video-metadata-message"})"},
+        {{"s1|alice", 30.0f, "Screen: 0"},
+         R"({"message":{"sourceData":{"frameRate":30.0,"sourceName":"Screen: 0","streamId":"s1|alice"}},"type":"video-metadata-message"})"},
+        {{"s2|alice", 29.97f, "Caméra 東京"},
+         R"({"message":{"sourceData":{"frameRate":29.969999313354492,"sourceName":"Caméra 東京","streamId":"s2|alice"}},"type":"video-metadata-message"})"},
+        {{"s3|alice", -1.0f, loneByte},
+         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"Cam �","streamId":"s3|alice"}},"type":"video-metadata-message"})"},
         {defaults,
-         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"","streamId":"s4"}},"type":"video-metadata-message"})"},
+         R"({"message":{"sourceData":{"frameRate":-1.0,"sourceName":"","streamId":"s4|alice"}},"type":"video-metadata-message"})"},
     };
     auto delegate = std::make_shared<RoomDelegateForStreams>();
     std::vector<std::string> sent;
@@ -236,7 +267,7 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     ASSERT_EQ(delegate->Descriptions().size(), cases.size());
     EXPECT_EQ(delegate->Descriptions()[2].sourceName, "Cam \xEF\xBF\xBD");
 
-    // What is sent reads back as the same description.
+    // What is sent reads back as the same description (on a connection of the streams' owner).
     IncomingStreamManager reader;
     reader.Init(delegate);
     reader.OnDataChannelMessage({kAlice, sent[1]});
@@ -245,7 +276,7 @@ TEST(MetadataMessages, GoldenTextsOneDescriptionAMessageInStreamOrder)
     EXPECT_EQ(delegate->Descriptions().back().frameRate, 29.97f);
     reader.ShutDown();
 
-    broadcaster.RemoveData("s1");
+    broadcaster.RemoveData("s1|alice");
     sent.clear();
     broadcaster.Rebroadcast();
     EXPECT_EQ(sent.size(), cases.size() - 1);

@@ -610,6 +610,29 @@ TEST_F(DashboardTest, TheViewStateFollowsTheLoadingFlagAlwaysAndTheLogoOnlyOnCha
     EXPECT_TRUE(View()->property("version").toString().startsWith("4.2 ("));
 }
 
+// The account's name and e-mail come from outside: markup in them shows literally wherever the
+// dashboard shows them (the top bar's lines, the greeting).
+TEST_F(DashboardTest, MarkupInTheAccountsNameAndEmailShowsLiterally)
+{
+    const QString markup = QStringLiteral("<b>Noor</b><img src=\"http://127.0.0.1:9/n.png\">");
+    QJsonObject account = Account(false, false, false, markup);
+    account["email"] = markup + QStringLiteral("@example.test");
+    ASSERT_NE(OnTheDashboard(account), nullptr);
+    QQuickItem* top = window->GetRoot()->window() ? window->GetRoot()->window()->contentItem() : window->GetRoot();
+    QStringList shown;
+    QList<QQuickItem*> items{top};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeLast();
+        items << item->childItems();
+        if (!item->property("text").toString().contains(markup) || !item->property("textFormat").isValid())
+            continue;
+        shown << item->objectName();
+        EXPECT_EQ(item->property("textFormat").toInt(), 0) << item->objectName().toStdString(); // Text.PlainText
+    }
+    for (const char* name : {"accountNameLine", "accountEmailLine", "greeting"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(name))) << name;
+}
+
 TEST_F(DashboardTest, TheTopBarsInitialsAndRowsFollowTheAccount)
 {
     DashboardViewController* view = OnTheDashboard(Account(false));

@@ -156,6 +156,9 @@ protected:
         JanusServer::Options options;
         options.videoRoom = false;
         options.luaScript = JanusServer::ScriptFolder() + "/ownserver.lua";
+        // The service's rooms are reached over wss only: the account's token goes on the handshake.
+        options.tlsCertificate = GetTestCertificates().certificatePath.toStdString();
+        options.tlsKey = GetTestCertificates().keyPath.toStdString();
         LiveRoomSuite<Suite>::StartServer(options);
     }
     void SetUp() override
@@ -175,7 +178,7 @@ protected:
                       [access](const ReceivedRequest&) { return FakeResponse::Data(access); });
         this->fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/server", [](const ReceivedRequest&) {
             return FakeResponse::Data(
-                QJsonObject{{"signalingUrl", QString::fromStdString(LiveRoomSuite<Suite>::server->Url())}});
+                QJsonObject{{"signalingUrl", QString::fromStdString(LiveRoomSuite<Suite>::server->SecureUrl())}});
         });
         Backend::Auth0CredentialsEntity credentials;
         credentials.accessToken = "access-token-of-the-host";

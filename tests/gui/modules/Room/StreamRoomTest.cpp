@@ -209,7 +209,7 @@ TEST_F(StreamRoomTest, ConnectionArgumentsByRoomTypeAndMode)
     };
     LogTail log;
     for (const auto& c : cases) {
-        Answer(FakeResponse::Data(QJsonObject{{"signalingUrl", "wss://media.example.test/janus?token=" + QString::fromStdString(kToken)}}));
+        Answer(FakeResponse::Data(QJsonObject{{"signalingUrl", "wss://127.0.0.1:8989/janus?token=" + QString::fromStdString(kToken)}}));
         room->SetRoomMode(c.mode);
         room->ConnectToRoom();
         ASSERT_TRUE(WaitFor([&] { return !room->connections.empty(); })) << static_cast<int>(c.mode);
@@ -224,11 +224,55 @@ TEST_F(StreamRoomTest, ConnectionArgumentsByRoomTypeAndMode)
         EXPECT_TRUE(connection.options.secondOption && connection.options.thirdOption);
         EXPECT_TRUE(room->IsRoomAudioDisabled() && room->IsRoomVideoDisabled());
     }
-    EXPECT_TRUE(log.Contains("Connecting to room ID room-1 using signaling URL wss://media.example.test/janus"));
+    EXPECT_TRUE(log.Contains("Connecting to room ID room-1 using signaling URL wss://127.0.0.1:8989/janus"));
     EXPECT_FALSE(log.Contains(kToken));
     // Stream-only rooms are remembered for the next start (the last case).
     EXPECT_TRUE(Configuration::FindStringInArrayProperty("Rooms.StreamOnlyMode", "room-1"));
     EXPECT_EQ(Configuration::GetPropertyString("room.Hash", {}), "hash-1");
+}
+
+// The service's answer names where the account's token goes: only over wss, only to the service's
+// own host, or to the media server of a room the service places on its own premises.
+TEST_F(StreamRoomTest, TheTokenGoesOnlyToASecureServiceHost)
+{
+    SignIn();
+    Answer(FakeResponse::Data(FullAccess({})));
+    ASSERT_EQ(Describe(room->StartInteractive("hash-1", {})), "ok");
+    struct Case {
+        const char* url;
+        bool onPremises;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"ws://127.0.0.1:8989/janus", false, false},
+        {"http://127.0.0.1:8989/janus", false, false},
+        {"wss://media.elsewhere.test/janus", false, false},
+        {"wss://127.0.0.1.elsewhere.test/janus", false, false},
+        {"wss://127.0.0.2:8989/janus", false, false},
+        {"ws://media.customer.test/janus", true, false},
+        {"wss:///janus", false, false},
+        {"wss://127.0.0.1:8989/janus", false, true},
+        {"wss://media.customer.test/janus", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        LogTail log;
+        QJsonObject info{{"signalingUrl", c.url}};
+        if (c.onPremises) {
+            info["isOnPrem"] = true;
+        }
+        Answer(FakeResponse::Data(info));
+        room->ConnectToRoom();
+        if (c.connects) {
+            ASSERT_TRUE(WaitFor([&] { return !room->connections.empty(); }));
+            EXPECT_TRUE(room->connections.back().token);
+            EXPECT_EQ(room->connections.back().server.signalingUrl, c.url);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return log.Contains("Refusing to connect to room ID room-1"); }));
+            EXPECT_TRUE(room->connections.empty());
+        }
+        room->connections.clear();
+    }
 }
 
 TEST_F(StreamRoomTest, PresenterRoomConnectsWithItsOwnParameters)

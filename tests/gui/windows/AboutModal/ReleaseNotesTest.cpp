@@ -1,9 +1,16 @@
-// The About window's release notes from a loopback file server: what each answer leaves in the lists.
+// The About window's release notes from a loopback file server: what each answer leaves in the lists,
+// and what an entry shows and links to.
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,9 +111,74 @@ INSTANTIATE_TEST_SUITE_P(
         NotesCase{"closedPort", 0, {}, 0, 0, QStringLiteral("Release notes not found: 0")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class NotesLinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// An entry is shown as the text it is, markup and all; only its https addresses are links, and only
+// https links are opened.
+TEST(ReleaseNotesEntries, ShowTheirTextLiterallyAndOpenOnlyHttpsLinks)
+{
+    const QString entry = QStringLiteral("<b>New</b> <img src=\"http://127.0.0.1:9/x.png\"> tiles, see "
+                                         "https://notes.example.test/4.2?a=1&b=2.");
+    const QString plainLink = QStringLiteral("Older notes at http://notes.example.test/old");
+    QJsonObject notesJson{{"features", QJsonArray{entry, plainLink}}, {"bugfixes", QJsonArray{}}};
+    FileServer server(200, QJsonDocument(notesJson).toJson(QJsonDocument::Compact));
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    std::unique_ptr<QQuickItem> notes(GUI::CreateItem(engine, QUrl(QStringLiteral("qrc:/halvoren/gui/windows/AboutModal/ReleaseNotes.qml")),
+                                                      nullptr, [&](QQuickItem* item) { item->setSize({400, 400}); }));
+    ASSERT_TRUE(notes);
+    notes->setProperty("releaseNotesUrl", server.Url());
+    auto* features = notes->findChild<QQuickItem*>(QStringLiteral("featureList"));
+    ASSERT_TRUE(features);
+    QStringList shown;
+    QStringList links;
+    ASSERT_TRUE(WaitFor([&] {
+        shown.clear();
+        links.clear();
+        QList<QQuickItem*> items{features};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeLast();
+            items << item->childItems();
+            const QString text = item->property("text").toString();
+            if (!text.startsWith(QStringLiteral("<ul>")))
+                continue;
+            QTextDocument document;
+            document.setHtml(text);
+            shown << document.toPlainText().trimmed();
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                    if (fragment.fragment().charFormat().isAnchor())
+                        links << fragment.fragment().charFormat().anchorHref();
+        }
+        return shown.size() == 2;
+    }));
+    EXPECT_TRUE(shown.contains(entry)) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(plainLink)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(links, QStringList{QStringLiteral("https://notes.example.test/4.2?a=1&b=2")});
+
+    NotesLinkRecorder browser;
+    const QStringList schemes{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file"), QStringLiteral("javascript")};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &browser, "open");
+    for (const char* link : {"https://notes.example.test/4.2", "http://notes.example.test/old", "file:///etc/passwd",
+                             "javascript:alert(1)"})
+        QMetaObject::invokeMethod(notes.get(), "openLink", Q_ARG(QVariant, QString::fromLatin1(link)));
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://notes.example.test/4.2"))});
+}
+
 TEST(ReleaseNotesAddress, IsThisVersionsFileBelowTheUpdateRoot)
 {
     EXPECT_TRUE(AboutModal::ReleaseNotesUrl().endsWith(QStringLiteral("/desktop-release-notes-4.2.json")));
 }
 
 } // namespace
+
+#include "ReleaseNotesTest.moc"

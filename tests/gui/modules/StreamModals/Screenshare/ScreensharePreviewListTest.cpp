@@ -168,6 +168,26 @@ TEST_F(ScreensharePreviewListTest, OrderAndSelectionAcrossReloads)
 
 // Screens and windows are numbered apart: screen 5 and window 5 are two tiles, and choosing one of
 // them chooses that one only, also across a reload that drops the other.
+// Window titles are other applications' text: a tile shows markup in one literally.
+TEST_F(ScreensharePreviewListTest, MarkupInAWindowTitleShowsLiterally)
+{
+    const std::string title = "<b>Editor</b><img src=\"http://127.0.0.1:9/t.png\">";
+    model->UpdateSources({}, {{31, title}});
+    ScreensharePreviewItemController* tile = Tile(*model, 31, true);
+    ASSERT_NE(tile, nullptr);
+    int shown = 0;
+    QList<QQuickItem*> items{tile};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeLast();
+        items << item->childItems();
+        if (item->property("text").toString() != QString::fromStdString(title) || !item->property("textFormat").isValid())
+            continue;
+        ++shown;
+        EXPECT_EQ(item->property("textFormat").toInt(), 0); // Text.PlainText
+    }
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(ScreensharePreviewListTest, AScreenAndAWindowWithOneNumberAreTwoSources)
 {
     model->UpdateSources({{5, "Side display"}}, {{5, "Editor"}});

@@ -86,6 +86,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "greeting"
+                        textFormat: Text.PlainText
                         text: dashboardScreen.setName()
                         font: Fonts.heading_medium_5
                         color: Colors.text_1

@@ -62,6 +62,7 @@ Item {
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             Text {
                 objectName: "accountNameLine"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 horizontalAlignment: Text.AlignRight
                 font: Fonts.text_regular_2
@@ -70,6 +71,7 @@ Item {
             }
             Text {
                 objectName: "accountEmailLine"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 horizontalAlignment: Text.AlignRight
                 font: Fonts.text_regular_2
@@ -110,6 +112,7 @@ Item {
             color: Colors.background_light_40
             Text {
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 font: Fonts.text_medium_1
                 color: Colors.text_1
                 text: topBar.getInitials(topBar.dashboardState ? topBar.dashboardState.userDisplayName : "")

@@ -48,6 +48,22 @@ ColumnLayout {
         return value.filter(entry => typeof entry === "string")
     }
 
+    // An entry is text, never markup (the file lies on a cloud file host): it is shown
+    // escaped, and only its https addresses become links.
+    function entryHtml(entry) {
+        const escaped = entry.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+        // A sentence's closing mark after an address is not part of it.
+        return escaped.replace(/https:\/\/(?:(?!&quot;|&lt;|&gt;)\S)+?(?=[.,;:!?)]*(?:\s|&quot;|&lt;|&gt;|$))/g,
+                               address => "<a href=\"" + address + "\">" + address + "</a>")
+    }
+
+    function openLink(link) {
+        if (String(link).startsWith("https://"))
+            Qt.openUrlExternally(link)
+        else
+            console.warn("Release notes: only https links are opened")
+    }
+
     component Section: ColumnLayout {
         id: section
         property alias heading: title.text
@@ -80,7 +96,7 @@ ColumnLayout {
                 delegate: Text {
                     required property string modelData
                     width: ListView.view.width
-                    text: "<ul><li>" + modelData + "</li></ul>"
+                    text: "<ul><li>" + root.entryHtml(modelData) + "</li></ul>"
                     textFormat: Text.RichText
                     font: Fonts.text_medium_2
                     color: Colors.text_1
@@ -88,7 +104,7 @@ ColumnLayout {
                     lineHeight: 1.25
                     leftPadding: -25
                     rightPadding: 14
-                    onLinkActivated: link => Qt.openUrlExternally(link)
+                    onLinkActivated: link => root.openLink(link)
                 }
             }
         }

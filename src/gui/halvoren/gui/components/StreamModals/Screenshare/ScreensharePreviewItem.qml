@@ -40,6 +40,7 @@ ScreensharePreviewItemController {
                 anchors.fill: parent
                 anchors.margins: 8
                 text: tile.name
+                textFormat: Text.PlainText
                 font: Fonts.text_regular_2
                 color: Colors.text_1
                 wrapMode: Text.Wrap
