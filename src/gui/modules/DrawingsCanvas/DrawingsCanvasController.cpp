@@ -60,6 +60,7 @@ void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stre
     if (stream == stream_) {
         return;
     }
+    FinishTextBox();
     DetachStream();
     stream_ = stream;
     if (stream_) {
@@ -72,6 +73,11 @@ void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stre
             connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this, &DrawingsCanvasController::ActionsEnabledChanged);
             connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this,
                     &DrawingsCanvasController::OnRoomDrawingsEnabledChanged);
+            connect(room.get(), &StreamRoom::DrawingToolChanged, this, &DrawingsCanvasController::FinishTextBox);
+            connect(room.get(), &StreamRoom::LocalDrawingStarted, this, [this](QObject* canvas) {
+                if (canvas != this)
+                    FinishTextBox();
+            });
         }
         if (const auto engine = stream_->GetDrawingsActionEngine()) {
             connect(engine.get(), &DrawingsActionEngine::CanRedoChanged, this, &DrawingsCanvasController::CanRedoChanged);
@@ -111,6 +117,7 @@ void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
 {
     const auto room = RoomOf(stream_);
     if (!room || !room->DrawingsEnabled()) {
+        FinishTextBox();
         return;
     }
     const auto id = stream_->GetRemoteAppID();
@@ -119,6 +126,21 @@ void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
     if (app && app->HasControl()) {
         app->RelinquishControl();
     }
+}
+
+void DrawingsCanvasController::FinishTextBox()
+{
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(currentShape_);
+    if (!box || box->IsCommitted()) {
+        return;
+    }
+    if (!box->GetText().empty()) {
+        box->CommitShape();
+        return;
+    }
+    disconnect(box.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+    currentShape_.reset();
+    PaintCurrentShape();
 }
 
 void DrawingsCanvasController::DrawingsChangeEvent()
@@ -176,14 +198,13 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
     }
     // In device pixels, the space the layers paint in.
     const auto mapping = DrawingsCanvasMapping::For(QSizeF(stream_->GetSourceSize()),
-                                                    QSizeF(width() * ratio, height() * ratio), scaleMode_);
+                                                    QSizeF(width() * ratio, height() * ratio), scaleMode_,
+                                                    stream_->IsPictureMirrored());
     if (!mapping) {
         return position;
     }
     position.inside = mapping->videoRect.contains(device);
-    const QRectF& canvas = mapping->canvasRect;
-    position.canvasPoint = QPointF((device.x() - canvas.left()) * mapping->canvasSize.width() / canvas.width(),
-                                   (device.y() - canvas.top()) * mapping->canvasSize.height() / canvas.height());
+    position.canvasPoint = mapping->ToCanvas(device);
     return position;
 }
 
@@ -287,6 +308,7 @@ void DrawingsCanvasController::InitCurrentShape()
     currentShape_ = shape;
     UpdateCurrentShapeWithState();
     connect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+    room->AnnounceLocalDrawingStarted(this);
 }
 
 // The look comes from the tools as they are when the shape starts; later changes do not reach it.

@@ -82,6 +82,9 @@ private:
     void CreateParticipantController(const std::string& key, bool local);
     void RemoveParticipantController(const std::string& key);
     void OnRoomDrawingsEnabledChanged();
+    // A text box being written is sent as it stands (an empty one is dropped) once the user turns to
+    // something else: another tool or canvas, the panel closed, or its stream leaving this canvas.
+    void FinishTextBox();
 
     QMap<std::string, DrawingsCanvasParticipantController*> layers_;
     std::shared_ptr<DrawingsShape> currentShape_;

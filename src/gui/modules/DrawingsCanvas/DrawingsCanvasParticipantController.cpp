@@ -60,7 +60,8 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
         return;
     }
     const auto mapping =
-        DrawingsCanvasMapping::For(QSizeF(stream->GetSourceSize()), size(), canvas_->GetScaleMode());
+        DrawingsCanvasMapping::For(QSizeF(stream->GetSourceSize()), size(), canvas_->GetScaleMode(),
+                                   stream->IsPictureMirrored());
     if (!mapping) {
         return;
     }
