@@ -408,6 +408,10 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     GuestInstance other(service, QStringLiteral("Guest 2"));
     ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(writer.Window()).right() + 20, 0)));
     PersonAtTheScreen person;
+    // The other puts the writer's picture (the second of its strip, its own camera first) on its stage.
+    const auto seenByOther = PicturesOf(other, 3);
+    ASSERT_EQ(seenByOther.strip.size(), 2u);
+    person.ClickAt(OnScreen(other, seenByOther.strip[1].center()));
     person.ClickAt(OnScreen(writer, At::kDrawButton));
     ASSERT_TRUE(PanelBecomes(writer, true, QStringLiteral("text-out-no-panel")));
     QTest::qWait(400);
@@ -431,14 +435,14 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     person.ClickAt(OnScreen(writer, At::kDrawRow));
     EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > 20; }, 10000)) << "the text did not reach the other";
     Shot(other, QStringLiteral("text-out-after-the-tool-changed"));
-    person.DragFromTo(OnScreen(writer, Within(stage, 0.5, 0.27)), OnScreen(writer, Within(stage, 0.9, 0.8)));
+    person.DragFromTo(OnScreen(writer, box + QPoint(8, 8)), OnScreen(writer, Within(stage, 0.9, 0.8)));
     person.MoveTo(OnScreen(writer, At::kPanelBody));
     QTest::qWait(1000);
     Shot(writer, QStringLiteral("text-out-pencil-through-the-box"));
     const auto after = TextColumns(writer, box);
     ASSERT_TRUE(after) << "the text left its place";
     EXPECT_EQ(after->first, written->first) << "the text moved with the pencil's drag";
-    EXPECT_GT(StrokePixelsIn(writer, stage, 0.6, 0.8, 0.7, 0.9), 20) << "the pencil's drag drew nothing";
+    EXPECT_GT(StrokePixelsIn(writer, stage, 0.6, 0.8, 0.75, 0.95), 20) << "the pencil's drag drew nothing";
 
     // A box, then a click on a picture of the strip: it goes out too.
     const int before = inkAtTheOther();
@@ -448,7 +452,9 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     person.ClickAt(OnScreen(writer, Within(stage, 0.15, 0.45)));
     person.Type(QStringLiteral("ccdd"));
     QTest::qWait(1000);
+    Shot(writer, QStringLiteral("text-out-second-box"));
     person.ClickAt(OnScreen(writer, pictures.strip[1].center()));
+    Shot(writer, QStringLiteral("text-out-another-picture-clicked"));
     EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > before + 20; }, 10000))
         << "the second text did not reach the other";
     Shot(other, QStringLiteral("text-out-after-another-picture"));

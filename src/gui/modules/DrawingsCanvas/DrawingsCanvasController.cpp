@@ -192,7 +192,7 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
 {
     const qreal ratio = window() ? window()->devicePixelRatio() : 1.0;
     const QPointF device(x * ratio, y * ratio);
-    PointerPosition position{device, false};
+    PointerPosition position{device, device, false};
     if (!stream_) {
         return position;
     }
@@ -205,7 +205,16 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
     }
     position.inside = mapping->videoRect.contains(device);
     position.canvasPoint = mapping->ToCanvas(device);
+    DrawingsCanvasMapping shown = *mapping;
+    shown.mirrored = false;
+    position.shownPoint = shown.ToCanvas(device);
     return position;
+}
+
+QPointF DrawingsCanvasController::PointForCurrentShape(const PointerPosition& position) const
+{
+    const bool text = currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text);
+    return text ? position.shownPoint : position.canvasPoint;
 }
 
 void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
@@ -226,7 +235,7 @@ void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton 
     }
     if (currentShape_) {
         // A text box being edited also hears presses outside the picture.
-        currentShape_->MousePressEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+        currentShape_->MousePressEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
         PaintCurrentShape();
     }
 }
@@ -238,7 +247,7 @@ void DrawingsCanvasController::mouseMove(double x, double y, Qt::MouseButtons bu
     }
     forceActiveFocus();
     const PointerPosition position = MapPointer(x, y);
-    currentShape_->MouseMoveEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    currentShape_->MouseMoveEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
     PaintCurrentShape();
 }
 
@@ -250,7 +259,7 @@ void DrawingsCanvasController::mouseReleased(double x, double y, Qt::MouseButton
     const PointerPosition position = MapPointer(x, y);
     // Keep the shape alive through its own commit, which clears currentShape_.
     const auto shape = currentShape_;
-    shape->MouseReleaseEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    shape->MouseReleaseEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
     PaintCurrentShape();
 }
 
@@ -378,6 +387,13 @@ void DrawingsCanvasController::CurrentShapeCommit()
     const auto room = RoomOf(stream_);
     if (!IsDisplayed() || !shape || !room) {
         return; // video gone or room gone: the shape is neither sent nor kept
+    }
+    // A text box is written over the picture as it shows; it is kept, like every shape, in the
+    // picture's own frame, over the same part of it.
+    if (const auto text = std::dynamic_pointer_cast<DrawingsTextBox>(shape); text && stream_->IsPictureMirrored()) {
+        const QRectF box = text->GetBox();
+        const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
+        text->SetStartingPoint(width - box.right(), box.y());
     }
     shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     if (const auto manager = room->GetDrawingsManager()) {

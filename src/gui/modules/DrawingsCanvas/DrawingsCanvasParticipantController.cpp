@@ -75,6 +75,12 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
     if (room && participant_ == room->GetUserID()) {
         if (const auto current = canvas_->GetCurrentShape()) {
             painter->save();
+            // A text box being written is placed over the picture as it shows (the canvas keeps it in
+            // the picture's own frame once it is sent).
+            if (mapping->mirrored && current->GetType() == static_cast<int>(DrawingsShapeType::Text)) {
+                painter->translate(mapping->canvasSize.width(), 0);
+                painter->scale(-1, 1);
+            }
             current->Paint(painter);
             painter->restore();
         }
