@@ -26,15 +26,18 @@ QJsonObject AccountObject(const Account& account)
             {"isUserAuthVerified", !account.guest}};
 }
 
-QJsonObject DashboardRoomObject(const Room& room)
+QJsonObject DashboardRoomObject(const Room& room, const std::string& creatorName)
 {
-    return {{"id", Q(room.id)},
-            {"hash", Q(room.hash)},
-            {"display_name", Q(room.displayName)},
-            {"creator_id", Q(room.creatorId)},
-            {"created_at", Q(room.createdAt)},
-            {"updated_at", Q(room.createdAt)},
-            {"is_active", true}};
+    QJsonObject object{{"id", Q(room.id)},
+                       {"hash", Q(room.hash)},
+                       {"display_name", Q(room.displayName)},
+                       {"creator_id", Q(room.creatorId)},
+                       {"created_at", Q(room.createdAt)},
+                       {"updated_at", Q(room.createdAt)},
+                       {"is_active", true}};
+    if (!creatorName.empty())
+        object["creator"] = QJsonObject{{"id", Q(room.creatorId)}, {"display_name", Q(creatorName)}};
+    return object;
 }
 
 QJsonObject RoomObject(const Room& room)

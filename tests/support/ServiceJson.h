@@ -69,7 +69,8 @@ struct Invites {
 QJsonObject AccountObject(const Account& account);
 // A room as the dashboard lists it (snake case), and as the room endpoints give it (camel case,
 // with its features).
-QJsonObject DashboardRoomObject(const Room& room);
+// The dashboard's room names its owner when the creator is given.
+QJsonObject DashboardRoomObject(const Room& room, const std::string& creatorName = {});
 QJsonObject RoomObject(const Room& room);
 // rooms/byHash/<hash>/access: the room and what this user may do in it.
 QJsonObject RoomAccessObject(const Room& room, bool canJoin, bool canPublish, const std::vector<std::string>& rights);

@@ -92,8 +92,9 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
         return FakeResponse::Data(Json::AccountObject(*account));
     if (method == "GET" && path == kApi + "dashboard/me/rooms") {
         QJsonArray rooms;
+        // The service made the demo room itself: it is the owner the dashboard names.
         for (const Room& room : store.Rooms())
-            rooms.append(Json::DashboardRoomObject(room));
+            rooms.append(Json::DashboardRoomObject(room, room.creatorId.empty() ? "Local service" : std::string()));
         return FakeResponse::Data(rooms);
     }
     // The rights of the room access answer, in each of the rooms the dashboard lists.

@@ -23,6 +23,7 @@ const QPoint kDrawButton(701, 650);
 // The draw panel: its close button, a point of its body, and its rows.
 const QPoint kPanelClose(165, 82);
 const QPoint kPanelBody(100, 560);
+const QPoint kDrawRow(70, 121);
 const QPoint kTextRow(70, 177);
 // Clear all below the text tool's own rows, or below the tools while another is chosen, and the DELETE
 // button of its confirmation.
@@ -277,11 +278,12 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     EXPECT_TRUE(guest.Close());
 }
 
-// Pixels of the stroke colour in a band of a picture (from `top` to `bottom`, fractions of its height)
-// that stay over two reads of the window a moment apart.
-int StrokePixelsIn(GuestInstance& instance, const QRect& picture, double top, double bottom)
+// Pixels of the stroke colour in a band of a picture (from `top` to `bottom`, fractions of its height,
+// and from `left` to `right` of its width) that stay over two reads of the window a moment apart.
+int StrokePixelsIn(GuestInstance& instance, const QRect& picture, double top, double bottom, double left = 0,
+                   double right = 1)
 {
-    const QRect band(Within(picture, 0, top), Within(picture, 1, bottom));
+    const QRect band(Within(picture, left, top), Within(picture, right, bottom));
     const QImage first = ReadWholeWindow(instance.Content());
     QTest::qWait(300);
     const QImage second = ReadWholeWindow(instance.Content());
@@ -394,6 +396,110 @@ TEST_F(DrawingInTheRoom, ClearAllSaysWhatTheOthersUndoBringsBack)
     Shot(clearer, QStringLiteral("clear-all-brought-back"));
     EXPECT_TRUE(other.Close());
     EXPECT_TRUE(clearer.Close());
+}
+
+// A text box is sent once its writer turns to something else, as it stands: to another tool (and the
+// pencil's drag then draws, the box staying where it was written) or to another picture. The other
+// participant's window shows it.
+TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
+{
+    GuestInstance writer(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(writer, QPoint(0, 0)));
+    GuestInstance other(service, QStringLiteral("Guest 2"));
+    ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(writer.Window()).right() + 20, 0)));
+    PersonAtTheScreen person;
+    // The other puts the writer's picture (the second of its strip, its own camera first) on its stage.
+    const auto seenByOther = PicturesOf(other, 3);
+    ASSERT_EQ(seenByOther.strip.size(), 2u);
+    person.ClickAt(OnScreen(other, seenByOther.strip[1].center()));
+    person.ClickAt(OnScreen(writer, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(writer, true, QStringLiteral("text-out-no-panel")));
+    QTest::qWait(400);
+    person.ClickAt(OnScreen(writer, At::kTextRow));
+    const auto pictures = PicturesOf(writer, 3);
+    ASSERT_EQ(pictures.strip.size(), 2u);
+    const QRect stage = pictures.stage;
+    // The whole of the other's window: the text may land on its stage or on a tile of its strip.
+    const auto inkAtTheOther = [&] { return StrokePixelsIn(other, QRect(QPoint(0, 0), QSize(1280, 720)), 0, 1); };
+    ASSERT_LT(inkAtTheOther(), 20) << "ink in the other's window before anything was drawn";
+
+    const QPoint box = Within(stage, 0.62, 0.25);
+    person.ClickAt(OnScreen(writer, box));
+    person.Type(QStringLiteral("aabb"));
+    QTest::qWait(1500);
+    EXPECT_LT(inkAtTheOther(), 20) << "the box went out while it was still being written";
+    const auto written = TextColumns(writer, box);
+    ASSERT_TRUE(written) << "the box shows no text";
+
+    // The pencil chosen: the box goes out, and a drag through it draws instead of moving it.
+    person.ClickAt(OnScreen(writer, At::kDrawRow));
+    EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > 20; }, 10000)) << "the text did not reach the other";
+    Shot(other, QStringLiteral("text-out-after-the-tool-changed"));
+    person.DragFromTo(OnScreen(writer, box + QPoint(8, 8)), OnScreen(writer, Within(stage, 0.9, 0.8)));
+    person.MoveTo(OnScreen(writer, At::kPanelBody));
+    QTest::qWait(1000);
+    Shot(writer, QStringLiteral("text-out-pencil-through-the-box"));
+    const auto after = TextColumns(writer, box);
+    ASSERT_TRUE(after) << "the text left its place";
+    EXPECT_EQ(after->first, written->first) << "the text moved with the pencil's drag";
+    EXPECT_GT(StrokePixelsIn(writer, stage, 0.6, 0.8, 0.75, 0.95), 20) << "the pencil's drag drew nothing";
+
+    // A box, then a click on a picture of the strip: it goes out too.
+    const int before = inkAtTheOther();
+    // Draw again folds its size row away, so that Text is back in its place.
+    person.ClickAt(OnScreen(writer, At::kDrawRow));
+    person.ClickAt(OnScreen(writer, At::kTextRow));
+    person.ClickAt(OnScreen(writer, Within(stage, 0.15, 0.45)));
+    person.Type(QStringLiteral("ccdd"));
+    QTest::qWait(1000);
+    Shot(writer, QStringLiteral("text-out-second-box"));
+    person.ClickAt(OnScreen(writer, pictures.strip[1].center()));
+    Shot(writer, QStringLiteral("text-out-another-picture-clicked"));
+    EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > before + 20; }, 10000))
+        << "the second text did not reach the other";
+    Shot(other, QStringLiteral("text-out-after-another-picture"));
+    EXPECT_TRUE(other.Close());
+    EXPECT_TRUE(writer.Close());
+}
+
+// The own camera's picture is shown mirrored: a stroke drawn over the left of that preview stays there,
+// and lies over the same part of the picture for the others, the right of the picture as it is sent.
+TEST_F(DrawingInTheRoom, AStrokeOnTheOwnMirroredCameraLiesOverTheSamePartOfThePictureForTheOthers)
+{
+    GuestInstance drawer(service, QStringLiteral("Guest 1"));
+    ASSERT_TRUE(Enter(drawer, QPoint(0, 0)));
+    GuestInstance other(service, QStringLiteral("Guest 2"));
+    ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(drawer.Window()).right() + 20, 0)));
+    PersonAtTheScreen person;
+
+    // The other puts the drawer's picture (the second of its strip, its own camera first) on its stage.
+    const auto seenByOther = PicturesOf(other, 3);
+    ASSERT_EQ(seenByOther.strip.size(), 2u);
+    person.ClickAt(OnScreen(other, seenByOther.strip[1].center()));
+    person.MoveTo(OnScreen(other, At::kPanelBody));
+    QTest::qWait(1500);
+
+    // The drawer's pencil over the left of its own camera's tile, low, where the tile's bar leaves it
+    // free.
+    person.ClickAt(OnScreen(drawer, At::kDrawButton));
+    ASSERT_TRUE(PanelBecomes(drawer, true, QStringLiteral("mirrored-no-panel")));
+    QTest::qWait(1000);
+    const QRect own = PicturesOf(drawer, 3).strip[0];
+    person.DragFromTo(OnScreen(drawer, Within(own, 0.08, 0.8)), OnScreen(drawer, Within(own, 0.35, 0.8)));
+    person.MoveTo(OnScreen(drawer, At::kPanelBody));
+    QTest::qWait(2500);
+    Shot(drawer, QStringLiteral("mirrored-drawn"));
+    EXPECT_GT(StrokePixelsIn(drawer, own, 0.7, 0.9, 0, 0.45), 20) << "the stroke is not where it was drawn";
+    EXPECT_LT(StrokePixelsIn(drawer, own, 0.7, 0.9, 0.55, 1), 10) << "the stroke shows on the other side";
+
+    const QRect staged = PicturesOf(other, 3).stage;
+    const auto right = [&] { return StrokePixelsIn(other, staged, 0.7, 0.9, 0.55, 1); };
+    const bool shown = WaitFor([&] { return right() > 50; }, 10000);
+    Shot(other, QStringLiteral("mirrored-seen-by-the-other"));
+    EXPECT_TRUE(shown) << "the stroke is not over the part of the picture it was drawn on";
+    EXPECT_LT(StrokePixelsIn(other, staged, 0.7, 0.9, 0, 0.45), 10) << "the stroke lands mirrored for the other";
+    EXPECT_TRUE(other.Close());
+    EXPECT_TRUE(drawer.Close());
 }
 
 } // namespace

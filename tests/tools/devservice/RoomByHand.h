@@ -44,6 +44,17 @@ public:
         QTest::qWait(90);
         x.ReleaseLeftButton();
     }
+    // Presses at the first point, moves to the second at a hand's pace and lets go there.
+    void Drag(QPoint from, QPoint to)
+    {
+        MoveTo(from);
+        QTest::qWait(300);
+        x.PressLeftButton();
+        QTest::qWait(150);
+        MoveTo(to, 700);
+        QTest::qWait(150);
+        x.ReleaseLeftButton();
+    }
     QPoint Position() const { return position; }
 
 private:

@@ -207,6 +207,65 @@ TEST_F(RoomByHand, EachRemoteTileOpensItsMenuFromItsButton)
     Leaves(*first);
 }
 
+// The runs of one colour bar of the synthetic camera's picture (a saturated colour, at least 6 pixels
+// wide) along a row of an image between two columns: the whole picture has six across.
+int ColourBarsAlong(const QImage& image, int y, int left, int right)
+{
+    int bars = 0, run = 0;
+    QRgb runColour = 0;
+    const auto same = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 && std::abs(qBlue(a) - qBlue(b)) < 60;
+    };
+    for (int x = left; x <= right; ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        const bool saturated = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)})
+                - std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 120;
+        if (saturated && run > 0 && same(pixel, runColour)) {
+            bars += ++run == 6;
+            continue;
+        }
+        run = saturated ? 1 : 0;
+        runColour = pixel;
+    }
+    return bars;
+}
+
+// The card of tiles dragged down over the stage, where the other participant is staged: each of its
+// tiles shows its own whole picture (all the bars across), not the part of the staged picture beneath.
+TEST_F(RoomByHand, TheCardFloatedOverTheStageShowsItsOwnPictures)
+{
+    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
+    ASSERT_TRUE(first->FindWindow());
+    auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
+    ASSERT_TRUE(second->FindWindow());
+    ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
+    const QRect window = WindowOnScreen(first->Content());
+    const auto room = StageAndStrip(MovingPicturesOnScreen(*first, 3));
+    ASSERT_EQ(room.strip.size(), 2u);
+    hand.Click(room.strip[1].center());
+    QTest::qWait(2500);
+    const auto staged = StageAndStrip(MovingPicturesOnScreen(*first, 3));
+    ASSERT_EQ(staged.strip.size(), 2u);
+
+    // The header lies above the tiles, its middle free of its buttons.
+    const int down = staged.stage.center().y() - staged.strip[0].center().y();
+    const QPoint header((staged.strip[0].left() + staged.strip[1].right()) / 2, staged.strip[0].top() - 17);
+    hand.Drag(header, header + QPoint(0, down));
+    hand.MoveTo(window.topLeft() + QPoint(100, 500));
+    QTest::qWait(2000);
+    const QImage shot = ReadScreen(window);
+    SaveScreenshot(shot, QStringLiteral("card-over-the-stage"));
+    for (const QRect& tile : staged.strip) {
+        const QRect floated = tile.translated(QPoint(0, down) - window.topLeft());
+        const int bars = ColourBarsAlong(shot, floated.top() + floated.height() * 35 / 100, floated.left() + 2,
+                                         floated.right() - 2);
+        EXPECT_GE(bars, 5) << "a tile of the card at " << floated.x() << "," << floated.y()
+                           << " shows the stage's picture through it (" << bars << " bars across)";
+    }
+    Leaves(*second);
+    Leaves(*first);
+}
+
 // Where the draw panel's rows and the colour picker are in a 1280 by 720 window.
 const QPoint kDrawButton(701, 654), kStrokeColorRow(96, 205), kTextRow(71, 177), kFontFamilyRow(102, 205);
 // Right of the panel, over the stage's left bars (red and green, no light pixels): where the popups

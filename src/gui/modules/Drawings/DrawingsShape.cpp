@@ -232,7 +232,11 @@ void DrawingsErasedLinePath::Paint(QPainter* painter)
     const QPainter::CompositionMode previous = painter->compositionMode();
     painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter->setBrush(Qt::NoBrush);
-    QPen pen(QColor(0, 0, 0), strokeWidth_);
+    // A device pixel wider on each side than it is kept: where its edge runs along a stroke's edge the
+    // two antialiased edges would otherwise leave a faint outline of the stroke (each only part covers
+    // the pixel). What is sent keeps its own width.
+    const double scale = std::hypot(painter->worldTransform().m11(), painter->worldTransform().m12());
+    QPen pen(QColor(0, 0, 0), strokeWidth_ + (scale > 0 ? 2.0 / scale : 0.0));
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
     StrokeVisiblePart(painter, true);

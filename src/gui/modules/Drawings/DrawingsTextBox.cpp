@@ -142,12 +142,25 @@ void DrawingsTextBox::Paint(QPainter* painter)
     }
     painter->setFont(paintedFont_);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
-    QRectF drawn;
+    // Nothing typed yet: the box takes the size of two letters, so the frame shows where typing goes.
+    const QRectF drawn = painter->boundingRect(box_, flags, text_.isEmpty() ? QStringLiteral("HV") : text_);
+    // Over a mirrored picture the box lands mirrored, its letters still read from left to right.
+    const bool mirrored = painter->worldTransform().m11() < 0;
+    struct Restore {
+        QPainter* painter;
+        ~Restore()
+        {
+            if (painter)
+                painter->restore();
+        }
+    } restore{mirrored ? painter : nullptr};
+    if (mirrored) {
+        painter->save();
+        painter->translate(2 * drawn.center().x(), 0);
+        painter->scale(-1, 1);
+    }
     if (!text_.isEmpty())
-        painter->drawText(box_, flags, text_, &drawn);
-    else
-        // Nothing typed yet: the box takes the size of two letters, so the frame shows where typing goes.
-        drawn = painter->boundingRect(box_, flags, QStringLiteral("HV"));
+        painter->drawText(box_, flags, text_);
     box_ = drawn;
     if (committed_)
         return;

@@ -60,6 +60,7 @@ void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stre
     if (stream == stream_) {
         return;
     }
+    FinishTextBox();
     DetachStream();
     stream_ = stream;
     if (stream_) {
@@ -72,6 +73,11 @@ void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stre
             connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this, &DrawingsCanvasController::ActionsEnabledChanged);
             connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this,
                     &DrawingsCanvasController::OnRoomDrawingsEnabledChanged);
+            connect(room.get(), &StreamRoom::DrawingToolChanged, this, &DrawingsCanvasController::FinishTextBox);
+            connect(room.get(), &StreamRoom::LocalDrawingStarted, this, [this](QObject* canvas) {
+                if (canvas != this)
+                    FinishTextBox();
+            });
         }
         if (const auto engine = stream_->GetDrawingsActionEngine()) {
             connect(engine.get(), &DrawingsActionEngine::CanRedoChanged, this, &DrawingsCanvasController::CanRedoChanged);
@@ -111,6 +117,7 @@ void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
 {
     const auto room = RoomOf(stream_);
     if (!room || !room->DrawingsEnabled()) {
+        FinishTextBox();
         return;
     }
     const auto id = stream_->GetRemoteAppID();
@@ -119,6 +126,21 @@ void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
     if (app && app->HasControl()) {
         app->RelinquishControl();
     }
+}
+
+void DrawingsCanvasController::FinishTextBox()
+{
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(currentShape_);
+    if (!box || box->IsCommitted()) {
+        return;
+    }
+    if (!box->GetText().empty()) {
+        box->CommitShape();
+        return;
+    }
+    disconnect(box.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+    currentShape_.reset();
+    PaintCurrentShape();
 }
 
 void DrawingsCanvasController::DrawingsChangeEvent()
@@ -170,21 +192,29 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
 {
     const qreal ratio = window() ? window()->devicePixelRatio() : 1.0;
     const QPointF device(x * ratio, y * ratio);
-    PointerPosition position{device, false};
+    PointerPosition position{device, device, false};
     if (!stream_) {
         return position;
     }
     // In device pixels, the space the layers paint in.
     const auto mapping = DrawingsCanvasMapping::For(QSizeF(stream_->GetSourceSize()),
-                                                    QSizeF(width() * ratio, height() * ratio), scaleMode_);
+                                                    QSizeF(width() * ratio, height() * ratio), scaleMode_,
+                                                    stream_->IsPictureMirrored());
     if (!mapping) {
         return position;
     }
     position.inside = mapping->videoRect.contains(device);
-    const QRectF& canvas = mapping->canvasRect;
-    position.canvasPoint = QPointF((device.x() - canvas.left()) * mapping->canvasSize.width() / canvas.width(),
-                                   (device.y() - canvas.top()) * mapping->canvasSize.height() / canvas.height());
+    position.canvasPoint = mapping->ToCanvas(device);
+    DrawingsCanvasMapping shown = *mapping;
+    shown.mirrored = false;
+    position.shownPoint = shown.ToCanvas(device);
     return position;
+}
+
+QPointF DrawingsCanvasController::PointForCurrentShape(const PointerPosition& position) const
+{
+    const bool text = currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text);
+    return text ? position.shownPoint : position.canvasPoint;
 }
 
 void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
@@ -205,7 +235,7 @@ void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton 
     }
     if (currentShape_) {
         // A text box being edited also hears presses outside the picture.
-        currentShape_->MousePressEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+        currentShape_->MousePressEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
         PaintCurrentShape();
     }
 }
@@ -217,7 +247,7 @@ void DrawingsCanvasController::mouseMove(double x, double y, Qt::MouseButtons bu
     }
     forceActiveFocus();
     const PointerPosition position = MapPointer(x, y);
-    currentShape_->MouseMoveEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    currentShape_->MouseMoveEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
     PaintCurrentShape();
 }
 
@@ -229,7 +259,7 @@ void DrawingsCanvasController::mouseReleased(double x, double y, Qt::MouseButton
     const PointerPosition position = MapPointer(x, y);
     // Keep the shape alive through its own commit, which clears currentShape_.
     const auto shape = currentShape_;
-    shape->MouseReleaseEvent(position.canvasPoint, Qt::LeftButton, position.inside);
+    shape->MouseReleaseEvent(PointForCurrentShape(position), Qt::LeftButton, position.inside);
     PaintCurrentShape();
 }
 
@@ -287,6 +317,7 @@ void DrawingsCanvasController::InitCurrentShape()
     currentShape_ = shape;
     UpdateCurrentShapeWithState();
     connect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
+    room->AnnounceLocalDrawingStarted(this);
 }
 
 // The look comes from the tools as they are when the shape starts; later changes do not reach it.
@@ -356,6 +387,13 @@ void DrawingsCanvasController::CurrentShapeCommit()
     const auto room = RoomOf(stream_);
     if (!IsDisplayed() || !shape || !room) {
         return; // video gone or room gone: the shape is neither sent nor kept
+    }
+    // A text box is written over the picture as it shows; it is kept, like every shape, in the
+    // picture's own frame, over the same part of it.
+    if (const auto text = std::dynamic_pointer_cast<DrawingsTextBox>(shape); text && stream_->IsPictureMirrored()) {
+        const QRectF box = text->GetBox();
+        const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
+        text->SetStartingPoint(width - box.right(), box.y());
     }
     shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     if (const auto manager = room->GetDrawingsManager()) {

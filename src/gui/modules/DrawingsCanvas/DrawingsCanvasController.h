@@ -70,10 +70,15 @@ Q_SIGNALS:
 private:
     struct PointerPosition {
         QPointF canvasPoint;
+        // The same point as it shows, over a mirrored picture not mirrored back: where a text box being
+        // written is placed, so that it reads and grows from where it was put.
+        QPointF shownPoint;
         bool inside = false;
     };
 
     PointerPosition MapPointer(double x, double y) const;
+    // Where the current shape takes the pointer.
+    QPointF PointForCurrentShape(const PointerPosition& position) const;
     bool IsDisplayed() const;
     void DetachStream();
     void InitCurrentShape();
@@ -82,6 +87,9 @@ private:
     void CreateParticipantController(const std::string& key, bool local);
     void RemoveParticipantController(const std::string& key);
     void OnRoomDrawingsEnabledChanged();
+    // A text box being written is sent as it stands (an empty one is dropped) once the user turns to
+    // something else: another tool or canvas, the panel closed, or its stream leaving this canvas.
+    void FinishTextBox();
 
     QMap<std::string, DrawingsCanvasParticipantController*> layers_;
     std::shared_ptr<DrawingsShape> currentShape_;

@@ -11,12 +11,14 @@ bool HasArea(QSizeF size)
 
 } // namespace
 
-std::optional<DrawingsCanvasMapping> DrawingsCanvasMapping::For(QSizeF sourceSize, QSizeF itemSize, FrameScaleMode mode)
+std::optional<DrawingsCanvasMapping> DrawingsCanvasMapping::For(QSizeF sourceSize, QSizeF itemSize, FrameScaleMode mode,
+                                                                bool mirrored)
 {
     if (sourceSize.width() < 1 || sourceSize.height() < 1 || !HasArea(itemSize)) {
         return std::nullopt;
     }
     DrawingsCanvasMapping mapping;
+    mapping.mirrored = mirrored;
     mapping.canvasSize = Utils::FrameToWebAppDrawingsCanvasSize(sourceSize);
     if (!HasArea(mapping.canvasSize)) {
         return std::nullopt;
@@ -40,6 +42,19 @@ void DrawingsCanvasMapping::SetUpPainter(QPainter* painter) const
     const QRect aligned = canvasRect.toAlignedRect();
     painter->setWindow(aligned);
     painter->setViewport(aligned);
-    painter->translate(canvasRect.topLeft());
-    painter->scale(canvasRect.width() / canvasSize.width(), canvasRect.height() / canvasSize.height());
+    const double scaleX = canvasRect.width() / canvasSize.width();
+    if (mirrored) {
+        painter->translate(canvasRect.right(), canvasRect.top());
+        painter->scale(-scaleX, canvasRect.height() / canvasSize.height());
+    } else {
+        painter->translate(canvasRect.topLeft());
+        painter->scale(scaleX, canvasRect.height() / canvasSize.height());
+    }
+}
+
+QPointF DrawingsCanvasMapping::ToCanvas(QPointF point) const
+{
+    const double x = (point.x() - canvasRect.left()) * canvasSize.width() / canvasRect.width();
+    return QPointF(mirrored ? canvasSize.width() - x : x,
+                   (point.y() - canvasRect.top()) * canvasSize.height() / canvasRect.height());
 }

@@ -60,7 +60,8 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
         return;
     }
     const auto mapping =
-        DrawingsCanvasMapping::For(QSizeF(stream->GetSourceSize()), size(), canvas_->GetScaleMode());
+        DrawingsCanvasMapping::For(QSizeF(stream->GetSourceSize()), size(), canvas_->GetScaleMode(),
+                                   stream->IsPictureMirrored());
     if (!mapping) {
         return;
     }
@@ -74,6 +75,12 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
     if (room && participant_ == room->GetUserID()) {
         if (const auto current = canvas_->GetCurrentShape()) {
             painter->save();
+            // A text box being written is placed over the picture as it shows (the canvas keeps it in
+            // the picture's own frame once it is sent).
+            if (mapping->mirrored && current->GetType() == static_cast<int>(DrawingsShapeType::Text)) {
+                painter->translate(mapping->canvasSize.width(), 0);
+                painter->scale(-1, 1);
+            }
             current->Paint(painter);
             painter->restore();
         }

@@ -521,7 +521,8 @@ void LiveRoomViewController::UpdateStage()
         return;
     }
     LOG(Halvoren::Logger::Debug, "LiveRoom", "Setting up primary stream: %s", primary.c_str());
-    tile->SetAdditionalRenderTarget({stage.data(), kFrameScaleModeFit, 1});
+    // The stage lies beneath every tile (layer 1): a card of tiles floated over it shows its own pictures.
+    tile->SetAdditionalRenderTarget({stage.data(), kFrameScaleModeFit, 0});
 }
 
 void LiveRoomViewController::OnEnterTransitionStarted()

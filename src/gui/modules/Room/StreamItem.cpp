@@ -458,6 +458,12 @@ void StreamItem::SetVideoDisplayEnabled(bool on)
     }
 }
 
+bool StreamItem::IsPictureMirrored() const
+{
+    const auto capture = IsIncoming() ? nullptr : Capture();
+    return capture && capture->IsLocalMirroringEnabled();
+}
+
 bool StreamItem::HasVideoSource() const
 {
     if (IsIncoming()) {

@@ -160,6 +160,9 @@ public:
     float GetMaxAudioPlaybackVolume() const;
     bool IsLocalSoundMixed() const;
     bool IsLocalParticipant() const;
+    // Whether this view of the stream shows its picture mirrored (the own camera's preview); what is
+    // sent, and what drawings are kept in, is the picture as it stands.
+    bool IsPictureMirrored() const;
 
     void ConfigureStreamVideoComponent(bool on);
     // Whether the video was last asked to be received; empty before any request.

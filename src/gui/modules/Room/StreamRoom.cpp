@@ -1345,8 +1345,13 @@ void StreamRoom::SetUpLocalParticipantStreamProcessing()
 
 void StreamRoom::SetDrawingsToolState(const DrawingsToolState& state, bool save)
 {
-    if (drawingsManager_) {
-        drawingsManager_->SetDrawingsToolState(state, save);
+    if (!drawingsManager_) {
+        return;
+    }
+    const bool otherTool = drawingsManager_->GetDrawingsToolState().selectedShape != state.selectedShape;
+    drawingsManager_->SetDrawingsToolState(state, save);
+    if (otherTool) {
+        Q_EMIT DrawingToolChanged();
     }
 }
 

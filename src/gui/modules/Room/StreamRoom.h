@@ -206,6 +206,8 @@ public:
     std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const { return videoQualityAdapter_; }
     void SetDrawingsToolState(const DrawingsToolState& state, bool save);
     DrawingsToolState GetDrawingsToolState() const;
+    // A canvas of this room starts a shape of the local user's: the others let theirs go.
+    void AnnounceLocalDrawingStarted(QObject* canvas) { Q_EMIT LocalDrawingStarted(canvas); }
     bool DrawingsEnabled() const;
     bool IsLocalDrawingEnabled() const;
     bool LoadDrawingsUIState(DrawingsToolState& state) { return state.Load(); }
@@ -275,6 +277,9 @@ Q_SIGNALS:
     void PrimaryStreamChanged(const std::string& primaryStream, const std::string& previousPrimaryStream);
     void HasAudioPlaybackDeviceChanged();
     void DrawingsEnabledChanged();
+    // The tool new shapes are drawn with is another one.
+    void DrawingToolChanged();
+    void LocalDrawingStarted(QObject* canvas);
     void RemoteAppConnected(const std::string& remoteAppID);
     void RemoteAppDisconnected(const std::string& remoteAppID);
     void RemoteAppControlStarted();

@@ -13,6 +13,7 @@
 #include "video/VideoFrameTransformer.h"
 
 #include <future>
+#include <thread>
 #include <random>
 
 using namespace Halvoren;
@@ -236,6 +237,33 @@ TEST(VideoFileCaptureTest, SeekArithmetic)
         EXPECT_FALSE(capture->IsPlaying());
     }
     ShutDownWithin(*capture);
+}
+
+// A frame step goes one picture on from where playback stands, whether or not the user seeked before
+// and whether the media came round again (MPEG-TS starts its clock at 1.4 s), never back to the start.
+TEST(VideoFileCaptureTest, AFrameStepGoesOnFromThePictureShown)
+{
+    for (const char* clip : {"video_only.mp4", "loop.ts"}) {
+        for (const bool looped : {false, true}) {
+            SCOPED_TRACE(std::string(clip) + (looped ? " after a loop" : " as it first plays"));
+            auto capture = Start(clip);
+            ASSERT_TRUE(capture);
+            if (looped) {
+                ASSERT_TRUE(TS::WaitFor([&] { return capture->Position() >= 1500; }, kLongWaitMs));
+                ASSERT_TRUE(TS::WaitFor([&] { return capture->Position() < 500; }, kLongWaitMs)) << "never looped";
+            }
+            ASSERT_TRUE(TS::WaitFor([&] { return capture->Position() >= 600; }, kLongWaitMs))
+                << "position " << capture->Position();
+            capture->Pause();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const int64_t paused = capture->Position();
+            capture->Seek(1, true);
+            EXPECT_TRUE(TS::WaitFor([&] { return capture->Position() > paused; }, kLongWaitMs))
+                << "from " << paused << " to " << capture->Position();
+            EXPECT_LE(capture->Position(), paused + 100) << "from " << paused;
+            ShutDownWithin(*capture);
+        }
+    }
 }
 
 // At the end the capture rewinds: with loop on it plays again from the start, with loop off it

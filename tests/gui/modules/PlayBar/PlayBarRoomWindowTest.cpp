@@ -113,6 +113,70 @@ protected:
             && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
             && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
     }
+    // Hovers the seek line about its middle until the clip's capture has a preview for it, and expects
+    // that preview on the screen above the line, in its box. A position asked while the capture still
+    // makes its previews answers "loading" and is not asked again, so the pointer moves on by a pixel
+    // now and then, as a hand does.
+    void ExpectPreviewOnScreen(MainWindow& window, PlayBarController& bar, const std::string& clip, QImage& picture)
+    {
+        auto* scrubber = qobject_cast<QQuickItem*>(&bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
+        ASSERT_NE(scrubber, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return scrubber->isVisible(); }, 5000));
+        const QPoint middle = Centre(scrubber);
+        int step = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseMove(&window, middle + QPoint((step++ / 50) % 9 - 4, 0));
+            return bar.HasPreview() && !bar.IsPreviewLoading();
+        }, 30000)) << "progress " << bar.GetPreviewProgress() << " loading " << bar.IsPreviewLoading();
+        EXPECT_NEAR(bar.GetPreviewProgress(), 0.5, 0.05);
+
+        // What reaches the screen above the seek line is the capture's preview picture for that place,
+        // in its box: not the clip playing behind it, nor the box that waits for a picture. The window
+        // shows the box some frames after the bar has it, so pictures are read until one has the box's
+        // light rim and, inside it, the preview.
+        std::shared_ptr<VideoFrameBuffer> expected;
+        bool loading = true;
+        room->GetStreamPlaybackManager()->GetStreamPreview(
+            clip, std::llround(bar.GetPreviewProgress() * double(bar.GetDurationMillis())), expected, loading);
+        const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
+        ASSERT_TRUE(luma && !loading);
+        auto* preview = qobject_cast<QQuickItem*>(bar.GetPreviewController());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
+        const bool limited = expected->colorCharacteristics.videoRange != VideoRange::Full;
+        double difference = 0;
+        int rim = 0;
+        const auto previewOnScreen = [&] {
+            picture = ReadWindowImage(window.winId(), QRect(0, 0, window.width(), window.height()));
+            const QRect area = Area(preview);
+            double sum = 0;
+            for (int y = 0; y < luma->height; ++y) {
+                for (int x = 0; x < luma->width; ++x) {
+                    const QRgb shown = picture.pixel(area.x() + x, area.y() + y);
+                    const double screen = 0.2126 * qRed(shown) + 0.7152 * qGreen(shown) + 0.0722 * qBlue(shown);
+                    const double source = luma->GetDataY()[y * luma->GetStrideY() + x];
+                    sum += std::abs(screen - (limited ? (source - 16) * 255.0 / 219.0 : source));
+                }
+            }
+            difference = sum / (luma->width * luma->height);
+            // The rim: half-white over whatever is beneath, so no colour channel stays dark.
+            int light = 0;
+            int all = 0;
+            const QRect outer = area.adjusted(-2, -2, 2, 2);
+            for (int y = outer.top(); y <= outer.bottom(); ++y) {
+                for (int x = outer.left(); x <= outer.right(); ++x) {
+                    if (area.contains(x, y))
+                        continue;
+                    const QRgb shown = picture.pixel(x, y);
+                    light += std::min({qRed(shown), qGreen(shown), qBlue(shown)}) >= 110;
+                    ++all;
+                }
+            }
+            rim = 100 * light / all;
+            return rim >= 90 && difference < 12;
+        };
+        ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
+    }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
     {
@@ -186,63 +250,8 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     }, 15000)) << "the bar is drawn";
     Save(picture, "playbar-in-the-room");
 
-    // The seek line, hovered about its middle: the clip's capture has a preview for it. A position asked
-    // while the capture still makes its previews answers "loading" and is not asked again, so the
-    // pointer moves on by a pixel now and then, as a hand does.
-    const QPoint middle = Centre(scrubber);
-    int step = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        QTest::mouseMove(window.get(), middle + QPoint((step++ / 50) % 9 - 4, 0));
-        return bar->HasPreview() && !bar->IsPreviewLoading();
-    }, 30000)) << "progress " << bar->GetPreviewProgress() << " loading " << bar->IsPreviewLoading();
-    EXPECT_NEAR(bar->GetPreviewProgress(), 0.5, 0.05);
-
-    // What reaches the screen above the seek line is the capture's preview picture for that place, in
-    // its box: not the clip playing behind it, nor the box that waits for a picture. The window shows
-    // the box some frames after the bar has it, so pictures are read until one has the box's light rim
-    // and, inside it, the preview.
-    std::shared_ptr<VideoFrameBuffer> expected;
-    bool loading = true;
-    room->GetStreamPlaybackManager()->GetStreamPreview(
-        clip, std::llround(bar->GetPreviewProgress() * double(bar->GetDurationMillis())), expected, loading);
-    const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
-    ASSERT_TRUE(luma && !loading);
-    auto* preview = qobject_cast<QQuickItem*>(bar->GetPreviewController());
-    ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
-    const bool limited = expected->colorCharacteristics.videoRange != VideoRange::Full;
-    double difference = 0;
-    int rim = 0;
-    const auto previewOnScreen = [&] {
-        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
-        const QRect area = Area(preview);
-        double sum = 0;
-        for (int y = 0; y < luma->height; ++y) {
-            for (int x = 0; x < luma->width; ++x) {
-                const QRgb shown = picture.pixel(area.x() + x, area.y() + y);
-                const double screen = 0.2126 * qRed(shown) + 0.7152 * qGreen(shown) + 0.0722 * qBlue(shown);
-                const double source = luma->GetDataY()[y * luma->GetStrideY() + x];
-                sum += std::abs(screen - (limited ? (source - 16) * 255.0 / 219.0 : source));
-            }
-        }
-        difference = sum / (luma->width * luma->height);
-        // The rim: half-white over whatever is beneath, so no colour channel stays dark.
-        int light = 0;
-        int all = 0;
-        const QRect outer = area.adjusted(-2, -2, 2, 2);
-        for (int y = outer.top(); y <= outer.bottom(); ++y) {
-            for (int x = outer.left(); x <= outer.right(); ++x) {
-                if (area.contains(x, y))
-                    continue;
-                const QRgb shown = picture.pixel(x, y);
-                light += std::min({qRed(shown), qGreen(shown), qBlue(shown)}) >= 110;
-                ++all;
-            }
-        }
-        rim = 100 * light / all;
-        return rim >= 90 && difference < 12;
-    };
-    ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
+    // The seek line, hovered about its middle: the clip's capture has a preview for it, on screen.
+    ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
     Save(picture, "playbar-in-the-room-preview");
 
     QCursor::setPos(QPoint(5, 5));
@@ -569,6 +578,67 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     VideoRoom::Instance()->StopOutgoingStream(clip);
     ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
     EXPECT_EQ(removed.count(), 1);
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+// The own clip on the stage: its bar's seek line previews the place under the pointer over the staged
+// picture, and the frame step goes on from the picture shown, never back to the start.
+TEST_F(PlayBarRoomWindowTest, TheStagesBarPreviewsTheOwnClipAndStepsOnFromThePictureShown)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(stage, nullptr);
+    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(bar, nullptr);
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
+    }, 20000));
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* item = qobject_cast<QQuickItem*>(bar);
+    const QPoint onStage = Centre(stage) - QPoint(0, 60);
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+        return item->isVisible() && bar->IsPlaybackControlsVisible();
+    }, 20000));
+    QImage picture;
+    ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
+    Save(picture, "playbar-room-stage-preview");
+
+    // Paused a few seconds in, each step forward goes one picture on.
+    ASSERT_TRUE(WaitFor([&] { return bar->GetPositionMillis() >= 2000; }, 20000));
+    auto* pause = item->findChild<QQuickItem*>(QStringLiteral("playPauseButton"));
+    auto* next = item->findChild<QQuickItem*>(QStringLiteral("nextFrameButton"));
+    ASSERT_TRUE(pause && next);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(pause));
+    ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }, 5000));
+    QTest::qWait(1000);
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        const int64_t before = bar->GetPositionMillis();
+        ASSERT_GE(before, 2000);
+        QTest::mouseMove(window.get(), Centre(next));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(next));
+        EXPECT_TRUE(WaitFor([&] { return bar->GetPositionMillis() > before; }, 5000))
+            << "from " << before << " to " << bar->GetPositionMillis();
+        EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
+    }
     QCursor::setPos(QPoint(5, 5));
     delete screen;
     window->close();

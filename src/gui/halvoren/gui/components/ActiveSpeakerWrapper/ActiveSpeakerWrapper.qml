@@ -84,6 +84,36 @@ Item {
                 visible: activeSpeakerWrapper.streamController !== null
             }
 
+            // A staged stream whose video is off or hidden shows its owner's initials, as its tile does.
+            Rectangle {
+                objectName: "stageInitials"
+                anchors.fill: parent
+                color: "#313131"
+                visible: !!activeSpeakerWrapper.streamController
+                         && !activeSpeakerWrapper.streamController.videoDisplayEnabled
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: Math.min(160, parent.height / 2)
+                    height: width
+                    radius: width / 2
+                    color: "#313131"
+                    border.width: 4
+                    border.color: Qt.rgba(0.39, 0.39, 0.39, 0.5)
+
+                    Text {
+                        anchors.centerIn: parent
+                        width: parent.width - 8
+                        horizontalAlignment: Text.AlignHCenter
+                        text: activeSpeakerWrapper.streamController ? activeSpeakerWrapper.streamController.userNameInitials : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: parent.width * 0.3
+                        color: "#C4C4C4"
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
             StageDrawings {
                 anchors.fill: parent
                 roomAccess: activeSpeakerWrapper.streamController ? activeSpeakerWrapper.streamController.roomAccess : null

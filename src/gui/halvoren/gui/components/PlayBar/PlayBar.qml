@@ -69,6 +69,17 @@ PlayBarController {
         enabled: root.hoverEnabled
     }
 
+    // Expanded, the bar holds the keys, so that Escape brings the room back.
+    onIsFullScreenChanged: {
+        if (isFullScreen)
+            forceActiveFocus()
+    }
+    Keys.onEscapePressed: function(event) {
+        event.accepted = root.isFullScreen
+        if (root.isFullScreen)
+            root.isFullScreen = false
+    }
+
     component FullScreenButton: HVButtons.IconButton {
         objectName: "fullScreenButton"
         visible: root.showControls

@@ -52,19 +52,8 @@ Item {
         opacity: visible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -2
-            radius: 2
-            border.width: 2
-            border.color: Qt.rgba(1, 1, 1, 0.5)
-            color: Qt.rgba(0, 0, 0, 0.5)
-            Text {
-                anchors.centerIn: parent
-                text: "loading preview"
-                color: "white"
-                font.pixelSize: 12
-            }
+        PlayBarPreviewBacking {
+            loading: scrubber.controller !== null && scrubber.controller.previewLoading
         }
         VideoFrame {
             id: preview

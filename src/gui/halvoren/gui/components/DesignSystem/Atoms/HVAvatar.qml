@@ -37,7 +37,9 @@ Rectangle {
         objectName: "avatarBadge"
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        anchors.rightMargin: -3
+        // On the small list avatar the badge sits on the circle's edge, clear of the initials.
+        anchors.rightMargin: root.overflowType ? -3 : -8
+        anchors.bottomMargin: root.overflowType ? 0 : -6
         size: 15
         visible: root.isActiveSpeaker || root.isMuted
         padding: root.isMuted ? 2 : 3
