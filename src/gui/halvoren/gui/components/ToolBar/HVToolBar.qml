@@ -438,6 +438,12 @@ Control {
         parent: toolBar.modalHost
         anchors.centerIn: parent
         visible: false
+        // The detached thumbnails window stays on top: it stands back while the options show.
+        onVisibleChanged: {
+            const view = toolBar.modalHost
+            if (view && view.liveRoom && view.liveRoom.holdBackDetachedThumbnails)
+                view.liveRoom.holdBackDetachedThumbnails(visible)
+        }
         onCancel: toolBar.hideLayoutOptions()
         onLayoutSaved: function(selectedLayout, count) {
             toolBar.hideLayoutOptions()
