@@ -88,6 +88,14 @@ Control {
         layoutOptions.visible = false
     }
 
+    // Escape in the room: the layout options close as their CANCEL closes them. False when not shown.
+    function cancelLayoutOptions() {
+        if (!layoutOptions.visible)
+            return false
+        hideLayoutOptions()
+        return true
+    }
+
     width: parent ? parent.width : 0
     height: 100
     background: Item {}
