@@ -1,6 +1,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include <QGuiApplication>
@@ -1012,7 +1013,29 @@ void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attache
     if (screen)
         thumbnailsWindow_->setGeometry(
             QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), attachedSize), attachedSize));
-    thumbnailsWindow_->Show();
+    if (const auto window = mainWindow_.lock())
+        thumbnailsWindow_->SetKeptClear(MainWindowToolBarArea(*window));
+    if (!detachedThumbnailsHeldBack_)
+        thumbnailsWindow_->Show();
+}
+
+QRect LiveRoom::MainWindowToolBarArea(const QWindow& window)
+{
+    // The tool bar's row along the bottom of the room screen, in screen coordinates.
+    constexpr int kToolBarHeight = 100;
+    const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+    return QRect(frame.left(), frame.bottom() + 1 - kToolBarHeight, frame.width(), kToolBarHeight);
+}
+
+void LiveRoom::holdBackDetachedThumbnails(bool heldBack)
+{
+    detachedThumbnailsHeldBack_ = heldBack;
+    if (!thumbnailsWindow_)
+        return;
+    if (heldBack)
+        thumbnailsWindow_->hide();
+    else
+        thumbnailsWindow_->Show();
 }
 
 QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
@@ -1043,6 +1066,10 @@ void LiveRoom::QuitDetachedThumbnailsView()
 
 void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout)
 {
+    // Another layout for a window already shown: the new one takes the place the person gave the old.
+    std::optional<QPoint> place;
+    if (thumbnailsWindow_ && thumbnailsWindow_->isVisible())
+        place = thumbnailsWindow_->position();
     QuitDetachedThumbnailsView();
     if (!liveRoomView_ || mainWindow_.expired())
         return;
@@ -1050,6 +1077,8 @@ void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout)
     const ThumbnailsController* strip = liveRoomView_->GetThumbnailsController();
     const QSize size = strip ? QSize(qRound(strip->width()), qRound(strip->height())) : QSize(800, 300);
     ShowDetachedThumbnailsView(layout, size.isEmpty() ? QSize(800, 300) : size);
+    if (place && thumbnailsWindow_)
+        thumbnailsWindow_->setPosition(*place);
     if (GetStageLayout()->GetMainViewerLayout() != MainViewerLayout::Grid)
         liveRoomView_->SetThumbnailsHidden(true);
     liveRoomView_->SetThumbnailsClosed(false);

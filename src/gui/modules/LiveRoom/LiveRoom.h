@@ -256,6 +256,8 @@ public:
     // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
     // zero (a strip larger than the screen overhangs both sides alike).
     static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
+    // The main window's tool bar on the screen: the detached window keeps clear of its buttons.
+    static QRect MainWindowToolBarArea(const QWindow& window);
     // From the strip's own header: the stage shows the active speaker, its strip hidden, and the tiles go
     // into a window of their own in that layout, centred on the screen at the strip's size.
     void ShowDetachedThumbnailsView(ThumbnailsLayout layout);
@@ -270,6 +272,9 @@ public:
     // Opens or closes the people panel (nothing when it is so already).
     void ToggleParticipantList(bool open);
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
+    // A modal of the main window (the layout options) must not lie under the detached window, which
+    // stays on top: held back, the window hides, and shows again once released.
+    Q_INVOKABLE void holdBackDetachedThumbnails(bool heldBack);
     // Always queued, also on the room's thread: it may be asked from inside the window's own close.
     void RemoveStreamPopout(std::string streamId);
 
@@ -337,6 +342,7 @@ private:
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
     std::map<std::string, std::shared_ptr<ScreenshareOverlayView>> screenshareOverlays_;
     std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
+    bool detachedThumbnailsHeldBack_ = false;
     bool mainStreamCameraEnabled_ = true;
     bool mainStreamMicEnabled_ = true;
     bool mainStreamSpeakerEnabled_ = true;

@@ -2,6 +2,8 @@
 
 #include <QScreen>
 
+#include <algorithm>
+
 #include "NativeWindowUtils.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
@@ -31,7 +33,14 @@ void ThumbnailsViewController::SetRootWindow(ThumbnailsWindow* window)
 QRect ThumbnailsViewController::GetAvailableScreenGeometry() const
 {
     QScreen* screen = rootWindow_ ? rootWindow_->screen() : nullptr;
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return {};
+    QRect available = screen->availableGeometry();
+    // What lies below the top of the area kept clear is left to it.
+    const QRect clear = rootWindow_->GetKeptClear();
+    if (!clear.isEmpty() && clear.intersects(available) && clear.top() > available.top())
+        available.setBottom(std::min(available.bottom(), clear.top() - 1));
+    return available;
 }
 
 void ThumbnailsViewController::hideWindowStandardButtons()

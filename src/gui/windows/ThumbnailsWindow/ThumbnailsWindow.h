@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <memory>
 
 #include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
@@ -22,6 +24,10 @@ public:
     ThumbnailsLayout GetLayout() const { return layout_; }
     int GetLayoutNumber() const { return static_cast<int>(layout_); }
     void Show();
+    // An area of the screen the window leaves free (the main window's tool bar); it is sized and kept
+    // above it. Set before it is shown.
+    void SetKeptClear(const QRect& area) { keptClear_ = area; }
+    QRect GetKeptClear() const { return keptClear_; }
 
 public Q_SLOTS:
     void OnQmlReady() override;
@@ -30,4 +36,5 @@ public Q_SLOTS:
 private:
     std::weak_ptr<LiveRoom> room_;
     ThumbnailsLayout layout_;
+    QRect keptClear_;
 };

@@ -24,8 +24,10 @@ ChatSidePanelController {
     }
 
     // Places the options menu beside the message's control, kept inside the visible message area.
+    // The pointer resting on the control that opened it keeps it open, as a person reads it first.
     function openOptions(item, optionsItem) {
         chatOptionsDropdown.chatsController = controller
+        chatOptionsDropdown.owner = optionsItem
         chatOptionsDropdown.show(item)
         const p = optionsItem.mapToItem(flickableContainer.contentItem, optionsItem.width + 5, optionsItem.height)
         const xOffset = Math.max(0, p.x + chatOptionsDropdown.width - flickableContainer.width)

@@ -25,6 +25,15 @@ Item {
         NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
     }
 
+    // Focus given to the entry (a message chosen to be modified) is the text's, with the cursor after
+    // it, so that what is typed next edits the message.
+    onActiveFocusChanged: {
+        if (activeFocus) {
+            textArea.forceActiveFocus()
+            textArea.cursorPosition = textArea.length
+        }
+    }
+
     function cancel() {
         cancelled()
         textArea.focus = false

@@ -9,6 +9,24 @@ LiveRoomViewController {
     id: liveRoom
     objectName: "liveRoomView"
     anchors.fill: parent
+    // Keys no control of the room takes come here.
+    focus: true
+
+    // Escape closes what was opened last of the layout options and the side panels, one at a time.
+    Keys.onEscapePressed: function(event) {
+        event.accepted = toolBar.cancelLayoutOptions() || closeSidePanel()
+    }
+
+    function closeSidePanel() {
+        for (const panel of [chatSidePanel, participantList, damSidePanel, drawSidePanel]) {
+            if (panel.opened) {
+                panel.opened = false
+                liveRoom.forceActiveFocus()
+                return true
+            }
+        }
+        return false
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -137,5 +155,8 @@ LiveRoomViewController {
         id: enterTransition
     }
 
-    Component.onCompleted: enterTransition.timer.running = true
+    Component.onCompleted: {
+        enterTransition.timer.running = true
+        forceActiveFocus()
+    }
 }

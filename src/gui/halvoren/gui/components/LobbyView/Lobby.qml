@@ -13,6 +13,11 @@ Rectangle {
     readonly property bool isViewOnlyMode: controller !== null && controller.roomMode === Types.RoomMode.ViewOnly
 
     color: Colors.background_dark_100
+    // Return enters, as the enter button does; the lobby takes the keys its controls leave.
+    focus: true
+    Keys.onReturnPressed: enterButton.enter()
+    Keys.onEnterPressed: enterButton.enter()
+    Component.onCompleted: forceActiveFocus()
 
     // The count's text: "1 participant in the room", else "<n> participants in the room".
     function participantsText(count) {
@@ -148,9 +153,10 @@ Rectangle {
             actionText: texts.actionText
             actionTextClicked: texts.actionTextClicked
             enabled: lobby.controller !== null && lobby.controller.startError.length === 0
-            onClicked: {
-                // Asked at most once per lobby.
-                if (enterButton.clicked)
+            onClicked: enter()
+            // Asked at most once per lobby.
+            function enter() {
+                if (enterButton.clicked || !enterButton.enabled || !lobby.controller)
                     return
                 enterButton.clicked = true
                 lobby.controller.requestEnterRoom()

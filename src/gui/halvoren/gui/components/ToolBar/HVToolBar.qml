@@ -88,6 +88,14 @@ Control {
         layoutOptions.visible = false
     }
 
+    // Escape in the room: the layout options close as their CANCEL closes them. False when not shown.
+    function cancelLayoutOptions() {
+        if (!layoutOptions.visible)
+            return false
+        hideLayoutOptions()
+        return true
+    }
+
     width: parent ? parent.width : 0
     height: 100
     background: Item {}
@@ -438,6 +446,12 @@ Control {
         parent: toolBar.modalHost
         anchors.centerIn: parent
         visible: false
+        // The detached thumbnails window stays on top: it stands back while the options show.
+        onVisibleChanged: {
+            const view = toolBar.modalHost
+            if (view && view.liveRoom && view.liveRoom.holdBackDetachedThumbnails)
+                view.liveRoom.holdBackDetachedThumbnails(visible)
+        }
         onCancel: toolBar.hideLayoutOptions()
         onLayoutSaved: function(selectedLayout, count) {
             toolBar.hideLayoutOptions()

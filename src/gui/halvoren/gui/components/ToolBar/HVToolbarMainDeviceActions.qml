@@ -64,8 +64,9 @@ RowLayout {
         Connections {
             target: micButton.eventHandler
             function onEntered() { if (!row.viewOnly) row.openMenu(micMenu) }
-            // A click on a disabled button opens the device settings instead.
+            // A click on a disabled button opens the device settings instead, without its menu.
             function onClicked() {
+                micMenu.close()
                 if (micButton.disabled && !row.viewOnly && !row.settingsOpened && !!row.controller)
                     row.controller.showDeviceSettingsModal()
             }
@@ -111,8 +112,9 @@ RowLayout {
         Connections {
             target: camButton.eventHandler
             function onEntered() { if (!row.viewOnly) row.openMenu(camMenu) }
-            // A click on a disabled button opens the device settings instead.
+            // A click on a disabled button opens the device settings instead, without its menu.
             function onClicked() {
+                camMenu.close()
                 if (camButton.disabled && !row.viewOnly && !row.settingsOpened && !!row.controller)
                     row.controller.showDeviceSettingsModal()
             }
@@ -155,8 +157,9 @@ RowLayout {
         Connections {
             target: audioButton.eventHandler
             function onEntered() { row.openMenu(audioMenu) }
-            // A click on a disabled button opens the device settings instead.
+            // A click on a disabled button opens the device settings instead, without its menu.
             function onClicked() {
+                audioMenu.close()
                 if (audioButton.disabled && !row.viewOnly && !row.settingsOpened && !!row.controller)
                     row.controller.showDeviceSettingsModal()
             }

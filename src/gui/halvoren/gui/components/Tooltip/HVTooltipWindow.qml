@@ -113,6 +113,13 @@ Window {
         Item {
             id: container
             objectName: "tooltipContent"
+            // A menu in its own window takes the keyboard while it is active: Escape closes it.
+            focus: true
+            Keys.onEscapePressed: function(event) {
+                event.accepted = root.autoHide
+                if (root.autoHide)
+                    root.close()
+            }
             x: root.contentMargin
             y: root.contentMargin
             onChildrenRectChanged: root.measure()

@@ -61,9 +61,26 @@ ThumbnailsViewController {
             font: Fonts.text_medium_2
             color: Colors.text_1
         }
+        // The window follows the pointer while the bar is held: moved here rather than by the window
+        // manager, which may not take a move asked for from a scene drawn offscreen.
         MouseArea {
+            objectName: "dragArea"
             anchors.fill: parent
-            onPressed: if (root.rootWindow) root.rootWindow.startSystemMove()
+            property point pressedAt
+            property point windowAt
+            onPressed: {
+                if (!root.rootWindow)
+                    return
+                pressedAt = ScreenWindows.pointerPosition()
+                windowAt = Qt.point(root.rootWindow.x, root.rootWindow.y)
+            }
+            onPositionChanged: {
+                if (!pressed || !root.rootWindow)
+                    return
+                const pointer = ScreenWindows.pointerPosition()
+                root.rootWindow.x = windowAt.x + pointer.x - pressedAt.x
+                root.rootWindow.y = windowAt.y + pointer.y - pressedAt.y
+            }
         }
 
         Item {

@@ -27,6 +27,10 @@ ItemDelegate {
     property bool noPadding: false
 
     enabled: true
+    // Reached by Tab (a click leaves the keyboard where it was); Space or Return then presses it.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
     background: buttonBackground
     icon.source: iconSource
     icon.width: iconWidth
@@ -71,6 +75,20 @@ ItemDelegate {
     HVHoverHandler {
         cursorShape: Qt.PointingHandCursor
         enabled: control.enabled
+    }
+
+    // Focus reached by the keyboard (Tab) shows as a light ring just outside the button.
+    Rectangle {
+        objectName: "focusRing"
+        readonly property real shapeRadius: control.background && control.background.radius !== undefined
+                                            ? control.background.radius : 0
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: Math.min(shapeRadius + 3, Math.min(width, height) / 2)
+        color: "transparent"
+        border.width: 2
+        border.color: Colors.text_1
+        visible: control.visualFocus
     }
 
     Component.onCompleted: {
