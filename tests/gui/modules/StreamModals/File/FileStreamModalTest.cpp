@@ -500,6 +500,15 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::URL));
     EXPECT_FALSE(room->IsStreamStartAllowed(StreamType::File));
     Screenshot("URLStreamModal.png");
+    // Each fact of the preview takes half its box, so a short value ("–") leaves the title whole.
+    QQuickItem* facts = url->findChild<QQuickItem*>("metadataGrid");
+    ASSERT_NE(facts, nullptr);
+    for (QQuickItem* cell : facts->childItems()) {
+        QQuickItem* title = cell->isVisible() ? cell->findChild<QQuickItem*>("titleText") : nullptr;
+        if (title) {
+            EXPECT_FALSE(title->property("truncated").toBool()) << cell->objectName().toStdString();
+        }
+    }
     // What is pasted and cannot be streamed is told in the form: words at once, a dead link once tried.
     struct Pasted {
         const char* text;
