@@ -11,6 +11,7 @@
 #include "backend/AccountService.h"
 #include "backend/Auth0CredentialsEntity.h"
 #include "backend/Auth0Service.h"
+#include "log/Logger.h"
 #include "modules/LinkHandler/LinkUserActivity.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -19,6 +20,8 @@ namespace {
 // Destroyed in reverse order at exit: an application the shell never destroyed goes first.
 std::recursive_mutex initMutex;
 std::optional<Halvoren::LinkUserActivity> pendingLink;
+// A link that led nowhere came before the main window: told once the window starts.
+bool pendingUnusableLink = false;
 std::unique_ptr<HalvorenApp> halvorenApp;
 
 // Qt keeps the argument count and vector by reference for the application's life.
@@ -65,6 +68,8 @@ void GUI_PresentQtApp(const void* parentView, MacCallbacks callbacks)
     std::optional<Halvoren::LinkUserActivity> link = pendingLink;
     pendingLink.reset();
     window->Start(link);
+    if (std::exchange(pendingUnusableLink, false))
+        window->ReportUnusableLink();
 }
 
 const void* GUI_GetQtAppView()
@@ -83,8 +88,14 @@ void GUI_GetAppVersion(char* buffer)
 bool GUI_HandleLink(const char* url)
 {
     const std::optional<Halvoren::LinkUserActivity> link = Halvoren::LinkUserActivity::Create(std::string(url));
-    if (!link)
+    if (!link) {
+        LOG(Halvoren::Logger::Error, "MainWindow", "Invalid room URL: %s", url);
+        if (const std::shared_ptr<MainWindow> window = LockMainWindow())
+            window->ReportUnusableLink();
+        else
+            pendingUnusableLink = true;
         return false;
+    }
     if (const std::shared_ptr<MainWindow> window = LockMainWindow()) {
         pendingLink.reset();
         return window->HandleLink(*link);

@@ -59,6 +59,27 @@ std::string StoredTime(const QJsonValue& bound)
 
 } // namespace
 
+// The room's answer lists who else has the room open, as the lobby's head count reads it: the asker
+// is still outside, in the lobby.
+QJsonObject Routes::WithParticipants(QJsonObject access, const Room& room, const Account& asker) const
+{
+    QJsonArray participants;
+    for (const ModerationHub::Member& member : moderation.People(room.id)) {
+        if (member.account.id == asker.id)
+            continue;
+        const QString profileId = QString::fromStdString(member.account.id);
+        participants.append(QJsonObject{{"id", QString::fromStdString(room.id) + ":" + profileId},
+                                        {"profileId", profileId},
+                                        {"roomId", QString::fromStdString(room.id)},
+                                        {"joinedAt", QString::fromStdString(member.joinedAt)},
+                                        {"leftAt", QJsonValue::Null}});
+    }
+    QJsonObject roomObject = access.value("room").toObject();
+    roomObject.insert("participants", participants);
+    access.insert("room", roomObject);
+    return access;
+}
+
 Routes::Routes(Store& store, Test::FakeService& server, std::string signalingUrl)
     : store(store), signalingUrl(std::move(signalingUrl)), identity(store), moderation(server, store)
 {
@@ -135,7 +156,7 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
         const auto room = store.RoomByHash(parts[1].toStdString());
         if (!room)
             return Json::Error(404, "room_not_found", "No room has this link");
-        return FakeResponse::Data(Json::RoomAccessObject(*room, true, true, kRights));
+        return FakeResponse::Data(WithParticipants(Json::RoomAccessObject(*room, true, true, kRights), *room, *account));
     }
     const auto room = store.RoomById(parts[0].toStdString());
     if (!room)

@@ -27,6 +27,7 @@ private:
                                   const QString& leaf);
     Test::FakeResponse ChatAnswer(const Test::ReceivedRequest& request, const Account& account, const Room& room,
                                   const QString& leaf);
+    QJsonObject WithParticipants(QJsonObject access, const Room& room, const Account& asker) const;
 
     Store& store;
     std::string signalingUrl;

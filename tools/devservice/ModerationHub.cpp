@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <iostream>
 
 #include "support/FakeModeration.h"
@@ -69,7 +70,7 @@ std::optional<ModerationHub::Member> ModerationHub::Authenticate(const ReceivedR
     const std::string roomId = QUrlQuery(request.url).queryItemValue("roomId", QUrl::FullyDecoded).toStdString();
     if (!account || !store.RoomById(roomId))
         return std::nullopt;
-    return Member{*account, roomId};
+    return Member{*account, roomId, {}};
 }
 
 void ModerationHub::Join(QWebSocket* socket)
@@ -81,6 +82,7 @@ void ModerationHub::Join(QWebSocket* socket)
         return;
     }
     members[socket] = *member;
+    members[socket].joinedAt = Store::Now();
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& frame) { OnFrame(socket, frame); });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& frame) { OnFrame(socket, frame.toUtf8()); });
@@ -165,6 +167,23 @@ size_t ModerationHub::Participants(const std::string& roomId) const
     for (const auto& [socket, member] : members)
         count += member.roomId == roomId ? 1 : 0;
     return count;
+}
+
+std::vector<ModerationHub::Member> ModerationHub::People(const std::string& roomId) const
+{
+    std::vector<Member> people;
+    for (const auto& [socket, member] : members) {
+        if (member.roomId != roomId)
+            continue;
+        const auto same = std::find_if(people.begin(), people.end(),
+                                       [&](const Member& known) { return known.account.id == member.account.id; });
+        if (same == people.end())
+            people.push_back(member);
+        else if (member.joinedAt < same->joinedAt)
+            same->joinedAt = member.joinedAt;
+    }
+    std::sort(people.begin(), people.end(), [](const Member& a, const Member& b) { return a.joinedAt < b.joinedAt; });
+    return people;
 }
 
 } // namespace Halvoren::DevService

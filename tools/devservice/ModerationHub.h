@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QJsonObject>
 #include <QObject>
@@ -34,14 +35,19 @@ public:
     ModerationHub(Test::FakeService& server, const Store& store);
     ~ModerationHub() override;
 
-    void Broadcast(const std::string& roomId, const QJsonObject& message);
-    size_t Participants(const std::string& roomId) const;
-
-private:
+    // Someone whose channel to a room is open: in the room or in its lobby.
     struct Member {
         Account account;
         std::string roomId;
+        std::string joinedAt;
     };
+
+    void Broadcast(const std::string& roomId, const QJsonObject& message);
+    size_t Participants(const std::string& roomId) const;
+    // Each account with a channel open to the room once, in the order they came.
+    std::vector<Member> People(const std::string& roomId) const;
+
+private:
 
     std::optional<Member> Authenticate(const Test::ReceivedRequest& request) const;
     void Join(QWebSocket* socket);

@@ -1,5 +1,6 @@
 #include "modules/Room/StreamRoom.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QCoreApplication>
@@ -551,7 +552,13 @@ void StreamRoom::SetRoomInformation(const RoomAccessEntity::FullRoom& room)
     SetRoomOwner(room.creator.displayName);
     SetRoomName(room.displayName.value_or(""));
     SetRoomPublic(room.isPublic);
-    SetLobbyParticipantCount(room.participants ? static_cast<int>(room.participants->size()) : 0);
+    // The list may keep those who have left: only the others count.
+    int inTheRoom = 0;
+    if (room.participants) {
+        inTheRoom = static_cast<int>(std::count_if(room.participants->begin(), room.participants->end(),
+                                                   [](const auto& participant) { return !participant.leftAt; }));
+    }
+    SetLobbyParticipantCount(inTheRoom);
     SetRoomLocked(room.roomState.isDndActive);
     SetOrganizationID(room.organizationId);
     SetRoomLink("https://" + BackendAPIService::Instance()->GetHostname() + "/rooms/" + GetRoomHash());

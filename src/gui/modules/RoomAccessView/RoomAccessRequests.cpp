@@ -67,7 +67,9 @@ QFuture<RoomAccessEntity> RoomAccessWithHash(const std::string& hash)
             LOG(Logger::Error, kCategory, "Error getting room access information: code=%i, %s", error.GetHttpStatusCode(),
                 error.GetDescription().c_str());
             const int status = error.GetParsedHttpStatusCode();
-            Refuse(status == 401 || status == 404 ? RoomAccessError::PrivateRoomError : RoomAccessError::Unknown);
+            if (status == 404)
+                Refuse(RoomAccessError::RoomNotFound);
+            Refuse(status == 401 ? RoomAccessError::PrivateRoomError : RoomAccessError::Unknown);
         });
 }
 

@@ -20,6 +20,9 @@ enum class RoomAccessError : std::int32_t {
     LoginRequired = 5,
     InviteInvalid = 6,
     InviteNotAccepted = 7,
+    // The service knows no room by this hash: told apart from a private room, whose owner the user
+    // could ask for an invite.
+    RoomNotFound = 8,
 };
 
 // The refusal the requests below decide; travels through futures.

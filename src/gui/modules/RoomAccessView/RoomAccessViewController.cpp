@@ -151,6 +151,12 @@ void RoomAccessViewController::HandleAccessError(const Halvoren::RoomAccessExcep
                   QStringLiteral("It looks like this link is expired. It looks like you\u2019re not invited to this "
                                  "private room. Please contact the owner for access."));
         return;
+    case RoomAccessError::RoomNotFound:
+        log("RoomAccessError::RoomNotFound");
+        ShowError(QStringLiteral("Room not found."),
+                  QStringLiteral("There is no room at this link. It may be mistyped, or the room may have been "
+                                 "deleted. Please check the link or ask the room owner for a new one."));
+        return;
     case RoomAccessError::Unknown:
     default:
         log("RoomAccessError::Unknown");

@@ -298,6 +298,11 @@ bool MainWindow::HandlePendingLink()
     }
 }
 
+void MainWindow::ReportUnusableLink()
+{
+    LoadScreen([this] { ShowToast(ToastNotification{Toast::Type::Error, {}, QStringLiteral("Invalid room URL"), false}, false); });
+}
+
 void MainWindow::LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly)
 {
     LoadScreen([this, target, mode, enterDirectly] {

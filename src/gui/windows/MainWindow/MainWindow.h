@@ -68,6 +68,8 @@ public:
     bool HandleLink(const Halvoren::LinkUserActivity& link);
     // True when the pending link led somewhere; the link is consumed either way.
     bool HandlePendingLink();
+    // A link handed in that leads nowhere: the person is told so, once the scene can show it.
+    void ReportUnusableLink();
     void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode = RoomMode::Conference, bool enterDirectly = false);
     // Starts the session (kept when coming back from the live room) and shows its lobby.
     void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly);

@@ -44,11 +44,13 @@
 #include "modules/DashboardView/DashboardViewController.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
+#include "modules/RoomAccessView/RoomAccessViewController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -216,6 +218,24 @@ protected:
             if (QQuickItem* found = FindItem(child, name))
                 return found;
         return nullptr;
+    }
+    // Whether the item keeps its place on the screen for a moment.
+    bool StaysPut(QQuickItem* item) const
+    {
+        QPoint last = OnScreen(item);
+        return WaitFor([&] {
+            QTest::qWait(300);
+            const QPoint now = OnScreen(item);
+            return std::exchange(last, now) == now;
+        });
+    }
+    // The item's centre on the X screen, where a person's pointer goes.
+    QPoint OnScreen(QQuickItem* item) const
+    {
+        EXPECT_NE(item, nullptr);
+        if (!item)
+            return {};
+        return window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     std::vector<ToastNotification> Toasts() const { return window->GetToastHandler()->GetShown(); }
     size_t ToastCount() const { return Toasts().size(); }
@@ -571,6 +591,83 @@ TEST_F(DashboardTest, PlainWordsAsALinkAreLoggedAndToldAndTheDashboardStays)
     // A room's tile leads to its access screen.
     view->joinRoomWithHash(QStringLiteral("hash-r-1"));
     EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::RoomAccess; }));
+}
+
+// Where the hand rests after its work, so that no later case finds something hovered.
+const QPoint kOffTheWindow(1275, 895);
+
+// The join-by-link field as a person uses it, pointer and keys through the X server: the button opens a
+// field wide enough to paste into with its buttons inside the window, what is typed shows in it, and
+// Return follows the link to the room's access screen.
+TEST_F(DashboardTest, ALinkTypedIntoTheJoinFieldAndReturnLeadToTheRoom)
+{
+    const QString hash = QStringLiteral("4f7c2a1e-3b5d-4e8f-9a0b-1c2d3e4f5a6b");
+    const QString accessPath = kApi + "rooms/byHash/" + hash + "/access";
+    Answer("GET", accessPath, [](const HT::ReceivedRequest&) { return std::optional<HT::FakeResponse>(); });
+    DashboardViewController* view = OnTheDashboard(Account(false));
+    ASSERT_NE(view, nullptr);
+    HT::PersonAtTheScreen person;
+    ASSERT_TRUE(WaitFor([&] { return Named("joinButton") && Named("joinButton")->isVisible(); }));
+    // The row is laid out again as the greeting and the account come in: aimed at once, the hand
+    // would click where the button stood a moment before.
+    ASSERT_TRUE(StaysPut(Named("joinButton")));
+    person.ClickAt(OnScreen(Named("joinButton")));
+    QQuickItem* field = Named("linkField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return field->isVisible(); }));
+    QQuickItem* input = Named("joinRoomLinkInput");
+    ASSERT_NE(input, nullptr);
+    EXPECT_GE(input->width(), 200) << "the field leaves room to read a link";
+    for (const char* button : {"clearButton", "goButton"}) {
+        const QRectF inScene = Named(button)->mapRectToScene(QRectF(0, 0, Named(button)->width(), Named(button)->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(inScene)) << button << " inside the window";
+        EXPECT_GE(inScene.left(), input->mapToScene(QPointF(0, 0)).x() + 200) << button << " right of the text";
+    }
+
+    const QString link = QStringLiteral("https://127.0.0.1/rooms/") + hash;
+    person.ClickAt(OnScreen(input));
+    person.Type(link);
+    EXPECT_EQ(input->property("text").toString().toStdString(), link.toStdString());
+    Save(QStringLiteral("dashboard-join-link-typed"));
+    person.Key(HT::Keysym::kReturn);
+    EXPECT_TRUE(WaitFor([&] { return Count("GET", accessPath) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::RoomAccess; }));
+    fake->AnswerStalled(Failure(500));
+    person.MoveTo(kOffTheWindow);
+}
+
+// Links handed in from outside that lead nowhere say why: words after the scheme give the invalid-link
+// toast over the dashboard, which stays; a room the service does not know gives its own screen, not
+// the private room's, and its OK (clicked through the X server) leads back to the dashboard.
+TEST_F(DashboardTest, ALinkFromOutsideThatLeadsNowhereSaysWhy)
+{
+    DashboardViewController* view = OnTheDashboard(Account(false));
+    ASSERT_NE(view, nullptr);
+    HT::LogTail log;
+    const size_t toasts = ToastCount();
+    EXPECT_FALSE(GUI_HandleLink("halvoren:garbage"));
+    EXPECT_TRUE(WaitFor([&] { return ToastCount() == toasts + 1; }));
+    EXPECT_EQ(LastToast(), "Invalid room URL");
+    EXPECT_TRUE(log.Contains("Invalid room URL: halvoren:garbage"));
+    EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard);
+    Save(QStringLiteral("dashboard-unusable-link"));
+
+    const QString hash = QStringLiteral("9b1d4c6e-2f3a-4b5c-8d7e-6f5a4b3c2d1e");
+    Answer("GET", kApi + "rooms/byHash/" + hash + "/access",
+           HT::FakeResponse::Errors(QJsonObject{{"code", "room_not_found"}, {"message", "No room has this link"}}, 404));
+    EXPECT_TRUE(GUI_HandleLink(("https://127.0.0.1/rooms/" + hash).toUtf8().constData()));
+    RoomAccessErrorViewController* error = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (error = window->GetRoot()->findChild<RoomAccessErrorViewController*>()) != nullptr; }));
+    EXPECT_EQ(error->GetTitle().toStdString(), "Room not found.");
+    EXPECT_EQ(error->GetMessage().toStdString(),
+              "There is no room at this link. It may be mistyped, or the room may have been deleted. Please check "
+              "the link or ask the room owner for a new one.");
+    Save(QStringLiteral("room-access-room-not-found"));
+    HT::PersonAtTheScreen person;
+    ASSERT_TRUE(StaysPut(error->findChild<QQuickItem*>(QStringLiteral("okButton"))));
+    person.ClickAt(OnScreen(error->findChild<QQuickItem*>(QStringLiteral("okButton"))));
+    EXPECT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Dashboard; }));
+    person.MoveTo(kOffTheWindow);
 }
 
 TEST_F(DashboardTest, SigningOutLeadsToSignInAndAFailedSignOutStaysPut)

@@ -56,7 +56,9 @@ QJsonObject Access(bool locked, bool canJoin, bool viewerOnly = false)
 {
     return QJsonObject{
         {"room", QJsonObject{{"id", "room-l"}, {"hash", "hash-l"}, {"displayName", "Grade"},
-                             {"participants", QJsonArray{QJsonObject{{"id", "p1"}}, QJsonObject{{"id", "p2"}}}},
+                             // Two in the room, one who has left it.
+                             {"participants", QJsonArray{QJsonObject{{"id", "p1"}}, QJsonObject{{"id", "p2"}},
+                                                         QJsonObject{{"id", "p3"}, {"leftAt", "2026-01-01T10:00:00Z"}}}},
                              {"roomState", QJsonObject{{"isDndActive", locked}, {"isViewOnlyMode", viewerOnly}}}}},
         {"user", QJsonObject{{"canJoinRoom", canJoin}, {"hasAccess", true}, {"canPublish", !viewerOnly},
                              {"permissions", QJsonObject{}}}}};

@@ -153,7 +153,7 @@ TEST_F(RoomAccessRequestsTest, ServiceFailuresBecomeRefusalsAndAreLogged)
         int status;
         std::string outcome;
     };
-    for (const Case& c : {Case{401, "refused 3"}, Case{404, "refused 3"}, Case{403, "refused 0"},
+    for (const Case& c : {Case{401, "refused 3"}, Case{404, "refused 8"}, Case{403, "refused 0"},
                           Case{410, "refused 0"}, Case{500, "refused 0"}}) {
         LogTail log;
         Answer(FakeResponse::Errors(QJsonObject{{"code", "E"}, {"message", "nope"}}, c.status));

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QThreadPool>
+#include <QUrl>
 
 #include "capture/StreamSettings.h"
 #include "capture/StreamUtils.h"
@@ -273,11 +274,33 @@ void FileStreamModalController::ReplaceFirst(QList<OptionItem*>& list, const QSt
         replaced->deleteLater();
 }
 
+void FileStreamModalController::SetLocationProblem(const QString& problem)
+{
+    if (problem == locationProblem_)
+        return;
+    locationProblem_ = problem;
+    Q_EMIT LocationProblemChanged();
+}
+
 void FileStreamModalController::readVideoFileMetadata(bool setValues)
 {
+    SetLocationProblem({});
     if (location_.path.empty()) {
         UpdateSettings(std::nullopt, setValues);
         return;
+    }
+    // Words that are no address are told at once, not probed.
+    if (isURL_) {
+        const QUrl url(QString::fromStdString(location_.path), QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+            SetLocationProblem(QStringLiteral("This is not a URL. Paste a link that starts with https://"));
+            if (startStreamEnabled_) {
+                startStreamEnabled_ = false;
+                Q_EMIT StartStreamEnabledChanged();
+            }
+            UpdateSettings(std::nullopt, setValues);
+            return;
+        }
     }
     LOG(Logger::Debug, kCategory, "Reading metadata for file at %s", location_.path.c_str());
     ++probesInFlight_;
@@ -305,6 +328,9 @@ void FileStreamModalController::OnProbed(const std::string& path, const std::opt
         startStreamEnabled_ = metadata.has_value();
     Q_EMIT StartStreamEnabledChanged();
     if (!metadata) {
+        if (isURL_)
+            SetLocationProblem(QStringLiteral("Nothing can be played from this URL: it cannot be reached, or it "
+                                              "leads to no video. Check the link and try again."));
         if (const auto window = mainWindow_.lock())
             window->ShowToast({Toast::Type::Error, {},
                                QStringLiteral("It looks like there's something wrong with the selected media. "

@@ -41,6 +41,8 @@ class FileStreamModalController : public QQuickItem {
     Q_PROPERTY(QList<OptionItem*> playbackPrivilegesList READ GetPlaybackPrivilegesList CONSTANT)
     Q_PROPERTY(QString fileLocation READ GetFileLocation WRITE SetFileLocation NOTIFY FileLocationChanged)
     Q_PROPERTY(bool isURL READ IsURL CONSTANT)
+    // Why the typed URL cannot be streamed (no URL, or nothing playable behind it); empty otherwise.
+    Q_PROPERTY(QString locationProblem READ GetLocationProblem NOTIFY LocationProblemChanged)
     Q_PROPERTY(bool displayFileName READ DisplayFileName CONSTANT)
     Q_PROPERTY(bool startStreamEnabled READ IsStartStreamEnabled NOTIFY StartStreamEnabledChanged)
     Q_PROPERTY(bool isStreamOnlyMode READ IsStreamOnlyMode CONSTANT)
@@ -81,6 +83,7 @@ public:
     void SetFileLocation(const QString& path);
     void SetFileLocation(const std::string& path, const std::string& bookmark);
     bool IsURL() const { return isURL_; }
+    QString GetLocationProblem() const { return locationProblem_; }
     bool DisplayFileName() const { return displayFileName_; }
     bool IsStartStreamEnabled() const { return startStreamEnabled_; }
     bool IsStreamOnlyMode() const;
@@ -121,6 +124,7 @@ public:
     Q_INVOKABLE void readVideoFileMetadata(bool setValues = true);
 
     bool LoadSavedConfiguration(const std::string& path);
+    void SetLocationProblem(const QString& problem);
     void SaveConfiguration(const std::string& path);
     // Applies a probe's outcome as the continuation does (tests hand in their own).
     void UpdateSettings(const std::optional<Halvoren::VideoFileMetadata>& metadata, bool setValues);
@@ -133,6 +137,7 @@ public:
 
 Q_SIGNALS:
     void StartStreamEnabledChanged();
+    void LocationProblemChanged();
     void FileLocationChanged();
     void ResolutionListChanged();
     void ResolutionChanged();
@@ -173,6 +178,7 @@ private:
     Halvoren::FileLocation location_;
     std::string displayName_;
     bool isURL_ = false;
+    QString locationProblem_;
     bool displayFileName_ = false;
     bool startStreamEnabled_ = false;
     int resolution_ = 1080;

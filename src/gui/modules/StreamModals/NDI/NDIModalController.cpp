@@ -10,6 +10,7 @@
 #include "capture/StreamIdentifier.h"
 #include "capture/StreamUtils.h"
 #include "capture/ndi/NDICapture.h"
+#include "capture/ndi/NDIRuntime.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
@@ -111,6 +112,11 @@ void NDIModalController::SetSourcePreview(SourcePreview* preview)
     connect(preview_, &SourcePreview::MetadataChanged, this, &NDIModalController::OnMetadataChanged);
     connect(preview_, &SourcePreview::TaggedColorCharacteristicsChanged, this,
             &NDIModalController::ColorCharacteristicsChanged);
+}
+
+bool NDIModalController::IsRuntimeAvailable()
+{
+    return Halvoren::NDIRuntime::Driver() != nullptr;
 }
 
 void NDIModalController::componentComplete()

@@ -41,6 +41,8 @@ class NDIModalController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool startStreamEnabled READ IsStartStreamEnabled NOTIFY StartStreamEnabledChanged)
+    // Without the NDI runtime no source is ever found: the form says so instead of staying empty.
+    Q_PROPERTY(bool runtimeAvailable READ IsRuntimeAvailable CONSTANT)
     Q_PROPERTY(QList<OptionItem*> sourcesAvailable READ GetSources NOTIFY SourcesChanged)
     Q_PROPERTY(QList<OptionItem*> bandwidthList READ GetBandwidthList CONSTANT)
     Q_PROPERTY(QList<OptionItem*> resolutionList READ GetResolutionList CONSTANT)
@@ -77,6 +79,7 @@ public:
     static NDIModalController* Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent);
 
     bool IsStartStreamEnabled() const { return !source_.empty(); }
+    static bool IsRuntimeAvailable();
     QList<OptionItem*> GetSources() const { return sources_; }
     QList<OptionItem*> GetBandwidthList() const { return bandwidthList_; }
     QList<OptionItem*> GetResolutionList() const { return resolutionList_; }

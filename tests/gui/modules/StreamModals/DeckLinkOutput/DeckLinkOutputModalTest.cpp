@@ -15,6 +15,7 @@
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputSettingsController.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "support/videocard/LoopbackCards.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -117,6 +118,17 @@ TEST_F(DeckLinkOutputModalTest, StartPlaysTheStreamOutWithWhatTheFormShows)
         EXPECT_FALSE(item(name)->isEnabled());
     }
     EXPECT_TRUE(WaitFor([&] { return item("approximateGammaToggle")->isEnabled(); }));
+    // Nor does a click on the card box open an empty list over it: the box tells why.
+    EXPECT_EQ(item("deviceComboBox")->property("displayText").toString().toStdString(), "No DeckLink card found");
+    {
+        QQuickItem* box = item("deviceComboBox");
+        QObject* cards = box->property("popup").value<QObject*>();
+        Halvoren::Test::PersonAtTheScreen person;
+        person.ClickAt(window->mapToGlobal(box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint()));
+        EXPECT_FALSE(WaitFor([&] { return cards->property("visible").toBool() && cards->property("opacity").toDouble() > 0; }, 1000));
+        Screenshot("DeckLinkOutputWithoutCards.png", modal->findChild<QObject*>("deckLinkOutputStreamModal"), [] { return true; });
+        person.MoveTo(QPoint(0, 0));
+    }
 
     // The first card plays out already; the second is chosen and enables START.
     modal->closeModal();
@@ -152,6 +164,22 @@ TEST_F(DeckLinkOutputModalTest, StartPlaysTheStreamOutWithWhatTheFormShows)
     EXPECT_FALSE(Screenshot("DeckLinkOutputModal.png", modal->findChild<QObject*>("deckLinkOutputStreamModal"), [&] {
         return item("deviceComboBox")->property("displayText").toString() == "Card B";
     }).isNull());
+
+    // The card list, opened by a person's click on the box, shows both cards, not an empty strip.
+    QQuickItem* box = item("deviceComboBox");
+    QObject* cards = box->property("popup").value<QObject*>();
+    ASSERT_NE(cards, nullptr);
+    Halvoren::Test::PersonAtTheScreen person;
+    person.ClickAt(window->mapToGlobal(box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint()));
+    EXPECT_TRUE(WaitFor([&] { return cards->property("visible").toBool(); }));
+    QQuickItem* list = cards->findChild<QQuickItem*>(QStringLiteral("optionList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return list->height() >= 2 * 20 && list->property("count").toInt() == 2; }))
+        << list->height() << " high, " << list->property("count").toInt() << " entries";
+    Screenshot("DeckLinkOutputDeviceList.png", modal->findChild<QObject*>("deckLinkOutputStreamModal"),
+               [&] { return list->height() > 0; });
+    QMetaObject::invokeMethod(cards, "close");
+    person.MoveTo(QPoint(0, 0));
 
     // START plays the camera out on the chosen card with the shown values, then the dialog goes.
     const DeckLinkConnectionType connection = settings->GetConnectionTypeSelected();

@@ -500,6 +500,37 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::URL));
     EXPECT_FALSE(room->IsStreamStartAllowed(StreamType::File));
     Screenshot("URLStreamModal.png");
+    // Each fact of the preview takes half its box, so a short value ("–") leaves the title whole.
+    QQuickItem* facts = url->findChild<QQuickItem*>("metadataGrid");
+    ASSERT_NE(facts, nullptr);
+    for (QQuickItem* cell : facts->childItems()) {
+        QQuickItem* title = cell->isVisible() ? cell->findChild<QQuickItem*>("titleText") : nullptr;
+        if (title) {
+            EXPECT_FALSE(title->property("truncated").toBool()) << cell->objectName().toStdString();
+        }
+    }
+    // What is pasted and cannot be streamed is told in the form: words at once, a dead link once tried.
+    struct Pasted {
+        const char* text;
+        const char* problem;
+        const char* screenshot;
+    };
+    for (const Pasted& pasted : {Pasted{"grading notes", "This is not a URL.", nullptr},
+                                 Pasted{"https://127.0.0.1:9/clip.mp4", "Nothing can be played from this URL",
+                                        "URLStreamModalUnreachable.png"}}) {
+        SCOPED_TRACE(pasted.text);
+        auto* input = url->findChild<QQuickItem*>("urlFileInput");
+        ASSERT_NE(input, nullptr);
+        input->setProperty("text", QString::fromUtf8(pasted.text));
+        EXPECT_TRUE(WaitFor([&] { return url->GetLocationProblem().startsWith(QString::fromUtf8(pasted.problem)); }, 20000))
+            << url->GetLocationProblem().toStdString();
+        auto* shown = url->findChild<QQuickItem*>("urlProblem");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return shown->isVisible(); }));
+        EXPECT_FALSE(url->IsStartStreamEnabled());
+        if (pasted.screenshot)
+            Screenshot(pasted.screenshot);
+    }
     room->CloseFileStreamModal();
     FileStreamModalController* again = Open(StreamType::File);
     ASSERT_NE(again, nullptr);

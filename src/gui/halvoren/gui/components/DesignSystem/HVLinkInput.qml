@@ -43,6 +43,10 @@ RowLayout {
         objectName: "linkField"
         visible: false
         Layout.fillWidth: true
+        // The field has no width of its own: beside a filling neighbour (the dashboard's greeting)
+        // it would shrink under its own buttons.
+        Layout.minimumWidth: 260
+        Layout.preferredWidth: 380
         placehoder: root.placeholderText
         textInputObjectName: "joinRoomLinkInput"
         maximumLength: 200

@@ -49,6 +49,9 @@ HVDropdownPopup {
     signal leftAction()
 
     persistPopup: true
+    // The frame is the whole dialog: the popup's own padding would take its edges off the body,
+    // which is laid out to the frame's full width and height.
+    padding: 0
     modal: blockBackgroundInteraction
     focus: blockBackgroundInteraction
     implicitWidth: modalSizeWidth

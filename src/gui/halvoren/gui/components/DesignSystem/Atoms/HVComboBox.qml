@@ -329,6 +329,12 @@ ComboBox {
         leftPadding: comboBox.popupHorizontalPadding
         bottomPadding: extraHeight
         implicitHeight: optionItem.implicitHeight + otherOptionsHeight
+        // An empty list has nothing to offer: it would be drawn as a bare strip over the box.
+        opacity: comboBox.count > 0 ? 1 : 0
+        onOpened: {
+            if (comboBox.count === 0)
+                close()
+        }
 
         contentItem: ListView {
             id: optionItem

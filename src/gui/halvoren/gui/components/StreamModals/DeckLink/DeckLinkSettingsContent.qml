@@ -51,7 +51,9 @@ ColumnLayout {
             objectName: "deviceComboBox"
             boxTitle: "Input device"
             fillHalfWidth: true
+            // Without a card there is nothing to pick: the box says so (and opens no empty list).
             enabled: true
+            displayText: count > 0 ? currentText : "No DeckLink card found"
             enabledRole: "isEnabled"
             selectedTextColor: content.hasDevice ? Colors.text_1 : Colors.background_light_20
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.deviceList : []

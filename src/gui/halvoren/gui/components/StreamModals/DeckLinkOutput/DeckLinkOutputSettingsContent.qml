@@ -44,7 +44,9 @@ ColumnLayout {
         id: deviceComboBox
         objectName: "deviceComboBox"
         boxTitle: "Select device"
+        // Without a card there is nothing to pick: the box says so (and opens no empty list).
         enabled: true
+        displayText: count > 0 ? currentText : "No DeckLink card found"
         enabledRole: "isEnabled"
         selectedTextColor: form.hasDevice ? Colors.text_1 : Colors.background_light_20
         model: form.deckLinkSettingsController ? form.deckLinkSettingsController.deviceList : []

@@ -82,6 +82,16 @@ Item {
                     onTriggered: content.controller.readVideoFileMetadata()
                 }
             }
+            Text {
+                objectName: "urlProblem"
+                visible: content.isURLStream && text !== ""
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font: Fonts.text_medium_2
+                color: Colors.system_error_5
+                text: content.controller ? content.controller.locationProblem : ""
+            }
             HVExternalURLText {
                 visible: content.isURLStream
                 content: "Not all URLs and formats supported "

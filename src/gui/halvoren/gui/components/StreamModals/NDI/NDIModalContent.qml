@@ -63,6 +63,16 @@ Item {
                 width: flick.width - 12
                 spacing: 10
 
+                Text {
+                    objectName: "ndiRuntimeMissing"
+                    visible: !!ndiContent.controller && !ndiContent.controller.runtimeAvailable
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font: Fonts.text_medium_2
+                    color: Colors.system_error_5
+                    text: "No NDI source can be found: the NDI runtime is not installed on this computer. Install it and open this window again."
+                }
                 NDIComboBox {
                     objectName: "sourceComboBox"
                     boxTitle: "Select source"
@@ -108,11 +118,23 @@ Item {
                             font: Fonts.heading_regular_7
                             color: Colors.text_1
                             horizontalAlignment: Text.AlignLeft
-                            text: ndiContent.controller ? ndiContent.controller.frameRateSelectedString : ""
+                            // 0 is no rate: the source's is taken once it is known.
+                            function shownRate() {
+                                return ndiContent.controller && ndiContent.controller.frameRateSelected > 0
+                                    ? ndiContent.controller.frameRateSelectedString : ""
+                            }
+                            text: shownRate()
                             onEditingFinished: {
                                 const rate = parseFloat(text)
                                 ndiContent.controller.frameRateSelected = isNaN(rate) ? 60 : rate
-                                text = Qt.binding(() => ndiContent.controller ? ndiContent.controller.frameRateSelectedString : "")
+                                text = Qt.binding(() => shownRate())
+                            }
+                            Text {
+                                objectName: "frameRateFollowsSource"
+                                visible: parent.text === "" && !parent.activeFocus
+                                font: parent.font
+                                color: Colors.text_6
+                                text: "Default for source"
                             }
                         }
                     }

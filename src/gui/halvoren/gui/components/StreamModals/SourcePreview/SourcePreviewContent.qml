@@ -27,6 +27,10 @@ ColumnLayout {
         sameColorDisabled: true
         selectedBorderColor: "transparent"
         fillHalfWidth: false
+        // Each cell exactly half the box, whatever its value: left to the grid, a lone last cell with a
+        // short value ("–") shrank until its title elided.
+        Layout.fillWidth: gridCellWidth <= 0
+        Layout.minimumWidth: gridCellWidth > 0 ? gridCellWidth : 0
         Layout.preferredWidth: gridCellWidth > 0 ? gridCellWidth : -1
         Layout.maximumWidth: gridCellWidth > 0 ? gridCellWidth : Infinity
     }
