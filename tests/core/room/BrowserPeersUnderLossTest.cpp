@@ -94,6 +94,8 @@ struct Received {
     int64_t nacks = 0;
     int64_t keyFrameRequests = 0;
     int64_t packets = 0;
+    int64_t recovered = 0; // packets a NACK brought back
+    int64_t lost = 0;
     double Share() const { return sent > 0 ? double(decoded) / double(sent) : 0; }
 };
 
@@ -126,13 +128,14 @@ std::string Table(const std::vector<Received>& all)
 {
     std::ostringstream out;
     char line[256];
-    std::snprintf(line, sizeof line, "%-10s %-10s %6s %8s %7s %10s %6s %6s %8s\n", "receiver", "sender", "sent",
-                  "decoded", "share", "frozen ms", "nacks", "plis", "packets");
+    std::snprintf(line, sizeof line, "%-10s %-10s %6s %8s %7s %10s %6s %6s %8s %9s %5s\n", "receiver", "sender", "sent",
+                  "decoded", "share", "frozen ms", "nacks", "plis", "packets", "recovered", "lost");
     out << line;
     for (const auto& r : all) {
-        std::snprintf(line, sizeof line, "%-10s %-10s %6lld %8lld %6.1f%% %10lld %6lld %6lld %8lld\n", r.receiver.c_str(),
+        std::snprintf(line, sizeof line, "%-10s %-10s %6lld %8lld %6.1f%% %10lld %6lld %6lld %8lld %9lld %5lld\n", r.receiver.c_str(),
                       r.sender.c_str(), (long long)r.sent, (long long)r.decoded, r.Share() * 100, (long long)r.frozenMs,
-                      (long long)r.nacks, (long long)r.keyFrameRequests, (long long)r.packets);
+                      (long long)r.nacks, (long long)r.keyFrameRequests, (long long)r.packets, (long long)r.recovered,
+                      (long long)r.lost);
         out << line;
     }
     return out.str();
@@ -226,6 +229,8 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
                 r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
                 r.keyFrameRequests = Number(end, "pliCount") + Number(end, "firCount") - Number(start, "pliCount") - Number(start, "firCount");
                 r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
+        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
+        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
                 all.push_back(r);
             }
         Received r {browser->Name(), "ours"};
@@ -236,6 +241,8 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
         r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
         r.keyFrameRequests = Number(end, "pliCount") + Number(end, "firCount") - Number(start, "pliCount") - Number(start, "firCount");
         r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
+        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
+        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
         all.push_back(r);
     }
     for (const auto& sender : browsers) {
@@ -247,6 +254,8 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
         r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
         r.keyFrameRequests = Number(end, "pliCount") - Number(start, "pliCount");
         r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
+        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
+        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
         all.push_back(r);
     }
     const std::string figures = Table(all);

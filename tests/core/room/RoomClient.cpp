@@ -383,7 +383,8 @@ private:
                                      {"gaps", pictures.gaps}};
             if (const auto report = StatsOf(streamId))
                 for (const auto* inbound : report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>()) {
-                    if (inbound->kind == "audio") {
+                    // The video record is the one that decoded frames (the kinds are not to be trusted here).
+                    if (inbound->frames_decoded.value_or(0) == 0 && pictures.count > 0) {
                         stream["audioPackets"] = inbound->packets_received.value_or(0);
                         continue;
                     }
