@@ -150,6 +150,10 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
     JanusServer::Options options;
     options.netns = link.FarNamespace();
     options.bindAddress = DelayedLink::kFarAddress;
+    // HALVOREN_BROWSER_TRACE=folder: Janus logs each NACK and resend (level 6), and its log is kept there.
+    const char* trace = std::getenv("HALVOREN_BROWSER_TRACE");
+    if (trace)
+        options.debugLevel = 6;
     JanusServer janus(options);
     ASSERT_TRUE(janus.Start()) << janus.LogText();
 
@@ -260,8 +264,9 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
     }
     const std::string figures = Table(all);
     std::printf("%s", figures.c_str());
-    // HALVOREN_BROWSER_TRACE=folder: every record of the run is kept there.
-    if (const char* trace = std::getenv("HALVOREN_BROWSER_TRACE")) {
+    // With HALVOREN_BROWSER_TRACE, every record of the run is kept too.
+    if (trace) {
+        std::ofstream(std::string(trace) + "/janus.log") << janus.LogText();
         for (const auto& browser : browsers) {
             std::ofstream out(std::string(trace) + "/" + browser->Name() + ".jsonl");
             for (const auto& record : browser->Records())

@@ -775,7 +775,10 @@ static void OnReceivingRtcpSignal(GObject*, GstBuffer* buffer, gpointer self)
 
 static gboolean OnSendingRtcpSignal(GObject*, GstBuffer* buffer, gboolean early, gpointer)
 {
-    return early && AddReportBlockForFeedback(buffer);
+    static std::atomic<unsigned> turn {0};
+    const bool added = early && AddReportBlockForFeedback(buffer);
+    OrderReportBlocks(buffer, turn++);
+    return added;
 }
 
 // rtpsession asks for every NACKed packet with an upstream event from its sending pad. webrtcbin's
