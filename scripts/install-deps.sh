@@ -42,6 +42,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring pulseaudio pulseaudio-utils xvfb xauth
   janus lua-json lua-ansicolors iproute2 nftables espeak-ng sox openssl
+  # a stock browser as a room's peer: headless chromium running a page over Janus's own janus.js
+  chromium libjs-janus-gateway libjs-webrtc-adapter
 )
 
 if [ "$(id -u)" -ne 0 ]; then

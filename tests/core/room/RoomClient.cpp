@@ -24,6 +24,9 @@
 //   received <type>       how many data-channel messages of that "type" came
 //   containing <text>     how many data-channel messages hold the rest of the line
 //   kicked                how many times the room removed this participant
+//   media                 one JSON line: the frames our camera's encoder made and, for every remote
+//                         stream, the pictures delivered, the gaps of more than 500 ms between them
+//                         (wall-clock milliseconds, as a browser's Date.now()) and its receive statistics
 //   quit
 // Usage: RoomClient <Janus URL> <room> <user> <microphone name> <speaker name> [<access token> <stream ID>]
 // With an access token it joins a room of the service (the service's dialect, token parameters),
@@ -31,8 +34,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -49,6 +54,11 @@
 #include "platform/DataLocation.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/RTCHandler.h"
+#include "room/VideoRoomConnection.h"
+#include "rtc/base/RefCountedObject.h"
+#include "rtc/pc/RTCStatsReport.h"
+#include "support/DescriptionObservers.h"
 #include "room/VideoRoom.h"
 #include "room/stream/VideoColorCharacteristicsSerializer.h"
 #include "room/stream/VideoSourceInfo.h"
@@ -59,6 +69,27 @@
 
 namespace Halvoren::Test {
 namespace {
+
+int64_t WallClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The pictures one remote stream delivered: how many, the last one's time and every gap of more than
+// 500 ms before one, in wall-clock milliseconds.
+struct DeliveredPictures {
+    static constexpr int64_t kFrozenGapMs = 500;
+    void Add(int64_t atMs)
+    {
+        if (lastAtMs && atMs - lastAtMs > kFrozenGapMs)
+            gaps.emplace_back(lastAtMs, atMs);
+        lastAtMs = atMs;
+        ++count;
+    }
+    int count = 0;
+    int64_t lastAtMs = 0;
+    std::vector<std::pair<int64_t, int64_t>> gaps;
+};
 
 // The user's side of the room: its switches, and what the room shows and tells it.
 class ClientDelegate : public FakeRoomDelegate {
@@ -95,9 +126,10 @@ public:
     {
         if (streamId == primaryStreamId)
             return {};
-        return [this](std::shared_ptr<VideoFrameBuffer> buffer) {
+        return [this, streamId](std::shared_ptr<VideoFrameBuffer> buffer) {
             std::lock_guard lock(framesMutex);
             ++frames;
+            delivered[streamId].Add(WallClockMs());
             width = buffer->width;
             height = buffer->height;
             colour = buffer->colorCharacteristics.GetDescription();
@@ -126,6 +158,7 @@ public:
     int height = 0;
     std::string colour;
     std::string metadata = "none";
+    std::map<std::string, DeliveredPictures> delivered;
 
 private:
     const int camera_;
@@ -306,10 +339,67 @@ public:
         }
         if (command == "kicked")
             return std::to_string(kicks_.kicked.load());
+        if (command == "media")
+            return MediaFigures().dump();
         return "error unknown command " + command;
     }
 
 private:
+    // The statistics report of one stream's peer connection; null when it has none or none came.
+    static RTC::scoped_refptr<const RTC::RTCStatsReport> StatsOf(const std::string& streamId)
+    {
+        const auto connection = VideoRoom::Instance()->GetConnection();
+        const RTCHandler* handler = connection ? connection->GetRTCHandler() : nullptr;
+        const auto resources = handler ? handler->GetPeerConnection(streamId) : nullptr;
+        if (!resources || !resources->peerConnection)
+            return nullptr;
+        auto waiter = RTC::make_ref_counted<StatsWaiter>();
+        resources->peerConnection->GetStats(waiter.get());
+        WaitFor([&] { return waiter->Get() != nullptr; }, 5000);
+        return waiter->Get();
+    }
+
+    nlohmann::json MediaFigures() const
+    {
+        nlohmann::json figures = {{"t", WallClockMs()}, {"in", nlohmann::json::array()}};
+        if (const auto report = StatsOf(delegate_->primaryStreamId))
+            for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+                if (outbound->kind == "video")
+                    figures["out"] = {{"framesEncoded", outbound->frames_encoded.value_or(0)},
+                                      {"nackCount", outbound->nack_count.value_or(0)},
+                                      {"pliCount", outbound->pli_count.value_or(0) + outbound->fir_count.value_or(0)},
+                                      {"retransmittedPacketsSent", outbound->retransmitted_packets_sent.value_or(0)},
+                                      {"frameWidth", outbound->frame_width.value_or(0)}};
+        std::map<std::string, DeliveredPictures> delivered;
+        {
+            std::lock_guard lock(delegate_->framesMutex);
+            delivered = delegate_->delivered;
+        }
+        for (const auto& event : delegate_->Events())
+            if (event.rfind("OnIncomingStreamAdded:", 0) == 0)
+                delivered.try_emplace(event.substr(event.find(':') + 1));
+        for (const auto& [streamId, pictures] : delivered) {
+            nlohmann::json stream = {{"stream", streamId}, {"frames", pictures.count}, {"lastFrameAt", pictures.lastAtMs},
+                                     {"gaps", pictures.gaps}};
+            if (const auto report = StatsOf(streamId))
+                for (const auto* inbound : report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>()) {
+                    // The video record is the one that decoded frames (the kinds are not to be trusted here).
+                    if (inbound->frames_decoded.value_or(0) == 0 && pictures.count > 0) {
+                        stream["audioPackets"] = inbound->packets_received.value_or(0);
+                        continue;
+                    }
+                    stream["framesDecoded"] = inbound->frames_decoded.value_or(0);
+                    stream["packetsReceived"] = inbound->packets_received.value_or(0);
+                    stream["packetsLost"] = inbound->packets_lost.value_or(0);
+                    stream["nackCount"] = inbound->nack_count.value_or(0);
+                    stream["pliCount"] = inbound->pli_count.value_or(0) + inbound->fir_count.value_or(0);
+                    stream["retransmittedPacketsReceived"] = inbound->retransmitted_packets_received.value_or(0);
+                }
+            figures["in"].push_back(stream);
+        }
+        return figures;
+    }
+
     // What the room told this participant, for a test that waited in vain.
     std::string EventList() const
     {

@@ -48,6 +48,7 @@ TEST(SendRateController, LossTableRembCapAndBounds)
 namespace {
 
 using Halvoren::RTC::Gst::AddReportBlockForFeedback;
+using Halvoren::RTC::Gst::OrderReportBlocks;
 using Halvoren::RTC::Gst::ParseRtcpFeedback;
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
@@ -161,6 +162,64 @@ TEST(RtcpFeedback, EarlyFeedbackNamesItsStreamInAReportBlock)
         ASSERT_GE(out.size(), c.packet.size()) << c.name;
         EXPECT_TRUE(std::equal(c.packet.begin(), c.packet.end(), out.begin())) << c.name;
         EXPECT_EQ(out.size(), c.packet.size() + (c.added ? 32 : 0)) << c.name;
+    }
+}
+
+// As rtpsession reports on a connection that receives audio and video: one receiver report per
+// internal source, each with one block. Janus reads the first block only, so each stream must come
+// first in its turn, and the stream that a NACK or PLI names whenever one comes with the reports.
+TEST(RtcpFeedback, EachStreamsReportBlockComesFirstInItsTurn)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    auto report = [](uint32_t reporter, uint32_t ssrc, uint8_t lost) {
+        std::vector<uint8_t> out {0x81, 201, 0, 7};
+        Put32(out, reporter);
+        Put32(out, ssrc);
+        Put32(out, (uint32_t(lost) << 24) | 3);
+        for (uint32_t value : {100u, 5u, 0xABCDu, 0x10u})
+            Put32(out, value);
+        return out;
+    };
+    const std::vector<uint8_t> nackForVideo {0x81, 205, 0, 3, 0, 0, 0x11, 0x11, 0, 0, 0xB0, 0xB0, 0, 7, 0, 0};
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const uint32_t audio = 0xA0A0, video = 0xB0B0;
+    const auto two = join({report(0x1111, audio, 10), report(0x2222, video, 20)});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        unsigned turn;
+        bool reordered;
+        uint32_t first;
+    };
+    const Case cases[] = {
+        {"turn 0 keeps the order", two, 0, true, audio},
+        {"turn 1 puts the second first", two, 1, true, video},
+        {"turn 2 is turn 0 again", two, 2, true, audio},
+        {"a NACK's stream goes first whatever the turn", join({two, nackForVideo}), 0, true, video},
+        {"one block stays", report(0x1111, audio, 10), 1, false, audio},
+    };
+    for (const auto& c : cases) {
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, c.packet.size(), nullptr);
+        gst_buffer_fill(buffer, 0, c.packet.data(), c.packet.size());
+        EXPECT_EQ(OrderReportBlocks(buffer, c.turn), c.reordered) << c.name;
+        std::vector<uint8_t> out(gst_buffer_get_size(buffer));
+        gst_buffer_extract(buffer, 0, out.data(), out.size());
+        gst_buffer_unref(buffer);
+        ASSERT_EQ(out.size(), c.packet.size()) << c.name;
+        const auto feedback = ParseRtcpFeedback(out.data(), out.size());
+        ASSERT_TRUE(feedback) << c.name;
+        ASSERT_FALSE(feedback->reports.empty()) << c.name;
+        EXPECT_EQ(feedback->reports.front().ssrc, c.first) << c.name;
+        // Each block keeps its own figures: 10/256 lost for audio, 20/256 for video.
+        for (const auto& block : feedback->reports)
+            EXPECT_DOUBLE_EQ(block.fractionLost, (block.ssrc == audio ? 10 : 20) / 256.0) << c.name;
+        // The reporters stay where they were.
+        EXPECT_EQ(out[7], 0x11) << c.name;
     }
 }
 

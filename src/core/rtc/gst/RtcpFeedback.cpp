@@ -4,7 +4,10 @@
 
 #include <gst/rtp/gstrtcpbuffer.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace Halvoren::RTC::Gst {
 
@@ -104,6 +107,47 @@ bool AddReportBlockForFeedback(GstBuffer* rtcpPacket)
     }
     gst_rtcp_buffer_unmap(&rtcp);
     return added;
+}
+
+bool OrderReportBlocks(GstBuffer* rtcpPacket, unsigned turn)
+{
+    // A report block as it stands in the packet (24 bytes, its SSRC first): moved whole, as
+    // gst_rtcp_packet_set_rb is not implemented.
+    using Block = std::array<guint8, 24>;
+    GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
+    if (!rtcpPacket || !gst_rtcp_buffer_map(rtcpPacket, GST_MAP_READWRITE, &rtcp))
+        return false;
+    std::vector<guint8*> places;
+    uint32_t media = 0;
+    GstRTCPPacket packet;
+    for (bool more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more; more = gst_rtcp_packet_move_to_next(&packet)) {
+        const GstRTCPType type = gst_rtcp_packet_get_type(&packet);
+        if (type == GST_RTCP_TYPE_RR || type == GST_RTCP_TYPE_SR) {
+            // After the header and the reporter's SSRC, and for a sender report its 20 bytes of sender info.
+            const size_t first = packet.offset + 8 + (type == GST_RTCP_TYPE_SR ? 20 : 0);
+            for (guint i = 0; i < gst_rtcp_packet_get_rb_count(&packet); ++i)
+                if (first + (i + 1) * sizeof(Block) <= rtcp.map.size)
+                    places.push_back(rtcp.map.data + first + i * sizeof(Block));
+        } else if ((type == GST_RTCP_TYPE_RTPFB || type == GST_RTCP_TYPE_PSFB) && !media) {
+            media = gst_rtcp_packet_fb_get_media_ssrc(&packet);
+        }
+    }
+    const bool reordered = places.size() > 1;
+    if (reordered) {
+        std::vector<Block> blocks(places.size());
+        size_t first = turn % blocks.size();
+        for (size_t i = 0; i < places.size(); ++i) {
+            std::memcpy(blocks[i].data(), places[i], sizeof(Block));
+            const uint32_t ssrc = (uint32_t(blocks[i][0]) << 24) | (uint32_t(blocks[i][1]) << 16) | (uint32_t(blocks[i][2]) << 8) | blocks[i][3];
+            if (media && ssrc == media)
+                first = i;
+        }
+        std::rotate(blocks.begin(), blocks.begin() + ptrdiff_t(first), blocks.end());
+        for (size_t i = 0; i < places.size(); ++i)
+            std::memcpy(places[i], blocks[i].data(), sizeof(Block));
+    }
+    gst_rtcp_buffer_unmap(&rtcp);
+    return reordered;
 }
 
 } // namespace Halvoren::RTC::Gst

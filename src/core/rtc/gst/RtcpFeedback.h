@@ -31,4 +31,13 @@ std::optional<RtcpFeedback> ParseRtcpFeedback(const uint8_t* data, size_t size);
 // block already, names no stream, or has no room.
 bool AddReportBlockForFeedback(GstBuffer* rtcpPacket);
 
+// The media server also takes a whole compound packet for the stream its first report block is about,
+// and measures that stream's round trip from it alone: with the blocks for audio and video in one
+// packet, the stream whose block came first got every measurement and the other none, and Janus keeps
+// no packets to send again for a video stream whose round trip it never measured (our NACKs for it went
+// unanswered for the whole call). This puts first the block of the stream that the packet's feedback
+// names and otherwise takes the blocks in turn (turn: any number that changes from packet to packet).
+// False when the packet has fewer than two blocks or is not RTCP; the blocks change places only.
+bool OrderReportBlocks(GstBuffer* rtcpPacket, unsigned turn);
+
 } // namespace Halvoren::RTC::Gst
