@@ -37,7 +37,7 @@ bool WriteFile(const QString& path, const QString& text)
 
 } // namespace
 
-JanusServer::JanusServer(Options options) : options(std::move(options)) {}
+JanusServer::JanusServer(Options options) : options(std::move(options)), port(this->options.port) {}
 
 JanusServer::JanusServer() : JanusServer(Options()) {}
 

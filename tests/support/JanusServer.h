@@ -24,6 +24,7 @@ public:
         int debugLevel = 4;           // 5 logs each PLI and NACK a subscriber sends
         std::string netns;            // non-empty: run in this network namespace (bindAddress is one of its own)
         int minNackQueueMs = 0;       // how long Janus keeps sent packets to send again; 0: its default (200)
+        uint16_t port = 0;            // the WebSocket port; 0: a free one
     };
 
     explicit JanusServer(Options options);
