@@ -152,7 +152,7 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
         SCOPED_TRACE(c.name);
         const QModelIndex index = model.index(i);
         const QVariantMap row = rows[i].toMap();
-        EXPECT_EQ(row.keys().size(), 10);
+        EXPECT_EQ(row.keys().size(), 11);
         EXPECT_EQ(model.data(index, ChatListModel::MessageId).toString().toStdString(), c.message.id);
         EXPECT_EQ(model.data(index, ChatListModel::MessageContent).toString().toStdString(), c.message.content);
         EXPECT_EQ(model.data(index, ChatListModel::IsEditAvailable), QVariant(c.own));
@@ -161,11 +161,12 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
         EXPECT_EQ(model.data(index, ChatListModel::RecordingSessionTime).toString(), c.sessionTime);
         EXPECT_EQ(model.data(index, ChatListModel::Date).toString(), c.date);
         EXPECT_EQ(model.data(index, ChatListModel::IsLoading), QVariant(false));
-        for (int role = ChatListModel::MessageId; role <= ChatListModel::IsLoading; ++role)
+        EXPECT_EQ(model.data(index, ChatListModel::IsUnsent), QVariant(false));
+        for (int role = ChatListModel::MessageId; role <= ChatListModel::IsUnsent; ++role)
             EXPECT_EQ(row.value(QString::fromLatin1(model.roleNames().value(role))), model.data(index, role)) << role;
     }
     EXPECT_FALSE(model.data(model.index(0), Qt::UserRole).isValid());
-    EXPECT_FALSE(model.data(model.index(0), Qt::UserRole + 11).isValid());
+    EXPECT_FALSE(model.data(model.index(0), Qt::UserRole + 12).isValid());
     EXPECT_FALSE(model.data(model.index(99), ChatListModel::MessageId).isValid());
 
     // Without the right to open recordings no row offers its recording.
