@@ -106,28 +106,23 @@ QPoint NameChip(const QRect& tile)
     return tile.topLeft() + QPoint(30, 14);
 }
 
-// The height of the connectivity panel hanging under a chip: the longest run of rows whose span along
-// the panel's left margin (no text there) is all the panel's ground, the window's own dark grey, which
-// the tiles' and the stage's pictures beneath it are not.
-int PanelHeight(QPoint chip)
+// The figures' pixels in the connectivity panel hanging under a chip: its values are white on the
+// panel's dark ground (the headers above them are grey, and "--" leaves few), the pictures beneath it
+// have none so light in any channel.
+int FigurePixels(QPoint chip)
 {
-    const QImage area = ReadScreen(QRect(chip.x() - 3, chip.y() + 20, 20, 420));
-    int longest = 0, run = 0;
-    for (int y = 0; y < area.height(); ++y) {
-        int ground = 0;
+    const QImage area = ReadScreen(QRect(chip.x() - 10, chip.y() + 30, 230, 260));
+    int light = 0;
+    for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x) {
             const QRgb pixel = area.pixel(x, y);
-            ground += std::max({std::abs(qRed(pixel) - 15), std::abs(qGreen(pixel) - 15), std::abs(qBlue(pixel) - 15)}) <= 4;
+            light += std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 180;
         }
-        run = ground >= area.width() - 2 ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
+    return light;
 }
 
 // Each participant's program posts its connectivity figures; the other's tile shows them under its name
-// chip as the own tile does its own: the same rows, so a panel as tall (with the figures unknown it
-// shows only the two rate and two time rows, "--" each).
+// chip as the own tile shows its own (with none known each value reads "--").
 TEST_F(ServiceInTheRoom, TheOthersTileShowsTheirConnectivityFigures)
 {
     auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
@@ -144,17 +139,31 @@ TEST_F(ServiceInTheRoom, TheOthersTileShowsTheirConnectivityFigures)
         hand.MoveTo(NameChip(tile));
         QTest::qWait(2500);
         SaveScreenshot(ReadScreen(WindowOnScreen(first->Content())), name);
-        const int height = PanelHeight(NameChip(tile));
+        const int figures = FigurePixels(NameChip(tile));
         hand.MoveTo(WindowOnScreen(first->Content()).topLeft() + QPoint(640, 500));
         QTest::qWait(2000);
-        return height;
+        return figures;
     };
     const int own = panelOf(room.strip[0], QStringLiteral("connectivity-own"));
     const int other = panelOf(room.strip[1], QStringLiteral("connectivity-other"));
-    EXPECT_GT(own, 200) << "no connectivity panel with figures under the own tile's name";
-    EXPECT_NEAR(other, own, 6) << "the other's panel lacks rows of figures (own " << own << ", other " << other << ")";
+    EXPECT_GT(own, 500) << "no figures under the own tile's name";
+    EXPECT_GT(other, own / 2) << "the other's figures are unknown (own " << own << " light pixels, other " << other << ")";
     EXPECT_TRUE(first->Close());
     EXPECT_TRUE(second->Close());
+}
+
+// Whether the window shows a notice over its tool bar: the toast's red box across the middle of the
+// window's foot.
+bool NoticeShown(const QRect& window)
+{
+    const QImage foot = ReadScreen(QRect(window.left() + 300, window.bottom() - 80, 680, 80));
+    int red = 0;
+    for (int y = 0; y < foot.height(); ++y)
+        for (int x = 0; x < foot.width(); ++x) {
+            const QRgb pixel = foot.pixel(x, y);
+            red += std::abs(qRed(pixel) - 0xdc) <= 30 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+        }
+    return red > 8000;
 }
 
 // The service stopped while two windows are in the room (its Janus goes with it), then started again on
@@ -179,12 +188,16 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
 
     const QStringList ports = service.KeptPorts();
     ASSERT_TRUE(service.Stop());
+    for (const QRect& shown : {window, secondWindow})
+        EXPECT_TRUE(WaitFor([&] { return NoticeShown(shown); }, 30000)) << "no notice of the loss";
     for (GuestInstance* instance : {first.get(), second.get()}) {
-        EXPECT_TRUE(Logs(*instance, QStringLiteral("Room connection lost; reconnecting"), 1, 30000));
+        EXPECT_TRUE(Logs(*instance, QStringLiteral("Room connection lost; reconnecting"), 1, 5000));
         EXPECT_TRUE(Logs(*instance, QStringLiteral("Toast shown: Connection lost: Reconnecting to the room"), 1, 5000));
     }
-    QTest::qWait(1000);
     SaveScreenshot(ReadScreen(both), QStringLiteral("service-gone"));
+    // It stays while the loss lasts.
+    QTest::qWait(8000);
+    EXPECT_TRUE(NoticeShown(window)) << "the notice went while the service is still gone";
 
     // Written while it is gone: kept, and shown as not sent.
     person.ClickAt(window.topLeft() + kChatField);
@@ -209,6 +222,7 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     ASSERT_TRUE(service.Start(ports)) << "the devservice did not start again on its ports";
     EXPECT_TRUE(Logs(*first, QStringLiteral("Room connection restored"), 1, 60000));
     EXPECT_TRUE(Logs(*first, QStringLiteral("Toast shown: Success: Connection restored"), 1, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !NoticeShown(window); }, 5000)) << "the notice of the loss stays";
     EXPECT_TRUE(Logs(*first, QStringLiteral("A message kept while the service was gone was sent"), 1, 30000));
     EXPECT_TRUE(WaitFor([&] {
         const auto texts = ChatTexts();
