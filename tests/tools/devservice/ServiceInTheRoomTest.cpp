@@ -10,10 +10,8 @@
 
 #include <algorithm>
 
-#include "DevRun.h"
 #include "DevServiceStore.h"
-#include "MovingTiles.h"
-#include "RoomByHand.h"
+#include "RoomRuns.h"
 #include "support/gui/PersonAtTheScreen.h"
 
 namespace Halvoren::Test {
@@ -24,53 +22,8 @@ const QPoint kChatButton(781, 654), kExitButton(1219, 660);
 // The chat panel's message field at the panel's foot, right of the window.
 const QPoint kChatField(1050, 579);
 
-class ServiceInTheRoom : public testing::Test {
+class ServiceInTheRoom : public RoomRuns {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(data.isValid());
-        ASSERT_TRUE(service.Start()) << "the devservice did not start";
-    }
-
-    static bool Logs(GuestInstance& instance, const QString& line, int count = 1, int timeoutMs = 90000)
-    {
-        if (WaitFor([&] { return instance.CountInLog(line) >= count || !instance.Running(); }, timeoutMs)
-            && instance.CountInLog(line) >= count)
-            return true;
-        ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\" (" << count << ")\n"
-                      << instance.Log().right(30000).toStdString();
-        return false;
-    }
-    std::unique_ptr<GuestInstance> Join(const QString& name, QPoint place)
-    {
-        auto instance = std::make_unique<GuestInstance>(service, name);
-        EXPECT_TRUE(instance->Started());
-        if (!Logs(*instance, QStringLiteral("Screen: live room")))
-            return instance;
-        EXPECT_TRUE(WaitFor([&] { return instance->FindWindow() != 0; }));
-        EXPECT_TRUE(PlaceWindow(instance->Window(), place));
-        return instance;
-    }
-    // Waits until the window shows that many moving pictures; their places on the screen.
-    std::vector<QRect> MovingPicturesOnScreen(GuestInstance& instance, int expected)
-    {
-        QImage last = ReadWholeWindow(instance.Content());
-        std::vector<QRect> pictures;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                QTest::qWait(400);
-                const QImage next = ReadWholeWindow(instance.Content());
-                pictures = MovingPictures(last, next);
-                last = next;
-                return int(pictures.size()) == expected;
-            },
-            90000))
-            << "the window shows " << pictures.size() << " moving pictures, not " << expected;
-        const QPoint origin = WindowOnScreen(instance.Content()).topLeft();
-        for (QRect& picture : pictures)
-            picture.translate(origin);
-        return pictures;
-    }
     // The demo room's chat as the service keeps it.
     std::vector<std::string> ChatTexts()
     {
@@ -80,9 +33,6 @@ protected:
             texts.push_back(message.content);
         return texts;
     }
-
-    QTemporaryDir data;
-    DevServiceProgram service{data.path()};
 };
 
 // The namespace has no default route, but the service the program uses is on this machine's loopback:
@@ -125,16 +75,12 @@ int FigurePixels(QPoint chip)
 // chip as the own tile shows its own (with none known each value reads "--").
 TEST_F(ServiceInTheRoom, TheOthersTileShowsTheirConnectivityFigures)
 {
-    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
-    ASSERT_TRUE(first->FindWindow());
-    auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
-    ASSERT_TRUE(second->FindWindow());
-    ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
+    auto [first, second] = JoinTwo();
+    ASSERT_TRUE(first && second && second->Window());
     const auto room = StageAndStrip(MovingPicturesOnScreen(*first, 3));
     ASSERT_EQ(room.strip.size(), 2u);
     // Past two postings of the other's figures.
     QTest::qWait(12000);
-    Hand hand;
     const auto panelOf = [&](const QRect& tile, const QString& name) {
         hand.MoveTo(NameChip(tile));
         QTest::qWait(2500);
@@ -172,11 +118,8 @@ bool NoticeShown(const QRect& window)
 // service gone and no unexpected error; the room comes back in the window that stayed.
 TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItReturns)
 {
-    auto first = Join(QStringLiteral("Guest 1"), QPoint(0, 0));
-    ASSERT_TRUE(first->FindWindow());
-    auto second = Join(QStringLiteral("Guest 2"), QPoint(WindowOnScreen(first->Window()).right() + 20, 0));
-    ASSERT_TRUE(second->FindWindow());
-    ASSERT_TRUE(Logs(*first, QStringLiteral("Live room screen lists 2 streams")));
+    auto [first, second] = JoinTwo();
+    ASSERT_TRUE(first && second && second->Window());
     ASSERT_TRUE(Logs(*second, QStringLiteral("Live room screen lists 2 streams")));
     const QRect window = WindowOnScreen(first->Content());
     const QRect secondWindow = WindowOnScreen(second->Content());

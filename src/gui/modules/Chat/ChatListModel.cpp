@@ -153,8 +153,7 @@ void ChatListModel::SetChatList(const Messages& messages, const QString& loading
         made.push_back({message, std::move(row), loading, false});
     }
     rows_ = std::move(made);
-    // The whole list changes at once, so views and proxies start over rather than read rows an
-    // insertion announced from a list that is then swapped.
+    // After the list, in the order written: what waits to be sent again.
     for (size_t i = 0; i < unsent_.size(); ++i) {
         Halvoren::Backend::ChatMessageEntity waiting;
         waiting.id = "unsent-" + std::to_string(i);
@@ -166,6 +165,8 @@ void ChatListModel::SetChatList(const Messages& messages, const QString& loading
         row.insert(QString::fromLatin1(roleNames().value(IsEditAvailable)), false);
         rows.append(row);
     }
+    // The whole list changes at once, so views and proxies start over rather than read rows an
+    // insertion announced from a list that is then swapped.
     beginResetModel();
     chatList_ = rows;
     endResetModel();
