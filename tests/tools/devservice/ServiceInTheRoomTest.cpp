@@ -155,6 +155,10 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     person.ClickAt(secondWindow.topLeft() + kExitButton);
     person.ClickAt(secondWindow.topLeft() + kExitButton);
     EXPECT_TRUE(Logs(*second, QStringLiteral("Screen: dashboard"), 1, 30000));
+    EXPECT_TRUE(Logs(*second, QStringLiteral("Toast shown: Connection lost: The service does not answer"), 1, 30000));
+    QTest::qWait(1500);
+    SaveScreenshot(ReadScreen(secondWindow), QStringLiteral("service-gone-dashboard"));
+    EXPECT_TRUE(NoticeShown(secondWindow)) << "the dashboard does not show that the service is gone";
     QTest::qWait(12000);
     SaveScreenshot(ReadScreen(secondWindow), QStringLiteral("service-gone-left"));
     EXPECT_EQ(second->CountInLog(QStringLiteral("An unexpected error occurred")), 0) << second->Log().right(20000).toStdString();
