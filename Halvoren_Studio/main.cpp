@@ -12,6 +12,7 @@
 #include "AppMenu.h"
 #include "HVQtContext.h"
 #include "SingleInstance.h"
+#include "config/ConnectionInfo.h"
 #include "log/Logger.h"
 #include "platform/ProcessExit.h"
 
@@ -50,7 +51,10 @@ int main(int argc, char** argv)
         LOG(Halvoren::Logger::Info, "Shell", "The link went to the program already running");
     } else {
         AppDelegate delegate(std::make_unique<QtAppContainerComponent>(
-            std::make_unique<HVQtBridge>(), std::make_unique<Halvoren::Shell::NetworkReachabilityService>()));
+            std::make_unique<HVQtBridge>(),
+            std::make_unique<Halvoren::Shell::NetworkReachabilityService>(
+                Halvoren::Shell::NetworkReachabilityService::Backend::automatic,
+                Halvoren::Shell::literalAddressesOf(QString::fromStdString(Halvoren::Configuration::LoadConnectionInfo().hostname)))));
         // Built once the GUI's application exists, as it asks the GUI whether settings are offered.
         auto* menu = new AppMenu();
         delegate.applicationDidFinishLaunching(menu);

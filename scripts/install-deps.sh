@@ -57,9 +57,15 @@ if [ ! -f "$SEGMENTATION_NPM/node_modules/@mediapipe/selfie_segmentation/selfie_
   npm install --silent --no-audit --no-fund --prefix "$SEGMENTATION_NPM" @mediapipe/selfie_segmentation@0.1.1675465747
 fi
 
+# One query for the whole list (a query per package takes seconds); a package unknown to dpkg is
+# left out of its answer and so counts as missing.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

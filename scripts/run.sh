@@ -37,12 +37,16 @@ fi
 HALVOREN_TARGET="Halvoren halvoren-devservice halvoren-dev-guest" "$root/scripts/build.sh" "$root/build"
 
 state=$root/build/devrun
-namespace=halvoren-dev
+# One namespace a checkout: another checkout's runs (and their clean-up) keep to their own.
+namespace=halvoren-dev-$(printf '%s' "$root" | sha1sum | cut -c1-8)
 # The namespace's own end of the veth pair: Janus gathers on it, never on loopback.
 media_address=10.213.1.1
 mkdir -p "$state/runs" "$state/data"
 service_pid_file=$state/devservice.pid
 port_file=$state/data/port
+# The ports of the last service and its Janus: a service started again takes them again, so that the
+# programs still open find it where they left it.
+kept_ports=$state/ports
 
 running() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
 
@@ -50,7 +54,7 @@ running() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
 # service or a profile's keyring daemon outliving the run that started it would hold it for ever.
 exec 9>"$state/lock"
 flock 9
-if ! ip netns list | grep -q "^$namespace\b"; then
+if ! ip netns list | awk '{print $1}' | grep -qxF "$namespace"; then
   ip netns add "$namespace"
   ip -n "$namespace" link set lo up
   ip -n "$namespace" link add veth-hvd-a type veth peer name veth-hvd-b
@@ -59,19 +63,26 @@ if ! ip netns list | grep -q "^$namespace\b"; then
   ip -n "$namespace" link set veth-hvd-a up
   ip -n "$namespace" link set veth-hvd-b up
 fi
-if ! running "$service_pid_file"; then
+start_service() {
   rm -f "$port_file"
   ip netns exec "$namespace" setsid "$root/build/tools/devservice/halvoren-devservice" --data "$state/data" \
-    --janus "$media_address" >"$state/devservice.log" 2>&1 </dev/null 9>&- &
+    --janus "$media_address" "$@" >"$state/devservice.log" 2>&1 </dev/null 9>&- &
   echo $! >"$service_pid_file"
   while [ ! -s "$port_file" ]; do
-    if ! running "$service_pid_file"; then
-      echo "run.sh: the development service did not start; its log:" >&2
-      cat "$state/devservice.log" >&2
-      exit 1
-    fi
-    sleep 0.2
+    running "$service_pid_file" || return 1
+    sleep 0.05
   done
+}
+if ! running "$service_pid_file"; then
+  read -r kept_port kept_janus_port 2>/dev/null <"$kept_ports" || true
+  if ! { [ -n "${kept_port:-}" ] && start_service --port "$kept_port" --janus-port "${kept_janus_port:-0}"; } \
+    && ! start_service; then
+    echo "run.sh: the development service did not start; its log:" >&2
+    cat "$state/devservice.log" >&2
+    exit 1
+  fi
+  signaling_url=$(cat "$state/data/signaling-url")
+  echo "$(cat "$port_file") ${signaling_url##*:}" >"$kept_ports"
   echo "run.sh: development service and Janus started in namespace $namespace (media on $media_address)"
   # Guests are numbered afresh with each start of the service.
   echo 0 >"$state/guests"

@@ -9,8 +9,11 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -89,7 +92,78 @@ struct Link {
     bool up = false;
 };
 
+// The kernel's route for one destination (as `ip route get` asks): the interface index it leaves by,
+// when it is a route a packet can take; nothing for no route (or an unreachable or blackhole one).
+std::optional<int> routeInterface(const QHostAddress& destination)
+{
+    const bool v4 = destination.protocol() == QAbstractSocket::IPv4Protocol;
+    if (!v4 && destination.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return std::nullopt;
+    struct {
+        nlmsghdr header;
+        rtmsg message;
+        char attributes[64];
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.message.rtm_family = v4 ? AF_INET : AF_INET6;
+    request.message.rtm_dst_len = v4 ? 32 : 128;
+    auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) + NLMSG_ALIGN(request.header.nlmsg_len));
+    const int size = v4 ? 4 : 16;
+    attribute->rta_type = RTA_DST;
+    attribute->rta_len = RTA_LENGTH(size);
+    if (v4) {
+        const quint32 address = htonl(destination.toIPv4Address());
+        std::memcpy(RTA_DATA(attribute), &address, size);
+    } else {
+        const Q_IPV6ADDR address = destination.toIPv6Address();
+        std::memcpy(RTA_DATA(attribute), address.c, size);
+    }
+    request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
+    std::optional<int> found;
+    if (::send(fd, &request, request.header.nlmsg_len, 0) >= 0) {
+        std::vector<char> buffer(16 * 1024);
+        ssize_t got;
+        do
+            got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        while (got < 0 && errno == EINTR);
+        int left = int(std::max<ssize_t>(got, 0));
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
+             header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_type != RTM_NEWROUTE)
+                continue;
+            const auto* route = static_cast<const rtmsg*>(NLMSG_DATA(header));
+            if (route->rtm_type != RTN_UNICAST && route->rtm_type != RTN_LOCAL)
+                continue;
+            int length = int(RTM_PAYLOAD(header));
+            for (auto* answer = RTM_RTA(route); RTA_OK(answer, length); answer = RTA_NEXT(answer, length))
+                if (answer->rta_type == RTA_OIF)
+                    found = *static_cast<const int*>(RTA_DATA(answer));
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 } // namespace
+
+std::vector<QHostAddress> literalAddressesOf(const QString& host)
+{
+    QString bare = host.trimmed();
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    if (bare.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    const QHostAddress address(bare);
+    if (address.isNull())
+        return {};
+    return {address};
+}
 
 QString rawValue(NetworkConnection connection)
 {
@@ -114,17 +188,21 @@ std::optional<NetworkConnection> networkConnectionFromRawValue(const QString& te
 
 NetworkConnection RouteFlags::connection() const
 {
-    return hasDefaultRoute && linkUp ? NetworkConnection::wifi : NetworkConnection::unavailable;
+    return (hasDefaultRoute && linkUp) || !serviceInterface.isEmpty() ? NetworkConnection::wifi
+                                                                      : NetworkConnection::unavailable;
 }
 
 QString RouteFlags::description() const
 {
+    const QString service =
+        serviceInterface.isEmpty() ? QString() : QStringLiteral(", the service's address on %1").arg(serviceInterface);
     if (!hasDefaultRoute)
-        return QStringLiteral("no default route");
-    return QStringLiteral("default route on %1, link %2").arg(interfaceName, linkUp ? QStringLiteral("up") : QStringLiteral("down"));
+        return QStringLiteral("no default route") + service;
+    return QStringLiteral("default route on %1, link %2").arg(interfaceName, linkUp ? QStringLiteral("up") : QStringLiteral("down"))
+           + service;
 }
 
-std::optional<RouteFlags> readRouteFlags(int* error)
+std::optional<RouteFlags> readRouteFlags(int* error, const std::vector<QHostAddress>& serviceAddresses)
 {
     std::map<int, Link> links;
     const bool linksRead = dump(RTM_GETLINK, AF_UNSPEC, [&](const nlmsghdr* header) {
@@ -179,10 +257,19 @@ std::optional<RouteFlags> readRouteFlags(int* error)
     }, error);
     if (!routesRead)
         return std::nullopt;
+    for (const QHostAddress& address : serviceAddresses) {
+        const std::optional<int> index = routeInterface(address);
+        const auto link = index ? links.find(*index) : links.end();
+        if (link != links.end() && link->second.up) {
+            flags.serviceInterface = link->second.name;
+            break;
+        }
+    }
     return flags;
 }
 
-NetworkReachabilityService::NetworkReachabilityService(Backend backend)
+NetworkReachabilityService::NetworkReachabilityService(Backend backend, std::vector<QHostAddress> serviceAddresses)
+    : serviceAddresses_(std::move(serviceAddresses))
 {
     if (backend == Backend::automatic && startNetworkManager())
         return;
@@ -213,8 +300,16 @@ bool NetworkReachabilityService::startNetworkManager()
     backendName_ = QStringLiteral("networkmanager");
     auto apply = [this](QNetworkInformation::Reachability reachability) {
         const bool online = reachability == QNetworkInformation::Reachability::Online;
-        logState(QStringLiteral("NetworkManager reports %1").arg(online ? QStringLiteral("online") : QStringLiteral("offline")));
-        RouteFlags flags{online, online, QStringLiteral("NetworkManager")};
+        RouteFlags flags{online, online, QStringLiteral("NetworkManager"), {}};
+        // NetworkManager's "online" means the internet; a service on a local network counts too.
+        if (!online && !serviceAddresses_.empty()) {
+            int error = 0;
+            if (const std::optional<RouteFlags> routes = readRouteFlags(&error, serviceAddresses_))
+                flags.serviceInterface = routes->serviceInterface;
+        }
+        logState(QStringLiteral("NetworkManager reports %1").arg(online ? QStringLiteral("online") : QStringLiteral("offline"))
+                 + (flags.serviceInterface.isEmpty() ? QString()
+                                                     : QStringLiteral(", the service's address on %1").arg(flags.serviceInterface)));
         std::lock_guard lock(mutex_);
         if (flags_ == flags)
             return;
@@ -248,7 +343,7 @@ void NetworkReachabilityService::startRtnetlink()
     }
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int error = 0;
-    std::optional<RouteFlags> flags = readRouteFlags(&error);
+    std::optional<RouteFlags> flags = readRouteFlags(&error, serviceAddresses_);
     update(flags, error);
     if (socket_ < 0 || wake_ < 0)
         return;
@@ -280,7 +375,7 @@ void NetworkReachabilityService::watch()
             break;
         }
         int error = 0;
-        const std::optional<RouteFlags> flags = readRouteFlags(&error);
+        const std::optional<RouteFlags> flags = readRouteFlags(&error, serviceAddresses_);
         update(flags, error);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "base/ObservableProperty.h"
 #include "base/Token.h"
@@ -30,11 +32,14 @@ struct NetworkReachabilityError {
 
 using ConnectionState = std::variant<NetworkConnection, NetworkReachabilityError>;
 
-// The routing facts the state is made of: a default route and whether its link is up.
+// The routing facts the state is made of: a default route and whether its link is up, and the link
+// that carries the service's own address when one does (a service on this machine or its network is
+// reachable without a default route).
 struct RouteFlags {
     bool hasDefaultRoute = false;
     bool linkUp = false;
     QString interfaceName;
+    QString serviceInterface;
     friend bool operator==(const RouteFlags&, const RouteFlags&) = default;
 
     NetworkConnection connection() const;
@@ -44,8 +49,13 @@ struct RouteFlags {
 
 // Reads the main table's default routes (IPv4 and IPv6) and their links from the kernel now. A usable
 // one (its link up and running) wins over others; nothing when the kernel cannot be asked (errno in
-// error).
-std::optional<RouteFlags> readRouteFlags(int* error);
+// error). Each service address is looked up as the kernel would route a packet to it: the first
+// that goes out over a link up and running names serviceInterface.
+std::optional<RouteFlags> readRouteFlags(int* error, const std::vector<QHostAddress>& serviceAddresses = {});
+
+// The addresses of a service host that need no name lookup: a literal address, or the loopback ones
+// for "localhost"; none for any other name (its lookup itself needs the network).
+std::vector<QHostAddress> literalAddressesOf(const QString& host);
 
 class NetworkReachabilityServiceProtocol {
 public:
@@ -66,7 +76,9 @@ class NetworkReachabilityService : public NetworkReachabilityServiceProtocol {
 public:
     enum class Backend { automatic, rtnetlink };
 
-    explicit NetworkReachabilityService(Backend backend = Backend::automatic);
+    // serviceAddresses: where the service is, reachable without a default route when routed.
+    explicit NetworkReachabilityService(Backend backend = Backend::automatic,
+                                        std::vector<QHostAddress> serviceAddresses = {});
     ~NetworkReachabilityService() override;
 
     ConnectionState connectionState() const override;
@@ -82,6 +94,7 @@ private:
     void publish(ConnectionState state);
 
     QString backendName_;
+    const std::vector<QHostAddress> serviceAddresses_;
     mutable std::mutex mutex_;
     std::optional<RouteFlags> flags_;
     HalvorenBase::ObservableProperty<ConnectionState> state_{NetworkConnection::unavailable};

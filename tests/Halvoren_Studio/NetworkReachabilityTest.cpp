@@ -104,6 +104,44 @@ TEST_F(ReachabilityFixture, TwoLossesAreTwoPublicationsAndAReleasedTokenHearsNoM
     EXPECT_EQ(heard.size(), before);
 }
 
+// Without a default route, a service whose address the kernel routes over a link that is up is
+// reachable: on this machine, or on the link's own network; an address with no route is not.
+TEST_F(ReachabilityFixture, AServiceRoutedWithoutADefaultRouteIsReachable)
+{
+    struct Case {
+        const char* host;
+        const char* state;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "WiFi", "no default route, the service's address on lo"},
+        {"localhost", "WiFi", "no default route, the service's address on lo"},
+        // On the veth pair's network, beside its two ends.
+        {"10.213.0.7", "WiFi", "no default route, the service's address on veth-hvn-"},
+        {"192.0.2.1", "No Connection", "no default route"},
+        {"api.example.org", "No Connection", "no default route"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto addresses = literalAddressesOf(QString::fromLatin1(c.host));
+        int error = 0;
+        const std::optional<RouteFlags> flags = readRouteFlags(&error, addresses);
+        ASSERT_TRUE(flags) << error;
+        EXPECT_TRUE(flags->description().startsWith(QString::fromLatin1(c.description))) << flags->description().toStdString();
+        NetworkReachabilityService routed(NetworkReachabilityService::Backend::rtnetlink, addresses);
+        EXPECT_EQ(Name(routed.connectionState()), c.state);
+    }
+    // The link to the service's network going down takes the service with it.
+    NetworkReachabilityService routed(NetworkReachabilityService::Backend::rtnetlink, literalAddressesOf(QStringLiteral("10.213.0.7")));
+    std::vector<std::string> states;
+    const auto heard = routed.subscribe([&](const ConnectionState& state) { states.push_back(Name(state)); });
+    ASSERT_TRUE(WaitFor([&] { return !states.empty() && states.back() == "WiFi"; }));
+    Sh("ip link set veth-hvn-a down");
+    EXPECT_TRUE(WaitFor([&] { return states.back() == "No Connection"; }));
+    Sh("ip link set veth-hvn-a up");
+    EXPECT_TRUE(WaitFor([&] { return states.back() == "WiFi"; }));
+}
+
 TEST(NetworkReachabilityServiceTest, OnlineAtStartAndDestroyedWhileTheRoutesChange)
 {
     std::system("ip route del default 2>/dev/null");
@@ -129,9 +167,11 @@ TEST(NetworkReachabilityServiceTest, RawValuesAndSummaries)
         const char* description;
     };
     const Case cases[] = {
-        {{false, false, {}}, NetworkConnection::unavailable, "no default route"},
-        {{true, false, "eth0"}, NetworkConnection::unavailable, "default route on eth0, link down"},
-        {{true, true, "eth0"}, NetworkConnection::wifi, "default route on eth0, link up"},
+        {{false, false, {}, {}}, NetworkConnection::unavailable, "no default route"},
+        {{true, false, "eth0", {}}, NetworkConnection::unavailable, "default route on eth0, link down"},
+        {{true, true, "eth0", {}}, NetworkConnection::wifi, "default route on eth0, link up"},
+        {{false, false, {}, "lo"}, NetworkConnection::wifi, "no default route, the service's address on lo"},
+        {{true, false, "eth0", "eth1"}, NetworkConnection::wifi, "default route on eth0, link down, the service's address on eth1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.flags.connection(), c.connection) << c.description;

@@ -37,7 +37,10 @@ bool WriteFile(const QString& path, const QString& text)
 
 } // namespace
 
-JanusServer::JanusServer(Options options) : options(std::move(options)) {}
+JanusServer::JanusServer(Options options)
+    : options(std::move(options)), port(this->options.port), securePort(this->options.securePort)
+{
+}
 
 JanusServer::JanusServer() : JanusServer(Options()) {}
 
@@ -108,7 +111,9 @@ bool JanusServer::Start()
     if (port == 0)
         port = FreePort(options.netns.empty() ? address : QString("127.0.0.1"));
     const bool tls = !options.tlsCertificate.empty() && !options.tlsKey.empty();
-    if (tls && securePort == 0)
+    if (!tls)
+        securePort = 0;
+    else if (securePort == 0)
         securePort = FreePort(QStringLiteral("127.0.0.1"));
     if (port == 0 || (tls && securePort == 0) || !WriteConfiguration())
         return false;

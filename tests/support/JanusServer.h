@@ -28,6 +28,8 @@ public:
         // certificate and key (PEM files), e.g. the test authority's (GetTestCertificates).
         std::string tlsCertificate;
         std::string tlsKey;
+        uint16_t port = 0;            // the WebSocket port; 0: a free one
+        uint16_t securePort = 0;      // the WebSocket-over-TLS port (with a certificate); 0: a free one
     };
 
     explicit JanusServer(Options options);

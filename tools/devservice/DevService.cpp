@@ -142,10 +142,30 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
                                                                   : Json::Error(404, "alert_not_found", "No such alert");
     }
 
-    // Each participant's connectivity summary: taken and not kept.
-    if (method == "POST" && path.startsWith(kApi + "connectivity_logs/")) {
-        const QString roomId = path.mid(kApi.size() + 18);
-        return store.RoomById(roomId.toStdString()) ? Empty() : Json::Error(404, "room_not_found", "No such room");
+    // Each participant's connectivity summary: the latest of each stream, kept while the service runs,
+    // for the others' tiles to show.
+    const QString connectivity = kApi + "connectivity_logs/";
+    if (method == "POST" && path.startsWith(connectivity)) {
+        const std::string roomId = path.mid(connectivity.size()).toStdString();
+        if (!store.RoomById(roomId))
+            return Json::Error(404, "room_not_found", "No such room");
+        const QJsonObject record = QJsonDocument::fromJson(request.body).object();
+        connectivityRecords[{roomId, record.value("streamId").toString().toStdString()}] = record;
+        return Empty();
+    }
+    // connectivity_logs/stream/<room id>/<stream id>/stats: null until that stream sent one.
+    if (method == "GET" && path.startsWith(connectivity + "stream/") && path.endsWith("/stats")) {
+        // Split before decoding: a stream ID may hold any character.
+        QStringList ids = QString::fromUtf8(request.url.path(QUrl::FullyEncoded).toUtf8())
+                              .mid(connectivity.size() + 7)
+                              .chopped(6)
+                              .split('/');
+        for (QString& id : ids)
+            id = QUrl::fromPercentEncoding(id.toUtf8());
+        if (ids.size() != 2 || !store.RoomById(ids[0].toStdString()))
+            return Json::Error(404, "room_not_found", "No such room");
+        const auto record = connectivityRecords.find({ids[0].toStdString(), ids[1].toStdString()});
+        return FakeResponse::Data(record == connectivityRecords.end() ? QJsonValue() : QJsonValue(record->second));
     }
 
     // rooms/byHash/<hash>/access and rooms/<id>[/<leaf>...]

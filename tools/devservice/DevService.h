@@ -1,6 +1,10 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
+
+#include <QJsonObject>
 
 #include "DevServiceStore.h"
 #include "IdentityService.h"
@@ -33,6 +37,8 @@ private:
     std::string signalingUrl;
     IdentityService identity;
     ModerationHub moderation;
+    // The latest connectivity record of each (room, stream); main thread, as every answer.
+    std::map<std::pair<std::string, std::string>, QJsonObject> connectivityRecords;
 };
 
 } // namespace Halvoren::DevService

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     const QCommandLineOption port("port", "The port on 127.0.0.1 (0: a free one).", "port", "0");
     const QCommandLineOption signaling("signaling-url", "The media server every room names.", "url");
     const QCommandLineOption janus("janus", "Runs Janus on this (non-loopback) address for the rooms.", "address");
-    parser.addOptions({data, port, signaling, janus});
+    const QCommandLineOption janusPort("janus-port", "The port of that Janus (0: a free one).", "port", "0");
+    parser.addOptions({data, port, signaling, janus, janusPort});
     parser.process(application);
     if (!parser.isSet(data) || parser.isSet(signaling) == parser.isSet(janus)) {
         std::cerr << "halvoren-devservice: --data and one of --signaling-url or --janus are required\n";
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
             // client sends the account's token on that handshake and on no plain one.
             options.tlsCertificate = certificates.certificatePath.toStdString();
             options.tlsKey = certificates.keyPath.toStdString();
+            // The rooms name the wss address: that is the port kept across restarts.
+            options.securePort = parser.value(janusPort).toUShort();
             mediaServer = std::make_unique<Halvoren::Test::JanusServer>(options);
             if (!mediaServer->Start()) {
                 std::cerr << "halvoren-devservice: Janus did not start on " << options.bindAddress << "\n";

@@ -362,6 +362,8 @@ void VideoRoomConnection::ConnectionStatusChanged(ConnectionStatus newStatus)
         this,
         [this, newStatus] {
             if (newStatus == Failed) {
+                if (auto roomDelegate = delegate_.lock())
+                    roomDelegate->RoomConnectionLost();
                 QTimer::singleShot(kReconnectDelayMs, Qt::PreciseTimer, this, [this] {
                     if (!signalingClient_)
                         return;

@@ -35,6 +35,9 @@ public:
     virtual std::string GetRoomID() const = 0;
     virtual std::string GetUserID() const = 0;
     virtual void RoomConnectionComplete() = 0;
+    // The connection to the media server failed; it is being made again. Called at every failed
+    // attempt until RoomConnectionComplete.
+    virtual void RoomConnectionLost() {}
     virtual void RoomDoesNotExist() = 0;
     virtual void ParticipantListUpdated(const std::vector<std::string>& streamIds) { (void)streamIds; }
     virtual void AddOutgoingStream(std::shared_ptr<StreamCapture> capture, const std::string& streamId,

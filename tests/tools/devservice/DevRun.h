@@ -40,13 +40,14 @@ public:
     explicit DevServiceProgram(QString dataFolder) : data(std::move(dataFolder)) {}
     ~DevServiceProgram() { Stop(); }
 
-    // True once the service listens (its port file is written).
-    bool Start()
+    // True once the service listens (its port file is written). Started again with its ports as the run
+    // command starts it again: the ports of the one before (KeptPorts).
+    bool Start(const QStringList& ports = {})
     {
         QFile::remove(data + QStringLiteral("/port"));
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QStringLiteral(HALVOREN_DEVSERVICE),
-                      {QStringLiteral("--data"), data, QStringLiteral("--janus"), kMediaAddress});
+                      QStringList{QStringLiteral("--data"), data, QStringLiteral("--janus"), kMediaAddress} + ports);
         if (!process.waitForStarted())
             return false;
         return WaitFor([&] { return process.state() != QProcess::Running || !Port().isEmpty(); }, 60000)
@@ -69,6 +70,11 @@ public:
     {
         QFile file(data + QStringLiteral("/port"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+    // The options that start a service on this one's ports (its API's and its Janus's).
+    QStringList KeptPorts() const
+    {
+        return {QStringLiteral("--port"), Port(), QStringLiteral("--janus-port"), SignalingUrl().section(QLatin1Char(':'), -1)};
     }
     QString Authority() const { return data + QStringLiteral("/tls/ca.pem"); }
     // The address of its Janus, as every room's connection info names it.

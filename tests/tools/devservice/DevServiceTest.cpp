@@ -305,6 +305,25 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     }
     EXPECT_EQ(Value(api->GetChatMessage(roomId, twoId)).content, "two");
 
+    // Connectivity: the latest summary a stream posted is what the others fetch for it; none before.
+    const std::string stream = adaId + "|" + adaId;
+    EXPECT_FALSE(Value(api->GetParticipantConnectivityLog(roomId, stream)).has_value());
+    for (const int rtt : {40, 25}) {
+        Backend::ConnectivityStatsEntity summary;
+        summary.id = adaId;
+        summary.streamId = stream;
+        summary.rtt = rtt;
+        summary.cpuType = "x86_64";
+        ASSERT_EQ(Describe(api->SendParticipantConnectivityLog(roomId, summary)), "ok");
+    }
+    const auto fetched = Value(api->GetParticipantConnectivityLog(roomId, stream));
+    ASSERT_TRUE(fetched.has_value());
+    EXPECT_EQ(fetched->rtt, 25);
+    EXPECT_EQ(fetched->cpuType, "x86_64");
+    EXPECT_FALSE(Value(api->GetParticipantConnectivityLog(roomId, "other|stream")).has_value());
+    const std::string unknownRoom = Describe(api->GetParticipantConnectivityLog("room-none", stream));
+    EXPECT_EQ(unknownRoom.substr(unknownRoom.rfind('|')), "|404");
+
     // Clearing is for any participant: all moderate a local room.
     NewGuest("Cy");
     ASSERT_EQ(Describe(api->ClearChatMessages(roomId)), "ok");

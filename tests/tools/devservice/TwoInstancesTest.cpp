@@ -7,32 +7,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "DevRun.h"
-#include "MovingTiles.h"
+#include "RoomRuns.h"
 
 namespace Halvoren::Test {
 namespace {
 
-class TwoInstances : public testing::Test {
+class TwoInstances : public RoomRuns {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(data.isValid());
-        ASSERT_TRUE(service.Start()) << "the devservice did not start";
+        RoomRuns::SetUp();
         // The programs log their windows' present counts.
         qputenv("HALVOREN_LOG_LEVEL", "debug");
     }
 
-    // True once the instance's log has the line; its log is printed when it never comes.
-    static bool Logs(GuestInstance& instance, const QString& line, int count = 1, int timeoutMs = 90000)
-    {
-        if (WaitFor([&] { return instance.CountInLog(line) >= count || !instance.Running(); }, timeoutMs)
-            && instance.CountInLog(line) >= count)
-            return true;
-        ADD_FAILURE() << "the program never logged \"" << line.toStdString() << "\" (" << count << ")\n"
-                      << instance.Log().toStdString();
-        return false;
-    }
     // Waits until two reads of the window a moment apart show that many moving tiles; the last read.
     QImage ShowsMovingTiles(GuestInstance& instance, int expected)
     {
@@ -68,9 +56,6 @@ protected:
         QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
-
-    QTemporaryDir data;
-    DevServiceProgram service{data.path()};
 };
 
 TEST_F(TwoInstances, EachWindowShowsTheOthersMovingPictureUntilItLeaves)

@@ -7,6 +7,7 @@
 
 #include "DesktopServices.h"
 #include "backend/ChatService.h"
+#include "backend/transport/Exception.h"
 #include "log/Logger.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamRoom.h"
@@ -30,6 +31,8 @@ ChatListModel::ChatListModel(QObject* parent)
     : QAbstractListModel(parent), chatState_(new LoadableState<Messages>(this)),
       downloadState_(new LoadableState<QString>(this))
 {
+    resendTimer_.setInterval(resendInterval);
+    connect(&resendTimer_, &QTimer::timeout, this, &ChatListModel::ResendFirst);
 }
 
 ChatListModel::~ChatListModel() = default;
@@ -47,6 +50,7 @@ void ChatListModel::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
     if (!room)
         return;
     userId_ = room->GetUserID();
+    userName_ = room->GetUserDisplayName();
     // The rows depend on who the user is and what they may open.
     rows_.clear();
     if (const auto access = room->GetRoomAccess()) {
@@ -104,6 +108,7 @@ QVariantMap ChatListModel::Row(const Halvoren::Backend::ChatMessageEntity& messa
     row.insert(kRecording, canOpenRecordings_ && !sessionId.isEmpty());
     row.insert(kDate, DateText(message.createdAt));
     row.insert(kLoading, loading);
+    row.insert(QString::fromLatin1(names.value(IsUnsent)), false);
     return row;
 }
 
@@ -148,6 +153,18 @@ void ChatListModel::SetChatList(const Messages& messages, const QString& loading
         made.push_back({message, std::move(row), loading, false});
     }
     rows_ = std::move(made);
+    // After the list, in the order written: what waits to be sent again.
+    for (size_t i = 0; i < unsent_.size(); ++i) {
+        Halvoren::Backend::ChatMessageEntity waiting;
+        waiting.id = "unsent-" + std::to_string(i);
+        waiting.content = unsent_[i].content.toStdString();
+        waiting.profileDisplayName = userName_;
+        waiting.createdAt = unsent_[i].queuedAt;
+        QVariantMap row = Row(waiting, false);
+        row.insert(QString::fromLatin1(roleNames().value(IsUnsent)), true);
+        row.insert(QString::fromLatin1(roleNames().value(IsEditAvailable)), false);
+        rows.append(row);
+    }
     // The whole list changes at once, so views and proxies start over rather than read rows an
     // insertion announced from a list that is then swapped.
     beginResetModel();
@@ -203,7 +220,74 @@ void ChatListModel::sendMessage(const QString& content)
     if (!chatService_)
         return;
     scrollRequested_ = true;
-    chatState_->PerformAction(chatService_->NewMessage(content.toStdString()));
+    // Behind one not sent yet: in its turn, so the others read them in the order written.
+    if (!unsent_.empty()) {
+        unsent_.push_back({content, QDateTime::currentDateTime()});
+        ShowList();
+        return;
+    }
+    // The service not answering keeps the message to send again; any other failure is told as before.
+    chatState_->PerformAction(chatService_->NewMessage(content.toStdString())
+                                  .onFailed(this, [this, content](const Halvoren::HTTP::Exception& error) -> Messages {
+                                      if (!error.Unanswered())
+                                          error.raise();
+                                      LOG(Halvoren::Logger::Warning, kCategory,
+                                          "The service did not answer: the message is kept to be sent again");
+                                      unsent_.push_back({content, QDateTime::currentDateTime()});
+                                      resendTimer_.start();
+                                      ShowList();
+                                      return chatService_ ? chatService_->GetAvailableMessages() : Messages();
+                                  }));
+}
+
+QStringList ChatListModel::GetUnsentMessages() const
+{
+    QStringList texts;
+    for (const Unsent& message : unsent_)
+        texts.append(message.content);
+    return texts;
+}
+
+void ChatListModel::ShowList()
+{
+    if (chatService_)
+        SetChatList(chatService_->GetAvailableMessages(), {}, chatService_->GetNextPageAvailable());
+}
+
+void ChatListModel::ResendFirst()
+{
+    if (resending_ || unsent_.empty() || !chatService_) {
+        if (unsent_.empty())
+            resendTimer_.stop();
+        return;
+    }
+    resending_ = true;
+    chatService_->NewMessage(unsent_.front().content.toStdString())
+        .then(this,
+              [this](const Messages&) {
+                  resending_ = false;
+                  unsent_.erase(unsent_.begin());
+                  LOG(Halvoren::Logger::Info, kCategory, "A message kept while the service was gone was sent");
+                  scrollRequested_ = true;
+                  ShowList();
+                  if (!unsent_.empty())
+                      ResendFirst();
+              })
+        .onFailed(this, [this](const Halvoren::HTTP::Exception& error) {
+            resending_ = false;
+            if (error.Unanswered())
+                return;
+            // Refused by the service (not for want of an answer): sending it again would not help.
+            LOG(Halvoren::Logger::Error, kCategory, "A kept message was refused: code=%i, %s", error.GetHttpStatusCode(),
+                error.GetDescription().c_str());
+            unsent_.erase(unsent_.begin());
+            ShowList();
+            try {
+                error.raise();
+            } catch (...) {
+                chatState_->PerformAction(QtFuture::makeExceptionalFuture<Messages>(std::current_exception()));
+            }
+        });
 }
 
 void ChatListModel::deleteMessage(const QString& messageId)
@@ -302,6 +386,7 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const
     case IsEdited:
     case IsRecordingAvailable:
     case IsLoading:
+    case IsUnsent:
         return value.toBool();
     default:
         return value.toString();
@@ -319,5 +404,6 @@ QHash<int, QByteArray> ChatListModel::roleNames() const
             {RecordingSessionId, "recordingSessionId"},
             {IsRecordingAvailable, "isRecordingAvailable"},
             {Date, "date"},
-            {IsLoading, "isLoading"}};
+            {IsLoading, "isLoading"},
+            {IsUnsent, "isUnsent"}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,9 @@
 
 #include <QAbstractListModel>
 #include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -49,6 +53,7 @@ public:
         IsRecordingAvailable,
         Date,
         IsLoading,
+        IsUnsent,
     };
 
     explicit ChatListModel(QObject* parent = nullptr);
@@ -85,6 +90,10 @@ public:
 
     // The text a message's date role shows, in English whatever the locale; empty for no time.
     static QString DateText(const QDateTime& created);
+    // Messages the service did not answer for, oldest first: shown after the list as not sent and sent
+    // again, in order, every resendInterval until it answers.
+    QStringList GetUnsentMessages() const;
+    static inline std::chrono::milliseconds resendInterval{3000};
 
 Q_SIGNALS:
     void ChatListChanged();
@@ -94,6 +103,9 @@ Q_SIGNALS:
 
 private:
     void SetMessagesCount(int count);
+    void ShowList();
+    // Posts the oldest unsent message; the next follows once it went out.
+    void ResendFirst();
     QVariantMap Row(const Halvoren::Backend::ChatMessageEntity& message, bool loading) const;
     // The message when it is the signed-in user's; otherwise logs the refusal and gives nothing.
     std::optional<Halvoren::Backend::ChatMessageEntity> OwnMessage(const QString& messageId, const char* action) const;
@@ -118,4 +130,12 @@ private:
     int messagesCount_ = 0;
     bool scrollRequested_ = false;
     LoadableState<QString>* downloadState_;
+    std::string userName_;
+    struct Unsent {
+        QString content;
+        QDateTime queuedAt;
+    };
+    std::vector<Unsent> unsent_;
+    QTimer resendTimer_;
+    bool resending_ = false;
 };

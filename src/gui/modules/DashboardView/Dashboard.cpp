@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 #include "DashboardState.h"
 #include "DashboardViewController.h"
 #include "QmlItems.h"
@@ -20,14 +22,23 @@ std::shared_ptr<Dashboard> Dashboard::Create(std::weak_ptr<MainWindow> mainWindo
     auto dashboard = std::make_shared<Dashboard>();
     dashboard->mainWindow = mainWindow;
     std::shared_ptr<DashboardState> state = DashboardState::Create(account);
-    connect(state.get(), &DashboardState::ConnectionErrorEncountered, dashboard.get(), [mainWindow] {
-        LOG(Halvoren::Logger::Error, "Dashboard", "Network error");
-        if (const auto window = mainWindow.lock()) {
+    // A service gone is told once, not at every refetch, until it answers again.
+    auto unreachable = std::make_shared<bool>(false);
+    connect(state.get(), &DashboardState::ConnectionErrorEncountered, dashboard.get(), [mainWindow, unreachable](bool unanswered) {
+        LOG(Halvoren::Logger::Error, "Dashboard", "Network error%s", unanswered ? ": the service does not answer" : "");
+        const auto window = mainWindow.lock();
+        if (!window || (unanswered && std::exchange(*unreachable, true)))
+            return;
+        if (unanswered)
+            window->ShowToast({Toast::Type::Warning, QStringLiteral("Connection lost"),
+                               QStringLiteral("The service does not answer. Trying again\u2026"), false},
+                              false);
+        else
             window->ShowToast({Toast::Type::Error, {},
                                QStringLiteral("An unexpected error occurred. If this issue continues, please contact support."), false},
                               false);
-        }
     });
+    connect(state.get(), &DashboardState::ServiceAnswered, dashboard.get(), [unreachable] { *unreachable = false; });
     dashboard->dashboardState = std::move(state);
     dashboard->dashboardView = DashboardViewController::Create(mainWindow, dashboard);
     return dashboard;

@@ -212,10 +212,12 @@ void DashboardState::WatchDashboardRoomsFuture(const QFuture<std::vector<Dashboa
         try {
             QFuture<std::vector<DashboardRoomEntity>> future = watcher->future();
             future.waitForFinished();
-            if (!future.isCanceled() && future.resultCount() > 0)
+            if (!future.isCanceled() && future.resultCount() > 0) {
                 (void)future.result();
-        } catch (const Halvoren::Backend::Exception&) {
-            Q_EMIT ConnectionErrorEncountered();
+                Q_EMIT ServiceAnswered();
+            }
+        } catch (const Halvoren::HTTP::Exception& error) {
+            Q_EMIT ConnectionErrorEncountered(error.Unanswered());
         } catch (const std::exception& error) {
             LOG(Halvoren::Logger::Error, "Dashboard", "Dashboard rooms request: unknown exception: %s", error.what());
         } catch (...) {

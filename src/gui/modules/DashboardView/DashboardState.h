@@ -108,7 +108,10 @@ public:
     bool IsRefreshArmed() const { return refreshTimer.isActive(); }
 
 Q_SIGNALS:
-    void ConnectionErrorEncountered();
+    // unanswered: the service gave no answer at all (it is gone or the network is), rather than an error.
+    void ConnectionErrorEncountered(bool unanswered);
+    // A rooms request that the service answered.
+    void ServiceAnswered();
     void IsLoadingChanged(bool isLoading);
     void DashboardRoomsChanged();
     void UnusedCreditsChanged();

@@ -70,6 +70,18 @@ LiveRoom::LiveRoom()
         connect(this, change, this, &LiveRoom::ScreenChanged);
     }
     connect(this, &StreamRoom::RoomNameChanged, this, &LiveRoom::ScreenChanged);
+    // Told while it lasts (the notice stays until the room is back), and told when it is over.
+    connect(this, &StreamRoom::ConnectionLostChanged, this, [this](bool lost) {
+        const auto window = mainWindow_.lock();
+        if (!window)
+            return;
+        if (lost)
+            window->ShowToast({Toast::Type::Warning, QStringLiteral("Connection lost"),
+                               QStringLiteral("Reconnecting to the room\u2026"), true},
+                              true);
+        else
+            window->ShowToast({Toast::Type::Success, {}, QStringLiteral("Connection restored"), false}, true);
+    });
 }
 
 LiveRoom::~LiveRoom()

@@ -428,8 +428,22 @@ int StreamRoom::StartConnection(const Halvoren::ServerConnectionParameters& serv
     return VideoRoom::Instance()->StartConnection(weak_from_this(), server, parameters, publishPrimaryStream, options);
 }
 
+void StreamRoom::RoomConnectionLost()
+{
+    if (connectionLost_)
+        return;
+    connectionLost_ = true;
+    LOG(Halvoren::Logger::Warning, kCategory, "Room connection lost; reconnecting");
+    Q_EMIT ConnectionLostChanged(true);
+}
+
 void StreamRoom::RoomConnectionComplete()
 {
+    if (connectionLost_) {
+        connectionLost_ = false;
+        LOG(Halvoren::Logger::Info, kCategory, "Room connection restored");
+        Q_EMIT ConnectionLostChanged(false);
+    }
     // Kicks and mutes of the connection (a new one after every reconnection) reach the room.
     VideoRoom::Instance()->AddRoomStatusListener(this);
     connect(Halvoren::Stream::AudioPlaybackDeviceManager::Instance().get(),

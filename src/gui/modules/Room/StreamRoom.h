@@ -78,6 +78,9 @@ public:
     // Connection modes.
     void ConnectToRoom();
     void RoomConnectionComplete() override;
+    void RoomConnectionLost() override;
+    // Between a failure of the room's connection and its completion again.
+    bool IsConnectionLost() const { return connectionLost_; }
     void SetRoomMode(RoomMode mode);
 
     // Room access and information.
@@ -254,6 +257,7 @@ Q_SIGNALS:
     void InitCompleted();
     // The session could not start; the lobby shows the description.
     void InitFailed(const QString& description);
+    void ConnectionLostChanged(bool lost);
     void DataChannelMessageReceived(const Halvoren::DataChannelMessage& message);
     void UserIdChanged();
     void UserAuthTypeChanged();
@@ -337,6 +341,8 @@ private:
 
     mutable std::mutex initMutex_;
     bool initialized_ = false;
+    // Qt main thread only, as the room's connection events.
+    bool connectionLost_ = false;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
 

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include "log/Logger.h"
 #include "modules/ToastNotifications/OverlayToast.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -35,6 +36,10 @@ void ToastNotificationHandler::ShowToast(const ToastNotification& toast, bool fo
     CreateOverlayToast(*main, QStringLiteral("qrc:/halvoren/gui/components/ToastNotifications/ToastNotification.qml"),
                        current, [&](QQuickItem& item) {
                            shown.push_back(toast);
+                           // The application's own texts only: a toast never carries what someone typed.
+                           LOG(Halvoren::Logger::Info, "Toast", "Toast shown: %s: %s",
+                               qUtf8Printable(toast.heading.isEmpty() ? DefaultHeading(toast.type) : toast.heading),
+                               qUtf8Printable(toast.message));
                            item.setProperty("type", static_cast<int>(toast.type));
                            item.setProperty("heading",
                                             toast.heading.isEmpty() ? DefaultHeading(toast.type) : toast.heading);

@@ -11,7 +11,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QJsonDocument>
 
 #include "backend/ChatService.h"
 #include "core/backend/FakeServiceFixture.h"
@@ -152,7 +154,7 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
         SCOPED_TRACE(c.name);
         const QModelIndex index = model.index(i);
         const QVariantMap row = rows[i].toMap();
-        EXPECT_EQ(row.keys().size(), 10);
+        EXPECT_EQ(row.keys().size(), 11);
         EXPECT_EQ(model.data(index, ChatListModel::MessageId).toString().toStdString(), c.message.id);
         EXPECT_EQ(model.data(index, ChatListModel::MessageContent).toString().toStdString(), c.message.content);
         EXPECT_EQ(model.data(index, ChatListModel::IsEditAvailable), QVariant(c.own));
@@ -161,11 +163,12 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
         EXPECT_EQ(model.data(index, ChatListModel::RecordingSessionTime).toString(), c.sessionTime);
         EXPECT_EQ(model.data(index, ChatListModel::Date).toString(), c.date);
         EXPECT_EQ(model.data(index, ChatListModel::IsLoading), QVariant(false));
-        for (int role = ChatListModel::MessageId; role <= ChatListModel::IsLoading; ++role)
+        EXPECT_EQ(model.data(index, ChatListModel::IsUnsent), QVariant(false));
+        for (int role = ChatListModel::MessageId; role <= ChatListModel::IsUnsent; ++role)
             EXPECT_EQ(row.value(QString::fromLatin1(model.roleNames().value(role))), model.data(index, role)) << role;
     }
     EXPECT_FALSE(model.data(model.index(0), Qt::UserRole).isValid());
-    EXPECT_FALSE(model.data(model.index(0), Qt::UserRole + 11).isValid());
+    EXPECT_FALSE(model.data(model.index(0), Qt::UserRole + 12).isValid());
     EXPECT_FALSE(model.data(model.index(99), ChatListModel::MessageId).isValid());
 
     // Without the right to open recordings no row offers its recording.
@@ -266,6 +269,64 @@ TEST_F(ChatListModelTest, BindingAndEachSendAskForOneScrollAfterTheirListUpdate)
     chat->ChatMessageCreated(Message("m-27"));
     EXPECT_EQ(order, (std::vector<std::string>{"list", "scroll", "list"}));
     EXPECT_EQ(model.GetMessagesCount(), 27);
+}
+
+// A message the service does not answer for (nothing listens where it was) is kept after the list as
+// not sent, a later one behind it, and both go out in order once it answers; one it refuses is dropped
+// and told.
+TEST_F(ChatListModelTest, MessagesTheServiceDidNotAnswerForAreKeptAndSentWhenItAnswers)
+{
+    auto room = MakeRoom();
+    const auto resend = ChatListModel::resendInterval;
+    ChatListModel::resendInterval = std::chrono::milliseconds(200);
+    ChatListModel waiting;
+    waiting.SetStreamRoom(room);
+    ASSERT_TRUE(WaitFor([&] { return waiting.rowCount() == 10; }));
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    const auto pointAt = [&](quint16 port) {
+        Configuration::SetPropertyString("HostPort", std::to_string(port));
+        api->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+    };
+    pointAt(closed);
+    LogTail log;
+    waiting.sendMessage("first");
+    ASSERT_TRUE(WaitFor([&] { return waiting.GetUnsentMessages() == QStringList{"first"}; }));
+    waiting.sendMessage("second");
+    EXPECT_EQ(waiting.GetUnsentMessages(), (QStringList{"first", "second"}));
+    ASSERT_EQ(waiting.rowCount(), 12);
+    for (int row : {10, 11}) {
+        EXPECT_TRUE(waiting.data(waiting.index(row), ChatListModel::IsUnsent).toBool());
+        EXPECT_FALSE(waiting.data(waiting.index(row), ChatListModel::IsEditAvailable).toBool());
+    }
+    EXPECT_EQ(waiting.data(waiting.index(11), ChatListModel::MessageContent).toString(), "second");
+    EXPECT_FALSE(waiting.data(waiting.index(9), ChatListModel::IsUnsent).toBool());
+    EXPECT_TRUE(waiting.GetChatState()->GetErrorMessage().isEmpty()) << "a service gone is no chat error";
+
+    fake.ClearRequests();
+    pointAt(fake.Port());
+    ASSERT_TRUE(WaitFor([&] { return waiting.GetUnsentMessages().isEmpty(); })) << log.Text();
+    std::vector<std::string> posted;
+    for (const auto& request : fake.RequestsTo(kChatsPath))
+        if (request.method == "POST")
+            posted.push_back(QJsonDocument::fromJson(request.body).object().value("message").toObject().value("content").toString().toStdString());
+    EXPECT_EQ(posted, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(waiting.rowCount(), 10);
+
+    // Refused once it answers: dropped, and told as any failure of a send.
+    pointAt(closed);
+    waiting.sendMessage("refused");
+    ASSERT_TRUE(WaitFor([&] { return waiting.GetUnsentMessages().size() == 1; }));
+    Answer(FakeResponse::Errors(QJsonObject{{"code", "invalid_message"}, {"message", "No"}}, 400));
+    pointAt(fake.Port());
+    EXPECT_TRUE(WaitFor([&] { return waiting.GetUnsentMessages().isEmpty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !waiting.GetChatState()->GetErrorMessage().isEmpty(); }));
+    EXPECT_EQ(waiting.rowCount(), 10);
+    ChatListModel::resendInterval = resend;
 }
 
 TEST_F(ChatListModelTest, TheExportFormatFollowsThePathAndAFailedWriteIsAnError)

@@ -20,6 +20,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -476,6 +478,54 @@ TEST_F(DashboardTest, ARoomsFailureIsLoggedToldOnceAndClearsTheLoadingView)
     EXPECT_TRUE(WaitFor([&] { return log.Contains("Network error"); }));
     EXPECT_TRUE(log.Contains("Error fetching dashboard data"));
     EXPECT_EQ(LastToast(), "An unexpected error occurred. If this issue continues, please contact support.");
+}
+
+// Refetches that find no service (nothing listens where it was): "Connection lost" once, not at each
+// refetch and never the unexpected error; told again after it answered and went once more.
+TEST_F(DashboardTest, AServiceThatDoesNotAnswerIsToldOnceUntilItAnswersAgain)
+{
+    ASSERT_NE(OnTheDashboard(Account(false)), nullptr);
+    DashboardState* state = View()->GetDashboardState();
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    const auto pointAt = [](quint16 port) {
+        Configuration::SetPropertyString("HostPort", std::to_string(port));
+        Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+    };
+    // Toasts of this test only: the window and its toasts outlive each test.
+    const size_t earlier = ToastCount();
+    const auto told = [&] {
+        int count = 0;
+        const auto shown = Toasts();
+        for (size_t i = earlier; i < shown.size(); ++i) {
+            const ToastNotification& toast = shown[i];
+            EXPECT_NE(toast.message, "An unexpected error occurred. If this issue continues, please contact support.");
+            count += toast.heading == "Connection lost";
+        }
+        return count;
+    };
+    QSignalSpy unanswered(state, &DashboardState::ConnectionErrorEncountered);
+    QSignalSpy answered(state, &DashboardState::ServiceAnswered);
+    pointAt(closed);
+    for (int fetch = 1; fetch <= 2; ++fetch) {
+        state->FetchDashboardData(false);
+        ASSERT_TRUE(WaitFor([&] { return unanswered.size() == fetch; }));
+        EXPECT_TRUE(unanswered.back().at(0).toBool());
+    }
+    WaitFor([&] { return told() > 1; }, 500);
+    EXPECT_EQ(told(), 1);
+    pointAt(fake->Port());
+    state->FetchDashboardData(false);
+    ASSERT_TRUE(WaitFor([&] { return answered.size() == 1; }));
+    pointAt(closed);
+    state->FetchDashboardData(false);
+    ASSERT_TRUE(WaitFor([&] { return unanswered.size() == 3; }));
+    EXPECT_TRUE(WaitFor([&] { return told() == 2; })) << told();
+    pointAt(fake->Port());
 }
 
 // ---- The grid's rows across refetches ----

@@ -146,9 +146,12 @@ Item {
             }
             Text {
                 objectName: "timeText"
-                text: chatMessageContainer.timeOf(chatModelItem ? chatModelItem.date : "")
+                // A message the service did not answer for waits to be sent again.
+                readonly property bool unsent: !!chatModelItem && !!chatModelItem.isUnsent
+                text: unsent ? "NOT SENT YET: WAITING FOR THE CONNECTION"
+                             : chatMessageContainer.timeOf(chatModelItem ? chatModelItem.date : "")
                 textFormat: Text.PlainText
-                color: Colors.background_light_40
+                color: unsent ? Colors.system_warning_4 : Colors.background_light_40
                 font: Fonts.overline_medium
                 clip: true
             }
