@@ -778,6 +778,7 @@ TEST_F(DashboardTest, MarkupInTheAccountsNameAndEmailShowsLiterally)
     }
     for (const char* name : {"accountNameLine", "accountEmailLine", "greeting"})
         EXPECT_TRUE(shown.contains(QString::fromLatin1(name))) << name;
+    Save(QStringLiteral("dashboard-markup-in-the-account-name"));
 }
 
 TEST_F(DashboardTest, TheTopBarsInitialsAndRowsFollowTheAccount)
