@@ -103,6 +103,17 @@ protected:
             90000);
     }
 
+    // The second guest's window puts the first one's picture (the second of its strip, its own camera
+    // first) on its stage.
+    static bool StagedByTheOther(GuestInstance& other, PersonAtTheScreen& person)
+    {
+        const auto pictures = PicturesOf(other, 3);
+        if (pictures.strip.size() != 2)
+            return false;
+        person.ClickAt(OnScreen(other, pictures.strip[1].center()));
+        return true;
+    }
+
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
     {
         return WindowOnScreen(instance.Content()).topLeft() + inWindow;
@@ -408,10 +419,7 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     GuestInstance other(service, QStringLiteral("Guest 2"));
     ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(writer.Window()).right() + 20, 0)));
     PersonAtTheScreen person;
-    // The other puts the writer's picture (the second of its strip, its own camera first) on its stage.
-    const auto seenByOther = PicturesOf(other, 3);
-    ASSERT_EQ(seenByOther.strip.size(), 2u);
-    person.ClickAt(OnScreen(other, seenByOther.strip[1].center()));
+    ASSERT_TRUE(StagedByTheOther(other, person));
     person.ClickAt(OnScreen(writer, At::kDrawButton));
     ASSERT_TRUE(PanelBecomes(writer, true, QStringLiteral("text-out-no-panel")));
     QTest::qWait(400);
@@ -472,10 +480,7 @@ TEST_F(DrawingInTheRoom, AStrokeOnTheOwnMirroredCameraLiesOverTheSamePartOfThePi
     ASSERT_TRUE(Enter(other, QPoint(WindowOnScreen(drawer.Window()).right() + 20, 0)));
     PersonAtTheScreen person;
 
-    // The other puts the drawer's picture (the second of its strip, its own camera first) on its stage.
-    const auto seenByOther = PicturesOf(other, 3);
-    ASSERT_EQ(seenByOther.strip.size(), 2u);
-    person.ClickAt(OnScreen(other, seenByOther.strip[1].center()));
+    ASSERT_TRUE(StagedByTheOther(other, person));
     person.MoveTo(OnScreen(other, At::kPanelBody));
     QTest::qWait(1500);
 

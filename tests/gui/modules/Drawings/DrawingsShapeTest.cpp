@@ -223,6 +223,29 @@ TEST(DrawingsShapeTest, ShapesPaintWhereTheyLie)
     EXPECT_TRUE(IsColour(dotImage, 150, 165, Qt::white));
 }
 
+// An eraser drawn over a stroke along the same points and at its width takes all of it, at the scale a
+// tile paints in as at the canvas's own: no faint outline of the stroke's antialiased edges stays.
+TEST(DrawingsShapeTest, AnEraserAlongAStrokeLeavesNoOutline)
+{
+    const json points = {{20, 30}, {100, 70}, {180, 160}, {60, 180}};
+    for (const double scale : {1.0, 0.6}) {
+        SCOPED_TRACE(scale);
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        DrawingsLinePath::FromJSON(Pencil(points, 12))->Paint(&painter);
+        DrawingsErasedLinePath::FromJSON(Pencil(points, 12))->Paint(&painter);
+        painter.end();
+        int left = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                left = std::max(left, qAlpha(image.pixel(x, y)));
+        EXPECT_LT(left, 8) << "the most of the stroke left anywhere, of 255";
+    }
+}
+
 TEST(DrawingsShapeTest, ASourceLogsAndSkipsBadElementsAndKeepsTheRest)
 {
     Halvoren::Test::LogTail log;

@@ -525,7 +525,8 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
 }
 
 // The conference stage's own bar plays the staged clip: under the pointer it shows the clip's times
-// over the stage, and it lets go of the clip when it stops.
+// over the stage, previews its seek line over the staged picture, steps on a picture at a time, goes
+// back from full screen with Escape, and lets go of the clip when it stops.
 TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
@@ -573,51 +574,8 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     Save(picture, "playbar-room-stage");
     EXPECT_EQ(item->size().toSize(), QSize(362, 67));
 
-    // The clip stops: the bar lets go of it.
-    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
-    VideoRoom::Instance()->StopOutgoingStream(clip);
-    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
-    EXPECT_EQ(removed.count(), 1);
-    QCursor::setPos(QPoint(5, 5));
-    delete screen;
-    window->close();
-    window.reset();
-}
-
-// The own clip on the stage: its bar's seek line previews the place under the pointer over the staged
-// picture, and the frame step goes on from the picture shown, never back to the start.
-TEST_F(PlayBarRoomWindowTest, TheStagesBarPreviewsTheOwnClipAndStepsOnFromThePictureShown)
-{
-    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
-    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    const std::string clip = PublishClip();
-    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-    auto window = MainWindow::Create(0ULL);
-    QCursor::setPos(QPoint(5, 5));
-    window->resize(1280, 720);
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
-    ASSERT_NE(screen, nullptr);
-    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
-    ASSERT_NE(stage, nullptr);
-    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(bar, nullptr);
-    room->LockStreamToActiveSpeaker(clip, false);
-    ASSERT_TRUE(WaitFor([&] {
-        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
-    }, 20000));
-    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
-    ASSERT_NE(cover, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
-    auto* item = qobject_cast<QQuickItem*>(bar);
-    const QPoint onStage = Centre(stage) - QPoint(0, 60);
-    int step = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
-        return item->isVisible() && bar->IsPlaybackControlsVisible();
-    }, 20000));
-    QImage picture;
+    // Its seek line previews the own clip over the staged picture, and a frame step goes on from the
+    // picture shown, never back to the start.
     ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
     Save(picture, "playbar-room-stage-preview");
 
@@ -639,6 +597,21 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPreviewsTheOwnClipAndStepsOnFromThePic
             << "from " << before << " to " << bar->GetPositionMillis();
         EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
     }
+
+    // Expanded from its button, the bar goes back with Escape.
+    auto* expand = FindShown(item, QStringLiteral("fullScreenButton"));
+    ASSERT_NE(expand, nullptr);
+    QTest::mouseMove(window.get(), Centre(expand));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
+    ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+
+    // The clip stops: the bar lets go of it.
+    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
+    VideoRoom::Instance()->StopOutgoingStream(clip);
+    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
+    EXPECT_EQ(removed.count(), 1);
     QCursor::setPos(QPoint(5, 5));
     delete screen;
     window->close();

@@ -141,7 +141,8 @@ Control {
     }
 
     contentItem: RowLayout {
-        spacing: 30
+        // Closer together in a narrow window, so that Exit stays on screen down to the smallest one.
+        spacing: toolBar.width < 1200 ? 16 : 30
 
         BarButton {
             id: adminButton

@@ -39,8 +39,8 @@ Item {
             return [
                 { tag: "defaults", type: HVAvatar.AvatarType.Overflow, muted: false, speaker: false, size: 75, font: "heading_regular_3", badge: false },
                 { tag: "list view", type: HVAvatar.AvatarType.ListView, muted: false, speaker: false, size: 28, font: "text_regular_2", badge: false },
-                { tag: "active speaker", type: 1, muted: false, speaker: true, size: 28, font: "text_regular_2", badge: true, padding: 3, fill: "background_light_100", icon: "active_speaker" },
-                { tag: "muted wins", type: 0, muted: true, speaker: true, size: 75, font: "heading_regular_3", badge: true, padding: 2, fill: "system_warning_4", icon: "microphone_crossed" },
+                { tag: "active speaker", type: 1, muted: false, speaker: true, size: 28, font: "text_regular_2", badge: true, padding: 3, fill: "background_light_100", icon: "active_speaker", reach: 8, below: 6 },
+                { tag: "muted wins", type: 0, muted: true, speaker: true, size: 75, font: "heading_regular_3", badge: true, padding: 2, fill: "system_warning_4", icon: "microphone_crossed", reach: 3, below: 0 },
             ]
         }
         function test_avatar(data) {
@@ -56,7 +56,9 @@ Item {
                 compare(badge.padding, data.padding)
                 verify(Qt.colorEqual(badge.backgroundColor, Colors[data.fill]))
                 compare(badge.iconSource, IconSources.filled[data.icon])
-                compare(badge.x + badge.width, avatar.width + 3)
+                // On the small list avatar the badge sits on the circle's edge, clear of the initials.
+                compare(badge.x + badge.width, avatar.width + data.reach)
+                compare(badge.y + badge.height, avatar.height + data.below)
             }
         }
 
