@@ -566,7 +566,7 @@ void StreamRoom::SetRoomInformation(const RoomAccessEntity::FullRoom& room)
     SetRoomOwner(room.creator.displayName);
     SetRoomName(room.displayName.value_or(""));
     SetRoomPublic(room.isPublic);
-    // The list may keep those who have left: only the others count.
+    // The list may keep those who have left: only those still in the room count.
     int inTheRoom = 0;
     if (room.participants) {
         inTheRoom = static_cast<int>(std::count_if(room.participants->begin(), room.participants->end(),

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 
 // The core header calls a member named like Qt's keyword macro.
 #pragma push_macro("emit")
@@ -12,6 +13,7 @@
 #include "capture/ndi/NDICapture.h"
 #pragma pop_macro("emit")
 #include "capture/StreamIdentifier.h"
+#include "capture/ndi/NDIRuntime.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
@@ -177,6 +179,30 @@ TEST_F(NDIModalTest, TheSourceIsPreviewedAndStartPublishesIt)
     EXPECT_EQ(saved->sourceName, "Studio");
     EXPECT_EQ(saved->bitRate, 4321);
     ASSERT_TRUE(WaitFor([&] { return modal.isNull(); }));
+}
+
+// Without the NDI runtime the form tells why no source is ever found, and shows no rate of 0.
+TEST_F(NDIModalTest, WithoutTheRuntimeTheFormSaysWhyNoSourceComes)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    // The process has loaded the test driver already: it finds nothing, as no runtime would.
+    driver.Sources({});
+    NDIRuntime::SetDriverPath("/nonexistent/libndi.so");
+    MakeRoomStreams(room)->ShowNDIModal();
+    QPointer<NDIModalController> modal = Modal();
+    ASSERT_TRUE(modal);
+    EXPECT_FALSE(modal->property("runtimeAvailable").toBool());
+    auto* notice = modal->findChild<QQuickItem*>(QStringLiteral("ndiRuntimeMissing"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return notice->isVisible(); }));
+    auto* rate = modal->findChild<QQuickItem*>(QStringLiteral("frameRateTextInput"));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->property("text").toString().toStdString(), "");
+    auto* followsSource = modal->findChild<QQuickItem*>(QStringLiteral("frameRateFollowsSource"));
+    ASSERT_NE(followsSource, nullptr);
+    EXPECT_TRUE(followsSource->isVisible());
+    Screenshot("NDIModalWithoutRuntime.png", modal->findChild<QObject*>("ndiStreamModal"), [&] { return notice->isVisible(); });
+    NDIRuntime::SetDriverPath(HALVOREN_NDI_TEST_DRIVER);
 }
 
 } // namespace
