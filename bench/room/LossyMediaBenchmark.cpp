@@ -9,6 +9,9 @@
 // runs in a second one behind a link that delays each packet by 10 ms each way: a round trip of 20 ms,
 // as to a nearby server. Janus sizes the retransmission queue of a subscriber from the measured round
 // trip and keeps none while it measures 0 ms, as it would within one namespace.
+// BrowserLossyMedia puts a stock browser (headless chromium over janus.js, support/BrowserPeer.h) on one
+// side, with Janus at its default media settings: the browser's 640x480 fake camera to our subscriber,
+// and our publisher's 1080p VP8 to the browser, at 2 % and 5 % loss, with the same figures.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include "rtc/pc/MediaTracks.h"
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/pc/RTCStatsReport.h"
+#include "support/BrowserPeer.h"
 #include "support/DelayedLink.h"
 #include "support/DescriptionObservers.h"
 #include "support/JanusPeer.h"
@@ -348,6 +352,177 @@ void LossyMedia(benchmark::State& state)
     }
 }
 BENCHMARK(LossyMedia)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+struct BrowserCase {
+    bool browserSends; // else our publisher sends and the browser receives
+    int lossPercent;
+};
+const BrowserCase kBrowserCases[] = {{true, 2}, {true, 5}, {false, 2}, {false, 5}};
+
+// Frozen time within [from, to]: gaps of more than 500 ms between the given times, counted whole.
+int64_t FrozenMs(std::vector<int64_t> at, int64_t from, int64_t to)
+{
+    at.insert(at.begin(), from);
+    at.push_back(to);
+    int64_t frozen = 0;
+    for (size_t i = 1; i < at.size(); ++i)
+        if (at[i] - at[i - 1] > kFrozenGapMs)
+            frozen += at[i] - at[i - 1];
+    return frozen;
+}
+
+void BrowserLossyMedia(benchmark::State& state)
+{
+    const BrowserCase& c = kBrowserCases[state.range(0)];
+    state.SetLabel(std::string(c.browserSends ? "browser to ours" : "ours to browser") + " at " + std::to_string(c.lossPercent)
+                   + " % loss, Janus defaults");
+    Test::DelayedLink link(kOneWayDelay);
+    if (!link.Up()) {
+        state.SkipWithError("no delayed link to Janus's namespace");
+        return;
+    }
+    Test::JanusServer::Options options;
+    options.netns = link.FarNamespace();
+    options.bindAddress = Test::DelayedLink::kFarAddress;
+    Test::JanusServer janus(options);
+    Test::JanusSignalling signalling;
+    if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
+        state.SkipWithError("Janus did not start");
+        return;
+    }
+    auto signalingThread = RTC::Thread::Create();
+    signalingThread->Start();
+    auto factory = RTC::CreatePeerConnectionFactory(nullptr, nullptr, signalingThread.get(), nullptr,
+                                                    CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
+                                                    CreateVideoEncoderFactory(), CreateVideoDecoderFactory(), nullptr, nullptr);
+    Peer ours;
+    ours.pc = factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(&ours)).MoveValue();
+    auto source = RTC::make_ref_counted<LoopSource>();
+    const int room = 5300 + int(state.range(0));
+    Test::BrowserPeer browser("browser");
+    // A number of one of the page's records; 0 when the record has not come.
+    auto number = [](const json& record, const char* key) {
+        return record.is_object() && record.contains(key) && record[key].is_number() ? record[key].get<double>() : 0.0;
+    };
+    for (auto _ : state) {
+        const uint64_t handle = signalling.Attach();
+        signalling.PluginMessage(handle, {{"request", "create"}, {"room", room}, {"videocodec", "vp8"}, {"publishers", 4}});
+        std::string oursDisplay;
+        if (!c.browserSends) {
+            auto joined = signalling.PluginMessage(handle, {{"request", "join"}, {"ptype", "publisher"}, {"room", room},
+                                                            {"display", "ours"}});
+            RTC::RtpTransceiverInit init;
+            init.direction = RTC::RtpTransceiverDirection::kSendOnly;
+            RTC::RtpEncodingParameters encoding;
+            encoding.min_bitrate_bps = kBitrate;
+            encoding.max_bitrate_bps = kBitrate;
+            init.send_encodings = {encoding};
+            auto transceiver = ours.pc->AddTransceiver(factory->CreateVideoTrack(source, "camera"), init);
+            std::vector<RTC::RtpCodecCapability> chosen;
+            for (const auto& codec : factory->GetRtpSenderCapabilities(RTC::MediaType::VIDEO).codecs)
+                if (codec.name == "VP8")
+                    chosen.push_back(codec);
+            if (transceiver.ok())
+                transceiver.value()->SetCodecPreferences(chosen);
+            const std::string offer = Describe(ours, true);
+            auto published = signalling.PluginMessage(handle, {{"request", "publish"}, {"video", true}},
+                                                      json {{"type", "offer"}, {"sdp", offer}});
+            if (!published.contains("jsep") || !ApplyRemote(ours, RTC::SdpType::kAnswer, published["jsep"].value("sdp", ""))) {
+                state.SkipWithError("Janus refused our publisher");
+                return;
+            }
+            source->Start();
+            WaitFor([&] { return ours.Trickle(signalling, handle); });
+        }
+        if (!browser.Start(janus.Url(), room)) {
+            state.SkipWithError("chromium did not start");
+            return;
+        }
+        if (c.browserSends) {
+            json joinedRecord;
+            if (!WaitFor([&] { return !(joinedRecord = browser.First("joined", 0)).is_null(); }, 30000)) {
+                state.SkipWithError("the browser did not join");
+                return;
+            }
+            const uint64_t feed = joinedRecord.value("id", uint64_t(0));
+            json attached;
+            WaitFor([&] {
+                attached = signalling.PluginMessage(handle, {{"request", "join"}, {"ptype", "subscriber"}, {"room", room},
+                                                             {"streams", json::array({{{"feed", feed}}})}});
+                return attached.contains("jsep");
+            }, 30000);
+            if (!attached.contains("jsep") || !ApplyRemote(ours, RTC::SdpType::kOffer, attached["jsep"].value("sdp", ""))) {
+                state.SkipWithError("no subscription to the browser");
+                return;
+            }
+            const std::string answer = Describe(ours, false);
+            signalling.PluginMessage(handle, {{"request", "start"}, {"room", room}}, json {{"type", "answer"}, {"sdp", answer}});
+            WaitFor([&] { return ours.Trickle(signalling, handle); });
+        }
+        const bool flowing = WaitFor([&] {
+            return c.browserSends ? ours.arrivals.Between(0, INT64_MAX).size() >= 30
+                                  : number(browser.First("in", Test::WallClockMs() - 1000, "ours"), "framesDecoded") > 30;
+        }, 45000);
+        if (!flowing) {
+            state.SkipWithError(("no picture reached the receiver\n" + browser.Events()).c_str());
+            return;
+        }
+        WaitFor([] { return false; }, int(std::chrono::milliseconds(kSettle).count()));
+        auto encodedByOurs = [&] {
+            auto waiter = RTC::make_ref_counted<Test::StatsWaiter>();
+            ours.pc->GetStats(waiter.get());
+            WaitFor([&] { return waiter->Get() != nullptr; }, 10000);
+            uint32_t encoded = 0;
+            if (auto report = waiter->Get())
+                for (const auto* outbound : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+                    encoded = std::max(encoded, outbound->frames_encoded.value_or(0));
+            return encoded;
+        };
+        const int64_t fromWall = Test::WallClockMs();
+        const int64_t from = RTC::TimeMillis();
+        const uint32_t encodedAtStart = c.browserSends ? 0 : encodedByOurs();
+        {
+            std::unique_ptr<Test::UdpLoss> nearLoss = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent));
+            std::unique_ptr<Test::UdpLoss> farLoss
+                = std::make_unique<Test::UdpLoss>(Test::UdpLoss::Random(c.lossPercent), link.FarNamespace());
+            WaitFor([] { return false; }, int(std::chrono::milliseconds(kRun).count()));
+        }
+        const int64_t toWall = Test::WallClockMs();
+        const int64_t to = RTC::TimeMillis();
+        const uint32_t encodedAtEnd = c.browserSends ? 0 : encodedByOurs();
+        WaitFor([&] { return !browser.First("out", toWall).is_null(); }, 5000);
+        double sent = 0, decoded = 0;
+        int64_t frozenMs = 0;
+        if (c.browserSends) {
+            sent = number(browser.First("out", toWall), "framesEncoded") - number(browser.First("out", fromWall), "framesEncoded");
+            const auto arrivals = ours.arrivals.Between(from, to);
+            decoded = double(arrivals.size());
+            frozenMs = FrozenMs(arrivals, from, to);
+        } else {
+            sent = double(encodedAtEnd - encodedAtStart);
+            const json start = browser.First("in", fromWall, "ours"), end = browser.First("in", toWall, "ours");
+            decoded = number(end, "framesDecoded") - number(start, "framesDecoded");
+            // The page's gaps (each over 500 ms), within the run, and one still open at its end.
+            for (const auto& gap : end.is_object() ? end.value("gaps", json::array()) : json::array())
+                frozenMs += std::max<int64_t>(0, std::min(gap[1].get<int64_t>(), toWall) - std::max(gap[0].get<int64_t>(), fromWall));
+            const int64_t last = std::max(int64_t(number(end, "lastFrameAt")), fromWall);
+            if (toWall - last > kFrozenGapMs)
+                frozenMs += toWall - last;
+        }
+        source->Stop();
+        browser.Stop();
+        auto& k = state.counters;
+        k["frames_sent"] = sent;
+        k["decoded_percent"] = sent > 0 ? decoded * 100 / sent : 0;
+        k["frozen_percent"] = double(frozenMs) * 100 / double(to - from);
+        k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+    }
+    ours.pc->Close();
+    signalingThread->Stop();
+    janus.Stop();
+}
+BENCHMARK(BrowserLossyMedia)->DenseRange(0, int(std::size(kBrowserCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,12 +31,11 @@ constexpr const char* kCategory = "WebRTC";
 constexpr int kStatsTimeoutMs = 2000;
 constexpr int kIceCheckTimeoutMs = 8000;
 // How long a gap in a video stream waits for retransmitted packets before it is given up as lost. With
-// the media server at its defaults, a packet lost on the way from a browser to the server often comes
-// back to us 300 to 700 ms after its gap (the server asks the browser again, and forwards what it gets);
-// a browser waits for it, and a stream given up on sooner stands frozen until a key frame, which the
-// server asks the browser for at most about once a second. Below the receive stream's limit on how long
-// an access unit may wait (VideoReceiveStream::kMaxDecodeWaitUs).
-constexpr unsigned kRetransmissionWaitMs = 700;
+// the media server at its defaults, a packet a browser sent again reaches us up to about 500 ms after
+// its gap; a browser waits for it, and a stream given up on sooner stands frozen until a key frame,
+// which the server asks the browser for at most about once a second. Not much longer: after an outage
+// the picture waits this long before the receiver asks for a key frame.
+constexpr unsigned kRetransmissionWaitMs = 500;
 // How often a missing video packet is asked for again (by default once a frame interval). The media
 // server answers a packet at most once in 200 ms and keeps it not much longer: asked this often, a
 // packet whose first answer was lost is asked for again soon after that, while the server still has it
