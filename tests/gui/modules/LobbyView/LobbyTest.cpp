@@ -36,6 +36,7 @@
 #include "support/LogTail.h"
 #include "support/ServiceJson.h"
 #include "support/WaitFor.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
 #include "windows/SupportChatWindow/SupportChatWindow.h"
@@ -296,8 +297,12 @@ TEST_F(LobbyTest, WhoMayJoinEntersWithoutAsking)
         }
         const size_t before = AccessRequestFrames();
         HT::LogTail log;
-        lobby->requestEnterRoom();
-        EXPECT_EQ(lobby->GetViewState(), LobbyController::ViewState::LoadingRoom);
+        // The person clicks beside the lobby's controls and presses Return: it enters as the button does.
+        HT::PersonAtTheScreen person;
+        person.ClickAt(window->mapToGlobal(QPoint(30, window->height() / 2)));
+        person.Key(HT::Keysym::kReturn);
+        EXPECT_TRUE(WaitFor([&] { return lobby->GetViewState() == LobbyController::ViewState::LoadingRoom; }, 5000))
+            << "Return did not enter";
         EXPECT_TRUE(log.Contains("Entering the room"));
         EXPECT_FALSE(lobby->IsWaitingForAccess());
         EXPECT_EQ(AccessRequestFrames(), before);
