@@ -127,6 +127,9 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             created->setParent(root);
             created->setParentItem(root);
             created->setVisible(true);
+            // Keys no control takes go to the screen (Escape closes its panels); made out of the scene,
+            // it could not take the focus then.
+            created->forceActiveFocus();
         }
     }
     if (!created) {

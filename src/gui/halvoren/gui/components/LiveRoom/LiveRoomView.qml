@@ -155,8 +155,14 @@ LiveRoomViewController {
         id: enterTransition
     }
 
+    // A screen made ahead takes the keys only once it shows.
     Component.onCompleted: {
         enterTransition.timer.running = true
-        forceActiveFocus()
+        if (visible)
+            forceActiveFocus()
+    }
+    onVisibleChanged: {
+        if (visible)
+            forceActiveFocus()
     }
 }

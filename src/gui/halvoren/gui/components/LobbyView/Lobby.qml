@@ -17,7 +17,8 @@ Rectangle {
     focus: true
     Keys.onReturnPressed: enterButton.enter()
     Keys.onEnterPressed: enterButton.enter()
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: if (visible) forceActiveFocus()
+    onVisibleChanged: if (visible) forceActiveFocus()
 
     // The count's text: "1 participant in the room", else "<n> participants in the room".
     function participantsText(count) {
