@@ -329,10 +329,13 @@ ComboBox {
         leftPadding: comboBox.popupHorizontalPadding
         bottomPadding: extraHeight
         implicitHeight: optionItem.implicitHeight + otherOptionsHeight
-        // An empty list has nothing to offer: it would be drawn as a bare strip over the box.
-        opacity: comboBox.count > 0 ? 1 : 0
+        // An empty list with nothing below it has nothing to offer: it would be drawn as a bare strip
+        // over the box. Extra content (the microphone's push-to-talk, the speaker's test sound) still
+        // opens without any entry.
+        readonly property bool hasContent: comboBox.count > 0 || !!comboBox.extraPopupContent
+        opacity: hasContent ? 1 : 0
         onOpened: {
-            if (comboBox.count === 0)
+            if (!hasContent)
                 close()
         }
 
