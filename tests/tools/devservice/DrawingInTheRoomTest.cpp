@@ -29,7 +29,7 @@ const QPoint kTextRow(70, 177);
 // button of its confirmation.
 const QPoint kClearAllRow(83, 401);
 const QPoint kClearAllRowUnderTheTools(83, 289);
-const QPoint kClearAllConfirm(700, 419);
+const QPoint kClearAllConfirm(713, 402);
 } // namespace At
 
 // The draw panel's frame.
