@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -93,6 +94,19 @@ void QtRendererView::focusContentView()
 {
     xcb_connection_t* c = Connection();
     if (!contentView || !c || !window()->isVisible())
+        return;
+    // Asked after the window manager gave our window the keyboard; meanwhile a click there may have
+    // opened a menu in a window of its own, which took it. Taken back, the menu would lose activation
+    // and close at once: only keyboard focus still on our window (or on nothing) is handed on.
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    std::free(focus);
+    const QWidget* top = window();
+    const bool ours = focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT
+                      || focused == xcb_window_t(internalWinId())
+                      || (top->internalWinId() && focused == xcb_window_t(top->internalWinId()))
+                      || focused == xcb_window_t(contentView);
+    if (!ours)
         return;
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(contentView), XCB_CURRENT_TIME);
     xcb_flush(c);

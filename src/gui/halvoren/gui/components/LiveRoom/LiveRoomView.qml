@@ -12,13 +12,14 @@ LiveRoomViewController {
     // Keys no control of the room takes come here.
     focus: true
 
-    // Escape closes what was opened last of the layout options and the side panels, one at a time.
+    // Escape closes the layout options, else the open panel at the right edge. Not the draw panel: a
+    // text box being written hears Escape as part of its text, and the key comes on here.
     Keys.onEscapePressed: function(event) {
         event.accepted = toolBar.cancelLayoutOptions() || closeSidePanel()
     }
 
     function closeSidePanel() {
-        for (const panel of [chatSidePanel, participantList, damSidePanel, drawSidePanel]) {
+        for (const panel of [chatSidePanel, participantList, damSidePanel]) {
             if (panel.opened) {
                 panel.opened = false
                 liveRoom.forceActiveFocus()
