@@ -209,34 +209,55 @@ Counts Read(RTC::PeerConnectionInterface& publisher, RTC::PeerConnectionInterfac
     return counts;
 }
 
+// Janus in a namespace of its own behind the delayed link, a signalling session with it, and our
+// peer-connection factory; error says what did not come up. minNackQueueMs 0: Janus's default.
+struct JanusBehindALink {
+    JanusBehindALink(int minNackQueueMs, int debugLevel) : link(kOneWayDelay)
+    {
+        if (!link.Up()) {
+            error = "no delayed link to Janus's namespace";
+            return;
+        }
+        Test::JanusServer::Options options;
+        options.netns = link.FarNamespace();
+        options.bindAddress = Test::DelayedLink::kFarAddress;
+        options.minNackQueueMs = minNackQueueMs;
+        options.debugLevel = debugLevel;
+        janus = std::make_unique<Test::JanusServer>(options);
+        if (!janus->Start() || !signalling.Open(janus->Url()) || !signalling.CreateSession()) {
+            error = "Janus did not start";
+            return;
+        }
+        signalingThread = RTC::Thread::Create();
+        signalingThread->Start();
+        factory = RTC::CreatePeerConnectionFactory(nullptr, nullptr, signalingThread.get(), nullptr, CreateAudioEncoderFactory(),
+                                                   CreateAudioDecoderFactory(), CreateVideoEncoderFactory(),
+                                                   CreateVideoDecoderFactory(), nullptr, nullptr);
+    }
+    Test::DelayedLink link;
+    std::unique_ptr<Test::JanusServer> janus;
+    Test::JanusSignalling signalling;
+    std::unique_ptr<RTC::Thread> signalingThread;
+    RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
+    std::string error;
+};
+
 void LossyMedia(benchmark::State& state)
 {
     const LossCase& c = kCases[state.range(0)];
     state.SetLabel(std::string(c.codec) + " at " + std::to_string(c.lossPercent) + " % loss");
-    Test::DelayedLink link(kOneWayDelay);
-    if (!link.Up()) {
-        state.SkipWithError("no delayed link to Janus's namespace");
-        return;
-    }
-    Test::JanusServer::Options options;
-    options.netns = link.FarNamespace();
-    options.bindAddress = Test::DelayedLink::kFarAddress;
-    options.minNackQueueMs = kMinNackQueueMs;
     // HALVOREN_LOSS_TRACE=folder: Janus logs each NACK and resend (level 6), and its log is kept there.
     const char* trace = std::getenv("HALVOREN_LOSS_TRACE");
-    if (trace)
-        options.debugLevel = 6;
-    Test::JanusServer janus(options);
-    Test::JanusSignalling signalling;
-    if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
-        state.SkipWithError("Janus did not start");
+    JanusBehindALink setup(kMinNackQueueMs, trace ? 6 : 4);
+    if (!setup.error.empty()) {
+        state.SkipWithError(setup.error.c_str());
         return;
     }
-    auto signalingThread = RTC::Thread::Create();
-    signalingThread->Start();
-    auto factory = RTC::CreatePeerConnectionFactory(nullptr, nullptr, signalingThread.get(), nullptr,
-                                                    CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
-                                                    CreateVideoEncoderFactory(), CreateVideoDecoderFactory(), nullptr, nullptr);
+    auto& link = setup.link;
+    auto& janus = setup.janus;
+    auto& signalling = setup.signalling;
+    auto& signalingThread = setup.signalingThread;
+    auto& factory = setup.factory;
     Peer publisher, subscriber;
     for (Peer* peer : {&publisher, &subscriber})
         peer->pc = factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(peer)).MoveValue();
@@ -345,10 +366,10 @@ void LossyMedia(benchmark::State& state)
     for (Peer* peer : {&publisher, &subscriber})
         peer->pc->Close();
     signalingThread->Stop();
-    janus.Stop();
+    janus->Stop();
     if (trace) {
         std::ofstream log(std::string(trace) + "/janus-" + std::to_string(state.range(0)) + ".log");
-        log << janus.LogText();
+        log << janus->LogText();
     }
 }
 BENCHMARK(LossyMedia)->DenseRange(0, int(std::size(kCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -377,25 +398,17 @@ void BrowserLossyMedia(benchmark::State& state)
     const BrowserCase& c = kBrowserCases[state.range(0)];
     state.SetLabel(std::string(c.browserSends ? "browser to ours" : "ours to browser") + " at " + std::to_string(c.lossPercent)
                    + " % loss, Janus defaults");
-    Test::DelayedLink link(kOneWayDelay);
-    if (!link.Up()) {
-        state.SkipWithError("no delayed link to Janus's namespace");
+    // Janus at its default media settings.
+    JanusBehindALink setup(0, 4);
+    if (!setup.error.empty()) {
+        state.SkipWithError(setup.error.c_str());
         return;
     }
-    Test::JanusServer::Options options;
-    options.netns = link.FarNamespace();
-    options.bindAddress = Test::DelayedLink::kFarAddress;
-    Test::JanusServer janus(options);
-    Test::JanusSignalling signalling;
-    if (!janus.Start() || !signalling.Open(janus.Url()) || !signalling.CreateSession()) {
-        state.SkipWithError("Janus did not start");
-        return;
-    }
-    auto signalingThread = RTC::Thread::Create();
-    signalingThread->Start();
-    auto factory = RTC::CreatePeerConnectionFactory(nullptr, nullptr, signalingThread.get(), nullptr,
-                                                    CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
-                                                    CreateVideoEncoderFactory(), CreateVideoDecoderFactory(), nullptr, nullptr);
+    auto& link = setup.link;
+    auto& janus = setup.janus;
+    auto& signalling = setup.signalling;
+    auto& signalingThread = setup.signalingThread;
+    auto& factory = setup.factory;
     Peer ours;
     ours.pc = factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(&ours)).MoveValue();
     auto source = RTC::make_ref_counted<LoopSource>();
@@ -435,7 +448,7 @@ void BrowserLossyMedia(benchmark::State& state)
             source->Start();
             WaitFor([&] { return ours.Trickle(signalling, handle); });
         }
-        if (!browser.Start(janus.Url(), room)) {
+        if (!browser.Start(janus->Url(), room)) {
             state.SkipWithError("chromium did not start");
             return;
         }
@@ -520,7 +533,7 @@ void BrowserLossyMedia(benchmark::State& state)
     }
     ours.pc->Close();
     signalingThread->Stop();
-    janus.Stop();
+    janus->Stop();
 }
 BENCHMARK(BrowserLossyMedia)->DenseRange(0, int(std::size(kBrowserCases)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -221,47 +221,35 @@ TEST_F(BrowserPeersUnderLossTest, OurClientDoesAsWellAsABrowserBothWays)
         return json();
     };
 
+    // One receiver's figures from its records at the run's two ends; framesKey counts its pictures.
+    auto received = [&](const std::string& receiver, const std::string& sender, int64_t sent, const json& start,
+                        const json& end, const char* framesKey) {
+        Received r {receiver, sender, sent};
+        auto delta = [&](const char* key) { return Number(end, key) - Number(start, key); };
+        r.decoded = delta(framesKey);
+        r.frozenMs = FrozenWithin(Member(end, "gaps"), Number(end, "lastFrameAt"), from, to);
+        r.nacks = delta("nackCount");
+        r.keyFrameRequests = delta("pliCount") + delta("firCount");
+        r.packets = delta("packetsReceived");
+        r.recovered = delta("retransmittedPacketsReceived");
+        r.lost = delta("packetsLost");
+        return r;
+    };
+    auto sentBy = [&](const BrowserPeer& sender) {
+        return Number(sender.First("out", to), "framesEncoded") - Number(sender.First("out", from), "framesEncoded");
+    };
+    const int64_t sentByOurs = Number(Member(oursAtEnd, "out"), "framesEncoded") - Number(Member(oursAtStart, "out"), "framesEncoded");
     std::vector<Received> all;
     for (const auto& browser : browsers) {
         for (const auto& sender : browsers)
-            if (sender != browser) {
-                Received r {browser->Name(), sender->Name()};
-                r.sent = Number(sender->First("out", to), "framesEncoded") - Number(sender->First("out", from), "framesEncoded");
-                const json start = browser->First("in", from, sender->Name()), end = browser->First("in", to, sender->Name());
-                r.decoded = Number(end, "framesDecoded") - Number(start, "framesDecoded");
-                r.frozenMs = FrozenWithin(Member(end, "gaps"), Number(end, "lastFrameAt"), from, to);
-                r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
-                r.keyFrameRequests = Number(end, "pliCount") + Number(end, "firCount") - Number(start, "pliCount") - Number(start, "firCount");
-                r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
-        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
-        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
-                all.push_back(r);
-            }
-        Received r {browser->Name(), "ours"};
-        r.sent = Number(Member(oursAtEnd, "out"), "framesEncoded") - Number(Member(oursAtStart, "out"), "framesEncoded");
-        const json start = browser->First("in", from, ourDisplay), end = browser->First("in", to, ourDisplay);
-        r.decoded = Number(end, "framesDecoded") - Number(start, "framesDecoded");
-        r.frozenMs = FrozenWithin(Member(end, "gaps"), Number(end, "lastFrameAt"), from, to);
-        r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
-        r.keyFrameRequests = Number(end, "pliCount") + Number(end, "firCount") - Number(start, "pliCount") - Number(start, "firCount");
-        r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
-        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
-        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
-        all.push_back(r);
+            if (sender != browser)
+                all.push_back(received(browser->Name(), sender->Name(), sentBy(*sender), browser->First("in", from, sender->Name()),
+                                       browser->First("in", to, sender->Name()), "framesDecoded"));
+        all.push_back(received(browser->Name(), "ours", sentByOurs, browser->First("in", from, ourDisplay),
+                               browser->First("in", to, ourDisplay), "framesDecoded"));
     }
-    for (const auto& sender : browsers) {
-        Received r {"ours", sender->Name()};
-        r.sent = Number(sender->First("out", to), "framesEncoded") - Number(sender->First("out", from), "framesEncoded");
-        const json start = oursIn(oursAtStart, *sender), end = oursIn(oursAtEnd, *sender);
-        r.decoded = Number(end, "frames") - Number(start, "frames");
-        r.frozenMs = FrozenWithin(Member(end, "gaps"), Number(end, "lastFrameAt"), from, to);
-        r.nacks = Number(end, "nackCount") - Number(start, "nackCount");
-        r.keyFrameRequests = Number(end, "pliCount") - Number(start, "pliCount");
-        r.packets = Number(end, "packetsReceived") - Number(start, "packetsReceived");
-        r.recovered = Number(end, "retransmittedPacketsReceived") - Number(start, "retransmittedPacketsReceived");
-        r.lost = Number(end, "packetsLost") - Number(start, "packetsLost");
-        all.push_back(r);
-    }
+    for (const auto& sender : browsers)
+        all.push_back(received("ours", sender->Name(), sentBy(*sender), oursIn(oursAtStart, *sender), oursIn(oursAtEnd, *sender), "frames"));
     const std::string figures = Table(all);
     std::printf("%s", figures.c_str());
     // With HALVOREN_BROWSER_TRACE, every record of the run is kept too.
