@@ -32,14 +32,19 @@ private:
 
     // Deleted through the event loop: the adapter's last owner may let go from inside the
     // watcher's own notification (a request ending as the refresh ends). Without an application, or
-    // while it ends, no event loop runs again and a deferred delete would never happen.
+    // while it ends, no event loop runs again and a deferred delete would never happen; should none
+    // run before the application goes, the application deletes it with its children.
     struct DeleteLater {
         void operator()(QObject* object) const
         {
-            if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application || QCoreApplication::closingDown()) {
                 delete object;
-            else
-                object->deleteLater();
+                return;
+            }
+            if (object->thread() == application->thread())
+                object->setParent(application);
+            object->deleteLater();
         }
     };
 
