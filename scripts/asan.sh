@@ -37,7 +37,9 @@ started=$(date +%s)
 status=0
 ctest --test-dir "$build" -LE soak --output-on-failure --no-tests=error --output-junit "$junit" \
   -j "$test_jobs" "$@" || status=$?
-# How many ran, and for how long: the figure to compare with the test command's.
+# How many ran, and for how long: the figure to compare with the test command's. An interrupted run
+# leaves no report.
+[ -f "$junit" ] || exit "$(( status ? status : 1 ))"
 awk -v seconds=$(( $(date +%s) - started )) '
   /<testcase /{ tests++ }
   /<failure/{ failed++ }

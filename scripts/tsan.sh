@@ -29,6 +29,7 @@ started=$(date +%s)
 status=0
 setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
   --no-tests=error --output-junit "$junit" -j "${HALVOREN_JOBS:-$(nproc)}" "$@" || status=$?
+[ -f "$junit" ] || exit "$(( status ? status : 1 ))"
 awk -v seconds=$(( $(date +%s) - started )) '
   /<testcase /{ tests++ }
   /<failure/{ failed++ }
