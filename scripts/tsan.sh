@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ThreadSanitizer build of the core and the GUI and of the tests labelled tsan (the rtc, audio and room
-# tests, the GUI's frame hand-off, and any other test that asks for it with the label), in build-tsan,
+# tests; the GUI's video views and their conversion threads, the room's frame hand-off, the source
+# previews, the editing-application monitor; any other test that asks for it with the label), in build-tsan,
 # and their run. Not part of scripts/test.sh: on two cores it would take the test command past its time
 # budget. The soak stays out (scripts/soak.sh runs it).
 set -euo pipefail
@@ -22,5 +23,15 @@ HALVOREN_TARGET=tsan-tests "$root/scripts/build.sh" "$root/build-tsan" \
 # The tests' deadlines, CTest's and their own waits, are HALVOREN_TSAN_TIME_SCALE times longer in
 # this tree (tests/CMakeLists.txt): the sanitizer's slowdown alone would run them out.
 # Without address-space randomisation: some kernels place mappings where the sanitizer cannot work.
+junit="$root/build-tsan/ctest-junit.xml"
+rm -f "$junit"
+started=$(date +%s)
+status=0
 setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
-  -j "${HALVOREN_JOBS:-$(nproc)}" "$@"
+  --no-tests=error --output-junit "$junit" -j "${HALVOREN_JOBS:-$(nproc)}" "$@" || status=$?
+[ -f "$junit" ] || exit "$(( status ? status : 1 ))"
+awk -v seconds=$(( $(date +%s) - started )) '
+  /<testcase /{ tests++ }
+  /<failure/{ failed++ }
+  END { printf "tsan.sh: %d tests ran under the sanitizer in %d s, %d failed\n", tests, seconds, failed }' "$junit"
+exit "$status"

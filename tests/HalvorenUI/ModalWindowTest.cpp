@@ -144,6 +144,16 @@ TEST_F(ClickFixture, AnAlertHidesOnceOnAPressOutsideIt)
     EXPECT_EQ(hides, 1);
 }
 
+// Counts the presses that reach a widget (and lets them through).
+struct PressCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
 class Content : public HalvorenBase::ViewController {
 protected:
     QWidget* loadView() override
@@ -159,15 +169,23 @@ TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
     Halvoren::Test::XWindowClient x;
     auto window = ModalWindow::show(new Content, {400, 0}, ModalWindow::Style::header(QStringLiteral("Drag me")));
     window->move(200, 200);
-    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow() && window->pos() == QPoint(200, 200); }));
+    // Qt takes the new place as soon as it asks for it; the drag starts from where the server has it.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+        return window->isActiveWindow() && window->pos() == QPoint(200, 200) && place.x == 200 && place.y == 200;
+    }));
     WindowHeaderView* header = window->container()->headerView();
     ASSERT_NE(header, nullptr);
     const QPoint grab = header->mapToGlobal(QPoint(120, 30));
     const auto start = x.PlaceOnScreen(xcb_window_t(window->winId()));
     x.MovePointerTo(grab.x(), grab.y());
     ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == grab; }));
+    // The header asks the window manager to move the window from where the pointer is when it handles
+    // the press (the request carries that point): the pointer stays until it has.
+    PressCounter presses;
+    header->installEventFilter(&presses);
     x.PressLeftButton();
-    WaitFor([] { return false; }, 200);
+    ASSERT_TRUE(WaitFor([&] { return presses.count == 1; }));
     for (int step = 1; step <= 10; ++step) {
         x.MovePointerTo(grab.x() + step * 15, grab.y() + step * 10);
         WaitFor([] { return false; }, 20);

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 #include <chrono>
+#include <tuple>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "MainWindowTitle.h"
@@ -232,19 +234,27 @@ TEST_F(HalvorenRoomFlow, ALinkLeadsIntoTheLiveRoomWhereStreamsComeAndGoUntilAKic
     // The lobby as the user sees it once the room is ready, the pointer over its enter button: the
     // camera and microphone to enter with, and the button's label readable on its fill.
     ASSERT_TRUE(ProgramLogs(QStringLiteral("The lobby's room is ready")));
-    // The lobby fades in from black.
+    // The lobby fades in from black, and is laid out again once the window has its normal size: the
+    // button counts once two pictures in a row show it whole at the same place.
     QPoint button(-1, -1);
+    const auto lobbyPicture = [&] { return ReadWindowImage(window, QRect(QPoint(0, 0), WindowOnScreen(window).size())); };
     WaitFor([&] {
-        const QRect area = WindowOnScreen(window);
-        button = WideLightButton(ReadWindowImage(window, QRect(QPoint(0, 0), area.size())));
-        return button.x() >= 0;
+        const QPoint found = WideLightButton(lobbyPicture());
+        return std::exchange(button, found) == found && found.x() >= 0;
     });
     ASSERT_GE(button.x(), 0) << "no enter button on the screen";
+    // Under the pointer, the label readable on the button's fill once the hover is drawn.
     MovePointerOnScreen(WindowOnScreen(window).topLeft() + button);
-    const QImage lobby = SaveScreenshot(window, QStringLiteral("lobby-device-choice"));
-    const auto [fill, label] = LightAndDark(lobby, QRect(button - QPoint(40, 8), QSize(81, 17)));
-    EXPECT_GT(fill, 100) << "no light fill under the pointer";
-    EXPECT_GT(label, 20) << "the label is not readable on the fill";
+    QImage lobby;
+    int fill = 0, label = 0;
+    const bool readable = WaitFor([&] {
+        lobby = lobbyPicture();
+        std::tie(fill, label) = LightAndDark(lobby, QRect(button - QPoint(40, 8), QSize(81, 17)));
+        return fill > 100 && label > 20;
+    });
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    lobby.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/lobby-device-choice.png"));
+    EXPECT_TRUE(readable) << "light fill under the pointer " << fill << ", dark label pixels on it " << label;
 
     // The user enters with the button (it asks once per lobby).
     ClickOnScreen(WindowOnScreen(window).topLeft() + button);

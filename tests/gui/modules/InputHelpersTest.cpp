@@ -89,13 +89,13 @@ TEST(DigitCodeInput, SetCodeAndLength)
 
 struct HoverScene {
     QQuickWindow window;
-    HoverHandlerController* item = new HoverHandlerController;
+    // Owned by the window's content item, and so destroyed with the window.
+    HoverHandlerController* item = new HoverHandlerController(window.contentItem());
 
     HoverScene()
     {
         window.resize(200, 200);
         window.setPosition(0, 0);
-        item->setParentItem(window.contentItem());
         item->setPosition({20, 30});
         item->setSize({100, 50});
         item->SetCursorShape(Qt::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 
 #include "backend/transport/ResponseAdapter.h"
@@ -30,9 +31,21 @@ private:
     bool RefreshSucceeded();
 
     // Deleted through the event loop: the adapter's last owner may let go from inside the
-    // watcher's own notification (a request ending as the refresh ends).
+    // watcher's own notification (a request ending as the refresh ends). Without an application, or
+    // while it ends, no event loop runs again and a deferred delete would never happen; should none
+    // run before the application goes, the application deletes it with its children.
     struct DeleteLater {
-        void operator()(QObject* object) const { object->deleteLater(); }
+        void operator()(QObject* object) const
+        {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application || QCoreApplication::closingDown()) {
+                delete object;
+                return;
+            }
+            if (object->thread() == application->thread())
+                object->setParent(application);
+            object->deleteLater();
+        }
     };
 
     std::shared_ptr<RequestAdapter> requestAdapter_;

@@ -197,6 +197,9 @@ void StreamInfoPanelController::MetadataChanged()
     for (int row = 0; row < kRowCount; ++row) {
         values_[row] = std::make_shared<StreamInfoPanelValue>(cells[row].value, cells[row].available, cells[row].optimal);
         QQmlEngine::setObjectOwnership(values_[row].get(), QQmlEngine::CppOwnership);
-        Q_EMIT(this->*kSignals[row])();
+        // Called through a copy: GCC's bounds check of an array of member-function pointers called in
+        // place reads the pointer's bits as the index (UBSan stopped the GUI tests here).
+        const Signal changed = kSignals[row];
+        Q_EMIT(this->*changed)();
     }
 }

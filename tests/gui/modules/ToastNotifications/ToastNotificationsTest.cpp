@@ -122,11 +122,11 @@ TEST_F(ToastNotificationsTest, ANewToastReplacesTheShownOneAndThenStaysItsFullTi
     const QPointer<QQuickItem> second = Current();
     ASSERT_NE(second, first);
     EXPECT_EQ(first->state(), QStringLiteral("Closing")) << "the first fades out at once";
-    ASSERT_TRUE(WaitFor([&] { return first.isNull(); }, 1000)) << "and is gone 250 ms later";
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "and is gone once faded";
     EXPECT_EQ(Items().size(), 1);
     ASSERT_TRUE(WaitFor([&] { return FullyShown(second); }));
     EXPECT_EQ(second->state(), QStringLiteral("Showing"));
-    ASSERT_TRUE(WaitFor([&] { return second.isNull(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return second.isNull(); }));
     const auto lasted = std::chrono::steady_clock::now() - shownAt;
     EXPECT_GE(lasted, std::chrono::milliseconds(2000)) << "the second keeps its own 2 s";
     EXPECT_TRUE(Items().isEmpty());
@@ -144,7 +144,7 @@ TEST_F(ToastNotificationsTest, SuppressedToastsAreDroppedUnlessForcedAndLeaveThe
     window->ShowToast({Toast::Type::Error, {}, QStringLiteral("Forced"), false}, true);
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Text(Current(), "toastMessage"), QStringLiteral("Forced"));
-    EXPECT_TRUE(WaitFor([&] { return before.isNull(); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return before.isNull(); }));
 }
 
 TEST_F(ToastNotificationsTest, APersistentToastStaysUntilOkAndDismissingAfterwardsIsHarmless)
@@ -160,7 +160,7 @@ TEST_F(ToastNotificationsTest, APersistentToastStaysUntilOkAndDismissingAfterwar
     QObject::connect(toast.data(), &QQuickItem::stateChanged, [&states](const QString& state) { states << state; });
     const QPoint centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint();
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-    ASSERT_TRUE(WaitFor([&] { return toast.isNull(); }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return toast.isNull(); }));
     EXPECT_TRUE(states.isEmpty()) << "gone without fading: " << states.join(u',').toStdString();
     EXPECT_EQ(Handler()->GetCurrentToast(), nullptr);
     window->DismissToast();
@@ -170,7 +170,7 @@ TEST_F(ToastNotificationsTest, APersistentToastStaysUntilOkAndDismissingAfterwar
     toast = Current();
     window->DismissToast();
     EXPECT_EQ(toast->state(), QStringLiteral("Closing"));
-    EXPECT_TRUE(WaitFor([&] { return toast.isNull(); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return toast.isNull(); }));
     window->DismissToast();
 }
 
@@ -189,7 +189,7 @@ TEST_F(ToastNotificationsTest, TheBannerNeedsItsWindowShowsOnceAndStaysUntilDism
     banners->ShowToast({});
     const QPointer<QQuickItem> banner = qobject_cast<QQuickItem*>(banners->GetCurrentBanner());
     ASSERT_TRUE(first && banner && first != banner);
-    ASSERT_TRUE(WaitFor([&] { return first.isNull(); }, 1000)) << "the older one fades out";
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "the older one fades out";
     EXPECT_EQ(shownBanners().size(), 1);
     EXPECT_EQ(Text(banner, "bannerHeading"), QStringLiteral("Viz Avuze is loading"));
     EXPECT_EQ(Text(banner, "bannerMessage"), QStringLiteral("Your live stream will appear soon"));
@@ -208,7 +208,7 @@ TEST_F(ToastNotificationsTest, TheBannerNeedsItsWindowShowsOnceAndStaysUntilDism
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(Text(told, "bannerMessage"), QStringLiteral("Starting the browser"));
     banners->DismissToast();
-    EXPECT_TRUE(WaitFor([&] { return told.isNull() && banner.isNull(); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return told.isNull() && banner.isNull(); }));
     banners->DismissToast();
     banners->SetMainWindow({});
 }

@@ -149,8 +149,11 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
     // 70 % of the 2560 x 1440 screen, centred, where the X server has it (not only where Qt thinks it is).
     const QRect centred(384, 216, 1792, 1007);
-    EXPECT_TRUE(WaitFor([&] { return NativeWindowUtils::GetRectFromWindowId(window->winId()) == centred; }))
-        << "at " << NativeWindowUtils::GetRectFromWindowId(window->winId()).x() << ","
+    // Qt hears of the place from the server after the server has it (the window manager's own first
+    // placement may come in between).
+    EXPECT_TRUE(WaitFor([&] {
+        return NativeWindowUtils::GetRectFromWindowId(window->winId()) == centred && window->geometry() == centred;
+    })) << "at " << NativeWindowUtils::GetRectFromWindowId(window->winId()).x() << ","
         << NativeWindowUtils::GetRectFromWindowId(window->winId()).y();
     EXPECT_EQ(window->geometry(), centred);
     EXPECT_EQ(window->minimumSize(), QSize(600, 400));
