@@ -139,21 +139,6 @@ Item {
                 onIsFullScreenChanged: activeSpeakerParent.fullScreenStreamModeChanged(isFullScreen)
             }
 
-            // The staged stream's name and, for the user's own content (a shared screen, a file), its Stop.
-            StreamTitleBar {
-                objectName: "stageTitleBar"
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.margins: 12
-                anchors.rightMargin: 12 + (menuButton.visible ? menuButton.width + 8 : 0)
-                streamController: activeSpeakerWrapper.streamController
-                showControls: !activeSpeakerParent.isRecordingMode
-                showStreamControls: true
-                smallLayout: activeSpeakerWrapper.smallLayout
-                visible: activeSpeakerParent.overlayVisible && !!activeSpeakerWrapper.streamController
-            }
-
             Rectangle {
                 id: menuButton
                 objectName: "stageMenuButton"
