@@ -46,7 +46,8 @@ TEST_F(ServiceInTheRoom, AStartWithTheServiceReachableTellsOfNoLostNetwork)
     QTest::qWait(8000);
     SaveScreenshot(ReadScreen(WindowOnScreen(guest->Content())), QStringLiteral("start-without-default-route"));
     EXPECT_EQ(guest->CountInLog(QStringLiteral("Network connection lost")), 0) << guest->Log().toStdString();
-    EXPECT_EQ(guest->CountInLog(QStringLiteral("the service's address on lo")), 1) << guest->Log().toStdString();
+    // Told at every look the monitor takes (the first, and each change of the namespace's links).
+    EXPECT_GE(guest->CountInLog(QStringLiteral("the service's address on lo")), 1) << guest->Log().toStdString();
     EXPECT_TRUE(guest->Close());
 }
 
