@@ -22,6 +22,7 @@
 
 #include "platform/DataLocation.h"
 #include "platform/ProcessExit.h"
+#include "support/HangReport.h"
 #include "support/SourceSelection.h"
 #include "support/TestHome.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     dlopen("libVkLayer_MESA_device_select.so", RTLD_LAZY | RTLD_NODELETE);
     dlopen("libVkLayer_khronos_validation.so", RTLD_LAZY | RTLD_NODELETE);
 #endif
+    Halvoren::Test::ReportStacksBeforeTimeOut();
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.
     Halvoren::DataLocation::Get();

@@ -42,4 +42,25 @@ template <typename Predicate> bool WaitFor(Predicate&& predicate, int millisecon
     return predicate();
 }
 
+// For a wait that sends until the other end shows it arrived (a data channel opens a moment after the
+// join, a request may be dropped before its receiver is ready): true at most once a period, so that a
+// slow machine is not flooded with a copy for every millisecond of the wait, which can starve the very
+// connection that is to carry it.
+class Every {
+public:
+    explicit Every(int milliseconds) : period_(milliseconds) {}
+    bool operator()()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_)
+            return false;
+        next_ = now + period_;
+        return true;
+    }
+
+private:
+    std::chrono::milliseconds period_;
+    std::chrono::steady_clock::time_point next_{};
+};
+
 } // namespace Halvoren::Test

@@ -101,9 +101,11 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     line.SetEndPoint(1280, 480);
     line.SetStrokeWidth(60);
     line.SetColor(QColor(0, 255, 0));
+    Every resend(200);
     ASSERT_TRUE(WaitFor(
         [&] {
-            other->SendDataChannelMessage(Broadcast(bob, nlohmann::json::array({line.ToJSON()})));
+            if (resend())
+                other->SendDataChannelMessage(Broadcast(bob, nlohmann::json::array({line.ToJSON()})));
             return !item->GetParticipantDrawings(bob).empty();
         },
         20000))

@@ -76,9 +76,11 @@ TEST_F(ServiceRoomTest, ASecondParticipantComesIsSeenDrawsIsKickedAndGoes)
     const auto host = room->GetLocalParticipantStream();
     ASSERT_TRUE(host);
     const std::string drawing = LineBroadcastOver(host->GetKey(), "bob-line");
+    Every resend(200);
     ASSERT_TRUE(WaitFor(
         [&] {
-            other->SendDataChannelMessage(drawing);
+            if (resend())
+                other->SendDataChannelMessage(drawing);
             return !host->GetParticipantDrawings(bob).empty();
         },
         20000))

@@ -120,9 +120,11 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
                                              {"streamId", camera},
                                              {"message", {{"isAudioEnabled", false}, {"isVideoEnabled", false}}}}
                                   .dump();
+    Every resend(200);
     ASSERT_TRUE(WaitFor(
         [&] {
-            bobCamera->SendDataChannelMessage(state);
+            if (resend())
+                bobCamera->SendDataChannelMessage(state);
             return muted->isVisible();
         },
         20000))
@@ -154,7 +156,8 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     std::optional<DataChannelMessage> click;
     ASSERT_TRUE(WaitFor(
         [&] {
-            input->mousePressed(Qt::LeftButton, 0.25, 0.75, 0, Qt::LeftButton, 0);
+            if (resend())
+                input->mousePressed(Qt::LeftButton, 0.25, 0.75, 0, Qt::LeftButton, 0);
             click = Received(applicationEnd, "app-ctrl");
             return click.has_value();
         },
@@ -182,7 +185,8 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     std::optional<DataChannelMessage> request;
     ASSERT_TRUE(WaitFor(
         [&] {
-            shareInput->requestControl();
+            if (resend())
+                shareInput->requestControl();
             request = Received(shareEnd, "app-ctrl-permission-request");
             return request.has_value();
         },
