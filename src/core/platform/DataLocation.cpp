@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "log/Logger.h"
 #include "platform/Platform.h"
@@ -39,13 +41,16 @@ void DataLocation::PrepareDataLocation()
     } else {
         folder = QDir::homePath() + "/.halvoren";
     }
-    // Settings and logs live here: a folder made now is the user's alone.
-    const bool existed = QDir(folder).exists();
+    // Settings and logs live here: the folder is the user's alone, one that earlier versions made
+    // open to others' reading included (what is inside is then closed with it).
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (!QDir().mkpath(folder)) {
         // The logger itself lives in this folder, so the process log gets the message directly.
         syslog(LOG_ERR, "ERROR: Failed to create configuration directory");
-    } else if (!existed) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else if (const QFileInfo info(folder); info.ownerId() == geteuid() && (info.permissions() & kOthers)) {
+        QFile::setPermissions(folder, kOwnerOnly);
     }
     path_ = folder.toStdString();
     Logger::SetDataFolder(path_);

@@ -72,6 +72,11 @@ TEST(DataLocation, TheFolderAndItsLogsAndSettingsAreTheUsersAlone)
         ASSERT_TRUE(fs::exists(path)) << path;
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, expected) << path;
     }
+    // A folder an earlier version left open to others is closed at the next start.
+    fs::permissions(Halvoren::GetAppDataPath(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec);
+    Halvoren::DataLocation restarted;
+    EXPECT_EQ(fs::status(restarted.GetPath()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST(Logger, FileLineHasTimestampTagCategoryAndMessage)
