@@ -277,8 +277,14 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
         {"streamId", QString::fromStdString(bob->primaryStreamId)},
         {"message", QJsonObject{{"current", QString::fromStdString(own)},
                                 {"currentList", QJsonArray{QString::fromStdString(own)}}}}}).toJson(QJsonDocument::Compact).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return !adapter->GetObservers().empty() || (connection->SendDataChannelMessage(shown), false); },
-                        20000))
+    Every resend(200);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (adapter->GetObservers().empty() && resend())
+                connection->SendDataChannelMessage(shown);
+            return !adapter->GetObservers().empty();
+        },
+        20000))
         << "the host never heard that Bob shows its camera";
     PicturesReceived pictures;
     std::unique_ptr<TrackWatch> watch;
