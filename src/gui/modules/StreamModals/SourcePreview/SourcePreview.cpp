@@ -267,9 +267,9 @@ std::optional<NDIMetadata> SourcePreview::GetCurrentNDIMetadata() const
     return std::nullopt;
 }
 
-namespace {
-
-QString NDIPixelFormatName(NDIPixelFormat format)
+// A person reads the bit depth and the chroma sampling, whatever the transfer's layout; an unknown
+// format has no text, which hides its box.
+QString SourcePreview::GetPixelFormatName(NDIPixelFormat format)
 {
     switch (format) {
     case kNDIPixelFormat8Bit420: return QStringLiteral("8-bit 4:2:0");
@@ -278,23 +278,21 @@ QString NDIPixelFormatName(NDIPixelFormat format)
     case kNDIPixelFormat10Bit420: return QStringLiteral("10-bit 4:2:0");
     case kNDIPixelFormat10Bit422: return QStringLiteral("10-bit 4:2:2");
     }
-    return QStringLiteral("Unknown");
+    return {};
 }
 
-QString OVLPixelFormatName(OVLPixelFormat format)
+QString SourcePreview::GetPixelFormatName(OVLPixelFormat format)
 {
     switch (format) {
-    case kOVLPixelFormatBGRA: return QStringLiteral("BGRA");
-    case kOVLPixelFormatUYVY: return QStringLiteral("UYVY");
-    case kOVLPixelFormatRGB10X2LE: return QStringLiteral("RGB 10-bit");
-    case kOVLPixelFormatV210: return QStringLiteral("v210");
-    case kOVLPixelFormatP210: return QStringLiteral("P210");
+    case kOVLPixelFormatBGRA: return QStringLiteral("8-bit 4:4:4");
+    case kOVLPixelFormatUYVY: return QStringLiteral("8-bit 4:2:2");
+    case kOVLPixelFormatRGB10X2LE: return QStringLiteral("10-bit 4:4:4");
+    case kOVLPixelFormatV210:
+    case kOVLPixelFormatP210: return QStringLiteral("10-bit 4:2:2");
     case kOVLPixelFormatUnknown: break;
     }
-    return QStringLiteral("Unknown");
+    return {};
 }
-
-} // namespace
 
 void SourcePreview::OnDeckLinkMetadata(const DeckLinkMetadata& m)
 {
@@ -330,7 +328,7 @@ void SourcePreview::OnNDIMetadata(const NDIMetadata& m)
     QMetaObject::invokeMethod(
         this,
         [this, m] {
-            ApplyFormat(m.width, m.height, m.frameRate, NDIPixelFormatName(m.pixelFormat), m.colorCharacteristics);
+            ApplyFormat(m.width, m.height, m.frameRate, GetPixelFormatName(m.pixelFormat), m.colorCharacteristics);
             Q_EMIT MetadataChanged();
         },
         Qt::QueuedConnection);
@@ -350,7 +348,7 @@ void SourcePreview::OnOVLMetadata(const OVLMetadata& m)
     QMetaObject::invokeMethod(
         this,
         [this, m] {
-            ApplyFormat(m.video.width, m.video.height, m.video.frameRate, OVLPixelFormatName(m.video.pixelFormat),
+            ApplyFormat(m.video.width, m.video.height, m.video.frameRate, GetPixelFormatName(m.video.pixelFormat),
                         m.video.colorCharacteristics);
             SetAudioChannelLayout(m.audio.channelLayout);
             SetAudioSampleRate(m.audio.sampleRate);

@@ -27,6 +27,8 @@ namespace Halvoren {
 struct DeckLinkMetadata;
 struct NDIMetadata;
 struct OVLMetadata;
+enum NDIPixelFormat : int32_t;
+enum OVLPixelFormat : int32_t;
 enum class DeckLinkDisplayMode : uint32_t;
 } // namespace Halvoren
 
@@ -130,6 +132,8 @@ public:
     void SetFrameRate(double rate);
     void SetPixelFormatName(const QString& name);
     QString GetPixelFormatName() const { return pixelFormatName_; }
+    static QString GetPixelFormatName(Halvoren::NDIPixelFormat format);
+    static QString GetPixelFormatName(Halvoren::OVLPixelFormat format);
     void SetAudioChannelLayout(Halvoren::StreamAudioChannelLayout layout);
     Halvoren::StreamAudioChannelLayout GetAudioChannelLayout() const { return audioChannelLayout_; }
     void SetAudioSampleRate(int rate);

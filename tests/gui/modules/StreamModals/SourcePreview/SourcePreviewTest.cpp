@@ -226,6 +226,7 @@ TEST(SourcePreviewTest, ObserversReportFromTheCaptureThread)
     EXPECT_EQ(content.count(), 0) << "the held metadata was the card's";
     ASSERT_TRUE(WaitFor([&] { return metadata.count() == 3; }, 2000));
     EXPECT_EQ(preview.GetFrameRateName(), u"23.98 fps"_qs);
+    EXPECT_EQ(preview.GetPixelFormatName(), u"10-bit 4:2:2"_qs);
     EXPECT_EQ(preview.GetAudioSampleRateName(), u"48000 Hz"_qs);
     EXPECT_EQ(preview.GetAudioChannelLayout(), StreamAudioChannelLayout5_1);
     editor.contentID = 7;
@@ -236,6 +237,27 @@ TEST(SourcePreviewTest, ObserversReportFromTheCaptureThread)
     EXPECT_EQ(content.count(), 1) << "a repeat is no new content";
     EXPECT_TRUE(WaitFor([&] { return metadata.count() == 5; }, 2000)) << "every report ends in MetadataChanged";
     EXPECT_FALSE(textOffThread);
+}
+
+// What a person reads of a pixel format: its bit depth and chroma sampling, nothing for a format the
+// preview does not know (which hides the editor's box).
+TEST(SourcePreviewTest, PixelFormatsReadAsBitDepthAndSampling)
+{
+    const std::pair<OVLPixelFormat, const char*> editor[] = {
+        {kOVLPixelFormatBGRA, "8-bit 4:4:4"},   {kOVLPixelFormatUYVY, "8-bit 4:2:2"},
+        {kOVLPixelFormatRGB10X2LE, "10-bit 4:4:4"}, {kOVLPixelFormatV210, "10-bit 4:2:2"},
+        {kOVLPixelFormatP210, "10-bit 4:2:2"},  {kOVLPixelFormatUnknown, ""},
+        {static_cast<OVLPixelFormat>(99), ""},
+    };
+    for (const auto& [format, text] : editor)
+        EXPECT_EQ(SourcePreview::GetPixelFormatName(format), QString::fromUtf8(text)) << int(format);
+    const std::pair<NDIPixelFormat, const char*> network[] = {
+        {kNDIPixelFormat8Bit420, "8-bit 4:2:0"},   {kNDIPixelFormat8Bit422, "8-bit 4:2:2"},
+        {kNDIPixelFormat8Bit444, "8-bit 4:4:4"},   {kNDIPixelFormat10Bit420, "10-bit 4:2:0"},
+        {kNDIPixelFormat10Bit422, "10-bit 4:2:2"}, {static_cast<NDIPixelFormat>(7), ""},
+    };
+    for (const auto& [format, text] : network)
+        EXPECT_EQ(SourcePreview::GetPixelFormatName(format), QString::fromUtf8(text)) << int(format);
 }
 
 TEST(SourcePreviewTest, PostsQueuedForAnItemThatWentAreDropped)
