@@ -56,7 +56,6 @@ void ChatListModel::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
     if (const auto access = room->GetRoomAccess()) {
         recordingsV2_ = access->IsRoomRecordingV2Enabled();
         canOpenRecordings_ = access->UserCanAccessRecordings();
-        canDownload_ = access->UserCanDownloadChats();
     }
     chatService_ = room->GetChatService();
     if (!chatService_)
@@ -193,22 +192,6 @@ std::optional<Halvoren::Backend::ChatMessageEntity> ChatListModel::GetChatMessag
     return std::nullopt;
 }
 
-std::optional<Halvoren::Backend::ChatMessageEntity> ChatListModel::OwnMessage(const QString& messageId,
-                                                                              const char* action) const
-{
-    auto message = GetChatMessage(messageId);
-    if (!message) {
-        LOG(Halvoren::Logger::Warning, kCategory, "No chat message %s to %s", qUtf8Printable(messageId), action);
-        return std::nullopt;
-    }
-    if (message->profileId != userId_) {
-        LOG(Halvoren::Logger::Warning, kCategory, "Refused to %s chat message %s: it is not the user's own", action,
-            qUtf8Printable(messageId));
-        return std::nullopt;
-    }
-    return message;
-}
-
 void ChatListModel::loadMore()
 {
     if (chatService_)
@@ -292,14 +275,15 @@ void ChatListModel::ResendFirst()
 
 void ChatListModel::deleteMessage(const QString& messageId)
 {
-    if (!chatService_ || !OwnMessage(messageId, "delete"))
+    // Whose messages a user may change is the service's call; the list offers only the user's own.
+    if (!chatService_)
         return;
     chatState_->PerformAction(chatService_->DeleteMessage(messageId.toStdString()));
 }
 
 void ChatListModel::editMessage(const QString& messageId, const QString& content)
 {
-    if (!chatService_ || !OwnMessage(messageId, "edit"))
+    if (!chatService_)
         return;
     chatState_->PerformAction(chatService_->UpdateMessage(messageId.toStdString(), content.toStdString()));
 }
@@ -329,10 +313,6 @@ void ChatListModel::downloadMessages(const QDate& startDate, const QDate& endDat
 {
     if (!chatService_)
         return;
-    if (!canDownload_) {
-        LOG(Halvoren::Logger::Warning, kCategory, "Refused to export the chat: the user may not download chats");
-        return;
-    }
     const bool csv = filePath.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
     QFuture<QString> text =
         csv ? chatService_->DownloadChatsCsv(startDate, endDate) : chatService_->DownloadChatsTxt(startDate, endDate);

@@ -108,13 +108,11 @@ private:
     void ResendFirst();
     QVariantMap Row(const Halvoren::Backend::ChatMessageEntity& message, bool loading) const;
     // The message when it is the signed-in user's; otherwise logs the refusal and gives nothing.
-    std::optional<Halvoren::Backend::ChatMessageEntity> OwnMessage(const QString& messageId, const char* action) const;
 
     std::shared_ptr<Halvoren::Backend::ChatService> chatService_;
     std::string userId_;
     bool recordingsV2_ = false;
     bool canOpenRecordings_ = false;
-    bool canDownload_ = false;
     LoadableState<Messages>* chatState_;
     QVariant chatList_;
     // The message each row of chatList_ was made from, in the same order.

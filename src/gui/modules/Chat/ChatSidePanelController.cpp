@@ -121,10 +121,7 @@ void ChatSidePanelController::submitEditing(bool submit)
 
 void ChatSidePanelController::clearAllMessages()
 {
-    if (!IsChatsDeleteEnabled()) {
-        LOG(Halvoren::Logger::Warning, kCategory, "Refused to delete all chats: the user may not delete chats");
-        return;
-    }
+    // The service decides who may; the panel offers it only to those it says may.
     QPointer<ChatSidePanelController> self(this);
     model_->ClearAllMessages([self] {
         if (self)

@@ -60,11 +60,13 @@ protected:
                                                                                                     {"pageSize", 10}}}}}});
         });
         // Every message posted or edited is told to the whole room, posts by the author the test
-        // names as sender.
+        // names as sender; as the service does, a change by anyone but the author is refused.
         fake.On("", kRoomChatsPath, [this](const ReceivedRequest& request) -> std::optional<FakeResponse> {
             const QJsonObject message = QJsonDocument::fromJson(request.body).object().value("message").toObject();
             if (request.method == "PATCH") {
                 const QString id = message.value("id").toString();
+                if (authors[id] != sender)
+                    return Refused();
                 contents[id] = message.value("content").toString();
                 Tell("chatMessageUpdated", id, created.addSecs(30));
                 return FakeResponse{200, {}, {}};
@@ -78,10 +80,18 @@ protected:
         for (int n = 1; n <= 3; ++n) {
             const QString id = QString("c-%1").arg(n);
             fake.On("DELETE", kRoomChatsPath + "/" + id, [this, id](const ReceivedRequest&) -> std::optional<FakeResponse> {
+                if (authors[id] != sender)
+                    return Refused();
                 Tell("chatMessageDeleted", id, created);
                 return FakeResponse{200, {}, {}};
             });
         }
+    }
+
+    static FakeResponse Refused()
+    {
+        return FakeResponse::Errors(QJsonObject{{"code", "forbidden"}, {"message", "Only the author changes a message"}},
+                                    403);
     }
 
     void Tell(const char* action, const QString& id, const QDateTime& updated)
@@ -169,16 +179,20 @@ TEST_F(ChatBetweenClientsTest, MessagesTravelBetweenTwoPanels)
     EXPECT_EQ(ines->Column(ChatListModel::MessageId), QStringList({"c-1", "c-2", "c-3"}));
     EXPECT_TRUE(log.Contains("chatExploded")) << "the unknown action is logged";
 
-    // Ines may not touch Noor's message; Noor edits it and both see the edit.
-    fake.ClearRequests();
+    // Ines may not touch Noor's message: the service refuses her edit and her delete, and says why.
+    sender = ines.get();
     ines->panel->beginEditing("c-1");
     ines->panel->SetEditingMessageContent("hijacked");
     ines->panel->submitEditing(true);
+    ASSERT_TRUE(WaitFor([&] { return ines->Model()->GetChatState()->GetState() == LoadableStateBase::Error; }));
     ines->Model()->deleteMessage("c-1");
-    QCoreApplication::processEvents();
-    for (const auto& request : fake.Requests())
-        EXPECT_TRUE(request.method != "PATCH" && request.method != "DELETE") << request.method.toStdString();
-    EXPECT_TRUE(log.Contains("Refused to edit chat message c-1"));
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Error retrieving chat messages: Only the author changes a message"); }));
+    WaitFor([] { return false; }, 200);
+    for (const Participant* p : {noor.get(), ines.get()})
+        EXPECT_EQ(p->Column(ChatListModel::MessageId), QStringList({"c-1", "c-2", "c-3"})) << p->name;
+    EXPECT_EQ(ines->Column(ChatListModel::MessageContent).value(0), "Cut at 01:02 <b>not bold</b> & \"quoted\"");
+
+    // Noor edits it and both see the edit.
 
     sender = noor.get();
     noor->panel->beginEditing("c-1");

@@ -367,41 +367,43 @@ TEST_F(ChatListModelTest, TheExportFormatFollowsThePathAndAFailedWriteIsAnError)
     EXPECT_FALSE(QFile::exists(home.filePath("missing/chat.txt")));
 }
 
-TEST_F(ChatListModelTest, WithoutTheRightOrOwnershipNothingIsSent)
+// Who may change a message, export or clear the chat is the service's call: the requests go out
+// whatever the rights the client was told, and the service's refusal comes back as the error.
+TEST_F(ChatListModelTest, RightsAndOwnershipAreTheServicesToDecide)
 {
     auto room = MakeRoom();
     ChatListModel model;
     model.SetStreamRoom(room);
     ASSERT_TRUE(WaitFor([&] { return model.rowCount() == 10; }));
-    chat->ChatMessageCreated(Message("own", "me"));
-    fake.ClearRequests();
-    LogTail log;
-    QTemporaryDir home;
-
-    model.editMessage("m-20", "changed");
-    model.deleteMessage("m-20");
-    model.editMessage("not-held", "changed");
-    model.downloadMessages(QDate(2026, 12, 15), QDate(2026, 12, 15), home.filePath("chat.txt"));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(fake.Requests().empty());
-    EXPECT_FALSE(model.GetChatState()->IsLoading());
-    EXPECT_TRUE(log.Contains("Refused to edit chat message m-20"));
-    EXPECT_TRUE(log.Contains("Refused to delete chat message m-20"));
-    EXPECT_TRUE(log.Contains("Refused to export the chat"));
-    EXPECT_FALSE(QFile::exists(home.filePath("chat.txt")));
-
     ChatSidePanelController panel;
     panel.SetStreamRoom(room);
+    QTemporaryDir home;
+    const auto refused = FakeResponse::Errors(QJsonObject{{"code", "forbidden"}, {"message", "Not allowed"}}, 403);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* method;
+        LoadableStateBase* state;
+    } cases[] = {
+        {"another's edit", [&] { model.editMessage("m-20", "changed"); }, "PATCH", model.GetChatState()},
+        {"another's delete", [&] { model.deleteMessage("m-20"); }, "DELETE", model.GetChatState()},
+        {"clear without the right", [&] { panel.clearAllMessages(); }, "DELETE",
+         panel.GetItemsListModel()->GetChatState()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.ClearRequests();
+        Answer(refused);
+        c.act();
+        EXPECT_EQ(TakeRequest().method, c.method);
+        EXPECT_TRUE(WaitFor([&] { return c.state->GetState() == LoadableStateBase::Error; }));
+        EXPECT_EQ(c.state->GetErrorMessage(), "Not allowed");
+    }
+    // This fake exports to anyone: the export is asked for and written without the right too.
     fake.ClearRequests();
-    panel.clearAllMessages();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(fake.Requests().empty());
-    EXPECT_TRUE(log.Contains("Refused to delete all chats"));
-
-    // The user's own message is edited.
-    Answer(FakeResponse{200, {}, {}});
-    model.editMessage("own", "changed");
-    EXPECT_EQ(TakeRequest().method, "PATCH");
+    model.downloadMessages(QDate(2026, 12, 15), QDate(2026, 12, 15), home.filePath("chat.txt"));
+    EXPECT_EQ(TakeRequest().method, "POST");
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(home.filePath("chat.txt")); }));
 }
 
 // The controller: its settings, the draft's way to the service and what an error does to it.
