@@ -2,15 +2,7 @@
 
 #include "backend/ModerationService.h"
 #include "backend/WaitingParticipantItem.h"
-#include "log/Logger.h"
-#include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamRoom.h"
-
-namespace {
-
-constexpr const char* kCategory = "DoNotDisturb";
-
-} // namespace
 
 WaitingParticipantListController::WaitingParticipantListController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -26,7 +18,6 @@ void WaitingParticipantListController::SetStreamRoom(const std::shared_ptr<Strea
         connect(moderation.get(), &Halvoren::Backend::ModerationService::DnDAccessParticipantListChanged, this,
                 &WaitingParticipantListController::WaitingListChanged);
     }
-    Q_EMIT CanAnswerChanged();
 }
 
 int WaitingParticipantListController::GetParticipantCount() const
@@ -48,24 +39,12 @@ QList<QObject*> WaitingParticipantListController::GetParticipants() const
     return people;
 }
 
-bool WaitingParticipantListController::CanAnswer() const
-{
-    const auto room = room_.lock();
-    const auto access = room ? room->GetRoomAccess() : nullptr;
-    return access && access->UserIsDndAdmin();
-}
-
 void WaitingParticipantListController::Answer(const QString& id, bool approve) const
 {
     const auto room = room_.lock();
     const auto moderation = room ? room->GetModerationService() : nullptr;
     if (!moderation)
         return;
-    if (!CanAnswer()) {
-        LOG(Halvoren::Logger::Warning, kCategory, "Refused to %s a waiting participant: the user is no admin of the waiting room",
-            approve ? "admit" : "deny");
-        return;
-    }
     if (approve)
         moderation->DnDApproveAccess(id.toStdString());
     else

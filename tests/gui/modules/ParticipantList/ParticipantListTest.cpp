@@ -258,7 +258,7 @@ TEST_F(ParticipantListTest, MenuButtonsByRightAndTheViewersBadge)
     }
 }
 
-TEST_F(ParticipantListTest, TheWaitingListAnswersOnlyWithTheRight)
+TEST_F(ParticipantListTest, TheWaitingListAnswersEveryoneInArrivalOrder)
 {
     api->GetAuthProvider()->SetAuthTokens(MakeCredentials("dnd-token"), false);
     FakeModeration moderation{fake};
@@ -270,7 +270,6 @@ TEST_F(ParticipantListTest, TheWaitingListAnswersOnlyWithTheRight)
     Bind();
     auto* waiting = Panel()->GetWaitingList();
     ASSERT_NE(waiting, nullptr);
-    EXPECT_TRUE(waiting->CanAnswer());
 
     // Nobody waiting: ADMIT ALL sends nothing.
     waiting->admitAll();
@@ -293,20 +292,14 @@ TEST_F(ParticipantListTest, TheWaitingListAnswersOnlyWithTheRight)
     EXPECT_EQ(answered, QStringList({"p-1", "p-2", "p-3", "p-4", "p-5"})) << "in arrival order";
     EXPECT_EQ(waiting->GetParticipantCount(), 5) << "a person leaves when the server confirms";
 
-    // Without the admin right: no buttons, and every answer refused.
+    // Without the admin right the buttons are there and the answers go out: the server decides.
     room->SetRoomAccess(MakeAccess({Feature::AllowRoomDoNotDisturb}, {}));
-    EXPECT_FALSE(waiting->CanAnswer());
-    LogTail log;
     const size_t sent = moderation.BinaryFrames().size();
-    waiting->admit("p-1");
-    waiting->denyAll();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(moderation.BinaryFrames().size(), sent);
-    EXPECT_TRUE(log.Contains("Refused to admit a waiting participant"));
-    Q_EMIT waiting->CanAnswerChanged();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(Shown("answerAllButtons"));
-    EXPECT_FALSE(Shown("answerButtons"));
+    waiting->deny("p-1");
+    ASSERT_TRUE(moderation.WaitForBinaryFrames(sent + 1));
+    EXPECT_EQ(QJsonDocument::fromJson(moderation.BinaryFrames().back()).object().value("action").toString(), "deny");
+    EXPECT_TRUE(Shown("answerAllButtons"));
+    EXPECT_TRUE(Shown("answerButtons"));
 }
 
 TEST_F(ParticipantListTest, CardsOverflowAndGoOnceThePanelOpens)

@@ -25,8 +25,6 @@ RowLayout {
     readonly property string email: participantData ? participantData.email : ""
     readonly property string name: participantData ? participantData.name : "Undefined"
     readonly property string initials: participantData ? participantData.nameInitials : "-"
-    readonly property bool answerable: !!handler && handler.canAnswer === true
-
     spacing: 18
 
     function authTypeToString(method) {
@@ -90,7 +88,7 @@ RowLayout {
     Row {
         objectName: "answerButtons"
         spacing: 9
-        visible: !person.isOverflowItem && person.answerable
+        visible: !person.isOverflowItem
         HVButtons.IconButton {
             objectName: "admitButton"
             iconSource: IconSources.filled.accept

@@ -32,7 +32,6 @@ WaitingParticipantListController {
             objectName: "answerAllButtons"
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
-            visible: list.canAnswer
             HVBackgroundButton {
                 objectName: "admitAllButton"
                 theme: HVBackgroundButton.Theme.Light
