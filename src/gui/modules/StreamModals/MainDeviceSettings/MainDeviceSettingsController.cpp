@@ -36,15 +36,16 @@ constexpr const char* kTestSoundUrl = "qrc:/halvoren/gui/resources/media/test-pl
 // The camera or microphone half of the device lookups.
 struct DeviceKind {
     const char* label; // "video" or "audio", for the log
+    const char* title; // "Video" or "Audio", at the start of a log line
     std::vector<DeviceCaptureSource> (*list)();
     std::optional<DeviceCaptureSource> (*defaultDevice)();
     std::optional<DeviceCaptureSource> (*withName)(const std::string&);
     std::optional<DeviceCaptureSource> (*withIndex)(int);
 };
 
-const DeviceKind kCameras{"video", &Sources::GetVideoCaptureDevices, &Sources::GetVideoCaptureDeviceDefault,
+const DeviceKind kCameras{"video", "Video", &Sources::GetVideoCaptureDevices, &Sources::GetVideoCaptureDeviceDefault,
                           &Sources::GetVideoCaptureDeviceWithName, &Sources::GetVideoCaptureDeviceWithIndex};
-const DeviceKind kMicrophones{"audio", &Sources::GetAudioCaptureDevices, &Sources::GetAudioCaptureDeviceDefault,
+const DeviceKind kMicrophones{"audio", "Audio", &Sources::GetAudioCaptureDevices, &Sources::GetAudioCaptureDeviceDefault,
                               &Sources::GetAudioCaptureDeviceWithName, &Sources::GetAudioCaptureDeviceWithIndex};
 
 bool IsDefaultName(const QString& name)
@@ -95,7 +96,7 @@ QList<DeviceInfo*> ListOf(const DeviceKind& kind)
     LOG(Logger::Info, kCategory, "Default %s input: %s", kind.label, qPrintable(defaultName));
     list.append(new DeviceInfo(MainDeviceSettingsController::kDefaultDevice, defaultName));
     for (const DeviceCaptureSource& device : kind.list()) {
-        LOG(Logger::Info, kCategory, "%s input: %d | %s | %s", kind.label, device.index, device.name.c_str(),
+        LOG(Logger::Info, kCategory, "%s input: %d | %s | %s", kind.title, device.index, device.name.c_str(),
             device.uniqueID.c_str());
         list.append(new DeviceInfo(device.index, QString::fromStdString(device.name)));
     }
