@@ -256,6 +256,8 @@ TEST_F(InstalledPackage, InstallsStartsUpdatesAndRemoves)
         ASSERT_TRUE(Logs(second, QStringLiteral("Screen: live room")));
         EXPECT_TRUE(WaitFor([&] { return second.FindWindow(QStringLiteral("Halvoren Studio ") + next) != 0; }))
             << second.Log().toStdString();
+        ASSERT_TRUE(PlaceWindow(second.Window(), QPoint(0, 0)));
+        EXPECT_EQ(MovingPicturesOnScreen(second, 2).size(), 2u);
         SaveWindow(second.Content(), QStringLiteral("installed-package-updated"));
         QProcess open;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
