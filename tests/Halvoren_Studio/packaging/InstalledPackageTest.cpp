@@ -201,7 +201,7 @@ TEST_F(InstalledPackage, InstallsStartsUpdatesAndRemoves)
 
     const Command install = RunCommand(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("-y"), package});
     ASSERT_EQ(install.code, 0) << install.output.toStdString();
-    ASSERT_EQ(InstalledVersion(), version);
+    ASSERT_EQ(InstalledVersion().toStdString(), version.toStdString());
     const Command metainfo = RunCommand(QStringLiteral("appstreamcli"),
                                  {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                   QStringLiteral("/usr/share/metainfo/studio.halvoren.Halvoren.metainfo.xml")});
@@ -234,20 +234,20 @@ TEST_F(InstalledPackage, InstallsStartsUpdatesAndRemoves)
         EXPECT_TRUE(WaitFor([&] { return ShowsToast(offer); })) << "no alert over the update window";
         SaveWindow(offer, QStringLiteral("installed-package-bad-signature"));
         EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("installed"))));
-        EXPECT_EQ(InstalledVersion(), version);
+        EXPECT_EQ(InstalledVersion().toStdString(), version.toStdString());
 
         // Signed as it should be, the user tries again: the handler installs it and the program ends.
         Offer(next, update, ReadFile(update + QStringLiteral(".sig")));
         ASSERT_TRUE(WaitFor([&] { return (button = UpdateButton(offer)).has_value(); }));
         ClickOnScreen(*button);
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(work.filePath(QStringLiteral("installed"))).contains("exit "); }, 300000))
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(work.filePath(QStringLiteral("installed"))).contains("exit "); }, 120000))
             << first.Log().toStdString();
         EXPECT_TRUE(ReadFile(work.filePath(QStringLiteral("installed"))).contains("exit 0"))
             << ReadFile(work.filePath(QStringLiteral("installed.apt"))).toStdString();
         EXPECT_TRUE(WaitFor([&] { return first.Process().state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(first.Process().exitCode(), 0);
     }
-    ASSERT_EQ(InstalledVersion(), next);
+    ASSERT_EQ(InstalledVersion().toStdString(), next.toStdString());
 
     {
         // The new version reports itself, offers nothing and takes a link from the desktop.
@@ -270,7 +270,7 @@ TEST_F(InstalledPackage, InstallsStartsUpdatesAndRemoves)
         query.setProcessEnvironment(environment);
         query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/halvoren")});
         ASSERT_TRUE(query.waitForFinished(20000));
-        EXPECT_EQ(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("halvoren.desktop"));
+        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "halvoren.desktop");
         open.setProcessEnvironment(environment);
         open.setProcessChannelMode(QProcess::ForwardedChannels);
         open.start(QStringLiteral("xdg-open"), {QStringLiteral("halvoren://env/rooms/") + DevService::Store::kDemoRoomHash});
