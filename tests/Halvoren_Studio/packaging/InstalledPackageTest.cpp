@@ -159,10 +159,10 @@ protected:
     // scripts/package.sh on the built tree; the package's path.
     QString MakePackage(const QStringList& arguments)
     {
-        const Command made = RunCommand(QStringLiteral("bash"), QStringList{QStringLiteral(HALVOREN_SOURCE_DIR "/scripts/package.sh"),
-                                                                     QStringLiteral("--build"), QStringLiteral(HALVOREN_BUILD_DIR),
-                                                                     QStringLiteral("--output"), work.filePath(QStringLiteral("packages"))}
-                                                             + arguments);
+        const QStringList command{QStringLiteral(HALVOREN_SOURCE_DIR "/scripts/package.sh"), QStringLiteral("--build"),
+                                  QStringLiteral(HALVOREN_BUILD_DIR), QStringLiteral("--output"),
+                                  work.filePath(QStringLiteral("packages"))};
+        const Command made = RunCommand(QStringLiteral("bash"), command + arguments);
         EXPECT_EQ(made.code, 0) << made.output.toStdString();
         return made.output.trimmed().section(QLatin1Char('\n'), -1);
     }
