@@ -196,6 +196,17 @@ TEST_F(InstalledPackage, InstallsStartsUpdatesAndRemoves)
     const QString update = MakePackage({QStringLiteral("--version"), next});
     ASSERT_TRUE(package.endsWith(QStringLiteral("/Halvoren-") + version + QStringLiteral(".deb"))) << package.toStdString();
     ASSERT_TRUE(update.endsWith(QStringLiteral("/Halvoren-") + next + QStringLiteral(".deb"))) << update.toStdString();
+    // Signing with a key that is not the one the build names is refused before anything is made.
+    const QString otherKey = work.filePath(QStringLiteral("other-key.pem"));
+    ASSERT_EQ(RunCommand(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
+                                                     QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"),
+                                                     QStringLiteral("-out"), otherKey}).code, 0);
+    const Command refused = RunCommand(QStringLiteral("env"), {QStringLiteral("HALVOREN_UPDATE_SIGNING_KEY=") + otherKey,
+                                                               QStringLiteral("bash"), QStringLiteral(HALVOREN_SOURCE_DIR "/scripts/package.sh"),
+                                                               QStringLiteral("--build"), QStringLiteral(HALVOREN_BUILD_DIR),
+                                                               QStringLiteral("--output"), work.filePath(QStringLiteral("refused"))});
+    EXPECT_EQ(refused.code, 2) << refused.output.toStdString();
+    EXPECT_FALSE(QDir(work.filePath(QStringLiteral("refused"))).exists());
     const Command lintian = RunCommand(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), package});
     EXPECT_EQ(lintian.code, 0) << lintian.output.toStdString();
 
