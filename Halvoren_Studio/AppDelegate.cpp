@@ -64,7 +64,7 @@ void AppDelegate::applicationDidFinishLaunching(AppMenu* menu)
     const QRect content = initialContentRect(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
     window = new QMainWindow();
     window->setWindowTitle(mainWindowTitle());
-    window->setWindowIcon(QIcon(QStringLiteral(":/images/app-icon.png")));
+    window->setWindowIcon(QIcon(QStringLiteral(":/images/app-icon.svg")));
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, HalvorenUI::colorFromAsset(HalvorenUI::ColorAsset::mainBackgound)
                                            .value_or(QColor::fromRgbF(0.071f, 0.071f, 0.071f)));

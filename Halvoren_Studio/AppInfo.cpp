@@ -2,6 +2,17 @@
 
 #include "generated/AppVersion.h"
 
+#include <cstddef>
+
+#define HALVOREN_VERSION_MARKER "HALVOREN-FULL-VERSION:"
+
+// The version the program reports: a marker, then the version, in a field of fixed size that the
+// packaging may write another version into (Halvoren_Studio/packaging/stamp-version.py), so that one
+// built tree makes the packages of an update. Writable, so the compiler takes no copy of its text.
+extern "C" {
+__attribute__((used)) char halvoren_full_version_field[96] = HALVOREN_VERSION_MARKER HALVOREN_APP_FULL_VERSION_TEXT;
+}
+
 namespace {
 
 QStringList processArguments;
@@ -10,8 +21,13 @@ QStringList processArguments;
 
 QString AppFullVersion()
 {
-    const QString version = QString::fromUtf8(kAppFullVersion);
-    return version.isEmpty() ? QStringLiteral("0.0.0") : version;
+    constexpr std::size_t start = sizeof(HALVOREN_VERSION_MARKER) - 1;
+    // Read as the file holds it, never as the build's initial text.
+    const volatile char* field = halvoren_full_version_field;
+    QByteArray version;
+    for (std::size_t i = start; i < sizeof(halvoren_full_version_field) && field[i] != '\0'; ++i)
+        version.append(field[i]);
+    return version.isEmpty() ? QStringLiteral("0.0.0") : QString::fromUtf8(version);
 }
 
 namespace CommandLine {

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The application's full version, fixed when it is built ("0.0.0" when the build names none).
+// The application's full version: the build's, or the one a package stamped into its copy of the
+// program ("0.0.0" when neither names one).
 QString AppFullVersion();
 
 // Arguments the program knows on its command line, matched whole (no dashes, same case).

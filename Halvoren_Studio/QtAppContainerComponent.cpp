@@ -16,11 +16,11 @@ UpdaterCoordinator* QtAppContainerComponent::updaterCoordinator(bool isForceUpda
     Halvoren::Shell::UpdateFeed feed;
     feed.base = QString::fromStdString(Halvoren::Configuration::GetPropertyString("UpdateURLRoot", kUpdateURLRoot));
     feed.packageSuffix = QString::fromStdString(Halvoren::Configuration::GetPropertyString("UpdatePackageSuffix", ".deb"));
-    QByteArray publicKey;
-    const QString keyFile = QString::fromStdString(Halvoren::Configuration::GetPropertyString("UpdatePublicKeyFile", kUpdatePublicKeyFile));
-    if (QFile file(keyFile); !keyFile.isEmpty() && file.open(QIODevice::ReadOnly))
-        publicKey = file.readAll();
-    else
+    QByteArray publicKey(kUpdatePublicKeyPem);
+    const QString keyFile = QString::fromStdString(Halvoren::Configuration::GetPropertyString("UpdatePublicKeyFile", ""));
+    if (QFile file(keyFile); !keyFile.isEmpty())
+        publicKey = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (publicKey.trimmed().isEmpty())
         HVLogger::error(QStringLiteral("No public key for update packages: every package will be refused"), QStringLiteral("Update"));
     auto model = std::make_shared<Halvoren::Shell::UpdaterModel>(std::move(feed), AppFullVersion(), publicKey, userDefaults.get());
     return new UpdaterCoordinator(std::move(model), isForceUpdate);

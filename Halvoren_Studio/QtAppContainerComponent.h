@@ -31,7 +31,7 @@ public:
     HVQtBridgeProtocol& qtBridge() override { return *bridge; }
     // The feed under the configuration's "UpdateURLRoot" (else the build's), its packages named with
     // "UpdatePackageSuffix" (".deb") and checked against the public key in the PEM file
-    // "UpdatePublicKeyFile" (else the build's; without one every package is refused); skipped versions
+    // "UpdatePublicKeyFile" (else the build's; a file that cannot be read refuses every package); skipped versions
     // in the user defaults.
     UpdaterCoordinator* updaterCoordinator(bool isForceUpdate) override;
 

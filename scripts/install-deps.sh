@@ -36,6 +36,8 @@ PACKAGES=(
   libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev libxrandr-dev
   # links from the desktop: the halvoren: scheme registered with xdg-mime, opened with xdg-open
   xdg-utils
+  # the Debian package (scripts/package.sh): CPack's dependency list, its checks, the desktop's database
+  dpkg-dev file lintian appstream desktop-file-utils
   # data
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
   # tests and benchmarks: real peers and servers

@@ -5,7 +5,8 @@
 # their own: scripts/fuzz.sh (the search for new inputs, in a clang build instrumented with
 # AddressSanitizer and UndefinedBehaviorSanitizer; HALVOREN_FUZZ=1 runs it here too), scripts/asan.sh
 # (the core's tests and the corpus replays under those sanitizers), scripts/tsan.sh (ThreadSanitizer)
-# and scripts/soak.sh (the full room soak).
+# and scripts/soak.sh (the full room soak). The package's test (InstalledPackageTest) needs root, as CI
+# runs: it installs the package made by scripts/package.sh with apt and removes it again at its end.
 # The compiler cache stays on (outside the clone): a miss costs a sixth more, a hit almost nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -169,6 +169,8 @@ void UpdaterModel::downloadInstaller(const QString& version, std::function<void(
                 return complete(installerFailure(reason));
             if (!openPackage || !openPackage(path))
                 return complete(installerFailure(QStringLiteral("the installer could not be opened")));
+            // The installer reads the package after this program has ended: its folder stays.
+            folder_->setAutoRemove(false);
             complete(path);
             if (quit)
                 quit();

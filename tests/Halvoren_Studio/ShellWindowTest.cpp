@@ -176,6 +176,7 @@ TEST_P(ShellFrame, RestoredOnceElseCentredAndPinnedInATestRun)
         Shell shell(QStringList{QStringLiteral("Halvoren")} + GetParam().arguments);
         QMainWindow* window = shell.Window();
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Halvoren Studio ") + AppFullVersion());
+        EXPECT_FALSE(window->windowIcon().pixmap(QSize(64, 64)).isNull());
         EXPECT_EQ(window->objectName(), QStringLiteral("Halvoren_Studio.Accessibility.Window.main"));
         EXPECT_EQ(window->minimumSize(), QSize(1024, 600));
         const std::string expected = GetParam().expected;

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "OpenSslTool.h"
@@ -161,6 +163,10 @@ TEST_F(FeedFixture, AVerifiedPackageIsHandedOverWithProgress)
     EXPECT_EQ(ReadFile(opened.front()), package);
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    // The installer reads it once the program has ended: the package outlives the model.
+    model.reset();
+    EXPECT_EQ(ReadFile(opened.front()), package);
+    QDir(QFileInfo(opened.front()).path()).removeRecursively();
 }
 
 TEST_F(FeedFixture, APackageThatDoesNotCheckIsNeverOpened)

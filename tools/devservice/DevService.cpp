@@ -80,8 +80,9 @@ QJsonObject Routes::WithParticipants(QJsonObject access, const Room& room, const
     return access;
 }
 
-Routes::Routes(Store& store, Test::FakeService& server, std::string signalingUrl)
-    : store(store), signalingUrl(std::move(signalingUrl)), identity(store), moderation(server, store)
+Routes::Routes(Store& store, Test::FakeService& server, std::string signalingUrl, QString updateFolder)
+    : store(store), signalingUrl(std::move(signalingUrl)), identity(store), moderation(server, store),
+      updates(std::move(updateFolder))
 {
     server.SetFallback([this](const ReceivedRequest& request) { return Answer(request); });
 }
@@ -92,6 +93,8 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
     const QByteArray& method = request.method;
 
     if (std::optional<FakeResponse> answer = identity.Answer(request))
+        return *answer;
+    if (std::optional<FakeResponse> answer = updates.Answer(request))
         return *answer;
     if (method == "POST" && path == kAuth + "accounts/guest") {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

@@ -9,6 +9,7 @@
 #include "DevServiceStore.h"
 #include "IdentityService.h"
 #include "ModerationHub.h"
+#include "UpdateFeedFolder.h"
 #include "support/FakeService.h"
 
 namespace Halvoren::DevService {
@@ -20,8 +21,9 @@ namespace Halvoren::DevService {
 // moderation channels as the service pushes them.
 class Routes {
 public:
-    // signalingUrl: the media server every room's connection info names.
-    Routes(Store& store, Test::FakeService& server, std::string signalingUrl);
+    // signalingUrl: the media server every room's connection info names; updateFolder, when given, the
+    // files of the update feed, served to anyone as the hosted feed is.
+    Routes(Store& store, Test::FakeService& server, std::string signalingUrl, QString updateFolder = {});
 
     Test::FakeResponse Answer(const Test::ReceivedRequest& request);
     const ModerationHub& Moderation() const { return moderation; }
@@ -37,6 +39,7 @@ private:
     std::string signalingUrl;
     IdentityService identity;
     ModerationHub moderation;
+    UpdateFeedFolder updates;
     // The latest connectivity record of each (room, stream); main thread, as every answer.
     std::map<std::pair<std::string, std::string>, QJsonObject> connectivityRecords;
 };

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         Configuration::SetPropertyString(Configuration::SpeakerNameConfigKey, parser.value(speaker).toStdString());
     // Rooms of a local service need no STUN or TURN server; without the setting a public one is asked.
     Configuration::SetPropertyString(Configuration::RoomICEServersConfigKey, "[]");
-    // The update check at start asks the local service (which serves no feed), not the public one.
+    // The update check at start asks the local service (a feed only when started with --updates), not
+    // the public one.
     Configuration::SetPropertyString("UpdateURLRoot", "https://127.0.0.1:" + parser.value(port).toStdString() + "/desktop/");
     if (parser.isSet(enterRoom))
         Configuration::SetPropertyBool(Configuration::EnterRoomFromLinkConfigKey, true);

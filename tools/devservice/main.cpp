@@ -2,7 +2,8 @@
 // (SQLite), its certificate authority and server certificate in one data folder. Only a process
 // told to trust <data>/tls/ca.pem (the DevelopmentCertificateAuthority setting) accepts it. With
 // --janus it also runs the tests' Janus (the service's dialect, through the Lua plug-in) on the
-// address given, names it in every room's connection info and stops it when it ends.
+// address given, names it in every room's connection info and stops it when it ends. With --updates it
+// serves a folder as the update feed.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,8 @@ int main(int argc, char** argv)
     const QCommandLineOption signaling("signaling-url", "The media server every room names.", "url");
     const QCommandLineOption janus("janus", "Runs Janus on this (non-loopback) address for the rooms.", "address");
     const QCommandLineOption janusPort("janus-port", "The port of that Janus (0: a free one).", "port", "0");
-    parser.addOptions({data, port, signaling, janus, janusPort});
+    const QCommandLineOption updates("updates", "Serves this folder's files as the update feed (/desktop/).", "folder");
+    parser.addOptions({data, port, signaling, janus, janusPort, updates});
     parser.process(application);
     if (!parser.isSet(data) || parser.isSet(signaling) == parser.isSet(janus)) {
         std::cerr << "halvoren-devservice: --data and one of --signaling-url or --janus are required\n";
@@ -89,7 +91,8 @@ int main(int argc, char** argv)
         }
         Halvoren::DevService::Store store((folder + "/devservice.sqlite").toStdString());
         Halvoren::Test::FakeService server(certificates, quint16(parser.value(port).toUShort()));
-        Halvoren::DevService::Routes routes(store, server, signalingUrl);
+        Halvoren::DevService::Routes routes(store, server, signalingUrl,
+                                            parser.isSet(updates) ? QDir(parser.value(updates)).absolutePath() : QString());
         // Beside the port: the signalling address, for programs that join a room without the API.
         if (!WriteText(folder + "/signaling-url", QByteArray::fromStdString(signalingUrl) + "\n")
             || !WriteText(folder + "/port", QByteArray::number(server.Port()) + "\n")) {

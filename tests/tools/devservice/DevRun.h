@@ -41,13 +41,13 @@ public:
     ~DevServiceProgram() { Stop(); }
 
     // True once the service listens (its port file is written). Started again with its ports as the run
-    // command starts it again: the ports of the one before (KeptPorts).
-    bool Start(const QStringList& ports = {})
+    // command starts it again: the ports of the one before (KeptPorts); options go to the program.
+    bool Start(const QStringList& options = {})
     {
         QFile::remove(data + QStringLiteral("/port"));
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QStringLiteral(HALVOREN_DEVSERVICE),
-                      QStringList{QStringLiteral("--data"), data, QStringLiteral("--janus"), kMediaAddress} + ports);
+                      QStringList{QStringLiteral("--data"), data, QStringLiteral("--janus"), kMediaAddress} + options);
         if (!process.waitForStarted())
             return false;
         return WaitFor([&] { return process.state() != QProcess::Running || !Port().isEmpty(); }, 60000)
@@ -160,12 +160,20 @@ public:
     }
     int CountInLog(const QString& line) { return int(Log().count(line)); }
 
-    // The main window: the one of that title that this instance's session shows. It is given the size
-    // the tests lay their windows out for: the GUI 1280 wide, about 720 high below the menu.
-    quint64 FindWindow()
+    // The profile's home (the session's HOME; its XDG_RUNTIME_DIR is run/ in it), once the session made it.
+    QString Home() const
+    {
+        const QFileInfoList homes = QDir(folder.path()).entryInfoList({QStringLiteral("halvoren-keyring-*")}, QDir::Dirs);
+        return homes.isEmpty() ? QString() : homes.front().filePath();
+    }
+
+    // The main window: the one of that title (the build's version's unless given) that this instance's
+    // session shows. It is given the size the tests lay their windows out for: the GUI 1280 wide, about
+    // 720 high below the menu.
+    quint64 FindWindow(const QString& title = kWindowTitle)
     {
         if (!window) {
-            window = FindSessionWindow(kWindowTitle, group);
+            window = FindSessionWindow(title, group);
             if (window) {
                 xcb_connection_t* c = xcb_connect(nullptr, nullptr);
                 const uint32_t size[] = {1280, 745};

@@ -5,6 +5,8 @@
 // one participant's requests and chat to the others.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -519,6 +521,51 @@ TEST_F(DevServiceTest, TheModerationChannelRelaysBetweenParticipants)
     }
     EXPECT_TRUE(WaitFor([&] { return service.routes.Moderation().Participants(roomId) == 5; }))
         << service.routes.Moderation().Participants(roomId) << " participants";
+}
+
+// The update feed: the folder's own files under /desktop/, and nothing outside it whatever the name.
+TEST(DevServiceUpdateFeed, ServesItsFolderAndNothingBeyond)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("feed"));
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    ASSERT_TRUE(write(root.filePath("feed/desktop-current-version.txt"), "4.2.1"));
+    ASSERT_TRUE(write(root.filePath("feed/.hidden"), "hidden"));
+    ASSERT_TRUE(write(root.filePath("secret.txt"), "secret"));
+    ASSERT_TRUE(QFile::link(root.filePath("secret.txt"), root.filePath("feed/link.txt")));
+    const DevService::UpdateFeedFolder feed(root.filePath("feed"));
+    struct Case {
+        const char* method;
+        const char* target;
+        std::optional<int> status; // no answer: not the feed's request
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"GET", "/desktop/desktop-current-version.txt", 200, "4.2.1"},
+        {"GET", "/desktop/Halvoren-4.2.1.deb", 404, {}},
+        {"GET", "/desktop/..%2Fsecret.txt", 404, {}},
+        {"GET", "/desktop/../secret.txt", 404, {}},
+        {"GET", "/desktop/.hidden", 404, {}},
+        {"GET", "/desktop/link.txt", 404, {}},
+        {"POST", "/desktop/desktop-current-version.txt", std::nullopt, {}},
+        {"GET", "/admin-api/api/desktop-current-version.txt", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ReceivedRequest request;
+        request.method = c.method;
+        request.target = c.target;
+        request.url = QUrl(QString::fromLatin1(c.target));
+        const std::optional<FakeResponse> answer = feed.Answer(request);
+        ASSERT_EQ(answer.has_value(), c.status.has_value());
+        if (answer) {
+            EXPECT_EQ(answer->status, *c.status);
+            EXPECT_EQ(answer->body, c.body);
+        }
+    }
 }
 
 } // namespace
