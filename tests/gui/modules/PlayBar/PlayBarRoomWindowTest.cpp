@@ -32,6 +32,7 @@
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/XWindowClient.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -612,6 +613,105 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     VideoRoom::Instance()->StopOutgoingStream(clip);
     ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
     EXPECT_EQ(removed.count(), 1);
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+// The own clip on the conference stage, at a person's hand (the pointer and button through the X
+// server): the pointer over the stage shows the stage's title bar with the clip's Stop; with the draw
+// panel open the bar keeps away and a stroke pressed where the Stop was draws, the clip playing on; with
+// the panel closed the bar is back, and a click on Stop ends the clip.
+TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::string clip = PublishClip();
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    auto* screen = LiveRoomViewController::Create(window, room);
+    ASSERT_NE(screen, nullptr);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(stage, nullptr);
+    room->LockStreamToActiveSpeaker(clip, false);
+    ASSERT_TRUE(WaitFor([&] {
+        return stage->GetStreamController() && stage->GetStreamController()->GetStreamIdAsQString().toStdString() == clip;
+    }, 20000));
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* titleBar = stage->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    auto* stop = titleBar->findChild<QQuickItem*>(QStringLiteral("stopChip"));
+    auto* canvas = stage->findChild<QObject*>(QStringLiteral("activeSpeakerDrawingsCanvas"));
+    auto* draw = screen->findChild<QQuickItem*>(QStringLiteral("drawButton"));
+    ASSERT_TRUE(stop && canvas && draw);
+
+    XWindowClient x;
+    const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+    const QPoint origin(place.x, place.y);
+    const auto pointAt = [&](QPoint at) { x.MovePointerTo(origin.x() + at.x(), origin.y() + at.y()); };
+    const auto click = [&](QPoint at) {
+        pointAt(at);
+        QTest::qWait(300);
+        x.PressLeftButton();
+        QTest::qWait(90);
+        x.ReleaseLeftButton();
+    };
+    // Under the pointer the bar shows the Stop, drawn in its warning red.
+    QImage picture;
+    int step = 0;
+    const auto stopShown = [&] {
+        pointAt(Centre(stage) + QPoint(++step % 2, 0));
+        if (!titleBar->isVisible() || !stop->isVisible())
+            return false;
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        const QRect area = Area(stop);
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                red += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
+            }
+        return red > area.width() * area.height() / 3;
+    };
+    ASSERT_TRUE(WaitFor(stopShown, 15000)) << "bar " << titleBar->isVisible() << " stop " << stop->isVisible();
+    Save(picture, "stage-title-bar-stop");
+    const QPoint stopAt = Centre(stop);
+
+    // Draw mode: the press where the Stop was starts a stroke.
+    click(Centre(draw));
+    ASSERT_TRUE(WaitFor([&] { return screen->GetDrawSidePanel()->GetIsOpened(); }, 5000)) << "Draw opens no panel";
+    auto* stageView = screen->findChild<QQuickItem*>(QStringLiteral("stage"));
+    ASSERT_NE(stageView, nullptr);
+    pointAt(stopAt);
+    ASSERT_TRUE(WaitFor([&] { return stageView->property("overlayVisible").toBool() && !titleBar->isVisible(); }, 5000))
+        << "the title bar stays over the stage in draw mode";
+    QTest::qWait(300);
+    x.PressLeftButton();
+    for (int i = 1; i <= 15; ++i) {
+        pointAt(stopAt + QPoint(i * 12, i * 8));
+        QTest::qWait(30);
+    }
+    x.ReleaseLeftButton();
+    ASSERT_TRUE(WaitFor([&] { return canvas->property("canUndo").toBool(); }, 5000)) << "no stroke from the bar's place";
+    EXPECT_NE(room->GetStream(clip), nullptr) << "the press stopped the clip";
+
+    // The panel closed: the bar is back, and Stop ends the clip.
+    click(Centre(draw));
+    ASSERT_TRUE(WaitFor([&] { return !screen->GetDrawSidePanel()->GetIsOpened(); }, 5000))
+        << "the draw panel stays open, button down " << draw->property("buttonDown").toBool();
+    // The panel's slide out and the button's colour take their moment.
+    QTest::qWait(1000);
+    ASSERT_TRUE(WaitFor(stopShown, 15000)) << "bar " << titleBar->isVisible() << " stop " << stop->isVisible();
+    Save(picture, "stage-title-bar-after-drawing");
+    click(Centre(stop));
+    EXPECT_TRUE(WaitFor([&] { return room->GetStream(clip) == nullptr; }, 20000)) << "Stop did not end the clip";
+
     QCursor::setPos(QPoint(5, 5));
     delete screen;
     window->close();

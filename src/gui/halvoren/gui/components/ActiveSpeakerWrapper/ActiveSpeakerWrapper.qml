@@ -12,6 +12,8 @@ Item {
     readonly property var streamController: activeSpeakerWrapper.streamController
     readonly property alias controller: activeSpeakerWrapper
     property bool isRecordingMode: false
+    // While the draw panel is open a press over the stage starts a stroke: the title bar keeps away.
+    property bool isDrawMode: false
     property string streamAppLogoPath: ""
 
     // The overlays (menu button, play bar, drawing actions) come at once with the pointer over the stage
@@ -115,6 +117,7 @@ Item {
             }
 
             StageDrawings {
+                id: stageDrawings
                 anchors.fill: parent
                 roomAccess: activeSpeakerWrapper.streamController ? activeSpeakerWrapper.streamController.roomAccess : null
                 overlayVisible: activeSpeakerParent.overlayVisible
@@ -123,6 +126,23 @@ Item {
 
             HoverHandler {
                 id: stageHover
+            }
+
+            // The staged stream's name and, for the user's own shared screen or file, its Stop; it gives
+            // way to the drawing actions and to strokes.
+            StreamTitleBar {
+                objectName: "stageTitleBar"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 12
+                anchors.rightMargin: 12 + (menuButton.visible ? menuButton.width + 8 : 0)
+                streamController: activeSpeakerWrapper.streamController
+                showControls: !activeSpeakerParent.isRecordingMode
+                showStreamControls: true
+                smallLayout: activeSpeakerWrapper.smallLayout
+                visible: activeSpeakerParent.overlayVisible && !!activeSpeakerWrapper.streamController
+                         && !activeSpeakerParent.isDrawMode && !stageDrawings.actionsShown
             }
 
             PlayBar {
