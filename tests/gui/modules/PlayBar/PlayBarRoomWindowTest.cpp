@@ -28,6 +28,7 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
+#include "modules/StreamModals/File/FileStreamModalController.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
@@ -177,6 +178,31 @@ protected:
             return rim >= 90 && difference < 12;
         };
         ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
+    }
+    // The host picks the clip in the media-file modal, which probes it, and STARTs it: what the modal
+    // chose for it, as a person leaves it. Its ID.
+    std::string PublishThroughTheModal(const char* name)
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        room->ShowFileStreamModal(StreamType::File, false, {}, {});
+        QPointer<FileStreamModalController> modal = room->GetFileStreamModal();
+        EXPECT_TRUE(modal);
+        if (!modal)
+            return {};
+        modal->SetFileLocation(QString::fromStdString(MediaClipPath(name)));
+        modal->readVideoFileMetadata(true);
+        EXPECT_TRUE(WaitFor([&] { return modal->GetProbesInFlight() == 0; }, 20000));
+        modal->execute();
+        const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+        std::string clip;
+        EXPECT_TRUE(WaitFor([&] {
+            const auto streams = outgoing->GetStreamsWithTypes({StreamType::File});
+            clip = streams.empty() ? std::string() : streams.front()->streamId;
+            return !clip.empty() && room->GetStream(clip) != nullptr;
+        }, 20000)) << log.Text();
+        room->CloseFileStreamModal();
+        // The room's own name of it.
+        return room->GetStream(clip) ? room->GetStream(clip)->GetKey() : clip;
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -527,94 +553,108 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
 
 // The conference stage's own bar plays the staged clip: under the pointer it shows the clip's times
 // over the stage, previews its seek line over the staged picture, steps on a picture at a time, goes
-// back from full screen with Escape, and lets go of the clip when it stops.
+// back from full screen with Escape, and lets go of the clip when it stops; so for a clip started from
+// the media-file modal.
 TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    const std::string clip = PublishClip();
     room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
     auto window = MainWindow::Create(0ULL);
     QCursor::setPos(QPoint(5, 5));
     window->resize(1280, 720);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
+    // The room's own screen, as the application makes it: the room knows its window.
+    window->AdoptLiveRoom(room);
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(stage, nullptr);
     auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
     ASSERT_NE(bar, nullptr);
 
-    room->LockStreamToActiveSpeaker(clip, false);
-    ASSERT_TRUE(WaitFor([&] {
-        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
-    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
-               << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none");
-    EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
-    EXPECT_TRUE(bar->IsPlaybackControlsVisible());
-
-    // Past the cover the screen fades in under, the pointer over the stage shows the whole bar.
+    // Past the cover the screen fades in under.
     auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
     ASSERT_NE(cover, nullptr);
     ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
-    auto* item = qobject_cast<QQuickItem*>(bar);
-    auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
-    ASSERT_NE(scrubber, nullptr);
-    const QPoint onStage = Centre(stage) - QPoint(0, 60);
-    int step = 0;
-    QImage picture;
-    ASSERT_TRUE(WaitFor([&] {
-        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
-        if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
-            return false;
-        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
-        return FaceShown(picture, item);
-    }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
-               << item->width() << "x" << item->height();
-    Save(picture, "playbar-room-stage");
-    EXPECT_EQ(item->size().toSize(), QSize(362, 67));
 
-    // Its seek line previews the own clip over the staged picture, and a frame step goes on from the
-    // picture shown, never back to the start.
-    ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
-    Save(picture, "playbar-room-stage-preview");
+    // The clip as the tests publish it, then a clip as a camera or an editor writes it (one key frame,
+    // B-frames) picked in the media-file modal with the modal's own choices.
+    for (const bool throughTheModal : {false, true}) {
+        SCOPED_TRACE(throughTheModal ? "one_key_frame.mp4 through the modal" : "h264_aac.mp4");
+        const std::string clip = throughTheModal ? PublishThroughTheModal("one_key_frame.mp4") : PublishClip();
+        ASSERT_FALSE(clip.empty());
+        room->LockStreamToActiveSpeaker(clip, false);
+        ASSERT_TRUE(WaitFor([&] {
+            return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
+        }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
+                   << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none") << " clip " << clip
+                   << " duration " << bar->GetDurationMillis() << " position " << bar->GetPositionMillis();
+        EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+        EXPECT_TRUE(bar->IsPlaybackControlsVisible());
 
-    // Paused a few seconds in, each step forward goes one picture on.
-    ASSERT_TRUE(WaitFor([&] { return bar->GetPositionMillis() >= 2000; }, 20000));
-    auto* pause = item->findChild<QQuickItem*>(QStringLiteral("playPauseButton"));
-    auto* next = item->findChild<QQuickItem*>(QStringLiteral("nextFrameButton"));
-    ASSERT_TRUE(pause && next);
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(pause));
-    ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }, 5000));
-    QTest::qWait(1000);
-    for (int press = 1; press <= 3; ++press) {
-        SCOPED_TRACE(press);
-        const int64_t before = bar->GetPositionMillis();
-        ASSERT_GE(before, 2000);
-        QTest::mouseMove(window.get(), Centre(next));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(next));
-        EXPECT_TRUE(WaitFor([&] { return bar->GetPositionMillis() > before; }, 5000))
-            << "from " << before << " to " << bar->GetPositionMillis();
-        EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
+        // The pointer over the stage shows the whole bar.
+        auto* item = qobject_cast<QQuickItem*>(bar);
+        auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
+        ASSERT_NE(scrubber, nullptr);
+        const QPoint onStage = Centre(stage) - QPoint(0, 60);
+        int step = 0;
+        QImage picture;
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+            if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            return FaceShown(picture, item);
+        }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
+                   << item->width() << "x" << item->height();
+        Save(picture, throughTheModal ? "playbar-room-stage-modal" : "playbar-room-stage");
+        EXPECT_EQ(item->size().toSize(), QSize(362, 67));
+
+        // Its seek line previews the own clip over the staged picture, and a frame step goes on from the
+        // picture shown, never back to the start.
+        ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
+        Save(picture, throughTheModal ? "playbar-room-stage-preview-modal" : "playbar-room-stage-preview");
+
+        // Paused a few seconds in, each step forward goes one picture on.
+        ASSERT_TRUE(WaitFor([&] { return bar->GetPositionMillis() >= 2000; }, 20000));
+        auto* pause = item->findChild<QQuickItem*>(QStringLiteral("playPauseButton"));
+        auto* next = item->findChild<QQuickItem*>(QStringLiteral("nextFrameButton"));
+        ASSERT_TRUE(pause && next);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(pause));
+        ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }, 5000));
+        QTest::qWait(1000);
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE(press);
+            const int64_t before = bar->GetPositionMillis();
+            ASSERT_GE(before, 2000);
+            QTest::mouseMove(window.get(), Centre(next));
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(next));
+            EXPECT_TRUE(WaitFor([&] { return bar->GetPositionMillis() > before; }, 5000))
+                << "from " << before << " to " << bar->GetPositionMillis();
+            EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
+        }
+
+        // Expanded from its button, the bar goes back with Escape.
+        auto* expand = FindShown(item, QStringLiteral("fullScreenButton"));
+        ASSERT_NE(expand, nullptr);
+        QTest::mouseMove(window.get(), Centre(expand));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
+        ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+
+        // The clip stops: the bar lets go of it.
+        QSignalSpy removed(bar, &PlayBarController::streamRemoved);
+        VideoRoom::Instance()->StopOutgoingStream(clip);
+        ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
+        EXPECT_EQ(removed.count(), 1);
     }
-
-    // Expanded from its button, the bar goes back with Escape.
-    auto* expand = FindShown(item, QStringLiteral("fullScreenButton"));
-    ASSERT_NE(expand, nullptr);
-    QTest::mouseMove(window.get(), Centre(expand));
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
-    ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
-
-    // The clip stops: the bar lets go of it.
-    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
-    VideoRoom::Instance()->StopOutgoingStream(clip);
-    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
-    EXPECT_EQ(removed.count(), 1);
     QCursor::setPos(QPoint(5, 5));
     delete screen;
+    window->AdoptLiveRoom(nullptr);
     window->close();
     window.reset();
 }
