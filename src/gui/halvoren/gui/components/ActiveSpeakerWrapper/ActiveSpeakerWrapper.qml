@@ -22,6 +22,8 @@ Item {
     property bool overlayVisible: false
     readonly property bool ownCamera: !!streamController && streamController.streamType === 0
                                       && streamController.streamDirection === 0
+    // A stream whose connection is in trouble (the room's lost): its last picture is not live.
+    readonly property bool connectionIssues: !!streamController && streamController.hasConnectionIssues
     readonly property bool menuButtonVisible: overlayVisible && !!streamController && !ownCamera
     // An Apple TV stream's menu opens only for a user who may remove participants.
     readonly property bool menuAvailable: !!streamController
@@ -116,6 +118,16 @@ Item {
                 }
             }
 
+            HVIcon {
+                objectName: "stageConnectionIssues"
+                anchors.centerIn: parent
+                size: 64
+                source: IconSources.filled.warning
+                colorize: true
+                color: Colors.system_error_3
+                visible: activeSpeakerParent.connectionIssues
+            }
+
             StageDrawings {
                 id: stageDrawings
                 anchors.fill: parent
@@ -156,6 +168,7 @@ Item {
                 isRecording: activeSpeakerParent.isRecordingMode
                 hoverEnabled: true
                 visible: activeSpeakerWrapper.isContentStream && (stageHover.hovered || isFullScreen)
+                         && !activeSpeakerParent.connectionIssues
                 onIsFullScreenChanged: activeSpeakerParent.fullScreenStreamModeChanged(isFullScreen)
             }
 
