@@ -312,6 +312,33 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
     EXPECT_TRUE(bar->GetMeterSubscriberID().empty()) << "the meter let go";
 }
 
+// Ten minutes of media, whose previews take a while: a place asked as the file starts answers
+// "loading", and its picture comes without the place being asked again (a pointer resting on the
+// seek line).
+TEST_F(PlayBarControllerTest, APreviewAskedWhileLoadingComesWithoutAnotherAsk)
+{
+    const std::string clip = MediaClipPath("long600.mp4");
+    ASSERT_FALSE(clip.empty());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    const std::string id = Id(StreamType::File, "me", "long");
+    FileStreamSettings settings;
+    settings.parameters.location = FileLocation{clip, {}};
+    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+    ASSERT_TRUE(outgoing->StartCapture(id, settings, false));
+    ownCaptures.push_back(id);
+    const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(outgoing->GetCapture(id));
+    ASSERT_TRUE(capture);
+    room->AddOutgoingStream(capture, id, "long");
+    bar->SetActiveStream(room->GetStream(id));
+    ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 500000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return capture->IsLoadingPreviews(); }, 10000));
+    bar->SetPreviewProgress(0.9);
+    ASSERT_TRUE(bar->IsPreviewLoading()) << "the previews were made before the place was asked";
+    EXPECT_TRUE(WaitFor([&] { return bar->HasPreview() && !bar->IsPreviewLoading(); }, 20000))
+        << "the place asked while loading never got its picture";
+    bar->SetActiveStream(nullptr);
+}
+
 TEST_F(PlayBarControllerTest, ACameraHidesTheBarAndRemovalDropsOnlyItsStream)
 {
     const auto file = Add(StreamType::File, StreamDirection::Incoming, "alice", "one");

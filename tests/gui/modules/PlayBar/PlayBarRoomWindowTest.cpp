@@ -115,20 +115,27 @@ protected:
             && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
             && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
     }
-    // Hovers the seek line about its middle until the clip's capture has a preview for it, and expects
-    // that preview on the screen above the line, in its box. A position asked while the capture still
-    // makes its previews answers "loading" and is not asked again, so the pointer moves on by a pixel
-    // now and then, as a hand does.
+    // Rests the pointer on the seek line's middle until the clip's capture has a preview for it (a
+    // place asked while the capture still makes its previews is asked again), and expects that
+    // preview on the screen above the line, in its box.
     void ExpectPreviewOnScreen(MainWindow& window, PlayBarController& bar, const std::string& clip, QImage& picture)
     {
         auto* scrubber = qobject_cast<QQuickItem*>(&bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
         ASSERT_NE(scrubber, nullptr);
         ASSERT_TRUE(WaitFor([&] { return scrubber->isVisible(); }, 5000));
         const QPoint middle = Centre(scrubber);
-        int step = 0;
+        QTest::mouseMove(&window, middle + QPoint(1, 0));
+        QTest::mouseMove(&window, middle);
+        // The bar's own answer, and the capture's for the same place (the bar may still hold a clip's
+        // before this one).
+        std::shared_ptr<VideoFrameBuffer> expected;
+        bool loading = true;
         ASSERT_TRUE(WaitFor([&] {
-            QTest::mouseMove(&window, middle + QPoint((step++ / 50) % 9 - 4, 0));
-            return bar.HasPreview() && !bar.IsPreviewLoading();
+            if (!bar.HasPreview() || bar.IsPreviewLoading())
+                return false;
+            room->GetStreamPlaybackManager()->GetStreamPreview(
+                clip, std::llround(bar.GetPreviewProgress() * double(bar.GetDurationMillis())), expected, loading);
+            return expected && !loading;
         }, 30000)) << "progress " << bar.GetPreviewProgress() << " loading " << bar.IsPreviewLoading();
         EXPECT_NEAR(bar.GetPreviewProgress(), 0.5, 0.05);
 
@@ -136,12 +143,8 @@ protected:
         // in its box: not the clip playing behind it, nor the box that waits for a picture. The window
         // shows the box some frames after the bar has it, so pictures are read until one has the box's
         // light rim and, inside it, the preview.
-        std::shared_ptr<VideoFrameBuffer> expected;
-        bool loading = true;
-        room->GetStreamPlaybackManager()->GetStreamPreview(
-            clip, std::llround(bar.GetPreviewProgress() * double(bar.GetDurationMillis())), expected, loading);
         const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
-        ASSERT_TRUE(luma && !loading);
+        ASSERT_TRUE(luma);
         auto* preview = qobject_cast<QQuickItem*>(bar.GetPreviewController());
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
