@@ -18,7 +18,7 @@ namespace Halvoren::Test {
 namespace {
 
 // Where the tool bar's buttons are in a 1280 by 720 window (its row is centred; Exit at its right end).
-const QPoint kChatButton(781, 654), kExitButton(1219, 660);
+const QPoint kPeopleButton(599, 654), kChatButton(781, 654), kExitButton(1219, 660);
 // The chat panel's message field at the panel's foot, right of the window.
 const QPoint kChatField(1050, 579);
 
@@ -113,10 +113,25 @@ bool NoticeShown(const QRect& window)
     return red > 8000;
 }
 
+// The pixels of a tile's warning that its stream's connection is in trouble (an amber triangle).
+int WarningPixels(const QRect& tile)
+{
+    const QImage area = ReadScreen(tile);
+    int amber = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb pixel = area.pixel(x, y);
+            amber += std::abs(qRed(pixel) - 0xb4) <= 24 && std::abs(qGreen(pixel) - 0x53) <= 24 && qBlue(pixel) < 60;
+        }
+    return amber;
+}
+
 // The service stopped while two windows are in the room (its Janus goes with it), then started again on
 // its ports: each window tells of the loss while it lasts; a message written meanwhile is shown as not
 // sent and goes out once the service is back; leaving meanwhile reaches the dashboard with word of the
-// service gone and no unexpected error; the room comes back in the window that stayed.
+// service gone and no unexpected error; the room comes back in the window that stayed. Meanwhile the
+// other's tile says that nothing is known of it (the own tile does not), and says so no more once
+// the room is back.
 TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItReturns)
 {
     auto [first, second] = JoinTwo();
@@ -129,6 +144,10 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     person.ClickAt(window.topLeft() + kChatButton);
     QTest::qWait(1500);
     SaveScreenshot(ReadScreen(both), QStringLiteral("service-there"));
+    // The first window's strip beside the open chat: the own camera, then the other's.
+    const auto strip = StageAndStrip(MovingPicturesOnScreen(*first, 3)).strip;
+    ASSERT_EQ(strip.size(), 2u);
+    EXPECT_LT(WarningPixels(strip[1]), 50) << "a warning on the other's tile before the loss";
 
     const QStringList ports = service.KeptPorts();
     ASSERT_TRUE(service.Stop());
@@ -139,6 +158,9 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
         EXPECT_TRUE(Logs(*instance, QStringLiteral("Toast shown: Connection lost: Reconnecting to the room"), 1, 5000));
     }
     SaveScreenshot(ReadScreen(both), QStringLiteral("service-gone"));
+    EXPECT_TRUE(WaitFor([&] { return WarningPixels(strip[1]) > 300; }, 5000))
+        << "the other's tile shows nothing of the loss (" << WarningPixels(strip[1]) << " warning pixels)";
+    EXPECT_LT(WarningPixels(strip[0]), 50) << "the own tile warns of the room's loss";
     // It stays while the loss lasts.
     QTest::qWait(8000);
     EXPECT_TRUE(NoticeShown(window)) << "the notice went while the service is still gone";
@@ -151,6 +173,10 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     QTest::qWait(1000);
     SaveScreenshot(ReadScreen(window), QStringLiteral("service-gone-chat-kept"));
     EXPECT_EQ(first->CountInLog(QStringLiteral("Error retrieving chat messages")), 0);
+    // The people panel: the other's row dimmed.
+    person.ClickAt(window.topLeft() + kPeopleButton);
+    QTest::qWait(1500);
+    SaveScreenshot(ReadScreen(window), QStringLiteral("service-gone-people"));
 
     // The other leaves meanwhile (Exit, then "Click to exit"), and stays on the dashboard past a refetch.
     person.ClickAt(secondWindow.topLeft() + kExitButton);
@@ -176,6 +202,8 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
         const auto texts = ChatTexts();
         return std::find(texts.begin(), texts.end(), "Written while away") != texts.end();
     }, 10000)) << "the message written while the service was gone never reached it";
+    EXPECT_TRUE(WaitFor([&] { return WarningPixels(strip[1]) < 50; }, 30000))
+        << "the other's tile still warns once the room is back";
     QTest::qWait(2000);
     SaveScreenshot(ReadScreen(both), QStringLiteral("service-back"));
 

@@ -85,43 +85,69 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
         return false;
     }
     avcodec_flush_buffers(previewCodecContext_);
+    // The seek lands on the key frame before the place; the pictures from there are decoded up to the
+    // first one at the place, as playback's own seek does (a camera's file may have one key frame in a
+    // minute, and every slot showed it). The media's end gives its last picture.
+    const int64_t target = ticks + start;
     AVFrame* frame = av_frame_alloc();
-    if (!frame) {
+    AVFrame* before = av_frame_alloc();
+    if (!frame || !before) {
+        av_frame_free(&frame);
+        av_frame_free(&before);
         LogError("Could not allocate frame to decode preview");
         return false;
     }
     bool decoded = false;
-    while (!decoded) {
-        AVPacket* packet = av_packet_alloc();
-        if (!packet) {
-            LogError("Could not allocate packet for preview");
-            break;
+    bool draining = false;
+    bool ended = false;
+    while (!decoded && !ended) {
+        if (!draining) {
+            AVPacket* packet = av_packet_alloc();
+            if (!packet) {
+                LogError("Could not allocate packet for preview");
+                break;
+            }
+            if (av_read_frame(previewFormatContext_, packet) < 0) {
+                av_packet_free(&packet);
+                draining = true;
+                avcodec_send_packet(previewCodecContext_, nullptr);
+            } else if (packet->stream_index != videoStreamIndex_) {
+                av_packet_free(&packet);
+                continue;
+            } else {
+                const int sent = avcodec_send_packet(previewCodecContext_, packet);
+                av_packet_free(&packet);
+                if (sent < 0) {
+                    LogError("Could not decode packet for preview");
+                    break;
+                }
+            }
         }
-        if (av_read_frame(previewFormatContext_, packet) < 0) {
-            av_packet_free(&packet);
-            LogError("Could not read packet for preview");
-            break;
+        for (;;) {
+            const int received = avcodec_receive_frame(previewCodecContext_, frame);
+            if (received == AVERROR(EAGAIN) && !draining)
+                break;
+            if (received < 0) {
+                ended = true;
+                break;
+            }
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || pts >= target) {
+                decoded = true;
+                break;
+            }
+            av_frame_unref(before);
+            av_frame_move_ref(before, frame);
         }
-        if (packet->stream_index != videoStreamIndex_) {
-            av_packet_free(&packet);
-            continue;
-        }
-        const int sent = avcodec_send_packet(previewCodecContext_, packet);
-        av_packet_free(&packet);
-        if (sent < 0) {
-            LogError("Could not decode packet for preview");
-            break;
-        }
-        const int received = avcodec_receive_frame(previewCodecContext_, frame);
-        if (received == AVERROR(EAGAIN))
-            continue;
-        if (received < 0) {
-            LogError("Could not decode frame for preview");
-            break;
-        }
+    }
+    if (!decoded && before->buf[0]) {
+        av_frame_unref(frame);
+        av_frame_move_ref(frame, before);
         decoded = true;
     }
+    av_frame_free(&before);
     if (!decoded) {
+        LogError("Could not decode frame for preview");
         av_frame_free(&frame);
         return false;
     }

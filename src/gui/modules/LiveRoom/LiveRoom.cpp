@@ -72,6 +72,11 @@ LiveRoom::LiveRoom()
     connect(this, &StreamRoom::RoomNameChanged, this, &LiveRoom::ScreenChanged);
     // Told while it lasts (the notice stays until the room is back), and told when it is over.
     connect(this, &StreamRoom::ConnectionLostChanged, this, [this](bool lost) {
+        // Nothing is known of the others meanwhile: their tiles and rows say so instead of showing
+        // their last picture and state as live. Their new subscriptions tell their own from then on.
+        for (const auto& item : GetStreams())
+            if (item->GetStreamDirection() == Halvoren::StreamDirection::Incoming)
+                item->SetHasConnectionIssues(lost);
         const auto window = mainWindow_.lock();
         if (!window)
             return;

@@ -104,6 +104,7 @@ void PlayBarController::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == pollTimer_) {
         UpdateActiveStreamPlaybackState();
+        AskAgainForLoadingPreview();
     } else if (event->timerId() == broadcastTimer_) {
         const auto room = LiveRoom();
         if (const auto manager = room ? room->GetStreamPlaybackManager() : nullptr) {
@@ -414,6 +415,17 @@ void PlayBarController::SetPreviewProgress(double progress)
     SetPreviewLoading(loading);
     SetHasPreview(loading || frame != nullptr);
     Q_EMIT PreviewProgressChanged();
+}
+
+// A place asked while the capture still makes its previews is asked again until its picture comes: a
+// pointer resting on the seek line gets it without moving.
+void PlayBarController::AskAgainForLoadingPreview()
+{
+    std::lock_guard lock(mutex_);
+    if (!previewLoading_ || lastPreviewMs_ < 0)
+        return;
+    lastPreviewMs_ = -1;
+    SetPreviewProgress(previewProgress_);
 }
 
 // Derived values.

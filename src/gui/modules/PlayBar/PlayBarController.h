@@ -84,6 +84,7 @@ public:
     SharedPlaybackManagerInterface* GetActivePlaybackManager();
     // The 30 ms poll of the active stream's playback snapshot.
     void UpdateActiveStreamPlaybackState();
+    void AskAgainForLoadingPreview();
     // Normalises a meter reading (levels per channel in dB) as the level callback does; GUI thread.
     void ApplyMeterLevels(const std::vector<double>& levels, double minimumDB, double maximumDB);
 

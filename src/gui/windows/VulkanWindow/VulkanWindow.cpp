@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopedValueRollback>
@@ -39,6 +40,32 @@ constexpr int kPresentLogIntervalMs = 2000;
 // The render pass waits for the frame's uploads wherever a draw may read them.
 constexpr VkPipelineStageFlags kDrawStages = VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT
     | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+
+// The button that has the keyboard because Tab gave it (its policy takes no focus from a click), if any.
+QQuickItem* TabFocusedButton(QQuickWindow& scene)
+{
+    QQuickItem* item = scene.activeFocusItem();
+    if (!item || !item->inherits("QQuickAbstractButton"))
+        return nullptr;
+    const int policy = item->property("focusPolicy").toInt();
+    return (policy & Qt::ClickFocus) ? nullptr : item;
+}
+
+// A pointer press anywhere ends the keyboard's stay on a Tab-focused button that the press left with
+// it: its ring goes, and a later Space does not press a button the person no longer looks at. The keys
+// go to the nearest item above it that takes the keys no control takes (`keyboardHome`), or nowhere.
+void ReleaseTabFocusAfterPress(QQuickWindow& scene, const QPointer<QQuickItem>& button)
+{
+    if (!button || scene.activeFocusItem() != button)
+        return;
+    for (QQuickItem* above = button->parentItem(); above; above = above->parentItem()) {
+        if (above->property("keyboardHome").toBool()) {
+            above->forceActiveFocus(Qt::MouseFocusReason);
+            return;
+        }
+    }
+    button->setFocus(false, Qt::MouseFocusReason);
+}
 
 } // namespace
 
@@ -986,9 +1013,12 @@ bool VulkanWindow::event(QEvent* event)
     case QEvent::MouseMove:
         if (scene) {
             auto* e = static_cast<QMouseEvent*>(event);
+            const QPointer<QQuickItem> tabFocused =
+                e->type() == QEvent::MouseButtonPress ? TabFocusedButton(*scene) : nullptr;
             QMouseEvent copy(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
                              e->modifiers(), e->pointingDevice());
             QCoreApplication::sendEvent(scene, &copy);
+            ReleaseTabFocusAfterPress(*scene, tabFocused);
         }
         break;
     case QEvent::Enter:

@@ -379,6 +379,33 @@ TEST(FFmpegVideoFileTest, ThumbnailPreviewsCoverTheTimeline)
     }
 }
 
+// A file as a camera writes it, with a single key frame (at 0) in its 10 s and B-frames: each slot
+// shows the picture of its own place, not the key frame's.
+TEST(FFmpegVideoFileTest, ThumbnailPreviewsBetweenKeyFramesShowTheirOwnPlaces)
+{
+    VideoFrameTransformer::CreateThreadPool();
+    auto file = OpenClip("one_key_frame.mp4", true);
+    ASSERT_TRUE(file->IsInitialized());
+    ASSERT_TRUE(file->LoadThumbnailPreviews(10, 160, 90, kStreamPixelFormat8Bit420));
+    ASSERT_EQ(file->GetPreviewInterval(), 1000);
+    std::vector<std::vector<uint8_t>> lumas;
+    for (const int64_t place : {2000, 5000, 9000}) {
+        SCOPED_TRACE(place);
+        const auto preview = file->GetPreviewForPosition(place);
+        ASSERT_TRUE(preview.frameBuffer);
+        EXPECT_EQ(preview.position, place);
+        EXPECT_NEAR(double(preview.timestamp), double(place), 100.0);
+        const auto i420 = preview.frameBuffer->GetI420();
+        ASSERT_TRUE(i420);
+        std::vector<uint8_t> luma;
+        for (int y = 0; y < i420->height(); ++y)
+            luma.insert(luma.end(), i420->DataY() + y * i420->StrideY(), i420->DataY() + y * i420->StrideY() + i420->width());
+        lumas.push_back(std::move(luma));
+    }
+    EXPECT_TRUE(lumas[0] != lumas[1]) << "2 s and 5 s show one picture";
+    EXPECT_TRUE(lumas[1] != lumas[2]) << "5 s and 9 s show one picture";
+}
+
 // After a request for 125 s while slots up to 40 s are done, the loader goes on from 120 s to the
 // end, and only then back to 50 s.
 TEST(FFmpegVideoFileTest, RequestedRegionIsDecodedFirst)

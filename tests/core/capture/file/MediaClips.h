@@ -45,6 +45,13 @@ inline const std::map<std::string, MediaClip>& MediaClips()
           {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
            "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
            "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-movflags", "+faststart"}}},
+        // As a camera or an editor writes it: x264's own choices, so B-frames and a single key frame in
+        // its 10 s (at 0), with AAC sound.
+        {"one_key_frame.mp4",
+         {"one_key_frame.mp4",
+          {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+           "-ac", "2"}}},
         {"video_only.mp4",
          {"video_only.mp4",
           {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-preset",

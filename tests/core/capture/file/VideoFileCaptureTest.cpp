@@ -243,8 +243,10 @@ TEST(VideoFileCaptureTest, SeekArithmetic)
 // and whether the media came round again (MPEG-TS starts its clock at 1.4 s), never back to the start.
 TEST(VideoFileCaptureTest, AFrameStepGoesOnFromThePictureShown)
 {
-    for (const char* clip : {"video_only.mp4", "loop.ts"}) {
+    for (const char* clip : {"video_only.mp4", "loop.ts", "one_key_frame.mp4"}) {
         for (const bool looped : {false, true}) {
+            if (looped && std::string(clip) == "one_key_frame.mp4")
+                continue;
             SCOPED_TRACE(std::string(clip) + (looped ? " after a loop" : " as it first plays"));
             auto capture = Start(clip);
             ASSERT_TRUE(capture);

@@ -11,11 +11,14 @@
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
+#include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/TopMenu/TopMenuController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/XWindowClient.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -248,6 +251,62 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     room->SetScreenCapturePreview(std::make_shared<ScreenCapturePreview>());
     room->CloseScreenshareModal();
     EXPECT_EQ(room->GetScreenCapturePreview(), nullptr) << "dropped without a modal open too";
+    window->AdoptLiveRoom(nullptr);
+    window->hide();
+}
+
+// The keyboard on the tool bar, through the X server: Tab reaches the Draw button and shows its ring,
+// Space opens the draw panel and Return closes it again; a click on the stage then takes the keyboard
+// from the button (the ring goes, the room's screen has the keys) and a Space presses nothing.
+TEST_F(LiveRoomControlsTest, ATabFocusedToolBarButtonIsPressedByItsKeysAndLetGoByAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    auto window = MainWindow::Create(0ULL);
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    window->AdoptLiveRoom(room);
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* draw = screen->findChild<QQuickItem*>(QStringLiteral("drawButton"));
+    auto* round = draw ? draw->findChild<QQuickItem*>(QStringLiteral("roundButton")) : nullptr;
+    auto* ring = round ? round->findChild<QQuickItem*>(QStringLiteral("focusRing")) : nullptr;
+    auto* stage = screen->findChild<QQuickItem*>(QStringLiteral("stage"));
+    auto* panel = screen->GetDrawSidePanel();
+    ASSERT_TRUE(ring && stage && panel);
+    window->requestActivate();
+
+    XWindowClient x;
+    const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+    const QPoint origin(place.x, place.y);
+    const QPoint onStage = origin + Centre(stage);
+    PersonAtTheScreen person;
+    // The pointer rests over the window, where the keys go.
+    person.MoveTo(onStage);
+    constexpr uint32_t kTab = 0xff09;
+    for (int press = 0; press < 60 && !round->hasActiveFocus(); ++press)
+        person.Key(kTab);
+    ASSERT_TRUE(round->hasActiveFocus()) << "Tab never reached the Draw button";
+    EXPECT_TRUE(WaitFor([&] { return ring->isVisible(); }, 2000));
+    Save(*window, "tool-bar-draw-tab-focused");
+
+    person.Key(' ');
+    EXPECT_TRUE(WaitFor([&] { return panel->GetIsOpened(); }, 5000)) << "Space did not press Draw";
+    person.Key(Keysym::kReturn);
+    EXPECT_TRUE(WaitFor([&] { return !panel->GetIsOpened(); }, 5000)) << "Return did not press Draw";
+
+    person.ClickAt(onStage);
+    EXPECT_TRUE(WaitFor([&] { return !round->hasActiveFocus() && !ring->isVisible(); }, 5000))
+        << "the click left the keyboard and its ring on Draw";
+    EXPECT_TRUE(screen->hasActiveFocus()) << "the room's screen does not have the keys";
+    Save(*window, "tool-bar-draw-after-a-click");
+    person.Key(' ');
+    QTest::qWait(1000);
+    EXPECT_FALSE(panel->GetIsOpened()) << "a Space after the click pressed Draw";
+
     window->AdoptLiveRoom(nullptr);
     window->hide();
 }

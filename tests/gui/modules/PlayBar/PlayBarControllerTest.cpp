@@ -79,6 +79,24 @@ protected:
         room->AddStream(item);
         return item;
     }
+    // An own media file published as the media-file modal does (8-bit 4:2:0 pictures, the form the
+    // previews are made in), in the room; its capture.
+    std::shared_ptr<Stream::VideoFileCapture> StartOwnFile(const std::string& clip, const std::string& id,
+                                                           const std::string& name)
+    {
+        FileStreamSettings settings;
+        settings.parameters.location = FileLocation{clip, {}};
+        settings.parameters.displayName = name;
+        settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
+        const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+        if (!outgoing->StartCapture(id, settings, false))
+            return nullptr;
+        ownCaptures.push_back(id);
+        const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(outgoing->GetCapture(id));
+        if (capture)
+            room->AddOutgoingStream(capture, id, name);
+        return capture;
+    }
     // A status of the stream as its publisher sends it.
     void Status(const std::shared_ptr<StreamItem>& item, const std::string& status)
     {
@@ -244,18 +262,9 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
 {
     const std::string clip = MediaClipPath("h264_aac.mp4");
     ASSERT_FALSE(clip.empty());
-    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
     const std::string id = Id(StreamType::File, "me", "own");
-    FileStreamSettings settings;
-    settings.parameters.location = FileLocation{clip, {}};
-    settings.parameters.displayName = "clip";
-    // As the media-file modal publishes it: 8-bit 4:2:0 pictures (the previews are made in that form).
-    settings.parameters.video.pixelFormat = kStreamPixelFormat8Bit420;
-    ASSERT_TRUE(outgoing->StartCapture(id, settings, false));
-    ownCaptures.push_back(id);
-    const auto capture = std::dynamic_pointer_cast<Stream::VideoFileCapture>(outgoing->GetCapture(id));
+    const auto capture = StartOwnFile(clip, id, "clip");
     ASSERT_TRUE(capture);
-    room->AddOutgoingStream(capture, id, "clip");
     const auto item = room->GetStream(id);
     ASSERT_TRUE(item);
 
@@ -310,6 +319,26 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
 
     bar->SetActiveStream(nullptr);
     EXPECT_TRUE(bar->GetMeterSubscriberID().empty()) << "the meter let go";
+}
+
+// Ten minutes of media, whose previews take a while: a place asked as the file starts answers
+// "loading", and its picture comes without the place being asked again (a pointer resting on the
+// seek line).
+TEST_F(PlayBarControllerTest, APreviewAskedWhileLoadingComesWithoutAnotherAsk)
+{
+    const std::string clip = MediaClipPath("long600.mp4");
+    ASSERT_FALSE(clip.empty());
+    const std::string id = Id(StreamType::File, "me", "long");
+    const auto capture = StartOwnFile(clip, id, "long");
+    ASSERT_TRUE(capture);
+    bar->SetActiveStream(room->GetStream(id));
+    ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 500000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return capture->IsLoadingPreviews(); }, 10000));
+    bar->SetPreviewProgress(0.9);
+    ASSERT_TRUE(bar->IsPreviewLoading()) << "the previews were made before the place was asked";
+    EXPECT_TRUE(WaitFor([&] { return bar->HasPreview() && !bar->IsPreviewLoading(); }, 20000))
+        << "the place asked while loading never got its picture";
+    bar->SetActiveStream(nullptr);
 }
 
 TEST_F(PlayBarControllerTest, ACameraHidesTheBarAndRemovalDropsOnlyItsStream)

@@ -31,7 +31,9 @@
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/StreamModals/File/FileStreamModalController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/XWindowClient.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -113,20 +115,27 @@ protected:
             && ShareIn(picture, QRect(area.center().x() - 4, area.top() - 4, 8, 2), face) == 0.0
             && ShareIn(picture, QRect(area.center().x() - 4, area.bottom() + 3, 8, 2), face) == 0.0;
     }
-    // Hovers the seek line about its middle until the clip's capture has a preview for it, and expects
-    // that preview on the screen above the line, in its box. A position asked while the capture still
-    // makes its previews answers "loading" and is not asked again, so the pointer moves on by a pixel
-    // now and then, as a hand does.
+    // Rests the pointer on the seek line's middle until the clip's capture has a preview for it (a
+    // place asked while the capture still makes its previews is asked again), and expects that
+    // preview on the screen above the line, in its box.
     void ExpectPreviewOnScreen(MainWindow& window, PlayBarController& bar, const std::string& clip, QImage& picture)
     {
         auto* scrubber = qobject_cast<QQuickItem*>(&bar)->findChild<QQuickItem*>(QStringLiteral("scrubberPointer"));
         ASSERT_NE(scrubber, nullptr);
         ASSERT_TRUE(WaitFor([&] { return scrubber->isVisible(); }, 5000));
         const QPoint middle = Centre(scrubber);
-        int step = 0;
+        QTest::mouseMove(&window, middle + QPoint(1, 0));
+        QTest::mouseMove(&window, middle);
+        // The bar's own answer, and the capture's for the same place (the bar may still hold a clip's
+        // before this one).
+        std::shared_ptr<VideoFrameBuffer> expected;
+        bool loading = true;
         ASSERT_TRUE(WaitFor([&] {
-            QTest::mouseMove(&window, middle + QPoint((step++ / 50) % 9 - 4, 0));
-            return bar.HasPreview() && !bar.IsPreviewLoading();
+            if (!bar.HasPreview() || bar.IsPreviewLoading())
+                return false;
+            room->GetStreamPlaybackManager()->GetStreamPreview(
+                clip, std::llround(bar.GetPreviewProgress() * double(bar.GetDurationMillis())), expected, loading);
+            return expected && !loading;
         }, 30000)) << "progress " << bar.GetPreviewProgress() << " loading " << bar.IsPreviewLoading();
         EXPECT_NEAR(bar.GetPreviewProgress(), 0.5, 0.05);
 
@@ -134,12 +143,8 @@ protected:
         // in its box: not the clip playing behind it, nor the box that waits for a picture. The window
         // shows the box some frames after the bar has it, so pictures are read until one has the box's
         // light rim and, inside it, the preview.
-        std::shared_ptr<VideoFrameBuffer> expected;
-        bool loading = true;
-        room->GetStreamPlaybackManager()->GetStreamPreview(
-            clip, std::llround(bar.GetPreviewProgress() * double(bar.GetDurationMillis())), expected, loading);
         const auto* luma = dynamic_cast<const YUV8FrameBuffer*>(expected.get());
-        ASSERT_TRUE(luma && !loading);
+        ASSERT_TRUE(luma);
         auto* preview = qobject_cast<QQuickItem*>(bar.GetPreviewController());
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(WaitFor([&] { return preview->isVisible() && int(preview->width()) == luma->width; }, 5000));
@@ -176,6 +181,31 @@ protected:
             return rim >= 90 && difference < 12;
         };
         ASSERT_TRUE(WaitFor(previewOnScreen, 10000)) << "rim light " << rim << "%, mean luma difference " << difference;
+    }
+    // The host picks the clip in the media-file modal, which probes it, and STARTs it: what the modal
+    // chose for it, as a person leaves it. Its ID.
+    std::string PublishThroughTheModal(const char* name)
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        room->ShowFileStreamModal(StreamType::File, false, {}, {});
+        QPointer<FileStreamModalController> modal = room->GetFileStreamModal();
+        EXPECT_TRUE(modal);
+        if (!modal)
+            return {};
+        modal->SetFileLocation(QString::fromStdString(MediaClipPath(name)));
+        modal->readVideoFileMetadata(true);
+        EXPECT_TRUE(WaitFor([&] { return modal->GetProbesInFlight() == 0; }, 20000));
+        modal->execute();
+        const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+        std::string clip;
+        EXPECT_TRUE(WaitFor([&] {
+            const auto streams = outgoing->GetStreamsWithTypes({StreamType::File});
+            clip = streams.empty() ? std::string() : streams.front()->streamId;
+            return !clip.empty() && room->GetStream(clip) != nullptr;
+        }, 20000)) << log.Text();
+        room->CloseFileStreamModal();
+        // The room's own name of it.
+        return room->GetStream(clip) ? room->GetStream(clip)->GetKey() : clip;
     }
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
@@ -526,8 +556,117 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
 
 // The conference stage's own bar plays the staged clip: under the pointer it shows the clip's times
 // over the stage, previews its seek line over the staged picture, steps on a picture at a time, goes
-// back from full screen with Escape, and lets go of the clip when it stops.
+// back from full screen with Escape, and lets go of the clip when it stops; so for a clip started from
+// the media-file modal.
 TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->resize(1280, 720);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    // The room's own screen, as the application makes it: the room knows its window.
+    window->AdoptLiveRoom(room);
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
+    ASSERT_NE(stage, nullptr);
+    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(bar, nullptr);
+
+    // Past the cover the screen fades in under.
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+
+    // The clip as the tests publish it, then a clip as a camera or an editor writes it (one key frame,
+    // B-frames) picked in the media-file modal with the modal's own choices.
+    for (const bool throughTheModal : {false, true}) {
+        SCOPED_TRACE(throughTheModal ? "one_key_frame.mp4 through the modal" : "h264_aac.mp4");
+        const std::string clip = throughTheModal ? PublishThroughTheModal("one_key_frame.mp4") : PublishClip();
+        ASSERT_FALSE(clip.empty());
+        room->LockStreamToActiveSpeaker(clip, false);
+        ASSERT_TRUE(WaitFor([&] {
+            return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
+        }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
+                   << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none") << " clip " << clip
+                   << " duration " << bar->GetDurationMillis() << " position " << bar->GetPositionMillis();
+        EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
+        EXPECT_TRUE(bar->IsPlaybackControlsVisible());
+
+        // The pointer over the stage shows the whole bar.
+        auto* item = qobject_cast<QQuickItem*>(bar);
+        auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
+        ASSERT_NE(scrubber, nullptr);
+        const QPoint onStage = Centre(stage) - QPoint(0, 60);
+        int step = 0;
+        QImage picture;
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
+            if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
+                return false;
+            picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+            return FaceShown(picture, item);
+        }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
+                   << item->width() << "x" << item->height();
+        Save(picture, throughTheModal ? "playbar-room-stage-modal" : "playbar-room-stage");
+        EXPECT_EQ(item->size().toSize(), QSize(362, 67));
+
+        // Its seek line previews the own clip over the staged picture, and a frame step goes on from the
+        // picture shown, never back to the start.
+        ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
+        Save(picture, throughTheModal ? "playbar-room-stage-preview-modal" : "playbar-room-stage-preview");
+
+        // Paused a few seconds in, each step forward goes one picture on.
+        ASSERT_TRUE(WaitFor([&] { return bar->GetPositionMillis() >= 2000; }, 20000));
+        auto* pause = item->findChild<QQuickItem*>(QStringLiteral("playPauseButton"));
+        auto* next = item->findChild<QQuickItem*>(QStringLiteral("nextFrameButton"));
+        ASSERT_TRUE(pause && next);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(pause));
+        ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }, 5000));
+        QTest::qWait(1000);
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE(press);
+            const int64_t before = bar->GetPositionMillis();
+            ASSERT_GE(before, 2000);
+            QTest::mouseMove(window.get(), Centre(next));
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(next));
+            EXPECT_TRUE(WaitFor([&] { return bar->GetPositionMillis() > before; }, 5000))
+                << "from " << before << " to " << bar->GetPositionMillis();
+            EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
+        }
+
+        // Expanded from its button, the bar goes back with Escape.
+        auto* expand = FindShown(item, QStringLiteral("fullScreenButton"));
+        ASSERT_NE(expand, nullptr);
+        QTest::mouseMove(window.get(), Centre(expand));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
+        ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+
+        // The clip stops: the bar lets go of it.
+        QSignalSpy removed(bar, &PlayBarController::streamRemoved);
+        VideoRoom::Instance()->StopOutgoingStream(clip);
+        ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
+        EXPECT_EQ(removed.count(), 1);
+    }
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->AdoptLiveRoom(nullptr);
+    window->close();
+    window.reset();
+}
+
+// The own clip on the conference stage, at a person's hand (the pointer and button through the X
+// server): the pointer over the stage shows the stage's title bar with the clip's Stop; with the draw
+// panel open the bar keeps away and a stroke pressed where the Stop was draws, the clip playing on; with
+// the panel closed the bar is back, and a click on Stop ends the clip.
+TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
 {
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
@@ -542,76 +681,80 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     ASSERT_NE(screen, nullptr);
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(stage, nullptr);
-    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(bar, nullptr);
-
     room->LockStreamToActiveSpeaker(clip, false);
     ASSERT_TRUE(WaitFor([&] {
-        return bar->GetActiveStream() && bar->GetActiveStream()->GetKey() == clip && bar->GetDurationMillis() >= 9000;
-    }, 20000)) << "stage " << (stage->GetStreamController() ? stage->GetStreamController()->GetStreamIdAsQString().toStdString() : "none")
-               << " bar " << (bar->GetActiveStream() ? bar->GetActiveStream()->GetKey() : "none");
-    EXPECT_EQ(bar->GetTotalTime().toStdString(), "00:10");
-    EXPECT_TRUE(bar->IsPlaybackControlsVisible());
-
-    // Past the cover the screen fades in under, the pointer over the stage shows the whole bar.
+        return stage->GetStreamController() && stage->GetStreamController()->GetStreamIdAsQString().toStdString() == clip;
+    }, 20000));
     auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
-    ASSERT_NE(cover, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
-    auto* item = qobject_cast<QQuickItem*>(bar);
-    auto* scrubber = item->findChild<QQuickItem*>(QStringLiteral("scrubber"));
-    ASSERT_NE(scrubber, nullptr);
-    const QPoint onStage = Centre(stage) - QPoint(0, 60);
-    int step = 0;
+    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    auto* titleBar = stage->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    auto* stop = titleBar->findChild<QQuickItem*>(QStringLiteral("stopChip"));
+    auto* canvas = stage->findChild<QObject*>(QStringLiteral("activeSpeakerDrawingsCanvas"));
+    auto* draw = screen->findChild<QQuickItem*>(QStringLiteral("drawButton"));
+    ASSERT_TRUE(stop && canvas && draw);
+
+    XWindowClient x;
+    const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+    const QPoint origin(place.x, place.y);
+    const auto pointAt = [&](QPoint at) { x.MovePointerTo(origin.x() + at.x(), origin.y() + at.y()); };
+    const auto click = [&](QPoint at) {
+        pointAt(at);
+        QTest::qWait(300);
+        x.PressLeftButton();
+        QTest::qWait(90);
+        x.ReleaseLeftButton();
+    };
+    // Under the pointer the bar shows the Stop, drawn in its warning red.
     QImage picture;
-    ASSERT_TRUE(WaitFor([&] {
-        QTest::mouseMove(window.get(), onStage + QPoint(++step % 2, 0));
-        if (!item->isVisible() || !scrubber->isVisible() || item->property("type").toInt() != 0)
+    int step = 0;
+    const auto stopShown = [&] {
+        pointAt(Centre(stage) + QPoint(++step % 2, 0));
+        if (!titleBar->isVisible() || !stop->isVisible())
             return false;
         picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
-        return FaceShown(picture, item);
-    }, 20000)) << "visible " << item->isVisible() << " type " << item->property("type").toInt() << " size "
-               << item->width() << "x" << item->height();
-    Save(picture, "playbar-room-stage");
-    EXPECT_EQ(item->size().toSize(), QSize(362, 67));
+        const QRect area = Area(stop);
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                red += qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110;
+            }
+        return red > area.width() * area.height() / 3;
+    };
+    ASSERT_TRUE(WaitFor(stopShown, 15000)) << "bar " << titleBar->isVisible() << " stop " << stop->isVisible();
+    Save(picture, "stage-title-bar-stop");
+    const QPoint stopAt = Centre(stop);
 
-    // Its seek line previews the own clip over the staged picture, and a frame step goes on from the
-    // picture shown, never back to the start.
-    ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
-    Save(picture, "playbar-room-stage-preview");
-
-    // Paused a few seconds in, each step forward goes one picture on.
-    ASSERT_TRUE(WaitFor([&] { return bar->GetPositionMillis() >= 2000; }, 20000));
-    auto* pause = item->findChild<QQuickItem*>(QStringLiteral("playPauseButton"));
-    auto* next = item->findChild<QQuickItem*>(QStringLiteral("nextFrameButton"));
-    ASSERT_TRUE(pause && next);
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(pause));
-    ASSERT_TRUE(WaitFor([&] { return bar->IsPaused(); }, 5000));
-    QTest::qWait(1000);
-    for (int press = 1; press <= 3; ++press) {
-        SCOPED_TRACE(press);
-        const int64_t before = bar->GetPositionMillis();
-        ASSERT_GE(before, 2000);
-        QTest::mouseMove(window.get(), Centre(next));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(next));
-        EXPECT_TRUE(WaitFor([&] { return bar->GetPositionMillis() > before; }, 5000))
-            << "from " << before << " to " << bar->GetPositionMillis();
-        EXPECT_LE(bar->GetPositionMillis(), before + 200) << "from " << before;
+    // Draw mode: the press where the Stop was starts a stroke.
+    click(Centre(draw));
+    ASSERT_TRUE(WaitFor([&] { return screen->GetDrawSidePanel()->GetIsOpened(); }, 5000)) << "Draw opens no panel";
+    auto* stageView = screen->findChild<QQuickItem*>(QStringLiteral("stage"));
+    ASSERT_NE(stageView, nullptr);
+    pointAt(stopAt);
+    ASSERT_TRUE(WaitFor([&] { return stageView->property("overlayVisible").toBool() && !titleBar->isVisible(); }, 5000))
+        << "the title bar stays over the stage in draw mode";
+    QTest::qWait(300);
+    x.PressLeftButton();
+    for (int i = 1; i <= 15; ++i) {
+        pointAt(stopAt + QPoint(i * 12, i * 8));
+        QTest::qWait(30);
     }
+    x.ReleaseLeftButton();
+    ASSERT_TRUE(WaitFor([&] { return canvas->property("canUndo").toBool(); }, 5000)) << "no stroke from the bar's place";
+    EXPECT_NE(room->GetStream(clip), nullptr) << "the press stopped the clip";
 
-    // Expanded from its button, the bar goes back with Escape.
-    auto* expand = FindShown(item, QStringLiteral("fullScreenButton"));
-    ASSERT_NE(expand, nullptr);
-    QTest::mouseMove(window.get(), Centre(expand));
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
-    ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+    // The panel closed: the bar is back, and Stop ends the clip.
+    click(Centre(draw));
+    ASSERT_TRUE(WaitFor([&] { return !screen->GetDrawSidePanel()->GetIsOpened(); }, 5000))
+        << "the draw panel stays open, button down " << draw->property("buttonDown").toBool();
+    // The panel's slide out and the button's colour take their moment.
+    QTest::qWait(1000);
+    ASSERT_TRUE(WaitFor(stopShown, 15000)) << "bar " << titleBar->isVisible() << " stop " << stop->isVisible();
+    Save(picture, "stage-title-bar-after-drawing");
+    click(Centre(stop));
+    EXPECT_TRUE(WaitFor([&] { return room->GetStream(clip) == nullptr; }, 20000)) << "Stop did not end the clip";
 
-    // The clip stops: the bar lets go of it.
-    QSignalSpy removed(bar, &PlayBarController::streamRemoved);
-    VideoRoom::Instance()->StopOutgoingStream(clip);
-    ASSERT_TRUE(WaitFor([&] { return !bar->GetActiveStream(); }, 20000));
-    EXPECT_EQ(removed.count(), 1);
     QCursor::setPos(QPoint(5, 5));
     delete screen;
     window->close();

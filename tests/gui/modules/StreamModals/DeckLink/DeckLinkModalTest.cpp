@@ -206,6 +206,18 @@ TEST_F(DeckLinkModalTest, StartWaitsForACardAndThePreviewStartsWithIt)
         return modal->GetSourcePreview()->GetFrameCount() > 3;
     }));
     EXPECT_FALSE(Screenshot("DeckLinkModal.png").isNull());
+    // Every fact of the preview shows its title whole, the choices among them too.
+    QQuickItem* facts = modal->findChild<QQuickItem*>("metadataGrid");
+    ASSERT_NE(facts, nullptr);
+    int titles = 0;
+    for (QQuickItem* cell : facts->childItems()) {
+        QQuickItem* title = cell->isVisible() ? cell->findChild<QQuickItem*>("titleText") : nullptr;
+        if (title) {
+            ++titles;
+            EXPECT_FALSE(title->property("truncated").toBool()) << cell->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(titles, 7);
 }
 
 // How often a change restarts the preview: what alters the card's delivery once, the rest never, and

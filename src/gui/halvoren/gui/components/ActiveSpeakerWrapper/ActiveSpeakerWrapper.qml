@@ -12,6 +12,8 @@ Item {
     readonly property var streamController: activeSpeakerWrapper.streamController
     readonly property alias controller: activeSpeakerWrapper
     property bool isRecordingMode: false
+    // While the draw panel is open a press over the stage starts a stroke: the title bar keeps away.
+    property bool isDrawMode: false
     property string streamAppLogoPath: ""
 
     // The overlays (menu button, play bar, drawing actions) come at once with the pointer over the stage
@@ -20,6 +22,8 @@ Item {
     property bool overlayVisible: false
     readonly property bool ownCamera: !!streamController && streamController.streamType === 0
                                       && streamController.streamDirection === 0
+    // A stream whose connection is in trouble (the room's lost): its last picture is not live.
+    readonly property bool connectionIssues: !!streamController && streamController.hasConnectionIssues
     readonly property bool menuButtonVisible: overlayVisible && !!streamController && !ownCamera
     // An Apple TV stream's menu opens only for a user who may remove participants.
     readonly property bool menuAvailable: !!streamController
@@ -114,7 +118,18 @@ Item {
                 }
             }
 
+            HVIcon {
+                objectName: "stageConnectionIssues"
+                anchors.centerIn: parent
+                size: 64
+                source: IconSources.filled.warning
+                colorize: true
+                color: Colors.system_error_3
+                visible: activeSpeakerParent.connectionIssues
+            }
+
             StageDrawings {
+                id: stageDrawings
                 anchors.fill: parent
                 roomAccess: activeSpeakerWrapper.streamController ? activeSpeakerWrapper.streamController.roomAccess : null
                 overlayVisible: activeSpeakerParent.overlayVisible
@@ -123,6 +138,23 @@ Item {
 
             HoverHandler {
                 id: stageHover
+            }
+
+            // The staged stream's name and, for the user's own shared screen or file, its Stop; it gives
+            // way to the drawing actions and to strokes.
+            StreamTitleBar {
+                objectName: "stageTitleBar"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 12
+                anchors.rightMargin: 12 + (menuButton.visible ? menuButton.width + 8 : 0)
+                streamController: activeSpeakerWrapper.streamController
+                showControls: !activeSpeakerParent.isRecordingMode
+                showStreamControls: true
+                smallLayout: activeSpeakerWrapper.smallLayout
+                visible: activeSpeakerParent.overlayVisible && !!activeSpeakerWrapper.streamController
+                         && !activeSpeakerParent.isDrawMode && !stageDrawings.actionsShown
             }
 
             PlayBar {
@@ -136,6 +168,7 @@ Item {
                 isRecording: activeSpeakerParent.isRecordingMode
                 hoverEnabled: true
                 visible: activeSpeakerWrapper.isContentStream && (stageHover.hovered || isFullScreen)
+                         && !activeSpeakerParent.connectionIssues
                 onIsFullScreenChanged: activeSpeakerParent.fullScreenStreamModeChanged(isFullScreen)
             }
 

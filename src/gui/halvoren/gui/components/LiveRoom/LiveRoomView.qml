@@ -9,8 +9,9 @@ LiveRoomViewController {
     id: liveRoom
     objectName: "liveRoomView"
     anchors.fill: parent
-    // Keys no control of the room takes come here.
+    // Keys no control of the room takes come here, and come back here when a click ends a button's Tab focus.
     focus: true
+    readonly property bool keyboardHome: true
 
     // Escape closes the layout options, else the open panel at the right edge. Not the draw panel: a
     // text box being written hears Escape as part of its text, and the key comes on here.

@@ -12,6 +12,7 @@ Item {
     property bool overlayVisible: false
     property bool smallLayout: width < 500
     readonly property alias canvas: activeSpeakerDrawingsCanvas
+    readonly property bool actionsShown: drawingsCanvasActions.visible
 
     // Every pointer move over the stage, after the canvas has had it.
     signal pointerMoved()

@@ -92,6 +92,7 @@ MainViewerLayoutController {
         anchors.topMargin: noMargins ? 0 : (thumbnailsPanel.hidden ? 10 : 20)
         anchors.bottomMargin: noMargins ? 0 : 10
         isRecordingMode: mainViewerLayout.recordingLook
+        isDrawMode: mainViewerLayout.isDrawMode
         visible: mainViewerLayout.activeSpeakerLook && streamController !== null
         onFullScreenStreamModeChanged: function(isFullScreen) { mainViewerLayout.onFullScreen(isFullScreen) }
 

@@ -17,6 +17,8 @@ ParticipantListItemController {
 
     width: parent ? parent.width : 0
     implicitHeight: layout.implicitHeight
+    // Dimmed while nothing is known of it (its connection, or the room's, is lost).
+    opacity: !!stream && stream.hasConnectionIssues ? 0.4 : 1
     Layout.fillWidth: true
 
     RowLayout {

@@ -29,8 +29,9 @@ ItemDelegate {
     enabled: true
     // Reached by Tab (a click leaves the keyboard where it was); Space or Return then presses it.
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: click()
-    Keys.onEnterPressed: click()
+    // (This Qt's buttons have no click(): the signal itself.)
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
     background: buttonBackground
     icon.source: iconSource
     icon.width: iconWidth

@@ -28,6 +28,19 @@ ItemDelegate {
     property alias layoutSize: backgroundItem.implicitWidth
     property alias roundButton: iconButton
 
+    // Space or Return on the Tab-focused round button: what a click does, or for a button that acts
+    // on the pointer's arrival alone (its menu), that.
+    function pressByKey() {
+        if (root.disabled)
+            return
+        if (root.clickable) {
+            root.buttonDown = !root.buttonDown
+            root.clicked()
+        } else {
+            mouseArea.entered()
+        }
+    }
+
     background: Item {
         id: backgroundItem
     }
@@ -43,6 +56,8 @@ ItemDelegate {
             iconWidth: root.iconSize
             iconHeight: root.iconSize
             iconColor: !root.isStreamButton && (root.buttonDown || root.disabled) ? Colors.text_2 : Colors.text_1
+            // Only keys reach this click: the pointer's go to the area over the whole button.
+            onClicked: root.pressByKey()
             buttonBackground: Rectangle {
                 id: circle
                 objectName: "circle"

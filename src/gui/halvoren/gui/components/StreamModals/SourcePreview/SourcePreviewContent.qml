@@ -171,8 +171,10 @@ ColumnLayout {
                 HVStreamComboBox {
                     objectName: "matrixChoice"
                     boxTitle: "YUV matrix"
-                    Layout.preferredWidth: grid.cellWidth
-                    Layout.maximumWidth: grid.cellWidth
+                    // A row of its own: title and arrow do not fit half the box.
+                    Layout.columnSpan: 2
+                    Layout.preferredWidth: 2 * grid.cellWidth + grid.columnSpacing
+                    Layout.maximumWidth: 2 * grid.cellWidth + grid.columnSpacing
                     visible: !!grid.c && grid.c.isDeckLink
                     model: grid.c ? grid.c.lumaChromaMatrixList : []
                     textRole: "name"
@@ -191,8 +193,10 @@ ColumnLayout {
                 HVStreamComboBox {
                     objectName: "rangeChoice"
                     boxTitle: "Video range"
-                    Layout.preferredWidth: grid.cellWidth
-                    Layout.maximumWidth: grid.cellWidth
+                    // A row of its own: title and arrow do not fit half the box.
+                    Layout.columnSpan: 2
+                    Layout.preferredWidth: 2 * grid.cellWidth + grid.columnSpacing
+                    Layout.maximumWidth: 2 * grid.cellWidth + grid.columnSpacing
                     visible: !!grid.c && (grid.c.isDeckLink || grid.c.isNDI)
                     model: grid.c ? grid.c.videoRangeList : []
                     textRole: "name"
