@@ -36,6 +36,10 @@ PACKAGES=(
   libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev libxrandr-dev
   # links from the desktop: the halvoren: scheme registered with xdg-mime, opened with xdg-open
   xdg-utils
+  # a Wayland desktop: Qt's Wayland platform, screens shared through the ScreenCast portal and PipeWire;
+  # in tests a headless sway with the portal's wlroots back end, and grim for its screenshots
+  qt6-wayland gstreamer1.0-pipewire pipewire pipewire-bin wireplumber xdg-desktop-portal
+  xdg-desktop-portal-wlr sway grim
   # data
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
   # tests and benchmarks: real peers and servers
