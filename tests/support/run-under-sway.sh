@@ -74,7 +74,7 @@ pids+=($!)
 wait_for PipeWire test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
-/usr/libexec/xdg-desktop-portal-wlr --replace >"$work/portal-wlr.log" 2>&1 &
+/usr/libexec/xdg-desktop-portal-wlr --replace -l INFO >"$work/portal-wlr.log" 2>&1 &
 pids+=($!)
 bus_has() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

@@ -1,0 +1,239 @@
+// Screen shares on a headless Wayland desktop (sway): through its ScreenCast portal, of another
+// process's window drawn in a known pattern; and the PipeWire half alone, on a PipeWire node that a
+// GStreamer peer provides, where the portal's back end cannot cast (see below).
+#include "capture/screen/HVPortalScreenCapturer.h"
+#include "capture/screen/ScreenCaptureImpl.h"
+#include "capture/screen/ScreenCastPortal.h"
+#include "config/Configuration.h"
+#include "support/WaitFor.h"
+
+#include "ScreenShareTestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Halvoren;
+using namespace Halvoren::Test;
+
+namespace {
+
+using SourceList = std::vector<std::pair<int, std::string>>;
+
+SourceList Wait(QFuture<SourceList> future)
+{
+    EXPECT_TRUE(WaitFor([&] { return future.isFinished(); }));
+    return future.resultCount() ? future.result() : SourceList{};
+}
+
+// PipeWire's objects of a type (pw-dump's JSON), as the daemon lists them now.
+QJsonArray PipeWireObjects(const char* type)
+{
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), QStringList{});
+    QJsonArray found;
+    if (!dump.waitForFinished(10000))
+        return found;
+    for (const QJsonValue object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array())
+        if (object[QStringLiteral("type")].toString() == QLatin1String(type))
+            found.append(object);
+    return found;
+}
+
+int VideoSourceNodes()
+{
+    int count = 0;
+    for (const QJsonValue node : PipeWireObjects("PipeWire:Interface:Node"))
+        count += node[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("media.class")].toString()
+                 == QLatin1String("Video/Source");
+    return count;
+}
+
+struct ColourPoint {
+    double x, y; // of the frame's size
+    int luma;    // BT.709 limited: red 63, green 173, blue 32, white 235
+};
+constexpr ColourPoint kQuadrants[] = {{0.25, 0.25, 63}, {0.75, 0.25, 173}, {0.25, 0.75, 32}, {0.75, 0.75, 235}};
+
+void ExpectQuadrants(const RTC::VideoFrame& frame)
+{
+    EXPECT_EQ(frame.width(), 1280);
+    EXPECT_EQ(frame.height(), 720);
+    for (const auto& p : kQuadrants) {
+        const int x = int(p.x * frame.width()), y = int(p.y * frame.height());
+        EXPECT_NEAR(SampleI420(frame, x, y).y, p.luma, 4) << x << "," << y;
+    }
+}
+
+// The pattern window of another process, full screen, drawn once it says so.
+struct PatternWindow {
+    PatternWindow()
+    {
+        process.start(QStringLiteral(HALVOREN_WAYLAND_PATTERN_WINDOW), QStringList{});
+        shown = WaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; })
+                && process.readLine().trimmed() == "shown";
+    }
+    ~PatternWindow()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    bool shown = false;
+};
+
+// The same four quadrants as a PipeWire video source node of a GStreamer peer.
+struct PipeWirePattern {
+    PipeWirePattern()
+    {
+        QString pipeline = QStringLiteral(
+            "compositor name=m sink_1::xpos=640 sink_2::ypos=360 sink_3::xpos=640 sink_3::ypos=360 "
+            "! video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1 "
+            "! pipewiresink mode=provide stream-properties=props,node.name=halvoren-pattern");
+        for (const char* colour : {"0xffff0000", "0xff00ff00", "0xff0000ff", "0xffffffff"})
+            pipeline += QStringLiteral(" videotestsrc is-live=true pattern=solid-color foreground-color=%1 "
+                                       "! video/x-raw,width=640,height=360,framerate=30/1 ! m.")
+                            .arg(QLatin1String(colour));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
+        WaitFor([&] { return (node = FindNode()) != 0 || process.state() == QProcess::NotRunning; });
+    }
+    ~PipeWirePattern()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    static uint32_t FindNode()
+    {
+        for (const QJsonValue object : PipeWireObjects("PipeWire:Interface:Node"))
+            if (object[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("node.name")].toString()
+                == QLatin1String("halvoren-pattern"))
+                return uint32_t(object[QStringLiteral("id")].toInt());
+        return 0;
+    }
+    QProcess process;
+    uint32_t node = 0;
+};
+
+// Stands in for the portal's D-Bus exchange only: the stream is that node, on a connection of its own
+// to the PipeWire daemon, as OpenPipeWireRemote hands one over. Records what the capturer asked.
+struct NodeSource : ScreenCastSource {
+    struct Record {
+        std::vector<std::string> tokens; // the restore token of each open
+        int closes = 0;
+    };
+    NodeSource(uint32_t node, std::shared_ptr<Record> record) : node(node), record(std::move(record)) {}
+
+    uint32_t AvailableSourceTypes() override { return kMonitor; }
+    std::optional<Stream> Open(uint32_t, bool, const std::string& restoreToken, const std::atomic<bool>&,
+                               std::string& error) override
+    {
+        record->tokens.push_back(restoreToken);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = qgetenv("XDG_RUNTIME_DIR") + "/pipewire-0";
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            error = "no PipeWire daemon";
+            return std::nullopt;
+        }
+        return Stream{fd, node, 1280, 720, "token-" + std::to_string(record->tokens.size())};
+    }
+    void Close() override { ++record->closes; }
+
+    uint32_t node;
+    std::shared_ptr<Record> record;
+};
+
+std::function<std::unique_ptr<ScreenCaptureImpl>()> NodeFacade(uint32_t node, std::shared_ptr<NodeSource::Record> record)
+{
+    return [node, record] {
+        return std::make_unique<ScreenCaptureImpl>([node, record](RTC::DesktopCapturer::Callback*) {
+            return std::make_shared<HVPortalScreenCapturer>(
+                [node, record] { return std::make_unique<NodeSource>(node, record); });
+        });
+    };
+}
+
+} // namespace
+
+// xdg-desktop-portal-wlr 0.7 (Debian 12) starts no cast unless wlr-screencopy offers a DMA-BUF format,
+// which wlroots offers only with a renderer on a DRM render node: on a machine without one (CI's, here)
+// the portal answers Start with an error, and this test says so and skips after checking that the
+// refusal left nothing running.
+TEST(ScreenSharePortal, TheDesktopsPatternThroughThePortal)
+{
+    ASSERT_TRUE(ScreenCastPortal::IsWaylandSession());
+    PatternWindow window;
+    ASSERT_TRUE(window.shown);
+    ScreenCaptureImpl facade;
+    EXPECT_FALSE(facade.UsesX11Capturer());
+    const SourceList screens = Wait(facade.GetAvailableScreens());
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].first, HVPortalScreenCapturer::kChosenSource);
+    EXPECT_TRUE(Wait(facade.GetAvailableWindows()).empty()) << "the wlroots back end offers screens only";
+
+    bool shared = false;
+    {
+        Share share(Settings(0, screens[0].first));
+        shared = WaitFor([&] { return share.sink.Count() >= 3; }, 10000);
+        if (shared) {
+            ExpectQuadrants(share.sink.Last());
+            EXPECT_EQ(VideoSourceNodes(), 1);
+        }
+    }
+    // Ended (or refused), the portal's session is closed, and with it the desktop's stream.
+    EXPECT_TRUE(WaitFor([] { return VideoSourceNodes() == 0; }));
+    if (!shared) {
+        ASSERT_FALSE(QDir(QStringLiteral("/dev/dri")).exists()) << "no frames through the portal";
+        GTEST_SKIP() << "the portal's wlroots back end cannot cast without a DRM render node";
+    }
+}
+
+TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
+{
+    PipeWirePattern pattern;
+    ASSERT_NE(pattern.node, 0u) << "the GStreamer peer made no PipeWire node";
+    Configuration::SetPropertyString("ScreenCastRestoreToken", "");
+    auto record = std::make_shared<NodeSource::Record>();
+    for (int share = 1; share <= 2; ++share) {
+        SCOPED_TRACE(share);
+        {
+            Share running(Settings(0, HVPortalScreenCapturer::kChosenSource), NodeFacade(pattern.node, record));
+            ASSERT_TRUE(WaitFor([&] { return running.sink.Count() >= 3; }));
+            ExpectQuadrants(running.sink.Last());
+            EXPECT_EQ(PipeWireObjects("PipeWire:Interface:Link").size(), 1);
+        }
+        // Stopped: the session is closed and our end of the stream has left PipeWire.
+        EXPECT_EQ(record->closes, share);
+        EXPECT_TRUE(WaitFor([] { return PipeWireObjects("PipeWire:Interface:Link").isEmpty(); }));
+    }
+    // The second share asked with the token the first one was given.
+    EXPECT_EQ(record->tokens, (std::vector<std::string>{"", "token-1"}));
+    EXPECT_EQ(Configuration::GetPropertyString("ScreenCastRestoreToken", ""), "token-2");
+
+}
+
+TEST(ScreenSharePortal, StopWhileTheDesktopIsAskedLeavesNothingRunning)
+{
+    HVPortalScreenCapturer capturer;
+    std::atomic<int> frames{0};
+    capturer.SetOnVideoFrame([&](uint32_t, int, int, size_t, const uint8_t* const[], const int[],
+                                 VideoColorCharacteristics) { ++frames; });
+    capturer.StartCapture(Settings(0, HVPortalScreenCapturer::kChosenSource));
+    capturer.StopCapture();
+    EXPECT_FALSE(capturer.IsCapturing());
+    EXPECT_FALSE(WaitFor([&] { return frames > 0 || VideoSourceNodes() > 0; }, 1500));
+}
