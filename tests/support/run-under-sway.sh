@@ -4,8 +4,8 @@
 # sway on wlroots' headless back end with the pixman renderer (one output, HEADLESS-1, 1280x720 unless
 # given), PipeWire with WirePlumber, and xdg-desktop-portal with its wlroots back end choosing that output
 # without asking, all in a private D-Bus session (the keyring session's when inside keyring-session.sh).
-# wlroots refuses to run as root: the compositor runs as nobody with a runtime folder of its own; the
-# rest runs as the caller. The program sees WAYLAND_DISPLAY (a full path), SWAYSOCK, QT_QPA_PLATFORM=wayland
+# wlroots refuses to run as root: run by root, the compositor runs as nobody with a runtime folder of its
+# own; the rest runs as the caller. The program sees WAYLAND_DISPLAY (a full path), SWAYSOCK, QT_QPA_PLATFORM=wayland
 # and XDG_SESSION_TYPE=wayland; everything started here stops when it ends.
 set -euo pipefail
 if [ -z "${HALVOREN_KEYRING_SESSION:-}${HALVOREN_SWAY_SESSION:-}" ]; then
@@ -41,15 +41,19 @@ wait_for() { # wait_for DESCRIPTION COMMAND...: up to 20 s
 
 compositor_run=$work/compositor-run
 mkdir -m 700 "$compositor_run"
-chown nobody: "$compositor_run"
+# wlroots refuses to run as root: there the compositor runs as nobody; anyone else runs it as themselves.
+as_compositor=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody: "$compositor_run"
+  as_compositor=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 cat >"$work/sway.conf" <<EOF
 output HEADLESS-1 resolution $screen position 0 0
 default_border none
 default_floating_border none
 EOF
 chmod 644 "$work/sway.conf"
-setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env -i PATH=/usr/bin:/bin HOME="$compositor_run" XDG_RUNTIME_DIR="$compositor_run" \
+"${as_compositor[@]}" env -i PATH=/usr/bin:/bin HOME="$compositor_run" XDG_RUNTIME_DIR="$compositor_run" \
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
 pids+=($!)
