@@ -2,6 +2,7 @@
 
 #include "capture/StreamUtils.h"
 #include "capture/screen/DesktopAudioCapture.h"
+#include "capture/screen/ScreenCaptureUtils.h"
 #include "capture/screen/ScreenCastPortal.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
@@ -10,7 +11,6 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
-#include <libyuv.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,16 +21,6 @@ namespace {
 
 constexpr const char* kCategory = "ScreenCapture";
 constexpr const char* kRestoreTokenKey = "ScreenCastRestoreToken";
-
-VideoColorCharacteristics ScreenColour()
-{
-    VideoColorCharacteristics colour;
-    colour.colorSpacePrimaries = ColorSpacePrimaries::BT709;
-    colour.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
-    colour.lumaChromaMatrix = LumaChromaMatrix::BT709;
-    colour.videoRange = VideoRange::Limited;
-    return colour;
-}
 
 } // namespace
 
@@ -242,28 +232,10 @@ int HVPortalScreenCapturer::OnNewSample(GstAppSink* sink, void* data)
     auto handler = self->OnVideoFrame();
     if (handler && buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
         && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-        const int width = GST_VIDEO_FRAME_WIDTH(&frame);
-        const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
-        const auto* data0 = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        int targetWidth = width, targetHeight = height;
-        if (self->boxWidth_ > 0 && self->boxHeight_ > 0)
-            StreamUtils::ScaleResolutionProportionally(width, height, self->boxWidth_, self->boxHeight_, targetWidth,
-                                                       targetHeight);
-        const uint8_t* plane = data0;
-        if (targetWidth != width || targetHeight != height) {
-            // Frames arrive at their final size, as the platform capturer scales them itself.
-            const int scaledStride = targetWidth * 4;
-            self->scratch_.resize(size_t(scaledStride) * targetHeight);
-            libyuv::ARGBScale(data0, stride, width, height, self->scratch_.data(), scaledStride, targetWidth,
-                              targetHeight, libyuv::kFilterBilinear);
-            plane = self->scratch_.data();
-            stride = scaledStride;
-        }
-        const uint8_t* const planes[] = {plane, nullptr, nullptr, nullptr};
-        const int strides[] = {stride, 0, 0, 0};
-        handler(kScreenPixelFormatBGRA, targetWidth, targetHeight, size_t(stride) * targetHeight, planes, strides,
-                ScreenColour());
+        ScreenCaptureUtils::DeliverBGRAInBox(handler, static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                                             GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame),
+                                             GST_VIDEO_FRAME_HEIGHT(&frame), self->boxWidth_, self->boxHeight_,
+                                             self->scratch_);
         gst_video_frame_unmap(&frame);
     }
     gst_sample_unref(sample);
