@@ -121,11 +121,12 @@ void HVPortalScreenCapturer::StartOnControlThread(uint64_t generation, const Scr
     boxWidth_ = boxWidth;
     boxHeight_ = boxHeight;
     endReported_ = false;
-    // pipewiresrc connects on a duplicate; ours is closed once the pipeline has stopped.
+    // pipewiresrc connects on a duplicate; ours is closed once the pipeline has stopped. BGRx, as X11
+    // delivers too (the alpha byte is not read): from a desktop's usual BGRx the conversion passes through.
     streamFd_ = stream->fd;
     const std::string description = "pipewiresrc fd=" + std::to_string(stream->fd) + " path="
                                     + std::to_string(stream->node)
-                                    + " always-copy=true ! videoconvert ! video/x-raw,format=BGRA ! "
+                                    + " always-copy=true ! videoconvert ! video/x-raw,format=BGRx ! "
                                       "appsink name=sink max-buffers=2 drop=true sync=false";
     GError* parseError = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);

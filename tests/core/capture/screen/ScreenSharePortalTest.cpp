@@ -5,20 +5,15 @@
 #include "capture/screen/ScreenCaptureImpl.h"
 #include "capture/screen/ScreenCastPortal.h"
 #include "config/Configuration.h"
+#include "support/PipeWireNodeSource.h"
 #include "support/WaitFor.h"
 
 #include "ScreenShareTestSupport.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -31,20 +26,6 @@ SourceList Wait(QFuture<SourceList> future)
 {
     EXPECT_TRUE(WaitFor([&] { return future.isFinished(); }));
     return future.resultCount() ? future.result() : SourceList{};
-}
-
-// PipeWire's objects of a type (pw-dump's JSON), as the daemon lists them now.
-QJsonArray PipeWireObjects(const char* type)
-{
-    QProcess dump;
-    dump.start(QStringLiteral("pw-dump"), QStringList{});
-    QJsonArray found;
-    if (!dump.waitForFinished(10000))
-        return found;
-    for (const QJsonValue object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array())
-        if (object[QStringLiteral("type")].toString() == QLatin1String(type))
-            found.append(object);
-    return found;
 }
 
 int VideoSourceNodes()
@@ -105,64 +86,27 @@ struct PipeWirePattern {
                             .arg(QLatin1String(colour));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
-        WaitFor([&] { return (node = FindNode()) != 0 || process.state() == QProcess::NotRunning; });
+        WaitFor([&] {
+            return (node = FindPipeWireNode(QStringLiteral("halvoren-pattern"))) != 0
+                   || process.state() == QProcess::NotRunning;
+        });
     }
     ~PipeWirePattern()
     {
         process.kill();
         process.waitForFinished();
     }
-    static uint32_t FindNode()
-    {
-        for (const QJsonValue object : PipeWireObjects("PipeWire:Interface:Node"))
-            if (object[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("node.name")].toString()
-                == QLatin1String("halvoren-pattern"))
-                return uint32_t(object[QStringLiteral("id")].toInt());
-        return 0;
-    }
     QProcess process;
     uint32_t node = 0;
 };
 
-// Stands in for the portal's D-Bus exchange only: the stream is that node, on a connection of its own
-// to the PipeWire daemon, as OpenPipeWireRemote hands one over. Records what the capturer asked.
-struct NodeSource : ScreenCastSource {
-    struct Record {
-        std::vector<std::string> tokens; // the restore token of each open
-        int closes = 0;
-    };
-    NodeSource(uint32_t node, std::shared_ptr<Record> record) : node(node), record(std::move(record)) {}
-
-    uint32_t AvailableSourceTypes() override { return kMonitor; }
-    std::optional<Stream> Open(uint32_t, bool, const std::string& restoreToken, const std::atomic<bool>&,
-                               std::string& error) override
-    {
-        record->tokens.push_back(restoreToken);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = qgetenv("XDG_RUNTIME_DIR") + "/pipewire-0";
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            error = "no PipeWire daemon";
-            return std::nullopt;
-        }
-        return Stream{fd, node, 1280, 720, "token-" + std::to_string(record->tokens.size())};
-    }
-    void Close() override { ++record->closes; }
-
-    uint32_t node;
-    std::shared_ptr<Record> record;
-};
-
-std::function<std::unique_ptr<ScreenCaptureImpl>()> NodeFacade(uint32_t node, std::shared_ptr<NodeSource::Record> record)
+std::function<std::unique_ptr<ScreenCaptureImpl>()> NodeFacade(uint32_t node,
+                                                              std::shared_ptr<PipeWireNodeSource::Record> record)
 {
     return [node, record] {
         return std::make_unique<ScreenCaptureImpl>([node, record](RTC::DesktopCapturer::Callback*) {
             return std::make_shared<HVPortalScreenCapturer>(
-                [node, record] { return std::make_unique<NodeSource>(node, record); });
+                [node, record] { return std::make_unique<PipeWireNodeSource>(node, record); });
         });
     };
 }
@@ -207,7 +151,7 @@ TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
     PipeWirePattern pattern;
     ASSERT_NE(pattern.node, 0u) << "the GStreamer peer made no PipeWire node";
     Configuration::SetPropertyString("ScreenCastRestoreToken", "");
-    auto record = std::make_shared<NodeSource::Record>();
+    auto record = std::make_shared<PipeWireNodeSource::Record>();
     for (int share = 1; share <= 2; ++share) {
         SCOPED_TRACE(share);
         {

@@ -1,0 +1,80 @@
+#pragma once
+
+// A Wayland share's stream without the portal's D-Bus exchange: a PipeWire node of the caller's (a
+// GStreamer peer's pipewiresink), on a connection of its own to the PipeWire daemon of XDG_RUNTIME_DIR,
+// as OpenPipeWireRemote hands one over. For the PipeWire half of the portal's capturer where the portal
+// itself cannot cast (a wlroots desktop without a DRM render node).
+#include "capture/screen/ScreenCastPortal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Halvoren::Test {
+
+// PipeWire's objects of a type (pw-dump's JSON), as the daemon lists them now.
+inline QJsonArray PipeWireObjects(const char* type)
+{
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), QStringList{});
+    QJsonArray found;
+    if (!dump.waitForFinished(10000))
+        return found;
+    for (const QJsonValue object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array())
+        if (object[QStringLiteral("type")].toString() == QLatin1String(type))
+            found.append(object);
+    return found;
+}
+
+// The id of the node of that node.name; 0 while there is none.
+inline uint32_t FindPipeWireNode(const QString& name)
+{
+    for (const QJsonValue object : PipeWireObjects("PipeWire:Interface:Node"))
+        if (object[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("node.name")].toString() == name)
+            return uint32_t(object[QStringLiteral("id")].toInt());
+    return 0;
+}
+
+// Records what the capturer asked: the restore token of each open, and the closes.
+struct PipeWireNodeSource : ScreenCastSource {
+    struct Record {
+        std::vector<std::string> tokens;
+        int closes = 0;
+    };
+    PipeWireNodeSource(uint32_t node, std::shared_ptr<Record> record) : node(node), record(std::move(record)) {}
+
+    uint32_t AvailableSourceTypes() override { return kMonitor; }
+    std::optional<Stream> Open(uint32_t, bool, const std::string& restoreToken, const std::atomic<bool>&,
+                               std::string& error) override
+    {
+        record->tokens.push_back(restoreToken);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = qgetenv("XDG_RUNTIME_DIR") + "/pipewire-0";
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            error = "no PipeWire daemon";
+            return std::nullopt;
+        }
+        return Stream{fd, node, 0, 0, "token-" + std::to_string(record->tokens.size())};
+    }
+    void Close() override { ++record->closes; }
+
+    uint32_t node;
+    std::shared_ptr<Record> record;
+};
+
+} // namespace Halvoren::Test
