@@ -159,12 +159,8 @@ void BM_PortalCapturerPipeWire(benchmark::State& state)
     if (!node) {
         state.SkipWithError("the GStreamer peer made no PipeWire node");
     } else {
-        auto record = std::make_shared<Test::PipeWireNodeSource::Record>();
-        ScreenCaptureImpl facade([node, record](RTC::DesktopCapturer::Callback*) {
-            return std::make_shared<HVPortalScreenCapturer>(
-                [node, record] { return std::make_unique<Test::PipeWireNodeSource>(node, record); });
-        });
-        MeasureFacade(state, facade);
+        auto facade = Test::MakePipeWireNodeFacade(node, std::make_shared<Test::PipeWireNodeSource::Record>());
+        MeasureFacade(state, *facade);
     }
     peer.kill();
     peer.waitForFinished();

@@ -4,6 +4,8 @@
 // GStreamer peer's pipewiresink), on a connection of its own to the PipeWire daemon of XDG_RUNTIME_DIR,
 // as OpenPipeWireRemote hands one over. For the PipeWire half of the portal's capturer where the portal
 // itself cannot cast (a wlroots desktop without a DRM render node).
+#include "capture/screen/HVPortalScreenCapturer.h"
+#include "capture/screen/ScreenCaptureImpl.h"
 #include "capture/screen/ScreenCastPortal.h"
 
 #include <QJsonArray>
@@ -11,8 +13,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include "support/WaitFor.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -75,6 +81,50 @@ struct PipeWireNodeSource : ScreenCastSource {
 
     uint32_t node;
     std::shared_ptr<Record> record;
+};
+
+// The screen-capture facade with the portal's capturer on that node.
+inline std::unique_ptr<ScreenCaptureImpl> MakePipeWireNodeFacade(uint32_t node,
+                                                                  std::shared_ptr<PipeWireNodeSource::Record> record)
+{
+    return std::make_unique<ScreenCaptureImpl>([node, record](RTC::DesktopCapturer::Callback*) {
+        return std::make_shared<HVPortalScreenCapturer>(
+            [node, record] { return std::make_unique<PipeWireNodeSource>(node, record); });
+    });
+}
+inline std::function<std::unique_ptr<ScreenCaptureImpl>()> PipeWireNodeFacade(
+    uint32_t node, std::shared_ptr<PipeWireNodeSource::Record> record = std::make_shared<PipeWireNodeSource::Record>())
+{
+    return [node, record] { return MakePipeWireNodeFacade(node, record); };
+}
+
+// Four quadrants, red, green (top), blue, white (bottom), 1280x720 at 30 frames a second, as the
+// PipeWire video source node "halvoren-pattern" of a GStreamer peer; node is 0 when it made none.
+struct PipeWirePattern {
+    PipeWirePattern()
+    {
+        QString pipeline = QStringLiteral(
+            "compositor name=m sink_1::xpos=640 sink_2::ypos=360 sink_3::xpos=640 sink_3::ypos=360 "
+            "! video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1 "
+            "! pipewiresink mode=provide stream-properties=props,node.name=halvoren-pattern");
+        for (const char* colour : {"0xffff0000", "0xff00ff00", "0xff0000ff", "0xffffffff"})
+            pipeline += QStringLiteral(" videotestsrc is-live=true pattern=solid-color foreground-color=%1 "
+                                       "! video/x-raw,width=640,height=360,framerate=30/1 ! m.")
+                            .arg(QLatin1String(colour));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
+        WaitFor([&] {
+            return (node = FindPipeWireNode(QStringLiteral("halvoren-pattern"))) != 0
+                   || process.state() == QProcess::NotRunning;
+        });
+    }
+    ~PipeWirePattern()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    uint32_t node = 0;
 };
 
 } // namespace Halvoren::Test

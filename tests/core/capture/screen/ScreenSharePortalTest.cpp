@@ -72,45 +72,6 @@ struct PatternWindow {
     bool shown = false;
 };
 
-// The same four quadrants as a PipeWire video source node of a GStreamer peer.
-struct PipeWirePattern {
-    PipeWirePattern()
-    {
-        QString pipeline = QStringLiteral(
-            "compositor name=m sink_1::xpos=640 sink_2::ypos=360 sink_3::xpos=640 sink_3::ypos=360 "
-            "! video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1 "
-            "! pipewiresink mode=provide stream-properties=props,node.name=halvoren-pattern");
-        for (const char* colour : {"0xffff0000", "0xff00ff00", "0xff0000ff", "0xffffffff"})
-            pipeline += QStringLiteral(" videotestsrc is-live=true pattern=solid-color foreground-color=%1 "
-                                       "! video/x-raw,width=640,height=360,framerate=30/1 ! m.")
-                            .arg(QLatin1String(colour));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(pipeline));
-        WaitFor([&] {
-            return (node = FindPipeWireNode(QStringLiteral("halvoren-pattern"))) != 0
-                   || process.state() == QProcess::NotRunning;
-        });
-    }
-    ~PipeWirePattern()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    uint32_t node = 0;
-};
-
-std::function<std::unique_ptr<ScreenCaptureImpl>()> NodeFacade(uint32_t node,
-                                                              std::shared_ptr<PipeWireNodeSource::Record> record)
-{
-    return [node, record] {
-        return std::make_unique<ScreenCaptureImpl>([node, record](RTC::DesktopCapturer::Callback*) {
-            return std::make_shared<HVPortalScreenCapturer>(
-                [node, record] { return std::make_unique<PipeWireNodeSource>(node, record); });
-        });
-    };
-}
-
 } // namespace
 
 // xdg-desktop-portal-wlr 0.7 (Debian 12) starts no cast unless wlr-screencopy offers a DMA-BUF format,
@@ -155,7 +116,7 @@ TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
     for (int share = 1; share <= 2; ++share) {
         SCOPED_TRACE(share);
         {
-            Share running(Settings(0, HVPortalScreenCapturer::kChosenSource), NodeFacade(pattern.node, record));
+            Share running(Settings(0, HVPortalScreenCapturer::kChosenSource), PipeWireNodeFacade(pattern.node, record));
             ASSERT_TRUE(WaitFor([&] { return running.sink.Count() >= 3; }));
             ExpectQuadrants(running.sink.Last());
             EXPECT_EQ(PipeWireObjects("PipeWire:Interface:Link").size(), 1);
