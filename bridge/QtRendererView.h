@@ -7,9 +7,10 @@
 #include "HVQtBridge.h"
 
 // The native view the GUI's main window lives in: a widget with a native window of its own, whose id is
-// the parent handle the GUI is presented into (on Wayland, where native child widgets are never shown, the
-// top-level window's id, the GUI's window then kept over this view's rectangle). Once the GUI has handed its window back, that window is
-// kept at this view's bounds on every resize and repainted when this view is shown again.
+// the parent handle the GUI is presented into (on Wayland, where native child widgets are never shown,
+// the top-level window's id, the GUI's window then kept over this view's rectangle). Once the GUI has
+// handed its window back, that window is kept at this view's bounds on every resize and repainted when
+// this view is shown again.
 class QtRendererView : public QWidget, public HVRendererViewContainerProtocol, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:

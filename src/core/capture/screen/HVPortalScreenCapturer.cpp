@@ -233,7 +233,8 @@ int HVPortalScreenCapturer::OnNewSample(GstAppSink* sink, void* data)
     auto handler = self->OnVideoFrame();
     if (handler && buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
         && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-        ScreenCaptureUtils::DeliverBGRAInBox(handler, static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+        const auto* pixels = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        ScreenCaptureUtils::DeliverBGRAInBox(handler, pixels,
                                              GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_WIDTH(&frame),
                                              GST_VIDEO_FRAME_HEIGHT(&frame), self->boxWidth_, self->boxHeight_,
                                              self->scratch_);

@@ -152,7 +152,8 @@ std::string LookupString(GVariant* dictionary, const char* key)
 
 Variant PortalProperty(GDBusConnection* connection, const char* name)
 {
-    Variant reply(g_dbus_connection_call_sync(connection, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+    Variant reply(g_dbus_connection_call_sync(connection, kPortal, kPortalPath, "org.freedesktop.DBus.Properties",
+                                              "Get",
                                               g_variant_new("(ss)", kScreenCast, name), G_VARIANT_TYPE("(v)"),
                                               G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
     if (!reply)
@@ -285,8 +286,8 @@ void ScreenCastPortal::Close()
     if (session_.empty() || !connection_)
         return;
     Variant reply(g_dbus_connection_call_sync(connection_, kPortal, session_.c_str(), "org.freedesktop.portal.Session",
-                                              "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                                              nullptr));
+                                              "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                                              nullptr, nullptr));
     session_.clear();
 }
 
