@@ -7,6 +7,8 @@
 #include "capture/screen/HVPortalScreenCapturer.h"
 #include "capture/screen/ScreenCaptureImpl.h"
 #include "capture/screen/ScreenCastPortal.h"
+#include "rtc/video/I420Buffer.h"
+#include "rtc/video/VideoFrame.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include "support/WaitFor.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,7 +102,8 @@ inline std::function<std::unique_ptr<ScreenCaptureImpl>()> PipeWireNodeFacade(
 }
 
 // Four quadrants, red, green (top), blue, white (bottom), 1280x720 at 30 frames a second, as the
-// PipeWire video source node "halvoren-pattern" of a GStreamer peer; node is 0 when it made none.
+// PipeWire video source node "halvoren-pattern" of a GStreamer peer; node is 0 when it made none. Its
+// first frames may still show the mixer's background where an input has not arrived yet.
 struct PipeWirePattern {
     PipeWirePattern()
     {
@@ -126,5 +130,27 @@ struct PipeWirePattern {
     QProcess process;
     uint32_t node = 0;
 };
+
+// Where a frame of any size differs from the pattern's lumas (BT.709 limited: red 63, green 173, blue 32,
+// white 235) by more than the tolerance; empty when it matches.
+inline std::string PatternMismatch(const RTC::VideoFrame& frame, int tolerance)
+{
+    const struct {
+        double x, y;
+        int luma;
+    } quadrants[] = {{0.25, 0.25, 63}, {0.75, 0.25, 173}, {0.25, 0.75, 32}, {0.75, 0.75, 235}};
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return "no picture";
+    const auto i420 = frame.video_frame_buffer()->ToI420();
+    std::string mismatch;
+    for (const auto& q : quadrants) {
+        const int x = int(q.x * frame.width()), y = int(q.y * frame.height());
+        const int luma = i420->DataY()[y * i420->StrideY() + x];
+        if (std::abs(luma - q.luma) > tolerance)
+            mismatch += "luma " + std::to_string(luma) + " at " + std::to_string(x) + "," + std::to_string(y)
+                        + " (not " + std::to_string(q.luma) + ") ";
+    }
+    return mismatch;
+}
 
 } // namespace Halvoren::Test

@@ -42,17 +42,11 @@ TEST_F(ScreenSharePortalJanusTest, ReceiverSeesTheStreamsQuadrants)
     ASSERT_TRUE(stream && !stream->GetVideoTracks().empty());
     FrameSink sink;
     StreamWatch watch(stream, &sink);
-    ASSERT_TRUE(WaitFor([&] { return sink.Count() >= 15; }, 30000)) << sink.Count() << " frames\n" << log.Text();
-    const auto frame = sink.Last();
-    ASSERT_GT(frame.width(), 0);
-    const struct {
-        double x, y;
-        int luma;
-    } points[] = {{0.25, 0.25, 63}, {0.75, 0.25, 173}, {0.25, 0.75, 32}, {0.75, 0.75, 235}};
-    for (const auto& p : points) {
-        const int x = int(p.x * frame.width()), y = int(p.y * frame.height());
-        EXPECT_NEAR(SampleI420(frame, x, y).y, p.luma, 12) << x << "," << y;
-    }
+    // Encoded and sent, the picture keeps its quadrants within a looser tolerance.
+    std::string mismatch = "no frame";
+    EXPECT_TRUE(WaitFor(
+        [&] { return sink.Count() >= 15 && (mismatch = PatternMismatch(sink.Last(), 12)).empty(); }, 30000))
+        << sink.Count() << " frames; " << mismatch << "\n" << log.Text();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -37,20 +38,19 @@ int VideoSourceNodes()
     return count;
 }
 
-struct ColourPoint {
-    double x, y; // of the frame's size
-    int luma;    // BT.709 limited: red 63, green 173, blue 32, white 235
-};
-constexpr ColourPoint kQuadrants[] = {{0.25, 0.25, 63}, {0.75, 0.25, 173}, {0.25, 0.75, 32}, {0.75, 0.75, 235}};
-
-void ExpectQuadrants(const RTC::VideoFrame& frame)
+// Waits for a frame of the sink that shows the pattern at 1280x720; says what the last one showed.
+void ExpectPattern(FrameSink& sink)
 {
-    EXPECT_EQ(frame.width(), 1280);
-    EXPECT_EQ(frame.height(), 720);
-    for (const auto& p : kQuadrants) {
-        const int x = int(p.x * frame.width()), y = int(p.y * frame.height());
-        EXPECT_NEAR(SampleI420(frame, x, y).y, p.luma, 4) << x << "," << y;
-    }
+    std::string mismatch = "no frame";
+    EXPECT_TRUE(WaitFor([&] {
+        if (sink.Count() < 3)
+            return false;
+        const auto frame = sink.Last();
+        mismatch = frame.width() == 1280 && frame.height() == 720 ? PatternMismatch(frame, 4)
+                                                                  : "a frame of " + std::to_string(frame.width())
+                                                                        + "x" + std::to_string(frame.height());
+        return mismatch.empty();
+    })) << mismatch;
 }
 
 // The pattern window of another process, full screen, drawn once it says so.
@@ -75,10 +75,10 @@ struct PatternWindow {
 } // namespace
 
 // xdg-desktop-portal-wlr 0.7 (Debian 12) starts no cast unless wlr-screencopy offers a DMA-BUF format,
-// which wlroots offers only with a renderer on a DRM render node: on a machine without one (CI's, here)
-// the portal answers Start with an error, and this test says so and skips after checking that the
-// refusal left nothing running.
-TEST(ScreenSharePortal, TheDesktopsPatternThroughThePortal)
+// which wlroots offers only with a renderer on a DRM render node: on a machine without one (CI's) the
+// portal answers Start with an error, and there this test checks only that the refusal left nothing
+// running, and says so. (A skip inside a wrapped test would not reach the test script's skip check.)
+TEST(ScreenSharePortal, TheDesktopsPatternThroughThePortalOrItsRefusalWithoutARenderNode)
 {
     ASSERT_TRUE(ScreenCastPortal::IsWaylandSession());
     PatternWindow window;
@@ -95,15 +95,15 @@ TEST(ScreenSharePortal, TheDesktopsPatternThroughThePortal)
         Share share(Settings(0, screens[0].first));
         shared = WaitFor([&] { return share.sink.Count() >= 3; }, 10000);
         if (shared) {
-            ExpectQuadrants(share.sink.Last());
+            ExpectPattern(share.sink);
             EXPECT_EQ(VideoSourceNodes(), 1);
         }
     }
     // Ended (or refused), the portal's session is closed, and with it the desktop's stream.
     EXPECT_TRUE(WaitFor([] { return VideoSourceNodes() == 0; }));
     if (!shared) {
-        ASSERT_FALSE(QDir(QStringLiteral("/dev/dri")).exists()) << "no frames through the portal";
-        GTEST_SKIP() << "the portal's wlroots back end cannot cast without a DRM render node";
+        EXPECT_FALSE(QDir(QStringLiteral("/dev/dri")).exists()) << "no frames through the portal";
+        std::printf("The portal's wlroots back end cast nothing (no DRM render node): its refusal was checked\n");
     }
 }
 
@@ -117,8 +117,7 @@ TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
         SCOPED_TRACE(share);
         {
             Share running(Settings(0, HVPortalScreenCapturer::kChosenSource), PipeWireNodeFacade(pattern.node, record));
-            ASSERT_TRUE(WaitFor([&] { return running.sink.Count() >= 3; }));
-            ExpectQuadrants(running.sink.Last());
+            ExpectPattern(running.sink);
             EXPECT_EQ(PipeWireObjects("PipeWire:Interface:Link").size(), 1);
         }
         // Stopped: the session is closed and our end of the stream has left PipeWire.
