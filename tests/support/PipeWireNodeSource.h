@@ -81,6 +81,14 @@ struct PipeWireNodeSource : ScreenCastSource {
         return Stream{fd, node, 0, 0, "token-" + std::to_string(record->tokens.size())};
     }
     void Close() override { ++record->closes; }
+    // The node is gone (its peer ended).
+    bool HasEnded() override
+    {
+        for (const QJsonValue object : PipeWireObjects("PipeWire:Interface:Node"))
+            if (uint32_t(object[QStringLiteral("id")].toInt()) == node)
+                return false;
+        return true;
+    }
 
     uint32_t node;
     std::shared_ptr<Record> record;

@@ -7,6 +7,7 @@
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "rtc/base/Thread.h"
+#include "rtc/base/Units.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -176,6 +177,7 @@ void HVPortalScreenCapturer::StartOnControlThread(uint64_t generation, const Scr
         return;
     }
     pipeline_ = pipeline;
+    WatchForEnd(generation);
     LOG(Logger::Info, kCategory, "Sharing the desktop's %s through the portal (PipeWire node %u, %dx%d)",
         window ? "window" : "screen", stream->node, stream->width, stream->height);
     if (settings.params.captureDesktopAudio) {
@@ -186,6 +188,22 @@ void HVPortalScreenCapturer::StartOnControlThread(uint64_t generation, const Scr
                 handler(planes, format, rate, channels, mask, frames, timeUs);
         });
     }
+}
+
+void HVPortalScreenCapturer::WatchForEnd(uint64_t generation)
+{
+    // Four looks a second: the desktop's own stop shows in the share within a quarter of a second.
+    controlThread_->PostDelayedTask(
+        [this, generation] {
+            if (generation != generation_ || !source_ || !pipeline_)
+                return;
+            if (source_->HasEnded()) {
+                OnEndOfStream(nullptr, this);
+                return;
+            }
+            WatchForEnd(generation);
+        },
+        RTC::TimeDelta::Millis(250));
 }
 
 void HVPortalScreenCapturer::StopOnControlThread()

@@ -25,9 +25,8 @@ class ScreenCastSource;
 // lists hold one entry a source type the portal offers (what it stands for is chosen at the start);
 // the portal's restore token is kept (the setting ScreenCastRestoreToken), so the next share does not
 // ask again. Frames are scaled into the box of the share's resolution, as the X11 capturer's are; the
-// desktop's sound comes from the PulseAudio monitor when asked. An end or failure of the stream that
-// GStreamer reports counts as the shared window's closing (pipewiresrc reports none when the other end
-// goes away).
+// desktop's sound comes from the PulseAudio monitor when asked. The desktop's end of the share (the
+// portal's session closed, or a stream failure GStreamer reports) counts as the shared window's closing.
 // Threads: Start, Stop and the lists from any thread (a list runs on a thread of its own); starts and
 // stops run on controlThread_, frames on GStreamer's streaming thread. After Stop returns no frame
 // handler runs (the pipeline is stopped on controlThread_ first). generation_ makes a stop cancel a
@@ -57,6 +56,8 @@ private:
     std::unique_ptr<ScreenCastSource> MakeSource() const;
     void StartOnControlThread(uint64_t generation, const ScreenshareSettings& settings);
     void StopOnControlThread();
+    // Asks the source now and then whether the other side ended the share, while it runs.
+    void WatchForEnd(uint64_t generation);
     void CloseSource();
     void CloseStreamFd();
     static int OnNewSample(GstAppSink* sink, void* self);

@@ -278,16 +278,49 @@ std::optional<ScreenCastPortal::Stream> ScreenCastPortal::Open(uint32_t sourceTy
         error = "OpenPipeWireRemote: no descriptor";
         return std::nullopt;
     }
+    // The desktop may end the session itself (its own stop button, the shared window gone).
+    closed_ = false;
+    closedContext_ = g_main_context_new();
+    g_main_context_push_thread_default(closedContext_);
+    closedSubscription_ = g_dbus_connection_signal_subscribe(
+        connection_, nullptr, "org.freedesktop.portal.Session", "Closed", session_.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+            static_cast<ScreenCastPortal*>(self)->closed_ = true;
+        },
+        this, nullptr);
+    g_main_context_pop_thread_default(closedContext_);
     return stream;
+}
+
+bool ScreenCastPortal::HasEnded()
+{
+    if (closedContext_)
+        while (g_main_context_iteration(closedContext_, FALSE)) {
+        }
+    return closed_;
 }
 
 void ScreenCastPortal::Close()
 {
+    if (closedSubscription_) {
+        g_dbus_connection_signal_unsubscribe(connection_, closedSubscription_);
+        closedSubscription_ = 0;
+    }
+    if (closedContext_) {
+        while (g_main_context_iteration(closedContext_, FALSE)) {
+        }
+        g_main_context_unref(closedContext_);
+        closedContext_ = nullptr;
+    }
     if (session_.empty() || !connection_)
         return;
-    Variant reply(g_dbus_connection_call_sync(connection_, kPortal, session_.c_str(), "org.freedesktop.portal.Session",
-                                              "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                              nullptr, nullptr));
+    // A session the desktop closed is gone already.
+    if (!closed_) {
+        Variant reply(g_dbus_connection_call_sync(connection_, kPortal, session_.c_str(),
+                                                  "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
+    }
     session_.clear();
 }
 

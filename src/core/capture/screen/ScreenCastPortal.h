@@ -6,6 +6,7 @@
 #include <string>
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GMainContext GMainContext;
 
 namespace Halvoren {
 
@@ -34,6 +35,9 @@ public:
                                        const std::atomic<bool>& cancelled, std::string& error) = 0;
     // Ends what Open began: the stream stops. Harmless when nothing is open.
     virtual void Close() = 0;
+    // Whether the other side ended what Open began (the desktop closed the session); asked now and then
+    // while a share runs, on the thread that opened it.
+    virtual bool HasEnded() = 0;
 };
 
 // One session of the desktop's ScreenCast portal (org.freedesktop.portal.ScreenCast on the session
@@ -59,10 +63,16 @@ public:
                                const std::atomic<bool>& cancelled, std::string& error) override;
     // Ends the session: the desktop stops the stream.
     void Close() override;
+    // The session's Closed signal came (the desktop's own stop).
+    bool HasEnded() override;
 
 private:
     GDBusConnection* connection_ = nullptr;
     std::string session_;
+    // The session's Closed signal, delivered to closedContext_ while HasEnded runs it.
+    GMainContext* closedContext_ = nullptr;
+    unsigned closedSubscription_ = 0;
+    bool closed_ = false;
 };
 
 } // namespace Halvoren

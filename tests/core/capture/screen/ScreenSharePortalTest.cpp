@@ -107,7 +107,7 @@ TEST(ScreenSharePortal, TheDesktopsPatternThroughThePortalOrItsRefusalWithoutARe
     }
 }
 
-TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
+TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptStopAndTheDesktopsEnd)
 {
     PipeWirePattern pattern;
     ASSERT_NE(pattern.node, 0u) << "the GStreamer peer made no PipeWire node";
@@ -127,6 +127,13 @@ TEST(ScreenSharePortal, PipeWirePatternTheRestoreTokenKeptAndStopEndsTheStream)
     // The second share asked with the token the first one was given.
     EXPECT_EQ(record->tokens, (std::vector<std::string>{"", "token-1"}));
     EXPECT_EQ(Configuration::GetPropertyString("ScreenCastRestoreToken", ""), "token-2");
+
+    // The other side's end (the desktop closed the session) asks for the share's end.
+    Share running(Settings(0, HVPortalScreenCapturer::kChosenSource), PipeWireNodeFacade(pattern.node, record));
+    ASSERT_TRUE(WaitFor([&] { return running.sink.Count() >= 1; }));
+    EXPECT_EQ(running.ended, 0);
+    pattern.process.kill();
+    EXPECT_TRUE(WaitFor([&] { return running.ended > 0; }));
 
 }
 
