@@ -2,6 +2,8 @@
 
 #include "HalvorenUI/Layout/ViewHelpers.h"
 
+#include <utility>
+
 QtContainerViewController::QtContainerViewController(HVQtBridgeProtocol& dependency, QtRendererView* rendererView,
                                                      QObject* parent)
     : ViewController(parent)
@@ -18,11 +20,21 @@ void QtContainerViewController::viewDidLoad()
     HalvorenUI::add<QWidget, QWidget>(view(), rendererView_, [](QWidget* parent, QWidget* renderer) {
         return HalvorenUI::edgesEqualTo(renderer, parent);
     });
-    qtBridge.presentQtApp(*rendererView_);
+    if (!rendererView_->hostsContentInTopLevelWindow())
+        present();
 }
 
 void QtContainerViewController::viewDidAppear()
 {
-    if (rendererView_)
-        rendererView_->focusContentView();
+    if (!rendererView_)
+        return;
+    present();
+    rendererView_->focusContentView();
+}
+
+void QtContainerViewController::present()
+{
+    if (std::exchange(presented, true))
+        return;
+    qtBridge.presentQtApp(*rendererView_);
 }

@@ -7,7 +7,8 @@
 #include "base/ViewController.h"
 
 // Places the renderer view across its whole view and presents the GUI into it, once, when its view is
-// loaded; every time it has appeared the keyboard goes to the GUI.
+// loaded (where the GUI's window is a child of the top-level window, when it first appears: only then is
+// that window known); every time it has appeared the keyboard goes to the GUI.
 class QtContainerViewController : public HalvorenBase::ViewController {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ protected:
     void viewDidAppear() override;
 
 private:
+    void present();
+
     HVQtBridgeProtocol& qtBridge;
+    bool presented = false;
     QPointer<QtRendererView> rendererView_;
 };

@@ -1,6 +1,8 @@
 #include "QtRendererView.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
 #include <QWindow>
 #include <xcb/xcb.h>
@@ -18,11 +20,20 @@ xcb_connection_t* Connection()
     return native ? native->connection() : nullptr;
 }
 
+// Whether a native child widget gets a window the window system shows. On Wayland it becomes a
+// subsurface that no buffer is ever committed to, and what is inside it stays unmapped: there the GUI's
+// window is a child of the top-level window instead, kept over this view's rectangle.
+bool NativeChildWidgetsShow()
+{
+    return QGuiApplication::platformName() != QLatin1String("wayland");
+}
+
 } // namespace
 
 QtRendererView::QtRendererView(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_NativeWindow);
+    if (NativeChildWidgetsShow())
+        setAttribute(Qt::WA_NativeWindow);
     // The GUI draws all of it.
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -40,48 +51,72 @@ QtRendererView::~QtRendererView()
 
 void QtRendererView::detachContentView()
 {
-    xcb_connection_t* c = Connection();
+    // Out of the top-level window (Wayland) it goes without its surface (see releaseContentSurface()).
+    if (!testAttribute(Qt::WA_NativeWindow) && contentView) {
+        window()->removeEventFilter(this);
+        releaseContentSurface();
+    }
+    QWindow* window = contentWindow();
+    contentWindow_ = nullptr;
     const quintptr content = std::exchange(contentView, 0);
-    if (!content || !c)
+    if (!content)
         return;
     // A Qt window of this process leaves through Qt, which would otherwise still take it for our child.
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == content) {
-            window->hide();
-            window->setParent(nullptr);
-            return;
-        }
+    if (window) {
+        window->hide();
+        window->setParent(nullptr);
+        return;
     }
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_unmap_window(c, xcb_window_t(content));
     xcb_reparent_window(c, xcb_window_t(content), root, 0, 0);
     xcb_flush(c);
 }
 
+QWindow* QtRendererView::contentWindow() const
+{
+    if (!contentView)
+        return nullptr;
+    // Kept once found: a window whose native part is gone (on close) no longer tells its id.
+    if (!contentWindow_) {
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (window->handle() && window->winId() == contentView)
+                contentWindow_ = window;
+        }
+    }
+    return contentWindow_;
+}
+
 const void* QtRendererView::parentHandle()
 {
-    return reinterpret_cast<const void*>(static_cast<quintptr>(winId()));
+    QWidget* host = testAttribute(Qt::WA_NativeWindow) ? this : window();
+    return reinterpret_cast<const void*>(static_cast<quintptr>(host->winId()));
 }
 
 void QtRendererView::updateContentViewWithHandle(const void* handle)
 {
     contentView = reinterpret_cast<quintptr>(handle);
+    contentWindow_ = nullptr;
+    if (!testAttribute(Qt::WA_NativeWindow))
+        window()->installEventFilter(this);
     layoutContentView();
 }
 
 void QtRendererView::layoutContentView()
 {
+    // In this process the GUI's window is a Qt window embedded here: sized through Qt, which would
+    // otherwise put back the geometry it believes in.
+    if (QWindow* content = contentWindow()) {
+        const QPoint origin = testAttribute(Qt::WA_NativeWindow) ? QPoint(0, 0) : mapTo(window(), QPoint(0, 0));
+        content->setGeometry(QRect(origin, size().expandedTo(QSize(1, 1))));
+        return;
+    }
     xcb_connection_t* c = Connection();
     if (!contentView || !c)
         return;
-    // In this process the GUI's window is a Qt window embedded here: sized through Qt, which would
-    // otherwise put back the geometry it believes in.
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == contentView) {
-            window->setGeometry(QRect(QPoint(0, 0), size().expandedTo(QSize(1, 1))));
-            return;
-        }
-    }
     const QSize size = this->size() * devicePixelRatioF();
     const uint32_t values[] = {0, 0, uint32_t(std::max(1, size.width())), uint32_t(std::max(1, size.height()))};
     xcb_configure_window(c, xcb_window_t(contentView),
@@ -92,6 +127,12 @@ void QtRendererView::layoutContentView()
 
 void QtRendererView::focusContentView()
 {
+    // Without X11 the keyboard comes to the top-level window: this view takes it and hands keys on.
+    if (!testAttribute(Qt::WA_NativeWindow)) {
+        if (contentView && window()->isVisible())
+            setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
     xcb_connection_t* c = Connection();
     if (!contentView || !c || !window()->isVisible())
         return;
@@ -132,9 +173,35 @@ bool QtRendererView::nativeEventFilter(const QByteArray& eventType, void* messag
     return false;
 }
 
+bool QtRendererView::event(QEvent* event)
+{
+    // Where the window system gives the keyboard to the whole top-level window (Wayland), keys reach this
+    // view rather than the GUI's window inside it: they go on there. Shortcut overrides are left to the
+    // shell, whose menu shortcuts then still work.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        if (QWindow* window = contentWindow()) {
+            QCoreApplication::sendEvent(window, event);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 void QtRendererView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutContentView();
+}
+
+void QtRendererView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
     layoutContentView();
 }
 
@@ -145,11 +212,43 @@ void QtRendererView::setVisible(bool visible)
         redisplayContentView();
 }
 
+void QtRendererView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A child of the top-level window does not go with this view by itself.
+    releaseContentSurface();
+}
+
+void QtRendererView::releaseContentSurface()
+{
+    // Wayland's Qt hides a window by destroying its surface, behind the back of the swap chain drawing
+    // into it, and does so first when the window is destroyed. Told beforehand that the surface goes, the
+    // GUI's window lets its swap chain go while the surface is still there; it makes both again when shown.
+    QWindow* content = contentWindow();
+    if (!content || testAttribute(Qt::WA_NativeWindow) || !content->handle())
+        return;
+    QPlatformSurfaceEvent going(QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
+    QCoreApplication::sendEvent(content, &going);
+    content->destroy();
+}
+
+bool QtRendererView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The top-level window's surface, with the GUI's inside it, goes once the close is through.
+    if (watched == window() && event->type() == QEvent::Close)
+        releaseContentSurface();
+    return QWidget::eventFilter(watched, event);
+}
+
 void QtRendererView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!contentView)
         return;
+    if (QWindow* content = contentWindow(); content && !testAttribute(Qt::WA_NativeWindow)) {
+        window()->installEventFilter(this);
+        content->show();
+    }
     layoutContentView();
     // Shown again after being hidden: the GUI's picture is asked for anew.
     redisplayContentView();
@@ -157,14 +256,12 @@ void QtRendererView::showEvent(QShowEvent* event)
 
 void QtRendererView::redisplayContentView()
 {
+    if (QWindow* window = contentWindow()) {
+        window->requestUpdate();
+        return;
+    }
     if (!contentView)
         return;
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() && window->winId() == contentView) {
-            window->requestUpdate();
-            return;
-        }
-    }
     // Another process's window: an exposure of its whole area makes it draw everything again.
     if (xcb_connection_t* c = Connection()) {
         xcb_clear_area(c, 1, xcb_window_t(contentView), 0, 0, 0, 0);

@@ -25,6 +25,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET
   gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0 gstreamer-rtp-1.0
   gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
+# The desktop's ScreenCast portal on the session bus (GDBus, with the descriptor it hands over).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 # webrtcbin's ICE agent, reached directly only to restart it.
 pkg_check_modules(NICE REQUIRED nice)
 # Debian's libyuv ships no pkg-config file.

@@ -1,11 +1,16 @@
 // A 1920x1080 screen shared at 30 frames a second, grabbed and converted to I420: through our
 // facade (the X11 capturer, swscale per frame) and through FFmpeg's x11grab with one cached swscale
-// context, on the same Xvfb screen. Each iteration is one frame; its time is the process's CPU time
-// spent for it (every thread), so the figure is CPU per frame, not the frame interval. The ratio is
-// printed at the end against its target. Without a 1920x1080 X display the program runs itself again
-// under run-under-xvfb.sh.
+// context, on the same Xvfb screen; and through the facade's Wayland capturer (the portal's), on a
+// PipeWire stream of that screen that a GStreamer peer (ximagesrc into pipewiresink) makes, since the
+// portal of the headless desktop casts nothing without a DRM render node. Each iteration is one frame;
+// its time is the process's CPU time spent for it (every thread; the peer's is its own), so the figure is
+// CPU per frame, not the frame interval. The ratios are printed at the end, the first against its
+// target. Without a PipeWire daemon the program runs itself again under run-under-sway.sh, and without a
+// 1920x1080 X display under run-under-xvfb.sh.
 #include "capture/screen/ScreenCaptureImpl.h"
+#include "capture/screen/HVPortalScreenCapturer.h"
 #include "capture/screen/HVX11ScreenCapturer.h"
+#include "support/PipeWireNodeSource.h"
 #include "rtc/video/VideoFrame.h"
 #include "rtc/video/VideoFrameBuffer.h"
 
@@ -21,6 +26,9 @@ extern "C" {
 
 #include <xcb/xcb.h>
 
+#include <QProcess>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +48,7 @@ constexpr int kHeight = 1080;
 constexpr double kTargetRatio = 1.2;
 constexpr const char* kOurs = "ScreenShareFacade";
 constexpr const char* kFFmpeg = "X11GrabSwscale";
+constexpr const char* kPortal = "PortalCapturerPipeWire";
 
 double ProcessCpuSeconds()
 {
@@ -71,19 +80,19 @@ std::pair<int, int> ScreenSize()
     return size;
 }
 
-void BM_ScreenShareFacade(benchmark::State& state)
+// One share of the facade's first screen at 1080p, a frame an iteration.
+void MeasureFacade(benchmark::State& state, ScreenCaptureImpl& facade)
 {
     std::mutex mutex;
     std::condition_variable arrived;
     int frames = 0;
     bool rightSize = true;
-    ScreenCaptureImpl facade;
-    if (!facade.UsesX11Capturer()) {
-        state.SkipWithError("the X server lacks XShm, XComposite or XFixes");
-        return;
-    }
     auto screens = facade.GetAvailableScreens();
     screens.waitForFinished();
+    if (screens.resultCount() == 0 || screens.result().empty()) {
+        state.SkipWithError("no screen to share");
+        return;
+    }
     ScreenshareSettings settings;
     settings.params.sourceType = 0;
     settings.params.hideCursor = true;
@@ -105,7 +114,11 @@ void BM_ScreenShareFacade(benchmark::State& state)
     {
         // The first frame carries the start-up.
         std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return frames > 0; });
+        if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return frames > 0; })) {
+            facade.StopCapture();
+            state.SkipWithError("no frame arrived");
+            return;
+        }
     }
     for (auto _ : state) {
         std::unique_lock lock(mutex);
@@ -117,6 +130,40 @@ void BM_ScreenShareFacade(benchmark::State& state)
     facade.StopCapture();
     if (!rightSize)
         state.SkipWithError("frames were not 1920x1080 I420");
+}
+
+void BM_ScreenShareFacade(benchmark::State& state)
+{
+    ScreenCaptureImpl facade;
+    if (!facade.UsesX11Capturer()) {
+        state.SkipWithError("the X server lacks XShm, XComposite or XFixes");
+        return;
+    }
+    MeasureFacade(state, facade);
+}
+
+void BM_PortalCapturerPipeWire(benchmark::State& state)
+{
+    QProcess peer;
+    peer.start(QStringLiteral("gst-launch-1.0"),
+               QProcess::splitCommand(QStringLiteral(
+                   // Upstream's own buffers (no allocation from pipewiresink's pool, which crashes ximagesrc
+                   // and leaves videoconvert buffers of size 0 here), copied into PipeWire's.
+                   "ximagesrc use-damage=false show-pointer=false ! video/x-raw,framerate=30/1 ! videoconvert "
+                   "! video/x-raw,format=BGRx ! identity drop-allocation=true "
+                   "! pipewiresink mode=provide stream-properties=props,node.name=halvoren-bench-screen")));
+    uint32_t node = 0;
+    for (int tries = 0; tries < 100 && !(node = Test::FindPipeWireNode(QStringLiteral("halvoren-bench-screen")));
+         ++tries)
+        usleep(100000);
+    if (!node) {
+        state.SkipWithError("the GStreamer peer made no PipeWire node");
+    } else {
+        auto facade = Test::MakePipeWireNodeFacade(node, std::make_shared<Test::PipeWireNodeSource::Record>());
+        MeasureFacade(state, *facade);
+    }
+    peer.kill();
+    peer.waitForFinished();
 }
 
 void BM_X11GrabSwscale(benchmark::State& state)
@@ -167,6 +214,7 @@ void BM_X11GrabSwscale(benchmark::State& state)
 
 BENCHMARK(BM_ScreenShareFacade)->Name(kOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 BENCHMARK(BM_X11GrabSwscale)->Name(kFFmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_PortalCapturerPipeWire)->Name(kPortal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // Keeps each benchmark's CPU time per frame for the ratio printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -183,28 +231,45 @@ public:
 
 } // namespace
 
+// Runs this program again under the wrapper script; returns only when that failed.
+int RunUnder(const char* wrapper, std::vector<const char*> wrapperArguments, int argc, char** argv)
+{
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    self.resize(length > 0 ? size_t(length) : 0);
+    std::vector<char*> arguments{const_cast<char*>(wrapper)};
+    for (const char* argument : wrapperArguments)
+        arguments.push_back(const_cast<char*>(argument));
+    arguments.push_back(self.empty() ? const_cast<char*>("/proc/self/exe") : self.data());
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    execv(wrapper, arguments.data());
+    std::perror(wrapper);
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || access((std::string(runtime) + "/pipewire-0").c_str(), F_OK) != 0) {
+        if (std::getenv("HALVOREN_SCREEN_BENCHMARK_PIPEWIRE")) {
+            std::fprintf(stderr, "no PipeWire daemon\n");
+            return 1;
+        }
+        setenv("HALVOREN_SCREEN_BENCHMARK_PIPEWIRE", "1", 1);
+        return RunUnder(HALVOREN_SWAY_RUN, {}, argc, argv);
+    }
+    // The desktop around PipeWire is not the one measured: the facade is to choose the X11 capturer.
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
     if (ScreenSize() != std::pair{kWidth, kHeight}) {
         if (std::getenv("HALVOREN_SCREEN_BENCHMARK_CHILD")) {
             std::fprintf(stderr, "no %dx%d X display\n", kWidth, kHeight);
             return 1;
         }
         setenv("HALVOREN_SCREEN_BENCHMARK_CHILD", "1", 1);
-        std::vector<char*> arguments{const_cast<char*>(HALVOREN_XVFB_RUN), const_cast<char*>("--screen"),
-                                     const_cast<char*>("1920x1080"), const_cast<char*>("/proc/self/exe")};
-        std::string self(4096, '\0');
-        const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-        if (length > 0) {
-            self.resize(size_t(length));
-            arguments[3] = self.data();
-        }
-        for (int i = 1; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(HALVOREN_XVFB_RUN, arguments.data());
-        std::perror("run-under-xvfb.sh");
-        return 1;
+        return RunUnder(HALVOREN_XVFB_RUN, {"--screen", "1920x1080"}, argc, argv);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -218,5 +283,9 @@ int main(int argc, char** argv)
                     ours->second * 1000, kFFmpeg, theirs->second * 1000, ratio, kTargetRatio,
                     ratio > kTargetRatio ? "  MISSES THE TARGET" : "");
     }
+    const auto portal = reporter.cpuPerFrame.find(kPortal);
+    if (ours != reporter.cpuPerFrame.end() && portal != reporter.cpuPerFrame.end() && ours->second > 0)
+        std::printf("CPU per frame: %s %.2f ms, %.3fx the X11 capturer's\n", kPortal, portal->second * 1000,
+                    portal->second / ours->second);
     return 0;
 }

@@ -79,6 +79,21 @@ bool IsFloatingWindowSetupValid(QWindow* window)
     return (window->flags() & needed) == needed;
 }
 
+QWindow* EmbedInNativeWindow(QWindow& window, WId parentView)
+{
+    if (!parentView)
+        return nullptr;
+    // Window ids of one process are unique on every platform (X11 ids, Wayland's own numbering).
+    for (QWindow* view : QGuiApplication::allWindows()) {
+        if (view != &window && view->handle() && view->winId() == parentView) {
+            window.setParent(view);
+            window.setGeometry(QRect(QPoint(0, 0), view->size().expandedTo(QSize(1, 1))));
+            return nullptr;
+        }
+    }
+    return EmbedInForeignWindow(window, parentView);
+}
+
 void HideWindowStandardButtons(WId)
 {
     static bool logged = false;

@@ -21,9 +21,13 @@ namespace NativeWindowUtils {
 void SetUpFloatingNativeWindow(QWindow* window);
 bool IsFloatingWindowSetupValid(QWindow* window);
 void HideWindowStandardButtons(WId view);
-// Makes the window a child of the shell's X11 window parentView; returns the foreign window standing for
-// that parent (the caller's to delete once the window has left it), or null when it could not be found.
+// Makes the window a child of the shell's view parentView. A view of this process (what the shell shows on
+// every platform) takes the window into its own Qt window tree, which works on Wayland as on X11, and null
+// is returned; another process's X11 window is wrapped in a foreign window, returned for the caller to
+// delete once the window has left it. Null too when there is no such view.
 QWindow* EmbedInNativeWindow(QWindow& window, WId parentView);
+// The X11 half of the above: another process's window.
+QWindow* EmbedInForeignWindow(QWindow& window, WId parentView);
 void SetNativeWindowTransparent(WId view, bool transparent);
 // Whether windows' alpha reaches the screen: on X11 only while a compositing manager runs (it owns
 // _NET_WM_CM_S0); elsewhere always.

@@ -391,7 +391,7 @@ bool IsCompositingActive()
     return owner && owner->owner != XCB_NONE;
 }
 
-QWindow* EmbedInNativeWindow(QWindow& window, WId parentView)
+QWindow* EmbedInForeignWindow(QWindow& window, WId parentView)
 {
     xcb_connection_t* c = Connection();
     if (!c || !parentView)

@@ -21,6 +21,9 @@
 
 namespace Halvoren {
 
+// The EDID the kernel read from the connector of an output's name; empty when there is none.
+std::vector<unsigned char> ReadKernelEDID(const QString& outputName);
+
 namespace {
 
 constexpr const char* kCategory = "NSScreen";
@@ -105,19 +108,6 @@ std::vector<unsigned char> ReadOutputEDID(Connection& x, uint32_t output)
     return std::vector<unsigned char>(data, data + xcb_randr_get_output_property_data_length(reply.get()));
 }
 
-// The kernel names connectors "card0-DP-1" where RandR says "DP-1".
-std::vector<unsigned char> ReadKernelEDID(const QString& outputName)
-{
-    const QDir drm("/sys/class/drm");
-    for (const QString& entry : drm.entryList({"card*-" + outputName}, QDir::Dirs)) {
-        std::ifstream file((drm.filePath(entry) + "/edid").toStdString(), std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (!bytes.empty())
-            return bytes;
-    }
-    return {};
-}
-
 class DisplaySystemX11 : public DisplaySystem {
 public:
     std::optional<uint32_t> DisplayID(QScreen* screen) override
@@ -188,6 +178,19 @@ public:
 };
 
 } // namespace
+
+// The kernel names connectors "card0-DP-1" where RandR says "DP-1".
+std::vector<unsigned char> ReadKernelEDID(const QString& outputName)
+{
+    const QDir drm("/sys/class/drm");
+    for (const QString& entry : drm.entryList({"card*-" + outputName}, QDir::Dirs)) {
+        std::ifstream file((drm.filePath(entry) + "/edid").toStdString(), std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!bytes.empty())
+            return bytes;
+    }
+    return {};
+}
 
 std::shared_ptr<DisplaySystem> CreateX11DisplaySystem()
 {

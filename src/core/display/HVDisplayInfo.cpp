@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
 #include <QThreadPool>
@@ -15,6 +16,7 @@
 namespace Halvoren {
 
 std::shared_ptr<DisplaySystem> CreateX11DisplaySystem();
+std::shared_ptr<DisplaySystem> CreateWaylandDisplaySystem();
 
 namespace {
 
@@ -102,7 +104,8 @@ std::shared_ptr<DisplaySystem> HVScreen::GetDisplaySystem()
 {
     std::lock_guard guard(systemLock);
     if (!displaySystem)
-        displaySystem = CreateX11DisplaySystem();
+        displaySystem = QGuiApplication::platformName() == QLatin1String("wayland") ? CreateWaylandDisplaySystem()
+                                                                                  : CreateX11DisplaySystem();
     return displaySystem;
 }
 

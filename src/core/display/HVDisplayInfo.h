@@ -29,7 +29,8 @@ struct HVCachedDisplayInfo {
     std::shared_ptr<const HVDisplayInfo> displayInfo;
 };
 
-// The platform queries behind the screen layer (X11 and RandR here; tests put their own in).
+// The platform queries behind the screen layer (X11 and RandR, or Qt's screens on Wayland; tests put their
+// own in).
 // DisplayID, DisplayName, BitsPerSample and ICCProfileData are called on the GUI thread;
 // LookUpDisplayInfo and ReadModeColorDepth on background threads.
 class DisplaySystem {

@@ -2,6 +2,7 @@
 
 #include "capture/StreamUtils.h"
 #include "capture/screen/DesktopAudioCapture.h"
+#include "capture/screen/ScreenCaptureUtils.h"
 #include "log/Logger.h"
 #include "rtc/base/Thread.h"
 #include "rtc/base/TimeUtils.h"
@@ -11,7 +12,6 @@
 #include "rtc/desktop_capture/DesktopWindowList.h"
 #include "rtc/desktop_capture/DesktopXDisplay.h"
 
-#include <libyuv.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -220,32 +220,11 @@ void HVX11ScreenCapturer::OnCaptureResult(RTC::DesktopCapturer::Result result, s
     auto handler = OnVideoFrame();
     if (!handler)
         return;
-    const int width = frame->size().width();
-    const int height = frame->size().height();
-    int targetWidth = width;
-    int targetHeight = height;
-    if (boxWidth_ > 0 && boxHeight_ > 0)
-        StreamUtils::ScaleResolutionProportionally(width, height, boxWidth_, boxHeight_, targetWidth, targetHeight);
-    const uint8_t* plane = frame->data();
-    int stride = frame->stride();
-    if (targetWidth != width || targetHeight != height) {
-        // Frames arrive at their final size, as the platform capturer scales them itself.
-        auto& buffer = scaled_[nextScaled_];
-        nextScaled_ = (nextScaled_ + 1) % scaled_.size();
-        stride = targetWidth * 4;
-        buffer.resize(size_t(stride) * targetHeight);
-        libyuv::ARGBScale(frame->data(), frame->stride(), width, height, buffer.data(), stride, targetWidth,
-                          targetHeight, libyuv::kFilterBilinear);
-        plane = buffer.data();
-    }
-    const uint8_t* const planes[] = {plane, nullptr, nullptr, nullptr};
-    const int strides[] = {stride, 0, 0, 0};
-    VideoColorCharacteristics colour;
-    colour.colorSpacePrimaries = ColorSpacePrimaries::BT709;
-    colour.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
-    colour.lumaChromaMatrix = LumaChromaMatrix::BT709;
-    colour.videoRange = VideoRange::Limited;
-    handler(kScreenPixelFormatBGRA, targetWidth, targetHeight, size_t(stride) * targetHeight, planes, strides, colour);
+    // Frames arrive at their final size, as the platform capturer scales them itself.
+    auto& buffer = scaled_[nextScaled_];
+    nextScaled_ = (nextScaled_ + 1) % scaled_.size();
+    ScreenCaptureUtils::DeliverBGRAInBox(handler, frame->data(), frame->stride(), frame->size().width(),
+                                         frame->size().height(), boxWidth_, boxHeight_, buffer);
 }
 
 } // namespace Halvoren

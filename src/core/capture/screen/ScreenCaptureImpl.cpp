@@ -1,8 +1,10 @@
 #include "capture/screen/ScreenCaptureImpl.h"
 
+#include "capture/screen/HVPortalScreenCapturer.h"
 #include "capture/screen/HVWebRTCScreenCapturer.h"
 #include "capture/screen/HVX11ScreenCapturer.h"
 #include "capture/screen/ScreenCaptureUtils.h"
+#include "capture/screen/ScreenCastPortal.h"
 #include "log/Logger.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/desktop_capture/DesktopFrame.h"
@@ -48,6 +50,10 @@ const PictureFormat* FindPictureFormat(uint32_t pixelFormat)
 
 ScreenCaptureImpl::ScreenCaptureImpl()
     : ScreenCaptureImpl([](RTC::DesktopCapturer::Callback* callback) -> std::shared_ptr<HVScreenCapturer> {
+          // A Wayland desktop shows its own windows only to its portal (Xwayland's server sees only
+          // the other Xwayland windows).
+          if (ScreenCastPortal::IsWaylandSession())
+              return std::make_shared<HVPortalScreenCapturer>();
           if (HVX11ScreenCapturer::IsSupported())
               return std::make_shared<HVX11ScreenCapturer>();
           return std::make_shared<HVWebRTCScreenCapturer>(callback);

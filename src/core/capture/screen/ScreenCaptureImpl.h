@@ -38,8 +38,8 @@ public:
     using Buffer = RTC::scoped_refptr<RTC::VideoFrameBuffer>;
     using CapturerFactory = std::function<std::shared_ptr<HVScreenCapturer>(RTC::DesktopCapturer::Callback*)>;
 
-    // The X11 capturer where the server has XShm, XComposite and XFixes; the desktop capturer on the
-    // shared thread otherwise.
+    // In a Wayland session the ScreenCast portal's capturer; else the X11 capturer where the server has
+    // XShm, XComposite and XFixes; the desktop capturer on the shared thread otherwise.
     ScreenCaptureImpl();
     // With a capturer of the caller's making (tests).
     explicit ScreenCaptureImpl(const CapturerFactory& factory);

@@ -13,6 +13,8 @@
 #include "video/SwsContext.h"
 #include "video/Tessaline.h"
 
+#include <libyuv.h>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -313,6 +315,33 @@ ScreenCaptureUtils::Buffer ScreenCaptureUtils::ConvertVideoFrameGPU(const RTC::D
     int height = 0;
     FitIntoResolution(frame.size().width(), frame.size().height(), settings.resolution, width, height);
     return ConvertDesktopFrameGPU(frame, width, height, settings.pixelFormat, converter);
+}
+
+void ScreenCaptureUtils::DeliverBGRAInBox(const HVScreenCapturer::VideoFrameHandler& handler, const uint8_t* data,
+                                          int stride, int width, int height, int boxWidth, int boxHeight,
+                                          std::vector<uint8_t>& scratch)
+{
+    int targetWidth = width;
+    int targetHeight = height;
+    if (boxWidth > 0 && boxHeight > 0)
+        StreamUtils::ScaleResolutionProportionally(width, height, boxWidth, boxHeight, targetWidth, targetHeight);
+    const uint8_t* plane = data;
+    if (targetWidth != width || targetHeight != height) {
+        const int scaledStride = targetWidth * 4;
+        scratch.resize(size_t(scaledStride) * targetHeight);
+        libyuv::ARGBScale(data, stride, width, height, scratch.data(), scaledStride, targetWidth, targetHeight,
+                          libyuv::kFilterBilinear);
+        plane = scratch.data();
+        stride = scaledStride;
+    }
+    const uint8_t* const planes[] = {plane, nullptr, nullptr, nullptr};
+    const int strides[] = {stride, 0, 0, 0};
+    VideoColorCharacteristics colour;
+    colour.colorSpacePrimaries = ColorSpacePrimaries::BT709;
+    colour.transferCharacteristic = TransferCharacteristic::IEC61966_2_1;
+    colour.lumaChromaMatrix = LumaChromaMatrix::BT709;
+    colour.videoRange = VideoRange::Limited;
+    handler(kScreenPixelFormatBGRA, targetWidth, targetHeight, size_t(stride) * targetHeight, planes, strides, colour);
 }
 
 } // namespace Halvoren

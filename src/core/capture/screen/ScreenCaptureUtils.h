@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/StreamSettings.h"
+#include "capture/screen/HVScreenCapturer.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "rtc/base/ScopedRefptr.h"
 #include "video/StreamPixelFormat.h"
@@ -12,6 +13,7 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct SwsContext;
 
@@ -48,6 +50,11 @@ public:
     };
     // Logs the code at debug level, and at error level when it is not one we read.
     static std::optional<DesktopFormat> MapDesktopFormat(uint32_t fourcc);
+    // Hands a desktop picture in BGRA to a capturer's frame handler, scaled first (into scratch) into the
+    // box of the share's resolution, as platform capturers deliver them; no box when a side is 0. The
+    // colour is what desktops draw: sRGB, BT.709.
+    static void DeliverBGRAInBox(const HVScreenCapturer::VideoFrameHandler& handler, const uint8_t* data, int stride,
+                                 int width, int height, int boxWidth, int boxHeight, std::vector<uint8_t>& scratch);
 
     // Creates the buffer of the target format at the destination size (from the pool when given) and
     // scales and converts the source into it. A target outside 1 to 6 gives null without a log line.

@@ -1,9 +1,16 @@
 #pragma once
 
 #include "capture/CaptureRoomDelegate.h"
+#include "capture/StreamSettings.h"
+#include "capture/screen/ScreenCapture.h"
+#include "capture/screen/ScreenCaptureImpl.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
 #include "support/FrameSink.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 
 namespace Halvoren::Test {
@@ -28,5 +35,39 @@ inline YuvSample SampleI420(const RTC::VideoFrame& frame, int x, int y)
     return {i420->DataY()[y * i420->StrideY() + x], i420->DataU()[(y / 2) * i420->StrideU() + x / 2],
             i420->DataV()[(y / 2) * i420->StrideV() + x / 2]};
 }
+
+// A share of one source at its own size, in 8-bit 4:2:0 at 30 frames a second, without the cursor.
+inline ScreenshareSettings Settings(int sourceType, int sourceId)
+{
+    ScreenshareSettings settings;
+    settings.params.sourceType = sourceType;
+    settings.params.hideCursor = true;
+    settings.params.video.sourceID = sourceId;
+    settings.params.video.resolution = kVideoResolutionNone;  // no box: pictures keep their size
+    settings.params.video.frameRate = 30;
+    settings.params.video.pixelFormat = kStreamPixelFormat8Bit420;
+    settings.params.video.colorCharacteristics = VideoColorCharacteristics::BT709();
+    return settings;
+}
+
+// A share running through the screen-capture facade (the platform's capturer unless a factory is
+// given), its frames in a sink, the end requests it made counted.
+struct Share {
+    explicit Share(ScreenshareSettings settings,
+                   std::function<std::unique_ptr<ScreenCaptureImpl>()> factory = {})
+        : capture(room, "screenShare|x11|me", std::move(factory))
+    {
+        capture.InitCapture();
+        capture.AddRenderSink(&sink);
+        QObject::connect(&capture, &Stream::ScreenCaptureInterface::EndRequested, [this](const std::string&) { ++ended; });
+        capture.Init(std::move(settings));
+    }
+    ~Share() { capture.RemoveSink(&sink); }
+
+    std::shared_ptr<OpenRoom> room = std::make_shared<OpenRoom>();
+    FrameSink sink;
+    std::atomic<int> ended{0};
+    Stream::ScreenCapture capture;
+};
 
 } // namespace Halvoren::Test

@@ -61,19 +61,6 @@ SourceList Wait(QFuture<SourceList> future)
     return future.resultCount() ? future.result() : SourceList{};
 }
 
-ScreenshareSettings Settings(int sourceType, int sourceId)
-{
-    ScreenshareSettings settings;
-    settings.params.sourceType = sourceType;
-    settings.params.hideCursor = true;
-    settings.params.video.sourceID = sourceId;
-    settings.params.video.resolution = kVideoResolutionNone;  // no box: pictures keep their size
-    settings.params.video.frameRate = 30;
-    settings.params.video.pixelFormat = kStreamPixelFormat8Bit420;
-    settings.params.video.colorCharacteristics = VideoColorCharacteristics::BT709();
-    return settings;
-}
-
 TEST(ScreenShareX11, ListsOfScreensAndWindows)
 {
     Desktop desktop;
@@ -90,24 +77,6 @@ TEST(ScreenShareX11, ListsOfScreensAndWindows)
     const auto all = Wait(webrtc.GetAvailableWindows());
     EXPECT_EQ(all.size(), 4u);
 }
-
-struct Share {
-    explicit Share(ScreenshareSettings settings,
-                   std::function<std::unique_ptr<ScreenCaptureImpl>()> factory = {})
-        : capture(room, "screenShare|x11|me", std::move(factory))
-    {
-        capture.InitCapture();
-        capture.AddRenderSink(&sink);
-        QObject::connect(&capture, &Stream::ScreenCaptureInterface::EndRequested, [this](const std::string&) { ++ended; });
-        capture.Init(std::move(settings));
-    }
-    ~Share() { capture.RemoveSink(&sink); }
-
-    std::shared_ptr<OpenRoom> room = std::make_shared<OpenRoom>();
-    FrameSink sink;
-    std::atomic<int> ended{0};
-    Stream::ScreenCapture capture;
-};
 
 std::function<std::unique_ptr<ScreenCaptureImpl>()> DesktopCapturerFacade()
 {

@@ -1,0 +1,100 @@
+// The program Halvoren started natively on a Wayland compositor (headless sway): one top-level window,
+// the GUI drawn inside it below the menu, following the window's size, and closing it ends the program.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "config/Configuration.h"
+#include "support/SwayDesktop.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace Halvoren::Test;
+
+// Start-up on the software renderer beside other work can take long: this only bounds the wait.
+constexpr int kStartUpMs = 180000;
+// The GUI's background where the sign-in screen draws nothing over it; the shell's own is lighter.
+constexpr int kBackground = 0x0f;
+
+QString ProgramLog()
+{
+    QString text;
+    const QString folder = QString::fromStdString(Halvoren::Configuration::GetFileLocation()) + QStringLiteral("/Logs");
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
+
+bool IsBackground(const QImage& screen, QPoint point)
+{
+    if (!screen.rect().contains(point))
+        return false;
+    const QColor colour(screen.pixel(point));
+    return std::abs(colour.red() - kBackground) <= 2 && std::abs(colour.green() - kBackground) <= 2
+           && std::abs(colour.blue() - kBackground) <= 2;
+}
+
+} // namespace
+
+TEST(HalvorenOnWayland, OpensOneWindowWithTheGuiInsideThatFollowsItsSize)
+{
+    // Nothing leaves the machine: the service and the update feed are a closed loopback port.
+    Halvoren::Configuration::SetPropertyString("HostServer", "127.0.0.1");
+    Halvoren::Configuration::SetPropertyString("HostPort", "9");
+    Halvoren::Configuration::SetPropertyString("UpdateURLRoot", "http://127.0.0.1:9/");
+    ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "wayland");
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(HALVOREN_PROGRAM), {QStringLiteral("enable-testing")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return ProgramLog().contains(QStringLiteral("First frame presented"))
+                                  || program.state() == QProcess::NotRunning; }, kStartUpMs)
+                && program.state() == QProcess::Running)
+        << ProgramLog().toStdString();
+    const qint64 pid = program.processId();
+
+    // The GUI's window was the second top-level, beside an empty shell window.
+    std::vector<SwayWindow> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = SwayWindows(pid)).empty(); }));
+    QImage screen;
+    const auto guiFills = [&](QRect window) {
+        // Below the menu bar at the left and at the bottom right: the GUI's area reaches both.
+        screen = SwayScreen();
+        return IsBackground(screen, window.topLeft() + QPoint(8, 40))
+               && IsBackground(screen, window.bottomRight() - QPoint(8, 8));
+    };
+    EXPECT_TRUE(WaitFor([&] { return guiFills(windows.front().rect); }))
+        << "the GUI does not fill the main window";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window.png"));
+    // Give the other window, if there is one, time to appear: it came with the first frame.
+    WaitFor([&] { return SwayWindows(pid).size() > 1; }, 2000);
+    windows = SwayWindows(pid);
+    EXPECT_EQ(windows.size(), 1u);
+
+    // Made smaller by the compositor, as a user's resize does: the GUI follows.
+    const QString criteria = QStringLiteral("[pid=%1] ").arg(pid);
+    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("floating enable, resize set width 1100 px height 640 px, "
+                                                      "move position 0 0")));
+    QRect resized;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto now = SwayWindows(pid);
+        return !now.empty() && (resized = now.front().rect).width() == 1100;
+    }));
+    // The screen right of the window is the desktop's again, not the GUI's.
+    EXPECT_TRUE(WaitFor([&] {
+        return guiFills(resized) && !IsBackground(screen, QPoint(resized.right() + 20, resized.top() + 100));
+    })) << "the GUI did not follow the window's new size";
+    screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window-resized.png"));
+
+    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("kill")));
+    EXPECT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
