@@ -32,7 +32,7 @@ class VulkanRenderHost;
 // and pushes the processed queue, then tells the GUI thread (queued, once until it is heard), where the
 // window is asked for a frame; it alone uses the transformer and the conversion caches. windowMutex_
 // guards window_, hooks_ and exportFileName_ (the conversion thread queries the window's fixed format
-// tables under it); hasRenderer_, running_, exportNextFrame_ and frameAnnounced_ are atomics. Each queue
+// tables under it); hasRenderer_, running_, exportNextFrame_, frameAnnounced_ and firstConvertedAt_ are atomics. Each queue
 // has its own lock.
 class VideoFrameController : public QQuickItem {
     Q_OBJECT
@@ -192,5 +192,7 @@ private:
     int zOrder_ = 0;
     std::atomic<bool> exportNextFrame_{false};
     std::atomic<bool> frameAnnounced_{false};
+    // When the first frame was converted (steady clock ticks; 0 once told), for the log.
+    std::atomic<int64_t> firstConvertedAt_{0};
     std::string exportFileName_ = "VideoFrame";
 };

@@ -160,9 +160,17 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
     std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
     if (!info || !info->frame)
         return;
-    if (!currentFrame_ && sinceWindow_.isValid())
+    if (!currentFrame_ && sinceWindow_.isValid()) {
         LOG(Logger::Info, "Renderer", "Video view: first frame %lld ms after it was given its window",
             sinceWindow_.elapsed());
+        // Said once, when the window's frame holding it goes to the screen.
+        if (hooks_)
+            connect(hooks_, &RenderHooks::Presented, this, [this] {
+                disconnect(hooks_, &RenderHooks::Presented, this, nullptr);
+                LOG(Logger::Info, "Renderer", "Video view %s: first frame drawn, %lld ms after it was given its window",
+                    controller_ ? qPrintable(controller_->property("streamId").toString()) : "", sinceWindow_.elapsed());
+            }, Qt::DirectConnection);
+    }
     currentFrame_ = info->frame;
     frameShownPending_ = true;
     // One frame a window frame: the ones still queued want the next.
