@@ -2,18 +2,17 @@
 // Xvfb, showing the sign-in screen with its colour panel cycling. CPU of the whole process (the
 // software driver's drawing threads included) and of the GUI thread over a fixed sampling time, as
 // cores, and the window's presents a second.
-#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "config/Configuration.h"
+#include "gui/OwnHome.h"
 #include "gui/UnderXvfb.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
@@ -83,13 +82,6 @@ int main(int argc, char** argv)
     qputenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
     if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, false, "1920x1200"))
         return 1;
-    // A home of its own: an empty profile, so nobody is signed in.
-    const QString home = QDir::tempPath() + QStringLiteral("/halvoren-sign-in-bench-%1").arg(getpid());
-    QDir().mkpath(home);
-    qputenv("HOME", home.toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QDir(home).removeRecursively();
+    Halvoren::Bench::RunBenchmarksInOwnHome(argc, argv, "halvoren-sign-in-bench");
     return 0;
 }
