@@ -11,8 +11,8 @@
 // The stages, from the program's log: joined (the room's connection protocol finished: subscribed to
 // the first instance and published its own camera), the live-room screen shown, the screen listing
 // both streams, and the moving picture read from the window; and from StartConnection, the screen
-// made, the entry fade started, the process's first decoded remote frame, the first frame converted
-// and the first frame drawn into the window (under the fade, which the picture read follows).
+// made, the entry fade started, the process's first decoded remote frame, and the first remote frame
+// converted and drawn into the window (under the fade, which the picture read follows).
 // Re-runs itself inside netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
 #include <QFile>
@@ -175,8 +175,8 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
             {"screen_made", LoggedAt(log, "Live room screen: document", liveRoom)},
             {"fade_started", LoggedAt(log, "entry fade started", liveRoom)},
             {"first_decoded_frame", LoggedAt(log, "First decoded frame of a received track")},
-            {"first_frame_converted", LoggedAt(log, "first frame converted", liveRoom)},
-            {"first_frame_drawn", LoggedAt(log, "first frame drawn", liveRoom)},
+            {"first_remote_frame_converted", LoggedAt(log, "(remote): first frame converted", liveRoom)},
+            {"first_remote_frame_drawn", LoggedAt(log, "(remote): first frame drawn", liveRoom)},
         };
         for (const auto& [stage, at] : logged)
             if (at)

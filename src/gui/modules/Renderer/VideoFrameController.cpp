@@ -359,13 +359,22 @@ void VideoFrameController::ConversionLoop()
     }
 }
 
+QString VideoFrameController::DescribeForLog() const
+{
+    // A stream's tile says whose picture it shows; other views have no stream.
+    const QVariant local = property("isLocalParticipant");
+    if (!local.isValid())
+        return {};
+    return property("streamId").toString() + (local.toBool() ? QStringLiteral(" (own)") : QStringLiteral(" (remote)"));
+}
+
 void VideoFrameController::AnnounceProcessedFrame()
 {
     frameAnnounced_ = false;
     if (const auto converted = firstConvertedAt_.exchange(0)) {
         const auto waited = std::chrono::steady_clock::now().time_since_epoch().count() - converted;
         LOG(Halvoren::Logger::Info, "Renderer", "Video view %s: first frame converted, announced %lld ms later",
-            qPrintable(property("streamId").toString()),
+            qPrintable(DescribeForLog()),
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration(waited)).count()));
     }
     if (renderer_)

@@ -71,6 +71,8 @@ public:
 
     void SetCurrentFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     std::optional<FrameInfo> ConsumeProcessedFrame();
+    // The view in the log: its stream and whose it is, for a stream's tile; empty for other views.
+    QString DescribeForLog() const;
     // How many converted frames wait for the renderer (diagnostics, benchmarks).
     size_t GetProcessedFrameCount() { return processedQueue_.size(); }
 

@@ -168,7 +168,7 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
             connect(hooks_, &RenderHooks::Presented, this, [this] {
                 disconnect(hooks_, &RenderHooks::Presented, this, nullptr);
                 LOG(Logger::Info, "Renderer", "Video view %s: first frame drawn, %lld ms after it was given its window",
-                    controller_ ? qPrintable(controller_->property("streamId").toString()) : "", sinceWindow_.elapsed());
+                    controller_ ? qPrintable(controller_->DescribeForLog()) : "", sinceWindow_.elapsed());
             }, Qt::DirectConnection);
     }
     currentFrame_ = info->frame;
