@@ -149,6 +149,8 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
                 return seenAt && ownSeenAt;
             },
             120000);
+        // The window may say that it drew the first remote frame after the read that saw it.
+        WaitFor([&] { return second.Log().contains("(remote): first frame drawn"); }, 10000);
         const QString log = second.Log();
         KeepLog(log, QStringLiteral("second-%1.log").arg(fromStart.size()));
         const auto started = LoggedAt(log, "Successfully connected");
