@@ -32,8 +32,8 @@ class VulkanRenderHost;
 // and pushes the processed queue, then tells the GUI thread (queued, once until it is heard), where the
 // window is asked for a frame; it alone uses the transformer and the conversion caches. windowMutex_
 // guards window_, hooks_ and exportFileName_ (the conversion thread queries the window's fixed format
-// tables under it); hasRenderer_, running_, exportNextFrame_, frameAnnounced_ and firstConvertedAt_ are atomics. Each queue
-// has its own lock.
+// tables under it); hasRenderer_, running_, exportNextFrame_, frameAnnounced_ and firstConvertedAt_
+// are atomics. Each queue has its own lock.
 class VideoFrameController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
