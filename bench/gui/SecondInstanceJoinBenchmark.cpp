@@ -10,7 +10,9 @@
 // another with nothing between them, so the figure is late by at most one reading (read_ms).
 // The stages, from the program's log: joined (the room's connection protocol finished: subscribed to
 // the first instance and published its own camera), the live-room screen shown, the screen listing
-// both streams, and the moving picture read from the window.
+// both streams, and the moving picture read from the window; and from StartConnection, the screen
+// made, the entry fade started, the process's first decoded remote frame, and the first remote frame
+// converted and drawn into the window (under the fade, which the picture read follows).
 // Re-runs itself inside netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
 #include <QDateTime>
 #include <QFile>
@@ -36,10 +38,12 @@ namespace {
 using namespace Halvoren::Test;
 using Clock = std::chrono::steady_clock;
 
-// The time of the last log line holding the text; the file's stamps are local time to the microsecond.
-std::optional<QDateTime> LoggedAt(const QString& log, const QString& text)
+// The time of the last log line holding the text, or with after, of the first such line after the last
+// line holding after; the file's stamps are local time to the microsecond.
+std::optional<QDateTime> LoggedAt(const QString& log, const QString& text, const QString& after = {})
 {
-    const qsizetype at = log.lastIndexOf(text);
+    const qsizetype from = after.isEmpty() ? 0 : log.lastIndexOf(after);
+    const qsizetype at = after.isEmpty() ? log.lastIndexOf(text) : from < 0 ? -1 : log.indexOf(text, from);
     if (at < 0)
         return std::nullopt;
     const qsizetype lineStart = log.lastIndexOf(u'\n', at) + 1;
@@ -110,6 +114,9 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     const DevServiceProgram& service = room.service;
 
     std::vector<double> fromStart, fromEntering, reads, toJoined, toScreen, toListed, toPicture, toOwnPicture;
+    // The window's stages from its own log: the screen made, the fade started, this process's first
+    // decoded remote frame, and the first picture drawn into the window (under the fade).
+    std::map<std::string, std::vector<double>> stages;
     for (auto _ : state) {
         const int leftBefore = first.CountInLog("Live room screen lists 1 streams");
         GuestInstance second(service, QStringLiteral("Guest 2"));
@@ -142,6 +149,8 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
                 return seenAt && ownSeenAt;
             },
             120000);
+        // The window may say that it drew the first remote frame after the read that saw it.
+        WaitFor([&] { return second.Log().contains("(remote): first frame drawn"); }, 10000);
         const QString log = second.Log();
         KeepLog(log, QStringLiteral("second-%1.log").arg(fromStart.size()));
         const auto started = LoggedAt(log, "Successfully connected");
@@ -163,6 +172,17 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
         toPicture.push_back(double(listed->msecsTo(*seenAt)));
         toOwnPicture.push_back(double(started->msecsTo(*ownSeenAt)));
         state.SetIterationTime(fromStart.back() / 1000);
+        const QString liveRoom = QStringLiteral("Screen: live room");
+        const std::pair<const char*, std::optional<QDateTime>> logged[] = {
+            {"screen_made", LoggedAt(log, "Live room screen: document", liveRoom)},
+            {"fade_started", LoggedAt(log, "entry fade started", liveRoom)},
+            {"first_decoded_frame", LoggedAt(log, "First decoded frame of a received track")},
+            {"first_remote_frame_converted", LoggedAt(log, "(remote): first frame converted", liveRoom)},
+            {"first_remote_frame_drawn", LoggedAt(log, "(remote): first frame drawn", liveRoom)},
+        };
+        for (const auto& [stage, at] : logged)
+            if (at)
+                stages[stage].push_back(double(started->msecsTo(*at)));
 
         second.Close();
         room.AwaitAlone(leftBefore);
@@ -177,6 +197,8 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
     state.counters["stage_screen_to_both_listed_median_ms"] = Median(toListed);
     state.counters["stage_listed_to_remote_picture_median_ms"] = Median(toPicture);
     state.counters["start_connection_to_own_picture_median_ms"] = Median(toOwnPicture);
+    for (const auto& [stage, samples] : stages)
+        state.counters["start_connection_to_" + stage + "_median_ms"] = Median(samples);
     first.Close();
 }
 BENCHMARK(SecondInstanceToRemotePicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "config/Configuration.h"
+#include "gui/OwnHome.h"
 #include "gui/UnderXvfb.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
@@ -68,13 +69,6 @@ int main(int argc, char** argv)
 {
     if (!Halvoren::Bench::RunUnderXvfbUnlessDisplayed(argc, argv, false))
         return 1;
-    // A home of its own, so the data folder and the QML disk cache start empty.
-    const QString home = QDir::tempPath() + QStringLiteral("/halvoren-startup-bench-%1").arg(getpid());
-    QDir().mkpath(home);
-    qputenv("HOME", home.toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QDir(home).removeRecursively();
+    Halvoren::Bench::RunBenchmarksInOwnHome(argc, argv, "halvoren-startup-bench");
     return 0;
 }

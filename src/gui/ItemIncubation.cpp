@@ -79,6 +79,12 @@ void ItemIncubation::statusChanged(Status status)
         std::exchange(ready_, {})(status == Ready ? qobject_cast<QQuickItem*>(object()) : nullptr);
 }
 
+void ItemIncubation::Finish()
+{
+    if (!taken_ && isLoading())
+        forceCompletion();
+}
+
 QQuickItem* ItemIncubation::Take()
 {
     if (std::exchange(taken_, true) || !component_.isReady())

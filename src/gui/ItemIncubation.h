@@ -47,6 +47,9 @@ public:
 
     // Whether the item is finished (or failed) without waiting.
     bool IsDone() const { return !isLoading(); }
+    // Finishes the item now, on this thread, when it is still underway; ready runs as when the slices
+    // finish it.
+    void Finish();
     // The caller owns the item from here on; a second call gives null.
     QQuickItem* Take();
 

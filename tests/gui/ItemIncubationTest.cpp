@@ -63,17 +63,33 @@ protected:
     QQmlEngine engine;
 };
 
+// How an incubation comes to its end before Take: by its slices, finished at once by Finish, or
+// forced by Take itself.
+enum class Ending { Slices, Finish, Take };
+const char* Name(Ending ending)
+{
+    return ending == Ending::Slices ? "made ahead" : ending == Ending::Finish ? "finished" : "forced";
+}
+void Complete(GUI::ItemIncubation& incubation, Ending ending)
+{
+    if (ending == Ending::Slices) {
+        ASSERT_TRUE(WaitFor([&] { return incubation.IsDone(); }));
+    } else {
+        EXPECT_FALSE(incubation.IsDone());
+        if (ending == Ending::Finish) {
+            incubation.Finish();
+            EXPECT_TRUE(incubation.IsDone());
+        }
+    }
+}
+
 TEST_F(ItemIncubationTest, TakeHandsOverTheItemWholeWhetherMadeAheadOrForcedAndOnlyOnce)
 {
-    for (const bool ahead : {true, false}) {
-        SCOPED_TRACE(ahead ? "made ahead" : "forced");
+    for (const Ending ending : {Ending::Slices, Ending::Finish, Ending::Take}) {
+        SCOPED_TRACE(Name(ending));
         QPointer<QQuickItem> made;
         auto incubation = StartLarge(made);
-        if (ahead) {
-            ASSERT_TRUE(WaitFor([&] { return incubation->IsDone(); }));
-        } else {
-            EXPECT_FALSE(incubation->IsDone());
-        }
+        ASSERT_NO_FATAL_FAILURE(Complete(*incubation, ending));
         std::unique_ptr<QQuickItem> item(incubation->Take());
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item.get(), made.data());
@@ -89,26 +105,25 @@ TEST_F(ItemIncubationTest, TakeHandsOverTheItemWholeWhetherMadeAheadOrForcedAndO
     EXPECT_EQ(controller.incubatingObjectCount(), 0);
 }
 
-// Whoever waits for the item is told once, with the item, when the slices finish it; a Take that
-// forces it tells nobody, as the taker knows.
+// Whoever waits for the item is told once, with the item, when the slices or Finish end it; a Take
+// that forces it tells nobody, as the taker knows.
 TEST_F(ItemIncubationTest, ReadyIsToldOnceWhenTheSlicesFinishNotWhenTakeForces)
 {
-    for (const bool ahead : {true, false}) {
-        SCOPED_TRACE(ahead ? "made ahead" : "forced");
+    for (const Ending ending : {Ending::Slices, Ending::Finish, Ending::Take}) {
+        SCOPED_TRACE(Name(ending));
         int told = 0;
         QPointer<QQuickItem> toldOf;
         GUI::ItemIncubation incubation(engine, Write("Large.qml", kLargeDocument), {}, [&](QQuickItem* item) {
             ++told;
             toldOf = item;
         });
-        if (ahead) {
-            ASSERT_TRUE(WaitFor([&] { return incubation.IsDone(); }));
-        }
+        ASSERT_NO_FATAL_FAILURE(Complete(incubation, ending));
         std::unique_ptr<QQuickItem> item(incubation.Take());
         ASSERT_NE(item, nullptr);
         QCoreApplication::processEvents();
-        EXPECT_EQ(told, ahead ? 1 : 0);
-        EXPECT_EQ(toldOf.data(), ahead ? item.get() : nullptr);
+        const bool toldAtEnd = ending != Ending::Take;
+        EXPECT_EQ(told, toldAtEnd ? 1 : 0);
+        EXPECT_EQ(toldOf.data(), toldAtEnd ? item.get() : nullptr);
     }
 }
 

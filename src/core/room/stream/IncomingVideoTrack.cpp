@@ -1,5 +1,7 @@
 #include "room/stream/IncomingVideoTrack.h"
 
+#include <utility>
+
 #include "log/Logger.h"
 #include "room/stream/VideoColorCharacteristicsSerializer.h"
 #include "video/VideoFrameBuffer.h"
@@ -60,6 +62,8 @@ void IncomingVideoTrack::ShutDown()
 
 void IncomingVideoTrack::OnFrame(const RTC::VideoFrame& frame)
 {
+    if (!std::exchange(frameSeen_, true))
+        LOG(Logger::Info, kCategory, "First decoded frame of a received track (%dx%d)", frame.width(), frame.height());
     VideoColorCharacteristics colour;
     {
         const auto carried = frame.color_space();

@@ -47,6 +47,8 @@ private:
     VideoColorCharacteristics frameColor_;
     bool requested_ = true;
     bool disableOverride_ = false;
+    // Decoding thread only: the first frame is logged.
+    bool frameSeen_ = false;
     std::mutex colorLock_;
 };
 

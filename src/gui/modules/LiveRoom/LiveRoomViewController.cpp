@@ -85,9 +85,12 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
     };
     // Once the document is whole, its grid follows the room, so that the tiles of the streams listed
     // during the join are made meanwhile too. Queued: this is told from inside the incubation.
-    auto followRoom = [window, weakRoom = std::weak_ptr<LiveRoom>(room)](QQuickItem* item) {
+    QElapsedTimer sincePrepared;
+    sincePrepared.start();
+    auto followRoom = [window, weakRoom = std::weak_ptr<LiveRoom>(room), sincePrepared](QQuickItem* item) {
         if (!item)
             return;
+        LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen made ahead in %lld ms", sincePrepared.elapsed());
         QMetaObject::invokeMethod(
             item,
             [window, weakRoom, item] {
@@ -148,7 +151,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             tiles->Bind(room, window.lock().get());
         // How long the user waited for the screen, and where the time went.
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: document %lld ms (%s), tiles %lld ms", documentMs,
-            madeAhead ? "made ahead" : "made now", timer.elapsed() - documentMs);
+            madeAhead ? "made ahead" : prepared ? "made now, the one made ahead unfinished" : "made now, none made ahead",
+            timer.elapsed() - documentMs);
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
@@ -181,6 +185,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));
         if (transition) {
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
+            connect(transition, SIGNAL(animationEnded()), created, SLOT(OnEnterTransitionEnded()));
             if (created->parentItem() && madeAhead) {
                 transition->setProperty("opacity", 1.0);
                 if (auto* timer = transition->property("timer").value<QObject*>())
@@ -250,7 +255,7 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
         participantList->SetStreamRoom(room);
         participantList->SetMainWindow(window);
         // Its rows are whole tiles, one per person, and the panel opens closed: they are made once the
-        // entry fade runs rather than while the screen the person waits for is being put up.
+        // entry fade is over (or the panel opens), not while the screen and its first pictures are put up.
         participantRowsPending = true;
         const QMetaObject* meta = participantList->metaObject();
         const int opened = meta->indexOfProperty("opened");
@@ -258,6 +263,10 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
             connect(participantList, meta->property(opened).notifySignal(), this,
                     metaObject()->method(metaObject()->indexOfSignal("participantListOpenedChanged()")));
         }
+        connect(this, &LiveRoomViewController::participantListOpenedChanged, this, [this] {
+            if (IsParticipantListOpened())
+                MakeParticipantRows();
+        });
     } else {
         LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no participant panel");
     }
@@ -530,11 +539,16 @@ void LiveRoomViewController::UpdateStage()
 
 void LiveRoomViewController::OnEnterTransitionStarted()
 {
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: entry fade started");
     if (liveRoom) {
         liveRoom->SetRoomAudioDisabled(false);
         liveRoom->SetRoomVideoDisabled(false);
     }
     setVisible(true);
+}
+
+void LiveRoomViewController::OnEnterTransitionEnded()
+{
     MakeParticipantRows();
 }
 
@@ -542,5 +556,8 @@ void LiveRoomViewController::MakeParticipantRows()
 {
     if (!std::exchange(participantRowsPending, false) || !participantList || !liveRoom)
         return;
+    QElapsedTimer timer;
+    timer.start();
     participantList->SetStreamsOrderingHandler(liveRoom->GetStreamsOrderingHandler());
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: participant rows made in %lld ms", timer.elapsed());
 }

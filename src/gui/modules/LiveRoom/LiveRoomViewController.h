@@ -110,6 +110,8 @@ public:
 public Q_SLOTS:
     // The entry fade began: the room's sound and pictures go on.
     void OnEnterTransitionStarted();
+    // The entry fade is over: the screen is whole, and the participant panel's rows are made.
+    void OnEnterTransitionEnded();
 
 Q_SIGNALS:
     void liveRoomChanged();
@@ -125,7 +127,8 @@ private:
     void BindChat(const std::shared_ptr<LiveRoom>& room);
     void BindParticipants(const std::shared_ptr<LiveRoom>& room);
     void BindTopMenu(const std::shared_ptr<LiveRoom>& room);
-    // The participant panel's rows, put off by BindParticipants until the screen shows.
+    // The participant panel's rows, put off by BindParticipants until the fade is over or the panel
+    // opens: a tile each, they would hold up the first pictures, which the fade already shows.
     void MakeParticipantRows();
     void SetUnreadChatCount(int count);
 

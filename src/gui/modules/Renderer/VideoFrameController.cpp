@@ -2,6 +2,8 @@
 
 #include <QQuickWindow>
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "log/Logger.h"
 #include "modules/Renderer/VideoFrameVulkanRenderer.h"
@@ -332,6 +334,7 @@ std::shared_ptr<VideoFrameBuffer> VideoFrameController::FrameToRender(const std:
 
 void VideoFrameController::ConversionLoop()
 {
+    bool firstConverted = false; // once a view's life
     while (running_) {
         std::optional<std::shared_ptr<VideoFrameBuffer>> next = inputQueue_.dequeue(kConversionWaitMs);
         if (!next || !*next)
@@ -348,15 +351,32 @@ void VideoFrameController::ConversionLoop()
             VideoUtils::ExportStillImageFromVideoFrameBuffer(fileName, frame);
         }
         processedQueue_.enqueue({FrameToRender(frame), GetBitDepth(frame->GetFormat()), frame->colorCharacteristics});
+        if (!std::exchange(firstConverted, true))
+            firstConvertedAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
         // The destructor joins this thread before the object goes, and Qt drops what is still posted then.
         if (!frameAnnounced_.exchange(true))
             QMetaObject::invokeMethod(this, &VideoFrameController::AnnounceProcessedFrame, Qt::QueuedConnection);
     }
 }
 
+QString VideoFrameController::DescribeForLog() const
+{
+    // A stream's tile says whose picture it shows; other views have no stream.
+    const QVariant local = property("isLocalParticipant");
+    if (!local.isValid())
+        return {};
+    return property("streamId").toString() + (local.toBool() ? QStringLiteral(" (own)") : QStringLiteral(" (remote)"));
+}
+
 void VideoFrameController::AnnounceProcessedFrame()
 {
     frameAnnounced_ = false;
+    if (const auto converted = firstConvertedAt_.exchange(0)) {
+        const auto waited = std::chrono::steady_clock::now().time_since_epoch().count() - converted;
+        LOG(Halvoren::Logger::Info, "Renderer", "Video view %s: first frame converted, announced %lld ms later",
+            qPrintable(DescribeForLog()),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration(waited)).count()));
+    }
     if (renderer_)
         renderer_->RequestVideoFrame();
 }

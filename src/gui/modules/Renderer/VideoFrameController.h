@@ -32,8 +32,8 @@ class VulkanRenderHost;
 // and pushes the processed queue, then tells the GUI thread (queued, once until it is heard), where the
 // window is asked for a frame; it alone uses the transformer and the conversion caches. windowMutex_
 // guards window_, hooks_ and exportFileName_ (the conversion thread queries the window's fixed format
-// tables under it); hasRenderer_, running_, exportNextFrame_ and frameAnnounced_ are atomics. Each queue
-// has its own lock.
+// tables under it); hasRenderer_, running_, exportNextFrame_, frameAnnounced_ and firstConvertedAt_
+// are atomics. Each queue has its own lock.
 class VideoFrameController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -71,6 +71,8 @@ public:
 
     void SetCurrentFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     std::optional<FrameInfo> ConsumeProcessedFrame();
+    // The view in the log: its stream and whose it is, for a stream's tile; empty for other views.
+    QString DescribeForLog() const;
     // How many converted frames wait for the renderer (diagnostics, benchmarks).
     size_t GetProcessedFrameCount() { return processedQueue_.size(); }
 
@@ -192,5 +194,7 @@ private:
     int zOrder_ = 0;
     std::atomic<bool> exportNextFrame_{false};
     std::atomic<bool> frameAnnounced_{false};
+    // When the first frame was converted (steady clock ticks; 0 once told), for the log.
+    std::atomic<int64_t> firstConvertedAt_{0};
     std::string exportFileName_ = "VideoFrame";
 };

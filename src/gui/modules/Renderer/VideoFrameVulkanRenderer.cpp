@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QVulkanFunctions>
 #include <cstring>
+#include <utility>
 
 #include "log/Logger.h"
 #include "modules/Renderer/VideoFrameController.h"
@@ -74,6 +75,11 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
     connect(hooks_, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
             &VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
     connect(hooks_, &RenderHooks::WillRender, this, &VideoFrameVulkanRenderer::WillRender, Qt::DirectConnection);
+    connect(hooks_, &RenderHooks::Presented, this, [this] {
+        if (std::exchange(firstFrameDrawnPending_, false))
+            LOG(Logger::Info, "Renderer", "Video view %s: first frame drawn, %lld ms after it was given its window",
+                controller_ ? qPrintable(controller_->DescribeForLog()) : "", sinceWindow_.elapsed());
+    }, Qt::DirectConnection);
     connect(hooks_, &RenderHooks::OnTransferRecording, this, &VideoFrameVulkanRenderer::OnTransferRecording,
             Qt::DirectConnection);
     connect(hooks_, &RenderHooks::OnRenderPassRecording, this, &VideoFrameVulkanRenderer::OnRenderPassRecording,
@@ -160,9 +166,12 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
     std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
     if (!info || !info->frame)
         return;
-    if (!currentFrame_ && sinceWindow_.isValid())
+    if (!currentFrame_ && sinceWindow_.isValid()) {
         LOG(Logger::Info, "Renderer", "Video view: first frame %lld ms after it was given its window",
             sinceWindow_.elapsed());
+        // Said when the window's frame holding it goes to the screen.
+        firstFrameDrawnPending_ = true;
+    }
     currentFrame_ = info->frame;
     frameShownPending_ = true;
     // One frame a window frame: the ones still queued want the next.

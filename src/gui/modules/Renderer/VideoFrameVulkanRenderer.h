@@ -148,4 +148,6 @@ private:
     int pipelineBuildCount_ = 0;
     // Since the view was given its window: how long its first frame and pipelines took.
     QElapsedTimer sinceWindow_;
+    // The first frame was taken into a window frame not yet on the screen.
+    bool firstFrameDrawnPending_ = false;
 };

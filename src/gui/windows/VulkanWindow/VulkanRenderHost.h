@@ -54,6 +54,8 @@ Q_SIGNALS:
     void OnTransferRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
     void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int zOrder);
     void OnRenderPassRecordingGui(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+    // The frame drawn last is on its way to the screen.
+    void Presented();
 };
 
 // A pass with one colour attachment of the format, cleared, stored and left in finalLayout: the pass every

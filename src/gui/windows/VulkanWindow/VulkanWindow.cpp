@@ -546,8 +546,10 @@ void VulkanWindow::PresentSubmittedFrame(bool wait)
             return;
     }
     vulkanInstance()->presentQueued(this);
-    if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+    if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR) {
         ++presents_;
+        Q_EMIT hooks_.Presented();
+    }
     if (!std::exchange(scenePresented_, true))
         OnFirstScenePresented();
     // One-shot uploads of other images are still queued: their images come up in the next frames.

@@ -234,12 +234,19 @@ TEST_F(LiveRoomStageTest, TheCardsHeaderFloatsClosesAndDetachesTheStrip)
     room->CreateLiveRoomView(window);
     LiveRoomViewController* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
-    // The participant panel opens closed: its rows, a tile each, come once the screen shows rather
-    // than while it is put up.
+    // The participant panel opens closed: its rows, a tile each, come once the entry fade is over
+    // rather than while the screen and its first pictures are put up.
     ParticipantListController* people = screen->GetParticipantList();
     ASSERT_NE(people, nullptr);
     EXPECT_TRUE(people->GetPublisherRows().empty());
-    EXPECT_TRUE(WaitFor([&] { return screen->isVisible() && people->GetPublisherRows().size() == 2; }, 20000));
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return screen->isVisible(); }, 20000));
+    if (cover->opacity() > 0.5) {
+        EXPECT_TRUE(people->GetPublisherRows().empty()) << "made while the fade runs";
+    }
+    EXPECT_TRUE(WaitFor([&] { return people->GetPublisherRows().size() == 2; }, 20000));
+    EXPECT_EQ(cover->opacity(), 0.0);
     ThumbnailsController* thumbnails = screen->GetThumbnailsController();
     ASSERT_NE(thumbnails, nullptr);
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();

@@ -32,6 +32,10 @@ Item {
         id: imageComponent
         LandingImageView {}
     }
+    Component {
+        id: paintSpy
+        SignalSpy { signalName: "paint" }
+    }
 
     TestCase {
         name: "LandingView"
@@ -116,6 +120,71 @@ Item {
         function test_interpolateColor(data) {
             const image = createTemporaryObject(imageComponent, root, { width: 200, height: 200 })
             compare(image.interpolateColor(data.c1, data.c2, data.t), data.expected)
+        }
+
+        // Every transition of the cycle: the shown colour moves in steps of at most a few levels, never
+        // strays further than a step from the smooth colour, and changes far less often than the
+        // animation ticks (each change redraws the window).
+        function test_theEdgeColourStepsByFewLevels_data() {
+            const colors = ["#FC0303", "#FC8903", "#FCF203", "#80FC03", "#0384FC", "#6203FC", "#FC03F2"]
+            return colors.map((from, i) => ({ tag: from + "->" + colors[(i + 1) % 7], from: from, to: colors[(i + 1) % 7] }))
+        }
+        function test_theEdgeColourStepsByFewLevels(data) {
+            const image = createTemporaryObject(imageComponent, root, { width: 200, height: 200 })
+            image.animation.stop()
+            image.fromColor = data.from
+            image.toColor = data.to
+            const channels = c => [c.r, c.g, c.b].map(v => Math.round(v * 255))
+            const apart = (a, b) => Math.max(...channels(Qt.color(a)).map((v, k) => Math.abs(v - channels(Qt.color(b))[k])))
+            const ticks = 210 // 3.5 s at 60 Hz
+            let shown = [], previous = ""
+            for (let tick = 0; tick <= ticks; ++tick) {
+                image.progress = tick / ticks
+                verify(apart(image.edgeColor, image.interpolateColor(data.from, data.to, image.progress)) <= image.levelsPerStep + 1,
+                       image.edgeColor + " at " + image.progress)
+                if (image.edgeColor !== previous) {
+                    if (previous !== "")
+                        verify(apart(previous, image.edgeColor) <= image.levelsPerStep + 1, previous + " to " + image.edgeColor)
+                    shown.push(image.edgeColor)
+                    previous = image.edgeColor
+                }
+            }
+            compare(shown[0], image.interpolateColor(data.from, data.to, 0))
+            compare(shown[shown.length - 1], image.interpolateColor(data.from, data.to, 1))
+            compare(shown.length, image.transitionSteps + 1)
+            verify(shown.length <= ticks / 3, shown.length + " colours")
+        }
+
+        // The picture at a fixed colour: black within 0.35 of the way out, the colour at the edges, the
+        // fall-off in between, and no line along the diagonals where two triangles meet; a colour step
+        // paints nothing again.
+        function test_thePanelsPicture() {
+            const image = createTemporaryObject(imageComponent, root, { width: 300, height: 200 })
+            image.animation.stop()
+            image.fromColor = "#0384FC"
+            image.toColor = "#0384FC"
+            const fallOff = findChild(image, "landingFallOff")
+            waitForRendering(image)
+            const paints = createTemporaryObject(paintSpy, root, { target: fallOff })
+            image.progress = 0.5
+            waitForRendering(image)
+            compare(paints.count, 0)
+            const grabbed = grabImage(image)
+            // The square is 200 x 200 from x 50; its centre at (150, 100).
+            const level = (x, y) => Math.round(grabbed.pixel(x, y).b * 255)
+            compare(level(150, 100), 0)
+            compare(level(150 + 30, 100 - 20), 0)
+            fuzzyCompare(level(50, 100), 0xFC, 3)
+            fuzzyCompare(level(150, 199), 0xFC, 3)
+            // Two thirds of the way from 0.35 to the edge.
+            fuzzyCompare(level(150, 100 + Math.round(100 * (0.35 + 0.65 * 2 / 3))), Math.round(0xFC * 2 / 3), 6)
+            for (let d = 10; d < 100; d += 7) {
+                for (const [sx, sy] of [[1, 1], [-1, 1], [1, -1], [-1, -1]]) {
+                    const x = 150 + sx * d, y = 100 + sy * d
+                    const around = (level(x - 2, y) + level(x + 2, y)) / 2
+                    verify(Math.abs(level(x, y) - around) <= 6, "seam at " + x + "," + y + ": " + level(x, y) + " among " + around)
+                }
+            }
         }
 
         function test_theCycleWrapsAfterSevenTransitions() {
