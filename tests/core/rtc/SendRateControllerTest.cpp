@@ -35,6 +35,33 @@ TEST(SendRateController, LossTableRembCapAndBounds)
     EXPECT_GE(capped.TargetBps(), 250000);
 }
 
+// A media server's report after it had its subscribers' lost packets sent again shows almost no loss;
+// the packets it asked for again tell the link's loss, and the larger of the two counts.
+TEST(SendRateController, LinkLossCountsThePacketsAskedForAgain)
+{
+    struct Case {
+        double reported;
+        uint64_t sent;
+        uint64_t askedFor;
+        double loss;
+    } cases[] = {
+        {0.0, 150, 0, 0.0},     // a clean link
+        {0.0, 150, 9, 0.06},    // every loss repaired: the report says none
+        {0.1, 150, 3, 0.1},     // the report says more
+        {0.04, 0, 0, 0.04},     // nothing sent: the report alone
+        {0.0, 10, 20, 1.0},     // asked more than sent (a burst across the interval)
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SendRateController::LinkLoss(c.reported, c.sent, c.askedFor), c.loss)
+            << c.reported << " reported, " << c.askedFor << " of " << c.sent << " asked for";
+
+    // Repaired 5 % loss holds the rate, as the table says for 5 %; trusting the report it would climb.
+    SendRateController controller(std::nullopt, std::nullopt);
+    for (int second = 0; second < 10; ++second)
+        controller.OnReceiverReport(SendRateController::LinkLoss(0.0, 150, 8));
+    EXPECT_EQ(controller.TargetBps(), SendRateController::kStartBitrateBps);
+}
+
 } // namespace
 
 // The RTCP parse that feeds the controller: report blocks of SR/RR and REMB, refusing what is not RTCP.

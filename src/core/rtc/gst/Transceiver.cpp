@@ -121,6 +121,15 @@ void Sender::OnReceiverReport(double fractionLost)
     if (lastReportMs_ && now - lastReportMs_ < 900)
         return;
     lastReportMs_ = now;
+    if (retransmission_) {
+        const RetransmissionCounters counters = retransmission_->counters();
+        // A new buffer (after a renegotiation) counts from zero.
+        if (counters.packetsKept < lastCounters_.packetsKept || counters.packetsAskedFor < lastCounters_.packetsAskedFor)
+            lastCounters_ = {};
+        fractionLost = SendRateController::LinkLoss(fractionLost, counters.packetsKept - lastCounters_.packetsKept,
+                                                    counters.packetsAskedFor - lastCounters_.packetsAskedFor);
+        lastCounters_ = counters;
+    }
     rateController_.OnReceiverReport(fractionLost);
     ApplyTargetLocked(lock);
 }

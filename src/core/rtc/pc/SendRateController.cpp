@@ -32,6 +32,13 @@ void SendRateController::OnReceiverReport(double fractionLost)
     lossBased_ = Clamp(lossBased_);
 }
 
+double SendRateController::LinkLoss(double reportedFraction, uint64_t packetsSent, uint64_t packetsAskedFor)
+{
+    if (packetsSent == 0)
+        return reportedFraction;
+    return std::max(reportedFraction, std::min(1.0, double(packetsAskedFor) / double(packetsSent)));
+}
+
 void SendRateController::OnRemb(int64_t bitrateBps)
 {
     if (bitrateBps > 0)

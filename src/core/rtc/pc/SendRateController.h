@@ -16,6 +16,11 @@ public:
 
     // fractionLost 0..1 from the latest receiver report (one call a second).
     void OnReceiverReport(double fractionLost);
+    // The loss to act on over one report's interval. A receiver that has lost packets sent again (a
+    // media server answering its own NACKs) counts them as received: its report shows only what stayed
+    // lost, and a sender trusting it would climb on a lossy link. The packets it asked for again show
+    // the link's own loss.
+    static double LinkLoss(double reportedFraction, uint64_t packetsSent, uint64_t packetsAskedFor);
     void OnRemb(int64_t bitrateBps);
     void SetBounds(std::optional<int> minBps, std::optional<int> maxBps);
     int TargetBps() const;
