@@ -123,12 +123,7 @@ void Sender::OnReceiverReport(double fractionLost)
     lastReportMs_ = now;
     if (retransmission_) {
         const RetransmissionCounters counters = retransmission_->counters();
-        // A new buffer (after a renegotiation) counts from zero.
-        if (counters.packetsKept < lastCounters_.packetsKept || counters.packetsAskedFor < lastCounters_.packetsAskedFor)
-            lastCounters_ = {};
-        fractionLost = SendRateController::LinkLoss(fractionLost, counters.packetsKept - lastCounters_.packetsKept,
-                                                    counters.packetsAskedFor - lastCounters_.packetsAskedFor);
-        lastCounters_ = counters;
+        fractionLost = askedForLoss_.OnReport(fractionLost, counters.packetsKept, counters.packetsAskedFor);
     }
     rateController_.OnReceiverReport(fractionLost);
     ApplyTargetLocked(lock);

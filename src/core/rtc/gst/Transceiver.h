@@ -75,7 +75,7 @@ private:
     std::shared_ptr<RetransmissionBuffer> retransmission_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
-    RetransmissionCounters lastCounters_; // at the last report used
+    AskedForLoss askedForLoss_;
 };
 
 class Receiver : public RtpReceiverInterface {
