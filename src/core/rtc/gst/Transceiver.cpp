@@ -126,6 +126,8 @@ void Sender::OnReceiverReport(double fractionLost)
         fractionLost = askedForLoss_.OnReport(fractionLost, counters.packetsKept, counters.packetsAskedFor);
     }
     rateController_.OnReceiverReport(fractionLost);
+    if (videoStream_)
+        videoStream_->SetKeyFrameRefresh(fractionLost > kLossyLinkFraction ? kLossyLinkKeyFrameIntervalUs : 0);
     ApplyTargetLocked(lock);
 }
 
