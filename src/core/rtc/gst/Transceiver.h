@@ -62,7 +62,7 @@ public:
     // Above this loss (where the rate stops climbing) a key frame goes out at least every interval:
     // a subscriber stalled by a packet it never got waits no longer than that.
     static constexpr double kLossyLinkFraction = 0.02;
-    static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 2'000'000;
+    static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 1'000'000;
 
 private:
     void Rewire(MediaStreamTrackInterface* oldTrack);
