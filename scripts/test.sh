@@ -36,8 +36,8 @@ run_tests() {
 }
 
 "$root/scripts/build.sh" "$root/build" "$@"
-# The browser test (our client beside two stock browsers on a lossy network) fails in most runs until a
-# browser shows as large a share of our frames as of another browser's: run it alone, `ctest -L browser`.
+# The browser test (our client beside two stock browsers on a lossy network) still fails in about one run of
+# three, on the receiving side (our client frozen a little longer than the browsers): `ctest -L browser`.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
 # The tests that drive real windows by the pointer and read the screen back depend on the machine's
 # timing more than the others: one that fails is run once more, and its first output stays in the log.

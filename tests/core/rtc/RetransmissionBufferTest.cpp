@@ -126,6 +126,9 @@ TEST(RetransmissionBuffer, AnswersAtOnceWithTwoCopies)
     EXPECT_EQ(counters.requests, 3u);
     EXPECT_EQ(counters.packetsSent, 4u);
     EXPECT_EQ(counters.bytesSent, 4u * 112u);
+    // The link's loss as the sender sees it: one of the ten packets was asked for, twice.
+    EXPECT_EQ(counters.packetsKept, 10u);
+    EXPECT_EQ(counters.packetsAskedFor, 1u);
 }
 
 TEST(RetransmissionBuffer, ForgetsPacketsPastTheKeptTime)

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -347,3 +348,95 @@ TEST(VideoSendStreamQueue, AnEncoderThatCannotKeepUpIsSentTheRateItHolds)
 }
 
 } // namespace
+
+// An encoder that encodes at once what it is asked for and records the frame types.
+class TypeRecordingEncoder : public VideoEncoder {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<bool> keys;
+    };
+    explicit TypeRecordingEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
+    int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override
+    {
+        callback_ = callback;
+        return 0;
+    }
+    int32_t Release() override { return 0; }
+    void SetRates(const RateControlParameters&) override {}
+    int32_t Encode(const VideoFrame&, const std::vector<VideoFrameType>* types) override
+    {
+        const bool key = types && !types->empty() && (*types)[0] == VideoFrameType::kVideoFrameKey;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->keys.push_back(key);
+        }
+        const uint8_t data[16] = {};
+        EncodedImage image;
+        image.SetEncodedData(Halvoren::RTC::EncodedImageBuffer::Create(data, sizeof data));
+        image.SetFrameType(key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta);
+        callback_->OnEncodedImage(image, nullptr);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    EncodedImageCallback* callback_ = nullptr;
+};
+
+class TypeRecordingFactory : public VideoEncoderFactory {
+public:
+    explicit TypeRecordingFactory(std::shared_ptr<TypeRecordingEncoder::Shared> shared) : shared_(std::move(shared)) {}
+    std::vector<SdpVideoFormat> GetSupportedFormats() const override { return {SdpVideoFormat("VP8")}; }
+    std::unique_ptr<VideoEncoder> CreateVideoEncoder(const SdpVideoFormat&) override
+    {
+        return std::make_unique<TypeRecordingEncoder>(shared_);
+    }
+
+private:
+    std::shared_ptr<TypeRecordingEncoder::Shared> shared_;
+};
+
+// 50 frames 10 ms apart: with the refresh off only the first is a key frame (and one asked for); with
+// a 150 ms refresh a key frame follows whenever the last is that old, and no sooner unless asked for.
+TEST(VideoSendStreamQueue, KeyFrameRefreshSendsAKeyFrameAtLeastEveryInterval)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    struct Case {
+        int64_t refreshUs;
+        bool askAtFrame20;
+    } cases[] = {{0, false}, {0, true}, {150'000, false}, {150'000, true}};
+    for (const auto& c : cases) {
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        {
+            Halvoren::RTC::Gst::VideoSendStream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+            stream.SetKeyFrameRefresh(c.refreshUs);
+            const int64_t start = TimeMicros();
+            for (int frame = 0; frame < 50; ++frame) {
+                if (frame == 20 && c.askAtFrame20)
+                    stream.RequestKeyFrame();
+                stream.OnFrame(FrameAt(TimeMicros()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            stream.Stop();
+            const int64_t elapsed = TimeMicros() - start;
+            std::lock_guard lock(shared->mutex);
+            ASSERT_FALSE(shared->keys.empty());
+            EXPECT_TRUE(shared->keys.front());
+            const auto keys = std::count(shared->keys.begin(), shared->keys.end(), true);
+            const long asked = c.askAtFrame20 ? 1 : 0;
+            const std::string what = "refresh " + std::to_string(c.refreshUs) + (c.askAtFrame20 ? ", asked" : "");
+            if (c.refreshUs == 0) {
+                EXPECT_EQ(keys, 1 + asked) << what;
+            } else {
+                // The frames took at least 500 ms: key frames at 0, 150 and 300 ms at the least.
+                EXPECT_GE(keys, 3) << what;
+                EXPECT_LE(keys, elapsed / c.refreshUs + 1 + asked) << what;
+            }
+        }
+        gst_object_unref(appsrc);
+    }
+}

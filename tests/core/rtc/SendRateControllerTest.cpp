@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Halvoren::RTC;
 
 namespace {
@@ -33,6 +35,51 @@ TEST(SendRateController, LossTableRembCapAndBounds)
     EXPECT_EQ(capped.TargetBps(), 250000);
     capped.OnReceiverReport(-3.0); // nonsense from the network is clamped
     EXPECT_GE(capped.TargetBps(), 250000);
+}
+
+// A media server's report after it had its subscribers' lost packets sent again shows almost no loss;
+// the packets it asked for again tell the link's loss, over the last three reports, and the larger of
+// the two counts. Each case gives the sender's counts at successive reports (cumulative).
+TEST(SendRateController, AskedForLossCountsThePacketsAskedForAgain)
+{
+    struct Report {
+        double reported;
+        uint64_t sent;
+        uint64_t askedFor;
+        double loss;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;
+    } cases[] = {
+        {"the first report has nothing to compare with", {{0.03, 60, 3, 0.03}}},
+        {"every loss repaired: the report says none", {{0, 0, 0, 0}, {0, 150, 9, 0.06}}},
+        {"the report says more", {{0, 0, 0, 0}, {0.1, 150, 3, 0.1}}},
+        {"nothing sent: the report alone", {{0, 100, 5, 0}, {0.04, 100, 5, 0.04}}},
+        {"a clean second after lossy ones still counts them", {{0, 0, 0, 0}, {0, 60, 6, 0.1}, {0, 120, 6, 0.05}}},
+        {"three reports later the loss has left the window",
+         {{0, 0, 0, 0}, {0, 60, 6, 0.1}, {0, 120, 6, 0.05}, {0, 180, 6, 6.0 / 180}, {0, 240, 6, 0}}},
+        {"counts from zero again: a new sender", {{0, 500, 50, 0}, {0, 600, 60, 0.1}, {0, 100, 2, 0}, {0, 200, 4, 0.02}}},
+        {"asked more than sent (a burst across reports)", {{0, 0, 0, 0}, {0, 10, 20, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        AskedForLoss loss;
+        for (size_t i = 0; i < c.reports.size(); ++i) {
+            const Report& r = c.reports[i];
+            EXPECT_DOUBLE_EQ(loss.OnReport(r.reported, r.sent, r.askedFor), r.loss) << c.what << ", report " << i;
+        }
+    }
+
+    // 5 % loss, repaired, at 60 packets a second holds the rate as the table says for 5 %, even where
+    // single seconds show 2 % or less; trusting the reports (0 %) it would climb.
+    SendRateController controller(std::nullopt, std::nullopt);
+    AskedForLoss loss;
+    const uint64_t askedPerSecond[] = {3, 1, 5, 3, 1, 4, 3, 0, 4, 3, 2, 5};
+    uint64_t sent = 0, asked = 0;
+    loss.OnReport(0, sent, asked);
+    for (uint64_t n : askedPerSecond)
+        controller.OnReceiverReport(loss.OnReport(0, sent += 60, asked += n));
+    EXPECT_EQ(controller.TargetBps(), SendRateController::kStartBitrateBps);
 }
 
 } // namespace

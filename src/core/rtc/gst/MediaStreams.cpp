@@ -133,6 +133,12 @@ void VideoSendStream::RequestKeyFrame()
     ++counters_.keyFrameRequests;
 }
 
+void VideoSendStream::SetKeyFrameRefresh(int64_t intervalUs)
+{
+    std::lock_guard lock(mutex_);
+    keyFrameRefreshUs_ = std::max<int64_t>(intervalUs, 0);
+}
+
 void VideoSendStream::SetTargetBitrate(int bps)
 {
     if (pacer_)
@@ -173,7 +179,8 @@ void VideoSendStream::Run()
                 break;
             frame = std::move(waiting_.front());
             waiting_.pop_front();
-            key = keyFrameRequested_;
+            key = keyFrameRequested_
+                || (keyFrameRefreshUs_ > 0 && lastKeyFrameUs_ > 0 && TimeMicros() - lastKeyFrameUs_ >= keyFrameRefreshUs_);
             keyFrameRequested_ = false;
             if (ratesChanged_)
                 rate = targetBps_;
@@ -270,8 +277,10 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     if (counters_.framesEncoded == 0)
         firstFrameUs_ = now;
     ++counters_.framesEncoded;
-    if (image.IsKey())
+    if (image.IsKey()) {
         ++counters_.keyFramesEncoded;
+        lastKeyFrameUs_ = now;
+    }
     counters_.width = image._encodedWidth;
     counters_.height = image._encodedHeight;
     if (now > firstFrameUs_)

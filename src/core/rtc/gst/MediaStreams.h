@@ -68,6 +68,11 @@ public:
 
     void OnFrame(const VideoFrame& frame) override;
     void RequestKeyFrame();
+    // While on (an interval over 0), a key frame goes out at least this often. On a lossy link a packet
+    // that the media server never gets (it asks for it twice at most) or that one subscriber never gets
+    // from it stalls that subscriber's picture until a key frame, and a stock browser asks for one only
+    // after about three seconds.
+    void SetKeyFrameRefresh(int64_t intervalUs);
     void SetTargetBitrate(int bps);
     void SetActive(bool active);
     VideoSendCounters counters() const;
@@ -99,6 +104,8 @@ private:
     bool stopping_ = false;
     bool active_ = true;
     bool keyFrameRequested_ = true;
+    int64_t keyFrameRefreshUs_ = 0;
+    int64_t lastKeyFrameUs_ = 0; // when the last key frame was encoded
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
     VideoSendCounters counters_;

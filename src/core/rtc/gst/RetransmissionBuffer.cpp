@@ -72,7 +72,8 @@ void RetransmissionBuffer::Store(GstBuffer* rtpPacket, int64_t nowUs)
         gst_buffer_unref(packets_.front().buffer);
         packets_.pop_front();
     }
-    packets_.push_back({sequenceNumber, nowUs, gst_buffer_ref(rtpPacket), false});
+    packets_.push_back({sequenceNumber, nowUs, gst_buffer_ref(rtpPacket), false, false});
+    ++counters_.packetsKept;
 }
 
 bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
@@ -85,6 +86,9 @@ bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
                                [&](const Packet& packet) { return packet.sequenceNumber == sequenceNumber; });
         if (it == packets_.rend())
             return false;
+        if (!it->askedFor)
+            ++counters_.packetsAskedFor;
+        it->askedFor = true;
         if (it->pending)
             return true;
         it->pending = true;

@@ -18,6 +18,8 @@ struct RetransmissionCounters {
     uint64_t requests = 0;    // sequence numbers the far side asked for again
     uint64_t packetsSent = 0; // packets sent again
     uint64_t bytesSent = 0;
+    uint64_t packetsKept = 0;     // packets sent the first time
+    uint64_t packetsAskedFor = 0; // of those, the ones asked for again at least once
 };
 
 // The last second of a video sender's RTP packets, sent again on the stream's own SSRC and sequence
@@ -55,7 +57,8 @@ private:
         uint16_t sequenceNumber;
         int64_t storedUs;
         GstBuffer* buffer;
-        bool pending; // its first copy waits to go out
+        bool pending;  // its first copy waits to go out
+        bool askedFor; // requested at least once
     };
     struct Due {
         GstBuffer* buffer;

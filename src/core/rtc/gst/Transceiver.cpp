@@ -121,7 +121,13 @@ void Sender::OnReceiverReport(double fractionLost)
     if (lastReportMs_ && now - lastReportMs_ < 900)
         return;
     lastReportMs_ = now;
+    if (retransmission_) {
+        const RetransmissionCounters counters = retransmission_->counters();
+        fractionLost = askedForLoss_.OnReport(fractionLost, counters.packetsKept, counters.packetsAskedFor);
+    }
     rateController_.OnReceiverReport(fractionLost);
+    if (videoStream_)
+        videoStream_->SetKeyFrameRefresh(fractionLost > kLossyLinkFraction ? kLossyLinkKeyFrameIntervalUs : 0);
     ApplyTargetLocked(lock);
 }
 

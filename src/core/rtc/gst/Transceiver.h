@@ -59,6 +59,11 @@ public:
     void OnRemb(int64_t bps);
     void OnReceiverReport(double fractionLost);
 
+    // Above this loss (where the rate stops climbing) a key frame goes out at least every interval:
+    // a subscriber stalled by a packet it never got waits no longer than that.
+    static constexpr double kLossyLinkFraction = 0.02;
+    static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 1'000'000;
+
 private:
     void Rewire(MediaStreamTrackInterface* oldTrack);
     void ApplyTargetLocked(std::unique_lock<std::mutex>& lock);
@@ -75,6 +80,7 @@ private:
     std::shared_ptr<RetransmissionBuffer> retransmission_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
+    AskedForLoss askedForLoss_;
 };
 
 class Receiver : public RtpReceiverInterface {

@@ -51,4 +51,19 @@ int SendRateController::Clamp(int64_t bps) const
     return int(std::clamp(bps, lower, upper));
 }
 
+double AskedForLoss::OnReport(double reportedFraction, uint64_t packetsSent, uint64_t packetsAskedFor)
+{
+    // Counts that went back belong to a new sender (after a renegotiation).
+    if (!counts_.empty() && (packetsSent < counts_.back().sent || packetsAskedFor < counts_.back().askedFor))
+        counts_.clear();
+    counts_.push_back({packetsSent, packetsAskedFor});
+    if (counts_.size() > kReports + 1)
+        counts_.pop_front();
+    const uint64_t sent = packetsSent - counts_.front().sent;
+    if (sent == 0)
+        return reportedFraction;
+    const double asked = double(packetsAskedFor - counts_.front().askedFor);
+    return std::max(reportedFraction, std::min(1.0, asked / double(sent)));
+}
+
 } // namespace Halvoren::RTC

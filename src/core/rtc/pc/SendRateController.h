@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace Halvoren::RTC {
@@ -27,6 +28,28 @@ private:
     std::optional<int> max_;
     int64_t lossBased_;
     std::optional<int64_t> remb_;
+};
+
+// The loss a video sender's link shows before retransmission, from the sender's own counts. A receiver
+// that has lost packets sent again (a media server answering its own NACKs) counts them as received:
+// its report shows only what stayed lost, and a sender trusting it alone would climb on a lossy link.
+// The packets it asked for again show the link's own loss. Taken over the last few reports: one second
+// at a low rate holds few packets, and 5 % loss read from 60 of them looks like 2 % or less one second
+// in five, which would let the rate creep up. Thread: the caller's (the sender guards it).
+class AskedForLoss {
+public:
+    static constexpr size_t kReports = 3;
+
+    // The sender's counts so far (packets sent the first time, and of those the ones asked for again)
+    // at a receiver report; returns the larger of the report's fraction and the window's share.
+    double OnReport(double reportedFraction, uint64_t packetsSent, uint64_t packetsAskedFor);
+
+private:
+    struct Counts {
+        uint64_t sent;
+        uint64_t askedFor;
+    };
+    std::deque<Counts> counts_; // at the last kReports + 1 reports, oldest first
 };
 
 } // namespace Halvoren::RTC
