@@ -538,7 +538,9 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     window->resize(1280, 720);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
+    // Made by the room, which takes the window full screen with the stage's bar.
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(stage, nullptr);
@@ -604,8 +606,10 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     QTest::mouseMove(window.get(), Centre(expand));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
     ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return window->IsFullScreen(); }, 5000)) << "the window stayed as it was";
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+    EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }, 5000)) << "the window stayed full screen";
 
     // The clip stops: the bar lets go of it.
     QSignalSpy removed(bar, &PlayBarController::streamRemoved);
