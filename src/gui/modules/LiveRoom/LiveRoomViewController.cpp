@@ -69,6 +69,7 @@ void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindo
 {
     window = mainWindow;
     liveRoom = room;
+    Q_EMIT liveRoomChanged();
 }
 
 std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindow>& window,

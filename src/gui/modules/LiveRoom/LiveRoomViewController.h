@@ -31,7 +31,7 @@ class LiveRoomViewController : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
     // Given before the document's bindings first run; empty once the room has gone.
-    Q_PROPERTY(QString roomName READ GetRoomName CONSTANT)
+    Q_PROPERTY(QString roomName READ GetRoomName NOTIFY liveRoomChanged)
     // The chat panel's open flag, for the tool bar's chat button; false without a panel.
     Q_PROPERTY(bool chatOpened READ IsChatOpened WRITE SetChatOpened NOTIFY chatOpenedChanged)
     // The participant panel's open flag, for the tool bar's people button; false without a panel.

@@ -51,8 +51,9 @@ protected:
         // until the fade is over.
         screen->setVisible(true);
         overlay = screen->findChild<QQuickItem*>("animationOverlay");
-        ASSERT_NE(overlay, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return !overlay->isVisible(); }, 5000));
+        auto* cover = screen->findChild<QQuickItem*>("enterTransition");
+        ASSERT_TRUE(overlay && cover);
+        ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0 && !overlay->isVisible(); }, 5000));
     }
 
     QQuickItem* Named(const char* name) const { return screen->findChild<QQuickItem*>(name); }

@@ -467,6 +467,11 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
     ASSERT_EQ(room->GetRoomMode(), RoomMode::Recording);
     const std::string clip = PublishClip();
+    // The recording shows the room once someone in it publishes: the recorder itself does not count.
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(WaitFor([&] { return room->GetActiveParticipantCount() > 0; }, 20000)) << log.Text();
     auto window = MainWindow::Create(0ULL);
     QCursor::setPos(QPoint(5, 5));
     window->resize(1280, 720);

@@ -105,8 +105,9 @@ Control {
         when: toolBar.hideToolBar
         PropertyChanges { target: toolBar; y: toolBar.parent ? toolBar.parent.height : 0 }
     }
-    Behavior on y {
-        NumberAnimation { duration: 700; easing.type: Easing.InOutCubic }
+    // Animated only as the bar slides out or back: its host's resizes move it at once.
+    transitions: Transition {
+        NumberAnimation { property: "y"; duration: 700; easing.type: Easing.InOutCubic }
     }
 
     ToolBarController {
