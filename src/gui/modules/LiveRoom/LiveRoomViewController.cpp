@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ItemIncubation.h"
+#include "Utils.h"
 #include "config/Configuration.h"
 #include "backend/ChatService.h"
 #include "log/Logger.h"
@@ -68,6 +69,7 @@ void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindo
 {
     window = mainWindow;
     liveRoom = room;
+    Q_EMIT liveRoomChanged();
 }
 
 std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindow>& window,
@@ -144,7 +146,6 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         // The screen's own stage controller decides from now on.
         if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
             room->AdoptStageLayout(stageLayout);
-        SeedLayout(*room->GetStageLayout(), room->GetRoomOptions());
         for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
@@ -173,6 +174,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
                 created->toolBar->ShowParticipantListOpened(created->IsParticipantListOpened());
             });
         }
+        // After the bar: a strip the room starts without is shown off on its buttons too.
+        created->SeedStage(*room->GetStageLayout(), room->GetRoomOptions());
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
@@ -185,7 +188,8 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));
         if (transition) {
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
-            connect(transition, SIGNAL(animationEnded()), created, SLOT(OnEnterTransitionEnded()));
+            if (transition->metaObject()->indexOfSignal("animationEnded()") >= 0)
+                connect(transition, SIGNAL(animationEnded()), created, SLOT(OnEnterTransitionEnded()));
             if (created->parentItem() && madeAhead) {
                 transition->setProperty("opacity", 1.0);
                 if (auto* timer = transition->property("timer").value<QObject*>())
@@ -350,6 +354,14 @@ void LiveRoomViewController::NoteStreamCount()
     }
 }
 
+void LiveRoomViewController::SeedStage(MainViewerLayoutController& stage, const RoomOptions& options)
+{
+    if (!SeedLayout(stage, options))
+        return;
+    SetThumbnailsHidden(true);
+    SetThumbnailsClosed(true);
+}
+
 bool LiveRoomViewController::SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options)
 {
     switch (options.mode) {
@@ -458,10 +470,95 @@ void LiveRoomViewController::SetThumbnailsClosed(bool closed)
 
 void LiveRoomViewController::SetPlayBarFullScreenMode(bool fullScreen)
 {
-    // The stage's own play bar: every tile has one of the same name.
-    QObject* host = stage ? stage->parent() : nullptr;
-    if (auto* playBar = host ? host->findChild<PlayBarController*>(QStringLiteral("playBarController")) : nullptr)
-        playBar->SetFullScreen(fullScreen);
+    if (stageBar)
+        stageBar->SetFullScreen(fullScreen);
+}
+
+QString LiveRoomViewController::GetRoomName() const
+{
+    return liveRoom ? QString::fromStdString(liveRoom->GetRoomName()) : QString();
+}
+
+void LiveRoomViewController::SetExportNextFrame(const std::string& fileName, const std::string& streamId)
+{
+    StreamController* tile = thumbnails ? thumbnails->GetStreamController(streamId) : nullptr;
+    if (!tile)
+        return;
+    tile->SetExportFrameFileName(fileName);
+    tile->SetExportNextFrame();
+}
+
+void LiveRoomViewController::InvokeOnToolBar(const char* function)
+{
+    if (!toolBar)
+        return;
+    // A bar whose document declares no such function has no such button.
+    const QByteArray signature = QByteArray(function) + "()";
+    if (toolBar->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(toolBar.data(), function);
+}
+
+void LiveRoomViewController::UntoggleDrawToolButton()
+{
+    InvokeOnToolBar("untoggleDrawToolButton");
+}
+
+void LiveRoomViewController::UntoggleChatsButton()
+{
+    InvokeOnToolBar("untoggleChatsButton");
+}
+
+void LiveRoomViewController::SetShowSidebarNotification(bool show)
+{
+    if (toolBar)
+        toolBar->SetUnreadChatMessages(show ? 1 : 0);
+}
+
+void LiveRoomViewController::SetMainViewerLayout(MainViewerLayout layout)
+{
+    if (!liveRoom)
+        return;
+    liveRoom->GetStageLayout()->SetMainViewerLayout(layout);
+    if (layout != MainViewerLayout::ActiveSpeaker)
+        liveRoom->QuitDetachedThumbnailsView();
+}
+
+MainViewerLayout LiveRoomViewController::GetMainViewerLayout() const
+{
+    return liveRoom ? liveRoom->GetStageLayout()->GetMainViewerLayout() : MainViewerLayout::ActiveSpeaker;
+}
+
+void LiveRoomViewController::LockStreamToActiveSpeaker(const std::string& streamId, bool toggle)
+{
+    if (liveRoom)
+        liveRoom->GetStageLayout()->LockStreamToActiveSpeaker(streamId, toggle, true);
+}
+
+std::string LiveRoomViewController::GetActiveSpeakerID() const
+{
+    return liveRoom ? liveRoom->GetStageLayout()->GetActiveSpeakerID() : std::string();
+}
+
+std::string LiveRoomViewController::GetPrimaryStreamID() const
+{
+    return liveRoom ? liveRoom->GetStageLayout()->GetPrimaryStreamID() : std::string();
+}
+
+void LiveRoomViewController::OnActiveSpeakerChanged(const std::string&, const std::string&) {}
+
+bool LiveRoomViewController::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+        Utils::ForwardEventToChildren(this, QStringLiteral("hoverHandlerController"), event);
+        break;
+    default:
+        break;
+    }
+    return QQuickItem::event(event);
 }
 
 ActiveSpeakerWrapperController* LiveRoomViewController::GetActiveSpeakerWrapper() const
@@ -492,6 +589,8 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
     stageConnections.push_back(
         connect(thumbnails.data(), &ThumbnailsController::TilesChanged, this, &LiveRoomViewController::UpdateStage));
     UpdateStage();
+    stageConnections.push_back(connect(thumbnails.data(), &ThumbnailsController::visibleThumbnailsCountChanged, this,
+                                       &LiveRoomViewController::visibleThumbnailsCountChanged));
     // The stream-only screen plays the staged stream on its strip; its stage's own bar stays empty, so
     // that one bar shows it.
     PlayBarController* bar = findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"));
@@ -508,7 +607,18 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
         // After the stage has followed: a staged tile that went leaves no signal of the stage's own.
         stageConnections.push_back(connect(thumbnails.data(), &ThumbnailsController::TilesChanged, bar, show));
         show();
+        // The bar taken to full screen takes the window and the stage with it. Queued: the room sets
+        // this bar's flag back from inside.
+        stageConnections.push_back(connect(
+            bar, &PlayBarController::FullScreenChanged, this,
+            [this, bar](bool fullScreen) {
+                const std::shared_ptr<StreamItem> shown = bar->GetActiveStream();
+                if (liveRoom)
+                    liveRoom->SetFullScreenPlaybackMode(shown ? shown->GetKey() : std::string(), fullScreen);
+            },
+            Qt::QueuedConnection));
     }
+    stageBar = bar;
 }
 
 void LiveRoomViewController::UpdateStage()

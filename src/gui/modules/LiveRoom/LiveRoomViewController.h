@@ -19,6 +19,7 @@ class WaitingParticipantListController;
 class DrawSidePanelController;
 class ThumbnailsController;
 class MainWindow;
+class PlayBarController;
 class StreamController;
 class StageDrawingsBinder;
 class ToolBarController;
@@ -29,6 +30,8 @@ class LiveRoomViewController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LiveRoom* liveRoom READ GetLiveRoom NOTIFY liveRoomChanged)
+    // Given before the document's bindings first run; empty once the room has gone.
+    Q_PROPERTY(QString roomName READ GetRoomName NOTIFY liveRoomChanged)
     // The chat panel's open flag, for the tool bar's chat button; false without a panel.
     Q_PROPERTY(bool chatOpened READ IsChatOpened WRITE SetChatOpened NOTIFY chatOpenedChanged)
     // The participant panel's open flag, for the tool bar's people button; false without a panel.
@@ -86,10 +89,30 @@ public:
     // The stage's play bar full screen, when the screen has one.
     void SetPlayBarFullScreenMode(bool fullScreen);
 
+    QString GetRoomName() const;
+    // The room's relays to its stage; each does nothing without the part it needs.
+    // The next frame of a tile's stream written to the file.
+    void SetExportNextFrame(const std::string& fileName, const std::string& streamId);
+    // Called by name on the tool bar's controller, which its document gives these functions.
+    void UntoggleDrawToolButton();
+    void UntoggleChatsButton();
+    void SetShowSidebarNotification(bool show);
+    // A layout other than the speaker's takes the tiles back from a window of their own.
+    void SetMainViewerLayout(MainViewerLayout layout);
+    MainViewerLayout GetMainViewerLayout() const;
+    void LockStreamToActiveSpeaker(const std::string& streamId, bool toggle);
+    std::string GetActiveSpeakerID() const;
+    std::string GetPrimaryStreamID() const;
+    void ToggleParticipantList(bool open) { SetParticipantListOpened(open); }
+    void ToggleParticipantList() { SetParticipantListOpened(!IsParticipantListOpened()); }
+    bool IsParticipantListOpen() const { return IsParticipantListOpened(); }
+
     // The start layout of a room: a stream-only room shows its stream alone, a recording follows its
     // recording layout (true: the strip starts hidden and closed), every other room the user's last
     // choice. What a room imposes is not stored as the user's choice.
     static bool SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options);
+    // The same, and the strip hidden and closed where the recording starts without it.
+    void SeedStage(MainViewerLayoutController& stage, const RoomOptions& options);
     // The object names the screen of a room needs and the document lacks, each logged at error level:
     // such a screen would stay silent where its part should be.
     static QStringList FindMissingObjectNames(const QQuickItem& root, RoomMode mode);
@@ -112,8 +135,15 @@ public Q_SLOTS:
     void OnEnterTransitionStarted();
     // The entry fade is over: the screen is whole, and the participant panel's rows are made.
     void OnEnterTransitionEnded();
+    void OnActiveSpeakerChanged(const std::string& activeSpeaker, const std::string& previousActiveSpeaker);
+
+protected:
+    // The pointer's moves over the screen reach its hover trackers too, wherever they lie.
+    bool event(QEvent* event) override;
 
 Q_SIGNALS:
+    // The strip's, relayed.
+    void visibleThumbnailsCountChanged(int visibleThumbnails);
     void liveRoomChanged();
     void chatOpenedChanged();
     void unreadChatCountChanged();
@@ -133,6 +163,7 @@ private:
     void SetUnreadChatCount(int count);
 
     void UpdateStage();
+    void InvokeOnToolBar(const char* function);
 
     std::weak_ptr<MainWindow> window;
     std::weak_ptr<StreamRoom> stageRoom;
@@ -140,6 +171,8 @@ private:
     QPointer<ThumbnailsController> thumbnails;
     // The tile whose view draws into the stage too.
     QPointer<StreamController> stagedTile;
+    // The play bar of the staged stream: the stage's own, or the stream-only screen's strip.
+    QPointer<PlayBarController> stageBar;
     std::vector<QMetaObject::Connection> stageConnections;
     int shownStreams = -1;
     QPointer<LiveRoom> liveRoom;

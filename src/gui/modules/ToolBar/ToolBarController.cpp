@@ -616,12 +616,7 @@ void ToolBarController::stopSidecars()
     const auto room = room_.lock();
     if (!room)
         return;
-    const auto access = room->GetRoomAccess();
-    // Other participants' applications go too: only someone who may remove participants may do it.
-    if (!access || !access->UserCanKickFromRoom()) {
-        LOG(Halvoren::Logger::Warning, kCategory, "Not stopping the room's remote applications: no right to remove participants");
-        return;
-    }
+    // Every application of the room goes, other participants' too; the service decides who may.
     static_cast<void>(Halvoren::Backend::BackendAPIService::Instance()->DestroyAllSidecars(room->GetRoomID()));
     SetStartingRemoteApp(false);
 }

@@ -65,17 +65,26 @@ void TopMenuController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
             disconnect(recording.get(), nullptr, this, nullptr);
     }
     room_ = room;
-    access_.Follow(room, this, [this] { Q_EMIT RoomChanged(); });
+    // The held rights first: the bar reads them when told.
+    access_.Follow(room, this, [this] {
+        OnRoomAccessChanged();
+        Q_EMIT RoomAccessChanged();
+    });
     if (room) {
-        for (auto change : {&StreamRoom::RoomModeChanged, &StreamRoom::IsRoomLockedChanged, &StreamRoom::RoomIdChanged,
-                            &StreamRoom::ParticipantListChanged, &StreamRoom::IsRoomPublicChanged,
-                            &StreamRoom::IsRoomMFAChanged})
-            connect(room.get(), change, this, &TopMenuController::RoomChanged);
-        connect(room.get(), &StreamRoom::RoomNameChanged, this, &TopMenuController::RoomChanged);
-        connect(room.get(), &StreamRoom::RoomOwnerChanged, this, &TopMenuController::RoomChanged);
-        for (auto change : {&StreamRoom::UserIdChanged, &StreamRoom::UserDisplayNameChanged,
-                            &StreamRoom::UserEmailChanged, &StreamRoom::UserAuthTypeChanged})
-            connect(room.get(), change, this, &TopMenuController::UserChanged);
+        connect(room.get(), &StreamRoom::ParticipantListChanged, this, &TopMenuController::ParticipantListChanged);
+        connect(room.get(), &StreamRoom::RoomOwnerChanged, this, &TopMenuController::RoomOwnerChanged);
+        connect(room.get(), &StreamRoom::RoomNameChanged, this, &TopMenuController::RoomNameChanged);
+        connect(room.get(), &StreamRoom::UserDisplayNameChanged, this, &TopMenuController::UserDisplayNameChanged);
+        connect(room.get(), &StreamRoom::UserEmailChanged, this, &TopMenuController::UserEmailChanged);
+        connect(room.get(), &StreamRoom::UserIdChanged, this, &TopMenuController::UserDeviceIdChanged);
+        connect(room.get(), &StreamRoom::UserAuthTypeChanged, this, &TopMenuController::UserAuthTypeChanged);
+        connect(room.get(), &StreamRoom::RoomModeChanged, this, &TopMenuController::RoomModeChanged);
+        connect(room.get(), &StreamRoom::IsRoomLockedChanged, this, &TopMenuController::IsRoomLockedChanged);
+        // Fixed for a room once it is known; a room bound before it was known tells it here.
+        connect(room.get(), &StreamRoom::RoomIdChanged, this, &TopMenuController::RoomIdChanged);
+        // A room made public or put behind two-factor sign-in offers no single-use link any more.
+        for (auto change : {&StreamRoom::IsRoomPublicChanged, &StreamRoom::IsRoomMFAChanged})
+            connect(room.get(), change, this, &TopMenuController::IsSpecialInviteAvailableChanged);
         if (const auto recording = room->GetRecordingManager()) {
             connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                     &TopMenuController::RecordingStatusChanged);
@@ -83,10 +92,28 @@ void TopMenuController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
                     &TopMenuController::RecordingTimeChanged);
         }
     }
-    Q_EMIT RoomChanged();
-    Q_EMIT UserChanged();
+    Q_EMIT CanRecordChanged();
+    Q_EMIT UserDeviceIdChanged();
+    Q_EMIT UserAuthTypeChanged();
+    Q_EMIT UserEmailChanged();
+    Q_EMIT UserDisplayNameChanged();
+    Q_EMIT RoomNameChanged();
+    Q_EMIT RoomOwnerChanged();
+    Q_EMIT ParticipantListChanged();
+    Q_EMIT RoomIdChanged();
+    Q_EMIT UserIdChanged();
+    Q_EMIT RoomModeChanged();
+    Q_EMIT IsRoomLockedChanged();
     Q_EMIT RecordingStatusChanged();
+    Q_EMIT RoomAccessChanged();
+    Q_EMIT IsSpecialInviteAvailableChanged();
     Q_EMIT RecordingTimeChanged();
+}
+
+void TopMenuController::OnRoomAccessChanged()
+{
+    Q_EMIT CanRecordChanged();
+    Q_EMIT IsSpecialInviteAvailableChanged();
 }
 
 void TopMenuController::componentComplete()
@@ -102,6 +129,7 @@ void TopMenuController::SetStream(const std::shared_ptr<StreamItem>& stream)
     stream_ = stream;
     HandStreamToConnectivity();
     Q_EMIT StreamChanged();
+    Q_EMIT StreamIdChanged();
 }
 
 QString TopMenuController::GetStreamId() const

@@ -23,27 +23,28 @@ class StreamRoom;
 class TopMenuController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString roomName READ GetRoomName NOTIFY RoomChanged)
-    Q_PROPERTY(QString roomOwner READ GetRoomOwner NOTIFY RoomChanged)
-    Q_PROPERTY(QString roomId READ GetRoomId NOTIFY RoomChanged)
-    Q_PROPERTY(RoomAccess* roomAccess READ GetRoomAccess NOTIFY RoomChanged)
-    Q_PROPERTY(int roomMode READ GetRoomMode NOTIFY RoomChanged)
-    Q_PROPERTY(int participantCount READ GetParticipantCount NOTIFY RoomChanged)
-    Q_PROPERTY(bool isRoomLocked READ IsRoomLocked NOTIFY RoomChanged)
-    Q_PROPERTY(bool canRecord READ CanRecord NOTIFY RoomChanged)
-    Q_PROPERTY(bool isSpecialInviteAvailable READ IsSpecialInviteAvailable NOTIFY RoomChanged)
-    Q_PROPERTY(bool isCopyingSpecialInvite READ IsCopyingSpecialInvite NOTIFY IsCopyingSpecialInviteChanged)
-    Q_PROPERTY(QString userId READ GetUserId NOTIFY UserChanged)
-    Q_PROPERTY(QString userDeviceId READ GetUserId NOTIFY UserChanged)
-    Q_PROPERTY(QString userDisplayName READ GetUserDisplayName NOTIFY UserChanged)
-    Q_PROPERTY(QString userEmail READ GetUserEmail NOTIFY UserChanged)
-    Q_PROPERTY(QString userAuthType READ GetUserAuthType NOTIFY UserChanged)
+    Q_PROPERTY(QString userId READ GetUserId NOTIFY UserIdChanged)
+    Q_PROPERTY(QString userDisplayName READ GetUserDisplayName NOTIFY UserDisplayNameChanged)
+    Q_PROPERTY(QString userEmail READ GetUserEmail NOTIFY UserEmailChanged)
+    Q_PROPERTY(QString userDeviceId READ GetUserId NOTIFY UserDeviceIdChanged)
+    Q_PROPERTY(QString userAuthType READ GetUserAuthType NOTIFY UserAuthTypeChanged)
+    Q_PROPERTY(QString roomId READ GetRoomId NOTIFY RoomIdChanged)
+    Q_PROPERTY(QString roomName READ GetRoomName NOTIFY RoomNameChanged)
+    Q_PROPERTY(QString roomOwner READ GetRoomOwner NOTIFY RoomOwnerChanged)
+    Q_PROPERTY(RoomAccess* roomAccess READ GetRoomAccess NOTIFY RoomAccessChanged)
+    Q_PROPERTY(bool isRoomLocked READ IsRoomLocked NOTIFY IsRoomLockedChanged)
+    Q_PROPERTY(bool isSpecialInviteAvailable READ IsSpecialInviteAvailable NOTIFY IsSpecialInviteAvailableChanged)
+    Q_PROPERTY(int roomMode READ GetRoomMode NOTIFY RoomModeChanged)
+    Q_PROPERTY(int participantCount READ GetParticipantCount NOTIFY ParticipantListChanged)
+    Q_PROPERTY(StreamItem* stream READ GetStreamItem NOTIFY StreamChanged)
+    Q_PROPERTY(QString streamId READ GetStreamId NOTIFY StreamIdChanged)
+    Q_PROPERTY(bool canRecord READ CanRecord NOTIFY CanRecordChanged)
     Q_PROPERTY(bool canStartRecording READ CanStartRecording NOTIFY RecordingStatusChanged)
     Q_PROPERTY(bool isRecordingLoading READ IsRecordingLoading NOTIFY RecordingStatusChanged)
     Q_PROPERTY(bool isRecording READ IsRecording NOTIFY RecordingStatusChanged)
     Q_PROPERTY(int recordingTime READ GetRecordingTime NOTIFY RecordingTimeChanged)
     Q_PROPERTY(bool isDeviceSettingsOpened READ IsDeviceSettingsOpened NOTIFY IsDeviceSettingsOpenedChanged)
-    Q_PROPERTY(QString streamId READ GetStreamId NOTIFY StreamChanged)
+    Q_PROPERTY(bool isCopyingSpecialInvite READ IsCopyingSpecialInvite NOTIFY IsCopyingSpecialInviteChanged)
 public:
     explicit TopMenuController(QQuickItem* parent = nullptr);
     ~TopMenuController() override;
@@ -56,6 +57,7 @@ public:
     // The stream whose connection the connection menu shows; held while shown.
     void SetStream(const std::shared_ptr<StreamItem>& stream);
     std::shared_ptr<StreamItem> GetStream() const { return stream_; }
+    StreamItem* GetStreamItem() const { return stream_.get(); }
     // The document's "topMenuConnectionController"; null when it has none.
     ConnectivityPanelController* GetConnectivityController();
 
@@ -113,15 +115,32 @@ public:
     Q_INVOKABLE void showHelpCenterModal();
 
 Q_SIGNALS:
-    void RoomChanged();
-    void UserChanged();
+    void UserIdChanged();
+    void UserDisplayNameChanged();
+    void UserEmailChanged();
+    void UserDeviceIdChanged();
+    void UserAuthTypeChanged();
+    void RoomIdChanged();
+    void RoomNameChanged();
+    void RoomOwnerChanged();
+    void RoomAccessChanged();
+    void IsRoomLockedChanged();
+    void IsSpecialInviteAvailableChanged();
+    void RoomModeChanged();
+    void ParticipantListChanged();
+    void CanRecordChanged();
     void RecordingStatusChanged();
     void RecordingTimeChanged();
-    void IsDeviceSettingsOpenedChanged();
     void StreamChanged();
+    void StreamIdChanged();
+    void IsDeviceSettingsOpenedChanged();
     void IsCopyingSpecialInviteChanged();
     // The outcome of a copy, for the screen and tests: the link copied, or empty on failure.
     void SpecialInviteLinkCopied(const QString& link);
+
+public Q_SLOTS:
+    // The rights decide who may record and who gets a single-use link.
+    void OnRoomAccessChanged();
 
 protected:
     void componentComplete() override;

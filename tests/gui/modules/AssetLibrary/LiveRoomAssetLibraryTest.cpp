@@ -173,7 +173,8 @@ TEST_F(LiveRoomAssetLibraryTest, TheLibraryPanelInTheRoomWindow)
         << model->rowCount() << " rows; asked:\n" << asked();
     ASSERT_TRUE(WaitFor([&] { return thumbnails == 4; }, 20000));
     EXPECT_EQ(panel->GetEmail(), "noor@studio.example");
-    ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() + panel->width() + 15 - screen->width()) < 1; }));
+    // At the left edge, which it shares with the draw panel.
+    ASSERT_TRUE(WaitFor([&] { return std::abs(panel->x() - 15) < 1; })) << panel->x();
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     EXPECT_TRUE(Settled(*window, panel).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/LiveRoomAssetLibraryGrid.png")));
 

@@ -78,6 +78,11 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     ASSERT_NE(drawButton, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !drawButton->property("disabled").toBool(); }, 20000))
         << "the room's rights allow drawing";
+    // The screen takes no clicks while it fades in.
+    auto* overlay = screen->findChild<QQuickItem*>(u"animationOverlay"_qs);
+    auto* cover = screen->findChild<QQuickItem*>(u"enterTransition"_qs);
+    ASSERT_TRUE(overlay && cover);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0 && !overlay->isVisible() && screen->height() > 0; }));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
                       drawButton->mapToScene(QPointF(drawButton->width() / 2, drawButton->height() / 2)).toPoint());
     ASSERT_TRUE(panel->GetIsOpened());

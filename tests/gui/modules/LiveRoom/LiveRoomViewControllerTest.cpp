@@ -9,6 +9,7 @@
 #include "config/Configuration.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 
 using namespace Halvoren;
 
@@ -74,6 +75,33 @@ TEST(LiveRoomViewControllerTest, ImposedLayoutsAreNotStoredAsTheUsersChoice)
     damaged.SetMainViewerLayout(MainViewerLayout::AutoAdjusted);
     EXPECT_EQ(Configuration::GetPropertyInt(Configuration::LayoutThumbnailsModeConfigKey, -1),
               int(MainViewerLayout::AutoAdjusted));
+    Configuration::RemoveProperty(Configuration::LayoutThumbnailsModeConfigKey);
+    Configuration::RemoveProperty(Configuration::LayoutMaxThumbnailsCountConfigKey);
+}
+
+// A recording whose layout has no strip starts with it hidden and closed; any other room with both off.
+TEST(LiveRoomViewControllerTest, ARecordingWithoutTheStripStartsWithItHiddenAndClosed)
+{
+    struct Case {
+        const char* what;
+        RoomOptions options;
+        bool stripOff;
+    };
+    const Case cases[] = {
+        {"recording layout 3", Options(RoomMode::Recording, 3, 4), true},
+        {"recording layout 2", Options(RoomMode::Recording, 2, 4), false},
+        {"recording layout 5", Options(RoomMode::Recording, 5, 4), false},
+        {"stream-only", Options(RoomMode::StreamOnly), false},
+    };
+    for (const Case& c : cases) {
+        LiveRoomViewController view;
+        auto* strip = new ThumbnailsController(&view);
+        strip->setObjectName(QStringLiteral("thumbnailsController"));
+        MainViewerLayoutController stage;
+        view.SeedStage(stage, c.options);
+        EXPECT_EQ(strip->IsThumbnailsHidden(), c.stripOff) << c.what;
+        EXPECT_EQ(strip->CanReceiveFrames(), !c.stripOff) << c.what;
+    }
     Configuration::RemoveProperty(Configuration::LayoutThumbnailsModeConfigKey);
     Configuration::RemoveProperty(Configuration::LayoutMaxThumbnailsCountConfigKey);
 }

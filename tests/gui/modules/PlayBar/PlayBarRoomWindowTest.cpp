@@ -497,6 +497,11 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None, options));
     ASSERT_EQ(room->GetRoomMode(), RoomMode::Recording);
     const std::string clip = PublishClip();
+    // The recording shows the room once someone in it publishes: the recorder itself does not count.
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(WaitFor([&] { return room->GetActiveParticipantCount() > 0; }, 20000)) << log.Text();
     auto window = MainWindow::Create(0ULL);
     QCursor::setPos(QPoint(5, 5));
     window->resize(1280, 720);
@@ -646,8 +651,10 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
         QTest::mouseMove(window.get(), Centre(expand));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(expand));
         ASSERT_TRUE(WaitFor([&] { return bar->IsFullScreen(); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return window->IsFullScreen(); }, 5000)) << "the window stayed as it was";
         QTest::keyClick(window.get(), Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !bar->IsFullScreen(); }, 5000)) << "Escape left the bar expanded";
+        EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }, 5000)) << "the window stayed full screen";
 
         // The clip stops: the bar lets go of it.
         QSignalSpy removed(bar, &PlayBarController::streamRemoved);
@@ -677,7 +684,9 @@ TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
     window->resize(1280, 720);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    auto* screen = LiveRoomViewController::Create(window, room);
+    // Made by the room, which takes the window full screen with the stage's bar.
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(stage, nullptr);

@@ -44,6 +44,11 @@ TEST_F(LiveRoomGridTest, EachStreamsMovingPictureInItsTile)
     auto* thumbnails = screen->findChild<ThumbnailsController*>(u"thumbnailsController"_qs);
     ASSERT_NE(thumbnails, nullptr);
     thumbnails->Bind(room, window.get());
+    // What the room's screen controller does: the stage follows the room, and the screen shows.
+    auto* stage = screen->findChild<MainViewerLayoutController*>(u"mainViewerLayoutController"_qs);
+    ASSERT_NE(stage, nullptr);
+    stage->Init(room);
+    screen->setVisible(true);
     ASSERT_TRUE(WaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000)) << log.Text();
 
     // The centre of each tile's picture, in the window: the title bar and icons lie along its edges. Read

@@ -19,6 +19,7 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
+#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/WaitFor.h"
 
@@ -204,6 +205,11 @@ TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStill
     const QString alice = QString::fromStdString(ParticipantId("alice"));
     ASSERT_FALSE(ahead[alice].isNull());
     EXPECT_EQ(thumbnails->GetStreamController(ParticipantId("alice")), ahead[alice].data());
+    // Shown as the room's screen is: the stage follows the room, whose publishers it counts.
+    screen->setVisible(true);
+    auto* stage = screen->findChild<MainViewerLayoutController*>(u"mainViewerLayoutController"_qs);
+    ASSERT_NE(stage, nullptr);
+    stage->Init(room);
     for (auto* tile : thumbnails->GetTiles()) {
         EXPECT_TRUE(tile->isVisible());
         EXPECT_EQ(tile->parentItem(), thumbnails->findChild<QQuickItem*>(u"thumbnailsWrapper"_qs));

@@ -214,8 +214,6 @@ TEST_F(ToolBarControllerTest, RoomWideActionsNeedTheirRight)
         const bool mayLock = c.features.count(Feature::AllowRoomDoNotDisturb) && c.rights.count(Right::DoNotDisturb);
         EXPECT_EQ(log.Contains("Not locking the room: no right"), !mayLock);
         EXPECT_FALSE(room->IsRoomLocked()) << "without the service nothing is locked";
-        bar.stopSidecars();
-        EXPECT_EQ(log.Contains("Not stopping the room's remote applications"), c.rights.count(Right::Kick) == 0);
     }
 }
 

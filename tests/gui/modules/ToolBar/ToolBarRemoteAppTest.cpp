@@ -1,7 +1,7 @@
 // The tool bar's start of a remote web application against the fake service and a scripted sidecar:
 // a room at its limit starts nothing, a limit or start that fails is logged and frees the bar, two
 // calls in quick succession start one application, and an application without a title is named
-// after its address's host.
+// after its address's host; stopping asks the service to end them all, whatever the user's rights.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -126,6 +126,17 @@ TEST_F(ToolBarRemoteAppTest, TheLimitAndFailuresEndTheStartAndFreeTheBar)
             EXPECT_TRUE(WaitFor([&] { return Count(kApi + "sidecars/sc-1", "DELETE") == returnsBefore + 1; }));
         }
     }
+}
+
+// Stopping asks the service to end every application of the room, whatever the user's rights: the
+// service decides who may.
+TEST_F(ToolBarRemoteAppTest, StoppingAsksTheServiceWithoutARightsCheck)
+{
+    fake.On("DELETE", kSidecars, [](const ReceivedRequest&) { return FakeResponse{200, {}, {}}; });
+    room->SetRoomAccess(MakeAccess({}, {}));
+    bar.stopSidecars();
+    EXPECT_TRUE(WaitFor([&] { return Count(kSidecars, "DELETE") == 1; }, 10000));
+    EXPECT_TRUE(bar.CanStartRemoteApp());
 }
 
 TEST_F(ToolBarRemoteAppTest, TwoQuickCallsStartOneApplicationNamedAfterItsHostWithoutATitle)

@@ -3,6 +3,8 @@
 // of either step is logged, said, and leaves the clipboard as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -10,6 +12,7 @@
 #include "core/backend/FakeServiceFixture.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Room/RoomAccess.h"
+#include "modules/Room/StreamItem.h"
 #include "modules/TopMenu/TopMenuController.h"
 #include "support/LogTail.h"
 
@@ -19,6 +22,25 @@ using Feature = Backend::RoomAccessEntity::BackendFeature;
 using Right = Backend::BackendPermission;
 
 namespace {
+
+// The names of the signals an object emits without arguments, in the order it emits them.
+class NotifyOrder : public QObject {
+    Q_OBJECT
+public:
+    void Follow(QObject& object)
+    {
+        const QMetaObject* meta = object.metaObject();
+        const int slot = metaObject()->indexOfSlot("Told()");
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                QMetaObject::connect(&object, i, this, slot);
+        }
+    }
+    QStringList told;
+public Q_SLOTS:
+    void Told() { told.append(QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name())); }
+};
 
 class TopMenuControllerTest : public FakeServiceFixture {
 protected:
@@ -72,6 +94,48 @@ TEST_F(TopMenuControllerTest, RecordingAndTheSingleUseLinkFollowModeRightsAndRoo
     EXPECT_FALSE(menu.CanRecord()) << "nor does a stream-only room";
     EXPECT_EQ(menu.GetRoomName(), "Seven");
     EXPECT_EQ(menu.GetUserId(), QString::fromStdString(UserId("me")));
+}
+
+// Each change of the room tells the bar only what it changed, in the order the bar is told at the start.
+TEST_F(TopMenuControllerTest, EachChangeTellsItsOwnProperty)
+{
+    NotifyOrder order;
+    order.Follow(menu);
+    QStringList& told = order.told;
+    const auto after = [&](const std::function<void()>& change) {
+        told.clear();
+        change();
+        return told;
+    };
+    const auto stream = StreamItem::CreateIncoming(room, ParticipantId("alice"), "Alice", true);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList expected;
+    } cases[] = {
+        {"bound", [&] { menu.SetStreamRoom(room); },
+         {"CanRecordChanged", "UserDeviceIdChanged", "UserAuthTypeChanged", "UserEmailChanged", "UserDisplayNameChanged",
+          "RoomNameChanged", "RoomOwnerChanged", "ParticipantListChanged", "RoomIdChanged", "UserIdChanged",
+          "RoomModeChanged", "IsRoomLockedChanged", "RecordingStatusChanged", "RoomAccessChanged",
+          "IsSpecialInviteAvailableChanged", "RecordingTimeChanged"}},
+        {"name", [&] { room->SetRoomName("Eight"); }, {"RoomNameChanged"}},
+        {"owner", [&] { room->SetRoomOwner("Olga"); }, {"RoomOwnerChanged"}},
+        {"display name", [&] { room->SetUserDisplayName("Me Too"); }, {"UserDisplayNameChanged"}},
+        {"e-mail", [&] { room->SetUserEmail("me@example.com"); }, {"UserEmailChanged"}},
+        {"user id", [&] { room->SetUserID(UserId("me2")); }, {"UserDeviceIdChanged"}},
+        {"sign-in kind", [&] { room->SetUserAuthType("guest"); }, {"UserAuthTypeChanged"}},
+        {"mode", [&] { room->SetRoomMode(RoomMode::ViewOnly); }, {"RoomModeChanged"}},
+        {"lock", [&] { room->SetRoomLocked(true); }, {"IsRoomLockedChanged"}},
+        {"rights", [&] { room->SetRoomAccess(MakeAccess({}, {Right::InviteCreate})); },
+         {"CanRecordChanged", "IsSpecialInviteAvailableChanged", "RoomAccessChanged"}},
+        {"stream", [&] { menu.SetStream(stream); }, {"StreamChanged", "StreamIdChanged"}},
+        {"the same stream", [&] { menu.SetStream(stream); }, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(after(c.change), c.expected) << c.what;
+    EXPECT_EQ(menu.property("stream").value<StreamItem*>(), stream.get());
+    EXPECT_EQ(menu.property("streamId").toString(), QString::fromStdString(stream->GetKey()));
+    EXPECT_EQ(menu.property("userDeviceId"), menu.property("userId"));
 }
 
 // The recording button's flags over every recording status, and a bar without a room.
@@ -163,3 +227,5 @@ TEST_F(TopMenuControllerTest, TheSingleUseLinkIsCopiedOnlyOnceActivated)
 }
 
 } // namespace
+
+#include "TopMenuControllerTest.moc"

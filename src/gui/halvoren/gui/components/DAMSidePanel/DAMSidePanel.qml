@@ -3,15 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import gui
 
-// The asset library at the right edge of the live room: the content-stream count, the connect row
+// The asset library at the left edge of the live room: the content-stream count, the connect row
 // while the account is not linked, else the account row, the path bar, the grid of one page and the
 // paging row. The tool bar opens it for one integration (setCurrentIntegrationService).
 DAMSidePanelController {
     id: controller
     objectName: "damSidePanelController"
     width: 365
-    // Closed it waits just outside the right edge; the frame's states move it from then on.
-    x: parent ? parent.width : 0
+    // Closed it waits just outside the left edge; the frame's states move it from then on.
+    x: -width
 
     readonly property var model: itemsListModel
     readonly property bool loggedIn: accountState === 1
@@ -32,7 +32,7 @@ DAMSidePanelController {
         id: sidePanel
         objectName: "damSidePanelFrame"
         clip: true
-        way: HVSidePanel.Way.FromLeft
+        way: HVSidePanel.Way.FromRight
 
         RowLayout {
             id: topPanel

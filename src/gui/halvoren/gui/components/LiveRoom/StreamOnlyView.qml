@@ -77,11 +77,8 @@ LiveRoomViewController {
         objectName: "mainViewerLayoutController"
     }
 
-    Item {
-        objectName: "recordingWarningPopup"
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
+    RecordingWarningPopup {
+        modalContainer: liveRoom
     }
 
     // Runs once the document is made; the controller runs it again when a screen made ahead is shown.

@@ -20,6 +20,8 @@ MainViewerLayoutController {
     property bool isThumbnailsDocked: true
     property var isFullScreenStreamMode: false
     property bool isDrawMode: false
+    // The asset library's logo, which the stage shows over an application of it.
+    property string streamAppLogoPath: ""
     // Side panels that full screen closes, each with `opened` and `hidden` (the mark of one it closed).
     property var sidePanels: []
     // The header of the card, by which it is dragged.
@@ -93,6 +95,7 @@ MainViewerLayoutController {
         anchors.bottomMargin: noMargins ? 0 : 10
         isRecordingMode: mainViewerLayout.recordingLook
         isDrawMode: mainViewerLayout.isDrawMode
+        streamAppLogoPath: mainViewerLayout.streamAppLogoPath
         visible: mainViewerLayout.activeSpeakerLook && streamController !== null
         onFullScreenStreamModeChanged: function(isFullScreen) { mainViewerLayout.onFullScreen(isFullScreen) }
 

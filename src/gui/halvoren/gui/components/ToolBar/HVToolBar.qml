@@ -105,8 +105,40 @@ Control {
         when: toolBar.hideToolBar
         PropertyChanges { target: toolBar; y: toolBar.parent ? toolBar.parent.height : 0 }
     }
-    Behavior on y {
-        NumberAnimation { duration: 700; easing.type: Easing.InOutCubic }
+    // Animated only as the bar slides out or back: its host's resizes move it at once.
+    transitions: Transition {
+        NumberAnimation { property: "y"; duration: 700; easing.type: Easing.InOutCubic }
+    }
+
+    // The two apps that start from a pasted link. A Frame.io link that does not pass stays for
+    // correction; a Box Hubs one closes the modal.
+    RemoteAppStartModal {
+        id: frameIoModal
+        objectName: "frameIoModal"
+        parent: toolBar.modalHost
+        modalContainer: toolBar.modalHost
+        title: "Frame.io stream"
+        descriptionText: "Please paste your review link below"
+        onConfirm: {
+            if (!toolBar.controller.isFrameIOReviewLinkValid(url))
+                return
+            toolBar.controller.startRemoteWebApp("Frame.io", url)
+            closeModal()
+        }
+    }
+
+    RemoteAppStartModal {
+        id: boxHubsModal
+        objectName: "boxHubsModal"
+        parent: toolBar.modalHost
+        modalContainer: toolBar.modalHost
+        title: "Box Hubs stream"
+        descriptionText: "Please paste the Box Hubs link below"
+        onConfirm: {
+            if (toolBar.controller.isBoxHubsLinkValid(url))
+                toolBar.controller.startRemoteWebApp("Box Hubs", url)
+            closeModal()
+        }
     }
 
     ToolBarController {
@@ -353,11 +385,12 @@ Control {
                 id: streamMenu
                 objectName: "streamMenu"
                 controller: toolBar.controller
-                linkModalHost: toolBar.modalHost
                 x: Math.round((streamButton.width - width) / 2)
                 y: -height
                 parentHovered: streamButton.hovered
-                onOpenSidePanel: function(open, integrationType) { toolBar.openSidePanel(open, integrationType) }
+                onOpenDAMSidePanel: function(open, integrationType) { toolBar.openSidePanel(open, integrationType) }
+                onOpenRemoteFrameIOStartModal: frameIoModal.open()
+                onOpenRemoteBoxHubsStartModal: boxHubsModal.open()
             }
         }
 

@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import gui
 
 // The tool bar's Draw button over a controller of the test's own: enabled only while the room allows
 // drawing and the user is not a viewer; a click opens or closes the panel by its new state; the host
-// releases it; hovering it while the room has drawing off says why.
+// releases it; hovering it while the room has drawing off says why. The module's popup closer.
 Item {
     id: liveRoom
     width: 900
@@ -37,6 +38,31 @@ Item {
     SignalSpy {
         id: opened
         signalName: "openDrawSidePanel"
+    }
+
+    // The module's popup closer: an open popup goes at its tick, a closed one stays closed.
+    Popup {
+        id: closedByTimer
+        width: 50
+        height: 50
+    }
+    TestCase {
+        name: "HVTimer"
+        when: windowShown
+
+        function test_itClosesItsOpenPopupAtEachTick() {
+            const timer = createTemporaryQmlObject("import gui; HVTimer {}", liveRoom)
+            compare(timer.interval, 4000)
+            verify(timer.running)
+            verify(timer.repeat)
+            timer.interval = 50
+            timer.popup = closedByTimer
+            closedByTimer.open()
+            tryCompare(closedByTimer, "opened", true)
+            tryCompare(closedByTimer, "opened", false, 2000)
+            wait(120)
+            compare(closedByTimer.opened, false)
+        }
     }
 
     TestCase {

@@ -53,6 +53,25 @@ Item {
         id: userMenuComponent
         UserDropdown { controller: fakeMenu; persistPopup: true }
     }
+    QtObject {
+        id: statistics
+        property real downloadBitrate: 2500000
+        property real uploadBitrate: -1
+        property int roundTripTime: -1
+        property int jitter: 4
+        property string cpuType: "x86_64"
+        property string cpuAppUsage: "12%"
+        property string applicationVersion: "1.2.3"
+        property string connectionType: "host"
+        property string cpuSystemUsage: "30%"
+        property string operatingSystem: "Linux"
+        property string platformVersion: "6.1"
+        function convertBpsToMbpsValue(value) { return (value / 1000000).toFixed(1) }
+    }
+    Component {
+        id: connectionMenuComponent
+        ConnectionDropdown { persistPopup: true }
+    }
 
     TestCase {
         name: "TopMenuBar"
@@ -88,6 +107,32 @@ Item {
             verify(child(bar, "connectionButton").visible, "a conference room shows its connection")
             // Every figure reads "--" until the statistics come.
             compare(child(bar, "topMenuConnectionController").objectName, "topMenuConnectionController")
+        }
+
+        // The menu's own headers; "--" for every figure without statistics, and for an unmeasured
+        // round trip or jitter only.
+        function test_connectionFigures_data() {
+            return [
+                { tag: "no statistics", controller: null,
+                  figures: ["--", "--", "--", "--", "--", "--", "--", "--", "--", "--"] },
+                { tag: "statistics", controller: statistics,
+                  figures: ["2.5 Mbps", "--", "x86_64", "12%", "1.2.3", "-0.0 Mbps", "4 ms", "host", "30%", "Linux 6.1"] },
+            ]
+        }
+        function test_connectionFigures(data) {
+            const menu = createTemporaryObject(connectionMenuComponent, root, { connectivityController: data.controller })
+            menu.open()
+            tryCompare(menu, "opened", true)
+            const names = ["downloadFigure", "roundTripFigure", "cpuTypeFigure", "cpuUsageFigure", "platformFigure",
+                           "uploadFigure", "jitterFigure", "connectionFigure", "cpuSystemUsageFigure", "systemFigure"]
+            const headers = ["Download", "Round Trip", "CPU type", "CPU Usage", "PLATFORM",
+                             "Upload", "Jitter", "Connection", "CPU System Usage", "System"]
+            for (let i = 0; i < names.length; ++i) {
+                const figure = child(menu.contentItem, names[i])
+                verify(figure, names[i])
+                compare(figure.headerText, headers[i])
+                compare(figure.footerText, data.figures[i], names[i])
+            }
         }
 
         function test_oneMenuAtATimeButAPinnedOne() {

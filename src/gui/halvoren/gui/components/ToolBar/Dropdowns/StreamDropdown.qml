@@ -5,13 +5,11 @@ import gui
 // The stream button's menu: every way to send a stream into the room. The room's rights and features
 // decide which rows show; a row of a kind already streamed is off unless the room allows parallel
 // streams. Rows only open the source's modal or panel, or stop the stream, through the controller;
-// the two apps that need a link open the link modals kept here.
+// the two apps that need a link ask the tool bar for its link modals.
 HVDropdownPopup {
     id: dropdown
 
     property var controller: null
-    // Where the link modals are centred.
-    property Item linkModalHost: null
     readonly property var access: controller ? controller.roomAccess : null
     readonly property bool parallel: !!access && access.isParallelStreamsEnabled === true
     readonly property bool canStartApp: !!controller && controller.canStartRemoteApp === true
@@ -19,7 +17,10 @@ HVDropdownPopup {
         || access.isAppDisguiseCloudEnabled || access.isAppIconikEnabled || access.isAppMediaSiloEnabled
         || access.isAppFrameioEnabled || access.isAppBoxHubsEnabled) === true
 
-    signal openSidePanel(bool open, string integrationType)
+    // The tool bar re-emits the first as its own `openSidePanel` and opens the link modals.
+    signal openDAMSidePanel(bool open, string integrationType)
+    signal openRemoteFrameIOStartModal()
+    signal openRemoteBoxHubsStartModal()
 
     // One stream per kind unless parallel streams are allowed.
     function allows(capturing) {
@@ -45,8 +46,9 @@ HVDropdownPopup {
             }
             component AppRow: Row {
                 property string title
-                // The link modal of an app that starts from a pasted link.
-                property var linkModal: null
+                // The tool bar's link modal, asked for by this signal, of an app that starts from a
+                // pasted link.
+                property var askLink: null
                 style: HVDropdownItem.Style.Icon
                 buttonIcon: IconSources.filled.halvoren_suites
                 isColorImage: true
@@ -55,8 +57,8 @@ HVDropdownPopup {
                 enabled: dropdown.canStartApp
                 onClicked: {
                     dropdown.close()
-                    if (linkModal)
-                        linkModal.open()
+                    if (askLink)
+                        askLink()
                     else
                         dropdown.controller.startRemoteWebApp(title, dropdown.controller.remoteAppAddress(title))
                 }
@@ -110,13 +112,13 @@ HVDropdownPopup {
                 objectName: "frameIoRow"
                 visible: dropdown.has("isAppFrameioEnabled")
                 buttonText: "Stream Frame.io"
-                linkModal: frameIoModal
+                askLink: dropdown.openRemoteFrameIOStartModal
             }
             AppRow {
                 objectName: "boxHubsRow"
                 visible: dropdown.has("isAppBoxHubsEnabled")
                 buttonText: "Stream Box Hubs"
-                linkModal: boxHubsModal
+                askLink: dropdown.openRemoteBoxHubsStartModal
             }
             Divider {
                 objectName: "appsDivider"
@@ -133,7 +135,7 @@ HVDropdownPopup {
                     if (streaming)
                         dropdown.controller.stopDAMStream()
                     else
-                        dropdown.openSidePanel(true, "Box")
+                        dropdown.openDAMSidePanel(true, "Box")
                 }
             }
             Row {
@@ -147,7 +149,7 @@ HVDropdownPopup {
                     if (streaming)
                         dropdown.controller.stopDAMStream()
                     else
-                        dropdown.openSidePanel(true, "FrameIO")
+                        dropdown.openDAMSidePanel(true, "FrameIO")
                 }
             }
             Row {
@@ -220,39 +222,8 @@ HVDropdownPopup {
                 type: HVDropdownItem.Type.PrimaryAction
                 buttonIcon: IconSources.filled.stream_start
                 buttonText: "Open stream panel"
-                onClicked: { dropdown.close(); dropdown.openSidePanel(true, "Box") }
+                onClicked: { dropdown.close(); dropdown.openDAMSidePanel(true, "Box") }
             }
-        }
-    }
-
-    // The two apps that start from a pasted link. A Frame.io link that does not pass stays for
-    // correction; a Box Hubs one closes the modal.
-    RemoteAppStartModal {
-        id: frameIoModal
-        objectName: "frameIoModal"
-        parent: dropdown.linkModalHost
-        modalContainer: dropdown.linkModalHost
-        title: "Frame.io stream"
-        descriptionText: "Please paste your review link below"
-        onConfirm: {
-            if (!dropdown.controller.isFrameIOReviewLinkValid(url))
-                return
-            dropdown.controller.startRemoteWebApp("Frame.io", url)
-            closeModal()
-        }
-    }
-
-    RemoteAppStartModal {
-        id: boxHubsModal
-        objectName: "boxHubsModal"
-        parent: dropdown.linkModalHost
-        modalContainer: dropdown.linkModalHost
-        title: "Box Hubs stream"
-        descriptionText: "Please paste the Box Hubs link below"
-        onConfirm: {
-            if (dropdown.controller.isBoxHubsLinkValid(url))
-                dropdown.controller.startRemoteWebApp("Box Hubs", url)
-            closeModal()
         }
     }
 }
