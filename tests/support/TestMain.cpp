@@ -28,12 +28,13 @@
 int main(int argc, char** argv)
 {
 #if defined(HALVOREN_TEST_ADDRESS_SANITIZER)
-    // The Vulkan loader unloads the driver and the layers with the last instance, and what they set up
-    // once for the process would then look leaked, under no name, to the leak checker: they stay mapped
-    // instead.
-    dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
-    dlopen("libVkLayer_MESA_device_select.so", RTLD_LAZY | RTLD_NODELETE);
-    dlopen("libVkLayer_khronos_validation.so", RTLD_LAZY | RTLD_NODELETE);
+    // The Vulkan loader unloads the drivers it tried and the layers with the last instance, and GLX its
+    // driver with the display; what they set up once for the process would then look leaked, under no
+    // name, to the leak checker: they stay mapped instead.
+    for (const char* library : {"libvulkan_lvp.so", "libvulkan_radeon.so", "libvulkan_intel.so", "libvulkan_intel_hasvk.so",
+                                "libVkLayer_MESA_device_select.so", "libVkLayer_khronos_validation.so",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
 #endif
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "ItemIncubation.h"
@@ -962,7 +963,11 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
         return;
     }
     // The answer grants or refuses; a request replaced by a newer one, or dialogs gone, does neither.
-    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(this, [userId](bool accepted) {
+    // Nor does an answer after the room has gone. The application is the context: Qt 6.4 asserts on a
+    // context gone before the answer.
+    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(QCoreApplication::instance(), [self = QPointer(this), userId](bool accepted) {
+        if (!self)
+            return;
         const auto handler = Halvoren::RemoteInputHandler::Instance();
         if (accepted) {
             handler->GrantControlPermission(userId);
