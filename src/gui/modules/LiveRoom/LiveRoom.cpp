@@ -965,7 +965,7 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
     // The answer grants or refuses; a request replaced by a newer one, or dialogs gone, does neither.
     // Nor does an answer after the room has gone. The application is the context: Qt 6.4 asserts on a
     // context gone before the answer.
-    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(QCoreApplication::instance(), [self = QPointer(this), userId](bool accepted) {
+    const auto answered = [self = QPointer(this), userId](bool accepted) {
         if (!self)
             return;
         const auto handler = Halvoren::RemoteInputHandler::Instance();
@@ -974,7 +974,8 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
         } else {
             handler->RevokeControlPermission(userId);
         }
-    });
+    };
+    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(QCoreApplication::instance(), answered);
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
