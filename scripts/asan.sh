@@ -4,7 +4,9 @@
 # shell's, the program itself where a test starts it: asan.sh [ctest options...]. Not part of
 # scripts/test.sh: on two cores with a cold compiler cache its build and its tests' run alone would take
 # the test command past its time budget. The corpus replays of the fuzz targets run here too, so the
-# readers of outside input meet their corpora under both; the soak stays out (scripts/soak.sh).
+# readers of outside input meet their corpora under both; the soak stays out (scripts/soak.sh), and so
+# does the browser comparison (a share of decoded frames against a stock browser's, which measures the
+# instrumented client's speed here, not its memory; test.sh runs it alone too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}
@@ -22,10 +24,11 @@ build="$root/build-asan"
 # frame pointers, so only the slow unwinder gives an allocation the stack that says whose it is; ten
 # frames reach every suppressed library's entry point and keep the slow unwinder's cost bearable.
 # The slow unwinder would deadlock in any process where the software Vulkan or GL driver has compiled
-# a shader, unless the JIT's unwind tables stay unregistered: every process of the run, whatever
-# starts it, gets the library that sees to that (tests/support/asan). It is not the sanitizer's runtime
-# and defines nothing the sanitizer intercepts, so its place before that runtime is harmless.
-preload="$build/tests/support/libhalvoren_no_jit_unwind_tables.so"
+# a shader, unless the JIT's unwind tables stay unregistered, and the drivers' one-time set-up would
+# look leaked once they are unloaded: every process of the run, whatever starts it, gets the library
+# that sees to both (tests/support/asan). It is not the sanitizer's runtime and defines nothing the
+# sanitizer intercepts, so its place before that runtime is harmless.
+preload="$build/tests/support/libhalvoren_asan_preload.so"
 [ -f "$preload" ] || { echo "asan.sh: $preload was not built" >&2; exit 1; }
 export LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions="$root/tests/support/ubsan-suppressions.txt"
@@ -35,7 +38,7 @@ junit="$build/ctest-junit.xml"
 rm -f "$junit"
 started=$(date +%s)
 status=0
-ctest --test-dir "$build" -LE soak --output-on-failure --no-tests=error --output-junit "$junit" \
+ctest --test-dir "$build" -LE "soak|browser" --output-on-failure --no-tests=error --output-junit "$junit" \
   -j "$test_jobs" "$@" || status=$?
 # How many ran, and for how long: the figure to compare with the test command's. An interrupted run
 # leaves no report.

@@ -3,7 +3,8 @@
 # tests; the GUI's video views and their conversion threads, the room's frame hand-off, the source
 # previews, the editing-application monitor; any other test that asks for it with the label), in build-tsan,
 # and their run. Not part of scripts/test.sh: on two cores it would take the test command past its time
-# budget. The soak stays out (scripts/soak.sh runs it).
+# budget. The soak stays out (scripts/soak.sh runs it), and so does the browser comparison (a share of
+# decoded frames against a stock browser's, which under the sanitizer measures its slowdown).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # GLib's slice allocator hands freed blocks to the next allocation on any thread without the
@@ -27,7 +28,7 @@ junit="$root/build-tsan/ctest-junit.xml"
 rm -f "$junit"
 started=$(date +%s)
 status=0
-setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE soak --output-on-failure \
+setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L tsan -LE "soak|browser" --output-on-failure \
   --no-tests=error --output-junit "$junit" -j "${HALVOREN_JOBS:-$(nproc)}" "$@" || status=$?
 [ -f "$junit" ] || exit "$(( status ? status : 1 ))"
 awk -v seconds=$(( $(date +%s) - started )) '

@@ -121,6 +121,12 @@ struct MediaCounter : RTC::VideoSinkInterface<RTC::VideoFrame>, RTC::AudioTrackS
         std::lock_guard lock(mutex);
         return frames;
     }
+    // The width of the last frame, 0 before any.
+    int Width()
+    {
+        std::lock_guard lock(mutex);
+        return width;
+    }
     int LoudBlocks()
     {
         std::lock_guard lock(mutex);

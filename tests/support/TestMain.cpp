@@ -7,19 +7,6 @@
 #endif
 #include <gtest/gtest.h>
 
-// GCC tells of AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define HALVOREN_TEST_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HALVOREN_TEST_ADDRESS_SANITIZER
-#endif
-#endif
-
-#if defined(HALVOREN_TEST_ADDRESS_SANITIZER)
-#include <dlfcn.h>
-#endif
-
 #include "platform/DataLocation.h"
 #include "platform/ProcessExit.h"
 #include "support/HangReport.h"
@@ -28,14 +15,6 @@
 
 int main(int argc, char** argv)
 {
-#if defined(HALVOREN_TEST_ADDRESS_SANITIZER)
-    // The Vulkan loader unloads the driver and the layers with the last instance, and what they set up
-    // once for the process would then look leaked, under no name, to the leak checker: they stay mapped
-    // instead.
-    dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
-    dlopen("libVkLayer_MESA_device_select.so", RTLD_LAZY | RTLD_NODELETE);
-    dlopen("libVkLayer_khronos_validation.so", RTLD_LAZY | RTLD_NODELETE);
-#endif
     Halvoren::Test::ReportStacksBeforeTimeOut();
     Halvoren::Test::SetUpTestHome();
     // Fixed at start, as the application does; the log files go under it from the first line on.

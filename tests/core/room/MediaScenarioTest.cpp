@@ -256,7 +256,7 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
                                      media->Count("OnConnectionStatusUpdate:" + bobStream + ":ok") >= 1; }));
     EXPECT_TRUE(WaitFor([&] { return atBob->Frames() >= 10 && atAlice->Frames() >= 10; }, 20000))
         << atBob->Frames() << " " << atAlice->Frames();
-    EXPECT_EQ(atBob->width, 320);
+    EXPECT_EQ(atBob->Width(), 320);
 
     // Each hears the other's tone, decoded from Opus.
     EXPECT_TRUE(log.Contains("audio codec is Opus"));
@@ -416,7 +416,7 @@ TEST_F(MediaScenarioTest, PublisherListedBeforeItsFeedIsUpIsSubscribedOnceItIs)
     MediaCounter* atAlice = Watch(earlyStream);
     ASSERT_TRUE(atAlice) << log.Text();
     EXPECT_TRUE(WaitFor([&] { return atAlice->Frames() >= 10; }, 20000)) << atAlice->Frames();
-    EXPECT_EQ(atAlice->width, 320);
+    EXPECT_EQ(atAlice->Width(), 320);
 }
 
 // The room connections' STUN and TURN servers come from the configuration. None at all: nothing is

@@ -146,9 +146,13 @@ bool OffscreenRenderHost::RenderFrame(uint32_t imageIndex, bool isRenderPassUpda
     renderSubmit.pCommandBuffers = &image.render;
     if (f->vkQueueSubmit(graphicsQueue_, 1, &renderSubmit, image.fence) != VK_SUCCESS)
         return false;
-    const bool done = f->vkWaitForFences(d, 1, &image.fence, VK_TRUE, Device::kFlushTimeoutNs) == VK_SUCCESS;
+    // However long the software driver takes (its first draws compile the pipelines): a frame given up
+    // on would leave its fence and command buffers in use for the next one. A driver that never ends
+    // one is the test's time-out.
+    if (f->vkWaitForFences(d, 1, &image.fence, VK_TRUE, UINT64_MAX) != VK_SUCCESS)
+        return false;
     f->vkResetFences(d, 1, &image.fence);
-    return done;
+    return true;
 }
 
 std::vector<OffscreenRenderHost::Pixel> OffscreenRenderHost::ReadPixels(uint32_t imageIndex)

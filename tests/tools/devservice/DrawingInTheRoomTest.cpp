@@ -436,8 +436,9 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     person.Type(QStringLiteral("aabb"));
     QTest::qWait(1500);
     EXPECT_LT(inkAtTheOther(), 20) << "the box went out while it was still being written";
-    const auto written = TextColumns(writer, box);
-    ASSERT_TRUE(written) << "the box shows no text";
+    // Typed through the X server into another process: read once the writer's window shows it.
+    std::optional<std::pair<int, int>> written;
+    ASSERT_TRUE(WaitFor([&] { return (written = TextColumns(writer, box)).has_value(); })) << "the box shows no text";
 
     // The pencil chosen: the box goes out, and a drag through it draws instead of moving it.
     person.ClickAt(OnScreen(writer, At::kDrawRow));

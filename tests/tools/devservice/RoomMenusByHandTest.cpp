@@ -164,26 +164,29 @@ TEST_F(RoomMenusByHand, TheDetachedThumbnailsWindowStaysWhereThePersonPutsIt)
 
     // Dragged by its bar 400 to the left.
     person.DragFromTo(placed.topLeft() + kDetachedBar, placed.topLeft() + kDetachedBar - QPoint(400, 0));
-    QTest::qWait(800);
-    const QRect moved = WindowOnScreen(detached);
-    EXPECT_LT(std::abs(moved.left() - (placed.left() - 400)), 10) << "the window did not follow its bar: " << moved.x();
-    EXPECT_LT(std::abs(moved.top() - placed.top()), 10);
+    // Where the X server has the window once the window manager has moved it.
+    QRect moved;
+    EXPECT_TRUE(WaitFor([&] {
+        moved = WindowOnScreen(detached);
+        return std::abs(moved.left() - (placed.left() - 400)) < 10 && std::abs(moved.top() - placed.top()) < 10;
+    })) << "the window did not follow its bar: " << moved.x() << "," << moved.y();
 
     // Its own layout menu: the vertical window takes the place the grid had.
     const quint64 vertical = detach(moved.topLeft() + kDetachedChip, kVerticalRow);
     ASSERT_NE(vertical, 0u);
-    const QRect verticalPlace = WindowOnScreen(vertical);
-    EXPECT_LT((verticalPlace.topLeft() - moved.topLeft()).manhattanLength(), 20)
-        << "the new layout's window went to " << verticalPlace.x() << "," << verticalPlace.y();
+    QRect verticalPlace;
+    EXPECT_TRUE(WaitFor([&] {
+        verticalPlace = WindowOnScreen(vertical);
+        return (verticalPlace.topLeft() - moved.topLeft()).manhattanLength() < 20;
+    })) << "the new layout's window went to " << verticalPlace.x() << "," << verticalPlace.y();
     EXPECT_FALSE(verticalPlace.intersects(toolBar)) << "the vertical window covers the tool bar";
 
     // The layout options in the main window are not covered by it.
     person.ClickAt(window.topLeft() + kLayoutButton);
-    QTest::qWait(1500);
+    EXPECT_TRUE(WaitFor([&] { return !Shown(vertical); })) << "the detached window stays over the layout options";
     SaveScreenshot(ReadScreen(QRect(0, 0, 2600, 800)), QStringLiteral("thumbnails-detached-layout-options"));
-    EXPECT_FALSE(Shown(vertical)) << "the detached window stays over the layout options";
     person.ClickAt(window.topLeft() + kLayoutCancel);
-    EXPECT_TRUE(WaitFor([&] { return Shown(vertical); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return Shown(vertical); }))
         << "the detached window did not come back";
 }
 

@@ -1,8 +1,10 @@
 #include "modules/Chat/ChatListModel.h"
 
+#include <QCoreApplication>
 #include <QException>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QTextStream>
 
 #include "DesktopServices.h"
@@ -210,16 +212,18 @@ void ChatListModel::sendMessage(const QString& content)
         return;
     }
     // The service not answering keeps the message to send again; any other failure is told as before.
+    // The application is each answer's context (Qt 6.4 asserts on a context gone before the answer);
+    // the guard drops what comes after this model.
     chatState_->PerformAction(chatService_->NewMessage(content.toStdString())
-                                  .onFailed(this, [this, content](const Halvoren::HTTP::Exception& error) -> Messages {
-                                      if (!error.Unanswered())
+                                  .onFailed(QCoreApplication::instance(), [self = QPointer(this), content](const Halvoren::HTTP::Exception& error) -> Messages {
+                                      if (!self || !error.Unanswered())
                                           error.raise();
                                       LOG(Halvoren::Logger::Warning, kCategory,
                                           "The service did not answer: the message is kept to be sent again");
-                                      unsent_.push_back({content, QDateTime::currentDateTime()});
-                                      resendTimer_.start();
-                                      ShowList();
-                                      return chatService_ ? chatService_->GetAvailableMessages() : Messages();
+                                      self->unsent_.push_back({content, QDateTime::currentDateTime()});
+                                      self->resendTimer_.start();
+                                      self->ShowList();
+                                      return self->chatService_ ? self->chatService_->GetAvailableMessages() : Messages();
                                   }));
 }
 
@@ -245,32 +249,45 @@ void ChatListModel::ResendFirst()
         return;
     }
     resending_ = true;
+    QPointer<ChatListModel> self(this);
     chatService_->NewMessage(unsent_.front().content.toStdString())
-        .then(this,
-              [this](const Messages&) {
-                  resending_ = false;
-                  unsent_.erase(unsent_.begin());
-                  LOG(Halvoren::Logger::Info, kCategory, "A message kept while the service was gone was sent");
-                  scrollRequested_ = true;
-                  ShowList();
-                  if (!unsent_.empty())
-                      ResendFirst();
+        .then(QCoreApplication::instance(),
+              [self](const Messages&) {
+                  if (self)
+                      self->KeptMessageSent();
               })
-        .onFailed(this, [this](const Halvoren::HTTP::Exception& error) {
-            resending_ = false;
-            if (error.Unanswered())
-                return;
-            // Refused by the service (not for want of an answer): sending it again would not help.
-            LOG(Halvoren::Logger::Error, kCategory, "A kept message was refused: code=%i, %s", error.GetHttpStatusCode(),
-                error.GetDescription().c_str());
-            unsent_.erase(unsent_.begin());
-            ShowList();
-            try {
-                error.raise();
-            } catch (...) {
-                chatState_->PerformAction(QtFuture::makeExceptionalFuture<Messages>(std::current_exception()));
-            }
+        .onFailed(QCoreApplication::instance(), [self](const Halvoren::HTTP::Exception& error) {
+            if (self)
+                self->KeptMessageFailed(error);
         });
+}
+
+void ChatListModel::KeptMessageSent()
+{
+    resending_ = false;
+    unsent_.erase(unsent_.begin());
+    LOG(Halvoren::Logger::Info, kCategory, "A message kept while the service was gone was sent");
+    scrollRequested_ = true;
+    ShowList();
+    if (!unsent_.empty())
+        ResendFirst();
+}
+
+void ChatListModel::KeptMessageFailed(const Halvoren::HTTP::Exception& error)
+{
+    resending_ = false;
+    if (error.Unanswered())
+        return;
+    // Refused by the service (not for want of an answer): sending it again would not help.
+    LOG(Halvoren::Logger::Error, kCategory, "A kept message was refused: code=%i, %s", error.GetHttpStatusCode(),
+        error.GetDescription().c_str());
+    unsent_.erase(unsent_.begin());
+    ShowList();
+    try {
+        error.raise();
+    } catch (...) {
+        chatState_->PerformAction(QtFuture::makeExceptionalFuture<Messages>(std::current_exception()));
+    }
 }
 
 void ChatListModel::deleteMessage(const QString& messageId)
@@ -292,7 +309,7 @@ void ChatListModel::ClearAllMessages(std::function<void()> onCleared)
 {
     if (!chatService_)
         return;
-    chatState_->PerformAction(chatService_->ClearChat().then(this, [onCleared = std::move(onCleared)](Messages list) {
+    chatState_->PerformAction(chatService_->ClearChat().then(QCoreApplication::instance(), [onCleared = std::move(onCleared)](Messages list) {
         if (onCleared)
             onCleared();
         return list;

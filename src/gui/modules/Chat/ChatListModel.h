@@ -22,6 +22,9 @@
 namespace Halvoren::Backend {
 class ChatService;
 }
+namespace Halvoren::HTTP {
+class Exception;
+}
 class StreamRoom;
 
 // The room's chat as the chat panel shows it: one row per message the core chat service holds, in
@@ -106,6 +109,9 @@ private:
     void ShowList();
     // Posts the oldest unsent message; the next follows once it went out.
     void ResendFirst();
+    // The answers to ResendFirst.
+    void KeptMessageSent();
+    void KeptMessageFailed(const Halvoren::HTTP::Exception& error);
     QVariantMap Row(const Halvoren::Backend::ChatMessageEntity& message, bool loading) const;
     // The message when it is the signed-in user's; otherwise logs the refusal and gives nothing.
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -984,14 +985,19 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
         return;
     }
     // The answer grants or refuses; a request replaced by a newer one, or dialogs gone, does neither.
-    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(this, [userId](bool accepted) {
+    // Nor does an answer after the room has gone. The application is the context: Qt 6.4 asserts on a
+    // context gone before the answer.
+    const auto answered = [self = QPointer(this), userId](bool accepted) {
+        if (!self)
+            return;
         const auto handler = Halvoren::RemoteInputHandler::Instance();
         if (accepted) {
             handler->GrantControlPermission(userId);
         } else {
             handler->RevokeControlPermission(userId);
         }
-    });
+    };
+    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(QCoreApplication::instance(), answered);
 }
 
 std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const

@@ -3,6 +3,7 @@
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/PlayBar/PlayBarController.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -593,7 +594,8 @@ void StreamController::StopRemoteApp()
     if (id.empty() || !service) {
         return;
     }
-    service->StopRemoteApp(id).onFailed(this, [](const Halvoren::HTTP::Exception& error) {
+    // The application is the context: Qt 6.4 asserts on a context gone before the answer.
+    service->StopRemoteApp(id).onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
         LOG(Logger::Error, "RemoteApp", "Error stopping remote app: status=%i, %s", error.GetHttpStatusCode(),
             error.GetDescription().c_str());
         HalvorenApp* app = HalvorenApp::Instance();

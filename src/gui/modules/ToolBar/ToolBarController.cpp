@@ -1,5 +1,6 @@
 #include "modules/ToolBar/ToolBarController.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimerEvent>
 #include <QUrl>
@@ -551,7 +552,9 @@ void ToolBarController::startRemoteWebApp(const QString& title, const QString& u
     QPointer<ToolBarController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()
         ->IsSidecarsLimitReached(room->GetRoomID())
-        .then(this,
+        // The application is the context (Qt 6.4 asserts on a context gone before the answer); the
+        // toast goes whether or not this controller is still there.
+        .then(QCoreApplication::instance(),
               [self, titleText, urlText](bool reached) {
                   if (!self)
                       return;
@@ -563,14 +566,14 @@ void ToolBarController::startRemoteWebApp(const QString& title, const QString& u
                   }
                   self->StartRemoteBrowser(titleText, urlText);
               })
-        .onFailed(this, [self](const Halvoren::HTTP::Exception& error) {
+        .onFailed(QCoreApplication::instance(), [self](const Halvoren::HTTP::Exception& error) {
             RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit: code=%i, %s",
                 error.GetHttpStatusCode(), error.GetDescription().c_str());
             if (self)
                 self->ShowErrorToast(QStringLiteral("Failed to prepare Viz Avuze"));
         })
-        .onFailed(this, [self] {
+        .onFailed(QCoreApplication::instance(), [self] {
             RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "Error asking the room's remote application limit");
             if (self)
@@ -595,13 +598,13 @@ void ToolBarController::StartRemoteBrowser(const std::string& title, const std::
     RemoteAppLoadingNotificationHandler::GetInstance()->ShowToast({});
     Halvoren::Backend::RemoteAppService::Instance()
         ->StartRemoteBrowser(room->GetRoomID(), streamName, appName, url)
-        .then(this,
+        .then(QCoreApplication::instance(),
               [self](const std::string&) {
                   RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
                   if (self)
                       self->SetStartingRemoteApp(false);
               })
-        .onFailed(this, [self, failure] {
+        .onFailed(QCoreApplication::instance(), [self, failure] {
             RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
             LOG(Halvoren::Logger::Error, "RemoteApp", "The remote application did not start");
             if (!self)

@@ -349,28 +349,30 @@ void TopMenuController::copySpecialInviteLink()
             self->FinishSpecialInvite({});
     };
     // The link works only once activated: it is copied after the activation, never before.
+    // The application is the context (Qt 6.4 asserts on a context gone before the answer); the guard
+    // drops an answer that comes after this controller.
     api->GenerateSpecialInvite(roomId)
-        .then(this,
+        .then(QCoreApplication::instance(),
               [self, api, roomId, host, fail](const Halvoren::Backend::GeneratedSpecialInviteEntity& invite) {
                   if (!self)
                       return;
                   const QString link = SpecialInviteLink(host, QString::fromStdString(invite.code),
                                                          QString::fromStdString(roomId));
                   api->ActivateSpecialInvite(roomId, invite.code)
-                      .then(self.data(),
+                      .then(QCoreApplication::instance(),
                             [self, link] {
                                 if (self)
                                     self->FinishSpecialInvite(link);
                             })
-                      .onFailed(self.data(), fail)
-                      .onFailed(self.data(), [self] {
+                      .onFailed(QCoreApplication::instance(), fail)
+                      .onFailed(QCoreApplication::instance(), [self] {
                           LOG(Halvoren::Logger::Error, kCategory, "Error activating the single-use room link");
                           if (self)
                               self->FinishSpecialInvite({});
                       });
               })
-        .onFailed(this, fail)
-        .onFailed(this, [self] {
+        .onFailed(QCoreApplication::instance(), fail)
+        .onFailed(QCoreApplication::instance(), [self] {
             LOG(Halvoren::Logger::Error, kCategory, "Error getting single-use room link");
             if (self)
                 self->FinishSpecialInvite({});

@@ -1,5 +1,7 @@
 #include "modules/Watermark/ForensicWatermark.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
@@ -133,35 +135,42 @@ void ForensicWatermark::UpdateWatermarks()
         return;
     }
     fetching_ = true;
-    // The room and generation the fetch was made for: anything newer makes its reply stale.
-    auto take = [this, generation, roomId] {
-        if (generation != generation_ || roomId != roomId_ || !enabled_) {
-            ++staleReplies_;
+    // The room and generation the fetch was made for: anything newer makes its reply stale. The
+    // application, not this object, is the chain's context: Qt 6.4 asserts on a context gone before the
+    // reply, and this object may go first; the guard drops such a reply.
+    QPointer<ForensicWatermark> self(this);
+    auto take = [self, generation, roomId] {
+        if (!self) {
+            return false;
+        }
+        if (generation != self->generation_ || roomId != self->roomId_ || !self->enabled_) {
+            ++self->staleReplies_;
             LOG(Logger::Debug, kCategory, "Dropping a watermark reply to an earlier request");
             return false;
         }
-        fetching_ = false;
+        self->fetching_ = false;
         return true;
     };
     using Images = std::vector<Backend::WatermarkEntity>;
+    QObject* context = QCoreApplication::instance();
     (fetch_ ? fetch_(roomId) : api->GetWatermarks(roomId))
-        .onCanceled(this, []() -> Images { throw std::runtime_error("request cancelled"); })
-        .then(this,
-              [this, take](const std::vector<Backend::WatermarkEntity>& watermarks) {
+        .onCanceled(context, []() -> Images { throw std::runtime_error("request cancelled"); })
+        .then(context,
+              [self, take](const std::vector<Backend::WatermarkEntity>& watermarks) {
                   if (take()) {
-                      ApplyReply(watermarks);
+                      self->ApplyReply(watermarks);
                   }
               })
-        .onFailed(this,
-                  [this, take](const HTTP::Exception& error) {
+        .onFailed(context,
+                  [self, take](const HTTP::Exception& error) {
                       if (take()) {
-                          ApplyFailure(QString::fromStdString(error.GetDescription()));
+                          self->ApplyFailure(QString::fromStdString(error.GetDescription()));
                       }
                   })
-        .onFailed(this, [this, take] {
+        .onFailed(context, [self, take] {
             // Any other failure is a failure too: never show the video unmarked.
             if (take()) {
-                ApplyFailure(QStringLiteral("unexpected error"));
+                self->ApplyFailure(QStringLiteral("unexpected error"));
             }
         });
 }

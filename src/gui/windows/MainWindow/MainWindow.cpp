@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFuture>
 #include <QWindowStateChangeEvent>
@@ -212,9 +213,11 @@ void MainWindow::Start(std::optional<Halvoren::LinkUserActivity> link)
     }
     // The first alerts fetch waits for the stored sign-in: sent before it, it goes without the
     // user's token and the service refuses it.
+    // The application is the context: Qt 6.4 asserts on a context gone before the answer, and the
+    // window may go first (the weak pointer drops such an answer).
     std::weak_ptr<MainWindow> weak = weak_from_this();
     accounts->LoadAccountInfo()
-        .then(this,
+        .then(QCoreApplication::instance(),
               [weak, alerts](const Halvoren::Backend::AccountInfoEntity&) {
                   const auto window = weak.lock();
                   if (!window)
@@ -230,7 +233,7 @@ void MainWindow::Start(std::optional<Halvoren::LinkUserActivity> link)
                   else
                       window->LoadDashboard();
               })
-        .onFailed(this, [weak, alerts] {
+        .onFailed(QCoreApplication::instance(), [weak, alerts] {
             const auto window = weak.lock();
             if (!window)
                 return;

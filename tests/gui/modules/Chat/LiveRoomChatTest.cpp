@@ -273,13 +273,15 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_NE(entry, nullptr);
     window->requestActivate();
     ASSERT_TRUE(WaitFor([&] { return window->isActive(); }));
-    const QPoint entryAt = entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint();
-    // A click the window was not ready for yet is repeated.
+    // A click the window was not ready for yet is repeated, where the entry is by then (the panel's
+    // layout may still move it).
     ASSERT_TRUE(WaitFor([&] {
         if (!entry->hasActiveFocus())
-            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, entryAt);
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                              entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
         return entry->hasActiveFocus();
-    }));
+    })) << "focus on " << (window->GetActiveFocusItem() ? window->GetActiveFocusItem()->metaObject()->className() : "nothing")
+        << ", window active " << window->isActive();
     for (const char c : std::string("On my way"))
         QTest::keyClick(window.get(), c);
     EXPECT_EQ(panel->GetEditingMessageContent(), "On my way");
@@ -397,9 +399,11 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     ASSERT_NE(peopleButton, nullptr);
     EXPECT_TRUE(peopleButton->property("buttonDown").toBool());
     EXPECT_FALSE(chatButton->property("buttonDown").toBool());
-    EXPECT_EQ(people->GetActiveParticipantCount(), 3);
-    EXPECT_EQ(people->GetContentStreamCount(), 1);
-    EXPECT_EQ(people->GetViewerCount(), 1);
+    // The counts as the panel shows them once it has taken the room's state.
+    EXPECT_TRUE(WaitFor([&] {
+        return people->GetActiveParticipantCount() == 3 && people->GetContentStreamCount() == 1 && people->GetViewerCount() == 1;
+    })) << people->GetActiveParticipantCount() << " active, " << people->GetContentStreamCount() << " content, "
+        << people->GetViewerCount() << " watching";
     // Every section: the host, Bob and Dana publishing, Bob's screen as content, Carol watching.
     ASSERT_TRUE(WaitFor([&] {
         return people->GetPublisherRows().size() == 3 && people->GetContentRows().size() == 1 &&

@@ -1709,13 +1709,13 @@ TEST_F(DashboardTest, TheDashboardItsHoveredTileThePopupsAndAccountSettingsAsAPe
     };
     moveTo(centre);
     ASSERT_TRUE(WaitFor([&] { return tile->property("hovered").toBool(); }));
-    EXPECT_TRUE(WaitFor([&] { return lightnessBeside() > before + 40; }, 5000)) << lightnessBeside();
+    EXPECT_TRUE(WaitFor([&] { return lightnessBeside() > before + 40; })) << lightnessBeside();
     // The glow can show before the growth has run its course.
-    EXPECT_TRUE(WaitFor([&] { return std::abs(tile->property("scaleValue").toReal() - 1.09) < 0.001; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return std::abs(tile->property("scaleValue").toReal() - 1.09) < 0.001; }))
         << tile->property("scaleValue").toReal();
     Save(QStringLiteral("dashboard-tile-hovered"));
     moveTo(QPointF(4, window->height() - 4));
-    EXPECT_TRUE(WaitFor([&] { return !tile->property("hovered").toBool() && lightnessBeside() < before + 6; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return !tile->property("hovered").toBool() && lightnessBeside() < before + 6; }))
         << lightnessBeside();
 
     DashboardRoomsController* actions = view->GetRoomsController();
