@@ -56,6 +56,13 @@ ItemIncubation::~ItemIncubation()
     // An item not taken is deleted with the incubation; one taken belongs to the caller.
     if (taken_)
         return;
+    // Cleared half made, Qt deletes the objects made so far while their bindings still run, and a
+    // binding that wraps an object already gone crashes: an item still underway is finished first and
+    // then deleted whole, with nobody told it is ready.
+    if (isLoading()) {
+        ready_ = nullptr;
+        forceCompletion();
+    }
     if (QObject* left = isReady() ? object() : nullptr)
         delete left;
     clear();

@@ -132,12 +132,21 @@ TEST_F(ItemIncubationTest, AnIncubationDroppedBeforeItsItemIsTakenLeavesNothingB
     for (const bool ahead : {true, false}) {
         SCOPED_TRACE(ahead ? "dropped when done" : "dropped underway");
         QPointer<QQuickItem> made;
-        auto incubation = StartLarge(made);
+        int told = 0;
+        auto incubation = std::make_unique<GUI::ItemIncubation>(
+            engine, Write("Large.qml", kLargeDocument),
+            [&made](QQuickItem* item) {
+                made = item;
+                item->setProperty("given", 7);
+            },
+            [&told](QQuickItem*) { ++told; });
         ASSERT_TRUE(WaitFor([&] { return ahead ? incubation->IsDone() : !made.isNull(); }));
         if (!ahead) {
             ASSERT_FALSE(incubation->IsDone());
         }
+        const int toldBefore = told;
         incubation.reset();
+        EXPECT_EQ(told, toldBefore) << "the one waiting is not told of an item that goes";
         EXPECT_EQ(controller.incubatingObjectCount(), 0);
         // Deleted now or, when it had begun its bindings, once the events in flight are done.
         EXPECT_TRUE(WaitFor([&] { return made.isNull(); }));
