@@ -59,10 +59,8 @@ ItemIncubation::~ItemIncubation()
     // Cleared half made, Qt deletes the objects made so far while their bindings still run, and a
     // binding that wraps an object already gone crashes: an item still underway is finished first and
     // then deleted whole, with nobody told it is ready.
-    if (isLoading()) {
-        ready_ = nullptr;
-        forceCompletion();
-    }
+    ready_ = nullptr;
+    Finish();
     if (QObject* left = isReady() ? object() : nullptr)
         delete left;
     clear();
