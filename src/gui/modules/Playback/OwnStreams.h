@@ -33,10 +33,4 @@ inline int OwnPlaybackPrivileges(const std::shared_ptr<OutgoingStreamManager::Ou
     return file && file->parameters.playbackControlPrivileges == PlaybackControlPrivileges::AllParticipants ? 1 : 0;
 }
 
-inline int OwnPlaybackPrivileges(const std::string& streamId)
-{
-    const auto outgoing = OutgoingStreams();
-    return OwnPlaybackPrivileges(outgoing ? outgoing->GetStream(streamId) : nullptr);
-}
-
 } // namespace Halvoren::Playback

@@ -27,7 +27,7 @@ using Halvoren::Playback::OwnPlaybackPrivileges;
 
 namespace {
 
-constexpr const char* kCategory = "SharedPlayback";
+constexpr const char* kCategory = "PlayBar";
 constexpr auto kVolumeInterval = std::chrono::milliseconds(500);
 
 std::shared_ptr<Halvoren::Stream::VideoFileCaptureInterface> OwnFileCapture(const std::string& streamId)
@@ -118,8 +118,6 @@ bool SharedPlaybackManager::SetUpDataChannelPlaybackInfo(const std::string& stre
     if (!IsSharedType(type)) {
         return false;
     }
-    // An own stream's record carries the publisher's choice from the start, before any broadcast.
-    const int privileges = direction == StreamDirection::Outgoing ? OwnPlaybackPrivileges(streamId) : 0;
     std::lock_guard lock(recordsMutex_);
     if (records_.count(streamId)) {
         return false;
@@ -129,7 +127,6 @@ bool SharedPlaybackManager::SetUpDataChannelPlaybackInfo(const std::string& stre
     record->streamId = streamId;
     record->type = type;
     record->direction = direction;
-    record->privileges = privileges;
     records_.emplace(streamId, std::move(record));
     return true;
 }
@@ -161,12 +158,6 @@ bool SharedPlaybackManager::RemoveStreamDataChannel(const std::string& streamId)
 
 // Receiving.
 
-void SharedPlaybackManager::SetRoomStreamLookup(std::function<bool(const std::string&)> roomHasStream)
-{
-    std::lock_guard lock(recordsMutex_);
-    roomHasStream_ = std::move(roomHasStream);
-}
-
 void SharedPlaybackManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessage& message)
 {
     const json value = json::parse(message.message, nullptr, false);
@@ -180,14 +171,8 @@ void SharedPlaybackManager::ProcessDataChannelMessage(const Halvoren::DataChanne
     }
     const std::string streamId = value["streamId"].get<std::string>();
     std::lock_guard lock(recordsMutex_);
-    if (!FindRecord(streamId)) {
-        if (!roomHasStream_ || !roomHasStream_(streamId)) {
-            LOG(Logger::Warning, kCategory, "Dropping playback message for a stream the room does not have");
-            return;
-        }
-        if (!SetUpDataChannelPlaybackInfo(streamId)) {
-            return;
-        }
+    if (!FindRecord(streamId) && !SetUpDataChannelPlaybackInfo(streamId)) {
+        return;
     }
     const auto record = FindRecord(streamId);
     if (record->direction == StreamDirection::Outgoing && value.contains("action")) {
@@ -443,7 +428,7 @@ void SharedPlaybackManager::BroadcastDataChannelPlaybackStatus()
         std::lock_guard lock(recordsMutex_);
         const auto record = FindRecord(stream->streamId);
         if (!record) {
-            continue; // not in the room (yet): the other own streams are still reported
+            break; // the rest wait for the next pass
         }
         record->progress = position;
         record->duration = duration;

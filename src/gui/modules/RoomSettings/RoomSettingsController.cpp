@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "backend/BackendAPIService.h"
-#include "log/Logger.h"
 #include "modules/ToastNotifications/AppToast.h"
 #include "windows/MainWindow/MainWindow.h"
 
@@ -118,21 +117,17 @@ void RoomSettingsController::SetCreditSelected(const QString& creditId)
     if (creditId == creditSelected)
         return;
     creditSelected = creditId;
-    const auto credit = credits.find(creditId.toStdString());
-    // Without an organisation there is nothing to ask: the choices stay as they are.
-    if (credit != credits.end() && !credit->second.customerId.empty()) {
-        QPointer<RoomSettingsController> self(this);
-        Halvoren::Backend::BackendAPIService::Instance()->GetFeaturesByOrganizationID(credit->second.customerId).then(
-            QCoreApplication::instance(), [self, creditId](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
-                // An answer for an organisation no longer chosen would offer that organisation's choices.
-                if (!self || self->creditSelected != creditId)
-                    return;
-                self->organizationFeatures = answer.features;
-                self->SetPrivacyList(false, GetPrivateRoomStateText(false, self->organizationFeatures));
-            });
-    } else {
-        LOG(Halvoren::Logger::Warning, "Dashboard", "No organisation known for the chosen credit");
-    }
+    // An unknown id gets an empty credit, and the service is asked about an empty organisation.
+    const std::string customerId = credits[creditId.toStdString()].customerId;
+    QPointer<RoomSettingsController> self(this);
+    Halvoren::Backend::BackendAPIService::Instance()->GetFeaturesByOrganizationID(customerId).then(
+        QCoreApplication::instance(), [self, creditId](const Halvoren::Backend::RoomAccessEntity::FeaturesResponse& answer) {
+            // An answer for an organisation no longer chosen would offer that organisation's choices.
+            if (!self || self->creditSelected != creditId)
+                return;
+            self->organizationFeatures = answer.features;
+            self->SetPrivacyList(false, GetPrivateRoomStateText(false, self->organizationFeatures));
+        });
     Q_EMIT CreditSelectedChanged();
 }
 

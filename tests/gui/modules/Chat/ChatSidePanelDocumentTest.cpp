@@ -299,3 +299,34 @@ TEST_F(ChatSidePanelDocumentTest, EveryRowShowsItsMessageAfterEachNewList)
     EXPECT_TRUE(WaitFor([&] { return firstText() == "message 0, fixed (edited)"; })) << firstText().toStdString();
 }
 
+
+// The message area scrolls by dragging as well as by the wheel and the bar.
+TEST_F(ChatSidePanelDocumentTest, DraggingTheMessagesScrollsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Open({}));
+    ChatListModel* model = panel->GetItemsListModel();
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 10 && !model->GetChatState()->IsLoading(); }));
+    std::vector<ChatMessageEntity> many;
+    for (int n = 0; n < 40; ++n) {
+        ChatMessageEntity entity;
+        entity.id = "m-" + std::to_string(n);
+        entity.profileId = "other";
+        entity.profileDisplayName = "Ines";
+        entity.content = "message " + std::to_string(n);
+        entity.createdAt = entity.updatedAt = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        many.push_back(entity);
+    }
+    model->SetChatList(many, {}, false);
+    QQuickItem* area = Named(panelItem.get(), "chatMessageArea");
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return area->property("atYEnd").toBool() && area->property("contentY").toReal() > 0; }));
+    const qreal before = area->property("contentY").toReal();
+    // Down the left edge of the area, by the avatars rather than through a message's text.
+    const QPointF top = area->mapToScene(QPointF(4, area->height() * 0.2));
+    QTest::mousePress(&window, Qt::LeftButton, {}, top.toPoint());
+    for (int step = 1; step <= 12; ++step)
+        QTest::mouseMove(&window, (top + QPointF(0, step * 25)).toPoint(), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, (top + QPointF(0, 300)).toPoint(), 16);
+    EXPECT_TRUE(WaitFor([&] { return !area->property("moving").toBool(); }));
+    EXPECT_LT(area->property("contentY").toReal(), before - 100) << "the drag pulled older messages into view";
+}

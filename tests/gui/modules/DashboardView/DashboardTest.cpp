@@ -1545,7 +1545,7 @@ TEST_F(RoomSettings, TheAccessChoicesFollowTheModeAndTheFeatures)
     }
 }
 
-TEST_F(RoomSettings, OnlyTheSelectedOrganisationsFeaturesApplyAndACreditWithoutOrganisationAsksNothing)
+TEST_F(RoomSettings, OnlyTheSelectedOrganisationsFeaturesApplyAndACreditWithoutOrganisationAsksForNone)
 {
     // The first organisation answers late, after the second was chosen.
     Answer("GET", kApi + "organizations/org-1/features",
@@ -1567,11 +1567,14 @@ TEST_F(RoomSettings, OnlyTheSelectedOrganisationsFeaturesApplyAndACreditWithoutO
     const size_t asked = fake->Requests().size();
     controller->SetCreditSelected(QStringLiteral("c-2"));
     EXPECT_EQ(selected.size(), 0);
+    EXPECT_EQ(fake->Requests().size(), asked);
+    // A credit without organisation, and one the list does not hold, ask about an empty one.
+    Answer("GET", kApi + "organizations//features", Failure(404));
     controller->SetCreditSelected(QStringLiteral("c-3"));
     controller->SetCreditSelected(QStringLiteral("c-unknown"));
-    WaitFor([] { return false; }, 300);
-    EXPECT_EQ(fake->Requests().size(), asked);
+    EXPECT_TRUE(WaitFor([&] { return Count("GET", kApi + "organizations//features") == 2; }));
     EXPECT_EQ(selected.size(), 2);
+    EXPECT_EQ(Names(controller->GetPrivacyList()), QStringList{"Private=0"});
 }
 
 TEST_F(RoomSettings, CreatingAndSavingTellTheirOutcomeInOrderAndAnEmptyNameSendsNothing)

@@ -1,5 +1,5 @@
-// The devices a user joins a room with: the first (default) microphone and the camera off unless the
-// saved device settings say otherwise. Cameras from a device list of the test's own behind the camera
+// The devices a user joins a room with: the default camera and microphone unless the saved device
+// settings say otherwise, a device switched off without its source. Cameras from a device list of the test's own behind the camera
 // interface, microphones from the test's PulseAudio server.
 #include <gtest/gtest.h>
 
@@ -37,19 +37,21 @@ TEST_F(ParticipantDeviceSettingsTest, SavedChoicesTable)
         int mic;
     };
     const int mic = microphone->index;
+    const int camera = defaultCamera->index;
     const std::vector<Case> cases{
-        {"nothing saved: first microphone, camera off", {}, {}, {}, {}, -1, mic},
-        {"camera on without a chosen camera stays off", {}, true, {}, {}, -1, mic},
+        {"nothing saved: the default camera and microphone", {}, {}, {}, {}, camera, mic},
+        {"switched on, no camera named", {}, true, {}, {}, camera, mic},
+        {"switched off, no camera named", {}, false, {}, {}, -1, mic},
         {"a chosen camera", "Desk Cam", {}, {}, {}, Camera("Desk Cam"), mic},
         {"a chosen camera, case folded", "desk cam", true, {}, {}, Camera("Desk Cam"), mic},
         {"a chosen camera switched off", "Desk Cam", false, {}, {}, -1, mic},
         {"the default camera", "Default: Front Cam", {}, {}, {}, defaultCamera->index, mic},
         {"no camera chosen", "None", true, {}, {}, -1, mic},
         {"a camera that is gone", "Gone Cam", {}, {}, {}, -1, mic},
-        {"a chosen microphone", {}, {}, microphone->name, {}, -1, mic},
-        {"the microphone switched off", {}, {}, {}, false, -1, -1},
-        {"no microphone chosen", {}, {}, "none", {}, -1, -1},
-        {"a microphone that is gone", {}, {}, "Gone Mic", {}, -1, -1},
+        {"a chosen microphone", {}, {}, microphone->name, {}, camera, mic},
+        {"the microphone switched off", {}, {}, {}, false, camera, -1},
+        {"no microphone chosen", {}, {}, "none", {}, camera, -1},
+        {"a microphone that is gone", {}, {}, "Gone Mic", {}, camera, -1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -65,6 +67,9 @@ TEST_F(ParticipantDeviceSettingsTest, SavedChoicesTable)
         EXPECT_EQ(settings.deviceKind, 1) << c.name;
         EXPECT_EQ(settings.video.sourceID, c.camera) << c.name;
         EXPECT_EQ(settings.audio.sourceID, c.mic) << c.name;
+        // The microphone's own rate, one channel.
+        EXPECT_EQ(settings.audio.sampleRate, StreamAudioSampleRateNone) << c.name;
+        EXPECT_EQ(settings.audio.channelLayout, StreamAudioChannelLayoutMono) << c.name;
     }
 }
 

@@ -204,11 +204,6 @@ void FileStreamModalController::SetAudioSampleRateSelected(int rate)
 {
     if (rate == audioSampleRate_)
         return;
-    if (rate != 0 && rate != StreamAudioSampleRate44100 && rate != StreamAudioSampleRate48000 &&
-        rate != detectedAudioSampleRate_) {
-        LOG(Logger::Warning, kCategory, "Refused audio sample rate %d", rate);
-        return;
-    }
     audioSampleRate_ = rate;
     Q_EMIT AudioSampleRateSelectedChanged();
 }
@@ -562,8 +557,8 @@ void FileStreamModalController::execute()
     const auto room = Room();
     if (!room)
         return;
-    // Each mode asks for its own kind: a file stream running does not stop a URL stream.
-    if (!StreamModals::IsStartAllowed(*room, isURL_ ? StreamType::URL : StreamType::File, mainWindow_, kCategory))
+    // A URL stream counts as a file stream for the room's rule.
+    if (!StreamModals::IsStartAllowed(*room, StreamType::File, mainWindow_, kCategory))
         return;
     if (location_.path.empty())
         return;

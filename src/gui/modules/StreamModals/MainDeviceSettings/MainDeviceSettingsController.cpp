@@ -525,10 +525,9 @@ Halvoren::DeviceStreamSettings MainDeviceSettingsController::LoadStreamSettingsF
 {
     Halvoren::DeviceStreamSettings settings;
     settings.deviceKind = 1;
-    // A camera is never turned on without a stored choice: nothing stored means no camera. A device
-    // switched off joins without its source.
-    const bool cameraOn = Config::GetPropertyMaybeString(Config::CameraNameConfigKey) &&
-                          Config::GetPropertyBool(Config::CameraEnabledConfigKey, true);
+    // Nothing stored gives the default devices. A device the user switched off joins without its
+    // source, so that no way into the room turns it on unasked.
+    const bool cameraOn = Config::GetPropertyBool(Config::CameraEnabledConfigKey, true);
     settings.video.sourceID = cameraOn ? GetVideoCaptureSourceID(GetConfigCameraID()) : kNoDevice;
     int preset = Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1);
     if (preset < Halvoren::kCameraQuality480p30 || preset > Halvoren::kCameraQuality1080p60)
@@ -539,14 +538,9 @@ Halvoren::DeviceStreamSettings MainDeviceSettingsController::LoadStreamSettingsF
     settings.video.backgroundBlur = Config::GetPropertyInt(Config::CameraBackgroundBlurConfigKey, 0);
     const bool microphoneOn = Config::GetPropertyBool(Config::MicEnabledConfigKey, true);
     settings.audio.sourceID = microphoneOn ? GetAudioCaptureSourceID(GetConfigMicID()) : kNoDevice;
-    // A default microphone the system does not name is the first one listed.
-    if (microphoneOn && settings.audio.sourceID == kNoDevice && GetConfigMicID() == kDefaultDevice) {
-        const auto all = Sources::GetAudioCaptureDevices();
-        if (!all.empty())
-            settings.audio.sourceID = all.front().index;
-    }
-    settings.audio.sampleRate = Halvoren::StreamAudioSampleRate48000;
-    settings.audio.channelLayout = Halvoren::StreamAudioChannelLayoutStereo;
+    // The device's own rate, one channel.
+    settings.audio.sampleRate = Halvoren::StreamAudioSampleRateNone;
+    settings.audio.channelLayout = Halvoren::StreamAudioChannelLayoutMono;
     return settings;
 }
 

@@ -72,6 +72,9 @@ void OVLModalController::Wire()
     preview_ = findChild<SourcePreview*>(QStringLiteral("sourcePreview"));
     if (preview_) {
         settings_->SetSourcePreview(preview_);
+        // The preview's observer tells a new content ID on the capture's thread: queued to the settings.
+        connect(preview_, &SourcePreview::MetadataChanged, settings_, &OVLSettingsController::OnMetadataChanged);
+        connect(preview_, &SourcePreview::ContentIDChanged, settings_, &OVLSettingsController::OnContentIDChanged);
         preview_->Init(mainWindow_.lock());
     }
     connect(settings_, &OVLSettingsController::SourceIdChanged, this, &OVLModalController::StartStreamEnabledChanged);
@@ -159,36 +162,8 @@ void OVLModalController::VideoViewStartOVLCapture()
         return;
     preview_->SetVideoEnabled(true);
     preview_->SubscribeToAudioMeter();
-    // The capture's thread: the description goes to this object's thread before anything reads it.
-    QPointer<OVLModalController> self(this);
-    manager->StartOVLSourceMetadataObserver(previewStreamId_, [self](OVLMetadata metadata) {
-        QMetaObject::invokeMethod(
-            self.data(), [self, metadata] {
-                if (self)
-                    self->OnSourceMetadata(metadata);
-            },
-            Qt::QueuedConnection);
-    });
+    preview_->StartOVLMetadataObserver();
     settings_->StartFrameMetadataObserver();
-}
-
-void OVLModalController::OnSourceMetadata(const OVLMetadata& m)
-{
-    if (!settings_)
-        return;
-    if (preview_ && m.video.valid) {
-        preview_->SetResolution(m.video.width, m.video.height);
-        preview_->SetFrameRate(m.video.frameRate);
-        preview_->SetDetectedColorCharacteristics(m.video.colorCharacteristics);
-        preview_->SetAudioChannelLayout(m.audio.valid ? m.audio.channelLayout : StreamAudioChannelLayoutNone);
-        preview_->SetAudioSampleRate(m.audio.valid ? m.audio.sampleRate : 0);
-    }
-    settings_->SetCurrentMetadata(m);
-    if (m.contentID != lastContentId_) {
-        lastContentId_ = m.contentID;
-        settings_->OnContentIDChanged();
-    }
-    settings_->OnMetadataChanged();
 }
 
 void OVLModalController::StopPreview()

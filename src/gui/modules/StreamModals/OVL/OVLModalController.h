@@ -21,7 +21,7 @@ class OVLStreamSettings;
 // The modal that publishes an editing application's output: the settings form beside a live preview
 // of the chosen source. The preview capture restarts when a setting that shapes it changes (not for
 // frame rate, frame sync or quality enhancement); START ends it and publishes the source when the room
-// allows one more editor stream. GUI thread only; the source's metadata comes back to it posted.
+// allows one more editor stream. GUI thread only; the source's metadata reaches the settings through the preview.
 class OVLModalController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -63,7 +63,6 @@ Q_SIGNALS:
 
 private:
     void Wire();
-    void OnSourceMetadata(const Halvoren::OVLMetadata& metadata);
 
     OVLSpecialization specialization_ = OVLSpecialization::Generic;
     std::weak_ptr<MainWindow> mainWindow_;
@@ -73,5 +72,4 @@ private:
     // One registration of the preview with the room however often it restarts.
     StreamModals::PreviewRegistration registration_;
     std::string previewStreamId_;
-    int lastContentId_ = -1;
 };

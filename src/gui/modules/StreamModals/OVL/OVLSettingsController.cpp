@@ -531,13 +531,10 @@ void OVLSettingsController::RebuildAudioLayoutList()
 
 int OVLSettingsController::GetDefaultResolution(const OVLMetadata& metadata) const
 {
-    // Only the list's real resolutions are candidates: a picture under 240 lines would otherwise come
-    // out as "default for source" (0), which no capture can be sized by.
+    // "Default for source" (0) takes part too: a picture under 240 lines is sent at its own size.
     int best = -1;
     int bestDistance = 0;
     for (const OptionItem* item : resolutionList_) {
-        if (item->GetValue() <= 0)
-            continue;
         const int distance = std::abs(item->GetValue() - metadata.video.height);
         if (best < 0 || distance < bestDistance) {
             best = item->GetValue();
@@ -613,14 +610,7 @@ void OVLSettingsController::UpdateSourceAudioChannelLayout(const OVLMetadata& me
 
 std::optional<OVLMetadata> OVLSettingsController::CurrentPreviewMetadata() const
 {
-    if (!preview_ || !currentMetadata_)
-        return std::nullopt;
-    return currentMetadata_;
-}
-
-void OVLSettingsController::SetCurrentMetadata(const OVLMetadata& metadata)
-{
-    currentMetadata_ = metadata;
+    return preview_ ? preview_->GetCurrentOVLMetadata() : std::nullopt;
 }
 
 void OVLSettingsController::OnMetadataChanged()

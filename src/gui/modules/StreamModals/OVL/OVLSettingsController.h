@@ -214,8 +214,6 @@ public:
     // The bodies of the two slots, for metadata that did not come through the preview.
     void ApplySourceMetadata(const Halvoren::OVLMetadata& metadata);
     void ApplyContentID(const Halvoren::OVLMetadata& metadata);
-    // What the preview last reported of the source; the two slots read it.
-    void SetCurrentMetadata(const Halvoren::OVLMetadata& metadata);
     // One captured frame's metadata, on the GUI thread: clears the restart hint when it matches.
     void CheckFrameMetadata(const Halvoren::OVLMetadata& metadata);
     // A callback for the capture's threads; it only posts a copy to this object's thread.
@@ -229,6 +227,7 @@ public:
     Q_INVOKABLE void exportSettings();
 
 public Q_SLOTS:
+    // The preview's signals: both read the source's metadata the preview holds.
     void OnMetadataChanged();
     void OnContentIDChanged();
 
@@ -309,7 +308,6 @@ private:
     bool showUpdateSettingsMessage_ = false;
     QPointer<SourcePreview> preview_;
     std::string observedStreamId_;
-    std::optional<Halvoren::OVLMetadata> currentMetadata_;
     Halvoren::OVLMetadata lastFrameMetadata_;
 
     QList<OptionItem*> resolutionList_;

@@ -79,6 +79,14 @@ Item {
             verify(!panel.canGoOn(), "no pages")
         }
 
+        // Its own width and the flag full screen sets when it closes the panel, read by the room's stage.
+        function test_panelFrame() {
+            const panel = createTemporaryObject(panelComponent, stage)
+            compare(panel.width, 375)
+            verify(panel.hasOwnProperty("hidden"), "declared by the panel itself")
+            compare(panel.hidden, false)
+        }
+
         function test_connectRow_data() {
             return [
                 { tag: "at rest", checked: false, hovered: false, title: "Box", subtitle: "SECURE CLOUD CONTENT MANAGEMENT" },

@@ -295,11 +295,11 @@ TEST_F(FileStreamModalTest, EachClipFillsTheFormAfterItsProbe)
     EXPECT_EQ(preview->GetResolutionName(), u"\u2013"_qs);
     EXPECT_EQ(modal->GetResolutionList()[0]->GetName(), "Default for source (480p)");
 
-    // Writers refuse what no list offers.
+    // Writers refuse what no list offers, but for the sample rate, which takes any value.
     modal->SetAudioSampleRateSelected(96000);
     modal->SetAudioChannelLayoutSelected(3);
     modal->SetPlaybackPrivilegesSelected(2);
-    EXPECT_EQ(modal->GetAudioSampleRateInt(), 44100);
+    EXPECT_EQ(modal->GetAudioSampleRateInt(), 96000);
     EXPECT_EQ(modal->GetAudioChannelLayoutSelectedInt(), 2);
     EXPECT_EQ(modal->GetPlaybackPrivilegesInt(), 0);
     for (const auto& [typed, held] : {std::pair{75.0, 60.0}, {-1.0, 0.0}, {29.97, 29.97}}) {
@@ -355,7 +355,8 @@ TEST_F(FileStreamModalTest, SettingsGoToFilesAndComeBackWithTheirFaultsLeftOut)
     modal->importSettings();
     EXPECT_EQ(modal->GetResolution(), 1080) << "cancelled";
 
-    // Values outside the lists: the bit rate falls back to 3000, the rest stays as it was.
+    // Values outside the lists: the bit rate falls back to 3000, the sample rate is taken as saved,
+    // the rest stays as it was.
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonObject body = QJsonDocument::fromJson(file.readAll()).object();
@@ -374,7 +375,7 @@ TEST_F(FileStreamModalTest, SettingsGoToFilesAndComeBackWithTheirFaultsLeftOut)
     ASSERT_TRUE(Probed(modal));
     EXPECT_EQ(modal->GetBitRate(), 3000);
     EXPECT_EQ(modal->GetResolution(), 1080);
-    EXPECT_EQ(modal->GetAudioSampleRateInt(), 44100);
+    EXPECT_EQ(modal->GetAudioSampleRateInt(), 96000);
     EXPECT_EQ(modal->GetAudioChannelLayoutSelectedInt(), 2);
     EXPECT_EQ(modal->GetPixelFormatInt(), 1);
 }
@@ -494,11 +495,17 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     EXPECT_NEAR(pictures.Rate(), 15.0, 3.0);
     watch.reset();
 
-    // The settings are the next opening's: and the URL modal may start beside the file stream.
+    // The settings are the next opening's; a URL stream counts as a file stream, so the room, which
+    // runs one at a time, refuses it beside the file stream.
     FileStreamModalController* url = Open(StreamType::URL);
     ASSERT_NE(url, nullptr);
-    EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::URL));
     EXPECT_FALSE(room->IsStreamStartAllowed(StreamType::File));
+    {
+        LogTail refusedUrl;
+        url->execute();
+        EXPECT_TRUE(refusedUrl.Contains("Attempt to start stream disallowed"));
+        EXPECT_TRUE(outgoing->GetStreamsWithTypes({StreamType::URL}).empty());
+    }
     Screenshot("URLStreamModal.png");
     // Each fact of the preview takes half its box, so a short value ("–") leaves the title whole.
     QQuickItem* facts = url->findChild<QQuickItem*>("metadataGrid");

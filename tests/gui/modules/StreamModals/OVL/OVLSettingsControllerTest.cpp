@@ -192,13 +192,13 @@ TEST(OVLSettingsControllerTest, AListQueuedBeforeDiscoveryStoppedIsDropped)
 TEST(OVLSettingsControllerTest, ValuesProposedByTheSource)
 {
     OVLSettingsController c;
-    // The nearest listed resolution; a picture under 240 lines is sent at the smallest one, not as
-    // "default for source".
+    // The nearest listed resolution, the earlier of two as near; "default for source" (0) is one of
+    // them, so a picture under 240 lines follows the source.
     struct Height {
         int height, resolution;
     };
-    for (const Height& h : {Height{1000, 1080}, Height{600, 480}, Height{100, 480}, Height{0, 480},
-             Height{720, 720}, Height{3000, 2160}})
+    for (const Height& h : {Height{1000, 1080}, Height{600, 480}, Height{100, 0}, Height{0, 0}, Height{240, 0},
+             Height{241, 480}, Height{720, 720}, Height{3000, 2160}})
         EXPECT_EQ(c.GetDefaultResolution(Metadata(h.height, 30)), h.resolution) << h.height;
 
     struct Primaries {
@@ -295,6 +295,32 @@ TEST(OVLSettingsControllerTest, SettersClampRefuseAndFollowTheDefaultBitRate)
     c.SetPredefinedColorCodePointsInt(0);
     EXPECT_EQ(c.GetColorSpacePrimaries(), ColorSpacePrimaries::BT2020);
     EXPECT_EQ(c.GetTransferCharacteristic(), TransferCharacteristic::SMPTE_ST2084);
+}
+
+// The preview's signals: the two slots read what the preview holds of the source, and nothing
+// without a preview or before it holds a valid picture.
+TEST(OVLSettingsControllerTest, TheSlotsReadTheSourceThePreviewHolds)
+{
+    OVLSettingsController c;
+    c.UpdateSources(kAllThree);
+    c.OnMetadataChanged();
+    const int initial = c.GetResolution();
+    SourcePreview preview;
+    c.SetSourcePreview(&preview);
+    c.OnMetadataChanged();
+    EXPECT_EQ(c.GetResolution(), initial) << "nothing held yet";
+    c.SetResolution(k1080p);
+    c.SetSettingsOverriddenByUser(true);
+    preview.SetCurrentMetadata(Metadata(700, 25, 9, 16, 6, 4));
+    c.OnMetadataChanged();
+    EXPECT_EQ(c.GetResolution(), k1080p) << "overridden";
+    c.SetResolution(kVideoResolutionNone);
+    c.OnContentIDChanged();
+    EXPECT_FALSE(c.IsSettingsOverriddenByUser()) << "a new content releases the override";
+    c.OnMetadataChanged();
+    EXPECT_EQ(c.GetResolution(), k720p);
+    EXPECT_EQ(c.GetFrameRate(), 25);
+    c.SetSourcePreview(nullptr);
 }
 
 TEST(OVLSettingsControllerTest, ChoicesFollowTheSourceUntilOverriddenAndANewContentReleasesThem)

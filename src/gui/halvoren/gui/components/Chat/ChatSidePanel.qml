@@ -172,7 +172,6 @@ ChatSidePanelController {
                 anchors.bottomMargin: 10
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                interactive: false
                 spacing: 5
                 // The rows themselves, read one by one: the list as one value would be copied whole
                 // into every binding that reads it.

@@ -9,9 +9,11 @@ import gui
 DAMSidePanelController {
     id: controller
     objectName: "damSidePanelController"
-    width: 365
+    width: 375
     // Closed it waits just outside the left edge; the frame's states move it from then on.
     x: -width
+    // Closed by full screen, so that leaving full screen brings it back.
+    property bool hidden: false
 
     readonly property var model: itemsListModel
     readonly property bool loggedIn: accountState === 1

@@ -214,7 +214,6 @@ LiveRoomViewController {
     // edge with the draw panel, one at a time.
     DAMSidePanel {
         id: damSidePanel
-        property bool hidden: false
         anchors.top: title.bottom
         anchors.bottom: toolBar.top
         anchors.topMargin: 10
