@@ -21,7 +21,8 @@ class OVLStreamSettings;
 // The modal that publishes an editing application's output: the settings form beside a live preview
 // of the chosen source. The preview capture restarts when a setting that shapes it changes (not for
 // frame rate, frame sync or quality enhancement); START ends it and publishes the source when the room
-// allows one more editor stream. GUI thread only; the source's metadata reaches the settings through the preview.
+// allows one more editor stream. GUI thread only; the source's metadata reaches the settings through
+// the preview's signals.
 class OVLModalController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

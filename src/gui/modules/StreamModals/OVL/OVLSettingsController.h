@@ -204,7 +204,7 @@ public:
     void SaveConfiguration(const std::string& path);
     bool LoadSavedConfiguration(const std::string& path);
 
-    // What the source's own description proposes. A picture under the smallest resolution is sent at it.
+    // What the source's own description proposes; the resolution may be "default for source" (0).
     int GetDefaultResolution(const Halvoren::OVLMetadata& metadata) const;
     static int GetDefaultPixelFormat(const Halvoren::OVLMetadata& metadata);
     static Halvoren::VideoColorCharacteristics GetDefaultColorCharacteristics(const Halvoren::OVLMetadata& metadata);
