@@ -158,6 +158,12 @@ bool SharedPlaybackManager::RemoveStreamDataChannel(const std::string& streamId)
 
 // Receiving.
 
+void SharedPlaybackManager::SetRoomStreamLookup(std::function<bool(const std::string&)> roomHasStream)
+{
+    std::lock_guard lock(recordsMutex_);
+    roomHasStream_ = std::move(roomHasStream);
+}
+
 void SharedPlaybackManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessage& message)
 {
     const json value = json::parse(message.message, nullptr, false);
@@ -171,8 +177,14 @@ void SharedPlaybackManager::ProcessDataChannelMessage(const Halvoren::DataChanne
     }
     const std::string streamId = value["streamId"].get<std::string>();
     std::lock_guard lock(recordsMutex_);
-    if (!FindRecord(streamId) && !SetUpDataChannelPlaybackInfo(streamId)) {
-        return;
+    if (!FindRecord(streamId)) {
+        if (!roomHasStream_ || !roomHasStream_(streamId)) {
+            LOG(Logger::Warning, kCategory, "Dropping playback message for a stream the room does not have");
+            return;
+        }
+        if (!SetUpDataChannelPlaybackInfo(streamId)) {
+            return;
+        }
     }
     const auto record = FindRecord(streamId);
     if (record->direction == StreamDirection::Outgoing && value.contains("action")) {
@@ -428,7 +440,7 @@ void SharedPlaybackManager::BroadcastDataChannelPlaybackStatus()
         std::lock_guard lock(recordsMutex_);
         const auto record = FindRecord(stream->streamId);
         if (!record) {
-            break; // the rest wait for the next pass
+            continue; // not in the room (yet): the other own streams are still reported
         }
         record->progress = position;
         record->duration = duration;

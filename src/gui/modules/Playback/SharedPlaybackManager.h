@@ -45,6 +45,9 @@ public:
     void SetStreamVolume(const std::string& streamId, double volume) override;
     std::optional<SharedPlaybackInfo> GetSharedPlaybackInfo(const std::string& streamId) override;
 
+    // Whether the room has a stream; a message makes a record only for such a stream, so that nobody
+    // grows the records by naming streams that do not exist. Without it no message makes one.
+    void SetRoomStreamLookup(std::function<bool(const std::string&)> roomHasStream);
     // Where the messages go (the room's data channel); without it, straight to the core room. Called
     // on the GUI thread and on the volume sender's.
     void SetSender(std::function<bool(const std::string&)> sender);
@@ -80,6 +83,7 @@ private:
 
     std::recursive_mutex recordsMutex_;
     std::map<std::string, std::shared_ptr<DataChannelPlaybackInfo>> records_;
+    std::function<bool(const std::string&)> roomHasStream_;
     std::mutex senderMutex_;
     std::function<bool(const std::string&)> sender_;
 

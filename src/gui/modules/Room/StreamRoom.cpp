@@ -466,6 +466,10 @@ void StreamRoom::RoomConnectionComplete()
         if (!sharedPlaybackManager_) {
             sharedPlaybackManager_ = std::make_shared<SharedPlaybackManager>();
             const std::weak_ptr<StreamRoom> weak = weak_from_this();
+            sharedPlaybackManager_->SetRoomStreamLookup([weak](const std::string& streamId) {
+                const auto self = weak.lock();
+                return self && self->GetStream(streamId) != nullptr;
+            });
             sharedPlaybackManager_->SetSender([weak](const std::string& text) {
                 const auto self = weak.lock();
                 return self && self->SendDataChannelMessage(text);

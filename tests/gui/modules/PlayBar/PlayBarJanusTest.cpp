@@ -1,7 +1,7 @@
 // Shared playback across processes on the real media server: the host publishes an FFmpeg-made clip
 // and its play bar broadcasts the clip's status; a participant in a process of its own steers it only
-// when the host let everybody do so and cannot rewrite its status; the status of a clip of his the
-// room has not listed yet makes its record at once. The participant's own clip is followed by the host's bar from the
+// when the host let everybody do so, cannot rewrite its status and cannot make the host keep records
+// of streams the room lacks. The participant's own clip is followed by the host's bar from the
 // statuses it sends, and the bar's commands reach it.
 #include <gtest/gtest.h>
 
@@ -170,20 +170,21 @@ TEST_F(SharedPlaybackJanusTest, TheHostsClipObeysAnotherProcessOnlyWhenEverybody
     EXPECT_TRUE(shared->IsPaused());
     EXPECT_FLOAT_EQ(mine->GetCaptureVolume(), mineVolume) << "the refused volume";
 
-    // The status of a clip of his that the room has not listed: its record is made on the spot, as
-    // his, with what he sent.
+    // A status of a clip the room does not have leaves no record, however many he names.
     const auto manager = room->GetStreamPlaybackManager();
     ASSERT_TRUE(manager);
-    FileStreamSettings unlisted;
-    const std::string early = unlisted.GenerateStreamID(UserId("bob")).ToString(true);
-    bobProcess.Send("send " + StatusOf(early, {{"progress", 7}, {"duration", 100}}));
-    // His message arrived once an action after it did.
+    std::vector<std::string> invented;
+    for (int i = 0; i < 20; ++i) {
+        FileStreamSettings settings;
+        invented.push_back(settings.GenerateStreamID(UserId("bob")).ToString(true));
+        bobProcess.Send("send " + StatusOf(invented.back(), {{"progress", 7}, {"duration", 100}}));
+    }
+    // His last message arrived once an action after it did.
     bobProcess.Send("send " + Action(everybodys, "play"));
     ASSERT_TRUE(WaitFor([&] { return !shared->IsPaused(); }, 10000));
-    ASSERT_TRUE(manager->StreamDataChannelExists(early));
-    EXPECT_EQ(manager->GetDataChannelPlaybackInfo(early)->direction, StreamDirection::Incoming);
-    EXPECT_EQ(manager->GetSharedPlaybackInfo(early)->progress, 7);
-    EXPECT_EQ(manager->GetSharedPlaybackInfo(early)->duration, 100);
+    EXPECT_GE(log.CountOf("Dropping playback message for a stream the room does not have"), invented.size());
+    for (const auto& id : invented)
+        EXPECT_FALSE(manager->StreamDataChannelExists(id)) << id;
 }
 
 TEST_F(SharedPlaybackJanusTest, TheHostsBarFollowsTheStatusOfAnotherProcesssClipAndSteersIt)

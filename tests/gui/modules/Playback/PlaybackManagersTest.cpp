@@ -125,11 +125,18 @@ TEST(SharedPlaybackReceiving, RecordsOnlyForFilesAndUrls)
     EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(url, StreamType::URL, StreamDirection::Incoming)) << "one record";
     EXPECT_FALSE(manager.SetUpDataChannelPlaybackInfo(camera, StreamType::Participant, StreamDirection::Incoming));
 
-    // A message names a file stream without a record: made on the spot, direction from whether the
-    // stream is this client's, before the message is read (one with neither action nor status too).
-    manager.ProcessDataChannelMessage(
-        DataChannelMessage(kAliceChannel, R"({"type":"shared-file-playback","streamId":")" + kClip + "\"}"));
-    ASSERT_TRUE(manager.StreamDataChannelExists(kClip));
+    // Without the room's list of streams, a message makes no record.
+    manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":5})"));
+    EXPECT_FALSE(manager.StreamDataChannelExists(kClip));
+    // A message names a file stream of the room without a record: made on the spot, direction from
+    // the ID's owner; streams the room does not have get none, however many are named.
+    manager.SetRoomStreamLookup([](const std::string& streamId) { return streamId == kClip; });
+    for (int i = 0; i < 1000; ++i) {
+        const std::string invented = Id(StreamType::File, "invented-" + std::to_string(i), kMallory);
+        manager.ProcessDataChannelMessage(DataChannelMessage(
+            kMalloryChannel, R"({"type":"shared-file-playback","streamId":")" + invented + R"(","status":{"progress":5}})"));
+        ASSERT_FALSE(manager.StreamDataChannelExists(invented)) << i;
+    }
     manager.ProcessDataChannelMessage(Status(kAliceChannel, R"({"progress":5})"));
     ASSERT_TRUE(manager.StreamDataChannelExists(kClip));
     EXPECT_EQ(manager.GetDataChannelPlaybackInfo(kClip)->direction, StreamDirection::Incoming);
@@ -234,9 +241,8 @@ TEST(SharedPlaybackOwnFile, RemoteControlFollowsThePublishersChoice)
     }
 }
 
-// A status pass goes through the own files in the manager's order and ends at the first without a
-// record: the ones after it wait for a pass once the room has listed it.
-TEST(SharedPlaybackOwnFile, APassEndsAtAnOwnFileWithoutARecord)
+// An own file the room does not list yet does not keep the others' status from the room.
+TEST(SharedPlaybackOwnFile, EveryListedOwnFileIsBroadcast)
 {
     const std::string clip = Halvoren::Test::MediaClipPath("loop.mp4");
     ASSERT_FALSE(clip.empty());
@@ -253,11 +259,8 @@ TEST(SharedPlaybackOwnFile, APassEndsAtAnOwnFileWithoutARecord)
     RecordingPlaybackManager manager;
     ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(listed));
     manager.BroadcastDataChannelPlaybackStatus();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(manager.Sent().empty()) << manager.Sent().front();
-    ASSERT_TRUE(manager.SetUpDataChannelPlaybackInfo(unlisted));
-    manager.BroadcastDataChannelPlaybackStatus();
-    EXPECT_TRUE(WaitFor([&] { return Contains(manager.Sent(), listed) && Contains(manager.Sent(), unlisted); }));
+    EXPECT_TRUE(WaitFor([&] { return Contains(manager.Sent(), listed); }));
+    EXPECT_FALSE(Contains(manager.Sent(), unlisted));
     for (const auto& id : {unlisted, listed}) {
         outgoing->EndCapture(id, true);
     }
