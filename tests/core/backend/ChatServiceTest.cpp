@@ -2,6 +2,7 @@
 // service's own failures and lifetime, and the two export layouts.
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -470,6 +471,7 @@ TEST_F(ChatServiceTest, WhatWasPostedWhileTheChannelWasDownShowsWhenItReturns)
 {
     api->GetAuthProvider()->SetAuthTokens(MakeCredentials("chat-token"), false);
     ModerationService::SetReconnectDelayForTesting(std::chrono::milliseconds(20));
+    const auto restoreDelay = qScopeGuard([] { ModerationService::SetReconnectDelayForTesting(ModerationService::kReconnectDelay); });
     FakeModeration moderation{fake};
     auto channel = std::make_shared<ModerationService>("room-1");
     ASSERT_TRUE(moderation.WaitForConnections(1));
@@ -483,5 +485,4 @@ TEST_F(ChatServiceTest, WhatWasPostedWhileTheChannelWasDownShowsWhenItReturns)
     ASSERT_TRUE(WaitFor([&] { return !emitted.empty(); }));
     EXPECT_EQ(emitted, std::vector<std::string>{"10 more 27/1/10"});
     EXPECT_EQ(Ids(service->GetAvailableMessages()), Range(18, 27));
-    ModerationService::SetReconnectDelayForTesting(ModerationService::kReconnectDelay);
 }
