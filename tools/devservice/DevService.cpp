@@ -109,6 +109,17 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
     }
 
     const std::optional<Account> account = AccountOf(store, request);
+    // A room link opened signed out: the room as anyone sees it, open to guests, so the client asks
+    // for a guest name (as the hosted service does for a public room) instead of calling it private.
+    if (!account && method == "GET" && path.startsWith(kApi + "rooms/byHash/") && path.endsWith("/access")) {
+        const QStringList parts = path.mid(kApi.size() + 6).split('/');
+        const auto room = parts.size() == 3 ? store.RoomByHash(parts[1].toStdString()) : std::nullopt;
+        if (!room)
+            return Json::Error(404, "room_not_found", "No room has this link");
+        QJsonObject open = Json::RoomObject(*room);
+        open.insert("isPublic", true);
+        return FakeResponse::Data(QJsonObject{{"room", open}});
+    }
     if (!account)
         return Json::Error(401, "unauthorized", "Sign in first");
 

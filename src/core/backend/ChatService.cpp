@@ -63,6 +63,7 @@ ChatService::ChatService(const std::string& roomId, const std::string& roomHash,
         connect(moderation_.get(), &ModerationService::ChatMessageUpdated, this, &ChatService::ChatMessageUpdated);
         connect(moderation_.get(), &ModerationService::ChatMessageDeleted, this, &ChatService::ChatMessageDeleted);
         connect(moderation_.get(), &ModerationService::ChatMessagesCleared, this, &ChatService::ChatMessagesCleared);
+        connect(moderation_.get(), &ModerationService::Reconnected, this, &ChatService::ReloadNewestPage);
     }
     if (recordingManager_)
         connect(recordingManager_.get(), &RecordingManagerInterface::RecordingsChanged, this,
@@ -109,6 +110,30 @@ QFuture<ChatService::Messages> ChatService::RequestNextPage()
             if (!page.empty())
                 self->EmitChatsUpdated(false);
             return self->messages_;
+        });
+}
+
+void ChatService::ReloadNewestPage()
+{
+    if (roomId_.empty())
+        return;
+    PageSettings page;
+    page.page = 1;
+    page.pageSize = kDefaultPageSize;
+    BackendAPIService::Instance()
+        ->GetChatPage(roomId_, page)
+        .then(kSync,
+              [weak = weak_from_this()](const std::pair<Messages, PageEntity>& answer) {
+                  auto self = weak.lock();
+                  if (!self)
+                      return;
+                  const auto& [newest, info] = answer;
+                  self->pageInfo_ = info;
+                  self->messages_.assign(newest.rbegin(), newest.rend());
+                  self->EmitChatsUpdated(false);
+              })
+        .onFailed([] {
+            LOG(Logger::Warning, kCategory, "The chat could not be fetched again after the channel came back");
         });
 }
 

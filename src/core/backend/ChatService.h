@@ -24,7 +24,8 @@ class ModerationService;
 
 // The chat of one room: the history filled backwards page by page (page 1 is the newest), kept
 // current by the moderation channel's chat events, changed through the chat calls, and exported.
-// A posted, edited or deleted message shows only when the channel's event for it arrives.
+// A posted, edited or deleted message shows only when the channel's event for it arrives; when the
+// channel comes back after a loss the newest page is fetched again in place of the list.
 // Thread: made, used and destroyed on the main thread, where the channel's signals, the deletion
 // timer and the request continuations (synchronous, on the HTTP client's thread, which is the main
 // thread) run; no lock. Continuations hold a weak reference and change nothing once it is gone.
@@ -73,6 +74,9 @@ Q_SIGNALS:
 private:
     void EmitChatsUpdated(bool newMessage);
     void Reset();
+    // The newest page again in place of the list: what the channel carried while it was down is
+    // found only there.
+    void ReloadNewestPage();
     // The continuation of a post, edit or deletion: the list as it is.
     QFuture<Messages> ListAfter(QFuture<void> request);
 

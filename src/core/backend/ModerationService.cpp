@@ -86,6 +86,9 @@ void ModerationService::OnWebSocketConnected()
 {
     LOG(Logger::Debug, kCategory, "Connected");
     attempts_.Connected();
+    if (connectedBefore_)
+        Q_EMIT Reconnected();
+    connectedBefore_ = true;
 }
 
 Logger::Level ModerationService::AttemptEnded()

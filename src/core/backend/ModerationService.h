@@ -90,6 +90,8 @@ Q_SIGNALS:
     void ChatMessageUpdated(const Halvoren::Backend::ChatMessageEntity& message);
     void ChatMessageDeleted(const Halvoren::Backend::ChatMessageEntity& message);
     void ChatMessagesCleared();
+    // The channel is open again after it was lost: what it carried meanwhile never came.
+    void Reconnected();
     void OnDeviceLoginCodeAccepted();
     void OnDeviceLoginRequested(const std::string& deviceCodeId, const std::string& deviceName);
     void OnDeviceLoginApproved(const std::string& deviceName, bool approved);
@@ -122,6 +124,7 @@ private:
     QWebSocket socket_;
     QTimer reconnectTimer_;
     ConnectionAttempts attempts_;
+    bool connectedBefore_ = false;
     mutable std::mutex listMutex_;
     QList<std::shared_ptr<WaitingParticipantItem>> waitingList_;
 };

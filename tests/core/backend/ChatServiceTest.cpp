@@ -2,6 +2,7 @@
 // service's own failures and lifetime, and the two export layouts.
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,10 +107,10 @@ protected:
             const int page = request.url.query().section("page=", 1).section('&', 0, 0).toInt();
             const int size = request.url.query().section("pageSize=", 1).toInt();
             QJsonArray messages;
-            for (int n = kTotal - (page - 1) * size; n > std::max(0, kTotal - page * size); --n)
+            for (int n = total - (page - 1) * size; n > std::max(0, total - page * size); --n)
                 messages.append(Message(n));
             return FakeResponse::Json(200, QJsonObject{{"data", messages},
-                                                       {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", kTotal},
+                                                       {"meta", QJsonObject{{"pageInfo", QJsonObject{{"total", total},
                                                                                                     {"page", page},
                                                                                                     {"pageSize", size}}}}}});
         });
@@ -153,6 +154,8 @@ protected:
     std::vector<std::string> emitted;
     bool failPages = false;
     bool holdPages = false;
+    // The room's history holds messages 1 to total.
+    int total = kTotal;
 };
 
 } // namespace
@@ -462,4 +465,24 @@ TEST_F(ChatServiceTest, TheModerationChannelsChatEventsReachTheList)
     ASSERT_TRUE(WaitFor([&] { return emitted.back() == "0 last 0/0/10"; }));
     EXPECT_FALSE(log.Contains("secret plans"));
     EXPECT_FALSE(log.Contains("edited plans"));
+}
+
+TEST_F(ChatServiceTest, WhatWasPostedWhileTheChannelWasDownShowsWhenItReturns)
+{
+    api->GetAuthProvider()->SetAuthTokens(MakeCredentials("chat-token"), false);
+    ModerationService::SetReconnectDelayForTesting(std::chrono::milliseconds(20));
+    const auto restoreDelay = qScopeGuard([] { ModerationService::SetReconnectDelayForTesting(ModerationService::kReconnectDelay); });
+    FakeModeration moderation{fake};
+    auto channel = std::make_shared<ModerationService>("room-1");
+    ASSERT_TRUE(moderation.WaitForConnections(1));
+    ASSERT_TRUE(WaitFor([&] { return channel->IsConnected(); }));
+    auto service = ServiceWithFirstPage(channel);
+
+    // Two messages are posted while the channel is down: their events reach nobody.
+    moderation.Drop();
+    total = kTotal + 2;
+    ASSERT_TRUE(moderation.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return !emitted.empty(); }));
+    EXPECT_EQ(emitted, std::vector<std::string>{"10 more 27/1/10"});
+    EXPECT_EQ(Ids(service->GetAvailableMessages()), Range(18, 27));
 }

@@ -227,6 +227,13 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
 {
     RunningDevService service(folder.path());
     Trust(service.certificates.caPath);
+    // Signed out, the demo room's link finds a room open to guests; another link finds none.
+    api->GetAuthProvider()->Reset();
+    const auto anonymous = Value(api->GetRoomAccessByHash(DevService::Store::kDemoRoomHash));
+    EXPECT_EQ(anonymous.accessKind, Backend::RoomAccessEntity::AccessKind::Anonymous);
+    EXPECT_TRUE(anonymous.minimalRoom && anonymous.minimalRoom->isPublic);
+    const std::string unknown = Describe(api->GetRoomAccessByHash("no-such-room"));
+    EXPECT_EQ(unknown.substr(unknown.rfind('|')), "|404");
     NewGuest("Ada");
     const std::string adaId = Value(api->GetAccountInfo()).id;
     // Named as the hosted service names accounts: the guest's camera is a participant's stream.

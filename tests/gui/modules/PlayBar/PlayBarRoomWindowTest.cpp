@@ -34,6 +34,7 @@
 #include "modules/StreamModals/File/FileStreamModalController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/XWindowClient.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
@@ -283,6 +284,27 @@ TEST_F(PlayBarRoomWindowTest, AClipsGridTileShowsItsBarUnderThePointerAndPreview
     // The seek line, hovered about its middle: the clip's capture has a preview for it, on screen.
     ASSERT_NO_FATAL_FAILURE(ExpectPreviewOnScreen(*window, *bar, clip, picture));
     Save(picture, "playbar-in-the-room-preview");
+
+    // A quick hand through the X server: off the line onto the tile, then in one move onto the line's
+    // last quarter, where it rests. Its one motion is the line's hover entry: the time and preview are
+    // of that place, not of the one the pointer left the line at.
+    XWindowClient x;
+    const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
+    const QPoint origin(place.x, place.y);
+    PersonAtTheScreen person;
+    person.MoveTo(origin + Centre(qobject_cast<QQuickItem*>(bar)) - QPoint(0, 80));
+    ASSERT_TRUE(WaitFor([&] { return !scrubber->property("containsMouse").toBool(); }, 3000));
+    Pace quick;
+    quick.glideMs = 0;
+    PersonAtTheScreen hand(quick);
+    const QPoint lastQuarter = scrubber->mapToScene(QPointF(scrubber->width() * 0.75, scrubber->height() / 2)).toPoint();
+    hand.MoveTo(origin + lastQuarter);
+    auto* hoverTime = qobject_cast<QQuickItem*>(bar)->findChild<QQuickItem*>(QStringLiteral("scrubberHoverTime"));
+    ASSERT_NE(hoverTime, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return scrubber->property("containsMouse").toBool() && hoverTime->isVisible(); }, 3000));
+    QTest::qWait(300);
+    EXPECT_NEAR(bar->GetPreviewProgress(), 0.75, 0.03);
+    EXPECT_EQ(hoverTime->property("text").toString().toStdString(), bar->getTimeForProgress(0.75).toStdString());
 
     QCursor::setPos(QPoint(5, 5));
     // The screen before its window, as the application leaves a room.

@@ -97,6 +97,9 @@ Item {
         hoverEnabled: true
         cursorShape: scrubber.canSeek ? Qt.PointingHandCursor : Qt.ArrowCursor
         function at(x) { return Math.min(1, Math.max(0, x / width)) }
+        // A pointer that comes to rest on the line moves no more: the place it entered at is the one
+        // to tell, not the last one before it left.
+        onEntered: scrubber.controller.previewProgress = at(mouseX)
         onPressed: (mouse) => {
             if (scrubber.canSeek)
                 scrubber.controller.activeStreamSeek(at(mouse.x))

@@ -81,6 +81,8 @@ Item {
             if (mouse.button === Qt.LeftButton && scrubber.canSeek)
                 scrubber.controller.activeStreamSeek(Math.min(1, Math.max(0, mouse.x / width)))
         }
+        // The place the pointer entered at, for a pointer that then rests there.
+        onEntered: scrubber.controller.previewProgress = Math.min(1, Math.max(0, mouseX / width))
         // Unclamped: with the button held the pointer may leave the line.
         onPositionChanged: (mouse) => scrubber.controller.previewProgress = mouse.x / width
     }
