@@ -271,6 +271,10 @@ TEST_F(RoomAccessScreensTest, RefusalScreensTable)
         ASSERT_NE(shownMessage, nullptr);
         EXPECT_EQ(shownMessage->property("text").toString().toStdString(), c.message.toStdString());
         EXPECT_TRUE(WaitFor([&] { return !LoadingShown(); }));
+        // A long message wraps in the column instead of squeezing the image panel beside it.
+        auto* image = error->findChild<QQuickItem*>(QStringLiteral("landingImage"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return image->width() >= 200; }, 3000)) << image->width() << " of " << window->width();
         if (before) {
             EXPECT_EQ(before->parentItem(), nullptr) << "the screen before left the scene";
         }

@@ -23,6 +23,9 @@ RoomAccessErrorViewController {
             HVLabel {
                 objectName: "errorMessage"
                 Layout.fillWidth: true
+                // A long message wraps at the column's least width rather than widening the column
+                // over the image panel.
+                Layout.preferredWidth: 600
                 wrapMode: Text.Wrap
                 text: controller.message
                 font: Fonts.heading_regular_6
