@@ -109,6 +109,43 @@ TEST(ReceivedPackets, ListsWhatIsMissingBeforeTheNewestKeyFrame)
     }
 }
 
+// A packet missing long asks for a key frame before the jitter buffer gives it up: once for each
+// stall, never for a packet that came, nor for one missing so long that the jitter buffer gave it up.
+TEST(ReceivedPackets, ReportsAPacketStillMissingOnceItStalls)
+{
+    constexpr int64_t kStalled = ReceivedPackets::kStalledUs;
+    constexpr int64_t kGiveUp = ReceivedPackets::kGiveUpUs;
+    struct Step {
+        uint16_t sequenceNumber; // the packet arriving at atUs
+        int64_t atUs;
+        bool stalled;            // what TakeStalled says after it
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"no loss", {{10, 0, false}, {11, kStalled, false}, {12, 2 * kStalled, false}}},
+        {"missing, not yet long", {{10, 0, false}, {12, 0, false}, {13, kStalled - 1, false}}},
+        {"missing long: once", {{10, 0, false}, {12, 0, false}, {13, kStalled, true}, {14, kStalled + 1, false}}},
+        {"sent again in time", {{10, 0, false}, {12, 0, false}, {11, kStalled - 1, false}, {13, kStalled, false}}},
+        {"two packets of one gap stall together", {{10, 0, false}, {13, 0, false}, {14, kStalled, true}, {15, kStalled, false}}},
+        {"a later gap stalls on its own",
+         {{10, 0, false}, {12, 0, false}, {14, kStalled / 2, false}, {15, kStalled, true}, {16, kStalled + kStalled / 2, true}}},
+        {"a later gap after the first came", {{10, 0, false}, {12, 0, false}, {11, 1, false}, {14, 2, false}, {15, kStalled + 2, true}}},
+        {"missing longer than the jitter buffer waits", {{10, 0, false}, {12, 0, false}, {13, kGiveUp + 1, false}}},
+        {"across the wrap", {{65535, 0, false}, {1, 0, false}, {2, kStalled, true}}},
+    };
+    for (const auto& c : cases) {
+        ReceivedPackets packets;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            packets.OnPacket(step.sequenceNumber, 1, KeyFramePart::kNone, step.atUs);
+            EXPECT_EQ(packets.TakeStalled(step.atUs), step.stalled) << c.name << ", step " << i;
+        }
+    }
+}
+
 // ---- through the jitter buffer
 
 using Frame = std::vector<GstBuffer*>; // one picture's RTP packets in sending order

@@ -1,6 +1,7 @@
 // The receive stream's answer to a decoder that falls behind: access units that waited too long are
-// skipped up to the next key frame, which is asked for, so the delay cannot grow without end. Real
-// VP8 access units from our encoder, decoded by our decoder.
+// skipped up to the next key frame, which is asked for, so the delay cannot grow without end; and to a
+// packet the jitter buffer still waits for long after it went missing: the same. Real VP8 access units
+// from our encoder, decoded by our decoder.
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/codecs/EncodedImage.h"
 #include "rtc/codecs/EncodedImageCallback.h"
@@ -77,6 +78,7 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         std::map<int, int64_t> waitedUs; // by unit; 0 for the rest
         int decoded;
         bool keyRequested;
+        int stalledBefore = -1; // the unit before which a packet's wait stalls
     };
     const Case cases[] = {
         {"in time", {0}, {}, kUnits, false},
@@ -84,6 +86,8 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         {"a late delta skips the rest", {0}, {{3, kLate}}, 3, true},
         {"a late delta skips to the next key", {0, 6}, {{3, kLate}, {4, kLate}}, 3 + 4, true},
         {"a late key frame is decoded", {0, 6}, {{6, kLate}}, kUnits, false},
+        {"a stalled wait skips to the next key", {0, 6}, {}, 3 + 4, true, 3},
+        {"a stalled wait ends at the key frame after it", {0, 6}, {}, kUnits, true, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +100,8 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         int keyRequests = 0;
         Gst::VideoReceiveStream stream(&factory, SdpVideoFormat("VP8"), source, [&] { ++keyRequests; });
         for (int n = 0; n < kUnits; ++n) {
+            if (n == c.stalledBefore)
+                stream.OnStalledGap();
             GstBuffer* buffer = gst_buffer_new_memdup(units[n].data(), units[n].size());
             if (!units[n].IsKey())
                 GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);

@@ -412,6 +412,17 @@ void VideoReceiveStream::OnRtpPacket(uint16_t sequenceNumber)
         RequestKeyFrameLimited(TimeMicros());
 }
 
+void VideoReceiveStream::OnStalledGap()
+{
+    std::lock_guard decoding(decodingMutex_);
+    if (stopped_)
+        return;
+    if (!waitingForKeyFrame_)
+        LOG(Halvoren::Logger::Debug, kCategory, "A video packet is still missing: asking for a key frame");
+    waitingForKeyFrame_ = true;
+    RequestKeyFrameLimited(TimeMicros());
+}
+
 void VideoReceiveStream::RequestKeyFrameLimited(int64_t nowUs)
 {
     if (lastKeyRequestUs_ && nowUs - lastKeyRequestUs_ < kKeyFrameRequestIntervalUs)

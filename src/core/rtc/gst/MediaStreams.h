@@ -134,12 +134,13 @@ struct VideoReceiveCounters {
 
 // Access units from the receiver's appsink → our decoder → the remote track's source. Nothing is decoded
 // but a key frame at the start, after a decode error and after a gap in the RTP sequence numbers that
-// retransmission did not fill (the last picture stays, frozen, rather than one decoded from missing
-// references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
+// retransmission did not fill or filled too late (the last picture stays, frozen, rather than one
+// decoded from missing references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
 // per kKeyFrameRequestIntervalUs. A decoder that falls so far behind that access units wait longer than
 // kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow.
-// Thread: the streaming thread of the receiving chain (packets and access units), Stop from the closing
-// one; decodingMutex_ guards the decoder and its state, mutex_ the counters.
+// Thread: the streaming thread of the receiving chain (packets and access units), OnStalledGap from the
+// jitter buffer's input thread, Stop from the closing one; decodingMutex_ guards the decoder and its
+// state, mutex_ the counters.
 class VideoReceiveStream : private DecodedImageCallback {
 public:
     VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format, scoped_refptr<AdaptedVideoTrackSource> source,
@@ -151,6 +152,9 @@ public:
 
     // Every RTP packet as the jitter buffer lets it go, before the depayloader.
     void OnRtpPacket(uint16_t sequenceNumber);
+    // A packet the jitter buffer still waits for has been missing so long that a key frame is asked
+    // for now and waited for, as after a gap given up. Called from the jitter buffer's input thread.
+    void OnStalledGap();
 
     // waitedUs: how long the unit waited since the jitter buffer let it go.
     void OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs = 0);
