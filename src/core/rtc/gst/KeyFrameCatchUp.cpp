@@ -107,6 +107,9 @@ struct CatchUp {
     std::string codec;
     std::function<bool()> waitingForKeyFrame;
     std::function<void()> stalled;
+    // A stalled packet asked for a key frame, which then goes on as one the receiver waits for: the
+    // late packet may still come first, and the frames after it are decoded as they would have been.
+    bool keyFrameAskedFor = false;
     ReceivedPackets packets;
     // The RTP timestamp of the packet the jitter buffer took last. A placeholder carries it: the jitter
     // buffer then gives it that packet's time without touching its clock-skew estimate.
@@ -137,6 +140,7 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     GstBuffer* like = nullptr;
     uint8_t payloadType = 0;
     uint32_t ssrc = 0;
+    bool keyFrameCame = false;
     auto note = [&](GstBuffer* buffer) {
         GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
         if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
@@ -145,6 +149,7 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         const KeyFramePart part = KeyFramePartOf(self.codec, payload, gst_rtp_buffer_get_payload_len(&rtp));
         self.lastTimestamp = gst_rtp_buffer_get_timestamp(&rtp);
         self.packets.OnPacket(gst_rtp_buffer_get_seq(&rtp), self.lastTimestamp, part, now);
+        keyFrameCame = keyFrameCame || part != KeyFramePart::kNone;
         payloadType = gst_rtp_buffer_get_payload_type(&rtp);
         ssrc = gst_rtp_buffer_get_ssrc(&rtp);
         like = buffer;
@@ -155,9 +160,14 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
         for (guint i = 0; i < gst_buffer_list_length(list); ++i)
             note(gst_buffer_list_get(list, i));
-    if (like && self.stalled && self.packets.TakeStalled(now))
+    if (like && self.stalled && self.packets.TakeStalled(now)) {
+        self.keyFrameAskedFor = true;
         self.stalled();
-    if (!like || !self.waitingForKeyFrame || !self.waitingForKeyFrame())
+    }
+    const bool waiting = self.keyFrameAskedFor || (self.waitingForKeyFrame && self.waitingForKeyFrame());
+    if (keyFrameCame)
+        self.keyFrameAskedFor = false;
+    if (!like || !waiting)
         return GST_PAD_PROBE_OK;
     const auto missing = self.packets.TakeMissingBeforeKeyFrame(now);
     if (missing.empty())

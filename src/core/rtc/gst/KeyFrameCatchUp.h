@@ -73,7 +73,8 @@ private:
 // (DropPlaceholderPackets), which sees the jump of sequence numbers as a gap before the key frame.
 // waitingForKeyFrame: whether the receiver drops everything up to the next key frame. stalled: called
 // when a packet has been missing for ReceivedPackets::kStalledUs; the receiver asks for a key frame
-// then, while the jitter buffer still waits for the packet.
+// then, while the jitter buffer still waits for the packet, and the next key frame goes on as one the
+// receiver waits for (what was sent before it and is still missing is given up).
 // Thread: the probe, and with it both functions, runs on the streaming thread of the received packets.
 void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, std::function<bool()> waitingForKeyFrame,
                            std::function<void()> stalled = {});

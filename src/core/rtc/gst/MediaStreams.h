@@ -134,8 +134,8 @@ struct VideoReceiveCounters {
 
 // Access units from the receiver's appsink → our decoder → the remote track's source. Nothing is decoded
 // but a key frame at the start, after a decode error and after a gap in the RTP sequence numbers that
-// retransmission did not fill or filled too late (the last picture stays, frozen, rather than one
-// decoded from missing references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
+// retransmission did not fill (the last picture stays, frozen, rather than one decoded from missing
+// references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
 // per kKeyFrameRequestIntervalUs. A decoder that falls so far behind that access units wait longer than
 // kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow.
 // Thread: the streaming thread of the receiving chain (packets and access units), OnStalledGap from the
@@ -150,10 +150,12 @@ public:
     static constexpr int64_t kMaxDecodeWaitUs = 1'000'000;
     static constexpr int64_t kKeyFrameRequestIntervalUs = 300'000;
 
-    // Every RTP packet as the jitter buffer lets it go, before the depayloader.
-    void OnRtpPacket(uint16_t sequenceNumber);
+    // Every RTP packet as the jitter buffer lets it go, before the depayloader; a placeholder stands for
+    // a packet given up for the key frame asked for (AttachKeyFrameCatchUp).
+    void OnRtpPacket(uint16_t sequenceNumber, bool placeholder = false);
     // A packet the jitter buffer still waits for has been missing so long that a key frame is asked
-    // for now and waited for, as after a gap given up. Called from the jitter buffer's input thread.
+    // for now, while frames are decoded on should the packet still come. Called from the jitter
+    // buffer's input thread.
     void OnStalledGap();
 
     // waitedUs: how long the unit waited since the jitter buffer let it go.
