@@ -41,8 +41,6 @@ constexpr unsigned kRetransmissionWaitMs = 500;
 // packet whose first answer was lost is asked for again soon after that, while the server still has it
 // and early enough for the second answer to come within the wait above.
 constexpr int kRetransmissionRetryMs = 20;
-// The shortest time between two regular RTCP reports, each of which lets one early feedback packet go.
-constexpr unsigned kRtcpMinIntervalMs = 20;
 
 PeerConnectionInterface::SignalingState ToSignaling(GstWebRTCSignalingState state)
 {
@@ -850,10 +848,7 @@ void PeerConnection::WatchRtcp()
     if (!session)
         return;
     impl_->rtpSession = session;
-    // rtpsession sends feedback early only once between two regular reports, at least 5 s apart by
-    // default: the NACKs of the next loss would wait for a report, long after the sender dropped the
-    // packets. libwebrtc sends them at once; reports this often come close to that.
-    g_object_set(session, "rtcp-min-interval", guint64(kRtcpMinIntervalMs * GST_MSECOND), nullptr);
+    SetPromptFeedback(session);
     g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(OnReceivingRtcpSignal), this);
     g_signal_connect(session, "on-sending-rtcp", G_CALLBACK(OnSendingRtcpSignal), nullptr);
     impl_->rtpbin = GST_ELEMENT(gst_object_ref(rtpbins.front().get()));
