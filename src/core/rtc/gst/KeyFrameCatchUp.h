@@ -40,9 +40,9 @@ public:
     static constexpr size_t kWindow = 1024;
     static constexpr int64_t kGiveUpUs = 1'000'000;
     // The media server sends a packet again at most once in 200 ms: by now a lost packet has had two
-    // answers, each about a round trip after it was asked for, and the third would come close to the
-    // jitter buffer's wait. Asking for a key frame now rather than then keeps the picture's stall,
-    // given up packet and key frame together, about half a second shorter.
+    // answers, and a third would come close to the end of the jitter buffer's wait (500 ms). A key frame
+    // asked for now comes about when that wait ends, so a packet lost for good stalls the picture some
+    // 200 ms less, and one that still comes in time stalls it no longer than before.
     static constexpr int64_t kStalledUs = 300'000;
 
 private:
