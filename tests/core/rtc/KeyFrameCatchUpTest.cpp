@@ -1,6 +1,7 @@
 // A key frame the receiver waits for goes on at once, without waiting for the missing packets of the
 // frames before it (dropped anyway), while a packet missing from the key frame itself is still waited
-// for, and nothing is skipped while the receiver is not waiting. Real encoders, payloaders, jitter
+// for, and nothing is skipped while the receiver is not waiting, unless a packet's wait stalled and
+// asked for that key frame. Real encoders, payloaders, jitter
 // buffer and depayloaders; the jitter buffer runs on a test clock that never moves, so it gives up
 // nothing by itself and whatever leaves it left because the packets before it were there or filled.
 #include "rtc/gst/KeyFrameCatchUp.h"
@@ -106,6 +107,43 @@ TEST(ReceivedPackets, ListsWhatIsMissingBeforeTheNewestKeyFrame)
         const int64_t now = c.steps.back().atUs;
         EXPECT_EQ(packets.TakeMissingBeforeKeyFrame(now), c.missing) << c.name;
         EXPECT_TRUE(packets.TakeMissingBeforeKeyFrame(now).empty()) << c.name << ": listed once";
+    }
+}
+
+// A packet missing long asks for a key frame before the jitter buffer gives it up: once for each
+// stall, never for a packet that came, nor for one missing so long that the jitter buffer gave it up.
+TEST(ReceivedPackets, ReportsAPacketStillMissingOnceItStalls)
+{
+    constexpr int64_t kStalled = ReceivedPackets::kStalledUs;
+    constexpr int64_t kGiveUp = ReceivedPackets::kGiveUpUs;
+    struct Step {
+        uint16_t sequenceNumber; // the packet arriving at atUs
+        int64_t atUs;
+        bool stalled;            // what TakeStalled says after it
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"no loss", {{10, 0, false}, {11, kStalled, false}, {12, 2 * kStalled, false}}},
+        {"missing, not yet long", {{10, 0, false}, {12, 0, false}, {13, kStalled - 1, false}}},
+        {"missing long: once", {{10, 0, false}, {12, 0, false}, {13, kStalled, true}, {14, kStalled + 1, false}}},
+        {"sent again in time", {{10, 0, false}, {12, 0, false}, {11, kStalled - 1, false}, {13, kStalled, false}}},
+        {"two packets of one gap stall together", {{10, 0, false}, {13, 0, false}, {14, kStalled, true}, {15, kStalled, false}}},
+        {"a later gap stalls on its own",
+         {{10, 0, false}, {12, 0, false}, {14, kStalled / 2, false}, {15, kStalled, true}, {16, kStalled + kStalled / 2, true}}},
+        {"a later gap after the first came", {{10, 0, false}, {12, 0, false}, {11, 1, false}, {14, 2, false}, {15, kStalled + 2, true}}},
+        {"missing longer than the jitter buffer waits", {{10, 0, false}, {12, 0, false}, {13, kGiveUp + 1, false}}},
+        {"across the wrap", {{65535, 0, false}, {1, 0, false}, {2, kStalled, true}}},
+    };
+    for (const auto& c : cases) {
+        ReceivedPackets packets;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            packets.OnPacket(step.sequenceNumber, 1, KeyFramePart::kNone, step.atUs);
+            EXPECT_EQ(packets.TakeStalled(step.atUs), step.stalled) << c.name << ", step " << i;
+        }
     }
 }
 
@@ -224,7 +262,7 @@ public:
         gst_harness_use_testclock(harness_);
         GstElement* jitter = gst_bin_get_by_name(GST_BIN(harness_->element), "jitter");
         GstElement* depay = gst_bin_get_by_name(GST_BIN(harness_->element), "depay");
-        AttachKeyFrameCatchUp(jitter, codec.name, [this] { return waiting_.load(); });
+        AttachKeyFrameCatchUp(jitter, codec.name, [this] { return waiting_.load(); }, [this] { ++stalls; });
         DropPlaceholderPackets(depay);
         gst_object_unref(jitter);
         gst_object_unref(depay);
@@ -258,6 +296,8 @@ public:
         return std::nullopt;
     }
 
+    std::atomic<int> stalls {0};
+
 private:
     GstHarness* harness_ = nullptr;
     std::atomic<bool> waiting_;
@@ -275,6 +315,7 @@ struct CatchUpCase {
     std::vector<Lost> lost;
     bool everyPicture; // else only the key frame must come, whole
     bool h264Only;     // a VP8 key frame shows it is one only in its first packet
+    bool stallsBeforeKey = false; // the key frame comes after a lost packet's wait stalled
 };
 
 TEST(KeyFrameCatchUp, KeyFrameGoesOnWithoutWaitingForEarlierFrames)
@@ -288,6 +329,8 @@ TEST(KeyFrameCatchUp, KeyFrameGoesOnWithoutWaitingForEarlierFrames)
         {"not waiting: a packet of an earlier frame comes late", false, {{-3, 0, true}}, true, false},
         {"waiting: the key frame's first packet sent again, an earlier frame's lost for good", true,
          {{-3, 0, false}, {0, 0, true}}, false, true},
+        {"not waiting: a packet of an earlier frame lost for good stalls, and the key frame asked for goes on", false,
+         {{-3, 0, false}}, false, false, true},
     };
     for (const Codec* codec : {&kVp8, &kH264}) {
         const std::vector<Frame> frames = Encode(*codec);
@@ -324,10 +367,14 @@ TEST(KeyFrameCatchUp, KeyFrameGoesOnWithoutWaitingForEarlierFrames)
                 return static_cast<const Lost*>(nullptr);
             };
             Receiver receiver(*codec, first, c.waitingForKeyFrame);
-            for (size_t i = 0; i < frames.size(); ++i)
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (c.stallsBeforeKey && int(i) == key)
+                    g_usleep(gulong(ReceivedPackets::kStalledUs + 50'000));
                 for (size_t p = 0; p < frames[i].size(); ++p)
                     if (!isLost(int(i), int(p)))
                         receiver.Push(frames[i][p], int(i));
+            }
+            EXPECT_EQ(receiver.stalls > 0, c.stallsBeforeKey);
             for (const auto& lost : c.lost)
                 if (lost.comesLate)
                     receiver.Push(frames[size_t(key + lost.frameFromKey)][size_t(lost.packet)], int(frames.size()));

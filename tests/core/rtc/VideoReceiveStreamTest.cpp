@@ -1,6 +1,8 @@
 // The receive stream's answer to a decoder that falls behind: access units that waited too long are
-// skipped up to the next key frame, which is asked for, so the delay cannot grow without end. Real
-// VP8 access units from our encoder, decoded by our decoder.
+// skipped up to the next key frame, which is asked for, so the delay cannot grow without end. A packet
+// the jitter buffer still waits for long after it went missing asks for a key frame without stopping
+// the decoding, a packet given up for that key frame skips to it. Real VP8 access units from our
+// encoder, decoded by our decoder.
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/codecs/EncodedImage.h"
 #include "rtc/codecs/EncodedImageCallback.h"
@@ -77,6 +79,8 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         std::map<int, int64_t> waitedUs; // by unit; 0 for the rest
         int decoded;
         bool keyRequested;
+        int stalledBefore = -1;     // the unit before which a packet's wait stalls
+        int placeholderBefore = -1; // the unit before which a packet was given up for a key frame
     };
     const Case cases[] = {
         {"in time", {0}, {}, kUnits, false},
@@ -84,6 +88,8 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         {"a late delta skips the rest", {0}, {{3, kLate}}, 3, true},
         {"a late delta skips to the next key", {0, 6}, {{3, kLate}, {4, kLate}}, 3 + 4, true},
         {"a late key frame is decoded", {0, 6}, {{6, kLate}}, kUnits, false},
+        {"a stalled wait asks for a key frame and decodes on", {0, 6}, {}, kUnits, true, 3},
+        {"a packet given up for the key frame asked for skips to it", {0, 6}, {}, 3 + 4, true, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +101,15 @@ TEST(VideoReceiveStream, AccessUnitsThatWaitedTooLongAreSkippedToTheNextKeyFrame
         source->AddOrUpdateSink(&counter, VideoSinkWants());
         int keyRequests = 0;
         Gst::VideoReceiveStream stream(&factory, SdpVideoFormat("VP8"), source, [&] { ++keyRequests; });
+        uint16_t sequenceNumber = 0; // one packet a unit after the first
         for (int n = 0; n < kUnits; ++n) {
+            if (n == c.stalledBefore)
+                stream.OnStalledGap();
+            if (n == c.placeholderBefore)
+                stream.OnRtpPacket(sequenceNumber++, true);
+            // Before the first key frame every packet asks for one.
+            if (n > 0)
+                stream.OnRtpPacket(sequenceNumber++);
             GstBuffer* buffer = gst_buffer_new_memdup(units[n].data(), units[n].size());
             if (!units[n].IsKey())
                 GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);

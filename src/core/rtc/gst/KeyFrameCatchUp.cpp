@@ -106,6 +106,10 @@ KeyFramePart H264Part(const uint8_t* p, size_t size)
 struct CatchUp {
     std::string codec;
     std::function<bool()> waitingForKeyFrame;
+    std::function<void()> stalled;
+    // A stalled packet asked for a key frame, which then goes on as one the receiver waits for: the
+    // late packet may still come first, and the frames after it are decoded as they would have been.
+    bool keyFrameAskedFor = false;
     ReceivedPackets packets;
     // The RTP timestamp of the packet the jitter buffer took last. A placeholder carries it: the jitter
     // buffer then gives it that packet's time without touching its clock-skew estimate.
@@ -136,6 +140,7 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     GstBuffer* like = nullptr;
     uint8_t payloadType = 0;
     uint32_t ssrc = 0;
+    bool keyFrameCame = false;
     auto note = [&](GstBuffer* buffer) {
         GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
         if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
@@ -144,6 +149,7 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         const KeyFramePart part = KeyFramePartOf(self.codec, payload, gst_rtp_buffer_get_payload_len(&rtp));
         self.lastTimestamp = gst_rtp_buffer_get_timestamp(&rtp);
         self.packets.OnPacket(gst_rtp_buffer_get_seq(&rtp), self.lastTimestamp, part, now);
+        keyFrameCame = keyFrameCame || part != KeyFramePart::kNone;
         payloadType = gst_rtp_buffer_get_payload_type(&rtp);
         ssrc = gst_rtp_buffer_get_ssrc(&rtp);
         like = buffer;
@@ -154,7 +160,14 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
         for (guint i = 0; i < gst_buffer_list_length(list); ++i)
             note(gst_buffer_list_get(list, i));
-    if (!like || !self.waitingForKeyFrame || !self.waitingForKeyFrame())
+    if (like && self.stalled && self.packets.TakeStalled(now)) {
+        self.keyFrameAskedFor = true;
+        self.stalled();
+    }
+    const bool waiting = self.keyFrameAskedFor || (self.waitingForKeyFrame && self.waitingForKeyFrame());
+    if (keyFrameCame)
+        self.keyFrameAskedFor = false;
+    if (!like || !waiting)
         return GST_PAD_PROBE_OK;
     const auto missing = self.packets.TakeMissingBeforeKeyFrame(now);
     if (missing.empty())
@@ -203,8 +216,12 @@ void ReceivedPackets::OnPacket(uint16_t sequenceNumber, uint32_t rtpTimestamp, K
         if (highest_) {
             const uint16_t ahead = uint16_t(sequenceNumber - *highest_);
             const uint16_t first = ahead > kWindow ? uint16_t(sequenceNumber - kWindow + 1) : uint16_t(*highest_ + 1);
-            for (uint16_t s = first; s != sequenceNumber; ++s)
+            for (uint16_t s = first; s != sequenceNumber; ++s) {
                 SlotOf(s) = Slot {s, true, false, 0, nowUs};
+                missing_.push_back(s);
+            }
+            while (missing_.size() > kWindow)
+                missing_.pop_front();
         }
         highest_ = sequenceNumber;
     } else if (!Find(sequenceNumber)) {
@@ -260,9 +277,27 @@ std::vector<uint16_t> ReceivedPackets::TakeMissingBeforeKeyFrame(int64_t nowUs)
     return missing;
 }
 
+bool ReceivedPackets::TakeStalled(int64_t nowUs)
+{
+    auto settled = [&](uint16_t s) {
+        const Slot* slot = Find(s);
+        return !slot || slot->received || nowUs - slot->missingSinceUs > kGiveUpUs;
+    };
+    while (!missing_.empty() && settled(missing_.front()))
+        missing_.pop_front();
+    bool stalled = false;
+    // Oldest first: the first packet missing for less than kStalledUs ends the stalled ones.
+    while (!missing_.empty() && (settled(missing_.front()) || nowUs - Find(missing_.front())->missingSinceUs >= kStalledUs)) {
+        stalled = stalled || !settled(missing_.front());
+        missing_.pop_front();
+    }
+    return stalled;
+}
+
 // ---- the jitter buffer's probe
 
-void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, std::function<bool()> waitingForKeyFrame)
+void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, std::function<bool()> waitingForKeyFrame,
+                           std::function<void()> stalled)
 {
     GstPad* sink = gst_element_get_static_pad(jitterBuffer, "sink");
     if (!sink)
@@ -273,6 +308,7 @@ void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, s
     auto state = std::make_shared<CatchUp>();
     state->codec = codec;
     state->waitingForKeyFrame = std::move(waitingForKeyFrame);
+    state->stalled = std::move(stalled);
     const gulong id = gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                                         OnPackets, new std::shared_ptr<CatchUp>(std::move(state)),
                                         [](gpointer data) { delete static_cast<std::shared_ptr<CatchUp>*>(data); });

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,9 +34,16 @@ public:
     // frame since the last call. Packets missing longer than kGiveUpUs are not listed (the jitter buffer
     // gave them up long ago).
     std::vector<uint16_t> TakeMissingBeforeKeyFrame(int64_t nowUs);
+    // True, once for each, when packets have been missing for kStalledUs, not yet kGiveUpUs.
+    bool TakeStalled(int64_t nowUs);
 
     static constexpr size_t kWindow = 1024;
     static constexpr int64_t kGiveUpUs = 1'000'000;
+    // The media server sends a packet again at most once in 200 ms: by now a lost packet has had two
+    // answers, and a third would come close to the end of the jitter buffer's wait (500 ms). A key frame
+    // asked for now comes about when that wait ends, so a packet lost for good stalls the picture some
+    // 200 ms less, and one that still comes in time stalls it no longer than before.
+    static constexpr int64_t kStalledUs = 300'000;
 
 private:
     struct Slot {
@@ -53,6 +61,8 @@ private:
     // Packets before this one were all sent before the newest key frame.
     std::optional<uint16_t> keyFrameBound_;
     std::optional<uint32_t> keyFrameTimestamp_;
+    // Packets as they went missing, oldest first, until received, stalled or out of the window.
+    std::deque<uint16_t> missing_;
 };
 
 // Gives up, at once, the packets a video stream's jitter buffer still waits for that were sent before
@@ -61,9 +71,13 @@ private:
 // its whole latency). Each such packet is filled with a payload-less placeholder of its sequence number;
 // the placeholders leave the jitter buffer in order and are dropped before the depayloader
 // (DropPlaceholderPackets), which sees the jump of sequence numbers as a gap before the key frame.
-// waitingForKeyFrame: whether the receiver drops everything up to the next key frame.
-// Thread: the probe runs on the streaming thread of the received packets.
-void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, std::function<bool()> waitingForKeyFrame);
+// waitingForKeyFrame: whether the receiver drops everything up to the next key frame. stalled: called
+// when a packet has been missing for ReceivedPackets::kStalledUs; the receiver asks for a key frame
+// then, while the jitter buffer still waits for the packet, and the next key frame goes on as one the
+// receiver waits for (what was sent before it and is still missing is given up).
+// Thread: the probe, and with it both functions, runs on the streaming thread of the received packets.
+void AttachKeyFrameCatchUp(GstElement* jitterBuffer, const std::string& codec, std::function<bool()> waitingForKeyFrame,
+                           std::function<void()> stalled = {});
 
 // Drops, on the depayloader's sink pad, RTP packets without payload: the placeholders, and padding,
 // nothing a depayloader can use. Probes added to that pad before still see them.

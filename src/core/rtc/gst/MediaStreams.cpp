@@ -389,11 +389,17 @@ void VideoReceiveStream::OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t 
     }
 }
 
-void VideoReceiveStream::OnRtpPacket(uint16_t sequenceNumber)
+void VideoReceiveStream::OnRtpPacket(uint16_t sequenceNumber, bool placeholder)
 {
     std::lock_guard decoding(decodingMutex_);
     if (stopped_)
         return;
+    // The key frame it stands aside for was asked for already.
+    if (placeholder) {
+        waitingForKeyFrame_ = true;
+        lastSequenceNumber_ = sequenceNumber;
+        return;
+    }
     if (lastSequenceNumber_) {
         const uint16_t ahead = uint16_t(sequenceNumber - *lastSequenceNumber_);
         // The jitter buffer lets packets go in order: a step of more than one is loss it gave up on.
@@ -410,6 +416,15 @@ void VideoReceiveStream::OnRtpPacket(uint16_t sequenceNumber)
     lastSequenceNumber_ = sequenceNumber;
     if (waitingForKeyFrame_)
         RequestKeyFrameLimited(TimeMicros());
+}
+
+void VideoReceiveStream::OnStalledGap()
+{
+    std::lock_guard decoding(decodingMutex_);
+    if (stopped_)
+        return;
+    LOG(Halvoren::Logger::Debug, kCategory, "A video packet is still missing: asking for a key frame");
+    RequestKeyFrameLimited(TimeMicros());
 }
 
 void VideoReceiveStream::RequestKeyFrameLimited(int64_t nowUs)

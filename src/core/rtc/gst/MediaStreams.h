@@ -138,8 +138,9 @@ struct VideoReceiveCounters {
 // references); while it waits, every RTP packet may ask the sender for a key frame, at most one request
 // per kKeyFrameRequestIntervalUs. A decoder that falls so far behind that access units wait longer than
 // kMaxDecodeWaitUs skips to the next key frame (and asks for one) instead of letting the delay grow.
-// Thread: the streaming thread of the receiving chain (packets and access units), Stop from the closing
-// one; decodingMutex_ guards the decoder and its state, mutex_ the counters.
+// Thread: the streaming thread of the receiving chain (packets and access units), OnStalledGap from the
+// jitter buffer's input thread, Stop from the closing one; decodingMutex_ guards the decoder and its
+// state, mutex_ the counters.
 class VideoReceiveStream : private DecodedImageCallback {
 public:
     VideoReceiveStream(VideoDecoderFactory* factory, SdpVideoFormat format, scoped_refptr<AdaptedVideoTrackSource> source,
@@ -149,8 +150,13 @@ public:
     static constexpr int64_t kMaxDecodeWaitUs = 1'000'000;
     static constexpr int64_t kKeyFrameRequestIntervalUs = 300'000;
 
-    // Every RTP packet as the jitter buffer lets it go, before the depayloader.
-    void OnRtpPacket(uint16_t sequenceNumber);
+    // Every RTP packet as the jitter buffer lets it go, before the depayloader; a placeholder stands for
+    // a packet given up for the key frame asked for (AttachKeyFrameCatchUp).
+    void OnRtpPacket(uint16_t sequenceNumber, bool placeholder = false);
+    // A packet the jitter buffer still waits for has been missing so long that a key frame is asked
+    // for now, while frames are decoded on should the packet still come. Called from the jitter
+    // buffer's input thread.
+    void OnStalledGap();
 
     // waitedUs: how long the unit waited since the jitter buffer let it go.
     void OnAccessUnit(GstBuffer* buffer, GstCaps* caps, int64_t waitedUs = 0);

@@ -33,16 +33,14 @@ constexpr int kIceCheckTimeoutMs = 8000;
 // How long a gap in a video stream waits for retransmitted packets before it is given up as lost. With
 // the media server at its defaults, a packet a browser sent again reaches us up to about 500 ms after
 // its gap; a browser waits for it, and a stream given up on sooner stands frozen until a key frame,
-// which the server asks the browser for at most about once a second. Not much longer: after an outage
-// the picture waits this long before the receiver asks for a key frame.
+// which the server asks the browser for at most about once a second. The receiver asks for a key frame
+// before the wait ends (ReceivedPackets::kStalledUs), so the late packet and the key frame race.
 constexpr unsigned kRetransmissionWaitMs = 500;
 // How often a missing video packet is asked for again (by default once a frame interval). The media
 // server answers a packet at most once in 200 ms and keeps it not much longer: asked this often, a
 // packet whose first answer was lost is asked for again soon after that, while the server still has it
 // and early enough for the second answer to come within the wait above.
 constexpr int kRetransmissionRetryMs = 20;
-// The shortest time between two regular RTCP reports, each of which lets one early feedback packet go.
-constexpr unsigned kRtcpMinIntervalMs = 20;
 
 PeerConnectionInterface::SignalingState ToSignaling(GstWebRTCSignalingState state)
 {
@@ -850,10 +848,7 @@ void PeerConnection::WatchRtcp()
     if (!session)
         return;
     impl_->rtpSession = session;
-    // rtpsession sends feedback early only once between two regular reports, at least 5 s apart by
-    // default: the NACKs of the next loss would wait for a report, long after the sender dropped the
-    // packets. libwebrtc sends them at once; reports this often come close to that.
-    g_object_set(session, "rtcp-min-interval", guint64(kRtcpMinIntervalMs * GST_MSECOND), nullptr);
+    SetPromptFeedback(session);
     g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(OnReceivingRtcpSignal), this);
     g_signal_connect(session, "on-sending-rtcp", G_CALLBACK(OnSendingRtcpSignal), nullptr);
     impl_->rtpbin = GST_ELEMENT(gst_object_ref(rtpbins.front().get()));
@@ -928,11 +923,18 @@ void PeerConnection::HandlePadAdded(GstPad* pad)
             g_object_set(found->second, "latency", std::max(latencyMs, guint(kRetransmissionWaitMs)), "rtx-retry-timeout",
                          gint(kRetransmissionRetryMs), "rtx-min-retry-timeout", gint(kRetransmissionRetryMs),
                          "rtx-next-seqnum", FALSE, nullptr);
-            // A key frame the receiver waits for goes on without waiting for what was sent before it.
-            AttachKeyFrameCatchUp(found->second, codecName, [videoStream] {
-                const auto stream = videoStream.lock();
-                return stream && stream->WaitingForKeyFrame();
-            });
+            // A key frame the receiver waits for goes on without waiting for what was sent before it, and
+            // a packet still missing well before the wait ends asks for one.
+            AttachKeyFrameCatchUp(
+                found->second, codecName,
+                [videoStream] {
+                    const auto stream = videoStream.lock();
+                    return stream && stream->WaitingForKeyFrame();
+                },
+                [videoStream] {
+                    if (const auto stream = videoStream.lock())
+                        stream->OnStalledGap();
+                });
         }
     }
 }

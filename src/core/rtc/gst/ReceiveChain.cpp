@@ -61,8 +61,10 @@ void OnRtpPacket(GstBuffer* buffer, VideoReceiveStream& stream)
     if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
         return;
     const uint16_t sequenceNumber = gst_rtp_buffer_get_seq(&rtp);
+    // Padding has no payload either, but its padding bit.
+    const bool placeholder = gst_rtp_buffer_get_payload_len(&rtp) == 0 && !gst_rtp_buffer_get_padding(&rtp);
     gst_rtp_buffer_unmap(&rtp);
-    stream.OnRtpPacket(sequenceNumber);
+    stream.OnRtpPacket(sequenceNumber, placeholder);
 }
 
 void WatchSequenceNumbers(GstElement* depayloader, const std::shared_ptr<VideoReceiveStream>& stream)

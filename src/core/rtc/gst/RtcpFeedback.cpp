@@ -150,4 +150,15 @@ bool OrderReportBlocks(GstBuffer* rtcpPacket, unsigned turn)
     return reordered;
 }
 
+void SetPromptFeedback(GObject* rtpSession)
+{
+    // The shortest time between two regular reports, each of which lets one early feedback packet go.
+    constexpr guint64 kMinIntervalNs = 20 * GST_MSECOND;
+    // The RTCP bandwidth of senders and of receivers, in bytes a second: enough for reports at that
+    // shortest interval (set alone, the receivers' share changes nothing).
+    constexpr gint kBandwidth = 50000;
+    g_object_set(rtpSession, "rtcp-min-interval", kMinIntervalNs, "rtcp-rs-bandwidth", kBandwidth, "rtcp-rr-bandwidth",
+                 kBandwidth, nullptr);
+}
+
 } // namespace Halvoren::RTC::Gst

@@ -6,6 +6,7 @@
 #include <vector>
 
 typedef struct _GstBuffer GstBuffer;
+typedef struct _GObject GObject;
 
 namespace Halvoren::RTC::Gst {
 
@@ -39,5 +40,13 @@ bool AddReportBlockForFeedback(GstBuffer* rtcpPacket);
 // names and otherwise takes the blocks in turn (turn: any number that changes from packet to packet).
 // False when the packet has fewer than two blocks or is not RTCP; the blocks change places only.
 bool OrderReportBlocks(GstBuffer* rtcpPacket, unsigned turn);
+
+// Sets an RTP session (rtpsession's internal one) to send feedback as soon as it can. rtpsession sends
+// feedback early only once between two regular reports, by default at least 5 s apart, and spaces its
+// reports by its share of the bandwidth, for a subscriber about 100 ms apart: a NACK or a key-frame
+// request waited up to that long, where a browser sends it at once, and a lost packet's answers came
+// too late for the jitter buffer's wait. With these the reports come every 20 ms or so: about 30 kbit/s
+// of reports on each connection.
+void SetPromptFeedback(GObject* rtpSession);
 
 } // namespace Halvoren::RTC::Gst
