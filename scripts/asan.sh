@@ -6,7 +6,9 @@
 # the test command past its time budget. The corpus replays of the fuzz targets run here too, so the
 # readers of outside input meet their corpora under both; the soak stays out (scripts/soak.sh), and so
 # does the browser comparison (a share of decoded frames against a stock browser's, which measures the
-# instrumented client's speed here, not its memory; test.sh runs it alone too).
+# instrumented client's speed here, not its memory; test.sh runs it alone too), and so does the package
+# test: it installs the build's program and runs it with the build hidden, where the sanitizers'
+# preloaded library cannot reach it, and no instrumented program is ever packaged.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${HALVOREN_JOBS:-$(nproc)}
@@ -38,7 +40,7 @@ junit="$build/ctest-junit.xml"
 rm -f "$junit"
 started=$(date +%s)
 status=0
-ctest --test-dir "$build" -LE "soak|browser" --output-on-failure --no-tests=error --output-junit "$junit" \
+ctest --test-dir "$build" -LE "soak|browser|package" --output-on-failure --no-tests=error --output-junit "$junit" \
   -j "$test_jobs" "$@" || status=$?
 # How many ran, and for how long: the figure to compare with the test command's. An interrupted run
 # leaves no report.
