@@ -1,7 +1,7 @@
 // The live room screen's start: the layout a room starts with (a stream-only room and a recording
 // impose theirs without touching the user's stored choice, which the next conference room starts
-// with), the object names a screen of each room mode must have, and the notices of a recording's
-// progress.
+// with), the object names a screen of each room mode must have (a screen without one follows nothing
+// of its room), and the notices of a recording's progress.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
