@@ -155,6 +155,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
 bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
                                   bool madeAhead)
 {
+    // Named as in Create, whose wiring this was.
     LiveRoomViewController* const created = this;
     const std::shared_ptr<MainWindow> main = window.lock();
     if (!room || initialised)

@@ -162,10 +162,10 @@ void MainViewerLayoutController::LockStreamToActiveSpeaker(const std::string& st
     }
     LOG(Logger::Debug, "LiveRoom", "Locking stream: %s", streamId.c_str());
     locked_ = streamId;
-    // The chosen stream takes the stage and the speaker's place at once; while it is held, the
-    // evaluations leave both there.
     if (apply) {
-        SetActiveSpeaker(streamId);
+        // The chosen stream takes the stage at once; the speaker stays the one heard, since choosing a
+        // stream gives it no voice (its tile would be framed as talking in a silent room).
+        SetActiveSpeaker(GetActiveSpeakerID());
         SetPrimaryStream(streamId);
     }
 }

@@ -7,7 +7,10 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QDir>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
@@ -260,6 +263,21 @@ TEST_F(ActiveSpeakerStageTest, ThePlayBarRowInAndOutOfFullScreen)
     bar->SetFullScreen(true);
     EXPECT_TRUE(devices->property("active").toBool());
     EXPECT_NE(devices->property("item").value<QObject*>(), nullptr);
+    {
+        // How the stage looks in full screen, the pointer just moved: the shot to look at.
+        QQuickWindow window;
+        window.resize(screen->size().toSize());
+        screen->setParentItem(window.contentItem());
+        // Past the entry fade's black cover.
+        for (const char* cover : {"enterTransition", "animationOverlay"})
+            if (auto* item = screen->findChild<QQuickItem*>(QLatin1String(cover)))
+                item->setProperty("visible", false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        EXPECT_TRUE(window.grabWindow().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/stage-full-screen.png")));
+        screen->setParentItem(nullptr);
+    }
     // Nothing moves over the stage: the row fades, and its bar no longer takes clicks.
     EXPECT_TRUE(WaitFor([&] { return row->opacity() == 0.0; }, 5000)) << row->opacity();
     EXPECT_FALSE(bar->isVisible());

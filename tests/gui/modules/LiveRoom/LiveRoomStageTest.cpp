@@ -257,13 +257,15 @@ TEST_F(LiveRoomStageTest, OnlyTheGridReordersBySpeakerAndATilesBarLeavesFullScre
         EXPECT_EQ(order() != before, c.strip == ThumbnailsLayout::Grid) << int(c.stage);
     }
 
-    StreamController* tile = strip->GetStreamController(ParticipantId("carol"));
-    ASSERT_NE(tile, nullptr);
-    PlayBarController* bar = tile->GetPlayBarController();
+    // A file Carol plays, whose tile has a play bar.
+    const std::string clip = StreamIdentifier(StreamType::File, "clip", UserId("carol"), {}).ToString(true);
+    room->AddStream(StreamItem::CreateIncoming(room, clip, "carol | clip", true));
+    ASSERT_TRUE(WaitFor([&] { return strip->GetStreamController(clip) != nullptr; }));
+    PlayBarController* bar = strip->GetStreamController(clip)->GetPlayBarController();
     ASSERT_NE(bar, nullptr);
     bar->SetFullScreen(true);
     QCoreApplication::processEvents();
-    room->SetFullScreenPlaybackMode(ParticipantId("carol"), false);
+    room->SetFullScreenPlaybackMode(clip, false);
     EXPECT_FALSE(bar->IsFullScreen());
     EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }, 5000));
     window->AdoptLiveRoom(nullptr);

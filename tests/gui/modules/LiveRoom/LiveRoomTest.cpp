@@ -95,9 +95,9 @@ TEST(LiveRoomTest, TheActiveSpeakersStreamKnowsItSpeaks)
     EXPECT_FALSE(bobItem->ShouldControlRenderSettings());
     ASSERT_FALSE(primaryChanged.isEmpty());
     EXPECT_EQ(primaryChanged.last()[0].value<std::string>(), alice);
-    // The chosen stream takes the speaker's place too, and keeps it while it is held.
-    EXPECT_TRUE(aliceItem->IsActiveSpeaker());
-    EXPECT_FALSE(bobItem->IsActiveSpeaker());
+    // Chosen is not heard: the frame of the one talking stays where it was.
+    EXPECT_FALSE(aliceItem->IsActiveSpeaker());
+    EXPECT_TRUE(bobItem->IsActiveSpeaker());
     stage.UpdateActiveSpeakerState();
     EXPECT_EQ(room->GetPrimaryStreamID(), alice);
     room->LockStreamToActiveSpeaker(alice, true);

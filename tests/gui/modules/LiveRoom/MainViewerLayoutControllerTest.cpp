@@ -149,7 +149,7 @@ TEST_F(MainViewerLayoutControllerTest, EveryEvaluationAnnouncesBothStreams)
     EXPECT_EQ(primaryChanged[0][0].value<std::string>(), bob);
     EXPECT_EQ(primaryChanged[0][1].value<std::string>(), "");
 
-    // The user's lock is staged at once and takes the speaker's place; while it holds, evaluations
+    // The user's lock is staged at once, the speaker still the one heard; while it holds, evaluations
     // leave the speaker unannounced.
     speakerChanged.clear();
     primaryChanged.clear();
@@ -158,9 +158,8 @@ TEST_F(MainViewerLayoutControllerTest, EveryEvaluationAnnouncesBothStreams)
     EXPECT_EQ(primaryChanged[0][0].value<std::string>(), alice);
     EXPECT_EQ(primaryChanged[0][1].value<std::string>(), bob);
     ASSERT_EQ(speakerChanged.count(), 1);
-    EXPECT_EQ(speakerChanged[0][0].value<std::string>(), alice);
-    EXPECT_EQ(speakerChanged[0][1].value<std::string>(), bob);
-    EXPECT_EQ(stage.GetActiveSpeakerID(), alice);
+    EXPECT_EQ(speakerChanged[0][0].value<std::string>(), bob) << "the chosen stream was not heard";
+    EXPECT_EQ(stage.GetActiveSpeakerID(), bob);
     stage.UpdateActiveSpeakerState();
     EXPECT_EQ(speakerChanged.count(), 1);
     EXPECT_EQ(primaryChanged.count(), 2);
