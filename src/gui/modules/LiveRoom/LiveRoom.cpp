@@ -18,6 +18,8 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/Recordings/StartRecordingModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
@@ -62,9 +64,13 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 LiveRoom::LiveRoom()
 {
     FollowStageLayout(&stageLayout_);
-    // A speaker outside the shown thumbnails trades places with the one that spoke least recently.
+    // In a grid of tiles a speaker outside the shown ones trades places with the one that spoke least
+    // recently; the strip beside the stage keeps its order, the stage shows the speaker.
     connect(this, &StreamRoom::ActiveSpeakerChanged, this,
             [this](const std::string& speaker, const std::string& previous) {
+                const ThumbnailsController* strip = liveRoomView_ ? liveRoomView_->GetThumbnailsController() : nullptr;
+                if (!strip || strip->GetThumbnailsLayout() != ThumbnailsLayout::Grid)
+                    return;
                 if (const auto ordering = GetStreamsOrderingHandler())
                     ordering->OnActiveSpeakerChanged(speaker, previous);
             });
@@ -207,6 +213,8 @@ void LiveRoom::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& se
 
 void LiveRoom::ShowKLTModal()
 {
+    // One at a time, as every modal of the room: an earlier one left open would be out of the room's
+    // reach, on screen until the view goes.
     CloseKLTModal();
     const auto window = mainWindow_.lock();
     if (!window || !liveRoomView_)
@@ -731,10 +739,12 @@ Halvoren::VideoRoomDelegate::VideoFrameCallback LiveRoom::GetVideoFrameCallback(
     // The route is chosen once, when the core wires the stream: the common one takes no lock of ours.
     using Frame = std::shared_ptr<Halvoren::VideoFrameBuffer>;
     auto weak = std::weak_ptr<LiveRoom>(std::static_pointer_cast<LiveRoom>(shared_from_this()));
-    // The device settings' preview goes to the settings that started it, even while newer ones start theirs.
+    // The device settings' preview goes to the settings the room has when the frame comes: the GUI
+    // thread may replace them meanwhile, so each frame takes its own reference under their lock.
     if (streamId == MainDeviceSettingsController::GetCaptureStreamID()) {
-        return [settingsWeak = std::weak_ptr<MainDeviceSettingsController>(GetPreviewTarget())](Frame frame) {
-            if (const auto settings = settingsWeak.lock())
+        return [weak](Frame frame) {
+            const auto room = weak.lock();
+            if (const auto settings = room ? room->GetPreviewTarget() : nullptr)
                 settings->SetCurrentVideoFrame(frame);
         };
     }
@@ -933,8 +943,14 @@ void LiveRoom::SetFullScreenPlaybackMode(const std::string& streamId, bool fullS
         GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
         GetStageLayout()->LockStreamToActiveSpeaker(streamId, false, true);
     }
-    if (liveRoomView_)
+    if (liveRoomView_) {
+        // The tile whose bar went full screen leaves it too, whichever bar ended it.
+        const ThumbnailsController* strip = liveRoomView_->GetThumbnailsController();
+        StreamController* tile = !fullScreen && !streamId.empty() && strip ? strip->GetStreamController(streamId) : nullptr;
+        if (PlayBarController* bar = tile ? tile->GetPlayBarController() : nullptr)
+            bar->SetFullScreen(false);
         liveRoomView_->SetPlayBarFullScreenMode(fullScreen);
+    }
     QMetaObject::invokeMethod(
         this, [this, fullScreen] { SetWindowFullScreen(fullScreen); }, Qt::QueuedConnection);
 }

@@ -18,6 +18,7 @@
 #include "modules/LiveRoom/StageDrawingsBinder.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "modules/Watermark/WatermarkOverlayController.h"
 #include "display/DisplayPowerManager.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/PlayBar/PlayBarController.h"
@@ -142,18 +143,42 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             window, DocumentFor(room ? room->GetRoomMode() : RoomMode::Conference), nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
-    if (created && room) {
-        // The screen's own stage controller decides from now on.
-        if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
-            room->AdoptStageLayout(stageLayout);
-        for (const QString& name : FindMissingObjectNames(*created, room->GetRoomMode()))
-            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
-        if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
-            tiles->Bind(room, window.lock().get());
+    if (created && room && created->Wire(window, room, madeAhead)) {
         // How long the user waited for the screen, and where the time went.
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: document %lld ms (%s), tiles %lld ms", documentMs,
             madeAhead ? "made ahead" : prepared ? "made now, the one made ahead unfinished" : "made now, none made ahead",
             timer.elapsed() - documentMs);
+    }
+    return created;
+}
+
+bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
+                                  bool madeAhead)
+{
+    // Named as in Create, whose wiring this was.
+    LiveRoomViewController* const created = this;
+    const std::shared_ptr<MainWindow> main = window.lock();
+    if (!room || initialised)
+        return initialised;
+    if (liveRoom != room.get())
+        GiveRoom(window, room.get());
+    // A screen without one of its parts would stay silent where that part should be: it takes nothing
+    // of the room, neither streams nor the stage's choices.
+    const auto access = room->GetRoomAccess();
+    const QStringList missing = FindMissingObjectNames(*this, room->GetRoomMode(), access && access->IsRoomDamEnabled());
+    if (!missing.isEmpty()) {
+        for (const QString& name : missing)
+            LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no \"%s\"", qPrintable(name));
+        LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen is incomplete and follows nothing of the room");
+        return false;
+    }
+    initialised = true;
+    {
+        // The screen's own stage controller decides from now on.
+        if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
+            room->AdoptStageLayout(stageLayout);
+        if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
+            tiles->Bind(room, main.get());
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
@@ -202,7 +227,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         if (!transition)
             created->MakeParticipantRows();
     }
-    return created;
+    return true;
 }
 
 DrawSidePanelController* LiveRoomViewController::GetDrawSidePanel() const
@@ -388,20 +413,35 @@ bool LiveRoomViewController::SeedLayout(MainViewerLayoutController& stage, const
     return options.recordingLayout == 3;
 }
 
-QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& root, RoomMode mode)
+QStringList LiveRoomViewController::FindMissingObjectNames(const QQuickItem& root, RoomMode mode, bool assetLibrary)
 {
-    // Every screen has its strip, stage and tool bar; a stream-only screen has no drawing panels.
-    static const QStringList always = {QStringLiteral("thumbnailsController"), QStringLiteral("toolBarController"),
-                                       QStringLiteral("activeSpeakerWrapper"), QStringLiteral("recordingWarningPopup"),
+    // Every screen has its bars, strip and stage; a stream-only screen has no side panels. The stage's
+    // own play bar and watermark are looked for on the stage: each tile has one of each too.
+    static const QStringList always = {QStringLiteral("topMenuController"), QStringLiteral("toolBarController"),
+                                       QStringLiteral("thumbnailsController"), QStringLiteral("activeSpeakerWrapper"),
+                                       QStringLiteral("recordingWarningPopup"),
                                        QStringLiteral("mainViewerLayoutController")};
-    static const QStringList withPanels = {QStringLiteral("drawSidePanelController"),
-                                           QStringLiteral("activeSpeakerDrawingsCanvas")};
+    static const QStringList withPanels = {QStringLiteral("activeSpeakerDrawingsCanvas"),
+                                           QStringLiteral("drawSidePanelController"),
+                                           QStringLiteral("participantListController"),
+                                           QStringLiteral("waitingParticipantNotifications")};
+    const bool panels = mode != RoomMode::StreamOnly;
     QStringList needed = always;
-    if (mode != RoomMode::StreamOnly)
+    if (panels)
         needed += withPanels;
+    if (panels && assetLibrary)
+        needed.append(QStringLiteral("damSidePanelController"));
     QStringList missing;
     for (const QString& name : needed) {
         if (!root.findChild<QObject*>(name))
+            missing.append(name);
+    }
+    const QObject* stage = root.findChild<QObject*>(QStringLiteral("activeSpeakerWrapper"));
+    QStringList onStage = {QStringLiteral("playBarController")};
+    if (panels)
+        onStage.append(QStringLiteral("watermarkOverlayController"));
+    for (const QString& name : onStage) {
+        if (!stage || !stage->findChild<QObject*>(name))
             missing.append(name);
     }
     return missing;
@@ -582,6 +622,10 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
         return;
     if (auto* wrapper = stage.data())
         wrapper->SetLiveRoom(std::dynamic_pointer_cast<LiveRoom>(room));
+    // The stage's watermarks, on the staged stream.
+    stageWatermark = stage->findChild<WatermarkOverlayController*>(QStringLiteral("watermarkOverlayController"));
+    if (stageWatermark)
+        stageWatermark->SetStreamRoom(room);
     // Queued: the room's readers of the primary stream hold its locks while it is announced.
     stageConnections.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
                                        &LiveRoomViewController::UpdateStage, Qt::QueuedConnection));
@@ -595,7 +639,7 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
     // that one bar shows it.
     PlayBarController* bar = findChild<PlayBarController*>(QStringLiteral("streamOnlyPlayBar"));
     if (!bar)
-        bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+        bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"));
     if (bar) {
         const std::weak_ptr<StreamRoom> weak = room;
         const auto show = [this, bar, weak] {
@@ -627,6 +671,9 @@ void LiveRoomViewController::UpdateStage()
     if (!room || !stage || !thumbnails)
         return;
     const std::string primary = room->GetPrimaryStreamID();
+    // Whether or not its tile is made yet: the watermarks belong to the stream the stage stands for.
+    if (stageWatermark)
+        stageWatermark->SetStreamItem(primary.empty() ? nullptr : room->GetStream(primary));
     StreamController* tile = primary.empty() ? nullptr : thumbnails->GetStreamController(primary);
     if (tile == stagedTile && tile == stage->GetStreamController())
         return;

@@ -23,6 +23,7 @@ class PlayBarController;
 class StreamController;
 class StageDrawingsBinder;
 class ToolBarController;
+class WatermarkOverlayController;
 
 // The live room screen's item: hands its document the room it shows and the way out. The room is
 // held by a guarded pointer, so a document outliving the room reads null. GUI thread only.
@@ -113,9 +114,15 @@ public:
     static bool SeedLayout(MainViewerLayoutController& stage, const RoomOptions& options);
     // The same, and the strip hidden and closed where the recording starts without it.
     void SeedStage(MainViewerLayoutController& stage, const RoomOptions& options);
-    // The object names the screen of a room needs and the document lacks, each logged at error level:
-    // such a screen would stay silent where its part should be.
-    static QStringList FindMissingObjectNames(const QQuickItem& root, RoomMode mode);
+    // The object names the screen of a room needs and the document lacks (the asset library's panel
+    // only where the room has the library): a screen that lacks any stays uninitialised.
+    static QStringList FindMissingObjectNames(const QQuickItem& root, RoomMode mode, bool assetLibrary);
+    // Binds a whole screen to the room: its parts get the room, the window and each other, the stage
+    // layout is seeded, and the screen follows the room's streams and stage from now on. A screen with
+    // a part missing is left uninitialised for good and follows nothing. Create does this; true when
+    // the screen is initialised.
+    bool Wire(const std::weak_ptr<MainWindow>& mainWindow, const std::shared_ptr<LiveRoom>& room, bool madeAhead);
+    bool IsInitialised() const { return initialised; }
     // A recording's progress as the main window's notice; the secure-recording warning opens the
     // screen's "recordingWarningPopup" instead.
     struct RecordingNotice {
@@ -184,4 +191,7 @@ private:
     QPointer<ToolBarController> toolBar;
     StageDrawingsBinder* stageDrawings = nullptr;
     bool participantRowsPending = false;
+    // Set once Wire found every part the room's screen needs.
+    bool initialised = false;
+    QPointer<WatermarkOverlayController> stageWatermark;
 };

@@ -155,13 +155,12 @@ void MainViewerLayoutController::LockStreamToActiveSpeaker(const std::string& st
 {
     if (layout_ == MainViewerLayout::Grid)
         return;
-    // Told at info level: a stream held on the stage keeps the speaker's frame where it was.
     if (toggle && streamId == locked_) {
-        LOG(Logger::Info, "LiveRoom", "Unlocking stream: %s", streamId.c_str());
+        LOG(Logger::Debug, "LiveRoom", "Unlocking stream: %s", streamId.c_str());
         locked_.clear();
         return;
     }
-    LOG(Logger::Info, "LiveRoom", "Locking stream: %s", streamId.c_str());
+    LOG(Logger::Debug, "LiveRoom", "Locking stream: %s", streamId.c_str());
     locked_ = streamId;
     if (apply) {
         // The chosen stream takes the stage at once; the speaker stays the one heard, since choosing a

@@ -1,16 +1,24 @@
 // The stage of the live room screen: the frame of the staged video inside the stage's area (its
 // aspect ratio, 16:9 until the first picture's size, a narrow content video padded to about 520
-// wide), which tile is staged and when that is announced, and the stage following the room's primary
-// stream as an extra render target of that stream's tile, the previous tile's target cleared.
+// wide), which tile is staged and when that is announced, the stage following the room's primary
+// stream as an extra render target of that stream's tile, the previous tile's target cleared, and the
+// overlays and play-bar row laid over the staged stream.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QDir>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/Watermark/WatermarkOverlayController.h"
+#include "support/WaitFor.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
@@ -76,6 +84,16 @@ protected:
         Q_EMIT room->PrimaryStreamChanged(id, previous);
         QCoreApplication::processEvents();
     }
+    // The stage's document, which lays the frame around the stage's item.
+    QQuickItem* Document() { return stage->parentItem()->parentItem(); }
+    // The stage shown whatever the room's layout (the screen's own bindings would wait for a stage layout
+    // and people in the room), so that what the stage itself shows can be read.
+    void ShowStage()
+    {
+        for (QQuickItem* item = Document(); item; item = item->parentItem())
+            item->setProperty("visible", true);
+    }
+    QQuickItem* Part(const char* name) { return stage->findChild<QQuickItem*>(QLatin1String(name)); }
     QQuickItem* TargetOf(const std::string& id) { return thumbnails->GetStreamController(id)->GetAdditionalRenderTarget().item; }
 
     const std::string alice = ParticipantId("alice"), bob = ParticipantId("bob");
@@ -164,6 +182,138 @@ TEST_F(ActiveSpeakerStageTest, TheStagedTileItsShapeAndItsEnd)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(stage->GetStreamController(), nullptr);
     EXPECT_GT(staged.count(), before);
+}
+
+// Each overlay is there for the staged stream, and shows only over the kinds of stream it is for.
+TEST_F(ActiveSpeakerStageTest, TheOverlaysServeTheStagedStream)
+{
+    ShowStage();
+    for (const char* name : {"stageDebugOverlay", "stageActivityIcons", "stageRemoteAppInput", "stageAppLogo"})
+        ASSERT_NE(Part(name), nullptr) << name;
+    QQuickItem* parent = Document();
+    parent->setProperty("streamAppLogoPath", u"qrc:/icons/mix-sound.svg"_qs);
+    const std::string asset = AssetId("asset", "bob");
+    const std::string remoteApp = StreamIdentifier(StreamType::RemoteApp, "app", UserId("bob"), {}).ToString(true);
+    room->AddIncoming(asset, "Bob's asset");
+    room->AddIncoming(remoteApp, "Bob's application");
+    struct Case {
+        std::string stream;
+        bool logo, remoteInput;
+    };
+    const Case cases[] = {{alice, false, false}, {asset, true, false}, {remoteApp, false, true}};
+    for (const Case& c : cases) {
+        Primary(c.stream);
+        StreamController* tile = thumbnails->GetStreamController(c.stream);
+        ASSERT_EQ(stage->GetStreamController(), tile) << c.stream;
+        parent->setProperty("overlayVisible", true);
+        for (const char* name : {"stageDebugOverlay", "stageActivityIcons", "stageRemoteAppInput"})
+            EXPECT_EQ(Part(name)->property("streamController").value<QObject*>(), tile) << name << " " << c.stream;
+        EXPECT_EQ(Part("stageAppLogo")->isVisible(), c.logo) << c.stream;
+        EXPECT_EQ(Part("stageRemoteAppInput")->isVisible(), c.remoteInput) << c.stream;
+        // The overlays gone, so is the logo.
+        parent->setProperty("overlayVisible", false);
+        EXPECT_FALSE(Part("stageAppLogo")->isVisible()) << c.stream;
+    }
+
+    // The watermarks follow the primary stream and cover the part of the stage its picture fills.
+    auto* watermark = stage->findChild<WatermarkOverlayController*>(u"watermarkOverlayController"_qs);
+    ASSERT_NE(watermark, nullptr);
+    room->GetStream(alice)->SetCurrentFrame(std::make_shared<TestFrame>(640, 480));
+    Primary(alice);
+    QCoreApplication::processEvents();
+    const QSizeF size = watermark->GetVideoSize();
+    EXPECT_NEAR(size.width() / size.height(), 4.0 / 3.0, 0.01);
+    EXPECT_LE(size.height(), stage->height());
+    Primary("");
+    EXPECT_EQ(watermark->GetVideoSize(), QSizeF(-1, -1));
+}
+
+// The play-bar row over a content stream: the wheel while it buffers, the user's own device switches
+// beside the bar in full screen only, the row fading once the pointer rests there, and a camera taking
+// the stage ends full screen.
+TEST_F(ActiveSpeakerStageTest, ThePlayBarRowInAndOutOfFullScreen)
+{
+    ShowStage();
+    screen->FollowPrimaryStream(nullptr);
+    const std::shared_ptr<LiveRoom> live = LiveRoom::Create();
+    live->StartInit();
+    stage->SetLiveRoom(live);
+    ASSERT_NE(stage->GetMainDeviceStateController(), nullptr);
+    QQuickItem* parent = Document();
+    parent->setProperty("overlayVisible", true);
+    room->AddIncoming(ScreenshareId("s", "bob"), "Bob's screen");
+    stage->SetStreamController(thumbnails->GetStreamController(ScreenshareId("s", "bob")));
+    ASSERT_TRUE(stage->IsContentStream());
+    auto* bar = stage->findChild<PlayBarController*>(u"playBarController"_qs);
+    ASSERT_NE(bar, nullptr);
+    QQuickItem* row = Part("playBarContainer");
+    QQuickItem* devices = Part("stageDeviceActions");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(devices, nullptr);
+    ASSERT_NE(Part("stageLoadingWheel"), nullptr);
+
+    EXPECT_FALSE(Part("stageLoadingWheel")->isVisible());
+    bar->SetBuffering(true);
+    EXPECT_TRUE(Part("stageLoadingWheel")->isVisible());
+    bar->SetBuffering(false);
+    EXPECT_TRUE(WaitFor([&] { return row->opacity() == 1.0; }, 5000)) << row->opacity();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(devices->property("active").toBool());
+
+    bar->SetFullScreen(true);
+    EXPECT_TRUE(devices->property("active").toBool());
+    EXPECT_NE(devices->property("item").value<QObject*>(), nullptr);
+    {
+        // How the stage looks in full screen, the pointer just moved: the shot to look at.
+        QQuickWindow window;
+        window.resize(screen->size().toSize());
+        screen->setParentItem(window.contentItem());
+        // Past the entry fade's black cover.
+        for (const char* cover : {"enterTransition", "animationOverlay"})
+            if (auto* item = screen->findChild<QQuickItem*>(QLatin1String(cover)))
+                item->setProperty("visible", false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+        EXPECT_TRUE(window.grabWindow().save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/stage-full-screen.png")));
+        screen->setParentItem(nullptr);
+    }
+    // Nothing moves over the stage: the row fades, and its bar no longer takes clicks.
+    EXPECT_TRUE(WaitFor([&] { return row->opacity() == 0.0; }, 5000)) << row->opacity();
+    EXPECT_FALSE(bar->isVisible());
+
+    // Back from full screen the row shows again, without the device switches.
+    bar->SetFullScreen(false);
+    EXPECT_TRUE(WaitFor([&] { return row->opacity() == 1.0; }, 5000)) << row->opacity();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(devices->property("active").toBool());
+
+    bar->SetFullScreen(true);
+    stage->SetStreamController(thumbnails->GetStreamController(alice));
+    EXPECT_FALSE(bar->IsFullScreen());
+    EXPECT_TRUE(WaitFor([&] { return row->opacity() == 0.0; }, 5000)) << row->opacity();
+    EXPECT_FALSE(bar->isVisible());
+    stage->SetLiveRoom({});
+    live->Terminate();
+}
+
+// A stage narrower than 500 keeps its play-bar row at the left, 12 from the frame's edge.
+TEST_F(ActiveSpeakerStageTest, ANarrowStageKeepsThePlayBarRowLeft)
+{
+    ShowStage();
+    screen->FollowPrimaryStream(nullptr);
+    room->AddIncoming(ScreenshareId("s", "bob"), "Bob's screen");
+    stage->SetStreamController(thumbnails->GetStreamController(ScreenshareId("s", "bob")));
+    QQuickItem* row = Part("playBarContainer");
+    ASSERT_NE(row, nullptr);
+    for (const double width : {1296.0, 450.0}) {
+        screen->setWidth(width);
+        const bool narrow = width < 500;
+        EXPECT_TRUE(WaitFor([&] { return (stage->width() < 500) == narrow; }, 5000)) << stage->width();
+        const auto left = [&] { return narrow ? 12 : (stage->width() - row->width()) / 2; };
+        EXPECT_TRUE(WaitFor([&] { return std::abs(row->x() - left()) <= 1; }, 5000))
+            << width << ": " << row->x() << " for " << left();
+    }
 }
 
 } // namespace

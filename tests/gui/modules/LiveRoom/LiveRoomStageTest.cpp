@@ -15,6 +15,7 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/ParticipantList/ParticipantListController.h"
+#include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
@@ -210,6 +211,64 @@ TEST_F(LiveRoomStageTest, TheStageShowsTheLockedStreamsPicture)
     EXPECT_FALSE(titleBar->isVisible());
     delete streamOnly;
     room->SetRoomMode(RoomMode::Conference);
+    window->close();
+    window.reset();
+}
+
+// On the room's own screen: a grid of tiles reorders by who speaks (a speaker past the shown tiles
+// trades places with the one heard least recently), the strip beside the stage keeps its order; and a
+// tile's play bar leaves full screen whichever bar ends it.
+TEST_F(LiveRoomStageTest, OnlyTheGridReordersBySpeakerAndATilesBarLeavesFullScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    auto window = MainWindow::Create(0ULL);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    window->AdoptLiveRoom(room);
+    room->CreateLiveRoomView(window);
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    // Two more people as the room lists them; their media is not needed here.
+    for (const char* name : {"carol", "dave"})
+        room->AddStream(StreamItem::CreateIncoming(room, ParticipantId(name), name, true));
+    ThumbnailsController* strip = screen->GetThumbnailsController();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return strip->GetTileCount() == 3; })) << strip->GetTileCount();
+    StreamsOrderingHandler& ordering = *room->GetStreamsOrderingHandler();
+    const auto order = [&] {
+        std::vector<std::string> ids;
+        for (const auto& entry : ordering.GetOrderedStreams())
+            ids.push_back(entry.streamId);
+        return ids;
+    };
+    struct Case {
+        MainViewerLayout stage;
+        ThumbnailsLayout strip;
+    };
+    for (const Case& c : {Case{MainViewerLayout::ActiveSpeaker, ThumbnailsLayout::Horizontal},
+                          Case{MainViewerLayout::Grid, ThumbnailsLayout::Grid}}) {
+        room->GetStageLayout()->ForceMainViewerLayout(c.stage);
+        ASSERT_TRUE(WaitFor([&] { return strip->GetThumbnailsLayout() == c.strip; })) << int(c.stage);
+        // The own camera and one other shown; the last one speaks.
+        ordering.VisibleThumbnailsCountChanged(2);
+        const auto before = order();
+        ASSERT_EQ(before.size(), 3u);
+        Q_EMIT room->ActiveSpeakerChanged(before.back(), before.front());
+        EXPECT_EQ(order() != before, c.strip == ThumbnailsLayout::Grid) << int(c.stage);
+    }
+
+    // A file Carol plays, whose tile has a play bar.
+    const std::string clip = StreamIdentifier(StreamType::File, "clip", UserId("carol"), {}).ToString(true);
+    room->AddStream(StreamItem::CreateIncoming(room, clip, "carol | clip", true));
+    ASSERT_TRUE(WaitFor([&] { return strip->GetStreamController(clip) != nullptr; }));
+    PlayBarController* bar = strip->GetStreamController(clip)->GetPlayBarController();
+    ASSERT_NE(bar, nullptr);
+    bar->SetFullScreen(true);
+    QCoreApplication::processEvents();
+    room->SetFullScreenPlaybackMode(clip, false);
+    EXPECT_FALSE(bar->IsFullScreen());
+    EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); }, 5000));
+    window->AdoptLiveRoom(nullptr);
     window->close();
     window.reset();
 }

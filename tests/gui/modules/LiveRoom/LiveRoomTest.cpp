@@ -1,6 +1,6 @@
 // What the least live-room screen shows of the room model: a line per stream, "name — owner", in
 // the viewer order, following streams that come, are renamed and go; who the room's active speaker
-// and primary stream are, from its stage; and the viewer order following the speaker.
+// and primary stream are, from its stage; and the viewer order, which no speaker changes without a grid.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -125,10 +125,9 @@ TEST(LiveRoomTest, TheStageIsFilledWhenTheConnectionCompletes)
     room->Terminate();
 }
 
-// Three places shown of four participants: a speaker out of view trades places with the shown
-// participant that spoke least recently; a speaker in view, or heard again, moves nobody; a pinned
-// speaker only trades with a pinned participant.
-TEST(LiveRoomTest, TheViewerOrderFollowsTheSpeaker)
+// Only a grid of tiles reorders by who speaks (the room's own screen, LiveRoomStageTest): without one,
+// a speaker out of view moves nobody, though the room knows who speaks.
+TEST(LiveRoomTest, WithoutAGridTheViewerOrderStays)
 {
     const auto room = LiveRoom::Create();
     room->StartInit();
@@ -151,28 +150,12 @@ TEST(LiveRoomTest, TheViewerOrderFollowsTheSpeaker)
             ids.push_back(entry.streamId);
         return ids;
     };
-    ASSERT_EQ(order(), (std::vector<std::string>{a, b, c, d}));
-
-    struct Case {
-        const char* name;
-        std::string speaker;
-        std::vector<std::string> order;
-    } cases[] = {
-        {"d out of view takes the place of a, who spoke least recently", d, {d, b, c, a}},
-        {"d heard again moves nobody", d, {d, b, c, a}},
-        {"b in view moves nobody", b, {d, b, c, a}},
-        {"a out of view takes c's place: d and b spoke since", a, {d, b, a, c}},
-        {"nobody heard", "", {d, b, a, c}},
-    };
-    for (const Case& step : cases) {
-        SCOPED_TRACE(step.name);
-        heard->levels.clear();
-        if (!step.speaker.empty())
-            heard->levels[step.speaker] = 0.5;
-        stage.UpdateActiveSpeakerState();
-        EXPECT_EQ(room->GetActiveSpeakerID(), step.speaker);
-        EXPECT_EQ(order(), step.order);
-    }
+    const std::vector<std::string> start{a, b, c, d};
+    ASSERT_EQ(order(), start);
+    heard->levels[d] = 0.5;
+    stage.UpdateActiveSpeakerState();
+    EXPECT_EQ(room->GetActiveSpeakerID(), d);
+    EXPECT_EQ(order(), start);
     room->Terminate();
 }
 

@@ -1,12 +1,19 @@
 // The live room screen's start: the layout a room starts with (a stream-only room and a recording
 // impose theirs without touching the user's stored choice, which the next conference room starts
-// with), the object names a screen of each room mode must have, and the notices of a recording's
-// progress.
+// with), the object names a screen of each room mode must have (a screen without one follows nothing
+// of its room), and the notices of a recording's progress.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 
+#include "Utils.h"
 #include "config/Configuration.h"
+#include "gui/modules/Room/TestRoom.h"
+#include "modules/Room/StreamItem.h"
+#include "modules/Stream/StreamController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
@@ -109,25 +116,41 @@ TEST(LiveRoomViewControllerTest, ARecordingWithoutTheStripStartsWithItHiddenAndC
 TEST(LiveRoomViewControllerTest, EachRoomModeNamesTheObjectsItsScreenNeeds)
 {
     struct Case {
+        const char* what;
         RoomMode mode;
-        std::vector<const char*> present;
+        bool assetLibrary;
+        std::vector<const char*> present, onStage;
         QStringList missing;
     };
-    const std::vector<const char*> always = {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
-                                             "recordingWarningPopup", "mainViewerLayoutController"};
-    std::vector<const char*> all = always;
-    all.insert(all.end(), {"drawSidePanelController", "activeSpeakerDrawingsCanvas"});
+    const std::vector<const char*> always = {"topMenuController",     "toolBarController",
+                                             "thumbnailsController",  "recordingWarningPopup",
+                                             "mainViewerLayoutController"};
+    std::vector<const char*> panels = always;
+    panels.insert(panels.end(), {"activeSpeakerDrawingsCanvas", "drawSidePanelController", "participantListController",
+                                 "waitingParticipantNotifications"});
+    std::vector<const char*> library = panels;
+    library.push_back("damSidePanelController");
+    const std::vector<const char*> stage = {"playBarController", "watermarkOverlayController"};
     const Case cases[] = {
-        {RoomMode::Conference, all, {}},
-        {RoomMode::Conference, always, {"drawSidePanelController", "activeSpeakerDrawingsCanvas"}},
-        {RoomMode::Recording,
-         {"toolBarController", "activeSpeakerWrapper", "drawSidePanelController", "activeSpeakerDrawingsCanvas"},
-         {"thumbnailsController", "recordingWarningPopup", "mainViewerLayoutController"}},
-        {RoomMode::ViewOnly, all, {}},
-        // A stream-only screen has no drawing panels to miss.
-        {RoomMode::StreamOnly, always, {}},
-        {RoomMode::StreamOnly, {}, {"thumbnailsController", "toolBarController", "activeSpeakerWrapper",
-                                    "recordingWarningPopup", "mainViewerLayoutController"}},
+        {"conference, whole", RoomMode::Conference, false, panels, stage, {}},
+        {"conference without the stage's watermark", RoomMode::Conference, false, panels, {"playBarController"},
+         {"watermarkOverlayController"}},
+        {"conference without panels", RoomMode::Conference, false, always, stage,
+         {"activeSpeakerDrawingsCanvas", "drawSidePanelController", "participantListController",
+          "waitingParticipantNotifications"}},
+        {"with the asset library, whole", RoomMode::Conference, true, library, stage, {}},
+        {"with the asset library, without its panel", RoomMode::Conference, true, panels, stage,
+         {"damSidePanelController"}},
+        {"view-only, whole", RoomMode::ViewOnly, false, panels, stage, {}},
+        // The chat panel is never needed.
+        {"recording without its strip", RoomMode::Recording, false,
+         {"topMenuController", "toolBarController", "recordingWarningPopup", "mainViewerLayoutController",
+          "activeSpeakerDrawingsCanvas", "drawSidePanelController", "participantListController",
+          "waitingParticipantNotifications"},
+         stage, {"thumbnailsController"}},
+        // A stream-only screen has no side panels to miss, nor the stage's watermark.
+        {"stream-only", RoomMode::StreamOnly, true, always, {"playBarController"}, {}},
+        {"stream-only without its stage's bar", RoomMode::StreamOnly, false, always, {}, {"playBarController"}},
     };
     for (const Case& c : cases) {
         QQuickItem root;
@@ -137,8 +160,60 @@ TEST(LiveRoomViewControllerTest, EachRoomModeNamesTheObjectsItsScreenNeeds)
             auto* inner = new QQuickItem(child);
             inner->setObjectName(QLatin1String(name));
         }
-        EXPECT_EQ(LiveRoomViewController::FindMissingObjectNames(root, c.mode), c.missing) << int(c.mode);
+        auto* wrapper = new QQuickItem(new QQuickItem(&root));
+        wrapper->setObjectName(QStringLiteral("activeSpeakerWrapper"));
+        for (const char* name : c.onStage)
+            (new QQuickItem(new QQuickItem(wrapper)))->setObjectName(QLatin1String(name));
+        // A tile's play bar and watermark elsewhere are not the stage's.
+        auto* tile = new QQuickItem(&root);
+        for (const char* name : stage)
+            (new QQuickItem(tile))->setObjectName(QLatin1String(name));
+        EXPECT_EQ(LiveRoomViewController::FindMissingObjectNames(root, c.mode, c.assetLibrary), c.missing) << c.what;
     }
+}
+
+// The real screen of a conference room: whole, it takes the room's streams and its stage decides; with
+// one needed part gone (the stage's watermarks), it stays uninitialised and takes nothing of the room.
+TEST(LiveRoomViewControllerTest, AScreenWithAPartMissingFollowsNothingOfTheRoom)
+{
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    const std::string alice = Halvoren::Test::ParticipantId("alice");
+    for (const bool whole : {true, false}) {
+        QQmlComponent component(&engine, QUrl(u"qrc:/halvoren/gui/components/LiveRoom/LiveRoomView.qml"_qs));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        std::unique_ptr<LiveRoomViewController> screen(
+            qobject_cast<LiveRoomViewController*>(component.beginCreate(engine.rootContext())));
+        ASSERT_TRUE(screen);
+        component.completeCreate();
+        auto* stage = screen->findChild<QQuickItem*>(u"activeSpeakerWrapper"_qs);
+        ASSERT_NE(stage, nullptr);
+        auto* watermark = stage->findChild<QObject*>(u"watermarkOverlayController"_qs);
+        ASSERT_NE(watermark, nullptr) << "the stage has its watermarks";
+        if (!whole)
+            watermark->setObjectName(QString());
+        const std::shared_ptr<LiveRoom> room = LiveRoom::Create();
+        room->StartInit();
+        room->SetUserID(Halvoren::Test::UserId("me"));
+
+        EXPECT_EQ(screen->Wire({}, room, false), whole) << whole;
+        EXPECT_EQ(screen->IsInitialised(), whole);
+        room->AddStream(StreamItem::CreateIncoming(room, alice, "Alice", true));
+        QCoreApplication::processEvents();
+        const auto* strip = screen->GetThumbnailsController();
+        auto* layout = screen->findChild<MainViewerLayoutController*>(u"mainViewerLayoutController"_qs);
+        if (whole) {
+            ASSERT_NE(strip, nullptr);
+            EXPECT_NE(strip->GetStreamController(alice), nullptr);
+            EXPECT_EQ(room->GetStageLayout(), layout);
+        } else {
+            EXPECT_TRUE(strip == nullptr || strip->GetStreamController(alice) == nullptr);
+            EXPECT_NE(room->GetStageLayout(), layout);
+        }
+        room->Terminate();
+    }
+    Configuration::RemoveProperty(Configuration::LayoutThumbnailsModeConfigKey);
+    Configuration::RemoveProperty(Configuration::LayoutMaxThumbnailsCountConfigKey);
 }
 
 TEST(LiveRoomViewControllerTest, RecordingStatusNotices)

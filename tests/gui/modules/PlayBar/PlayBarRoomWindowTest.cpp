@@ -602,7 +602,7 @@ TEST_F(PlayBarRoomWindowTest, TheStagesBarPlaysTheStagedClipUntilItStops)
     ASSERT_NE(screen, nullptr);
     ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
     ASSERT_NE(stage, nullptr);
-    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"), Qt::FindDirectChildrenOnly);
+    auto* bar = stage->findChild<PlayBarController*>(QStringLiteral("playBarController"));
     ASSERT_NE(bar, nullptr);
 
     // Past the cover the screen fades in under.

@@ -1,7 +1,8 @@
 // The thumbnails document on a test room's streams: the stage's grid gives its last cell to a tile that
 // stands for the rest (their number and the first initials), tiles outside the part in view stop
-// showing video, a drag reorders the tiles and says where to scroll, the grid's large tiles are those
-// the quality adapter is told of, and the header's actions reach the live room.
+// showing video, a drag reorders the tiles, says where to scroll and scrolls by the bar's step, the
+// grid's large tiles are those the quality adapter is told of, and the header's actions reach the live
+// room.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -15,6 +16,7 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "support/WaitFor.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -234,6 +236,23 @@ TEST_F(ThumbnailsViewTest, ADragOverATileTakesItsPlace)
     Q_EMIT tiles[2]->dragExitedItem(c, c);
     EXPECT_EQ(tiles[2]->position(), view->GetTiles()[1]->position());
     EXPECT_EQ(tiles[2]->position(), QPointF(394, 0));
+}
+
+// A drag towards a tile beyond the view scrolls the strip by the step of its scroll bar: the distance
+// to bring the tile in, scaled by the share of the strip out of view.
+TEST_F(ThumbnailsViewTest, ADragScrollsByTheBarsStep)
+{
+    AddPeople(6);
+    Show(ThumbnailsLayout::Horizontal, false, {1000, 160}, 6, 9);
+    auto* flickable = view->findChild<QQuickItem*>(u"thumbnailsFlickable"_qs);
+    ASSERT_NE(flickable, nullptr);
+    ASSERT_EQ(view->GetContentWidth(), 1308);
+    // The last tile (at 5 x 219) lies past the part in view, which leaves a tile's width at each edge.
+    const double distance = (1000 - 213) - (5 * 219 + 213);
+    const double step = -distance * (1 - 1000.0 / 1308);
+    Q_EMIT view->draggingUpdated(5, 4);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(flickable->property("contentX").toDouble() - step) < 0.5; }, 5000))
+        << flickable->property("contentX").toDouble() << " for " << step;
 }
 
 // In the grid, a tile shown taller than the adapter's reduced picture by a quarter (240 x 1.25 = 300)

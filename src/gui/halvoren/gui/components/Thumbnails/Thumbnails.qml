@@ -154,7 +154,9 @@ ThumbnailsController {
             if (inside)
                 return
             const d = t.x > clip.x ? clip.x + clip.width - (t.x + margin) : clip.x - t.x
-            flickable.contentX = thumbnails.clamp(flickable.contentX - d, 0,
+            // The step is scaled by the share of the strip out of view, as the scroll bar's is.
+            const hidden = flickable.contentWidth > 0 ? 1 - thumbnails.width / flickable.contentWidth : 0
+            flickable.contentX = thumbnails.clamp(flickable.contentX - d * Math.max(0, hidden), 0,
                                                   Math.max(0, flickable.contentWidth - thumbnails.width))
         }
     }

@@ -202,7 +202,6 @@ Item {
                 objectName: "exitButton"
                 Layout.preferredWidth: 55
                 Layout.leftMargin: 16
-                Layout.rightMargin: 16
                 iconSource: IconSources.outline.exit
                 iconWidth: 22
                 text: "Exit"
