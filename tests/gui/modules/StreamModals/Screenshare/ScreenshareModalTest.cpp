@@ -603,6 +603,8 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
         return !secondShare.empty();
     }));
     EXPECT_EQ(Shares().size(), 2u);
+    // The room took it in: it made the share's overlay.
+    EXPECT_TRUE(WaitFor([&] { return room->GetScreenshareOverlay(secondShare) != nullptr; }, 15000)) << log.Text();
     EXPECT_FALSE(asked.Contains("Attempt to start stream disallowed"));
     const auto& shown = window->GetToastHandler()->GetShown();
     EXPECT_TRUE(std::none_of(shown.begin() + toasts, shown.end(),
@@ -613,7 +615,7 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     VideoRoom::Instance()->StopOutgoingStream(secondShare);
     ASSERT_TRUE(WaitFor([&] {
         return Shares().empty() && !room->GetScreenshareOverlay(windowShare) && !room->GetScreenshareOverlay(secondShare);
-    }, 15000));
+    }, 15000)) << Shares().size() << " shares left";
 
     // The screen: the frame is on it, so Bob sees it along the edge.
     ScreenshareModalController* screenModal = Open();
