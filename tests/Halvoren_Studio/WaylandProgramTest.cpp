@@ -76,9 +76,13 @@ int WhiteTextWidth(const QImage& screen, QRect area)
     return left < 0 ? 0 : right - left + 1;
 }
 
-bool Type(const QString& text)
+// Keys typed through the compositor's virtual keyboard (wtype's arguments). Each run makes a new
+// keyboard, whose first key the client may miss while it takes the keyboard in: it waits first.
+bool Type(QStringList keys)
 {
-    return QProcess::execute(QStringLiteral("wtype"), {text}) == 0;
+    keys.prepend(QStringLiteral("200"));
+    keys.prepend(QStringLiteral("-s"));
+    return QProcess::execute(QStringLiteral("wtype"), keys) == 0;
 }
 
 } // namespace
@@ -119,43 +123,29 @@ TEST(HalvorenOnWayland, OneWindowWithTheGuiInsideThatTakesKeysAndFollowsItsSizeA
     windows = SwayWindows(pid);
     EXPECT_EQ(windows.size(), 1u);
 
-    // A click into the e-mail field with the compositor's pointer, then keys of its virtual keyboard:
-    // the text shows in the field, though the compositor gave the keyboard to the shell's window.
+    // Keys of the compositor's virtual keyboard (the headless desktop has no pointer to click with):
+    // Tab on to the e-mail field, then text, which shows there, though the compositor gave the
+    // keyboard to the shell's window.
     const QRect field = TextField(screen, windows.front().rect);
     ASSERT_GE(field.height(), 20) << "no text field on the sign-in screen";
     const QRect inside = field.adjusted(4, 4, -4, -4);
-    ASSERT_TRUE(SwayCommand(QStringLiteral("seat seat0 cursor set %1 %2").arg(field.center().x()).arg(field.center().y())));
-    ASSERT_TRUE(SwayCommand(QStringLiteral("seat seat0 cursor press button1")));
-    ASSERT_TRUE(SwayCommand(QStringLiteral("seat seat0 cursor release button1")));
-    WaitFor([] { return false; }, 500); // the click's focus before the first key
-    EXPECT_EQ(WhiteTextWidth(SwayScreen(), inside), 0) << "the empty field shows only its grey placeholder";
-    ASSERT_TRUE(Type(QStringLiteral("m")));
+    EXPECT_EQ(WhiteTextWidth(screen, inside), 0) << "the empty field shows only its grey placeholder";
+    // Buttons on the way take no letters; the field shows the first one.
     int oneLetter = 0;
-    EXPECT_TRUE(WaitFor([&] { return (oneLetter = WhiteTextWidth(SwayScreen(), inside)) > 0; }))
-        << "the key did not reach the field";
-    ASSERT_TRUE(Type(QStringLiteral("ona@example.com")));
+    for (int tab = 0; tab < 6 && !oneLetter; ++tab) {
+        ASSERT_TRUE(Type({QStringLiteral("-k"), QStringLiteral("Tab"), QStringLiteral("m")}));
+        WaitFor([&] { return (oneLetter = WhiteTextWidth(SwayScreen(), inside)) > 0; }, 1000);
+    }
+    ASSERT_GT(oneLetter, 0) << "no key reached the field";
+    ASSERT_TRUE(Type({QStringLiteral("ona@example.com")}));
     EXPECT_TRUE(WaitFor([&] {
         screen = SwayScreen();
-        return WhiteTextWidth(screen, inside) > 8 * std::max(oneLetter, 8);
+        return WhiteTextWidth(screen, inside) > 8 * oneLetter;
     })) << "the text typed is not in the field";
     screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window-typed.png"));
 
-    // Full screen as the compositor sets it: the GUI fills the whole output.
-    const QString criteria = QStringLiteral("[pid=%1] ").arg(pid);
-    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("fullscreen enable")));
-    QRect full;
-    EXPECT_TRUE(WaitFor([&] {
-        const auto now = SwayWindows(pid);
-        full = now.empty() ? QRect() : now.front().rect;
-        screen = SwayScreen();
-        return full == screen.rect() && guiFills(full);
-    })) << "the GUI does not fill the full screen";
-    EXPECT_TRUE(WaitFor([] { return ProgramLog().contains(QStringLiteral("Main window entered full screen")); }));
-    screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window-full-screen.png"));
-    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("fullscreen disable")));
-    EXPECT_TRUE(WaitFor([] { return ProgramLog().contains(QStringLiteral("Main window left full screen")); }));
-
     // Made smaller by the compositor, as a user's resize does: the GUI follows.
+    const QString criteria = QStringLiteral("[pid=%1] ").arg(pid);
     ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("floating enable, resize set width 1100 px height 640 px, "
                                                       "move position 0 0")));
     QRect resized;
@@ -168,6 +158,24 @@ TEST(HalvorenOnWayland, OneWindowWithTheGuiInsideThatTakesKeysAndFollowsItsSizeA
         return guiFills(resized) && !IsBackground(screen, QPoint(resized.right() + 20, resized.top() + 100));
     })) << "the GUI did not follow the window's new size";
     screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window-resized.png"));
+
+    // Full screen as the compositor sets it: the GUI fills the whole output, and back at the size before.
+    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("fullscreen enable")));
+    QRect full;
+    EXPECT_TRUE(WaitFor([&] {
+        const auto now = SwayWindows(pid);
+        full = now.empty() ? QRect() : now.front().rect;
+        screen = SwayScreen();
+        return full == screen.rect() && guiFills(full);
+    })) << "the GUI does not fill the full screen";
+    EXPECT_TRUE(WaitFor([] { return ProgramLog().contains(QStringLiteral("Main window entered full screen")); }));
+    screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-main-window-full-screen.png"));
+    ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("fullscreen disable")));
+    EXPECT_TRUE(WaitFor([] { return ProgramLog().contains(QStringLiteral("Main window left full screen")); }));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto now = SwayWindows(pid);
+        return !now.empty() && now.front().rect == resized && guiFills(resized);
+    })) << "the window did not come back from full screen";
 
     ASSERT_TRUE(SwayCommand(criteria + QStringLiteral("kill")));
     EXPECT_TRUE(program.waitForFinished(60000));
