@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPlatformSurfaceEvent>
 #include <QProcess>
 
 #include "capture/screen/ScreenCapture.h"
@@ -135,7 +136,11 @@ TEST(ScreenshareModalOnWayland, TheDesktopsPickerIsOneEntryWithAStillOnceChosen)
     delete modal.data();
     room->SetScreenCapturePreview(nullptr);
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    window->close();
+    // Qt's Wayland platform takes a closed window's surface from behind its swap chain: told first, the
+    // window lets the chain go while the surface is still there (as the shell's view does).
+    QPlatformSurfaceEvent going(QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
+    QCoreApplication::sendEvent(window.get(), &going);
+    window->destroy();
 }
 
 } // namespace
