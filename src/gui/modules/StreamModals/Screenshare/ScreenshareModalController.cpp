@@ -340,7 +340,6 @@ void ScreenshareModalController::execute()
     if (!BuildSettings(settings))
         return;
     // No check of the room's right to parallel streams: a share starts beside one already running.
-    // The room starts it when it connects again, so a refusal now is no failure to report.
     VideoRoom::Instance()->StartOutgoingStream(settings, {});
 
     Configuration::ScreenshareSettingsEntity entity;

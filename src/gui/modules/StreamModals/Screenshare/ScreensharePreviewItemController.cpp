@@ -66,9 +66,14 @@ void ScreensharePreviewItemController::SetIsSelected(bool selected)
     if (selected == isSelected)
         return;
     isSelected = selected;
-    // The desktop asks what to share; the answer's first frame becomes the still.
-    if (selected && chosenOnDesktop && videoFrame)
-        StartCapture();
+    // The desktop asks what to share; the answer's first frame becomes the still. Let go unanswered
+    // (the desktop's picker cancelled), the next choice asks again.
+    if (chosenOnDesktop && videoFrame) {
+        if (selected)
+            StartCapture();
+        else
+            ReleaseCapture();
+    }
     Q_EMIT IsSelectedChanged(selected);
 }
 
