@@ -41,9 +41,10 @@ PACKAGES=(
   # the Debian package (scripts/package.sh): CPack's dependency list, its checks, the desktop's database
   dpkg-dev file lintian appstream desktop-file-utils
   # a Wayland desktop: Qt's Wayland platform, screens shared through the ScreenCast portal and PipeWire;
-  # in tests a headless sway with the portal's wlroots back end, and grim for its screenshots
+  # in tests a headless sway with the portal's wlroots back end, grim for its screenshots and wtype
+  # for keys typed through its virtual keyboard
   qt6-wayland gstreamer1.0-pipewire pipewire pipewire-bin wireplumber xdg-desktop-portal
-  xdg-desktop-portal-wlr sway grim
+  xdg-desktop-portal-wlr sway grim wtype
   # data
   libsqlite3-dev nlohmann-json3-dev libhowardhinnant-date-dev libssl-dev
   # tests and benchmarks: real peers and servers

@@ -2,6 +2,7 @@
 
 #include "capture/device/AudioCaptureDevices.h"
 #include "capture/device/VideoCaptureDevices.h"
+#include "capture/screen/ScreenCastPortal.h"
 
 namespace Halvoren::StreamSourceUtils {
 
@@ -43,6 +44,12 @@ QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources
     return capture->GetAvailableSources(source).then(context, [capture](std::vector<std::pair<int, std::string>> sources) {
         return sources;
     });
+}
+
+bool AreScreenshareSourcesChosenOnDesktop()
+{
+    // The screen-capture facade takes the portal's capturer in a Wayland session.
+    return ScreenCastPortal::IsWaylandSession();
 }
 
 std::optional<DeviceCaptureSource> GetVideoCaptureDeviceWithIndex(int index)

@@ -28,5 +28,8 @@ std::optional<DeviceCaptureSource> GetAudioCaptureDeviceWithName(const std::stri
 // The screens or windows a share may show, (ID, name) in the system's order, from a short-lived
 // screen capture that lives until the list is in.
 QFuture<std::vector<std::pair<int, std::string>>> GetAvailableScreenshareSources(Stream::ScreenshareSource source);
+// Whether the listed screens and windows stand for the desktop's own picker (a Wayland session's
+// portal), so that capturing one asks the person on the desktop.
+bool AreScreenshareSourcesChosenOnDesktop();
 
 } // namespace Halvoren::StreamSourceUtils

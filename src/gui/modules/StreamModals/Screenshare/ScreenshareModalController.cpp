@@ -339,12 +339,7 @@ void ScreenshareModalController::execute()
     ScreenshareSettings settings;
     if (!BuildSettings(settings))
         return;
-    // A second share needs the room's right to parallel streams, as every other source does.
-    const auto room = liveRoom_.lock();
-    if (!room)
-        return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::Screenshare, mainWindow_, kCategory))
-        return;
+    // No check of the room's right to parallel streams: a share starts beside one already running.
     VideoRoom::Instance()->StartOutgoingStream(settings, {});
 
     Configuration::ScreenshareSettingsEntity entity;

@@ -27,6 +27,7 @@ ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const
             tile->sourceID = item.sourceID;
             tile->name = QString::fromStdString(item.name);
             tile->isWindow = item.isWindow;
+            tile->chosenOnDesktop = item.chosenOnDesktop;
         });
 }
 
@@ -48,6 +49,16 @@ void ScreensharePreviewItemController::componentComplete()
     videoFrame->SetVideoFrameEnabled(false);
     // Empty while the room has no modal that asked for thumbnails: such a tile never captures.
     previewService = room->GetScreenCapturePreview();
+    if (chosenOnDesktop && LastStill(isWindow)) {
+        hasStill = true;
+        ShowPicture(LastStill(isWindow));
+    }
+}
+
+std::shared_ptr<Halvoren::VideoFrameBuffer>& ScreensharePreviewItemController::LastStill(bool window)
+{
+    static std::shared_ptr<Halvoren::VideoFrameBuffer> stills[2];
+    return stills[window ? 1 : 0];
 }
 
 void ScreensharePreviewItemController::SetIsSelected(bool selected)
@@ -55,6 +66,14 @@ void ScreensharePreviewItemController::SetIsSelected(bool selected)
     if (selected == isSelected)
         return;
     isSelected = selected;
+    // The desktop asks what to share; the answer's first frame becomes the still. Let go unanswered
+    // (the desktop's picker cancelled), the next choice asks again.
+    if (chosenOnDesktop && videoFrame) {
+        if (selected)
+            StartCapture();
+        else
+            ReleaseCapture();
+    }
     Q_EMIT IsSelectedChanged(selected);
 }
 
@@ -63,16 +82,22 @@ void ScreensharePreviewItemController::SetIsCaptureEnabled(bool enabled)
     if (!videoFrame || enabled == isCaptureEnabled)
         return;
     isCaptureEnabled = enabled;
-    if (enabled && !frameProvider && previewService) {
-        frameProvider = previewService->StartCapture(sourceID, QSize(kThumbnailSize, kThumbnailSize),
-                                                     kThumbnailFrameRate, isWindow);
-        if (frameProvider)
-            connect(frameProvider.get(), &Halvoren::ScreenCapturePreviewFrameProvider::CurrentFrameChanged, this,
-                    &ScreensharePreviewItemController::ShowFrame);
-    } else if (!enabled) {
+    if (enabled && !chosenOnDesktop)
+        StartCapture();
+    else if (!enabled)
         ReleaseCapture();
-    }
     Q_EMIT IsCaptureEnabledChanged(enabled);
+}
+
+void ScreensharePreviewItemController::StartCapture()
+{
+    if (frameProvider || !previewService)
+        return;
+    frameProvider = previewService->StartCapture(sourceID, QSize(kThumbnailSize, kThumbnailSize), kThumbnailFrameRate,
+                                                 isWindow);
+    if (frameProvider)
+        connect(frameProvider.get(), &Halvoren::ScreenCapturePreviewFrameProvider::CurrentFrameChanged, this,
+                &ScreensharePreviewItemController::ShowFrame);
 }
 
 void ScreensharePreviewItemController::ReleaseCapture()
@@ -82,7 +107,7 @@ void ScreensharePreviewItemController::ReleaseCapture()
     frameProvider->disconnect(this);
     // The capture ends with its last holder.
     frameProvider.reset();
-    if (videoFrame) {
+    if (videoFrame && !hasStill) {
         videoFrame->setVisible(false);
         videoFrame->SetVideoFrameEnabled(false);
     }
@@ -90,8 +115,20 @@ void ScreensharePreviewItemController::ReleaseCapture()
 
 void ScreensharePreviewItemController::ShowFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
 {
-    if (!videoFrame || !frameProvider)
+    if (!videoFrame || !frameProvider || !frame)
         return;
+    if (chosenOnDesktop) {
+        hasStill = true;
+        LastStill(isWindow) = frame;
+        // One frame is all a still needs; the capture ends after this delivery, not inside it.
+        frameProvider->disconnect(this);
+        QMetaObject::invokeMethod(this, &ScreensharePreviewItemController::ReleaseCapture, Qt::QueuedConnection);
+    }
+    ShowPicture(frame);
+}
+
+void ScreensharePreviewItemController::ShowPicture(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
     if (!videoFrame->isVisible()) {
         videoFrame->setVisible(true);
         videoFrame->SetVideoFrameEnabled(true);

@@ -19,14 +19,18 @@ class VideoFrameBuffer;
 
 // One tile of the screen-share source list: the source's name over a live thumbnail at one frame a
 // second, which runs only while the modal says the tile is on screen (isCaptureEnabled). The picture
-// is shown from the first frame of a capture on, so a tile never shows a stale one. GUI thread only;
-// frames arrive on the capture's thread and are queued here.
+// is shown from the first frame of a capture on, so a tile never shows a stale one. An entry the
+// desktop's own picker stands for (chosenOnDesktop) captures only when it is chosen, since capturing
+// asks the desktop: its first frame stays as a still, also for the next tiles of its kind (the
+// desktop's restore token names the same source again). GUI thread only; frames arrive on the
+// capture's thread and are queued here.
 class ScreensharePreviewItemController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int sourceID READ GetSourceID CONSTANT)
     Q_PROPERTY(QString name READ GetName CONSTANT)
     Q_PROPERTY(bool isWindow READ GetIsWindow CONSTANT)
+    Q_PROPERTY(bool chosenOnDesktop READ GetChosenOnDesktop CONSTANT)
     Q_PROPERTY(bool isCaptureEnabled READ GetIsCaptureEnabled WRITE SetIsCaptureEnabled NOTIFY IsCaptureEnabledChanged)
     Q_PROPERTY(bool isSelected READ GetIsSelected WRITE SetIsSelected NOTIFY IsSelectedChanged)
 
@@ -45,6 +49,9 @@ public:
     int GetSourceID() const { return sourceID; }
     QString GetName() const { return name; }
     bool GetIsWindow() const { return isWindow; }
+    bool GetChosenOnDesktop() const { return chosenOnDesktop; }
+    // A still of the desktop's choice is shown.
+    bool HasStill() const { return hasStill; }
     ScreenshareSourceKey GetKey() const { return {sourceID, isWindow}; }
     bool GetIsSelected() const { return isSelected; }
     bool GetIsCaptureEnabled() const { return isCaptureEnabled; }
@@ -61,8 +68,12 @@ public Q_SLOTS:
     void componentComplete() override;
 
 private:
+    void StartCapture();
     void ReleaseCapture();
     void ShowFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    void ShowPicture(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    // The last still of the desktop's choice of a screen (false) or a window (true).
+    static std::shared_ptr<Halvoren::VideoFrameBuffer>& LastStill(bool window);
 
     QPointer<VideoFrameController> videoFrame;
     std::weak_ptr<MainWindow> mainWindow;
@@ -71,6 +82,8 @@ private:
     int sourceID = -1;
     QString name;
     bool isWindow = false;
+    bool chosenOnDesktop = false;
+    bool hasStill = false;
     bool isSelected = false;
     bool isCaptureEnabled = false;
 };

@@ -39,6 +39,7 @@ std::optional<ScreensharePreviewListModel::Sources> Outcome(QFuture<ScreenshareP
 ScreensharePreviewListModel::ScreensharePreviewListModel(std::weak_ptr<MainWindow> window, Lister lister)
     : mainWindow(std::move(window))
     , lister(lister ? std::move(lister) : Lister(ListFromCore))
+    , chosenOnDesktop(Halvoren::StreamSourceUtils::AreScreenshareSourcesChosenOnDesktop())
 {
     tiles.max_load_factor(1.0f);
 }
@@ -78,9 +79,9 @@ void ScreensharePreviewListModel::UpdateSources(const Sources& screens, const So
     std::vector<Item> items;
     items.reserve(screens.size() + windows.size());
     for (const auto& [id, name] : screens)
-        items.push_back({id, name, false});
+        items.push_back({id, name, false, chosenOnDesktop});
     for (const auto& [id, name] : windows)
-        items.push_back({id, name, true});
+        items.push_back({id, name, true, chosenOnDesktop});
 
     decltype(tiles) listed;
     listed.max_load_factor(1.0f);

@@ -61,6 +61,7 @@ private:
 
     std::weak_ptr<MainWindow> mainWindow;
     Lister lister;
+    const bool chosenOnDesktop;
     QPointer<QQuickItem> listParentItem;
     std::optional<Item> selectedItem;
     QList<ScreensharePreviewItemController*> previews;

@@ -16,6 +16,9 @@ struct ScreenshareSourceItem {
     int sourceID = -1;
     std::string name; // UTF-8
     bool isWindow = false;
+    // The desktop's own picker stands behind this entry (a Wayland desktop's portal): what it shows is
+    // known only once the desktop has been asked.
+    bool chosenOnDesktop = false;
 
     ScreenshareSourceKey Key() const { return {sourceID, isWindow}; }
     bool operator==(const ScreenshareSourceItem&) const = default;

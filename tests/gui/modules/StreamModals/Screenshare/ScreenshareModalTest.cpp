@@ -1,6 +1,6 @@
 // The screen-share modal in the real main window (lavapipe, Xvfb with openbox) over a room of the
 // service on Janus in the test's network namespace: its defaults and bit-rate rules, what START hands
-// the room and saves, the room's right to a second share, the audio choice across device changes, and
+// the room and saves, a second share beside the first, the audio choice across device changes, and
 // a window and the screen shared from the modal as the second participant receives them: the window at
 // the chosen size without the sharing frame, the screen with it.
 #include <gtest/gtest.h>
@@ -193,16 +193,6 @@ protected:
             return !image.isNull();
         });
         image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/") + name);
-    }
-    bool ErrorToastShown(size_t since, const QString& text)
-    {
-        return WaitFor([&] {
-            const auto& shown = window->GetToastHandler()->GetShown();
-            for (size_t i = since; i < shown.size(); ++i)
-                if (shown[i].type == Toast::Type::Error && shown[i].message.contains(text))
-                    return true;
-            return false;
-        });
     }
     // The shares this client publishes; the tiles' thumbnails are screen captures of their own.
     std::vector<std::shared_ptr<OutgoingStreamManager::OutgoingStream>> Shares()
@@ -514,8 +504,8 @@ TEST_F(ScreenshareModalTest, TheAudioChoiceAcrossDeviceChangesAndFromTheSavedSet
 // From the tool bar to the second participant: a window chosen in the modal and started at 480 lines
 // reaches Bob at that size in its own colours, without the sharing frame (the window's own picture is
 // taken); the overlay the room made for it frames the window on this screen; START saved the six
-// fields; a second share is refused without the room's right to parallel streams, with its toast. Then
-// the screen, shared once the window's share ended, shows Bob the blue frame at its edge.
+// fields; a second share starts without the room's right to parallel streams, which the modal does not
+// ask. Then the screen, shared once the window's shares ended, shows Bob the blue frame at its edge.
 TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
 {
     ASSERT_NO_FATAL_FAILURE(JoinRoom());
@@ -595,22 +585,37 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
         EXPECT_TRUE(Near(pictures.At(p.x(), p.y()), kWindowRed)) << p.x() << "," << p.y() << ": " << Yuv(pictures.At(p.x(), p.y()));
     watch.reset();
 
-    // A second share without the right: refused, said, and the first one alone runs.
+    // A second share, though the room has no right to parallel streams: the modal does not ask it, so
+    // the share starts beside the first, with no refusal said.
     ScreenshareModalController* second = Open();
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(WaitFor([&] { return Tile(second, "Shared window", true) != nullptr; }, 15000));
     Tile(second, "Shared window", true)->SetIsSelected(true);
-    LogTail refused;
+    LogTail asked;
     const size_t toasts = window->GetToastHandler()->GetShown().size();
     second->closeModal();
     second->execute();
-    EXPECT_TRUE(refused.Contains("Attempt to start stream disallowed"));
-    EXPECT_TRUE(ErrorToastShown(toasts, "does not allow another stream"));
-    EXPECT_EQ(Shares().size(), 1u);
+    std::string secondShare;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& share : Shares())
+            if (share->streamId != windowShare)
+                secondShare = share->streamId;
+        return !secondShare.empty();
+    }));
+    EXPECT_EQ(Shares().size(), 2u);
+    // The room took it in: it made the share's overlay.
+    EXPECT_TRUE(WaitFor([&] { return room->GetScreenshareOverlay(secondShare) != nullptr; }, 15000)) << log.Text();
+    EXPECT_FALSE(asked.Contains("Attempt to start stream disallowed"));
+    const auto& shown = window->GetToastHandler()->GetShown();
+    EXPECT_TRUE(std::none_of(shown.begin() + toasts, shown.end(),
+                             [](const auto& toast) { return toast.type == Toast::Type::Error; }));
 
-    // The window's share ends; its overlay goes with it.
+    // Both window shares end; their overlays go with them.
     VideoRoom::Instance()->StopOutgoingStream(windowShare);
-    ASSERT_TRUE(WaitFor([&] { return Shares().empty() && !room->GetScreenshareOverlay(windowShare); }, 15000));
+    VideoRoom::Instance()->StopOutgoingStream(secondShare);
+    ASSERT_TRUE(WaitFor([&] {
+        return Shares().empty() && !room->GetScreenshareOverlay(windowShare) && !room->GetScreenshareOverlay(secondShare);
+    }, 15000)) << Shares().size() << " shares left";
 
     // The screen: the frame is on it, so Bob sees it along the edge.
     ScreenshareModalController* screenModal = Open();

@@ -16,7 +16,9 @@ Rectangle {
 
     signal accepted()
 
-    // Focus given to the field goes on to its input while the field is shown.
+    // Focus given to the field goes on to its input while the field is shown; Tab reaches it too, for
+    // keyboards without a pointer.
+    activeFocusOnTab: true
     onActiveFocusChanged: {
         if (activeFocus && visible)
             input.forceActiveFocus()
