@@ -8,14 +8,20 @@
 //   joined_ms 345
 //   first_remote_frame_ms 678
 // Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
+// With --stay after the three it is a member of the room until SIGTERM: it prints joined_ms once joined
+// and first_remote_frame_ms when one comes (none needed), and leaves on the signal (RoomOfSixBenchmark's
+// publishers, and its window-less measure of the core).
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "core/room/PublishingDelegate.h"
 #include "platform/DataLocation.h"
@@ -74,6 +80,8 @@ private:
     std::optional<Clock::time_point> first;
 };
 
+volatile std::sig_atomic_t terminated = 0;
+
 double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -85,10 +93,12 @@ int main(int argc, char** argv)
 {
     DataLocation::Get();
     QCoreApplication application(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME\n");
+    const bool stay = argc == 5 && std::string_view(argv[4]) == "--stay";
+    if (argc != 4 && !stay) {
+        std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME [--stay]\n");
         return 2;
     }
+    std::signal(SIGTERM, [](int) { terminated = 1; });
     const std::string url = argv[1], room = argv[2], name = argv[3];
     Test::RoomMediaServices services;
     auto participant = std::make_shared<FirstFrameWatch>(room, name, "5a1c0e7e-1d2b-4c3d-9e4f-" + name + "|" + name);
@@ -105,6 +115,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "halvoren-fresh-join: the connection did not start\n");
     } else if (!Test::WaitFor([&] { return participant->Count("RoomConnectionComplete") > 0; }, 60000)) {
         std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish\n");
+    } else if (stay) {
+        std::printf("joined_ms %.0f\n", Milliseconds(Clock::now() - start));
+        std::fflush(stdout);
+        // A slow poll, not WaitFor's millisecond wake, so the member's own CPU is the room's alone.
+        bool told = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!told && participant->First()) {
+                told = true;
+                std::printf("first_remote_frame_ms %.0f\n", Milliseconds(*participant->First() - start));
+                std::fflush(stdout);
+            }
+            if (terminated)
+                application.quit();
+        });
+        poll.start(100);
+        application.exec();
+        code = 0;
     } else {
         const auto joined = Clock::now();
         if (!Test::WaitFor([&] { return participant->First().has_value(); }, 60000)) {
