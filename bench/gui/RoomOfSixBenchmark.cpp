@@ -40,31 +40,39 @@ constexpr int kSampleSeconds = 20;
 constexpr int kSettleSeconds = 5;
 
 // The core alone in the room: a member that publishes a generated camera and receives everyone.
+// In a profile of its own, as the run command's programs are (its development authority trusted).
 class CoreMember {
 public:
     CoreMember(const DevServiceProgram& service, const QString& name)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        // The caller's plugin registry, as the run command's profiles use it: no scan in a fresh home.
-        environment.insert(QStringLiteral("GST_REGISTRY"),
-                           QDir::homePath() + QStringLiteral("/.cache/gstreamer-1.0/registry.x86_64.bin"));
-        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(HALVOREN_FRESH_JOIN),
-                      {service.SignalingUrl(), service.DemoRoomId(), name, QStringLiteral("--stay")});
+        // A process group of its own, so that the profile's session bus and keyring go with it.
+        process.setChildProcessModifier([] { setsid(); });
+        process.start(QStringLiteral(HALVOREN_SOURCE_DIR "/tools/devservice/guest-profile.sh"),
+                      {QStringLiteral(HALVOREN_BUILD_DIR), service.Port(), service.Authority(), name,
+                       QStringLiteral(HALVOREN_FRESH_JOIN), service.SignalingUrl(), service.DemoRoomId(), name,
+                       QStringLiteral("--stay")});
+        process.waitForStarted();
+        group = pid_t(process.processId());
     }
     ~CoreMember()
     {
-        process.terminate();
-        if (!process.waitForFinished(15000)) {
-            process.kill();
-            process.waitForFinished();
+        if (group > 1) {
+            ::kill(-group, SIGTERM);
+            if (!process.waitForFinished(15000))
+                ::kill(-group, SIGKILL);
         }
+        process.waitForFinished();
     }
     bool Joined() { return Said("joined_ms"); }
     bool SawRemoteFrame() { return Said("first_remote_frame_ms"); }
-    pid_t Pid() const { return pid_t(process.processId()); }
+    // The member's own process (inside the profile's session).
+    pid_t Pid()
+    {
+        Said("pid");
+        const qsizetype at = output.indexOf("pid ");
+        return at < 0 ? 0 : pid_t(output.mid(at + 4, output.indexOf('\n', at) - at - 4).toInt());
+    }
 
 private:
     bool Said(const char* what)
@@ -72,8 +80,8 @@ private:
         output += process.readAllStandardOutput();
         return output.contains(what);
     }
-    QTemporaryDir home;
     QProcess process;
+    pid_t group = 0;
     QByteArray output;
 };
 

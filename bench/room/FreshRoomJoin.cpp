@@ -9,7 +9,7 @@
 //   first_remote_frame_ms 678
 // Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
 // With --stay after the three it is a member of the room until SIGTERM: it prints joined_ms once joined
-// and first_remote_frame_ms when one comes (none needed), and leaves on the signal (RoomOfSixBenchmark's
+// (after its pid) and first_remote_frame_ms when one comes (none needed), and leaves on the signal (RoomOfSixBenchmark's
 // publishers, and its window-less measure of the core).
 #include <QCoreApplication>
 #include <QTimer>
@@ -23,6 +23,7 @@
 #include <optional>
 #include <string_view>
 
+#include "backend/DevelopmentTrust.h"
 #include "core/room/PublishingDelegate.h"
 #include "platform/DataLocation.h"
 #include "core/room/RoomTestSupport.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGTERM, [](int) { terminated = 1; });
+    // The profile's development authority signs the media server's certificate, as the program trusts it.
+    Backend::TrustDevelopmentCertificateAuthority();
     const std::string url = argv[1], room = argv[2], name = argv[3];
     Test::RoomMediaServices services;
     auto participant = std::make_shared<FirstFrameWatch>(room, name, "5a1c0e7e-1d2b-4c3d-9e4f-" + name + "|" + name);
@@ -114,9 +117,13 @@ int main(int argc, char** argv)
     if (result == -1) {
         std::fprintf(stderr, "halvoren-fresh-join: the connection did not start\n");
     } else if (!Test::WaitFor([&] { return participant->Count("RoomConnectionComplete") > 0; }, 60000)) {
-        std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish\n");
+        std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish; the room said:");
+        for (const std::string& event : participant->Events())
+            std::fprintf(stderr, " %s", event.c_str());
+        std::fprintf(stderr, "\n");
     } else if (stay) {
-        std::printf("joined_ms %.0f\n", Milliseconds(Clock::now() - start));
+        std::printf("pid %lld\njoined_ms %.0f\n", static_cast<long long>(QCoreApplication::applicationPid()),
+                    Milliseconds(Clock::now() - start));
         std::fflush(stdout);
         // A slow poll, not WaitFor's millisecond wake, so the member's own CPU is the room's alone.
         bool told = false;
