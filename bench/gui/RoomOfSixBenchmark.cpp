@@ -11,6 +11,7 @@
 // the two are compared under the same load; the ratios are printed at the end. Without the variable
 // the baseline cases are skipped. HALVOREN_BENCH_SCREENSHOT_DIR keeps each case's window as the X
 // server shows it. Re-runs itself inside netns-run.sh, with-pulseaudio.sh and run-under-xvfb.sh.
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
@@ -102,6 +103,7 @@ QString KindOf(pid_t tid, pid_t pid, const QByteArray& name)
 
 struct Sample {
     double cores = 0;
+    double presents = 0, sceneRenders = 0; // a second, from the window's log
     std::map<QString, double> kinds;   // cores by thread kind
     std::map<QByteArray, double> names; // cores by thread name, digits dropped
 };
@@ -156,6 +158,8 @@ std::map<std::string, std::vector<Sample>> samples;
 void SetCounters(benchmark::State& state, const Sample& sample, int remoteStreams)
 {
     state.counters["cpu_cores"] = sample.cores;
+    state.counters["presents_per_second"] = sample.presents;
+    state.counters["scene_renders_per_second"] = sample.sceneRenders;
     if (remoteStreams > 0)
         state.counters["cpu_cores_per_remote_stream"] = sample.cores / remoteStreams;
     for (const auto& [kind, cores] : sample.kinds)
@@ -189,8 +193,13 @@ void Window(benchmark::State& state, bool baseline, int people, const char* labe
     const pid_t pid = WindowProcess(window.Window());
     Sample sample;
     for (auto _ : state) {
+        const QDateTime from = QDateTime::currentDateTime();
         sample = MeasureProcess(pid, kSampleSeconds);
         state.SetIterationTime(kSampleSeconds);
+        const QDateTime to = QDateTime::currentDateTime().addMSecs(2500);
+        WaitFor([] { return false; }, 2500); // the window's next counts reach the log
+        sample.presents = LoggedPresentRate(window.Log(), from, to);
+        sample.sceneRenders = LoggedPresentRate(window.Log(), from, to, QStringLiteral("scene renders"));
     }
     if (const QString folder = qEnvironmentVariable("HALVOREN_BENCH_SCREENSHOT_DIR"); !folder.isEmpty())
         ReadWholeWindow(window.Content()).save(folder + QStringLiteral("/%1.png").arg(label));
@@ -268,6 +277,7 @@ void PrintComparisons()
 int main(int argc, char** argv)
 {
     qputenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
+    qputenv("HALVOREN_LOG_LEVEL", "debug"); // the windows' counts of presents and scene renders
     if (!Halvoren::Test::RunInsideRoomNamespace(argc, argv, HALVOREN_SUPPORT))
         return 1;
     QGuiApplication application(argc, argv);

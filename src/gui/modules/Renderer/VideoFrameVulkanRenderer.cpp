@@ -534,12 +534,9 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
     const QSizeF frameSize(recordingParameters_.frameWidth, recordingParameters_.frameHeight);
     bool bound = false;
     const uint32_t dynamicOffset = 0;
-    auto draw = [&](const QRectF& viewportRect, const VideoFrameRenderPassRecordingTargetParameters& target) {
-        const std::optional<VideoFrameDraw> d = MakeVideoFrameDraw(viewportRect, target, dpr);
-        if (!d)
-            return;
-        f->vkCmdSetViewport(cb, 0, 1, &d->viewport);
-        f->vkCmdSetScissor(cb, 0, 1, &d->scissor);
+    auto draw = [&](const VideoFrameDraw& d) {
+        f->vkCmdSetViewport(cb, 0, 1, &d.viewport);
+        f->vkCmdSetScissor(cb, 0, 1, &d.scissor);
         f->vkCmdDraw(cb, 4, 1, 0, 0);
     };
     for (const auto& target : recordingParameters_.targets) {
@@ -551,17 +548,25 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
             bound = true;
         }
         const QRectF rect = PhysicalTargetRect(target, dpr);
-        if (target.scaleMode != kFrameScaleModeStretch && pipelines.fillPipeline != VK_NULL_HANDLE) {
+        const std::optional<VideoFrameDraw> frameDraw =
+            MakeVideoFrameDraw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target, dpr);
+        const std::optional<VideoFrameDraw> background = MakeVideoFrameDraw(rect, target, dpr);
+        // The bars of a fitted frame; a frame that covers its whole target (the same shape, or cropped
+        // to fill it) leaves none, and the software driver's cost is per pixel drawn.
+        if (target.scaleMode != kFrameScaleModeStretch && pipelines.fillPipeline != VK_NULL_HANDLE && background
+            && !(frameDraw && FrameHidesBackground(*frameDraw, *background))) {
             f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipeline);
             f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipelineLayout, 0, 1,
                                        &settingsDescriptorSets_[fbIndex], 1, &dynamicOffset);
-            draw(rect, target);
+            draw(*background);
         }
+        if (!frameDraw)
+            continue;
         const VkDescriptorSet sets[2] = {settingsDescriptorSets_[fbIndex], frameDescriptorSets_[fbIndex]};
         f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, passes ? pipelines.passPipeline : pipelines.framePipeline);
         f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipelineLayout, 0, 2, sets, 1,
                                    &dynamicOffset);
-        draw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target);
+        draw(*frameDraw);
     }
 }
 

@@ -207,6 +207,10 @@ void VulkanWindow::LogPresents()
     if (presents == std::exchange(loggedPresents_, presents))
         return;
     LOG(Logger::Debug, "Render", "Window presents (%s): %llu", qPrintable(title()), static_cast<unsigned long long>(presents));
+    // How many of those frames rendered the QML scene again: the rest drew only new video under it.
+    if (offscreenRenderer_)
+        LOG(Logger::Debug, "Render", "Window scene renders (%s): %llu", qPrintable(title()),
+            static_cast<unsigned long long>(offscreenRenderer_->GetSceneRenderCount()));
 }
 
 std::shared_ptr<Device> VulkanWindow::GetDevice()
