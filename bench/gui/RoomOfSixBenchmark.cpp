@@ -103,7 +103,7 @@ QString KindOf(pid_t tid, pid_t pid, const QByteArray& name)
 
 struct Sample {
     double cores = 0;
-    double presents = 0, sceneRenders = 0; // a second, from the window's log
+    double presents = 0, sceneRenders = 0, partsFrames = 0; // a second, from the window's log
     std::map<QString, double> kinds;   // cores by thread kind
     std::map<QByteArray, double> names; // cores by thread name, digits dropped
 };
@@ -160,6 +160,7 @@ void SetCounters(benchmark::State& state, const Sample& sample, int remoteStream
     state.counters["cpu_cores"] = sample.cores;
     state.counters["presents_per_second"] = sample.presents;
     state.counters["scene_renders_per_second"] = sample.sceneRenders;
+    state.counters["frames_in_parts_per_second"] = sample.partsFrames;
     if (remoteStreams > 0)
         state.counters["cpu_cores_per_remote_stream"] = sample.cores / remoteStreams;
     for (const auto& [kind, cores] : sample.kinds)
@@ -200,6 +201,7 @@ void Window(benchmark::State& state, bool baseline, int people, const char* labe
         WaitFor([] { return false; }, 2500); // the window's next counts reach the log
         sample.presents = LoggedPresentRate(window.Log(), from, to);
         sample.sceneRenders = LoggedPresentRate(window.Log(), from, to, QStringLiteral("scene renders"));
+        sample.partsFrames = LoggedPresentRate(window.Log(), from, to, QStringLiteral("frames drawn in parts"));
     }
     if (const QString folder = qEnvironmentVariable("HALVOREN_BENCH_SCREENSHOT_DIR"); !folder.isEmpty())
         ReadWholeWindow(window.Content()).save(folder + QStringLiteral("/%1.png").arg(label));
