@@ -668,8 +668,6 @@ std::vector<VkRect2D> VulkanWindow::PartsToDraw(FrameBufferImage& image)
         for (const QRect& r : region)
             add(r);
     return parts;
-    if (offscreenRenderer_)
-        offscreenRenderer_->endExternalCommands();
 }
 
 bool VulkanWindow::WishNeedsNewSwapChain()
