@@ -32,6 +32,7 @@
 
 #include "DevRun.h"
 #include "MovingTiles.h"
+#include "gui/ProcessThreads.h"
 #include "RoomNamespace.h"
 #include "QmlItems.h"
 #include "gui/modules/Room/TestRoom.h"
@@ -59,21 +60,7 @@ void SetContinuous(bool continuous)
     qputenv("HALVOREN_CONTINUOUS_FRAMES", continuous ? "1" : "0");
 }
 
-// User and system time of a process so far, in seconds.
-double ProcessCpuSeconds(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = file.readAll();
-    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The same for a process's threads by kind: the software driver's drawing threads (llvmpipe-N), the
+// The CPU of a process's threads by kind: the software driver's drawing threads (llvmpipe-N), the
 // GUI thread (the main one, which records, submits and puts each image to the X server) and the rest
 // (codecs, conversion, network, sound), which the frame loop does not change.
 struct ThreadCpu {
@@ -82,24 +69,13 @@ struct ThreadCpu {
 ThreadCpu ProcessThreadCpuSeconds(pid_t pid)
 {
     ThreadCpu cpu;
-    const QString taskDir = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(taskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(taskDir + QLatin1Char('/') + tid + QStringLiteral("/comm"));
-        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
-        QFile stat(taskDir + QLatin1Char('/') + tid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        const double seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-        if (name.startsWith("llvmpipe-"))
-            cpu.drawing += seconds;
-        else if (tid.toInt() == pid)
-            cpu.gui += seconds;
+    for (const auto& [tid, thread] : Bench::ProcessThreadTimes(pid)) {
+        if (thread.name.startsWith("llvmpipe-"))
+            cpu.drawing += thread.seconds;
+        else if (tid == pid)
+            cpu.gui += thread.seconds;
         else
-            cpu.rest += seconds;
+            cpu.rest += thread.seconds;
     }
     return cpu;
 }
@@ -162,7 +138,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
                 return;
             }
         const pid_t pids[] = {WindowProcess(first.Window()), WindowProcess(second.Window())};
-        double before[2] = {ProcessCpuSeconds(pids[0]), ProcessCpuSeconds(pids[1])};
+        double before[2] = {Bench::ProcessCpuSeconds(pids[0]), Bench::ProcessCpuSeconds(pids[1])};
         const ThreadCpu threadsBefore[2] = {ProcessThreadCpuSeconds(pids[0]), ProcessThreadCpuSeconds(pids[1])};
         const QDateTime from = QDateTime::currentDateTime();
         const auto start = Clock::now();
@@ -170,7 +146,7 @@ void TwoPersonRoom(benchmark::State& state, bool continuous)
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         const QDateTime to = QDateTime::currentDateTime();
         for (int i = 0; i < 2; ++i) {
-            cpu.push_back((ProcessCpuSeconds(pids[i]) - before[i]) / elapsed);
+            cpu.push_back((Bench::ProcessCpuSeconds(pids[i]) - before[i]) / elapsed);
             const ThreadCpu threads = ProcessThreadCpuSeconds(pids[i]);
             drawing.push_back((threads.drawing - threadsBefore[i].drawing) / elapsed);
             gui.push_back((threads.gui - threadsBefore[i].gui) / elapsed);

@@ -8,15 +8,22 @@
 //   joined_ms 345
 //   first_remote_frame_ms 678
 // Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
+// With --stay after the three it is a member of the room until SIGTERM: it prints joined_ms once joined
+// (after its pid) and first_remote_frame_ms when one comes (none needed), and leaves on the signal (RoomOfSixBenchmark's
+// publishers, and its window-less measure of the core).
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
+#include "backend/DevelopmentTrust.h"
 #include "core/room/PublishingDelegate.h"
 #include "platform/DataLocation.h"
 #include "core/room/RoomTestSupport.h"
@@ -74,6 +81,8 @@ private:
     std::optional<Clock::time_point> first;
 };
 
+volatile std::sig_atomic_t terminated = 0;
+
 double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -85,10 +94,14 @@ int main(int argc, char** argv)
 {
     DataLocation::Get();
     QCoreApplication application(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME\n");
+    const bool stay = argc == 5 && std::string_view(argv[4]) == "--stay";
+    if (argc != 4 && !stay) {
+        std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME [--stay]\n");
         return 2;
     }
+    std::signal(SIGTERM, [](int) { terminated = 1; });
+    // The profile's development authority signs the media server's certificate, as the program trusts it.
+    Backend::TrustDevelopmentCertificateAuthority();
     const std::string url = argv[1], room = argv[2], name = argv[3];
     Test::RoomMediaServices services;
     auto participant = std::make_shared<FirstFrameWatch>(room, name, "5a1c0e7e-1d2b-4c3d-9e4f-" + name + "|" + name);
@@ -104,7 +117,29 @@ int main(int argc, char** argv)
     if (result == -1) {
         std::fprintf(stderr, "halvoren-fresh-join: the connection did not start\n");
     } else if (!Test::WaitFor([&] { return participant->Count("RoomConnectionComplete") > 0; }, 60000)) {
-        std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish\n");
+        std::fprintf(stderr, "halvoren-fresh-join: the room's connection protocol did not finish; the room said:");
+        for (const std::string& event : participant->Events())
+            std::fprintf(stderr, " %s", event.c_str());
+        std::fprintf(stderr, "\n");
+    } else if (stay) {
+        std::printf("pid %lld\njoined_ms %.0f\n", static_cast<long long>(QCoreApplication::applicationPid()),
+                    Milliseconds(Clock::now() - start));
+        std::fflush(stdout);
+        // A slow poll, not WaitFor's millisecond wake, so the member's own CPU is the room's alone.
+        bool told = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!told && participant->First()) {
+                told = true;
+                std::printf("first_remote_frame_ms %.0f\n", Milliseconds(*participant->First() - start));
+                std::fflush(stdout);
+            }
+            if (terminated)
+                application.quit();
+        });
+        poll.start(100);
+        application.exec();
+        code = 0;
     } else {
         const auto joined = Clock::now();
         if (!Test::WaitFor([&] { return participant->First().has_value(); }, 60000)) {

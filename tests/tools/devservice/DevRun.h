@@ -230,11 +230,13 @@ private:
 
 // Presents a second of an instance's main window between two times, from the "Window presents" lines
 // its log has at debug level (HALVOREN_LOG_LEVEL=debug): the count the window keeps, written every two
-// seconds while it changes. Zero with fewer than two lines in the span.
-inline double LoggedPresentRate(const QString& log, const QDateTime& from, const QDateTime& to)
+// seconds while it changes. Zero with fewer than two lines in the span. With counted "scene renders",
+// how many of them rendered the QML scene again.
+inline double LoggedPresentRate(const QString& log, const QDateTime& from, const QDateTime& to,
+                                const QString& counted = QStringLiteral("presents"))
 {
-    static const QRegularExpression line(QStringLiteral(R"(^(\S{23})\S*\s.*Window presents \(Halvoren Studio\): (\d+)$)"),
-                                         QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral(R"(^(\S{23})\S*\s.*Window %1 \(Halvoren Studio\): (\d+)$)").arg(counted),
+                                  QRegularExpression::MultilineOption);
     std::vector<std::pair<QDateTime, double>> samples;
     for (auto it = line.globalMatch(log); it.hasNext();) {
         const auto match = it.next();

@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <utility>
 
 #include "log/Logger.h"
@@ -50,6 +51,8 @@ VideoFrameController::VideoFrameController(QQuickItem* parent)
     VideoFrameTransformer::CreateThreadPool();
     transformer_ = std::make_shared<VideoFrameTransformer>();
     conversionThread_ = std::thread([this] { ConversionLoop(); });
+    // Named, so a profile or /proc tells the views' conversion apart from the rest of the process.
+    pthread_setname_np(conversionThread_.native_handle(), "VideoConvert");
     setFlag(ItemHasContents);
     connect(this, &QQuickItem::windowChanged, this, &VideoFrameController::HandleWindowChanged);
     connect(this, &VideoFrameController::SourceWidthChanged, this, &VideoFrameController::AspectRatioChanged);

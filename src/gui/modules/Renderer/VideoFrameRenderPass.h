@@ -46,3 +46,8 @@ QRectF PhysicalTargetRect(const VideoFrameRenderPassRecordingTargetParameters& t
 std::optional<VideoFrameDraw> MakeVideoFrameDraw(const QRectF& viewportRect,
                                                  const VideoFrameRenderPassRecordingTargetParameters& target,
                                                  float devicePixelRatio);
+
+// Whether the frame's draw covers every pixel the background's draw would: then the background (the
+// black bars of a fitted frame) has nothing to show and is not drawn. Pixels count as a rasteriser
+// takes them, by their centres, inside each draw's viewport and scissor.
+bool FrameHidesBackground(const VideoFrameDraw& frame, const VideoFrameDraw& background);

@@ -192,11 +192,18 @@ void VideoFrameVulkanRenderer::WillRender(uint32_t fbIndex, bool isRenderPassUpd
     if (!device_ || !currentFrame_)
         return;
     renderPassRate_ = renderPassRateCounter_.Tick();
-    if (frameShownPending_) {
-        frameShownPending_ = false;
+    const bool newPicture = std::exchange(frameShownPending_, false);
+    if (newPicture)
         displayFrameRate_ = displayFrameRateCounter_.Tick();
-    }
     UpdateRecordingParameters();
+    // Where the new picture is drawn changed in the window; a host drawing only what changed redraws it.
+    if (newPicture && hooks_) {
+        for (const auto& target : recordingParameters_.targets)
+            if (target.visible)
+                if (const auto draw = MakeVideoFrameDraw(PhysicalTargetRect(target, recordingParameters_.devicePixelRatio),
+                                                         target, recordingParameters_.devicePixelRatio))
+                    hooks_->AddDamage(draw->scissor);
+    }
     const RenderSettingsType type = RenderUtils::GetSettingsTypeFromBufferFormat(currentFrame_->GetFormat());
     if (!isRenderPassUpdated && type == settingsType_) {
         UpdateRenderResources(fbIndex, false);
@@ -343,6 +350,10 @@ void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool forc
             window->RequestRenderPassRecording(int(fbIndex));
     }
     if (image.settingsChanged && image.uniform.buffer != VK_NULL_HANDLE) {
+        // This image draws the view otherwise now (colour, switched off): wherever it is, and the
+        // window's other images will draw it anew too.
+        if (hooks_)
+            hooks_->DamageAll();
         const VkResult mapped = image.uniform.Map();
         if (mapped == VK_SUCCESS) {
             std::memcpy(image.uniform.mapped, block, std::min<size_t>(blockSize, image.uniform.size));
@@ -534,12 +545,12 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
     const QSizeF frameSize(recordingParameters_.frameWidth, recordingParameters_.frameHeight);
     bool bound = false;
     const uint32_t dynamicOffset = 0;
-    auto draw = [&](const QRectF& viewportRect, const VideoFrameRenderPassRecordingTargetParameters& target) {
-        const std::optional<VideoFrameDraw> d = MakeVideoFrameDraw(viewportRect, target, dpr);
-        if (!d)
+    auto draw = [&](const VideoFrameDraw& d) {
+        VkRect2D scissor = d.scissor;
+        if (hooks_ && !hooks_->ClipScissor(scissor))
             return;
-        f->vkCmdSetViewport(cb, 0, 1, &d->viewport);
-        f->vkCmdSetScissor(cb, 0, 1, &d->scissor);
+        f->vkCmdSetViewport(cb, 0, 1, &d.viewport);
+        f->vkCmdSetScissor(cb, 0, 1, &scissor);
         f->vkCmdDraw(cb, 4, 1, 0, 0);
     };
     for (const auto& target : recordingParameters_.targets) {
@@ -551,17 +562,25 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
             bound = true;
         }
         const QRectF rect = PhysicalTargetRect(target, dpr);
-        if (target.scaleMode != kFrameScaleModeStretch && pipelines.fillPipeline != VK_NULL_HANDLE) {
+        const std::optional<VideoFrameDraw> frameDraw =
+            MakeVideoFrameDraw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target, dpr);
+        const std::optional<VideoFrameDraw> background = MakeVideoFrameDraw(rect, target, dpr);
+        // The bars of a fitted frame; a frame that covers its whole target (the same shape, or cropped
+        // to fill it) leaves none, and the software driver's cost is per pixel drawn.
+        if (target.scaleMode != kFrameScaleModeStretch && pipelines.fillPipeline != VK_NULL_HANDLE && background
+            && !(frameDraw && FrameHidesBackground(*frameDraw, *background))) {
             f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipeline);
             f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.fillPipelineLayout, 0, 1,
                                        &settingsDescriptorSets_[fbIndex], 1, &dynamicOffset);
-            draw(rect, target);
+            draw(*background);
         }
+        if (!frameDraw)
+            continue;
         const VkDescriptorSet sets[2] = {settingsDescriptorSets_[fbIndex], frameDescriptorSets_[fbIndex]};
         f->vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, passes ? pipelines.passPipeline : pipelines.framePipeline);
         f->vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.framePipelineLayout, 0, 2, sets, 1,
                                    &dynamicOffset);
-        draw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target);
+        draw(*frameDraw);
     }
 }
 

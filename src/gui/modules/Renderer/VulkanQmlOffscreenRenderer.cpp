@@ -239,6 +239,13 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
         guiTexture_ = std::make_unique<Texture>();
     RenderUtils::UpdateRenderSettings(renderSettings_->guiSettings, renderSettings_->changed, force,
                                       GetColorCharacteristics());
+    // The scene drawn again, or in other colours, or into a new texture: all of the window changed.
+    const auto damageAll = [this] {
+        if (RenderHooks* hooks = host_->GetRenderHooks())
+            hooks->DamageAll();
+    };
+    if (renderSettings_->changed)
+        damageAll();
     if (renderSettings_->changed && renderSettings_->buffer.buffer) {
         if (renderSettings_->buffer.Map() != VK_SUCCESS) {
             LOG(Logger::Error, "Render", "Failed to map the GUI settings buffer");
@@ -284,10 +291,13 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
                 LOG(Logger::Info, "Render", "Scene render took %lld ms (to its sync %lld ms)", took.elapsed(), synced);
             guiTexture_->SetLayout(queue, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
             ++sceneRenders_;
+            damageAll();
         } else {
             renderControl_->endFrame();
         }
     }
+    if (recreated || newTarget)
+        damageAll();
     if (recreated)
         UpdateGuiTextureDescriptorSets();
     // Not rendered this frame (the scene is still being sized to the window): the next frame does.
@@ -405,6 +415,8 @@ void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer
         return;
     VkViewport viewport{0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f};
     VkRect2D scissor{{0, 0}, extent};
+    if (RenderHooks* hooks = host_->GetRenderHooks(); hooks && !hooks->ClipScissor(scissor))
+        return;
     f->vkCmdSetViewport(*cmdBuffer, 0, 1, &viewport);
     f->vkCmdSetScissor(*cmdBuffer, 0, 1, &scissor);
     f->vkCmdDraw(*cmdBuffer, 4, 1, 0, 0);

@@ -44,9 +44,23 @@ public:
         return isSignalConnected(QMetaMethod::fromSignal(&RenderHooks::OnTransferRecording));
     }
     // Records an image's render pass in the hooks' order: cleared to transparent, layers z 0, 1, 2, then
-    // the QML scene when it is ready.
+    // the QML scene when it is ready. With parts, only those rectangles are drawn again, one after the
+    // other, into a pass that keeps the image's contents (CreateColourRenderPass's keepContents): each
+    // is cleared and drawn whole, every draw clipped to it (ClipScissor).
     void RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* commands, uint32_t imageIndex, VkRenderPass pass,
-                          VkFramebuffer framebuffer, VkExtent2D extent, bool qmlReady);
+                          VkFramebuffer framebuffer, VkExtent2D extent, bool qmlReady,
+                          const std::vector<VkRect2D>& parts = {});
+    // A draw's scissor cut down to the part being recorded; false when nothing of it is left (no draw).
+    // Outside a recording of parts the scissor stays as it is.
+    bool ClipScissor(VkRect2D& scissor) const;
+
+    // What changed in the target since the last frame, in physical pixels, for a host that draws only
+    // that where an image still shows the rest: a view's new picture where it is drawn, and everything
+    // for a change it cannot place (the QML scene rendered again, new settings). Host's thread only.
+    void AddDamage(const VkRect2D& rect);
+    void DamageAll() { damagedAll_ = true; }
+    // The frame's damage, reset: nullopt for everything.
+    std::optional<std::vector<VkRect2D>> TakeDamage();
 
 Q_SIGNALS:
     void WillRecreateSwapChainIfNeeded();
@@ -56,12 +70,20 @@ Q_SIGNALS:
     void OnRenderPassRecordingGui(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
     // The frame drawn last is on its way to the screen.
     void Presented();
+
+private:
+    std::vector<VkRect2D> damage_;
+    bool damagedAll_ = false;
+    std::optional<VkRect2D> part_; // while RecordRenderPass records one of its parts
 };
 
 // A pass with one colour attachment of the format, cleared, stored and left in finalLayout: the pass every
-// host's frame records into. Null when creation failed (*result says why).
+// host's frame records into. Null when creation failed (*result says why). With keepContents the
+// attachment is loaded instead, from an image already in finalLayout (drawn by such a pass before):
+// a pass compatible with the other, for frames that draw only parts again.
 VkRenderPass CreateColourRenderPass(QVulkanDeviceFunctions* f, VkDevice device, VkFormat format, VkImageLayout finalLayout,
-                                    const std::vector<VkSubpassDependency>& dependencies, VkResult* result);
+                                    const std::vector<VkSubpassDependency>& dependencies, VkResult* result,
+                                    bool keepContents = false);
 
 // What a video renderer sees of the window it draws into. VulkanWindow implements it on a swap chain;
 // tests implement it on an offscreen float image. GUI thread only, except AddToTransferQueueBeforeRender

@@ -207,6 +207,12 @@ void VulkanWindow::LogPresents()
     if (presents == std::exchange(loggedPresents_, presents))
         return;
     LOG(Logger::Debug, "Render", "Window presents (%s): %llu", qPrintable(title()), static_cast<unsigned long long>(presents));
+    // How many of those frames rendered the QML scene again: the rest drew only new video under it.
+    if (offscreenRenderer_)
+        LOG(Logger::Debug, "Render", "Window scene renders (%s): %llu", qPrintable(title()),
+            static_cast<unsigned long long>(offscreenRenderer_->GetSceneRenderCount()));
+    LOG(Logger::Debug, "Render", "Window frames drawn in parts (%s): %llu", qPrintable(title()),
+        static_cast<unsigned long long>(partsFrames_));
 }
 
 std::shared_ptr<Device> VulkanWindow::GetDevice()
@@ -425,8 +431,17 @@ void VulkanWindow::RenderFrame()
     }
 
     Q_EMIT hooks_.WillRender(imageIndex, renderPassUpdated);
-    if (imageIndex < reRecord_.size() && reRecord_[imageIndex])
+    // While the scene stands still, an image that holds a whole frame gets only the views' new pictures
+    // drawn over it (with the interface above them): the software driver's cost is per pixel drawn.
+    if (const std::vector<VkRect2D> parts = PartsToDraw(image); !parts.empty()) {
+        if (offscreenRenderer_)
+            offscreenRenderer_->beginExternalCommands();
+        RecordRenderBuffer(imageIndex, parts);
+        if (offscreenRenderer_)
+            offscreenRenderer_->endExternalCommands();
+    } else if ((imageIndex < reRecord_.size() && reRecord_[imageIndex]) || image.recordedParts) {
         BuildCommandBuffers(imageIndex);
+    }
     if (image.renderCommandBuffer == VK_NULL_HANDLE) {
         // Recording failed (logged there): the frame ends here, and the next one starts from a new
         // chain, which also takes back the image acquired for nothing.
@@ -491,6 +506,9 @@ void VulkanWindow::RenderFrame()
         return;
     }
     image.fenceInUse = true;
+    image.whole = true;
+    if (image.recordedParts)
+        ++partsFrames_;
     submittedImage_ = imageIndex;
     submittedFrameCheck_.start();
 }
@@ -589,25 +607,67 @@ void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
         }
     }
 
+    const bool recorded = RecordRenderBuffer(imageIndex, {});
+    if (offscreenRenderer_)
+        offscreenRenderer_->endExternalCommands();
+    if (!recorded)
+        reRecord_[imageIndex] = true;
+}
+
+bool VulkanWindow::RecordRenderBuffer(uint32_t imageIndex, const std::vector<VkRect2D>& parts)
+{
+    QVulkanDeviceFunctions* f = device_->deviceFunctions;
+    FrameBufferImage& image = images_[imageIndex];
+    const VkRenderPass pass = parts.empty() ? renderPass_ : partsRenderPass_;
     if (image.renderCommandBuffer)
-        f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
+        f->vkFreeCommandBuffers(device_->logicalDevice, device_->commandPool, 1, &image.renderCommandBuffer);
     image.renderCommandBuffer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
-    if (image.renderCommandBuffer && image.framebuffer && renderPass_) {
-        hooks_.RecordRenderPass(f, &image.renderCommandBuffer, imageIndex, renderPass_, image.framebuffer,
-                                swapChainExtent_, qmlReady_);
-        if (Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "BuildCommandBuffers")) {
-            if (offscreenRenderer_)
-                offscreenRenderer_->endExternalCommands();
-            return;
+    if (image.renderCommandBuffer && image.framebuffer && pass) {
+        hooks_.RecordRenderPass(f, &image.renderCommandBuffer, imageIndex, pass, image.framebuffer, swapChainExtent_,
+                                qmlReady_, parts);
+        if (Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "RecordRenderBuffer")) {
+            image.recordedParts = !parts.empty();
+            return true;
         }
     }
     // No pass to record into, or recording failed: no buffer, so the frame ends and retries.
     if (image.renderCommandBuffer)
-        f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
+        f->vkFreeCommandBuffers(device_->logicalDevice, device_->commandPool, 1, &image.renderCommandBuffer);
     image.renderCommandBuffer = VK_NULL_HANDLE;
-    reRecord_[imageIndex] = true;
-    if (offscreenRenderer_)
-        offscreenRenderer_->endExternalCommands();
+    image.whole = false;
+    return false;
+}
+
+std::vector<VkRect2D> VulkanWindow::PartsToDraw(FrameBufferImage& image)
+{
+    // More parts than this cost more than their bounds: each is a pass over the tiles it touches.
+    constexpr int kMostParts = 8;
+    const std::optional<std::vector<VkRect2D>> damage = hooks_.TakeDamage();
+    QRegion changed;
+    if (damage)
+        for (const VkRect2D& rect : *damage)
+            changed |= QRect(rect.offset.x, rect.offset.y, int(rect.extent.width), int(rect.extent.height));
+    for (FrameBufferImage& each : images_) {
+        if (!damage)
+            each.whole = false;
+        each.pending = each.whole ? each.pending | changed : QRegion();
+    }
+    const QRegion region =
+        std::exchange(image.pending, QRegion()) & QRect(0, 0, int(swapChainExtent_.width), int(swapChainExtent_.height));
+    const auto index = size_t(&image - images_.data());
+    const bool reRecord = index < reRecord_.size() && reRecord_[index];
+    if (!image.whole || reRecord || !partsRenderPass_ || continuousFrames_ || region.isEmpty())
+        return {};
+    std::vector<VkRect2D> parts;
+    const auto add = [&](const QRect& r) {
+        parts.push_back({{r.x(), r.y()}, {uint32_t(r.width()), uint32_t(r.height())}});
+    };
+    if (region.rectCount() > kMostParts)
+        add(region.boundingRect());
+    else
+        for (const QRect& r : region)
+            add(r);
+    return parts;
 }
 
 bool VulkanWindow::WishNeedsNewSwapChain()
@@ -791,6 +851,9 @@ void VulkanWindow::ReleaseSwapChain()
     if (renderPass_)
         f->vkDestroyRenderPass(d, renderPass_, nullptr);
     renderPass_ = VK_NULL_HANDLE;
+    if (partsRenderPass_)
+        f->vkDestroyRenderPass(d, partsRenderPass_, nullptr);
+    partsRenderPass_ = VK_NULL_HANDLE;
     for (SynchronizationFrame& frame : frames_) {
         // On a lost device these waits fail too; the loss is being handled already.
         if (frame.fence) {
@@ -843,17 +906,30 @@ bool VulkanWindow::CreateDefaultRenderPass()
     VkResult result = VK_SUCCESS;
     renderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
                                          VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, *GetRenderPassDependencies(), &result);
-    return Check(result, __LINE__, "CreateDefaultRenderPass");
+    if (!Check(result, __LINE__, "CreateDefaultRenderPass"))
+        return false;
+    // Without it every frame is drawn whole.
+    VkResult partsResult = VK_SUCCESS;
+    partsRenderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
+                                              VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, *GetRenderPassDependencies(), &partsResult,
+                                              true);
+    Check(partsResult, __LINE__, "CreateDefaultRenderPass");
+    return true;
 }
 
 void VulkanWindow::RequestRenderPassRecording(int imageIndex)
 {
     if (reRecord_.empty())
         reRecord_.assign(imageCount_, false);
+    // A new recording may draw anything anywhere: the image is drawn whole once more.
     if (imageIndex < 0) {
         std::fill(reRecord_.begin(), reRecord_.end(), true);
+        for (FrameBufferImage& image : images_)
+            image.whole = false;
     } else if (size_t(imageIndex) < reRecord_.size()) {
         reRecord_[size_t(imageIndex)] = true;
+        if (size_t(imageIndex) < images_.size())
+            images_[size_t(imageIndex)].whole = false;
     } else {
         LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, imageCount_);
         return;
@@ -1092,6 +1168,8 @@ void VulkanWindow::exposeEvent(QExposeEvent* event)
             Init();
         if (!qmlReady_)
             InitQml();
+        // What the images held may not be what the screen lost.
+        hooks_.DamageAll();
         RequestUpdate("exposeEvent", __LINE__);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQuickRenderControl>
+#include <QRegion>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -103,6 +104,8 @@ public:
 
     // Images this window has put on screen (tests, benchmarks; logged every few seconds at debug level).
     uint64_t GetPresentCount() const { return presents_.load(); }
+    // Of those, the frames that drew only the parts that changed (tests, benchmarks; logged alike).
+    uint64_t GetPartsFrameCount() const { return partsFrames_; }
     // The shortest time between two frames: one refresh of the window's screen.
     std::chrono::nanoseconds GetFrameInterval() const;
     // One refresh at a screen's rate; 60 Hz for an unknown (zero, negative, not finite) rate.
@@ -153,6 +156,11 @@ private:
         VkFence fence = VK_NULL_HANDLE;
         bool fenceInUse = false;
         VkFramebuffer framebuffer = VK_NULL_HANDLE;
+        // The image shows a whole frame of the current scene and chain: a later frame may draw only
+        // what changed since (pending) over it, with a render buffer recorded for those parts.
+        bool whole = false;
+        QRegion pending;
+        bool recordedParts = false;
     };
     struct SynchronizationFrame {
         VkFence fence = VK_NULL_HANDLE;
@@ -180,6 +188,11 @@ private:
     bool IsOnOwnThread(const char* function) const;
     // Asks the surface again, since what it offers may have changed since the chain was made.
     bool WishNeedsNewSwapChain();
+    // Takes the frame's damage into every image's pending parts, and gives the parts the image is to
+    // draw: none for a whole frame.
+    std::vector<VkRect2D> PartsToDraw(FrameBufferImage& image);
+    // Records the image's render buffer, whole (no parts) or of those parts.
+    bool RecordRenderBuffer(uint32_t imageIndex, const std::vector<VkRect2D>& parts);
 
     RenderHooks hooks_;
     std::shared_ptr<QmlVulkanRenderControl> renderControl_;
@@ -193,6 +206,8 @@ private:
     VkSurfaceKHR surface_ = VK_NULL_HANDLE;
     VkSwapchainKHR swapChain_ = VK_NULL_HANDLE;
     VkRenderPass renderPass_ = VK_NULL_HANDLE;
+    // Compatible with renderPass_, keeping what the image holds: frames that draw only what changed.
+    VkRenderPass partsRenderPass_ = VK_NULL_HANDLE;
     VkQueue graphicsQueue_ = VK_NULL_HANDLE;
     VkQueue transferQueue_ = VK_NULL_HANDLE;
     std::vector<bool> reRecord_;
@@ -231,6 +246,7 @@ private:
     // the frame-loop benchmark sets it, to compare the two in one run.
     bool continuousFrames_ = false;
     std::atomic<uint64_t> presents_{0};
+    uint64_t partsFrames_ = 0;
     QTimer presentLog_;
     uint64_t loggedPresents_ = 0;
     std::vector<std::unique_ptr<std::mutex>> imageLocks_;

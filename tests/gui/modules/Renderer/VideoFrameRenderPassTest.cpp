@@ -73,6 +73,47 @@ TEST(VideoFrameGeometry, ScissorFollowsTheClip)
     EXPECT_FALSE(MakeVideoFrameDraw(QRectF(0, 0, 0, 10), target, 1));
 }
 
+// The bars behind a frame are drawn only where the frame leaves pixels of its target uncovered; a
+// background left out where a pixel of it would show is a hole in the picture.
+TEST(VideoFrameGeometry, BackgroundOnlyWhereTheFrameLeavesPixels)
+{
+    const struct {
+        const char* what;
+        QSizeF frame;
+        QRectF target;
+        FrameScaleMode mode;
+        QRectF clip; // in the target's coordinates; empty: the whole target
+        bool hidden;
+    } cases[] = {
+        {"same shape", {640, 360}, {10, 20, 320, 180}, kFrameScaleModeFit, {}, true},
+        {"same shape, fractional tile", {640, 360}, {225.33f, 94, 213.33f, 120}, kFrameScaleModeFit, {}, true},
+        {"narrower frame: bars left and right", {480, 360}, {0, 0, 320, 180}, kFrameScaleModeFit, {}, false},
+        {"wider frame: bars above and below", {640, 200}, {0, 0, 320, 180}, kFrameScaleModeFit, {}, false},
+        {"cropped to fill", {480, 360}, {0, 0, 320, 180}, kFrameScaleModeFill, {}, true},
+        {"a sliver short of the edge takes the pixel's centre", {639, 360}, {0, 0, 320.6f, 180}, kFrameScaleModeFit, {}, false},
+        {"bars clipped away", {480, 360}, {0, 0, 320, 180}, kFrameScaleModeFit, {40, 0, 240, 180}, true},
+        {"bars partly clipped away", {480, 360}, {0, 0, 320, 180}, kFrameScaleModeFit, {20, 0, 260, 180}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoFrameRenderPassRecordingTargetParameters target;
+        target.x = float(c.target.x());
+        target.y = float(c.target.y());
+        target.width = float(c.target.width());
+        target.height = float(c.target.height());
+        const QRectF clip = c.clip.isEmpty() ? QRectF(0, 0, c.target.width(), c.target.height()) : c.clip;
+        target.clipX = float(clip.x());
+        target.clipY = float(clip.y());
+        target.clipWidth = float(clip.width());
+        target.clipHeight = float(clip.height());
+        const QRectF rect = PhysicalTargetRect(target, 1);
+        const auto background = MakeVideoFrameDraw(rect, target, 1);
+        const auto frame = MakeVideoFrameDraw(Utils::ScaleFrameIntoRect(c.frame, rect, c.mode), target, 1);
+        ASSERT_TRUE(background && frame);
+        EXPECT_EQ(FrameHidesBackground(*frame, *background), c.hidden);
+    }
+}
+
 TEST(VideoFrameGeometry, LargestDrawnSizeAndRecordingEquality)
 {
     VideoFrameRenderPassRecordingParameters parameters;

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -181,6 +182,62 @@ TEST(VideoWindow, DecodedPQClipUnderAQmlOverlay)
         const QRgb backdrop = image.pixel(kWindowWidth - 4, kWindowHeight - 4);
         EXPECT_NEAR(qRed(backdrop), 0x30, 2);
         EXPECT_NEAR(qGreen(backdrop), 0x30, 2);
+    }
+    context.reset();
+    Render::VulkanContext::DestroyAllContexts();
+    for (const std::string& message : VulkanValidation::Take())
+        ADD_FAILURE() << message;
+}
+
+// With the scene standing still, a view's new picture is drawn over the image's earlier frame in its own
+// part only: the newest picture shows, the overlay stays above it, and what lies outside the part (the
+// backdrop and caption below the video) is still there after many such frames. A pass that cleared the
+// whole image, an image that lost what it held, or a part drawn without the interface would each show.
+TEST(VideoWindow, NewPicturesRedrawOnlyTheirPartUnderTheOverlay)
+{
+    Logger::SetConsoleLogLevel(Logger::Debug); // turns the validation layer on
+    auto context = Render::VulkanContext::GetContext(0);
+    VulkanValidation::Install(context->GetInstance());
+    {
+        VulkanWindow window(QUrl::fromLocalFile(HALVOREN_VIDEO_WINDOW_SCENE));
+        window.resize(kWindowWidth, kWindowHeight);
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return window.IsQmlReady(); }));
+        auto* view = window.GetRootItem().lock()->findChild<VideoFrameController*>("video");
+        ASSERT_TRUE(view);
+        view->SetVulkanWindow(&window, true);
+        // Flat grey pictures, each a level apart from the last: BT.709 limited range, no chroma.
+        const auto picture = [](uint8_t luma, int64_t timestamp) {
+            auto frame = std::make_shared<YUV8FrameBuffer>(kWindowWidth, kVideoHeight, ChromaSubsampling::Subsampling420);
+            frame->AllocateBuffers();
+            frame->SetBlackFrame();
+            std::memset(frame->GetDataY(), luma, size_t(frame->GetStrideY()) * kVideoHeight);
+            frame->colorCharacteristics = VideoColorCharacteristics::BT709();
+            frame->timestamp = timestamp;
+            return frame;
+        };
+        const auto shownLevel = [](uint8_t luma) { return (luma - 16) * 255.0 / 219.0; };
+        for (int i = 0; i < 12; ++i) {
+            const uint8_t luma = uint8_t(i % 2 ? 200 : 60);
+            SCOPED_TRACE(testing::Message() << "picture " << i);
+            view->SetCurrentFrame(picture(luma, i + 1));
+            QImage image;
+            ASSERT_TRUE(WaitFor([&] {
+                image = GrabWindow(window.winId());
+                return !image.isNull() && std::abs(qRed(image.pixel(300, 200)) - shownLevel(luma)) <= 3;
+            })) << "video shows " << (image.isNull() ? -1 : qRed(image.pixel(300, 200)));
+            const QRgb overlay = image.pixel(60, 40);
+            EXPECT_GE(qRed(overlay), 0xd0);
+            EXPECT_NEAR(qGreen(overlay), 0x70, 0x20);
+            EXPECT_LE(qBlue(overlay), 0x30);
+            EXPECT_NEAR(qRed(image.pixel(kWindowWidth - 4, kWindowHeight - 4)), 0x30, 2);
+            // The caption's white strokes are still on the backdrop.
+            int bright = 0;
+            for (int x = 8; x < 300; ++x)
+                bright += qRed(image.pixel(x, kWindowHeight - 20)) > 0xc0;
+            EXPECT_GT(bright, 5);
+        }
+        EXPECT_GT(window.GetPartsFrameCount(), 0u);
     }
     context.reset();
     Render::VulkanContext::DestroyAllContexts();
