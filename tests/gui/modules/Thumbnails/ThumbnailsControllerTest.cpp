@@ -405,7 +405,7 @@ TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
     EXPECT_TRUE(receiving()) << "shown again before the delay ran out";
 
     tile->SetVideoVisible(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!receiving(), 5000);
+    EXPECT_TRUE(WaitFor([&] { return !receiving(); }, 5000));
     tile->SetVideoVisible(true);
     EXPECT_TRUE(receiving());
 
@@ -418,7 +418,7 @@ TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
     EXPECT_TRUE(receiving());
     room->primaryStream.clear();
     Q_EMIT room->PrimaryStreamChanged("", alice);
-    QTRY_VERIFY_WITH_TIMEOUT(!receiving(), 5000);
+    EXPECT_TRUE(WaitFor([&] { return !receiving(); }, 5000));
 }
 
 } // namespace
