@@ -418,6 +418,10 @@ TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
     EXPECT_TRUE(receiving());
     room->primaryStream.clear();
     Q_EMIT room->PrimaryStreamChanged("", alice);
+    // Off the stage its tile is laid out in the strip and shows again; hidden there, it stops.
+    EXPECT_TRUE(WaitFor([&] { return tile->IsVideoVisible(); }));
+    EXPECT_TRUE(receiving());
+    tile->SetVideoVisible(false);
     EXPECT_TRUE(WaitFor([&] { return !receiving(); }, 5000));
 }
 
