@@ -7,17 +7,22 @@
 //   start_connection_call_ms 12
 //   joined_ms 345
 //   first_remote_frame_ms 678
-// Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
+// Exits 1, with its log on the error output, when a stage does not come within a minute.
+// SecondInstanceJoinBenchmark runs it.
 #include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "core/room/PublishingDelegate.h"
+#include "backend/DevelopmentTrust.h"
+#include "log/Logger.h"
 #include "platform/DataLocation.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/IncomingStreamManager.h"
@@ -85,6 +90,9 @@ int main(int argc, char** argv)
 {
     DataLocation::Get();
     QCoreApplication application(argc, argv);
+    // The profile names the development service's authority, which also signs its Janus's
+    // certificate; the program trusts it when its backend starts, this process has no backend.
+    Backend::TrustDevelopmentCertificateAuthority();
     if (argc != 4) {
         std::fprintf(stderr, "usage: halvoren-fresh-join SIGNALING-URL ROOM-ID NAME\n");
         return 2;
@@ -117,6 +125,8 @@ int main(int argc, char** argv)
             code = 0;
         }
     }
+    if (code != 0) // the log dies with the profile: the reason is in it
+        std::cerr << std::ifstream(Logger::GetLogFilePath()).rdbuf();
     participant->StopWatching();
     if (auto connection = VideoRoom::Instance()->GetConnection())
         connection->Disconnect();
