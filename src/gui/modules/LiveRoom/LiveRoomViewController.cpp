@@ -191,6 +191,10 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             if (transition->metaObject()->indexOfSignal("animationEnded()") >= 0)
                 connect(transition, SIGNAL(animationEnded()), created, SLOT(OnEnterTransitionEnded()));
             if (created->parentItem() && madeAhead) {
+                // Its fade began when it was made, out of sight; stopped (which ends it without its
+                // end signal), it starts again from black now, as a screen made now would.
+                if (auto* fade = transition->property("animation").value<QObject*>())
+                    QMetaObject::invokeMethod(fade, "stop");
                 transition->setProperty("opacity", 1.0);
                 if (auto* timer = transition->property("timer").value<QObject*>())
                     timer->setProperty("running", true);
