@@ -333,6 +333,10 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
 {
     mainWindow_ = window;
     GUI::DropItem(liveRoomView_);
+    // Received video and sound stay off from the connection's start until the room is shown. Pictures
+    // come first, while the screen is put up unseen: by the entry fade's start its tiles hold them, and
+    // its first frame shows them rather than its second.
+    SetRoomVideoDisabled(false);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
@@ -345,9 +349,7 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
     const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
     if (!key.empty() && GetRoomMode() == RoomMode::Conference)
         PushToTalkWarningController::Create(window.lock(), key);
-    // Received audio and video stay off from the connection's start until the room is shown.
     SetRoomAudioDisabled(false);
-    SetRoomVideoDisabled(false);
 }
 
 void LiveRoom::DropPreparedLiveRoomView()
@@ -521,22 +523,6 @@ void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
     if (stageStarted_)
         StartStageLayout(*layout, locked);
     Q_EMIT StageLayoutChanged();
-}
-
-int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server,
-                              const Halvoren::TokenConnectionParameters& parameters, bool publishPrimaryStream,
-                              const Halvoren::SubscriptionOptions& options)
-{
-    const int result = StreamRoom::StartConnection(server, parameters, publishPrimaryStream, options);
-    // The join waits on the network for a while now (the handshakes, the subscriptions), which runs
-    // off this thread: the screen made ahead is finished meanwhile, rather than at the join's end,
-    // where the room's first pictures would wait for it. Queued, behind the call's own replies.
-    if (result != -1)
-        QTimer::singleShot(0, this, [this] {
-            if (preparedLiveRoomView_)
-                preparedLiveRoomView_->Finish();
-        });
-    return result;
 }
 
 void LiveRoom::RoomConnectionComplete()

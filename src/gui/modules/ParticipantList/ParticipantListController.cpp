@@ -1,9 +1,11 @@
 #include "modules/ParticipantList/ParticipantListController.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include <QQmlEngine>
 
+#include "ItemIncubation.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListItemController.h"
@@ -84,14 +86,52 @@ void ParticipantListController::SetStreamRoom(const std::shared_ptr<StreamRoom>&
     Q_EMIT RoomModeChanged();
 }
 
-void ParticipantListController::SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler)
+void ParticipantListController::SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler,
+                                                          RowMaking making)
 {
+    making_ = making;
     orderingHandler_ = std::move(handler);
     if (!orderingHandler_)
         return;
     connect(orderingHandler_.get(), &StreamsOrderingHandler::StreamsChanged, this,
             &ParticipantListController::OnStreamsChanged);
     OnStreamsChanged();
+}
+
+void ParticipantListController::SetRowMaking(RowMaking making)
+{
+    if (std::exchange(making_, making) != making && making == RowMaking::Now)
+        OnStreamsChanged();
+}
+
+StreamController* ParticipantListController::MakeTile(QQmlEngine* engine, const std::string& streamId,
+                                                      const std::shared_ptr<StreamItem>& stream)
+{
+    if (const auto found = tilesUnderway_.find(streamId); found != tilesUnderway_.end()) {
+        if (making_ == RowMaking::InSlices && !found->second->IsDone())
+            return nullptr;
+        auto* tile = qobject_cast<StreamController*>(found->second->Take());
+        tilesUnderway_.erase(found);
+        if (tile)
+            tile->setVisible(true);
+        return tile;
+    }
+    if (making_ == RowMaking::Now)
+        return StreamController::Create(engine, stream, this, nullptr, false);
+    auto incubation = StreamController::Incubate(engine, stream, this, nullptr, [this](QQuickItem*) {
+        // Told from inside the incubation: the row is made after it returns.
+        if (!std::exchange(updateQueued_, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    updateQueued_ = false;
+                    OnStreamsChanged();
+                },
+                Qt::QueuedConnection);
+    });
+    if (incubation)
+        tilesUnderway_.emplace(streamId, std::move(incubation));
+    return nullptr;
 }
 
 int ParticipantListController::GetParticipantCount() const
@@ -148,14 +188,21 @@ void ParticipantListController::OnStreamsChanged()
     Detach(viewers_);
 
     const auto streams = room->GetStreams();
-    for (const auto& entry : orderingHandler_->GetOrderedStreams()) {
+    const auto ordered = orderingHandler_->GetOrderedStreams();
+    // A tile underway for a stream that left goes with its incubation.
+    for (auto it = tilesUnderway_.begin(); it != tilesUnderway_.end();) {
+        const bool listed = std::any_of(ordered.begin(), ordered.end(),
+                                        [&](const auto& entry) { return entry.streamId == it->first; });
+        it = listed ? std::next(it) : tilesUnderway_.erase(it);
+    }
+    for (const auto& entry : ordered) {
         const auto stream = room->GetStream(entry.streamId);
         if (!stream)
             continue;
         if (stream->IsParticipant() && stream->IsPublisher()) {
             auto& row = publishers_[entry.streamId];
             if (!row) {
-                auto* tile = StreamController::Create(engine, stream, this, nullptr, false);
+                auto* tile = MakeTile(engine, entry.streamId, stream);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::Participant, tile,
                                                                    stream->GetName(), this)
                            : nullptr;
@@ -176,7 +223,7 @@ void ParticipantListController::OnStreamsChanged()
                         break;
                     }
                 }
-                auto* tile = StreamController::Create(engine, stream, this, nullptr, false);
+                auto* tile = MakeTile(engine, entry.streamId, stream);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::ContentStream, tile,
                                                                    name, this)
                            : nullptr;

@@ -8,8 +8,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+namespace GUI {
+class ItemIncubation;
+}
 class MainWindow;
 class ParticipantListItemController;
+class StreamController;
+class StreamItem;
 class StreamRoom;
 class StreamsOrderingHandler;
 class WaitingParticipantListController;
@@ -18,7 +23,9 @@ class WaitingParticipantListController;
 // participants, content streams, viewers) in the ordering handler's viewer order, and the counts
 // the section headers show. Rows are kept by stream id and reused, so a new order only moves them;
 // a stream that changes column gets a new row there. The panel owns its rows and their tile
-// controllers. GUI thread only.
+// controllers. A row's tile can be made in slices through the engine's incubation controller while the
+// panel is closed (its row then comes when the tile is whole); made whole again, tiles still underway
+// are finished at once. GUI thread only.
 class ParticipantListController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +40,12 @@ public:
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // Rows are made in this window's engine; without one, in the panel's own.
     void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
-    void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler);
+    // How the tiles of new rows are made: whole at once, or in slices while nobody looks at the panel.
+    enum class RowMaking { Now, InSlices };
+    void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler, RowMaking making = RowMaking::Now);
+    void SetRowMaking(RowMaking making);
+    // Rows whose tiles are still being made in slices.
+    int GetRowsUnderway() const { return static_cast<int>(tilesUnderway_.size()); }
 
     int GetParticipantCount() const;
     int GetActiveParticipantCount() const;
@@ -58,6 +70,10 @@ Q_SIGNALS:
     void RoomModeChanged();
 
 private:
+    // The row's tile: taken from its incubation (null while one in slices is underway), begun in
+    // slices, or made now.
+    StreamController* MakeTile(QQmlEngine* engine, const std::string& streamId, const std::shared_ptr<StreamItem>& stream);
+
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<MainWindow> mainWindow_;
     std::shared_ptr<StreamsOrderingHandler> orderingHandler_;
@@ -68,4 +84,7 @@ private:
     std::map<std::string, QPointer<ParticipantListItemController>> publishers_;
     std::map<std::string, QPointer<ParticipantListItemController>> contents_;
     std::map<std::string, QPointer<QQuickItem>> viewers_;
+    RowMaking making_ = RowMaking::Now;
+    std::map<std::string, std::unique_ptr<GUI::ItemIncubation>> tilesUnderway_;
+    bool updateQueued_ = false;
 };
