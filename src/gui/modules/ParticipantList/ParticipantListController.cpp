@@ -1,11 +1,10 @@
 #include "modules/ParticipantList/ParticipantListController.h"
 
-#include <algorithm>
 #include <type_traits>
 
 #include <QQmlEngine>
+#include <QTimer>
 
-#include "ItemIncubation.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListItemController.h"
@@ -104,34 +103,15 @@ void ParticipantListController::SetRowMaking(RowMaking making)
         OnStreamsChanged();
 }
 
-StreamController* ParticipantListController::MakeTile(QQmlEngine* engine, const std::string& streamId,
-                                                      const std::shared_ptr<StreamItem>& stream)
+StreamController* ParticipantListController::MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream,
+                                                      bool& madeOne)
 {
-    if (const auto found = tilesUnderway_.find(streamId); found != tilesUnderway_.end()) {
-        if (making_ == RowMaking::InSlices && !found->second->IsDone())
-            return nullptr;
-        auto* tile = qobject_cast<StreamController*>(found->second->Take());
-        tilesUnderway_.erase(found);
-        if (tile)
-            tile->setVisible(true);
-        return tile;
+    if (making_ == RowMaking::InSlices && madeOne) {
+        ++rowsUnderway_;
+        return nullptr;
     }
-    if (making_ == RowMaking::Now)
-        return StreamController::Create(engine, stream, this, nullptr, false);
-    auto incubation = StreamController::Incubate(engine, stream, this, nullptr, [this](QQuickItem*) {
-        // Told from inside the incubation: the row is made after it returns.
-        if (!std::exchange(updateQueued_, true))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    updateQueued_ = false;
-                    OnStreamsChanged();
-                },
-                Qt::QueuedConnection);
-    });
-    if (incubation)
-        tilesUnderway_.emplace(streamId, std::move(incubation));
-    return nullptr;
+    madeOne = true;
+    return StreamController::Create(engine, stream, this, nullptr, false);
 }
 
 int ParticipantListController::GetParticipantCount() const
@@ -189,12 +169,8 @@ void ParticipantListController::OnStreamsChanged()
 
     const auto streams = room->GetStreams();
     const auto ordered = orderingHandler_->GetOrderedStreams();
-    // A tile underway for a stream that left goes with its incubation.
-    for (auto it = tilesUnderway_.begin(); it != tilesUnderway_.end();) {
-        const bool listed = std::any_of(ordered.begin(), ordered.end(),
-                                        [&](const auto& entry) { return entry.streamId == it->first; });
-        it = listed ? std::next(it) : tilesUnderway_.erase(it);
-    }
+    bool madeOne = false;
+    rowsUnderway_ = 0;
     for (const auto& entry : ordered) {
         const auto stream = room->GetStream(entry.streamId);
         if (!stream)
@@ -202,7 +178,7 @@ void ParticipantListController::OnStreamsChanged()
         if (stream->IsParticipant() && stream->IsPublisher()) {
             auto& row = publishers_[entry.streamId];
             if (!row) {
-                auto* tile = MakeTile(engine, entry.streamId, stream);
+                auto* tile = MakeTile(engine, stream, madeOne);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::Participant, tile,
                                                                    stream->GetName(), this)
                            : nullptr;
@@ -223,7 +199,7 @@ void ParticipantListController::OnStreamsChanged()
                         break;
                     }
                 }
-                auto* tile = MakeTile(engine, entry.streamId, stream);
+                auto* tile = MakeTile(engine, stream, madeOne);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::ContentStream, tile,
                                                                    name, this)
                            : nullptr;
@@ -243,4 +219,10 @@ void ParticipantListController::OnStreamsChanged()
     Sweep(publishers_);
     Sweep(contents_);
     Sweep(viewers_);
+    // The next row after the window's next frame.
+    if (rowsUnderway_ > 0 && !std::exchange(updateQueued_, true))
+        QTimer::singleShot(0, this, [this] {
+            updateQueued_ = false;
+            OnStreamsChanged();
+        });
 }

@@ -8,9 +8,6 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-namespace GUI {
-class ItemIncubation;
-}
 class MainWindow;
 class ParticipantListItemController;
 class StreamController;
@@ -23,9 +20,9 @@ class WaitingParticipantListController;
 // participants, content streams, viewers) in the ordering handler's viewer order, and the counts
 // the section headers show. Rows are kept by stream id and reused, so a new order only moves them;
 // a stream that changes column gets a new row there. The panel owns its rows and their tile
-// controllers. A row's tile can be made in slices through the engine's incubation controller while the
-// panel is closed (its row then comes when the tile is whole); made whole again, tiles still underway
-// are finished at once. GUI thread only.
+// controllers. While the panel is closed, rows that hold a tile can be made one a turn of the event
+// loop, so that frames are drawn between them; made at once again, those still to come are made then.
+// GUI thread only.
 class ParticipantListController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -40,12 +37,12 @@ public:
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // Rows are made in this window's engine; without one, in the panel's own.
     void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
-    // How the tiles of new rows are made: whole at once, or in slices while nobody looks at the panel.
+    // How new rows with a tile are made: all at once, or one a turn while nobody looks at the panel.
     enum class RowMaking { Now, InSlices };
     void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler, RowMaking making = RowMaking::Now);
     void SetRowMaking(RowMaking making);
-    // Rows whose tiles are still being made in slices.
-    int GetRowsUnderway() const { return static_cast<int>(tilesUnderway_.size()); }
+    // Rows with a tile still to be made, one a turn.
+    int GetRowsUnderway() const { return rowsUnderway_; }
 
     int GetParticipantCount() const;
     int GetActiveParticipantCount() const;
@@ -70,9 +67,8 @@ Q_SIGNALS:
     void RoomModeChanged();
 
 private:
-    // The row's tile: taken from its incubation (null while one in slices is underway), begun in
-    // slices, or made now.
-    StreamController* MakeTile(QQmlEngine* engine, const std::string& streamId, const std::shared_ptr<StreamItem>& stream);
+    // The row's tile, made now; null when this turn has made its one tile already (counted as underway).
+    StreamController* MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream, bool& madeOne);
 
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<MainWindow> mainWindow_;
@@ -85,6 +81,6 @@ private:
     std::map<std::string, QPointer<ParticipantListItemController>> contents_;
     std::map<std::string, QPointer<QQuickItem>> viewers_;
     RowMaking making_ = RowMaking::Now;
-    std::map<std::string, std::unique_ptr<GUI::ItemIncubation>> tilesUnderway_;
+    int rowsUnderway_ = 0;
     bool updateQueued_ = false;
 };

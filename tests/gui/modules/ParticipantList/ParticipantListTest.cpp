@@ -13,7 +13,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "ItemIncubation.h"
 #include "Utils.h"
 #include "backend/ModerationService.h"
 #include "core/backend/FakeServiceFixture.h"
@@ -196,40 +195,38 @@ TEST_F(ParticipantListTest, RowsFollowTheRoomAndKeepTheirObjects)
     EXPECT_TRUE(list->IsOpen());
 }
 
-// Made in slices (the panel closed, the room's pictures playing): no row's tile is made whole at once;
-// the rows come as their tiles are done, in the viewer order, and one whose stream left meanwhile never
-// comes. Made whole again (the panel opens), a tile still underway is finished at once.
-TEST_F(ParticipantListTest, RowsMadeInSlicesComeWhenTheirTilesAreDoneOrAtOnceWhenAsked)
+// Made in slices (the panel closed, the room's pictures playing): one row with a tile a turn of the
+// event loop, in the viewer order, none for a stream that left meanwhile; made at once again (the panel
+// opens), the rows still to come are made then.
+TEST_F(ParticipantListTest, RowsMadeInSlicesComeOneATurnOrAllWhenAsked)
 {
-    GUI::SlicedIncubationController slices;
-    engine.setIncubationController(&slices);
-    ASSERT_NO_FATAL_FAILURE(Load());
-    ParticipantListController* list = Panel();
     room->AddIncoming(CameraId("alice"), "Alice", true);
     room->AddIncoming(CameraId("bob"), "Bob", true);
-    room->AddIncoming(ScreenshareId("s1", "alice"), "Alice's screen", true);
-    list->SetStreamRoom(room);
-    list->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler(), ParticipantListController::RowMaking::InSlices);
-    EXPECT_TRUE(list->GetPublisherRows().empty());
-    EXPECT_TRUE(list->GetContentRows().empty());
-    EXPECT_EQ(list->GetRowsUnderway(), 3);
-    room->RemoveStream(CameraId("bob"));
-    EXPECT_EQ(list->GetRowsUnderway(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetRowsUnderway() == 0; }, 20000));
-    EXPECT_EQ(Column("publishersColumn"), QStringList({"Alice"}));
-    EXPECT_EQ(Column("contentStreamsColumn"), QStringList({"Alice - Screenshare"}));
-
     room->AddIncoming(CameraId("carol"), "Carol", true);
-    EXPECT_EQ(list->GetRowsUnderway(), 1);
-    list->SetRowMaking(ParticipantListController::RowMaking::Now);
-    EXPECT_EQ(list->GetRowsUnderway(), 0);
-    QStringList publishers = Column("publishersColumn");
-    publishers.sort();
-    EXPECT_EQ(publishers, QStringList({"Alice", "Carol"}));
-    // Each row holds its own whole tile, shown in the row.
-    for (const auto& [id, row] : list->GetPublisherRows()) {
-        ASSERT_TRUE(row && row->GetStreamController()) << id;
-        EXPECT_TRUE(row->GetStreamController()->isVisible()) << id;
+    room->AddIncoming(ScreenshareId("s1", "alice"), "Alice's screen", true);
+    const auto rows = [&] { return Panel()->GetPublisherRows().size() + Panel()->GetContentRows().size(); };
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "the panel opens" : "left closed");
+        ASSERT_NO_FATAL_FAILURE(Load());
+        ParticipantListController* list = Panel();
+        list->SetStreamRoom(room);
+        list->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler(),
+                                        ParticipantListController::RowMaking::InSlices);
+        EXPECT_EQ(rows(), 1u);
+        EXPECT_EQ(list->GetRowsUnderway(), 3);
+        if (!opened) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetRowsUnderway() == 0; }, 20000));
+            EXPECT_EQ(rows(), 4u);
+            continue;
+        }
+        room->RemoveStream(CameraId("bob"));
+        EXPECT_EQ(list->GetRowsUnderway(), 1);
+        list->SetRowMaking(ParticipantListController::RowMaking::Now);
+        EXPECT_EQ(list->GetRowsUnderway(), 0);
+        QStringList publishers = Column("publishersColumn");
+        publishers.sort();
+        EXPECT_EQ(publishers, QStringList({"Alice", "Carol"}));
+        EXPECT_EQ(Column("contentStreamsColumn"), QStringList({"Alice - Screenshare"}));
     }
 }
 
