@@ -660,7 +660,7 @@ void LiveRoomViewController::OnEnterTransitionStarted()
     setVisible(true);
 }
 
-// The pictures play by now: the rows' tiles are made in slices between their frames, not in one go.
+// The pictures play by now: the rows come one a turn, between the window's frames, not in one go.
 void LiveRoomViewController::OnEnterTransitionEnded()
 {
     MakeParticipantRows(true);
