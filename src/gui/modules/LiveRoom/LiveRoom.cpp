@@ -525,6 +525,22 @@ void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
     Q_EMIT StageLayoutChanged();
 }
 
+int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server,
+                              const Halvoren::TokenConnectionParameters& parameters, bool publishPrimaryStream,
+                              const Halvoren::SubscriptionOptions& options)
+{
+    const int result = StreamRoom::StartConnection(server, parameters, publishPrimaryStream, options);
+    // The join waits on the network for a while now (the handshakes, the subscriptions), which runs
+    // off this thread: the screen made ahead is finished meanwhile, rather than at the join's end,
+    // where the room's first pictures would wait for it. Queued, behind the call's own replies.
+    if (result != -1)
+        QTimer::singleShot(0, this, [this] {
+            if (preparedLiveRoomView_)
+                preparedLiveRoomView_->Finish();
+        });
+    return result;
+}
+
 void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();

@@ -291,6 +291,9 @@ Q_SIGNALS:
     void RecordingStatusChanged();
 
 protected:
+    int StartConnection(const Halvoren::ServerConnectionParameters& server,
+                        const Halvoren::TokenConnectionParameters& parameters, bool publishPrimaryStream,
+                        const Halvoren::SubscriptionOptions& options) override;
     void OnStreamVideoEnabledChanged(const std::string& streamId) override;
     void OnStreamMicEnabledChanged(const std::string& streamId) override;
     void BeforeStreamRemoved(const std::string& streamId) override;
