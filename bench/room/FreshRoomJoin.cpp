@@ -7,10 +7,11 @@
 //   start_connection_call_ms 12
 //   joined_ms 345
 //   first_remote_frame_ms 678
-// Exits 1 when a stage does not come within a minute. SecondInstanceJoinBenchmark runs it.
-// With --stay after the three it is a member of the room until SIGTERM: it prints joined_ms once joined
-// (after its pid) and first_remote_frame_ms when one comes (none needed), and leaves on the signal (RoomOfSixBenchmark's
-// publishers, and its window-less measure of the core).
+// Exits 1, with its log on the error output, when a stage does not come within a minute.
+// SecondInstanceJoinBenchmark runs it. With --stay after the three it is a member of the room until
+// SIGTERM: it prints joined_ms once joined (after its pid) and first_remote_frame_ms when one comes (none
+// needed), and leaves on the signal (RoomOfSixBenchmark's publishers, and its window-less measure of
+// the core).
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +28,7 @@
 
 #include "backend/DevelopmentTrust.h"
 #include "core/room/PublishingDelegate.h"
+#include "log/Logger.h"
 #include "platform/DataLocation.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/IncomingStreamManager.h"
@@ -152,6 +156,8 @@ int main(int argc, char** argv)
             code = 0;
         }
     }
+    if (code != 0) // the log dies with the profile: the reason is in it
+        std::cerr << std::ifstream(Logger::GetLogFilePath()).rdbuf();
     participant->StopWatching();
     if (auto connection = VideoRoom::Instance()->GetConnection())
         connection->Disconnect();

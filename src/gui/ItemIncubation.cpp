@@ -24,9 +24,15 @@ SlicedIncubationController::SlicedIncubationController()
 void SlicedIncubationController::incubatingObjectCountChanged(int count)
 {
     if (count <= 0) {
+        if (slices_.isActive())
+            LOG(Halvoren::Logger::Debug, "QML", "Incubation: %d slices, %lld ms in them over %lld ms", slicesRun_,
+                inSlicesMs_, run_.elapsed());
         slices_.stop();
     } else if (!slices_.isActive()) {
         sinceLastSlice_.invalidate();
+        run_.start();
+        inSlicesMs_ = 0;
+        slicesRun_ = 0;
         slices_.start();
     }
 }
@@ -35,7 +41,11 @@ void SlicedIncubationController::Slice()
 {
     // What the thread did since the last slice: nothing when it is idle, a frame or more while it renders.
     const qint64 elsewhere = sinceLastSlice_.isValid() ? sinceLastSlice_.elapsed() : 0;
+    QElapsedTimer slice;
+    slice.start();
     incubateFor(int(std::clamp(elsewhere, kShortestSliceMs, kLongestSliceMs)));
+    inSlicesMs_ += slice.elapsed();
+    ++slicesRun_;
     sinceLastSlice_.start();
 }
 

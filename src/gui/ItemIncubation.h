@@ -31,6 +31,10 @@ private:
 
     QTimer slices_;
     QElapsedTimer sinceLastSlice_;
+    // For the log: a run of slices from the first incubation to the last one's end.
+    QElapsedTimer run_;
+    qint64 inSlicesMs_ = 0;
+    int slicesRun_ = 0;
 };
 
 // A document's root item made ahead of its use through the engine's incubation controller, out of any

@@ -341,6 +341,10 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
 {
     mainWindow_ = window;
     GUI::DropItem(liveRoomView_);
+    // Received video and sound stay off from the connection's start until the room is shown. Pictures
+    // come first, while the screen is put up unseen: by the entry fade's start its tiles hold them, and
+    // its first frame shows them rather than its second.
+    SetRoomVideoDisabled(false);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
@@ -353,9 +357,7 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
     const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
     if (!key.empty() && GetRoomMode() == RoomMode::Conference)
         PushToTalkWarningController::Create(window.lock(), key);
-    // Received audio and video stay off from the connection's start until the room is shown.
     SetRoomAudioDisabled(false);
-    SetRoomVideoDisabled(false);
 }
 
 void LiveRoom::DropPreparedLiveRoomView()

@@ -120,8 +120,10 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     LiveRoomViewController* created = nullptr;
     const bool madeAhead = prepared && prepared->IsDone();
     const std::shared_ptr<MainWindow> main = window.lock();
+    bool fromIncubation = false;
     if (QQuickItem* item = prepared ? prepared->Take() : nullptr) {
         created = qobject_cast<LiveRoomViewController*>(item);
+        fromIncubation = true;
         QQuickItem* root = main ? main->GetRoot() : nullptr;
         // A screen made ahead for another mode (the room's mode changed meanwhile) is not shown.
         const QString expected = room && room->GetRoomMode() == RoomMode::StreamOnly ? QStringLiteral("streamOnlyView")
@@ -129,6 +131,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         if (!created || !root || created->liveRoom != room.get() || created->objectName() != expected) {
             delete item;
             created = nullptr;
+            fromIncubation = false;
         } else {
             created->setParent(root);
             created->setParentItem(root);
@@ -215,17 +218,17 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const
             connect(transition, SIGNAL(animationStarted()), created, SLOT(OnEnterTransitionStarted()));
             if (transition->metaObject()->indexOfSignal("animationEnded()") >= 0)
                 connect(transition, SIGNAL(animationEnded()), created, SLOT(OnEnterTransitionEnded()));
-            if (created->parentItem() && madeAhead) {
-                transition->setProperty("opacity", 1.0);
-                if (auto* timer = transition->property("timer").value<QObject*>())
-                    timer->setProperty("running", true);
-            }
+            // Made ahead, its fade began out of sight when it was made (or, finished just now, would
+            // begin after the window's next frame, which would show nothing of it): it begins now,
+            // from black, so that the window's next frame is the screen's first.
+            if (created->parentItem() && fromIncubation)
+                QMetaObject::invokeMethod(transition, "begin");
         }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
         // A screen without the fade has no later moment to make them.
         if (!transition)
-            created->MakeParticipantRows();
+            created->MakeParticipantRows(false);
     }
     return true;
 }
@@ -294,7 +297,7 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
         }
         connect(this, &LiveRoomViewController::participantListOpenedChanged, this, [this] {
             if (IsParticipantListOpened())
-                MakeParticipantRows();
+                MakeParticipantRows(false);
         });
     } else {
         LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no participant panel");
@@ -704,17 +707,25 @@ void LiveRoomViewController::OnEnterTransitionStarted()
     setVisible(true);
 }
 
+// The pictures play by now: the rows come one a turn, between the window's frames, not in one go.
 void LiveRoomViewController::OnEnterTransitionEnded()
 {
-    MakeParticipantRows();
+    MakeParticipantRows(true);
 }
 
-void LiveRoomViewController::MakeParticipantRows()
+void LiveRoomViewController::MakeParticipantRows(bool inSlices)
 {
-    if (!std::exchange(participantRowsPending, false) || !participantList || !liveRoom)
+    if (!participantList || !liveRoom)
         return;
+    const auto making = inSlices ? ParticipantListController::RowMaking::InSlices : ParticipantListController::RowMaking::Now;
     QElapsedTimer timer;
     timer.start();
-    participantList->SetStreamsOrderingHandler(liveRoom->GetStreamsOrderingHandler());
-    LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: participant rows made in %lld ms", timer.elapsed());
+    if (std::exchange(participantRowsPending, false))
+        participantList->SetStreamsOrderingHandler(liveRoom->GetStreamsOrderingHandler(), making);
+    else if (making == ParticipantListController::RowMaking::Now)
+        participantList->SetRowMaking(making); // opened while they are still being made
+    else
+        return;
+    LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: participant rows %s in %lld ms",
+        making == ParticipantListController::RowMaking::Now ? "made" : "begun", timer.elapsed());
 }

@@ -164,9 +164,10 @@ private:
     void BindChat(const std::shared_ptr<LiveRoom>& room);
     void BindParticipants(const std::shared_ptr<LiveRoom>& room);
     void BindTopMenu(const std::shared_ptr<LiveRoom>& room);
-    // The participant panel's rows, put off by BindParticipants until the fade is over or the panel
-    // opens: a tile each, they would hold up the first pictures, which the fade already shows.
-    void MakeParticipantRows();
+    // The participant panel's rows, put off by BindParticipants until the fade is over (then made in
+    // slices) or the panel opens (then made whole, with those underway): a tile each, they would hold
+    // up the first pictures, which the fade already shows.
+    void MakeParticipantRows(bool inSlices);
     void SetUnreadChatCount(int count);
 
     void UpdateStage();

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include <QQmlEngine>
+#include <QTimer>
 
 #include "capture/StreamIdentifier.h"
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
@@ -84,14 +85,33 @@ void ParticipantListController::SetStreamRoom(const std::shared_ptr<StreamRoom>&
     Q_EMIT RoomModeChanged();
 }
 
-void ParticipantListController::SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler)
+void ParticipantListController::SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler,
+                                                          RowMaking making)
 {
+    making_ = making;
     orderingHandler_ = std::move(handler);
     if (!orderingHandler_)
         return;
     connect(orderingHandler_.get(), &StreamsOrderingHandler::StreamsChanged, this,
             &ParticipantListController::OnStreamsChanged);
     OnStreamsChanged();
+}
+
+void ParticipantListController::SetRowMaking(RowMaking making)
+{
+    if (std::exchange(making_, making) != making && making == RowMaking::Now)
+        OnStreamsChanged();
+}
+
+StreamController* ParticipantListController::MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream,
+                                                      bool& madeOne)
+{
+    if (making_ == RowMaking::InSlices && madeOne) {
+        ++rowsUnderway_;
+        return nullptr;
+    }
+    madeOne = true;
+    return StreamController::Create(engine, stream, this, nullptr, false);
 }
 
 int ParticipantListController::GetParticipantCount() const
@@ -148,14 +168,17 @@ void ParticipantListController::OnStreamsChanged()
     Detach(viewers_);
 
     const auto streams = room->GetStreams();
-    for (const auto& entry : orderingHandler_->GetOrderedStreams()) {
+    const auto ordered = orderingHandler_->GetOrderedStreams();
+    bool madeOne = false;
+    rowsUnderway_ = 0;
+    for (const auto& entry : ordered) {
         const auto stream = room->GetStream(entry.streamId);
         if (!stream)
             continue;
         if (stream->IsParticipant() && stream->IsPublisher()) {
             auto& row = publishers_[entry.streamId];
             if (!row) {
-                auto* tile = StreamController::Create(engine, stream, this, nullptr, false);
+                auto* tile = MakeTile(engine, stream, madeOne);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::Participant, tile,
                                                                    stream->GetName(), this)
                            : nullptr;
@@ -176,7 +199,7 @@ void ParticipantListController::OnStreamsChanged()
                         break;
                     }
                 }
-                auto* tile = StreamController::Create(engine, stream, this, nullptr, false);
+                auto* tile = MakeTile(engine, stream, madeOne);
                 row = tile ? ParticipantListItemController::Create(engine, ParticipantListItemType::ContentStream, tile,
                                                                    name, this)
                            : nullptr;
@@ -196,4 +219,10 @@ void ParticipantListController::OnStreamsChanged()
     Sweep(publishers_);
     Sweep(contents_);
     Sweep(viewers_);
+    // The next row after the window's next frame.
+    if (rowsUnderway_ > 0 && !std::exchange(updateQueued_, true))
+        QTimer::singleShot(0, this, [this] {
+            updateQueued_ = false;
+            OnStreamsChanged();
+        });
 }

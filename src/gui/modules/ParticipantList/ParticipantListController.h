@@ -10,6 +10,8 @@
 
 class MainWindow;
 class ParticipantListItemController;
+class StreamController;
+class StreamItem;
 class StreamRoom;
 class StreamsOrderingHandler;
 class WaitingParticipantListController;
@@ -18,7 +20,9 @@ class WaitingParticipantListController;
 // participants, content streams, viewers) in the ordering handler's viewer order, and the counts
 // the section headers show. Rows are kept by stream id and reused, so a new order only moves them;
 // a stream that changes column gets a new row there. The panel owns its rows and their tile
-// controllers. GUI thread only.
+// controllers. While the panel is closed, rows that hold a tile can be made one a turn of the event
+// loop, so that frames are drawn between them; made at once again, those still to come are made then.
+// GUI thread only.
 class ParticipantListController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +37,12 @@ public:
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // Rows are made in this window's engine; without one, in the panel's own.
     void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
-    void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler);
+    // How new rows with a tile are made: all at once, or one a turn while nobody looks at the panel.
+    enum class RowMaking { Now, InSlices };
+    void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler, RowMaking making = RowMaking::Now);
+    void SetRowMaking(RowMaking making);
+    // Rows with a tile still to be made, one a turn.
+    int GetRowsUnderway() const { return rowsUnderway_; }
 
     int GetParticipantCount() const;
     int GetActiveParticipantCount() const;
@@ -58,6 +67,9 @@ Q_SIGNALS:
     void RoomModeChanged();
 
 private:
+    // The row's tile, made now; null when this turn has made its one tile already (counted as underway).
+    StreamController* MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream, bool& madeOne);
+
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<MainWindow> mainWindow_;
     std::shared_ptr<StreamsOrderingHandler> orderingHandler_;
@@ -68,4 +80,7 @@ private:
     std::map<std::string, QPointer<ParticipantListItemController>> publishers_;
     std::map<std::string, QPointer<ParticipantListItemController>> contents_;
     std::map<std::string, QPointer<QQuickItem>> viewers_;
+    RowMaking making_ = RowMaking::Now;
+    int rowsUnderway_ = 0;
+    bool updateQueued_ = false;
 };

@@ -169,8 +169,8 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
     if (!currentFrame_ && sinceWindow_.isValid()) {
         LOG(Logger::Info, "Renderer", "Video view: first frame %lld ms after it was given its window",
             sinceWindow_.elapsed());
-        // Said when the window's frame holding it goes to the screen.
-        firstFrameDrawnPending_ = true;
+        // Said when the window's frame that draws it (a target shown) goes to the screen.
+        firstFrameUndrawn_ = true;
     }
     currentFrame_ = info->frame;
     frameShownPending_ = true;
@@ -561,6 +561,8 @@ void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommand
             f->vkCmdBindVertexBuffers(cb, 0, 1, &vertexBuffer_.buffer, &offset);
             bound = true;
         }
+        if (std::exchange(firstFrameUndrawn_, false))
+            firstFrameDrawnPending_ = true;
         const QRectF rect = PhysicalTargetRect(target, dpr);
         const std::optional<VideoFrameDraw> frameDraw =
             MakeVideoFrameDraw(Utils::ScaleFrameIntoRect(frameSize, rect, target.scaleMode), target, dpr);

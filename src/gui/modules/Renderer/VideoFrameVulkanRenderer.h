@@ -148,6 +148,8 @@ private:
     int pipelineBuildCount_ = 0;
     // Since the view was given its window: how long its first frame and pipelines took.
     QElapsedTimer sinceWindow_;
-    // The first frame was taken into a window frame not yet on the screen.
+    // The first frame was taken, and no shown target has drawn it yet (a view out of sight draws nothing).
+    bool firstFrameUndrawn_ = false;
+    // The first frame was drawn into a window frame not yet on the screen.
     bool firstFrameDrawnPending_ = false;
 };

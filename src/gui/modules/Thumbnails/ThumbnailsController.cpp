@@ -515,7 +515,8 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         if (tile)
             tile->setVisible(true);
     } else if (making_ == TileMaking::InSlices && engine) {
-        auto incubation = StreamController::Incubate(engine, item, this, TileParent(), [this](QQuickItem*) {
+        auto incubation = StreamController::Incubate(engine, item, this, TileParent(), [this, id, made](QQuickItem*) {
+            LOG(Logger::Info, "LiveRoom", "Tile for stream %s made ahead in %lld ms", id.c_str(), made.elapsed());
             // Told from inside the incubation: the tile is taken after it returns.
             if (!std::exchange(syncQueued_, true))
                 QMetaObject::invokeMethod(
@@ -556,6 +557,8 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     if (window_) {
         tile->SetVulkanWindow(window_, false);
     }
+    // The stream's latest picture at once: frames that came before the tile are not waited for again.
+    tile->SetCurrentFrame(item->GetCurrentFrame());
     // A tile's play bar taken to full screen takes the room's stage with it.
     if (PlayBarController* playBar = tile->GetPlayBarController()) {
         connect(playBar, &PlayBarController::FullScreenChanged, this,

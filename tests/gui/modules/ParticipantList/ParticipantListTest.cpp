@@ -195,6 +195,41 @@ TEST_F(ParticipantListTest, RowsFollowTheRoomAndKeepTheirObjects)
     EXPECT_TRUE(list->IsOpen());
 }
 
+// Made in slices (the panel closed, the room's pictures playing): one row with a tile a turn of the
+// event loop, in the viewer order, none for a stream that left meanwhile; made at once again (the panel
+// opens), the rows still to come are made then.
+TEST_F(ParticipantListTest, RowsMadeInSlicesComeOneATurnOrAllWhenAsked)
+{
+    room->AddIncoming(CameraId("alice"), "Alice", true);
+    room->AddIncoming(CameraId("bob"), "Bob", true);
+    room->AddIncoming(CameraId("carol"), "Carol", true);
+    room->AddIncoming(ScreenshareId("s1", "alice"), "Alice's screen", true);
+    const auto rows = [&] { return Panel()->GetPublisherRows().size() + Panel()->GetContentRows().size(); };
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "the panel opens" : "left closed");
+        ASSERT_NO_FATAL_FAILURE(Load());
+        ParticipantListController* list = Panel();
+        list->SetStreamRoom(room);
+        list->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler(),
+                                        ParticipantListController::RowMaking::InSlices);
+        EXPECT_EQ(rows(), 1u);
+        EXPECT_EQ(list->GetRowsUnderway(), 3);
+        if (!opened) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetRowsUnderway() == 0; }, 20000));
+            EXPECT_EQ(rows(), 4u);
+            continue;
+        }
+        room->RemoveStream(CameraId("bob"));
+        EXPECT_EQ(list->GetRowsUnderway(), 1);
+        list->SetRowMaking(ParticipantListController::RowMaking::Now);
+        EXPECT_EQ(list->GetRowsUnderway(), 0);
+        QStringList publishers = Column("publishersColumn");
+        publishers.sort();
+        EXPECT_EQ(publishers, QStringList({"Alice", "Carol"}));
+        EXPECT_EQ(Column("contentStreamsColumn"), QStringList({"Alice - Screenshare"}));
+    }
+}
+
 TEST_F(ParticipantListTest, DividersStandOnlyBetweenShownSections)
 {
     room->SetRoomAccess(MakeAccess({}, {}));

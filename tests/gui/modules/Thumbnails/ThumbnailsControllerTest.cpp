@@ -146,6 +146,29 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
 // Only published streams that are not in a window of their own have a cell: a viewer who publishes
 // nothing has none, a stream popped out loses its tile and gets a new one when it comes back. The
 // detached window's tiles know they are detached.
+// A tile made for a stream whose pictures came before it holds the latest one at once, whether made now
+// or ahead in slices, rather than waiting for the next.
+TEST_F(ThumbnailsControllerTest, ANewTileHoldsItsStreamsLatestPicture)
+{
+    GUI::SlicedIncubationController slices;
+    engine.setIncubationController(&slices);
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    room->AddIncoming(ParticipantId("bob"), "Bob");
+    room->GetStream(ParticipantId("alice"))->SetCurrentFrame(std::make_shared<TestFrame>(640, 360));
+    room->GetStream(ParticipantId("bob"))->SetCurrentFrame(std::make_shared<TestFrame>(320, 180));
+    thumbnails->Bind(room, nullptr, ThumbnailsController::TileMaking::InSlices);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
+    room->AddIncoming(ParticipantId("carol"), "Carol");
+    room->GetStream(ParticipantId("carol"))->SetCurrentFrame(std::make_shared<TestFrame>(1280, 720));
+    thumbnails->Bind(room, nullptr);
+    for (const auto& [name, width] : {std::pair("alice", 640), {"bob", 320}, {"carol", 1280}}) {
+        StreamController* tile = thumbnails->GetStreamController(ParticipantId(name));
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_TRUE(tile->IsFrameAvailable()) << name;
+        EXPECT_EQ(tile->GetSourceWidth(), width) << name;
+    }
+}
+
 TEST_F(ThumbnailsControllerTest, OnlyPublishedStreamsOnTheStageHaveTiles)
 {
     const auto alice = room->AddIncoming(ParticipantId("alice"), "Alice");

@@ -1,10 +1,13 @@
 // The main window on the real Vulkan window, the fake service and the shell's own table (credentials in a
 // private keyring): where Start leads, when screens load, what is saved and what the shell is asked.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -385,6 +388,32 @@ TEST_F(MainWindowTest, GrantedAccessLeadsToTheLobbyOfOneSessionThatTheLiveRoomKe
     EXPECT_EQ(window->GetCurrentScreen(), MainWindowScreen::Dashboard);
     EXPECT_TRUE(session.expired());
     EXPECT_TRUE(window->GetLiveRoom().expired());
+}
+
+// A screen made ahead shown after a while in the lobby fades in from black over the whole second, as
+// one made now does: the fade it began out of sight is not the one shown.
+TEST_F(MainWindowTest, AScreenMadeAheadFadesInFromBlackWhenShown)
+{
+    const std::string hash = "hash-fade";
+    AnswerAccess(hash);
+    OnTheDashboard();
+    window->LoadRoomAccess(hash, RoomMode::Conference, false);
+    ASSERT_TRUE(WaitFor([&] { return window->GetCurrentScreen() == MainWindowScreen::Lobby; }));
+    const std::shared_ptr<LiveRoom> room = window->GetLiveRoom().lock();
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(WaitFor([&] { return room->IsLiveRoomViewMadeAhead(); }));
+    QTest::qWait(600); // the lobby stays open a while
+    window->LoadLiveRoomView();
+    QElapsedTimer shown;
+    shown.start();
+    LiveRoomViewController* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->opacity(), 1.0);
+    ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    EXPECT_GE(shown.elapsed(), 1000);
+    window->LoadDashboard();
 }
 
 // A session that ends while its live room screen is still being made ahead takes the screen with it:

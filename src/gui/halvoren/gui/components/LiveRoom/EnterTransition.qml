@@ -16,6 +16,15 @@ Rectangle {
     signal animationStarted()
     signal animationEnded()
 
+    // Starts the fade from black now; a screen made ahead is begun this way when it is shown.
+    function begin() {
+        startTimer.stop()
+        fade.stop()
+        opacity = 1
+        fade.start()
+        animationStarted()
+    }
+
     Timer {
         id: startTimer
         interval: 0
