@@ -146,7 +146,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
             window, DocumentFor(room ? room->GetRoomMode() : RoomMode::Conference), nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
-    if (created && room && created->Wire(window, room, madeAhead)) {
+    if (created && room && created->Wire(window, room, fromIncubation)) {
         // How long the user waited for the screen, and where the time went.
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen: document %lld ms (%s), tiles %lld ms", documentMs,
             madeAhead ? "made ahead" : prepared ? "made now, the one made ahead unfinished" : "made now, none made ahead",
@@ -156,7 +156,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
 }
 
 bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
-                                  bool madeAhead)
+                                  bool fromIncubation)
 {
     // Named as in Create, whose wiring this was.
     LiveRoomViewController* const created = this;

@@ -121,7 +121,7 @@ public:
     // layout is seeded, and the screen follows the room's streams and stage from now on. A screen with
     // a part missing is left uninitialised for good and follows nothing. Create does this; true when
     // the screen is initialised.
-    bool Wire(const std::weak_ptr<MainWindow>& mainWindow, const std::shared_ptr<LiveRoom>& room, bool madeAhead);
+    bool Wire(const std::weak_ptr<MainWindow>& mainWindow, const std::shared_ptr<LiveRoom>& room, bool fromIncubation);
     bool IsInitialised() const { return initialised; }
     // A recording's progress as the main window's notice; the secure-recording warning opens the
     // screen's "recordingWarningPopup" instead.
