@@ -104,14 +104,30 @@ protected:
     }
 
     // The second guest's window puts the first one's picture (the second of its strip, its own camera
-    // first) on its stage.
+    // first) on its stage: true once the stage shows it, not once it was clicked.
     static bool StagedByTheOther(GuestInstance& other, PersonAtTheScreen& person)
     {
         const auto pictures = PicturesOf(other, 3);
         if (pictures.strip.size() != 2)
             return false;
         person.ClickAt(OnScreen(other, pictures.strip[1].center()));
-        return true;
+        if (WaitFor([&] { return SamePicture(ReadWholeWindow(other.Content()), pictures.stage, pictures.strip[1]); }))
+            return true;
+        Shot(other, QStringLiteral("staged-by-the-other-not-staged"));
+        ADD_FAILURE() << "the other's stage does not show the picture clicked";
+        return false;
+    }
+    // Whether two places of the window show the same camera: the colour bars across the top of the
+    // picture agree, where a mirrored or another camera's picture has them in another order.
+    static bool SamePicture(const QImage& window, const QRect& one, const QRect& other)
+    {
+        int same = 0;
+        constexpr int kSamples = 12;
+        for (int i = 0; i < kSamples; ++i) {
+            const double x = 0.04 + 0.72 * i / (kSamples - 1);
+            same += Near(window.pixel(Within(one, x, 0.12)), QColor(window.pixel(Within(other, x, 0.12))), 48);
+        }
+        return same >= kSamples - 2;
     }
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)

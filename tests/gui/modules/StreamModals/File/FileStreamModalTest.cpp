@@ -4,6 +4,8 @@
 // published from the modal that the second participant receives at the chosen size and rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -27,34 +29,41 @@
 namespace Halvoren::Test {
 namespace {
 
-// What the second participant receives of one stream: the size and the times of its pictures.
+// What the second participant receives of one stream: the size and the RTP times of its pictures.
 struct ReceivedPictures : RTC::VideoSinkInterface<RTC::VideoFrame> {
     void OnFrame(const RTC::VideoFrame& frame) override
     {
         std::lock_guard lock(mutex);
         size = QSize(frame.width(), frame.height());
-        times.push_back(std::chrono::steady_clock::now());
+        rtpTimes.push_back(frame.rtp_timestamp());
     }
     QSize Size()
     {
         std::lock_guard lock(mutex);
         return size;
     }
-    // Pictures a second over the last two seconds.
+    // Pictures a second by the stream's own clock (90 kHz): the median step between two pictures, so
+    // that neither a late arrival nor a picture lost on the way moves it.
     double Rate()
     {
         std::lock_guard lock(mutex);
-        const auto since = std::chrono::steady_clock::now() - std::chrono::seconds(2);
-        return std::count_if(times.begin(), times.end(), [&](auto t) { return t >= since; }) / 2.0;
+        std::vector<uint32_t> steps;
+        for (size_t i = 1; i < rtpTimes.size(); ++i)
+            steps.push_back(rtpTimes[i] - rtpTimes[i - 1]);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const uint32_t median = steps[steps.size() / 2];
+        return median ? 90000.0 / median : 0;
     }
     int Count()
     {
         std::lock_guard lock(mutex);
-        return int(times.size());
+        return int(rtpTimes.size());
     }
     std::mutex mutex;
     QSize size;
-    std::vector<std::chrono::steady_clock::time_point> times;
+    std::vector<uint32_t> rtpTimes;
 };
 
 // Feeds a received stream's first video track to the sink while it lives.
@@ -476,6 +485,7 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->parameters.maxBitRate, 4321 * 1000) << "the typed value was committed before the start";
     EXPECT_EQ(settings->parameters.video.resolution, 480);
+    EXPECT_DOUBLE_EQ(settings->parameters.video.frameRate, 15);
 
     ReceivedPictures pictures;
     std::unique_ptr<StreamWatch> watch;
@@ -491,7 +501,8 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
         << log.Text();
     ASSERT_TRUE(WaitFor([&] { return pictures.Count() > 60; }, 30000)) << log.Text();
     EXPECT_EQ(pictures.Size().height(), 480);
-    EXPECT_NEAR(pictures.Rate(), 15.0, 3.0);
+    // The clip's own 25 fps, resampled to the chosen rate by the time the pictures are stamped.
+    EXPECT_NEAR(pictures.Rate(), 15.0, 2.0);
     watch.reset();
 
     // The settings are the next opening's: and the URL modal may start beside the file stream.
