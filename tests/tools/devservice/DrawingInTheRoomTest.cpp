@@ -110,24 +110,30 @@ protected:
         const auto pictures = PicturesOf(other, 3);
         if (pictures.strip.size() != 2)
             return false;
+        // The tile as it is before the pointer's hover dims it.
+        const QImage tile = ReadWholeWindow(other.Content()).copy(pictures.strip[1]);
         person.ClickAt(OnScreen(other, pictures.strip[1].center()));
-        if (WaitFor([&] { return SamePicture(ReadWholeWindow(other.Content()), pictures.stage, pictures.strip[1]); }))
+        if (WaitFor([&] { return SamePicture(tile, ReadWholeWindow(other.Content()).copy(pictures.stage)); }))
             return true;
         Shot(other, QStringLiteral("staged-by-the-other-not-staged"));
-        ADD_FAILURE() << "the other's stage does not show the picture clicked";
+        ADD_FAILURE() << "the other's stage does not show the picture clicked; locked "
+                      << other.CountInLog(QStringLiteral("Locking stream")) << " times, unlocked "
+                      << other.CountInLog(QStringLiteral("Unlocking stream")) << " times";
         return false;
     }
-    // Whether two places of the window show the same camera: the colour bars across the top of the
-    // picture agree, where a mirrored or another camera's picture has them in another order.
-    static bool SamePicture(const QImage& window, const QRect& one, const QRect& other)
+    // Whether two pictures show the same camera: the colour bars across them agree, where a mirrored
+    // or another camera's picture has them in another order. Read above the middle, clear of the
+    // name and of the squares below; a moving line may cross a few of the points.
+    static bool SamePicture(const QImage& one, const QImage& other)
     {
         int same = 0;
         constexpr int kSamples = 12;
         for (int i = 0; i < kSamples; ++i) {
-            const double x = 0.04 + 0.72 * i / (kSamples - 1);
-            same += Near(window.pixel(Within(one, x, 0.12)), QColor(window.pixel(Within(other, x, 0.12))), 48);
+            const double x = 0.04 + 0.92 * i / (kSamples - 1);
+            const auto at = [x](const QImage& picture) { return picture.pixel(Within(picture.rect(), x, 0.4)); };
+            same += Near(at(one), QColor(at(other)), 60);
         }
-        return same >= kSamples - 2;
+        return same >= kSamples - 3;
     }
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
