@@ -121,6 +121,25 @@ protected:
                       << other.CountInLog(QStringLiteral("Unlocking stream")) << " times";
         return false;
     }
+    // Waits until the panel shows the text tool chosen: its four rows open under Text, which puts
+    // "Clear all" at the row it has only then (a row lit under the pointer proves nothing).
+    static bool TextToolChosen(GuestInstance& instance, const QString& name)
+    {
+        const QRect label(At::kClearAllRow - QPoint(28, 7), QSize(64, 14));
+        const auto lit = [&] {
+            const QImage window = ReadWholeWindow(instance.Content());
+            int light = 0;
+            for (int y = label.top(); y <= label.bottom(); ++y)
+                for (int x = label.left(); x <= label.right(); ++x)
+                    light += qGray(window.pixel(x, y)) > 150;
+            return light > 10;
+        };
+        if (WaitFor(lit))
+            return true;
+        Shot(instance, name);
+        ADD_FAILURE() << "the text tool's rows do not show";
+        return false;
+    }
     // Whether two pictures show the same camera: the colour bars across them agree, where a mirrored
     // or another camera's picture has them in another order. Read above the middle, clear of the
     // name and of the squares below; a moving line may cross a few of the points.
@@ -251,6 +270,7 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     ASSERT_TRUE(PanelBecomes(guest, true, QStringLiteral("text-tool-no-panel")));
     QTest::qWait(400);
     person.ClickAt(OnScreen(guest, At::kTextRow));
+    ASSERT_TRUE(TextToolChosen(guest, QStringLiteral("text-tool-not-chosen")));
     // The own camera on the stage beside the open panel: where text boxes go, 60 apart over its plain
     // colour bars right of the middle, and a point of it far from them.
     const QRect stage = PicturesOf(guest, 2).stage;
@@ -446,6 +466,7 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     ASSERT_TRUE(PanelBecomes(writer, true, QStringLiteral("text-out-no-panel")));
     QTest::qWait(400);
     person.ClickAt(OnScreen(writer, At::kTextRow));
+    ASSERT_TRUE(TextToolChosen(writer, QStringLiteral("text-out-text-tool-not-chosen")));
     const auto pictures = PicturesOf(writer, 3);
     ASSERT_EQ(pictures.strip.size(), 2u);
     const QRect stage = pictures.stage;
