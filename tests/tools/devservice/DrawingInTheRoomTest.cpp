@@ -140,19 +140,18 @@ protected:
         ADD_FAILURE() << "the text tool's rows do not show";
         return false;
     }
-    // Whether two pictures show the same camera: the colour bars across them agree, where a mirrored
-    // or another camera's picture has them in another order. Read above the middle, clear of the
-    // name and of the squares below; a moving line may cross a few of the points.
+    // Whether two pictures show the same camera the same way round: the colour bars at their left and
+    // right edges agree, where the own mirrored camera has them swapped. Only the edges: a tile crops
+    // the picture that the stage shows whole. Read at three heights, so that a moving line crossing
+    // one of them does not decide.
     static bool SamePicture(const QImage& one, const QImage& other)
     {
         int same = 0;
-        constexpr int kSamples = 12;
-        for (int i = 0; i < kSamples; ++i) {
-            const double x = 0.04 + 0.92 * i / (kSamples - 1);
-            const auto at = [x](const QImage& picture) { return picture.pixel(Within(picture.rect(), x, 0.4)); };
-            same += Near(at(one), QColor(at(other)), 60);
+        for (const double y : {0.3, 0.4, 0.5}) {
+            const auto at = [y](const QImage& picture, double x) { return picture.pixel(Within(picture.rect(), x, y)); };
+            same += Near(at(one, 0.03), QColor(at(other, 0.03)), 60) && Near(at(one, 0.97), QColor(at(other, 0.97)), 60);
         }
-        return same >= kSamples - 3;
+        return same >= 2;
     }
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
@@ -481,7 +480,9 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     EXPECT_LT(inkAtTheOther(), 20) << "the box went out while it was still being written";
     // Typed through the X server into another process: read once the writer's window shows it.
     std::optional<std::pair<int, int>> written;
-    ASSERT_TRUE(WaitFor([&] { return (written = TextColumns(writer, box)).has_value(); })) << "the box shows no text";
+    if (!WaitFor([&] { return (written = TextColumns(writer, box)).has_value(); }))
+        Shot(writer, QStringLiteral("text-out-no-text"));
+    ASSERT_TRUE(written) << "the box shows no text";
 
     // The pencil chosen: the box goes out, and a drag through it draws instead of moving it.
     person.ClickAt(OnScreen(writer, At::kDrawRow));
