@@ -104,14 +104,54 @@ protected:
     }
 
     // The second guest's window puts the first one's picture (the second of its strip, its own camera
-    // first) on its stage.
+    // first) on its stage: true once the stage shows it, not once it was clicked.
     static bool StagedByTheOther(GuestInstance& other, PersonAtTheScreen& person)
     {
         const auto pictures = PicturesOf(other, 3);
         if (pictures.strip.size() != 2)
             return false;
+        // The tile as it is before the pointer's hover dims it.
+        const QImage tile = ReadWholeWindow(other.Content()).copy(pictures.strip[1]);
         person.ClickAt(OnScreen(other, pictures.strip[1].center()));
-        return true;
+        if (WaitFor([&] { return SamePicture(tile, ReadWholeWindow(other.Content()).copy(pictures.stage)); }))
+            return true;
+        Shot(other, QStringLiteral("staged-by-the-other-not-staged"));
+        ADD_FAILURE() << "the other's stage does not show the picture clicked; locked "
+                      << other.CountInLog(QStringLiteral("Locking stream")) << " times, unlocked "
+                      << other.CountInLog(QStringLiteral("Unlocking stream")) << " times";
+        return false;
+    }
+    // Waits until the panel shows the text tool chosen: its four rows open under Text, which puts
+    // "Clear all" at the row it has only then (a row lit under the pointer proves nothing).
+    static bool TextToolChosen(GuestInstance& instance, const QString& name)
+    {
+        const QRect label(At::kClearAllRow - QPoint(28, 7), QSize(64, 14));
+        const auto lit = [&] {
+            const QImage window = ReadWholeWindow(instance.Content());
+            int light = 0;
+            for (int y = label.top(); y <= label.bottom(); ++y)
+                for (int x = label.left(); x <= label.right(); ++x)
+                    light += qGray(window.pixel(x, y)) > 150;
+            return light > 10;
+        };
+        if (WaitFor(lit))
+            return true;
+        Shot(instance, name);
+        ADD_FAILURE() << "the text tool's rows do not show";
+        return false;
+    }
+    // Whether two pictures show the same camera the same way round: the colour bars at their left and
+    // right edges agree, where the own mirrored camera has them swapped. Only the edges: a tile crops
+    // the picture that the stage shows whole. Read at three heights, so that a moving line crossing
+    // one of them does not decide.
+    static bool SamePicture(const QImage& one, const QImage& other)
+    {
+        int same = 0;
+        for (const double y : {0.3, 0.4, 0.5}) {
+            const auto at = [y](const QImage& picture, double x) { return picture.pixel(Within(picture.rect(), x, y)); };
+            same += Near(at(one, 0.03), QColor(at(other, 0.03)), 60) && Near(at(one, 0.97), QColor(at(other, 0.97)), 60);
+        }
+        return same >= 2;
     }
 
     static QPoint OnScreen(GuestInstance& instance, QPoint inWindow)
@@ -229,6 +269,7 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     ASSERT_TRUE(PanelBecomes(guest, true, QStringLiteral("text-tool-no-panel")));
     QTest::qWait(400);
     person.ClickAt(OnScreen(guest, At::kTextRow));
+    ASSERT_TRUE(TextToolChosen(guest, QStringLiteral("text-tool-not-chosen")));
     // The own camera on the stage beside the open panel: where text boxes go, 60 apart over its plain
     // colour bars right of the middle, and a point of it far from them.
     const QRect stage = PicturesOf(guest, 2).stage;
@@ -424,6 +465,7 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     ASSERT_TRUE(PanelBecomes(writer, true, QStringLiteral("text-out-no-panel")));
     QTest::qWait(400);
     person.ClickAt(OnScreen(writer, At::kTextRow));
+    ASSERT_TRUE(TextToolChosen(writer, QStringLiteral("text-out-text-tool-not-chosen")));
     const auto pictures = PicturesOf(writer, 3);
     ASSERT_EQ(pictures.strip.size(), 2u);
     const QRect stage = pictures.stage;
@@ -438,7 +480,9 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     EXPECT_LT(inkAtTheOther(), 20) << "the box went out while it was still being written";
     // Typed through the X server into another process: read once the writer's window shows it.
     std::optional<std::pair<int, int>> written;
-    ASSERT_TRUE(WaitFor([&] { return (written = TextColumns(writer, box)).has_value(); })) << "the box shows no text";
+    if (!WaitFor([&] { return (written = TextColumns(writer, box)).has_value(); }))
+        Shot(writer, QStringLiteral("text-out-no-text"));
+    ASSERT_TRUE(written) << "the box shows no text";
 
     // The pencil chosen: the box goes out, and a drag through it draws instead of moving it.
     person.ClickAt(OnScreen(writer, At::kDrawRow));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "DevRun.h"
 #include "DevServiceStore.h"
@@ -152,8 +153,22 @@ TEST_F(RoomMenusByHand, TheDetachedThumbnailsWindowStaysWhereThePersonPutsIt)
         person.ClickAt(chip + row);
         std::vector<uint32_t> added;
         EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << "no detached window";
-        QTest::qWait(1500);
-        return added.empty() ? 0u : added.front();
+        if (added.empty())
+            return 0u;
+        // The window sizes itself to its tiles once they are made, and the window manager places it
+        // again: its place is read once the X server has kept it for a second.
+        QRect last = WindowOnScreen(added.front());
+        auto since = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitFor([&] {
+            const QRect now = WindowOnScreen(added.front());
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return !now.isEmpty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+        })) << "the detached window does not keep its place: " << last.x() << "," << last.y() << " "
+            << last.width() << "x" << last.height() << "; new windows now " << NewWindows(before).size();
+        return added.front();
     };
     quint64 detached = detach(window.topLeft() + kCardChip, kGridRow);
     ASSERT_NE(detached, 0u);

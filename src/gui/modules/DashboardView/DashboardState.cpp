@@ -125,18 +125,27 @@ DashboardState::DashboardState(const Halvoren::Backend::AccountInfoEntity& accou
 void DashboardState::FetchDashboardData(bool showLoading)
 {
     const auto api = Halvoren::Backend::BackendAPIService::Instance();
+    // A guest has no credits to ask for.
     Replies replies{api->GetDashboardRooms(), api->GetPermissions(), {}};
-    replies.credits = account.isUserGuest ? QtFuture::makeReadyFuture(std::vector<CreditEntity>{}) : api->GetUnusedCredits();
+    if (!account.isUserGuest)
+        replies.credits = api->GetUnusedCredits();
     SetLoading(showLoading);
     WatchDashboardRoomsFuture(replies.rooms);
     const std::uint64_t fetch = ++latestFetch;
     std::weak_ptr<DashboardState> weak = weak_from_this();
     // On the application, not the state: Qt 6.4 runs a continuation whose context went first into an
     // assertion (debug) or leaves its future unfinished; the weak reference finds the state gone.
-    QtFuture::whenAll(replies.rooms, replies.permissions, replies.credits).then(QCoreApplication::instance(), [weak, fetch, replies](auto) {
+    const auto apply = [weak, fetch, replies](auto) {
         if (const std::shared_ptr<DashboardState> state = weak.lock())
             state->Apply(fetch, replies);
-    });
+    };
+    // Only requests are joined. Qt 6.4 keeps a continuation that ran in its future until the promise
+    // behind it goes, and the join's result holds the futures joined: a ready future made without a
+    // promise (a guest's empty credits) closed a cycle that was never freed.
+    if (account.isUserGuest)
+        QtFuture::whenAll(replies.rooms, replies.permissions).then(QCoreApplication::instance(), apply);
+    else
+        QtFuture::whenAll(replies.rooms, replies.permissions, replies.credits).then(QCoreApplication::instance(), apply);
 }
 
 void DashboardState::Apply(std::uint64_t fetch, const Replies& replies)

@@ -130,10 +130,16 @@ TEST_F(ScreenshareOverlayTest, TheWindowShowsInsideTheBlueFrame)
     // again after the overlay's ticks; under load the X server may not have the frame's next present
     // yet (read black once), so it is waited for as the first one was.
     QTest::qWait(5 * ScreenshareOverlayView::kTickMs);
+    // The bar's own picture once it reaches over the frame's edge: under load it is laid out and
+    // placed after the frame, and a picture read before that misses the point compared.
+    QPoint barEdge;
+    QImage bar;
+    ASSERT_TRUE(WaitFor([&] {
+        barEdge = QPoint(area.right() - 2, Bar()->y() + Bar()->height() / 2);
+        bar = ReadWindowImage(Bar()->winId(), QRect(QPoint(0, 0), Bar()->size()));
+        return !bar.isNull() && bar.rect().contains(barEdge - Bar()->position());
+    })) << "the bar does not reach over the frame's edge at " << barEdge.x();
     shown = shown && WaitFor(seen);
-    const QPoint barEdge(area.right() - 2, Bar()->y() + Bar()->height() / 2);
-    const QImage bar = ReadWindowImage(Bar()->winId(), QRect(QPoint(0, 0), Bar()->size()));
-    ASSERT_FALSE(bar.isNull());
     EXPECT_EQ(screen.pixelColor(barEdge).name().toStdString(),
               bar.pixelColor(barEdge - Bar()->position()).name().toStdString())
         << "the bar shows whole where the frame's edge runs under it";

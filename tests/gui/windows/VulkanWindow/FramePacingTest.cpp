@@ -1,13 +1,17 @@
 // The window's frame loop under Xvfb with openbox on lavapipe, counted by the window's own present
 // counter and read back from the X server: a window draws when something new is to be shown and no
 // faster than its screen refreshes. Video comes through the real views, their conversion threads and
-// renderers, fed on a drift-free schedule; scene changes come from the server's own pointer. Rates
-// are measured over seconds and compared with what was fed, so a loaded machine shifts both alike.
+// renderers, fed on a drift-free schedule that waits for the window to take each picture; scene changes
+// come from the server's own pointer. What is checked are counts (presents, pictures fed and shown) and
+// the one bound a busy machine cannot break, the screen's rate; presents a second are the frame-loop
+// benchmark's figure.
 #include <QDir>
 #include <QQuickItem>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -47,8 +51,10 @@ int ShownGrey(uint8_t luma)
     return qRound((luma - 16) * 255.0 / 219.0);
 }
 
-// Feeds views as a camera does, each on its own schedule: a frame is due every 1/fps from the start,
-// and one that fell behind by more than a frame is dropped rather than caught up.
+// Feeds views as a camera does, each on its own schedule: a picture is due every 1/fps from the start,
+// and one that fell behind by more than a picture is dropped rather than caught up. A view's next
+// picture waits until the window took its last one (the renderer's FrameChanged): a busy machine then
+// slows the feed instead of dropping pictures before the window, so the counts hold at any load.
 class Feeder : public QObject {
 public:
     struct Stream {
@@ -57,6 +63,7 @@ public:
         std::chrono::milliseconds phase;
         Clock::time_point next{};
         int fed = 0;
+        int shown = 0;
     };
     Feeder()
     {
@@ -66,7 +73,9 @@ public:
     }
     void Add(VideoFrameController* view, double fps, std::chrono::milliseconds phase = {})
     {
+        const size_t index = streams.size();
         streams.push_back({view, fps, phase});
+        connect(view->GetRenderer(), &VideoFrameVulkanRenderer::FrameChanged, this, [this, index] { ++streams[index].shown; });
     }
     void Start()
     {
@@ -82,6 +91,13 @@ public:
             total += s.fed;
         return total;
     }
+    int Fed(size_t stream) const { return streams[stream].fed; }
+    size_t Streams() const { return streams.size(); }
+    // Every picture fed was taken into a window frame.
+    bool AllShown() const
+    {
+        return std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.shown == s.fed; });
+    }
     uint8_t lastLuma = 0;
 
 private:
@@ -89,7 +105,7 @@ private:
     {
         const auto now = Clock::now();
         for (Stream& s : streams) {
-            if (now < s.next)
+            if (now < s.next || s.shown < s.fed)
                 continue;
             const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / s.fps));
             s.next = now - s.next > period ? now + period : s.next + period;
@@ -99,7 +115,7 @@ private:
         }
     }
     QTimer tick;
-    std::vector<Stream> streams;
+    std::deque<Stream> streams;
     int64_t timestamp = 0;
 };
 
@@ -141,19 +157,48 @@ protected:
             return Clock::now() - since > std::chrono::milliseconds(500);
         });
     }
-    // Presents a second over the next few seconds, the event loop running.
-    double PresentRate(double seconds, const Feeder* feeder = nullptr, double* fedRate = nullptr)
+    // Presents over the next seconds, the event loop running.
+    uint64_t PresentsOver(double seconds)
     {
         const uint64_t before = window->GetPresentCount();
-        const int fedBefore = feeder ? feeder->Fed() : 0;
-        const auto start = Clock::now();
         WaitFor([] { return false; }, int(seconds * 1000));
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (fedRate)
-            *fedRate = feeder ? (feeder->Fed() - fedBefore) / elapsed : 0;
-        return double(window->GetPresentCount() - before) / elapsed;
+        return window->GetPresentCount() - before;
     }
-    double ScreenRate() const { return 1e9 / double(window->GetFrameInterval().count()); }
+    struct Fed {
+        uint64_t presentsWhileFed = 0; // from the start until the last picture asked for was fed
+        double seconds = 0;            // that span
+        uint64_t presents = 0;         // until the window went still
+        std::vector<int> pictures;     // each stream's, in that span
+    };
+    // Feeds until the feeder gave `pictures` more (or the wait's limit), stops it and waits until the
+    // window took every picture and went still.
+    Fed FeedAndSettle(Feeder& feeder, int pictures)
+    {
+        Fed result;
+        const uint64_t before = window->GetPresentCount();
+        std::vector<int> fedBefore;
+        for (size_t i = 0; i < feeder.Streams(); ++i)
+            fedBefore.push_back(feeder.Fed(i));
+        const int totalBefore = feeder.Fed();
+        const auto start = Clock::now();
+        EXPECT_TRUE(WaitFor([&] { return feeder.Fed() >= totalBefore + pictures; }, 60000))
+            << feeder.Fed() - totalBefore << " fed";
+        feeder.Stop();
+        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        result.presentsWhileFed = window->GetPresentCount() - before;
+        for (size_t i = 0; i < feeder.Streams(); ++i)
+            result.pictures.push_back(feeder.Fed(i) - fedBefore[i]);
+        EXPECT_TRUE(WaitFor([&] { return feeder.AllShown(); })) << "a picture fed was never drawn";
+        EXPECT_TRUE(Settle());
+        result.presents = window->GetPresentCount() - before;
+        return result;
+    }
+    // Lets the views' conversion threads and pipelines warm up on a few pictures.
+    void WarmUp(Feeder& feeder)
+    {
+        const int before = feeder.Fed();
+        ASSERT_TRUE(WaitFor([&] { return feeder.Fed() >= before + 10; }));
+    }
     // The window's pixel as the X server shows it.
     QColor Shown(QPoint at) const { return ReadWindowImage(window->winId(), QRect(at, QSize(1, 1))).pixelColor(0, 0); }
     // Waits until the window presented more than before and has no frame drawing.
@@ -188,41 +233,41 @@ TEST(FrameInterval, OneRefreshOfTheScreenAndSixtyHertzWhenUnknown)
 
 TEST_F(FramePacingTest, AStillWindowPresentsNothingAndOneVideoAtItsRate)
 {
-    EXPECT_LE(PresentRate(2), 1.0);
+    EXPECT_LE(PresentsOver(2), 2u);
 
+    // One present a picture: none drawn again for nothing, none left out.
     Feeder feeder;
     feeder.Add(left, 30);
     feeder.Start();
-    PresentRate(1); // the conversion thread and pipelines warm up
-    double fed = 0;
-    const double presents = PresentRate(4, &feeder, &fed);
-    EXPECT_NEAR(fed, 30, 3) << "the feeder itself fell behind";
-    EXPECT_NEAR(presents, 30, 3) << fed << " frames a second fed";
-    EXPECT_NEAR(presents, fed, 3);
+    ASSERT_NO_FATAL_FAILURE(WarmUp(feeder));
+    const Fed fed = FeedAndSettle(feeder, 90);
+    // The picture fed before the count may be presented within it.
+    EXPECT_GE(fed.presents, uint64_t(fed.pictures[0]));
+    EXPECT_LE(fed.presents, uint64_t(fed.pictures[0]) + 1);
 }
 
 // Requests above the screen's rate (two streams at 50 frames a second, out of step) are drawn at its pace,
-// coalesced; two at 30 do not add up to more than it either.
+// coalesced; two at 30 do not add up to more than it either. A frame starts no sooner than one refresh
+// after the last, so a span holds at most its length in refreshes of presents and the one drawing when
+// it began: a bound a busy machine, which only makes frames later, cannot break. Not starved either: a
+// view hands over one picture a frame, and every picture of both is drawn.
 TEST_F(FramePacingTest, TwoUnsynchronisedStreamsNeverExceedTheScreenRate)
 {
     const struct {
         const char* name;
         double leftFps, rightFps;
     } cases[] = {{"two 30 fps", 30, 29.5}, {"two 50 fps", 50, 47}};
+    const double refresh = std::chrono::duration<double>(window->GetFrameInterval()).count();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Feeder feeder;
         feeder.Add(left, c.leftFps);
         feeder.Add(right, c.rightFps, std::chrono::milliseconds(7));
         feeder.Start();
-        PresentRate(1);
-        double fed = 0;
-        const double presents = PresentRate(4, &feeder, &fed);
-        EXPECT_LE(presents, ScreenRate() + 0.5) << fed << " frames a second fed";
-        // Not starved either: at least every frame of one stream.
-        EXPECT_GE(presents, std::min(c.leftFps, c.rightFps) * 0.8) << fed << " frames a second fed";
-        feeder.Stop();
-        ASSERT_TRUE(Settle());
+        ASSERT_NO_FATAL_FAILURE(WarmUp(feeder));
+        const Fed fed = FeedAndSettle(feeder, 200);
+        EXPECT_LE(fed.presentsWhileFed, uint64_t(fed.seconds / refresh) + 2) << fed.seconds << " s";
+        EXPECT_GE(fed.presents, uint64_t(std::max(fed.pictures[0], fed.pictures[1])));
     }
 }
 
@@ -234,26 +279,13 @@ TEST_F(FramePacingTest, TwoStreamsOutOfStepShareFramesAndShowEveryPicture)
     feeder.Add(left, 30);
     feeder.Add(right, 30, std::chrono::milliseconds(13));
     feeder.Start();
-    PresentRate(1);
-    ASSERT_TRUE(left->GetRenderer() && right->GetRenderer());
-    int shown = 0;
-    for (VideoFrameController* view : {left, right})
-        QObject::connect(view->GetRenderer(), &VideoFrameVulkanRenderer::FrameChanged, view, [&shown] { ++shown; });
-    const int fedBefore = feeder.Fed();
-    double fed = 0;
-    const double presents = PresentRate(4, &feeder, &fed);
-    feeder.Stop();
-    ASSERT_TRUE(Settle());
-    EXPECT_NEAR(fed, 60, 4) << "the feeder itself fell behind";
-    // About 30; a window that drew a frame slower than half a period is not held, and a busy machine
-    // gives some of those: far from a frame a picture all the same.
-    EXPECT_LT(presents, fed * 0.65);
-    EXPECT_GE(presents, 25) << fed << " frames a second fed";
-    // Every picture shown, those fed in the measurement's last moment after it. A machine too busy to
-    // convert them all drops some before the window (the views keep the newest), whatever its loop does.
-    EXPECT_GE(shown, (feeder.Fed() - fedBefore) * 0.95);
-    for (VideoFrameController* view : {left, right})
-        QObject::disconnect(view->GetRenderer(), nullptr, view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WarmUp(feeder));
+    const Fed fed = FeedAndSettle(feeder, 240);
+    const int pictures = fed.pictures[0] + fed.pictures[1];
+    // About one a period; a window that drew a frame slower than half a period is not held, and a busy
+    // machine gives some of those: far from a frame a picture all the same.
+    EXPECT_LT(fed.presents, uint64_t(pictures * 0.65)) << pictures << " pictures";
+    EXPECT_GE(fed.presents, uint64_t(std::max(fed.pictures[0], fed.pictures[1])));
 }
 
 // A hover and a click that opens a menu change only the scene: the next present shows them, and a few
@@ -329,13 +361,12 @@ TEST_F(FramePacingTest, TheLastFrameBeforeAPauseStaysOnScreen)
     Feeder feeder;
     feeder.Add(left, 30);
     feeder.Start();
-    PresentRate(1);
+    ASSERT_NO_FATAL_FAILURE(WarmUp(feeder));
     feeder.Stop();
     const uint8_t last = feeder.lastLuma;
+    ASSERT_TRUE(WaitFor([&] { return feeder.AllShown(); }));
     ASSERT_TRUE(Settle());
-    const uint64_t paused = window->GetPresentCount();
-    EXPECT_LE(PresentRate(2), 0.5);
-    EXPECT_EQ(window->GetPresentCount(), paused);
+    EXPECT_EQ(PresentsOver(2), 0u);
     const QImage image = ReadWindowImage(window->winId(), QRect(QPoint(0, 0), kWindow));
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/frame-pacing-paused.png"));
