@@ -552,6 +552,15 @@ void FileStreamModalController::closeModal()
         room->CloseFileStreamModal();
 }
 
+bool FileStreamModalController::refuseStart()
+{
+    // Clear keeps START enabled; pressed then, it must not close the modal as if a stream began.
+    if (!location_.path.empty())
+        return false;
+    SetLocationProblem(isURL_ ? QStringLiteral("Paste a URL to stream.") : QStringLiteral("Choose a video file to stream."));
+    return true;
+}
+
 void FileStreamModalController::execute()
 {
     const auto room = Room();

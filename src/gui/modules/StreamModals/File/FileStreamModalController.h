@@ -118,6 +118,8 @@ public:
     Q_INVOKABLE void importSettings();
     Q_INVOKABLE void exportSettings();
     Q_INVOKABLE void execute();
+    // START without a location: says so in the form and keeps the modal open (true).
+    Q_INVOKABLE bool refuseStart();
     Q_INVOKABLE void resetSettings();
     Q_INVOKABLE void closeModal();
     // Probes the current location; with setValues the detected values become the selections.

@@ -191,6 +191,10 @@ void MainDeviceSettingsController::UpdateSpeakers()
         LOG(Logger::Info, kCategory, "Audio output: %d | %s | %s", device.index, device.name.c_str(), device.id.c_str());
         list.append(new DeviceInfo(device.index, QString::fromStdString(device.name)));
     }
+    // Without any output the default entry still stands, as the cameras' and microphones' do: the
+    // row then shows it ("Default: None") rather than nothing.
+    if (list.size() == 1)
+        list.append(new DeviceInfo(kDefaultSpeaker, GetAudioPlaybackDeviceNameWithIndex(kDefaultSpeaker)));
     ReplaceList(speakers, std::move(list));
     Q_EMIT SpeakersChanged();
     SetSelectedSpeakerID(GetUpdatedSpeakerID(), false);
@@ -402,7 +406,7 @@ QString MainDeviceSettingsController::GetAudioPlaybackDeviceNameWithIndex(int id
     const auto manager = AudioPlaybackDeviceManager::Instance();
     if (id == kDefaultSpeaker) {
         const auto device = manager->GetDefaultDevice();
-        return QStringLiteral("Default: ") + (device ? QString::fromStdString(device->name) : QString());
+        return QStringLiteral("Default: ") + (device ? QString::fromStdString(device->name) : kDeviceNameNone);
     }
     if (id == kNoDevice)
         return kDeviceNameNone;

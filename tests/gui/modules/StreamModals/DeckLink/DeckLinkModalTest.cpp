@@ -156,6 +156,17 @@ TEST_F(DeckLinkModalTest, StartWaitsForACardAndThePreviewStartsWithIt)
     }
     EXPECT_FALSE(item("loadSettings")->isVisible());
     EXPECT_FALSE(item("settingsHeader")->isVisible());
+    // Its notice and the switches' labels read whole.
+    EXPECT_FALSE(Screenshot("DeckLinkModalNoCard.png").isNull());
+    const auto whole = [&](const char* owner, const char* text) {
+        QQuickItem* parent = item(owner);
+        QQuickItem* label = parent ? parent->findChild<QQuickItem*>(QString::fromUtf8(text)) : nullptr;
+        return label && !label->property("truncated").toBool()
+               && label->height() >= label->property("contentHeight").toReal();
+    };
+    EXPECT_TRUE(whole("deviceComboBox", "valueText"));
+    for (const char* row : {"approximateGammaRow", "tessalineRow", "enhanceQualityRow"})
+        EXPECT_TRUE(whole(row, "switchLabel")) << row;
 
     const int card = AddCard("Loopback Card");
     ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));

@@ -142,7 +142,7 @@ TEST_F(DeckLinkOutputModalTest, StartPlaysTheStreamOutWithWhatTheFormShows)
     EXPECT_EQ(settings->GetDeviceIDSelected(), second);
     ASSERT_TRUE(WaitFor([&] { return item("displayModeComboBox")->isEnabled(); }));
     // The camera's pictures are 8-bit 4:2:0 of standard range: the SDR presets.
-    EXPECT_EQ(item("pixelFormatText")->property("text").toString(), "8-bit 4:2:0");
+    EXPECT_EQ(item("pixelFormatBox")->property("displayText").toString(), "8-bit 4:2:0");
     QStringList presets;
     for (const OptionItem* option : settings->GetPredefinedColorCodePointsList())
         presets << option->GetName();

@@ -289,12 +289,28 @@ TEST_F(FileStreamModalTest, EachClipFillsTheFormAfterItsProbe)
     }
     EXPECT_EQ(Names(modal->GetPlaybackPrivilegesList()), (QStringList{"All participants", "You only"}));
 
+    // Clear leaves START as it was; START without a file then says so in the form and keeps the modal.
+    auto* clear = modal->findChild<QObject*>("clearFileButton");
+    ASSERT_NE(clear, nullptr);
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_TRUE(modal->GetFileLocation().isEmpty());
+    EXPECT_TRUE(modal->IsStartStreamEnabled());
+    QMetaObject::invokeMethod(modal->findChild<QObject*>("fileStreamModal"), "confirm");
+    ASSERT_EQ(room->GetFileStreamModal(), modal);
+    EXPECT_EQ(modal->GetLocationProblem(), u"Choose a video file to stream."_qs);
+    auto* problem = modal->findChild<QQuickItem*>("urlProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return problem->isVisible(); }));
+    EXPECT_TRUE(VideoRoom::Instance()->GetOutgoingStreamManager()->GetStreamsWithTypes({StreamType::File}).empty());
+    Screenshot("FileStreamModalStartWithoutFile.png");
+
     // The truncated file: an Error toast, START off, the preview cleared; the entries keep their labels.
     const size_t toasts = ToastCount();
     modal->SetFileLocation(QString::fromStdString(TruncatedClipPath("h264_aac.mp4")));
     modal->readVideoFileMetadata(true);
     ASSERT_TRUE(Probed(modal));
     EXPECT_FALSE(modal->IsStartStreamEnabled());
+    EXPECT_TRUE(modal->GetLocationProblem().isEmpty()) << "a file chosen again takes the notice away";
     EXPECT_TRUE(ErrorToastShown(toasts, "something wrong with the selected media"));
     EXPECT_EQ(preview->GetResolutionName(), u"\u2013"_qs);
     EXPECT_EQ(modal->GetResolutionList()[0]->GetName(), "Default for source (480p)");

@@ -285,6 +285,20 @@ TEST_F(MainDeviceSettingsTest, SpeakersByNameAndListId)
     EXPECT_EQ(settings.playAudioTest(), 0);
 }
 
+// No output at all (the playback manager not running): the row still shows the default entry, as the
+// cameras' and microphones' rows do, and not an empty box.
+TEST_F(MainDeviceSettingsTest, WithoutAnyOutputTheSpeakerIsTheDefaultOfNone)
+{
+    Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
+    {
+        MainDeviceSettingsController settings(room);
+        EXPECT_EQ(Names(settings.GetSpeakers()), QStringList({"-1 None", "0 Default: None"}));
+        EXPECT_EQ(settings.GetSelectedSpeakerID(), MainDeviceSettingsController::kDefaultSpeaker);
+        EXPECT_EQ(settings.GetSelectedSpeakerName(), u"Default: None"_qs);
+    }
+    ASSERT_TRUE(Stream::AudioPlaybackDeviceManager::Instance()->Init());
+}
+
 // A camera of the test's own list that can be unplugged and plugged in again.
 class PluggableCameras : public TwoCameras {
 public:

@@ -9,7 +9,10 @@ HoverHandlerController {
     anchors.fill: parent
 
     HoverHandler {
+        objectName: "cursorHoverHandler"
         enabled: root.enabled
-        cursorShape: root.cursorShape
+        // The window takes a handler's shape even while the handler is disabled: a disabled area shows
+        // the plain arrow.
+        cursorShape: root.enabled ? root.cursorShape : Qt.ArrowCursor
     }
 }

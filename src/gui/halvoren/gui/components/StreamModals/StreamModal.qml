@@ -19,6 +19,9 @@ HVModal {
         forceActiveFocus()
         if (contentItem)
             contentItem.forceActiveFocus()
+        // A controller may refuse (and say why in its form); its modal then stays open.
+        if (typeof controller.refuseStart === "function" && controller.refuseStart())
+            return
         controller.closeModal()
         controller.execute()
     }

@@ -100,6 +100,8 @@ Item {
             compare(bar.roomAccess, null)
             compare(child(bar, "suitesLogo").visible, false)
             compare(child(bar, "roomSettingsButton").enabled, false)
+            // Disabled, it shows the plain arrow rather than the pointing hand.
+            compare(child(child(bar, "roomSettingsButton"), "cursorHoverHandler").cursorShape, Qt.ArrowCursor)
             compare(child(bar, "recordingButton").enabled, false)
             compare(bar.recordingTooltipText, "Your room admin has disabled recordings")
             compare(child(bar, "participantChip").visible, false)

@@ -36,10 +36,11 @@ ColumnLayout {
         }
         Text {
             id: labelText
+            objectName: "switchLabel"
             Layout.fillWidth: true
             font: Fonts.text_medium_2
             color: Colors.text_1
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -51,6 +52,9 @@ ColumnLayout {
             objectName: "deviceComboBox"
             boxTitle: "Input device"
             fillHalfWidth: true
+            // Without a card its notice needs more than half the row: the row grows each box in
+            // proportion to its preferred width, so three fifths here and two for the type box.
+            Layout.preferredWidth: content.hasDevice ? 0 : 3
             // Without a card there is nothing to pick: the box says so (and opens no empty list).
             enabled: true
             displayText: count > 0 ? currentText : "No DeckLink card found"
@@ -65,6 +69,7 @@ ColumnLayout {
             objectName: "typeComboBox"
             boxTitle: "Type"
             fillHalfWidth: true
+            Layout.preferredWidth: content.hasDevice ? 0 : 2
             model: content.deckLinkSettingsController ? content.deckLinkSettingsController.connectionTypeList : []
             currentIndex: content.deckLinkSettingsController && count > 0 ? indexOfValue(content.deckLinkSettingsController.connectionTypeSelected) : 0
             onActivated: content.deckLinkSettingsController.connectionTypeSelected = model[currentIndex].value

@@ -36,7 +36,7 @@ ColumnLayout {
             Layout.fillWidth: true
             font: Fonts.text_medium_2
             color: Colors.text_1
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
         }
     }
 
@@ -87,19 +87,17 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        HVTitleColumnLayout {
-            objectName: "pixelFormatFrame"
-            Layout.fillWidth: true
+        // Follows the stream's pictures and is never picked: drawn as its neighbours, without arrow or list.
+        DeckLinkComboBox {
+            objectName: "pixelFormatBox"
+            boxTitle: "Pixel format"
             Layout.preferredWidth: 1
-            title: "Pixel format"
-            content: Text {
-                objectName: "pixelFormatText"
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                font: Fonts.heading_regular_7
-                color: Colors.text_1
-                text: form.deckLinkSettingsController ? form.deckLinkSettingsController.videoFrameBufferTypeName : ""
-            }
+            enabled: false
+            sameColorDisabled: form.hasDevice
+            hideArrow: true
+            textHorizontalMargin: 18
+            model: []
+            displayText: form.deckLinkSettingsController ? form.deckLinkSettingsController.videoFrameBufferTypeName : ""
         }
         DeckLinkComboBox {
             id: videoRangeComboBox

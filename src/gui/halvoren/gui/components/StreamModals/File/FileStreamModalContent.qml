@@ -84,7 +84,7 @@ Item {
             }
             Text {
                 objectName: "urlProblem"
-                visible: content.isURLStream && text !== ""
+                visible: text !== ""
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
