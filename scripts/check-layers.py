@@ -207,9 +207,169 @@ def check_native(root):
     return problems
 
 
+# The GUI's folders, bottom up. A folder is modules/X or windows/X; a file at the library's root is its
+# own unit, named by its file name (a platform's file, as NativeWindowUtilsX11.cpp, is its unit's). A unit
+# may include the units listed for it and its own files, nothing else. What a lower unit needs of a higher
+# one goes through an interface declared low and implemented high, or through a signal the higher side
+# connects.
+G1 = [
+    # the top-level utilities and the shell's callbacks
+    "Utils", "StreamUIUtils", "NativeWindowUtils", "ItemIncubation", "QmlItems", "Version", "WebView2Window",
+    "NativeUICaller", "modules/LoadableState", "modules/DigitCodeInput", "modules/ScrollView",
+]
+G1B = G1 + [
+    "DesktopServices", "AppIntegrationsProcessMonitor", "modules/DesignSystem", "modules/HoverHandler",
+    # what the main window and the application offer the screens, panels and modals they show
+    "MainWindowServices", "AppServices",
+]
+G2 = G1B + ["modules/Renderer", "windows/VulkanWindow", "windows/ModalWindow"]
+# the room's models; the live session's interface (modules/Room/LiveSession.h) is what the room's panels,
+# modals and windows know of the live room
+G3 = G2 + ["modules/ToastNotifications", "modules/ModalDialogs", "modules/AssetLibrary", "modules/DAMStreamMetadata",
+           "modules/Drawings", "modules/Playback", "modules/Room"]
+# the parts of the room's screen that a stream tile is made of
+G4A = G3 + ["modules/Watermark", "modules/DrawingsCanvas", "modules/DrawSidePanel", "modules/PlayBar",
+            "modules/StreamInfoPanel", "modules/ConnectivityPanel", "modules/DoNotDisturb"]
+G4 = G4A + ["modules/Stream", "modules/Alerts", "modules/PushToTalkWarning", "modules/RemoteAppInput",
+            "modules/DebugOverlay", "modules/Login", "modules/TwoFactorAuth", "modules/LinkHandler",
+            "DrawSidePanelController", "DrawingsCanvasController", "DrawingsCanvasParticipantController"]
+G5A = G4 + ["modules/StreamModals", "windows/AppIntegrationsModal"]
+G5 = G5A + ["modules/Chat", "modules/ParticipantList", "modules/DAMSidePanel", "modules/ToolBar", "modules/TopMenu",
+            "modules/Thumbnails", "modules/Recordings", "modules/RoomSettings", "modules/RoomAccessSettings",
+            "modules/AccountSettings"]
+# the live room's own windows
+G6 = G5 + ["windows/StreamWindow", "windows/ThumbnailsWindow", "windows/ScreenshareOverlay"]
+G7 = G6 + ["modules/LobbyView", "modules/LiveRoom", "modules/DashboardView", "modules/LoginView",
+           "modules/RoomAccessView"]
+G8 = G7 + ["windows/MainWindow", "windows/SettingsModal", "windows/AboutModal", "windows/WebViewWindow",
+           "windows/SupportChatWindow"]
+
+
+def gui_layer(units, may_use):
+    return {unit: list(may_use) for unit in units}
+
+
+GUI_MAY_USE = {
+    # 1. foundation
+    **gui_layer(G1, []),
+    **gui_layer(G1B[len(G1):], G1),
+    # 2. rendering: the window draws its scene with the renderer; a modal window is a Vulkan window
+    "modules/Renderer": G1B,
+    "windows/VulkanWindow": G1B + ["modules/Renderer"],
+    "windows/ModalWindow": G1B + ["modules/Renderer", "windows/VulkanWindow"],
+    # 3. models, in this order
+    "modules/ToastNotifications": G2,
+    "modules/ModalDialogs": G2,
+    "modules/AssetLibrary": G2,
+    "modules/DAMStreamMetadata": G2,
+    "modules/Drawings": G2,
+    "modules/Playback": G2 + ["modules/ToastNotifications", "modules/DAMStreamMetadata", "modules/Drawings"],
+    "modules/Room": G3[:-1],
+    # 4. parts of screens: the tile's parts, then the tile and what stands beside it
+    **gui_layer(G4A[len(G3):], G3),
+    "modules/Stream": G4A,
+    **gui_layer(["modules/Alerts", "modules/PushToTalkWarning", "modules/Login", "modules/TwoFactorAuth",
+                 "modules/LinkHandler"], G4A),
+    **gui_layer(["modules/RemoteAppInput", "modules/DebugOverlay"], G4A + ["modules/Stream"]),
+    # the QML type registration includes these by bare name from the library's root
+    "DrawSidePanelController": ["modules/DrawSidePanel"],
+    "DrawingsCanvasController": ["modules/DrawingsCanvas"],
+    "DrawingsCanvasParticipantController": ["modules/DrawingsCanvas"],
+    # 5. the source modals (the editing applications' window among them), then panels and modals
+    "modules/StreamModals": G4,
+    "windows/AppIntegrationsModal": G4 + ["modules/StreamModals"],
+    **gui_layer(G5[len(G5A):], G5A),
+    # 6. the live room's windows
+    "windows/StreamWindow": G5,
+    "windows/ThumbnailsWindow": G5,
+    "windows/ScreenshareOverlay": G5,
+    # 7. screens: the room access screen hands over to sign-in
+    "modules/LobbyView": G6,
+    "modules/LiveRoom": G6 + ["modules/LobbyView"],
+    "modules/DashboardView": G6,
+    "modules/LoginView": G6,
+    "modules/RoomAccessView": G6 + ["modules/LoginView"],
+    # 8. windows: the support chat is a web page window
+    "windows/MainWindow": G7,
+    "windows/SettingsModal": G7,
+    "windows/AboutModal": G7,
+    "windows/WebViewWindow": G7,
+    "windows/SupportChatWindow": G7 + ["windows/WebViewWindow"],
+    # 9. the application, its entry points and the single-instance hand-over
+    "HalvorenApp": G8,
+    "SingleInstance": G8 + ["HalvorenApp"],
+    "Interface": G8 + ["HalvorenApp", "SingleInstance"],
+}
+
+# Files of the library that are no unit of their own.
+GUI_IGNORED = ("assets/",)
+
+
+def gui_unit(path):
+    """The unit of a path relative to src/gui, or None for files outside the table's reach."""
+    parts = path.split("/")
+    if path.startswith(GUI_IGNORED) or parts[0] == "halvoren":
+        return None
+    if parts[0] in ("modules", "windows"):
+        return "/".join(parts[:2]) if len(parts) > 2 else None
+    if len(parts) == 1:
+        return re.sub(r"(X11)?\.(h|hpp|cpp|h\.in)$", "", parts[0])
+    return None
+
+
+def gui_files(gui):
+    files = {}
+    for folder, _, names in os.walk(gui):
+        for file in names:
+            if file.endswith(SOURCE_SUFFIXES):
+                files[os.path.relpath(os.path.join(folder, file), gui).replace(os.sep, "/")] = None
+    return sorted(files)
+
+
+def gui_resolve(gui, files, source, name):
+    """The files of the library an include may mean: beside the source, from the root, else by the bare
+    names the build's include folders give (every file whose path ends so)."""
+    for base in (os.path.dirname(source), ""):
+        candidate = os.path.normpath(os.path.join(base, name)).replace(os.sep, "/")
+        if candidate in files:
+            return [candidate]
+    return [f for f in files if f.endswith("/" + name)]
+
+
+def check_gui(root):
+    gui = os.path.join(os.path.abspath(root), "src", "gui")
+    problems = []
+    if not os.path.isdir(gui):
+        return problems
+    files = gui_files(gui)
+    known = set(files)
+    for source in files:
+        unit = gui_unit(source)
+        if unit is None:
+            continue
+        if unit not in GUI_MAY_USE:
+            problems.append(f"src/gui/{source}: {unit} is not in the GUI's layer table of scripts/check-layers.py")
+            continue
+        with open(os.path.join(gui, source), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        for lineno, line in enumerate(lines, 1):
+            match = INCLUDE.match(line)
+            if not match or match.group(1) != '"':
+                continue
+            for target in gui_resolve(gui, known, source, match.group(2)):
+                used = gui_unit(target)
+                if used is None or used == unit or used in GUI_MAY_USE[unit]:
+                    continue
+                problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not use {used}")
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     problems = check(root) + check_native(root)
+    # The GUI's table is being reached: its findings are listed, not yet counted.
+    for problem in check_gui(root):
+        print("gui (not yet enforced): " + problem)
     for problem in problems:
         print(problem)
     if problems:

@@ -1,7 +1,7 @@
 #include "modules/Chat/ChatSidePanelController.h"
 
 #include "log/Logger.h"
-#include "modules/Notifications/AppToast.h"
+#include "modules/ToastNotifications/AppToast.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamRoom.h"
 #include "windows/MainWindow/MainWindow.h"

@@ -9,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/Chat/ChatListModel.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 class MainWindow;
 class RoomAccess;

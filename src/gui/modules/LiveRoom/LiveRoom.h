@@ -19,7 +19,7 @@
 #include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/Room/StreamRoom.h"
-#include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
+#include "modules/Thumbnails/ThumbnailsLayout.h"
 
 namespace Halvoren {
 enum class DAMIntegrationType : int32_t;

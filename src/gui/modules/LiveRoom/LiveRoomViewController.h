@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 namespace GUI {
 class ItemIncubation;

@@ -14,7 +14,7 @@
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/Room/RoomAccess.h"

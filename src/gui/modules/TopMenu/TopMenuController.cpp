@@ -15,7 +15,7 @@
 #include "modules/ConnectivityPanel/ConnectivityPanelController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
-#include "modules/Notifications/ToastNotification.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "windows/ThumbnailsWindow/ThumbnailsLayout.h"
+#include "modules/Thumbnails/ThumbnailsLayout.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 class LiveRoom;

@@ -21,7 +21,7 @@
 #include "modules/ParticipantList/ParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListItemController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/Notifications/ToastNotificationHandler.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/TopMenu/TopMenuController.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved: includes of the old place still build until they follow.
-#include "modules/ToastNotifications/AppToast.h"
