@@ -117,7 +117,7 @@ def resolve(core, source, kind, name):
 
 def check(root):
     core = os.path.join(os.path.abspath(root), "src", "core")
-    problems = []
+    problems = table_problems(MAY_USE)
     uses = read_link_lists(core, problems)
     for area in sorted(set(uses) | {d for d in os.listdir(core) if os.path.isdir(os.path.join(core, d))}):
         if area not in MAY_USE:
@@ -336,9 +336,30 @@ def gui_resolve(gui, files, source, name):
     return [f for f in files if f.endswith("/" + name)]
 
 
+def table_problems(may_use):
+    """What makes a layer table no order: a unit listed for another that is not in the table, or a unit that
+    reaches itself through the units it may use (two folders that could reach each other)."""
+    problems = []
+    for unit, used in may_use.items():
+        for other in used:
+            if other not in may_use:
+                problems.append(f"scripts/check-layers.py: {unit} may use {other}, which is not in the table")
+    for unit in may_use:
+        seen, stack = set(), list(may_use[unit])
+        while stack:
+            other = stack.pop()
+            if other == unit:
+                problems.append(f"scripts/check-layers.py: {unit} reaches itself through the units it may use")
+                break
+            if other not in seen:
+                seen.add(other)
+                stack.extend(may_use.get(other, []))
+    return problems
+
+
 def check_gui(root):
     gui = os.path.join(os.path.abspath(root), "src", "gui")
-    problems = []
+    problems = table_problems(GUI_MAY_USE)
     if not os.path.isdir(gui):
         return problems
     files = gui_files(gui)

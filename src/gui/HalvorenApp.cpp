@@ -52,17 +52,6 @@ void HalvorenApp::PrepareQMLRendering()
     QQuickWindow::setDefaultAlphaBuffer(true);
 }
 
-void HalvorenApp::Post(QObject* context, void (HalvorenApp::*operation)())
-{
-    QMetaObject::invokeMethod(
-        context,
-        [operation] {
-            if (HalvorenApp* app = Instance())
-                (app->*operation)();
-        },
-        Qt::QueuedConnection);
-}
-
 HalvorenApp::HalvorenApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -156,6 +145,8 @@ std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(unsigned long long nat
     if (mainWindow)
         return nullptr;
     mainWindow = MainWindow::Create(nativeParent);
+    if (mainWindow)
+        mainWindow->SetApplication(this);
     return mainWindow;
 }
 
@@ -164,6 +155,8 @@ std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(QWindow* parent)
     std::lock_guard lock(windowLock);
     DestroyMainWindow();
     mainWindow = MainWindow::Create(parent);
+    if (mainWindow)
+        mainWindow->SetApplication(this);
     return mainWindow;
 }
 
@@ -192,8 +185,11 @@ void HalvorenApp::DestroyModal(std::shared_ptr<Window>& window)
 void HalvorenApp::ShowSettingsModal()
 {
     std::lock_guard lock(windowLock);
-    if (!settingsModal)
-        settingsModal = SettingsModal::Create();
+    if (!settingsModal) {
+        settingsModal = SettingsModal::Create(this);
+        if (settingsModal)
+            connect(settingsModal.get(), &SettingsModal::Closed, this, &HalvorenApp::DestroySettingsModal, Qt::QueuedConnection);
+    }
     if (settingsModal)
         settingsModal->show();
 }
@@ -206,8 +202,11 @@ void HalvorenApp::DestroySettingsModal()
 void HalvorenApp::ShowAboutModal()
 {
     std::lock_guard lock(windowLock);
-    if (!aboutModal)
+    if (!aboutModal) {
         aboutModal = AboutModal::Create();
+        if (aboutModal)
+            connect(aboutModal.get(), &AboutModal::Closed, this, &HalvorenApp::DestroyAboutModal, Qt::QueuedConnection);
+    }
     if (aboutModal)
         aboutModal->show();
 }
@@ -225,10 +224,13 @@ void HalvorenApp::ShowSupportChatModal(const std::string& roomName, const std::s
         return;
     }
     supportChatWindow = SupportChatWindow::Create(roomName, roomHash);
-    if (supportChatWindow)
+    if (supportChatWindow) {
+        connect(supportChatWindow.get(), &SupportChatWindow::Closed, this, &HalvorenApp::DestroySupportChatModal,
+                Qt::QueuedConnection);
         supportChatWindow->show();
-    else
+    } else {
         SupportChatWindow::ShowBrowserFallback(roomName, roomHash);
+    }
 }
 
 void HalvorenApp::DestroySupportChatModal()

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include "AppServices.h"
+
 class AboutModal;
 class MainWindow;
 class QWindow;
@@ -16,7 +18,7 @@ class SupportChatWindow;
 // shell does. It owns the top-level windows: the main window and, made on demand and at most once
 // each, the settings, About and support-chat windows. GUI thread only; the recursive window lock
 // guards the four references for the whole of each window operation, so window code may call back.
-class HalvorenApp : public QApplication {
+class HalvorenApp : public QApplication, public AppServices {
     Q_OBJECT
 public:
     // Before any Qt application object exists.
@@ -24,9 +26,6 @@ public:
     // Every Qt Quick scene on Vulkan, with an alpha channel.
     static void PrepareQMLRendering();
     static HalvorenApp* Instance() { return qobject_cast<HalvorenApp*>(QCoreApplication::instance()); }
-    // Runs a window operation of the application after the current event (a window's close handler
-    // must return before the window is released).
-    static void Post(QObject* context, void (HalvorenApp::*operation)());
 
     HalvorenApp(int& argc, char** argv);
     ~HalvorenApp() override;
@@ -37,17 +36,17 @@ public:
     std::shared_ptr<MainWindow> CreateMainWindow(QWindow* parent);
     void DestroyMainWindow();
 
-    void ShowSettingsModal();
+    // Each modal is released after its close has returned (queued on its Closed).
+    void ShowSettingsModal() override;
     void DestroySettingsModal();
-    void ShowAboutModal();
+    void ShowAboutModal() override;
     void DestroyAboutModal();
-    // The existing chat window keeps its room; without a window the chat opens in the browser.
-    void ShowSupportChatModal(const std::string& roomName, const std::string& roomHash);
+    void ShowSupportChatModal(const std::string& roomName, const std::string& roomHash) override;
     void DestroySupportChatModal();
 
     // There is no debug mode in this build.
-    bool DebugMode() const { return false; }
-    void SetDebugMode(bool) {}
+    bool DebugMode() const override { return false; }
+    void SetDebugMode(bool) override {}
 
 Q_SIGNALS:
     void DebugModeChanged();

@@ -3,11 +3,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "HalvorenApp.h"
 #include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
 #include "modules/ToastNotifications/AppToast.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 AccountSettingsController::AccountSettingsController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -16,15 +15,19 @@ AccountSettingsController::AccountSettingsController(QQuickItem* parent)
 {
 }
 
-QQuickItem* AccountSettingsController::CreatePopup(std::shared_ptr<MainWindow> mainWindow)
+QQuickItem* AccountSettingsController::CreatePopup(std::shared_ptr<MainWindowServices> mainWindow)
 {
     if (!mainWindow)
         return nullptr;
-    QQuickItem* popup = MainWindow::CreateInScene<QQuickItem>(mainWindow, QStringLiteral("components/AccountSettings/AccountSettingsModal.qml"));
+    QQuickItem* popup = GUI::CreateInScene<QQuickItem>(mainWindow, QStringLiteral("components/AccountSettings/AccountSettingsModal.qml"));
+    if (popup) {
+        for (AccountSettingsController* controller : popup->findChildren<AccountSettingsController*>())
+            controller->mainWindow_ = mainWindow;
+    }
     return popup;
 }
 
-QQuickItem* AccountSettingsController::Create(std::shared_ptr<MainWindow> mainWindow)
+QQuickItem* AccountSettingsController::Create(std::shared_ptr<MainWindowServices> mainWindow)
 {
     QQuickItem* popup = CreatePopup(std::move(mainWindow));
     if (popup && popup->findChild<AccountSettingsController*>(QStringLiteral("accountSettingsController")))
@@ -80,7 +83,7 @@ bool AccountSettingsController::GetSaveEnabled() const
 void AccountSettingsController::ShowError(const QString& message)
 {
     if (!message.isEmpty())
-        ShowAppToast(Toast::Type::Error, {}, message);
+        ShowAppToast(mainWindow_, Toast::Type::Error, {}, message);
 }
 
 void AccountSettingsController::saveDisplayName()
@@ -88,18 +91,18 @@ void AccountSettingsController::saveDisplayName()
     QPointer<AccountSettingsController> self(this);
     settingsState->PerformAction(Halvoren::Backend::AccountService::Instance()
                                      ->SetDisplayName(displayName.toStdString())
-                                     .then(QCoreApplication::instance(), [self](const Halvoren::Backend::AccountInfoEntity& account) {
+                                     .then(QCoreApplication::instance(), [self, window = mainWindow_](const Halvoren::Backend::AccountInfoEntity& account) {
                                          if (self)
                                              self->savedDisplayName = QString::fromStdString(account.displayName);
-                                         ShowAppToast(Toast::Type::Success, {}, QStringLiteral("Display name updated successfully"));
+                                         ShowAppToast(window, Toast::Type::Success, {}, QStringLiteral("Display name updated successfully"));
                                          return true;
                                      }));
 }
 
 void AccountSettingsController::RequestEmail(QFuture<void> request, const QString& message)
 {
-    settingsState->PerformAction(request.then(QCoreApplication::instance(), [message] {
-        ShowAppToast(Toast::Type::Success, QStringLiteral("Info"), message);
+    settingsState->PerformAction(request.then(QCoreApplication::instance(), [message, window = mainWindow_] {
+        ShowAppToast(window, Toast::Type::Success, QStringLiteral("Info"), message);
         return true;
     }));
 }
@@ -127,11 +130,10 @@ void AccountSettingsController::deleteAccount()
     // The account is gone with its sign-in: nothing of the popup or the dashboard behind it can be
     // used any more, so the popup asks to be closed and the window goes to sign-in.
     QPointer<AccountSettingsController> self(this);
-    settingsState->PerformAction(Halvoren::Backend::AccountService::Instance()->Delete().then(QCoreApplication::instance(), [self] {
+    settingsState->PerformAction(Halvoren::Backend::AccountService::Instance()->Delete().then(QCoreApplication::instance(), [self, main = mainWindow_] {
         if (self)
             Q_EMIT self->onClosed();
-        HalvorenApp* app = HalvorenApp::Instance();
-        if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
+        if (const auto window = main.lock())
             window->LoadLogin();
         return true;
     }));

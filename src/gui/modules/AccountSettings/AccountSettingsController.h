@@ -9,7 +9,7 @@
 #include "backend/model/AccountEntities.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // The account settings popup (AccountSettingsModal.qml): rename, password-reset and two-factor
 // e-mails, account deletion. Every request runs through settingsState, whose loading flag disables the
@@ -29,8 +29,8 @@ class AccountSettingsController : public QQuickItem {
 public:
     explicit AccountSettingsController(QQuickItem* parent = nullptr);
 
-    static QQuickItem* Create(std::shared_ptr<MainWindow> mainWindow);
-    static QQuickItem* CreatePopup(std::shared_ptr<MainWindow> mainWindow);
+    static QQuickItem* Create(std::shared_ptr<MainWindowServices> mainWindow);
+    static QQuickItem* CreatePopup(std::shared_ptr<MainWindowServices> mainWindow);
 
     QString GetDisplayName() const { return displayName; }
     void SetDisplayName(const QString& name);
@@ -71,4 +71,6 @@ private:
     bool deactivateMfaAvailable = false;
     LoadableState<bool>* settingsState;
     LoadableState<Halvoren::Backend::AccountInfoEntity>* accountState;
+    // The window the popup was made in: its toasts and the way back to sign-in.
+    std::weak_ptr<MainWindowServices> mainWindow_;
 };

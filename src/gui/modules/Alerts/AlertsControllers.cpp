@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QVariantMap>
 
-#include "HalvorenApp.h"
 #include "backend/Exception.h"
 #include "log/Logger.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using Halvoren::Backend::AlertsService;
 using Halvoren::Backend::AvailableAlerts;
@@ -128,7 +127,6 @@ void AlertsModalController::ShowError(const QString& message)
     if (message.isEmpty())
         return;
     LOG(Halvoren::Logger::Error, "Alerts", "%s", qPrintable(message));
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
+    if (const auto window = mainWindow.lock())
         window->ShowToast({Toast::Type::Error, {}, message, false}, false);
 }

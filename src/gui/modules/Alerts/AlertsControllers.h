@@ -10,6 +10,8 @@
 #include "backend/AlertsService.h"
 #include "modules/LoadableState/LoadableState.h"
 
+
+class MainWindowServices;
 // The alert icon's controller: the core's count of alerts not yet dismissed. GUI thread.
 class AlertsButtonController : public QQuickItem {
     Q_OBJECT
@@ -71,9 +73,12 @@ public:
 
     AlertsListModel* GetItemsListModel() const { return model.get(); }
     Q_INVOKABLE void dismissAlert(const QString& alertId);
+    // The window whose dialogs show the list: a failed dismissal is told there.
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow = std::move(window); }
 
 private:
     void ShowError(const QString& message);
 
     std::shared_ptr<AlertsListModel> model;
+    std::weak_ptr<MainWindowServices> mainWindow;
 };

@@ -4,7 +4,7 @@
 #include "modules/ToastNotifications/AppToast.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -139,8 +139,5 @@ void ChatSidePanelController::ShowError(const QString& text)
 
 void ChatSidePanelController::ShowToast(Toast::Type kind, const QString& message) const
 {
-    if (const auto window = mainWindow_.lock())
-        window->ShowToast({kind, QString(), message, false}, false);
-    else
-        ShowAppToast(kind, QString(), message);
+    ShowAppToast(mainWindow_, kind, QString(), message);
 }

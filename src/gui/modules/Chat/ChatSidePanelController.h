@@ -11,7 +11,7 @@
 #include "modules/Chat/ChatListModel.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 
-class MainWindow;
+class MainWindowServices;
 class RoomAccess;
 class StreamRoom;
 
@@ -35,7 +35,7 @@ public:
 
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // The window whose toasts show the panel's news; unset, the application's main window.
-    void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow_ = std::move(window); }
     // An empty text does nothing; otherwise an error toast, and the draft is dropped.
     void ShowError(const QString& text);
     void ScrollRequested();
@@ -73,7 +73,7 @@ private:
 
     std::shared_ptr<ChatListModel> model_;
     std::shared_ptr<RoomAccess> roomAccess_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     QString editingMessageId_;
     QString editingMessageContent_;
     QString fileExtension_ = QStringLiteral("txt");

@@ -8,7 +8,6 @@
 #include "DesktopServices.h"
 #include "modules/AssetLibrary/DAMImageProvider.h"
 #include "modules/Room/RoomAccess.h"
-#include "HalvorenApp.h"
 #include "backend/Exception.h"
 #include "backend/PlaybackControlPrivileges.h"
 #include "config/Configuration.h"
@@ -16,7 +15,7 @@
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/ToastNotifications/ToastNotification.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using Halvoren::DAMIntegrationType;
 using Halvoren::Logger;
@@ -139,8 +138,7 @@ void DAMSidePanelController::SearchFilesFromContext(int page)
 
 void DAMSidePanelController::ShowError(const QString& message) const
 {
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
+    if (const auto window = mainWindow_.lock())
         window->ShowToast(ToastNotification{Toast::Type::Error, {}, message, false}, false);
 }
 
@@ -309,8 +307,11 @@ int DAMSidePanelController::GetStreamsCount() const
     return room ? room->GetContentStreamCount() : 0;
 }
 
-void DAMSidePanelController::BindLiveRoom(QQuickItem& view, QQmlEngine* engine, const std::shared_ptr<StreamRoom>& room)
+void DAMSidePanelController::BindLiveRoom(QQuickItem& view, const std::weak_ptr<MainWindowServices>& window,
+                                          const std::shared_ptr<StreamRoom>& room)
 {
+    const auto main = window.lock();
+    QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     const auto access = room ? room->GetRoomAccess() : nullptr;
     if (!access || !access->IsRoomDamEnabled())
         return;
@@ -320,6 +321,7 @@ void DAMSidePanelController::BindLiveRoom(QQuickItem& view, QQmlEngine* engine, 
         return;
     }
     panel->SetLiveRoomHandler(room);
+    panel->mainWindow_ = window;
     panel->SetIntegrationsService(room->GetBoxService(), DAMIntegrationType::Box);
     panel->SetIntegrationsService(room->GetFrameIOService(), DAMIntegrationType::FrameIO);
     if (!engine)

@@ -13,6 +13,7 @@
 #include "modules/DAMSidePanel/DAMItemsListModel.h"
 
 class QQmlEngine;
+class MainWindowServices;
 class StreamRoom;
 
 // The asset-library side panel's item: joins the panel's view to the room's Box and Frame.io
@@ -57,7 +58,8 @@ public:
 
     // Binds the panel of a live-room screen, when the room allows the asset library: the room, both
     // services, and their thumbnail providers handed to the screen's engine (replacing an earlier room's).
-    static void BindLiveRoom(QQuickItem& view, QQmlEngine* engine, const std::shared_ptr<StreamRoom>& room);
+    static void BindLiveRoom(QQuickItem& view, const std::weak_ptr<MainWindowServices>& window,
+                             const std::shared_ptr<StreamRoom>& room);
 
     void SetIntegrationsService(std::shared_ptr<Halvoren::DAMIntegrationService> service,
                                 Halvoren::DAMIntegrationType type);
@@ -102,6 +104,8 @@ private:
     Halvoren::Backend::IntegrationsAccountState accountState_ = Halvoren::Backend::IntegrationsAccountState::FetchingInfo;
     std::shared_ptr<DAMItemsListModel> model_;
     std::weak_ptr<StreamRoom> room_;
+    // The room's window, for the panel's errors.
+    std::weak_ptr<MainWindowServices> mainWindow_;
     std::shared_ptr<Halvoren::DAMIntegrationService> current_;
     std::shared_ptr<Halvoren::DAMIntegrationService> box_;
     std::shared_ptr<Halvoren::DAMIntegrationService> frameIO_;

@@ -14,9 +14,10 @@
 #include "modules/LinkHandler/LinkUserActivity.h"
 #include "modules/Login/PresenterRoomInfo.h"
 #include "room/ConnectionParameters.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
-std::shared_ptr<Dashboard> Dashboard::Create(std::weak_ptr<MainWindow> mainWindow,
+std::shared_ptr<Dashboard> Dashboard::Create(std::weak_ptr<MainWindowServices> mainWindow,
                                              const Halvoren::Backend::AccountInfoEntity& account)
 {
     auto dashboard = std::make_shared<Dashboard>();
@@ -127,7 +128,7 @@ void Dashboard::LogOut()
     FollowSignOut(mainWindow, Halvoren::Backend::AccountService::Instance()->LogOut());
 }
 
-void Dashboard::FollowSignOut(std::weak_ptr<MainWindow> mainWindow, QFuture<void> signOut)
+void Dashboard::FollowSignOut(std::weak_ptr<MainWindowServices> mainWindow, QFuture<void> signOut)
 {
     signOut.then(QCoreApplication::instance(), [mainWindow] {
         if (const auto window = mainWindow.lock())

@@ -12,7 +12,7 @@
 #include "modules/Room/RoomTypes.h"
 
 class DashboardState;
-class MainWindow;
+class MainWindowServices;
 class QQuickItem;
 
 // A generic video-room address: the signalling URL is the address without its query, the room is
@@ -31,7 +31,7 @@ GenericJanusRoomAddress ReadGenericJanusRoomAddress(const std::string& text);
 class Dashboard : public QObject, public std::enable_shared_from_this<Dashboard> {
     Q_OBJECT
 public:
-    static std::shared_ptr<Dashboard> Create(std::weak_ptr<MainWindow> mainWindow,
+    static std::shared_ptr<Dashboard> Create(std::weak_ptr<MainWindowServices> mainWindow,
                                              const Halvoren::Backend::AccountInfoEntity& account);
     ~Dashboard() override;
 
@@ -46,12 +46,12 @@ public:
     void LogOut();
     // The window follows a sign-out once it finished; one that failed or was cancelled leaves every
     // screen as it is. The window, not the dashboard, follows: the dashboard may be gone by then.
-    static void FollowSignOut(std::weak_ptr<MainWindow> mainWindow, QFuture<void> signOut);
+    static void FollowSignOut(std::weak_ptr<MainWindowServices> mainWindow, QFuture<void> signOut);
 
 private:
     void ShowError(const QString& message) const;
 
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     std::shared_ptr<DashboardState> dashboardState;
     QPointer<DashboardViewController> dashboardView;
 };

@@ -13,7 +13,8 @@
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QString Host()
 
 } // namespace
 
-void DashboardRoomsController::SetMainWindow(std::weak_ptr<MainWindow> window)
+void DashboardRoomsController::SetMainWindow(std::weak_ptr<MainWindowServices> window)
 {
     mainWindow = std::move(window);
     connect(Halvoren::Backend::AppleTVServiceClient::Instance().get(),
@@ -63,21 +64,21 @@ void DashboardRoomsController::showRoomAccessPopup(const QString& roomHash, cons
 
 void DashboardRoomsController::showRoomSettingsPopup(const QString& roomId, const QString& roomName, bool isPublic)
 {
-    OpenRoomSettingsPopup([&](const std::shared_ptr<MainWindow>& window, QQuickItem* root) {
+    OpenRoomSettingsPopup([&](const std::shared_ptr<MainWindowServices>& window, QQuickItem* root) {
         return RoomSettingsController::CreateEditRoomPopup(window, root, roomId, roomName, isPublic);
     });
 }
 
 void DashboardRoomsController::showCreateRoomPopup()
 {
-    OpenRoomSettingsPopup([](const std::shared_ptr<MainWindow>& window, QQuickItem* root) {
+    OpenRoomSettingsPopup([](const std::shared_ptr<MainWindowServices>& window, QQuickItem* root) {
         return RoomSettingsController::CreateNewRoomPopup(window, root);
     });
 }
 
 // Create and edit share one popup: a second of either kind is not opened.
 void DashboardRoomsController::OpenRoomSettingsPopup(
-    const std::function<QQuickItem*(const std::shared_ptr<MainWindow>&, QQuickItem*)>& create)
+    const std::function<QQuickItem*(const std::shared_ptr<MainWindowServices>&, QQuickItem*)>& create)
 {
     if (roomSettingsPopup)
         return;

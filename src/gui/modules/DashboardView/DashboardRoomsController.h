@@ -11,7 +11,7 @@
 
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // What the dashboard's room grid does to a room: the invites and room settings popups (one of each
 // kind at a time), stream-only entry, the room link, deletion, removal from the dashboard, the set-top
@@ -22,7 +22,7 @@ class DashboardRoomsController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
 public:
-    void SetMainWindow(std::weak_ptr<MainWindow> window);
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window);
     QObject* GetRoomAccessPopup() const { return roomAccessPopup; }
     QObject* GetRoomSettingsPopup() const { return roomSettingsPopup; }
     AppleTVAttachModalController* GetAppleTVModal() const { return appleTVModal; }
@@ -44,12 +44,12 @@ Q_SIGNALS:
     void RoomUpdated();
 
 private:
-    void OpenRoomSettingsPopup(const std::function<QQuickItem*(const std::shared_ptr<MainWindow>&, QQuickItem*)>& create);
+    void OpenRoomSettingsPopup(const std::function<QQuickItem*(const std::shared_ptr<MainWindowServices>&, QQuickItem*)>& create);
     void ConnectRoomSettingsPopup();
     void ShowToast(int type, const QString& heading, const QString& message) const;
     static void TearDown(QPointer<QObject>& popup);
 
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     QPointer<QObject> roomAccessPopup;
     QPointer<QObject> roomSettingsPopup;
     QPointer<AppleTVAttachModalController> appleTVModal;

@@ -4,19 +4,19 @@
 #include "DashboardRoomsController.h"
 #include "DashboardState.h"
 #include "DesktopServices.h"
-#include "HalvorenApp.h"
+#include "AppServices.h"
 #include "QmlItems.h"
 #include "Version.h"
 #include "backend/BackendAPIService.h"
 #include "modules/AccountSettings/AccountSettingsController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
-DashboardViewController* DashboardViewController::Create(std::weak_ptr<MainWindow> mainWindow,
+DashboardViewController* DashboardViewController::Create(std::weak_ptr<MainWindowServices> mainWindow,
                                                          std::weak_ptr<Dashboard> dashboard)
 {
     if (mainWindow.expired() || dashboard.expired())
         return nullptr;
-    return MainWindow::CreateInScene<DashboardViewController>(
+    return GUI::CreateInScene<DashboardViewController>(
         mainWindow, QStringLiteral("components/DashboardView/DashboardView.qml"), nullptr,
         [&](DashboardViewController* view) {
             view->setProperty("version", QString::fromUtf8(GUI::kDisplayVersion));
@@ -78,13 +78,13 @@ void DashboardViewController::logOut()
 
 void DashboardViewController::openAbout()
 {
-    if (HalvorenApp* app = HalvorenApp::Instance())
+    if (AppServices* app = Application())
         app->ShowAboutModal();
 }
 
 void DashboardViewController::openSettings()
 {
-    if (HalvorenApp* app = HalvorenApp::Instance())
+    if (AppServices* app = Application())
         app->ShowSettingsModal();
 }
 
@@ -97,7 +97,7 @@ void DashboardViewController::goToAccount()
 {
     if (accountPopup)
         return;
-    const std::shared_ptr<MainWindow> window = mainWindow.lock();
+    const std::shared_ptr<MainWindowServices> window = mainWindow.lock();
     if (!window)
         return;
     accountPopup = AccountSettingsController::Create(window);
@@ -116,13 +116,13 @@ void DashboardViewController::CloseAccountPopup()
 
 void DashboardViewController::showAlerts()
 {
-    if (const std::shared_ptr<MainWindow> window = mainWindow.lock())
+    if (const std::shared_ptr<MainWindowServices> window = mainWindow.lock())
         window->OpenAlertsModal();
 }
 
 void DashboardViewController::showLiveChatModal()
 {
-    if (HalvorenApp* app = HalvorenApp::Instance())
+    if (AppServices* app = Application())
         app->ShowSupportChatModal({}, {});
 }
 
@@ -147,4 +147,10 @@ void DashboardViewController::streamToPresenter()
 {
     if (const std::shared_ptr<Dashboard> owner = dashboard.lock())
         owner->StreamToPresenter();
+}
+
+AppServices* DashboardViewController::Application() const
+{
+    const auto window = mainWindow.lock();
+    return window ? window->GetApplication() : nullptr;
 }

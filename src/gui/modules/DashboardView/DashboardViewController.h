@@ -12,7 +12,8 @@
 class AccountSettingsController;
 class Dashboard;
 class DashboardState;
-class MainWindow;
+class AppServices;
+class MainWindowServices;
 
 enum class DashboardViewState : int { Loading = 0, Dashboard = 1 };
 
@@ -29,7 +30,7 @@ class DashboardViewController : public QQuickItem {
     Q_PROPERTY(bool presenterEnabled READ IsPresenterEnabled CONSTANT)
     Q_PROPERTY(bool settingsEnabled READ IsSettingsEnabled CONSTANT)
 public:
-    static DashboardViewController* Create(std::weak_ptr<MainWindow> mainWindow, std::weak_ptr<Dashboard> dashboard);
+    static DashboardViewController* Create(std::weak_ptr<MainWindowServices> mainWindow, std::weak_ptr<Dashboard> dashboard);
 
     DashboardViewState GetViewState() const { return viewState; }
     void SetViewState(DashboardViewState value);
@@ -67,7 +68,9 @@ private:
     void SetViewStateValue(int value) { SetViewState(static_cast<DashboardViewState>(value)); }
     void CloseAccountPopup();
 
-    std::weak_ptr<MainWindow> mainWindow;
+    // The application that made the window: its settings, About and support-chat windows.
+    AppServices* Application() const;
+    std::weak_ptr<MainWindowServices> mainWindow;
     std::weak_ptr<Dashboard> dashboard;
     DashboardViewState viewState = DashboardViewState::Loading;
     QPointer<DashboardRoomsController> roomsController;

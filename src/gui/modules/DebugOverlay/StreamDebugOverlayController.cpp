@@ -3,7 +3,6 @@
 #include <QTimerEvent>
 #include <chrono>
 
-#include "HalvorenApp.h"
 #include "modules/Stream/StreamController.h"
 
 namespace {
@@ -22,9 +21,6 @@ StreamDebugOverlayController::Clock& CurrentClock()
 
 bool ReadDebugMode()
 {
-    if (auto* app = HalvorenApp::Instance()) {
-        return app->DebugMode() || DebugModeSwitch::Instance()->IsOn();
-    }
     return DebugModeSwitch::Instance()->IsOn();
 }
 
@@ -46,9 +42,6 @@ void DebugModeSwitch::Set(bool on)
 
 StreamDebugOverlayController::StreamDebugOverlayController(QQuickItem* parent) : QQuickItem(parent)
 {
-    if (auto* app = HalvorenApp::Instance()) {
-        connect(app, &HalvorenApp::DebugModeChanged, this, &StreamDebugOverlayController::DebugModeChanged);
-    }
     connect(DebugModeSwitch::Instance(), &DebugModeSwitch::Changed, this,
             &StreamDebugOverlayController::DebugModeChanged);
     DebugModeChanged();

@@ -6,8 +6,8 @@
 #include "backend/BackendAPIService.h"
 #include "backend/Deployment.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "modules/Room/LiveSession.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 
 } // namespace
 
-LinkHandlerViewController* LinkHandlerViewController::Create(const std::weak_ptr<MainWindow>& window)
+LinkHandlerViewController* LinkHandlerViewController::Create(const std::weak_ptr<MainWindowServices>& window)
 {
-    return MainWindow::CreateInScene<LinkHandlerViewController>(
+    return GUI::CreateInScene<LinkHandlerViewController>(
         window, QStringLiteral("components/LinkHandler/LinkHandlerDialogs.qml"), nullptr,
         [window](LinkHandlerViewController* controller) {
             controller->mainWindow = window;
@@ -55,7 +55,7 @@ QFuture<void> LinkHandlerViewController::HandleRoomLink(const QUrl& link, const 
     pendingConnectionInfo.hostname = host;
 
     if (const auto window = mainWindow.lock()) {
-        if (const auto room = window->GetLiveRoom().lock()) {
+        if (const auto room = window->GetLiveSession().lock()) {
             if (roomKey != room->GetRoomID())
                 needsRoomChange = roomKey != room->GetRoomHash();
         }

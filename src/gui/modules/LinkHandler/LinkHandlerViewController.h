@@ -12,7 +12,7 @@
 
 #include "config/ConnectionInfo.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // The confirmations a room link may need before the main window opens room access: leaving the live
 // room for another one, and moving the backend to the link's server environment (for this run, or as
@@ -23,7 +23,7 @@ class LinkHandlerViewController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
 public:
-    static LinkHandlerViewController* Create(const std::weak_ptr<MainWindow>& window);
+    static LinkHandlerViewController* Create(const std::weak_ptr<MainWindowServices>& window);
 
     // roomKey: the room hash, or the room id of a special invite.
     QFuture<void> HandleRoomLink(const QUrl& link, const std::string& roomKey);
@@ -46,7 +46,7 @@ private:
     void FinishDecision();
     void CancelDecision();
 
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     std::unique_ptr<QPromise<void>> pendingDecision;
     bool needsRoomChange = false;
     bool needsEnvChange = false;

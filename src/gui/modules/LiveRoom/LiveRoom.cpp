@@ -19,13 +19,16 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/PlayBar/PlayBarController.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/OVLPlaybackManager.h"
+#include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "modules/Recordings/StartRecordingModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
 #include "modules/StreamModals/KLT/KLTModalController.h"
 #include "backend/AppleTVServiceClient.h"
-#include "HalvorenApp.h"
+#include "AppServices.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "modules/LobbyView/LobbyController.h"
@@ -50,7 +53,8 @@
 #include <QThread>
 #include "backend/ModerationService.h"
 #include "backend/RecordingManagerInterface.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "room/input/RemoteInputHandler.h"
 #include "windows/StreamWindow/StreamWindow.h"
@@ -103,7 +107,7 @@ LiveRoom::~LiveRoom()
     GUI::DropItem(liveRoomView_);
 }
 
-void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
+void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
                                const std::optional<Halvoren::AudioPlaybackSettings>& playback)
 {
     mainWindow_ = window;
@@ -156,7 +160,8 @@ LobbyController* LiveRoom::GetLobbyView() const
 
 void LiveRoom::ShowSupportModal()
 {
-    if (auto* app = HalvorenApp::Instance())
+    const auto window = mainWindow_.lock();
+    if (AppServices* app = window ? window->GetApplication() : nullptr)
         app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
 }
 
@@ -337,7 +342,7 @@ void LiveRoom::DeleteLobbyView()
     lobbyView_.clear();
 }
 
-void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
+void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window)
 {
     mainWindow_ = window;
     GUI::DropItem(liveRoomView_);
@@ -350,7 +355,7 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindow>& window)
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
     pushToTalkHandler_ = std::make_unique<PushToTalkHandler>([window]() -> QQuickItem* {
         const auto main = window.lock();
-        return main ? main->GetActiveFocusItem() : nullptr;
+        return main ? main->GetWindow()->GetActiveFocusItem() : nullptr;
     });
     if (const auto own = GetLocalParticipantStream())
         pushToTalkHandler_->SetStream(own);
@@ -552,6 +557,19 @@ int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server
 void LiveRoom::RoomConnectionComplete()
 {
     StreamRoom::RoomConnectionComplete();
+    // The playback managers' failures are told in the room's window.
+    const std::shared_ptr<SharedPlaybackManagerInterface> managers[] = {GetSidecarPlaybackManager(),
+                                                                       GetStreamPlaybackManager(),
+                                                                       GetOVLPlaybackManager()};
+    for (const auto& manager : managers) {
+        if (!manager)
+            continue;
+        connect(manager.get(), &SharedPlaybackManagerInterface::FailureToShow, this,
+                [this](int toastType, const QString& message) {
+                    if (const auto window = mainWindow_.lock())
+                        window->ShowToast(ToastNotification{static_cast<Toast::Type>(toastType), {}, message, false}, false);
+                }, Qt::UniqueConnection);
+    }
     stageStarted_ = true;
     StartStageLayout(*GetStageLayout(), {});
     Q_EMIT RoomConnected();
@@ -991,9 +1009,9 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
         return;
     }
     auto window = mainWindow_.lock();
-    if (!window && HalvorenApp::Instance()) {
-        // A room started before its screens were made belongs to the application's window all the same.
-        window = HalvorenApp::Instance()->GetMainWindow().lock();
+    if (!window) {
+        // A room started before its screens were made belongs to its owner's window all the same.
+        window = owningWindow_.lock();
     }
     RemoteControlDialogController* dialogs = window ? window->RemoteControlDialogs() : nullptr;
     if (!dialogs) {
@@ -1065,14 +1083,14 @@ void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attache
     thumbnailsWindow_ = ThumbnailsWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()), layout);
     QScreen* screen = nullptr;
     if (const auto window = mainWindow_.lock())
-        screen = window->screen();
+        screen = window->GetWindow()->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
         thumbnailsWindow_->setGeometry(
             QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), attachedSize), attachedSize));
     if (const auto window = mainWindow_.lock())
-        thumbnailsWindow_->SetKeptClear(MainWindowToolBarArea(*window));
+        thumbnailsWindow_->SetKeptClear(MainWindowToolBarArea(*window->GetWindow()));
     if (!detachedThumbnailsHeldBack_)
         thumbnailsWindow_->Show();
 }

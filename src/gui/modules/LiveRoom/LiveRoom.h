@@ -17,8 +17,7 @@
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/LiveRoom/MainViewerLayoutController.h"
-#include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Thumbnails/ThumbnailsLayout.h"
 
 namespace Halvoren {
@@ -43,7 +42,7 @@ class SourcePreview;
 class MainDeviceSettingsController;
 class MainDeviceSettingsModalController;
 class MainDeviceStateController;
-class MainWindow;
+class MainWindowServices;
 class ScreenshareOverlayView;
 class StreamWindow;
 class ThumbnailsWindow;
@@ -53,7 +52,7 @@ class ThumbnailsWindow;
 // stream, lock) running once connected and relays its choices to the room's signals and the viewer
 // order, shows the lobby and the live room screen in the main window and calls the window back when
 // the connection completes, the room is missing or the user is kicked.
-class LiveRoom : public StreamRoom {
+class LiveRoom : public LiveSession {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the main window makes the live room")
@@ -72,41 +71,43 @@ public:
     // The screens, made in the window's scene; the room keeps the window weakly to call it back. With
     // enterWhenReady the lobby asks to enter by itself: at once when the room is ready, else on the
     // first InitCompleted, showing the loading screen meanwhile.
-    void CreateLobbyView(const std::weak_ptr<MainWindow>& window, bool enterWhenReady,
+    void CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
                          const std::optional<Halvoren::AudioPlaybackSettings>& playback);
     void InitLobbyView(LobbyController* lobby, bool enterWhenReady);
-    void DeleteLobbyView();
-    void CreateLiveRoomView(const std::weak_ptr<MainWindow>& window);
+    // The window that owns the session, asked when the room needs the user before its screens exist.
+    void SetOwningWindow(std::weak_ptr<MainWindowServices> window) { owningWindow_ = std::move(window); }
+    void DeleteLobbyView() override;
+    void CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window);
     // The screen made ahead is of the window's scene: it goes before the scene does.
     void DropPreparedLiveRoomView();
     // Whether a live room screen made ahead is whole and waiting to be shown.
     bool IsLiveRoomViewMadeAhead() const;
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
-    LobbyController* GetLobbyView() const;
+    LobbyController* GetLobbyView() const override;
     // The support chat for this room.
-    void ShowSupportModal();
+    void ShowSupportModal() override;
     // The device settings of the lobby or of the in-room modal (modalLayout), one at a time: a new one
     // replaces the last. Empty before the lobby.
     void CreateMainDeviceSettingsController(bool modalLayout,
-                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {});
-    std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const { return deviceSettings_; }
+                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {}) override;
+    std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const override { return deviceSettings_; }
     // The device-settings modal over the room: a second request replaces the open one.
-    void ShowDeviceSettingsModal();
-    void CloseDeviceSettingsModal();
+    void ShowDeviceSettingsModal() override;
+    void CloseDeviceSettingsModal() override;
     // The room's dialogs over its screen, one of each kind: a new one replaces the open one. None
     // without the main window or the room's screen.
-    void ShowStartRecordingModal();
-    void CloseStartRecordingModal();
+    void ShowStartRecordingModal() override;
+    void CloseStartRecordingModal() override;
     // Hands the choice to the room's recording manager; nothing in a room that does not record.
-    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
-    void ShowKLTModal();
-    void CloseKLTModal();
+    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings) override;
+    void ShowKLTModal() override;
+    void CloseKLTModal() override;
     // The set-top device dialogs share one place: attaching one by its code, and a device's request
     // to join. A dialog's own close names its kind; a forced close takes whichever is open.
-    void ShowAppleTVAttachModal();
+    void ShowAppleTVAttachModal() override;
     void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
-    void CloseAppleTVModal(AppleTVModal kind, bool force);
+    void CloseAppleTVModal(AppleTVModal kind, bool force) override;
     // The admin's answer to the user's own device.
     void ShowAppleTVStatusModal(const std::string& deviceName, bool approved);
     StartRecordingModalController* GetStartRecordingModal() const;
@@ -115,15 +116,16 @@ public:
 
     // The media-file (File) or URL (URL) modal over the room: a second request replaces the open one.
     void ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
-                             const std::string& displayName);
-    void CloseFileStreamModal();
+                             const std::string& displayName) override;
+    void CloseFileStreamModal() override;
     FileStreamModalController* GetFileStreamModal() const;
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
     // The user's own devices as the tool bar and the stream windows show them.
-    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController();
+    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() override;
     LiveRoomViewController* GetLiveRoomView() const;
 
+    void ShowErrorToast(const QString& message) override;
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
     void CompleteInit() override;
@@ -162,23 +164,22 @@ public:
     // The room's requests from its tool bar, top menu and stream modals (LiveRoomRequests.cpp).
     // Whether this client streams a source of that type into the room: an outgoing stream of it, or
     // for the asset library, an asset stream of that integration this user started.
-    static bool IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
-                                          Halvoren::DAMIntegrationType integration);
-    bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration);
+    using LiveSession::IsStreamTypeBeingCaptured;
+    bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration) override;
     // One own stream per type, unless the room allows parallel streams.
-    bool IsStreamStartAllowed(Halvoren::StreamType type);
+    bool IsStreamStartAllowed(Halvoren::StreamType type) override;
     // Every stream of that type this client sends.
-    void StopCapturesOfType(Halvoren::StreamType type);
+    void StopCapturesOfType(Halvoren::StreamType type) override;
     // Through the room's recorder; nothing without one.
-    void StopRecordingRequest();
+    void StopRecordingRequest() override;
     // 0 without a recorder.
     Halvoren::RecordingStatus GetRecordingStatus() const;
     // Whether the room screen shows a recording status: a start only where the new recordings run.
     static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
     // One popup each: a second request while it is open does nothing.
-    void ShowRoomAccessPopup();
+    void ShowRoomAccessPopup() override;
     void CloseRoomAccessPopup();
-    void ShowRoomSettingsPopup();
+    void ShowRoomSettingsPopup() override;
     void CloseRoomSettingsPopup();
     QQuickItem* GetRoomAccessPopup() const { return roomAccessPopup_; }
     QQuickItem* GetRoomSettingsPopup() const { return roomSettingsPopup_; }
@@ -187,24 +188,20 @@ public:
     // open, the stream-keys modal too (an earlier one would stay on screen for good). Each closes
     // through its own closing operation. The screen-share modal comes with an empty capture preview
     // for its thumbnails, dropped again by its close, also when no modal is open.
-    enum class SourceModal { DeckLink, DeckLinkOutput, NDI, DeviceStream, FileStream, KLT, OVL, StartRecording, Screenshare, Count };
-    void ShowDeckLinkModal();
-    void ShowDeckLinkOutputModal(const std::string& streamId);
-    void ShowNDIModal();
-    void ShowDeviceStreamModal(int specialization);
-    void ShowOVLModal(int specialization);
-    void ShowScreenshareModal();
-    void CloseSourceModal(SourceModal kind);
-    void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
-    void CloseDeckLinkModal() { CloseSourceModal(SourceModal::DeckLink); }
-    void CloseDeckLinkOutputModal() { CloseSourceModal(SourceModal::DeckLinkOutput); }
+    void ShowDeckLinkModal() override;
+    void ShowDeckLinkOutputModal(const std::string& streamId) override;
+    void ShowNDIModal() override;
+    void ShowDeviceStreamModal(int specialization) override;
+    void ShowOVLModal(int specialization) override;
+    void ShowScreenshareModal() override;
+    void CloseSourceModal(SourceModal kind) override;
     QQuickItem* GetSourceModal(SourceModal kind) const;
 
     // The integration window over each editing application, one per application: a new one closes
     // the one it replaces (nothing else could close it any more). Null when gone; other types are
     // ignored. Terminate closes both.
-    AppIntegrationsModal* GetIntegrationsModal(AppIntegrationType type) const;
-    void SetIntegrationsModal(AppIntegrationsModal* modal, AppIntegrationType type);
+    AppIntegrationsModal* GetIntegrationsModal(AppIntegrationType type) const override;
+    void SetIntegrationsModal(AppIntegrationsModal* modal, AppIntegrationType type) override;
     void CloseIntegrationsModals();
 
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
@@ -218,41 +215,31 @@ public:
 
     // Source previews of the source modals. A handle stays valid until its own delete, whatever else is
     // deleted meanwhile; -1 for a null preview. A preview registered twice gets each frame once.
-    int AddSourcePreview(SourcePreview* preview);
-    void DeleteSourcePreview(int handle);
+    int AddSourcePreview(SourcePreview* preview) override;
+    void DeleteSourcePreview(int handle) override;
     bool HasSourcePreviewForDevice(int deviceId);
     // Media threads.
     void HandlePreviewVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     void SourcePreviewQuitAll();
     // The screen-share modal's thumbnails of screens and windows, while it is open.
     void SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview);
-    std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const;
+    std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const override;
     // The overlay over each own screen share: made when its stream is added (a second one for the same
     // stream replaces the first), closed before the stream goes. Close runs on the room's thread.
     void CreateScreenshareOverlay(const std::string& streamId, const Halvoren::ScreenshareSettings& settings);
-    void CloseScreenshareOverlay(const std::string& streamId);
+    void CloseScreenshareOverlay(const std::string& streamId) override;
     void CloseAllScreenshareOverlays();
     std::shared_ptr<ScreenshareOverlayView> GetScreenshareOverlay(const std::string& streamId) const;
 
     // A stream's play bar going full screen: in a grid the stream takes the stage first; the window
     // follows in any case.
-    void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen);
-
-    // Whether the pointer is over any tile: every tile shows its chrome while it is.
-    bool IsMouseOverStreams() const { return mouseOverStreams_; }
-    void SetMouseOverStreams(bool over)
-    {
-        if (mouseOverStreams_ != over) {
-            mouseOverStreams_ = over;
-            Q_EMIT MouseOverStreamsChanged();
-        }
-    }
+    void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen) override;
 
     // The window of a popped-out stream; empty when the stream is on the stage.
     std::shared_ptr<StreamWindow> GetStreamWindow(const std::string& streamId) const;
     // The thumbnails in a window of their own, centred on the main window's screen at the size they
     // had attached; an earlier detached window goes first.
-    void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize);
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize) override;
     // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
     // zero (a strip larger than the screen overhangs both sides alike).
     static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
@@ -260,17 +247,17 @@ public:
     static QRect MainWindowToolBarArea(const QWindow& window);
     // From the strip's own header: the stage shows the active speaker, its strip hidden, and the tiles go
     // into a window of their own in that layout, centred on the screen at the strip's size.
-    void ShowDetachedThumbnailsView(ThumbnailsLayout layout);
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout) override;
     // The detached window, if any, goes; the stage's strip comes back.
-    void AttachThumbnailsView();
+    void AttachThumbnailsView() override;
     // The detached window, if any, goes; nothing else changes.
-    void QuitDetachedThumbnailsView();
+    void QuitDetachedThumbnailsView() override;
     // The stage's strip hidden (closed: no longer receiving frames either, and a detached window goes);
     // a grid is never hidden.
-    void SetThumbnailsHidden(bool hidden, bool closed);
-    void ToggleParticipantList();
+    void SetThumbnailsHidden(bool hidden, bool closed) override;
+    void ToggleParticipantList() override;
     // Opens or closes the people panel (nothing when it is so already).
-    void ToggleParticipantList(bool open);
+    void ToggleParticipantList(bool open) override;
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
     // A modal of the main window (the layout options) must not lie under the detached window, which
     // stays on top: held back, the window hides, and shows again once released.
@@ -285,10 +272,6 @@ Q_SIGNALS:
     void RoomConnected();
     void KickedFromRoom();
     void RoomMissing();
-    void MouseOverStreamsChanged();
-    // The device settings were opened or closed as a modal (or replaced).
-    void MainDeviceSettingsOpenedChanged();
-    void RecordingStatusChanged();
 
 protected:
     int StartConnection(const Halvoren::ServerConnectionParameters& server,
@@ -303,8 +286,6 @@ protected:
                                               const Halvoren::StreamComponentConfiguration& configuration);
     virtual void RenegotiateOutboundPeerConnection(const std::string& streamId);
     virtual void SetWindowFullScreen(bool fullScreen);
-    // A notice in the main window; none without it.
-    void ShowErrorToast(const QString& message);
 
     // A popped-out stream gets a window of its own; back on the stage, the window goes.
     void OnStreamIsPoppedOutChanged(const std::string& streamId) override;
@@ -325,8 +306,8 @@ private:
     mutable std::mutex stageIdsMutex_;
     std::string activeSpeakerId_;
     std::string primaryStreamId_;
-    bool mouseOverStreams_ = false;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
+    std::weak_ptr<MainWindowServices> owningWindow_;
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
     // Written on the GUI thread only; the preview's frames read it on the capture's thread.

@@ -25,7 +25,7 @@
 #include "room/stream/ScreenCapturePreview.h"
 #include "room/VideoRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -38,23 +38,6 @@ void ClosePopup(QPointer<QQuickItem>& popup)
 }
 
 } // namespace
-
-bool LiveRoom::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
-                                         Halvoren::DAMIntegrationType integration)
-{
-    for (const auto& item : room.GetStreams()) {
-        if (!item || item->GetStreamType() != type)
-            continue;
-        if (type != Halvoren::StreamType::DAM) {
-            if (item->GetStreamDirection() == Halvoren::StreamDirection::Outgoing)
-                return true;
-            continue;
-        }
-        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
-            return true;
-    }
-    return false;
-}
 
 bool LiveRoom::IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
 {

@@ -24,7 +24,8 @@
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/TopMenu/TopMenuController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 namespace {
 
@@ -66,17 +67,17 @@ QString LiveRoomViewController::DocumentFor(RoomMode mode)
                                         : QStringLiteral("components/LiveRoom/LiveRoomView.qml");
 }
 
-void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room)
+void LiveRoomViewController::GiveRoom(const std::weak_ptr<MainWindowServices>& mainWindow, LiveRoom* room)
 {
     window = mainWindow;
     liveRoom = room;
     Q_EMIT liveRoomChanged();
 }
 
-std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindow>& window,
+std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::weak_ptr<MainWindowServices>& window,
                                                                   const std::shared_ptr<LiveRoom>& room)
 {
-    const std::shared_ptr<MainWindow> main = window.lock();
+    const std::shared_ptr<MainWindowServices> main = window.lock();
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     if (!engine || !room)
         return nullptr;
@@ -103,15 +104,15 @@ std::unique_ptr<GUI::ItemIncubation> LiveRoomViewController::Prepare(const std::
                 if (!room || !main || item->parentItem())
                     return;
                 if (auto* tiles = item->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
-                    tiles->Bind(room, main.get(), ThumbnailsController::TileMaking::InSlices);
+                    tiles->Bind(room, GUI::WindowOf(main), ThumbnailsController::TileMaking::InSlices);
             },
             Qt::QueuedConnection);
     };
-    return std::make_unique<GUI::ItemIncubation>(*engine, MainWindow::DocumentUrl(DocumentFor(room->GetRoomMode())), std::move(giveRoom),
+    return std::make_unique<GUI::ItemIncubation>(*engine, GUI::DocumentUrl(DocumentFor(room->GetRoomMode())), std::move(giveRoom),
                                                  std::move(followRoom));
 }
 
-LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindow>& window,
+LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainWindowServices>& window,
                                                        const std::shared_ptr<LiveRoom>& room,
                                                        std::unique_ptr<GUI::ItemIncubation> prepared)
 {
@@ -119,7 +120,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     timer.start();
     LiveRoomViewController* created = nullptr;
     const bool madeAhead = prepared && prepared->IsDone();
-    const std::shared_ptr<MainWindow> main = window.lock();
+    const std::shared_ptr<MainWindowServices> main = window.lock();
     bool fromIncubation = false;
     if (QQuickItem* item = prepared ? prepared->Take() : nullptr) {
         created = qobject_cast<LiveRoomViewController*>(item);
@@ -142,7 +143,7 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
         }
     }
     if (!created) {
-        created = MainWindow::CreateInScene<LiveRoomViewController>(
+        created = GUI::CreateInScene<LiveRoomViewController>(
             window, DocumentFor(room ? room->GetRoomMode() : RoomMode::Conference), nullptr, [&](LiveRoomViewController* view) { view->GiveRoom(window, room.get()); });
     }
     const qint64 documentMs = timer.elapsed();
@@ -155,12 +156,12 @@ LiveRoomViewController* LiveRoomViewController::Create(const std::weak_ptr<MainW
     return created;
 }
 
-bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
+bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& window, const std::shared_ptr<LiveRoom>& room,
                                   bool fromIncubation)
 {
     // Named as in Create, whose wiring this was.
     LiveRoomViewController* const created = this;
-    const std::shared_ptr<MainWindow> main = window.lock();
+    const std::shared_ptr<MainWindowServices> main = window.lock();
     if (!room || initialised)
         return initialised;
     if (liveRoom != room.get())
@@ -181,7 +182,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const
         if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
             room->AdoptStageLayout(stageLayout);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
-            tiles->Bind(room, main.get());
+            tiles->Bind(room, GUI::WindowOf(main));
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
@@ -207,7 +208,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindow>& window, const
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
-        DAMSidePanelController::BindLiveRoom(*created, main ? main->GetEngine() : nullptr, room);
+        DAMSidePanelController::BindLiveRoom(*created, window, room);
         created->BindParticipants(room);
         created->BindTopMenu(room);
         created->FollowPrimaryStream(room);
@@ -648,7 +649,7 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
         const auto show = [this, bar, weak] {
             const auto bound = weak.lock();
             if (bound)
-                ShowStaged(*bar, bound, window.lock().get(), stage ? stage->GetStreamController() : nullptr);
+                ShowStaged(*bar, bound, GUI::WindowOf(window.lock()), stage ? stage->GetStreamController() : nullptr);
         };
         stageConnections.push_back(connect(stage.data(), &ActiveSpeakerWrapperController::StreamControllerChanged, bar, show));
         // After the stage has followed: a staged tile that went leaves no signal of the stage's own.

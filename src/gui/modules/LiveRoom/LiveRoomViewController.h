@@ -18,7 +18,7 @@ class ParticipantListController;
 class WaitingParticipantListController;
 class DrawSidePanelController;
 class ThumbnailsController;
-class MainWindow;
+class MainWindowServices;
 class PlayBarController;
 class StreamController;
 class StageDrawingsBinder;
@@ -44,13 +44,13 @@ public:
     // The screen's document, made in slices while the room connects and kept out of the scene, so that
     // showing the room does not wait for it; once whole, its grid makes the tiles of the room's streams
     // in slices too. Null without the window's scene.
-    static std::unique_ptr<GUI::ItemIncubation> Prepare(const std::weak_ptr<MainWindow>& window,
+    static std::unique_ptr<GUI::ItemIncubation> Prepare(const std::weak_ptr<MainWindowServices>& window,
                                                         const std::shared_ptr<LiveRoom>& room);
     // Shows the screen in the window's scene: the prepared document when there is one that came out
     // whole, else one made now.
     // The document of a room of this mode.
     static QString DocumentFor(RoomMode mode);
-    static LiveRoomViewController* Create(const std::weak_ptr<MainWindow>& window, const std::shared_ptr<LiveRoom>& room,
+    static LiveRoomViewController* Create(const std::weak_ptr<MainWindowServices>& window, const std::shared_ptr<LiveRoom>& room,
                                           std::unique_ptr<GUI::ItemIncubation> prepared = nullptr);
 
     LiveRoom* GetLiveRoom() const { return liveRoom; }
@@ -121,7 +121,7 @@ public:
     // layout is seeded, and the screen follows the room's streams and stage from now on. A screen with
     // a part missing is left uninitialised for good and follows nothing. Create does this; true when
     // the screen is initialised.
-    bool Wire(const std::weak_ptr<MainWindow>& mainWindow, const std::shared_ptr<LiveRoom>& room, bool fromIncubation);
+    bool Wire(const std::weak_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<LiveRoom>& room, bool fromIncubation);
     bool IsInitialised() const { return initialised; }
     // A recording's progress as the main window's notice; the secure-recording warning opens the
     // screen's "recordingWarningPopup" instead.
@@ -158,7 +158,7 @@ Q_SIGNALS:
 
 private:
     // What the document is given before its bindings first run, however it is made.
-    void GiveRoom(const std::weak_ptr<MainWindow>& mainWindow, LiveRoom* room);
+    void GiveRoom(const std::weak_ptr<MainWindowServices>& mainWindow, LiveRoom* room);
     // A line in the log whenever the number of streams shown changes: what a support request needs.
     void NoteStreamCount();
     void BindChat(const std::shared_ptr<LiveRoom>& room);
@@ -173,7 +173,7 @@ private:
     void UpdateStage();
     void InvokeOnToolBar(const char* function);
 
-    std::weak_ptr<MainWindow> window;
+    std::weak_ptr<MainWindowServices> window;
     std::weak_ptr<StreamRoom> stageRoom;
     QPointer<ActiveSpeakerWrapperController> stage;
     QPointer<ThumbnailsController> thumbnails;

@@ -7,10 +7,11 @@
 #include "backend/ModerationService.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/RoomAccess.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ LobbyController::~LobbyController()
     }
 }
 
-LobbyController* LobbyController::Create(const std::weak_ptr<MainWindow>& window)
+LobbyController* LobbyController::Create(const std::weak_ptr<MainWindowServices>& window)
 {
     const auto main = window.lock();
-    const auto room = main ? main->GetLiveRoom().lock() : nullptr;
+    const auto room = main ? main->GetLiveSession().lock() : nullptr;
     if (!room)
         return nullptr;
-    return MainWindow::CreateInScene<LobbyController>(window, QStringLiteral("components/LobbyView/LobbyView.qml"),
+    return GUI::CreateInScene<LobbyController>(window, QStringLiteral("components/LobbyView/LobbyView.qml"),
                                                       nullptr, [&](LobbyController* lobby) {
                                                           lobby->mainWindow = window;
                                                           lobby->liveRoom = room;
@@ -51,7 +52,7 @@ LobbyController* LobbyController::Create(const std::weak_ptr<MainWindow>& window
 void LobbyController::Init()
 {
     const auto main = mainWindow.lock();
-    const auto room = main ? main->GetLiveRoom().lock() : nullptr;
+    const auto room = main ? main->GetLiveSession().lock() : nullptr;
     if (!room)
         return;
     room->disconnect(this);
@@ -69,7 +70,7 @@ void LobbyController::Init()
     QObject* scene = parent();
     if (auto* preview = FindBelow<VideoFrameController>(scene, "capturerController")) {
         preview->SetScaleMode(kFrameScaleModeFit);
-        preview->SetVulkanWindow(main.get(), true);
+        preview->SetVulkanWindow(GUI::WindowOf(main), true);
         if (const auto settings = room->GetMainDeviceSettingsController())
             settings->SetVideoFrameController(preview);
     }
@@ -244,13 +245,13 @@ void LobbyController::EnterRoom()
     room->ConnectToRoom();
 }
 
-void LobbyController::DisconnectModeration(const std::shared_ptr<LiveRoom>& room)
+void LobbyController::DisconnectModeration(const std::shared_ptr<LiveSession>& room)
 {
     if (const auto moderation = room->GetModerationService())
         moderation->disconnect(this);
 }
 
-std::shared_ptr<LiveRoom> LobbyController::RoomAnsweringThisWait(const std::string& profileId)
+std::shared_ptr<LiveSession> LobbyController::RoomAnsweringThisWait(const std::string& profileId)
 {
     if (!waitingForAccess)
         return nullptr;
@@ -308,7 +309,7 @@ LobbyTopBarController::~LobbyTopBarController()
         room->disconnect(this);
 }
 
-void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
+void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveSession> room)
 {
     const auto locked = room.lock();
     if (!locked)
@@ -331,7 +332,7 @@ void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
 namespace {
 
 template <typename Getter>
-QString RoomText(const std::weak_ptr<LiveRoom>& liveRoom, Getter getter)
+QString RoomText(const std::weak_ptr<LiveSession>& liveRoom, Getter getter)
 {
     const auto room = liveRoom.lock();
     return room ? QString::fromStdString(((*room).*getter)()) : QString();

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class LiveRoom;
+class LiveSession;
 class LobbyTopBarController;
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
-class MainWindow;
+class MainWindowServices;
 class RoomAccess;
 
 // The screen between room access and the live room: the room's name and head count, the device choice
@@ -44,7 +44,7 @@ public:
     explicit LobbyController(QQuickItem* parent = nullptr);
     ~LobbyController() override;
 
-    static LobbyController* Create(const std::weak_ptr<MainWindow>& window);
+    static LobbyController* Create(const std::weak_ptr<MainWindowServices>& window);
     // Binds the lobby to the window's live room, its camera preview and its top bar; a second call
     // replaces the connections instead of doubling them.
     void Init();
@@ -93,15 +93,15 @@ private Q_SLOTS:
 
 private:
     void SetWaitingForAccess(bool waiting);
-    void DisconnectModeration(const std::shared_ptr<LiveRoom>& room);
+    void DisconnectModeration(const std::shared_ptr<LiveSession>& room);
     // The room when the moderator's answer about profileId is the one this wait is for (its signals are let
     // go then); null for any other answer. A room already gone ends the wait.
-    std::shared_ptr<LiveRoom> RoomAnsweringThisWait(const std::string& profileId);
+    std::shared_ptr<LiveSession> RoomAnsweringThisWait(const std::string& profileId);
     void ShowStartError(const QString& description);
 
     bool initialized = false;
-    std::weak_ptr<MainWindow> mainWindow;
-    std::weak_ptr<LiveRoom> liveRoom;
+    std::weak_ptr<MainWindowServices> mainWindow;
+    std::weak_ptr<LiveSession> liveRoom;
     QPointer<LobbyTopBarController> topBar;
     ViewState viewState = ViewState::Lobby;
     bool waitingForAccess = false;
@@ -123,8 +123,8 @@ public:
     explicit LobbyTopBarController(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
     ~LobbyTopBarController() override;
 
-    void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow = std::move(window); }
-    void SetLiveRoom(std::weak_ptr<LiveRoom> room);
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow = std::move(window); }
+    void SetLiveRoom(std::weak_ptr<LiveSession> room);
 
     QString GetUserDisplayName() const;
     QString GetUserEmail() const;
@@ -146,6 +146,6 @@ Q_SIGNALS:
     void RoomIdChanged();
 
 private:
-    std::weak_ptr<LiveRoom> liveRoom;
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<LiveSession> liveRoom;
+    std::weak_ptr<MainWindowServices> mainWindow;
 };

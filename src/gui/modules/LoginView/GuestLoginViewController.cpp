@@ -1,11 +1,12 @@
 #include "GuestLoginViewController.h"
 
 #include "DesktopServices.h"
-#include "HalvorenApp.h"
+#include "AppServices.h"
 #include "LoginViewController.h"
 #include "backend/AccountService.h"
 #include "log/Logger.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 GuestLoginViewController::GuestLoginViewController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -13,9 +14,9 @@ GuestLoginViewController::GuestLoginViewController(QQuickItem* parent)
 {
 }
 
-GuestLoginViewController* GuestLoginViewController::Create(std::weak_ptr<MainWindow> window, QPointer<QQuickItem> parent)
+GuestLoginViewController* GuestLoginViewController::Create(std::weak_ptr<MainWindowServices> window, QPointer<QQuickItem> parent)
 {
-    return MainWindow::CreateInScene<GuestLoginViewController>(
+    return GUI::CreateInScene<GuestLoginViewController>(
         window, QStringLiteral("components/LoginView/GuestLoginView.qml"), parent.data(),
         [window](GuestLoginViewController* controller) { controller->mainWindow = window; });
 }
@@ -103,7 +104,7 @@ void GuestLoginViewController::cancel()
 
 void GuestLoginViewController::showLiveChatModal() const
 {
-    if (HalvorenApp* app = HalvorenApp::Instance())
+    if (AppServices* app = Application())
         app->ShowSupportChatModal({}, {});
 }
 
@@ -116,4 +117,10 @@ void GuestLoginViewController::showAlerts() const
 {
     if (const auto window = mainWindow.lock())
         window->OpenAlertsModal();
+}
+
+AppServices* GuestLoginViewController::Application() const
+{
+    const auto window = mainWindow.lock();
+    return window ? window->GetApplication() : nullptr;
 }

@@ -11,7 +11,8 @@
 #include "backend/model/AccountEntities.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class MainWindow;
+class AppServices;
+class MainWindowServices;
 
 // The guest sign-in screen: a display name and an e-mail address become a guest account
 // (AccountAvailable); the person may ask for the full sign-in or give up instead. GUI thread only; the
@@ -26,7 +27,7 @@ class GuestLoginViewController : public QQuickItem {
 public:
     explicit GuestLoginViewController(QQuickItem* parent = nullptr);
 
-    static GuestLoginViewController* Create(std::weak_ptr<MainWindow> window, QPointer<QQuickItem> parent);
+    static GuestLoginViewController* Create(std::weak_ptr<MainWindowServices> window, QPointer<QQuickItem> parent);
 
     bool IsLoginEnabled() const;
     LoadableStateBase* GetAccountState() const { return accountState; }
@@ -57,7 +58,9 @@ private:
     void AccountReady();
     void ShowError(const QString& message);
 
-    std::weak_ptr<MainWindow> mainWindow;
+    // The application that made the window: its settings, About and support-chat windows.
+    AppServices* Application() const;
+    std::weak_ptr<MainWindowServices> mainWindow;
     LoadableState<std::optional<Halvoren::Backend::AccountInfoEntity>>* accountState;
     QPointer<QQuickItem> displayNameInput;
     QString displayName;

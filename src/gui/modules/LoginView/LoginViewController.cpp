@@ -4,14 +4,15 @@
 #include <QRegularExpression>
 
 #include "DesktopServices.h"
-#include "HalvorenApp.h"
+#include "AppServices.h"
 #include "NativeUICaller.h"
 #include "backend/AccountService.h"
 #include "backend/Auth0Service.h"
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
 #include "modules/LinkHandler/LinkUserActivity.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ LoginViewController::~LoginViewController()
         Halvoren::Backend::Auth0Service::Instance()->SetWebDelegate(nullptr);
 }
 
-LoginViewController* LoginViewController::Create(std::weak_ptr<MainWindow> window, QPointer<QQuickItem> parent,
+LoginViewController* LoginViewController::Create(std::weak_ptr<MainWindowServices> window, QPointer<QQuickItem> parent,
                                                  LoginViewAccessType accessType)
 {
     if (!parent)
         return nullptr;
-    return MainWindow::CreateInScene<LoginViewController>(
+    return GUI::CreateInScene<LoginViewController>(
         window, QStringLiteral("components/LoginView/LoginView.qml"), parent.data(),
         [window, accessType](LoginViewController* controller) {
             controller->mainWindow = window;
@@ -177,7 +178,7 @@ void LoginViewController::showAlerts() const
 
 void LoginViewController::showLiveChatModal() const
 {
-    if (HalvorenApp* app = HalvorenApp::Instance())
+    if (AppServices* app = Application())
         app->ShowSupportChatModal({}, {});
 }
 
@@ -190,4 +191,10 @@ void LoginViewController::StartWebAuthentication(const QUrl& url, std::function<
 {
     LOG(Halvoren::Logger::Warning, "Auth", "Web view not available, falling back to browser for login");
     QDesktopServices::openUrl(url);
+}
+
+AppServices* LoginViewController::Application() const
+{
+    const auto window = mainWindow.lock();
+    return window ? window->GetApplication() : nullptr;
 }

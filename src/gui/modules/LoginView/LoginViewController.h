@@ -12,7 +12,8 @@
 #include "backend/model/AccountEntities.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class MainWindow;
+class AppServices;
+class MainWindowServices;
 
 enum class LoginViewAccessType : int { Default = 0, PrivateRoom = 1 };
 
@@ -34,7 +35,7 @@ public:
     explicit LoginViewController(QQuickItem* parent = nullptr);
     ~LoginViewController() override;
 
-    static LoginViewController* Create(std::weak_ptr<MainWindow> window, QPointer<QQuickItem> parent,
+    static LoginViewController* Create(std::weak_ptr<MainWindowServices> window, QPointer<QQuickItem> parent,
                                        LoginViewAccessType accessType);
     static bool IsValidEmail(const QString& text);
 
@@ -74,7 +75,9 @@ private:
     void ShowError(const QString& message);
     void RegisterAsWebDelegate();
 
-    std::weak_ptr<MainWindow> mainWindow;
+    // The application that made the window: its settings, About and support-chat windows.
+    AppServices* Application() const;
+    std::weak_ptr<MainWindowServices> mainWindow;
     LoginViewAccessType accessType = LoginViewAccessType::Default;
     LoadableState<std::optional<Halvoren::Backend::AccountInfoEntity>>* accountState;
     QString email;

@@ -1,15 +1,15 @@
 #include "ModalDialogController.h"
 
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 ModalDialogController::ModalDialogController(QQuickItem* parent)
     : QQuickItem(parent)
 {
 }
 
-ModalDialogController* ModalDialogController::Create(const std::weak_ptr<MainWindow>& window)
+ModalDialogController* ModalDialogController::Create(const std::weak_ptr<MainWindowServices>& window)
 {
-    return MainWindow::CreateInScene<ModalDialogController>(
+    return GUI::CreateInScene<ModalDialogController>(
         window, QStringLiteral("components/ModalDialogs/ModalDialogs.qml"), nullptr, [](ModalDialogController* created) {
             created->kickedFromRoom = created->findChild<QQuickItem*>(QStringLiteral("kickedFromRoomModal"));
             created->alerts = created->findChild<QQuickItem*>(QStringLiteral("alertsModal"));

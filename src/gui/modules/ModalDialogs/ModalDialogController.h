@@ -7,7 +7,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MainWindow;
+class MainWindowServices;
 
 // The main window's dialogs over every screen: removed from a room, session ended, and the alerts. Each
 // stays open until its own button closes it. GUI thread only.
@@ -18,7 +18,7 @@ public:
     explicit ModalDialogController(QQuickItem* parent = nullptr);
 
     // Null when the document does not load.
-    static ModalDialogController* Create(const std::weak_ptr<MainWindow>& window);
+    static ModalDialogController* Create(const std::weak_ptr<MainWindowServices>& window);
     void OpenKickedFromRoomModal(const std::string& roomName);
     void OpenSessionEndedModal();
     void OpenAlertsModal();

@@ -1,6 +1,6 @@
 #include "RemoteControlDialogController.h"
 
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 RemoteControlDialogController::RemoteControlDialogController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -13,9 +13,9 @@ RemoteControlDialogController::~RemoteControlDialogController()
     CancelPending();
 }
 
-RemoteControlDialogController* RemoteControlDialogController::Create(const std::weak_ptr<MainWindow>& window)
+RemoteControlDialogController* RemoteControlDialogController::Create(const std::weak_ptr<MainWindowServices>& window)
 {
-    return MainWindow::CreateInScene<RemoteControlDialogController>(
+    return GUI::CreateInScene<RemoteControlDialogController>(
         window, QStringLiteral("components/ModalDialogs/RemoteControlDialogs.qml"), nullptr,
         [window](RemoteControlDialogController* created) {
             created->window_ = window;

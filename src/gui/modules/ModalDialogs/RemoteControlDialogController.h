@@ -9,7 +9,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MainWindow;
+class MainWindowServices;
 
 // The main window's dialogs about control of this computer's shared screen: the request a viewer
 // makes, which the user accepts or denies, and notices of control granted and taken back. The answer
@@ -23,7 +23,7 @@ public:
     ~RemoteControlDialogController() override;
 
     // Null when the window or its engine is gone or the document does not load.
-    static RemoteControlDialogController* Create(const std::weak_ptr<MainWindow>& window);
+    static RemoteControlDialogController* Create(const std::weak_ptr<MainWindowServices>& window);
 
     // userName is UTF-8. A request still open ends cancelled: only the latest asker gets an answer.
     QFuture<bool> RequestControlPermission(const std::string& userName);
@@ -37,7 +37,7 @@ private:
     void Answer(bool accepted);
     void CancelPending();
 
-    std::weak_ptr<MainWindow> window_;
+    std::weak_ptr<MainWindowServices> window_;
     QPromise<bool> pending_;
     QPointer<QQuickItem> requestDialog_;
     QPointer<QQuickItem> grantDialog_;

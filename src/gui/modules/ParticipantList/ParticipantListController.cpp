@@ -12,7 +12,7 @@
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class MainWindow;
+class MainWindowServices;
 class ParticipantListItemController;
 class StreamController;
 class StreamItem;
@@ -36,7 +36,7 @@ public:
 
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // Rows are made in this window's engine; without one, in the panel's own.
-    void SetMainWindow(std::weak_ptr<MainWindow> window) { mainWindow_ = std::move(window); }
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow_ = std::move(window); }
     // How new rows with a tile are made: all at once, or one a turn while nobody looks at the panel.
     enum class RowMaking { Now, InSlices };
     void SetStreamsOrderingHandler(std::shared_ptr<StreamsOrderingHandler> handler, RowMaking making = RowMaking::Now);
@@ -71,7 +71,7 @@ private:
     StreamController* MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream, bool& madeOne);
 
     std::weak_ptr<StreamRoom> room_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     std::shared_ptr<StreamsOrderingHandler> orderingHandler_;
     QPointer<QQuickItem> publishersColumn_;
     QPointer<QQuickItem> contentStreamsColumn_;

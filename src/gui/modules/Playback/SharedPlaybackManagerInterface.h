@@ -39,8 +39,12 @@ public:
     virtual void SetStreamVolume(const std::string& streamId, double volume) = 0;
     virtual std::optional<SharedPlaybackInfo> GetSharedPlaybackInfo(const std::string& streamId) = 0;
 
+Q_SIGNALS:
+    // A failure to tell the user, as a toast of the given Toast::Type; the room's window shows it.
+    void FailureToShow(int toastType, const QString& message);
+
 protected:
-    // A toast of the given Toast::Type on the main window, if there is one; a test manager records instead.
+    // Announces the failure; a test manager records instead.
     virtual void ShowFailure(int toastType, const QString& message);
 };
 

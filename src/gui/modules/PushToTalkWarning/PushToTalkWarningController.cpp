@@ -7,11 +7,11 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace Config = Halvoren::Configuration;
 
-PushToTalkWarningController* PushToTalkWarningController::Create(const std::shared_ptr<MainWindow>& window,
+PushToTalkWarningController* PushToTalkWarningController::Create(const std::shared_ptr<MainWindowServices>& window,
                                                                  const std::string& key)
 {
     if (Config::GetPropertyBool(Config::PushToTalkNotificationDisabledConfigKey, true))
@@ -25,7 +25,7 @@ PushToTalkWarningController* PushToTalkWarningController::Create(const std::shar
     }
     if (!window)
         return nullptr;
-    auto* created = MainWindow::CreateInScene<PushToTalkWarningController>(
+    auto* created = GUI::CreateInScene<PushToTalkWarningController>(
         window, QStringLiteral("components/PushToTalkWarning/PushToTalkWarning.qml"));
     if (created)
         created->SetPushToTalkKey(QKeySequence(code).toString(QKeySequence::PortableText));

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class MainWindow;
+class MainWindowServices;
 
 // The reminder over the main window of which key unmutes the microphone, with its "Do not show again".
 // Shown only where the user's configuration holds false for the opt-out (nothing writes false, so by
@@ -19,7 +19,7 @@ class PushToTalkWarningController : public QQuickItem {
 public:
     // key: the stored push-to-talk key, a decimal Qt key code. Null when the reminder is off, there is no
     // window or scene, the document cannot be made, or the key is not a number (logged).
-    static PushToTalkWarningController* Create(const std::shared_ptr<MainWindow>& window, const std::string& key);
+    static PushToTalkWarningController* Create(const std::shared_ptr<MainWindowServices>& window, const std::string& key);
 
     QString GetPushToTalkKey() const { return pushToTalkKey; }
     void SetPushToTalkKey(const QString& key);

@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 #include "backend/RecordingSettingsEntity.h"
-#include "modules/LiveRoom/LiveRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "modules/Room/LiveSession.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -42,28 +42,28 @@ StartRecordingModalController::~StartRecordingModalController()
         qDeleteAll(*list);
 }
 
-StartRecordingModalController* StartRecordingModalController::CreateV2(const std::shared_ptr<MainWindow>& window,
+StartRecordingModalController* StartRecordingModalController::CreateV2(const std::shared_ptr<MainWindowServices>& window,
                                                                        QQuickItem* parent)
 {
     return Create(window, parent, QString::fromLatin1(kV2Document));
 }
 
-StartRecordingModalController* StartRecordingModalController::CreateLegacy(const std::shared_ptr<MainWindow>& window,
+StartRecordingModalController* StartRecordingModalController::CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
                                                                            QQuickItem* parent)
 {
     return Create(window, parent, QString::fromLatin1(kLegacyDocument));
 }
 
-StartRecordingModalController* StartRecordingModalController::Create(const std::shared_ptr<MainWindow>& window,
+StartRecordingModalController* StartRecordingModalController::Create(const std::shared_ptr<MainWindowServices>& window,
                                                                      QQuickItem* parent, const QString& document)
 {
     if (!window || !parent)
         return nullptr;
     // Without the room there is nothing to record: nothing is made.
-    const std::shared_ptr<LiveRoom> room = window->GetLiveRoom().lock();
+    const std::shared_ptr<LiveSession> room = window->GetLiveSession().lock();
     if (!room)
         return nullptr;
-    StartRecordingModalController* modal = MainWindow::CreateInScene<StartRecordingModalController>(
+    StartRecordingModalController* modal = GUI::CreateInScene<StartRecordingModalController>(
         window, document, parent, [&](StartRecordingModalController* created) {
             created->mainWindow_ = window;
             created->liveRoom_ = room;
@@ -129,7 +129,7 @@ void StartRecordingModalController::SetMaxThumbnailCount(int value)
 
 void StartRecordingModalController::execute()
 {
-    const std::shared_ptr<LiveRoom> room = liveRoom_.lock();
+    const std::shared_ptr<LiveSession> room = liveRoom_.lock();
     if (!room || !IsStartRecordingEnabled())
         return;
     Halvoren::RecordingSettingsEntity settings;
@@ -145,6 +145,6 @@ void StartRecordingModalController::execute()
 
 void StartRecordingModalController::closeModal()
 {
-    if (const std::shared_ptr<LiveRoom> room = liveRoom_.lock())
+    if (const std::shared_ptr<LiveSession> room = liveRoom_.lock())
         room->CloseStartRecordingModal();
 }

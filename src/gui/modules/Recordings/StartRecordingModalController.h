@@ -10,8 +10,8 @@
 
 #include "StreamUIUtils.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 
 // The start-recording dialog of the live room: the root of both of its documents (the full form of the
 // newer recordings and the name-only legacy form). It holds every value of the form with the option
@@ -45,9 +45,9 @@ public:
 
     // Null when the window, its scene, the parent or the window's live room is missing, or the
     // document does not load; otherwise the dialog, open.
-    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindow>& window, QQuickItem* parent);
-    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindow>& window, QQuickItem* parent);
-    static StartRecordingModalController* Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent,
+    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
+    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
+    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
                                                  const QString& document);
 
     QList<OptionItem*> GetRecordingLayoutList() const { return recordingLayoutList_; }
@@ -93,8 +93,8 @@ protected Q_SLOTS:
     void componentComplete() override;
 
 private:
-    std::weak_ptr<LiveRoom> liveRoom_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     QString recordingName_;
     int recordingLayout_ = 0;
     int resolution_ = 1;

@@ -3,18 +3,17 @@
 #include <QKeyEvent>
 #include <nlohmann/json.hpp>
 
-#include "HalvorenApp.h"
 #include "Utils.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Stream/StreamController.h"
 #include "room/VideoRoom.h"
 #include "room/input/RemoteInputHandler.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using json = nlohmann::json;
 using Halvoren::Logger;
@@ -240,12 +239,7 @@ std::string RemoteAppInputController::GetInputID() const
 std::shared_ptr<StreamRoom> RemoteAppInputController::Room() const
 {
     const auto item = streamController_ ? streamController_->GetStream() : nullptr;
-    if (auto room = item ? item->GetParentRoom().lock() : nullptr) {
-        return room;
-    }
-    HalvorenApp* app = HalvorenApp::Instance();
-    const auto window = app ? app->GetMainWindow().lock() : nullptr;
-    return window ? window->GetLiveRoom().lock() : nullptr;
+    return item ? item->GetParentRoom().lock() : nullptr;
 }
 
 std::string RemoteAppInputController::LocalUserID() const

@@ -10,22 +10,23 @@
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
 #include "modules/ToastNotifications/AppToast.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using Halvoren::Backend::RoomInviteEntity;
 
-QQuickItem* RoomAccessSettingsController::CreatePopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent,
+QQuickItem* RoomAccessSettingsController::CreatePopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent,
                                                       const std::string& roomHash, const std::string& roomId, bool isPublic)
 {
     if (!mainWindow || !parent)
         return nullptr;
-    QQuickItem* popup = MainWindow::CreateInScene<QQuickItem>(
+    QQuickItem* popup = GUI::CreateInScene<QQuickItem>(
         mainWindow, QStringLiteral("components/RoomAccessSettings/RoomAccessSettingsContainer.qml"), parent);
     RoomAccessSettingsController* controller = GetControllerFromPopUp(popup);
     if (!controller) {
         delete popup;
         return nullptr;
     }
+    controller->mainWindow_ = mainWindow;
     controller->InitializeRoomAccess(roomHash, roomId, isPublic);
     return popup;
 }
@@ -158,9 +159,9 @@ void RoomAccessSettingsController::addRoomInvites(const QVariantList& emails, in
                   Q_EMIT self->RoomInvitesAdded();
                   self->UpdateRoomInvites();
               })
-        .onFailed(QCoreApplication::instance(), [] {
+        .onFailed(QCoreApplication::instance(), [window = mainWindow_] {
             LOG(Halvoren::Logger::Error, "Dashboard", "Room invite failed");
-            ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Failed to invite to the room"));
+            ShowAppToast(window, Toast::Type::Error, {}, QStringLiteral("Failed to invite to the room"));
         });
 }
 
@@ -174,9 +175,9 @@ void RoomAccessSettingsController::removeRoomInvite(const QString& inviteId, int
                   if (self)
                       self->UpdateRoomInvites();
               })
-        .onFailed(QCoreApplication::instance(), [] {
+        .onFailed(QCoreApplication::instance(), [window = mainWindow_] {
             LOG(Halvoren::Logger::Error, "Dashboard", "Withdrawing a room invite failed");
-            ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Failed to remove the room invite"));
+            ShowAppToast(window, Toast::Type::Error, {}, QStringLiteral("Failed to remove the room invite"));
         });
 }
 
@@ -190,19 +191,19 @@ void RoomAccessSettingsController::activateRoomInvite()
     Halvoren::Backend::BackendAPIService::Instance()
         ->ActivateSpecialInvite(roomId, specialInviteCode)
         .then(QCoreApplication::instance(),
-              [self, link] {
+              [self, link, window = mainWindow_] {
                   QGuiApplication::clipboard()->setText(link, QClipboard::Clipboard);
-                  ShowAppToast(Toast::Type::Success, {}, QStringLiteral("Single-use room link copied to your clipboard"));
+                  ShowAppToast(window, Toast::Type::Success, {}, QStringLiteral("Single-use room link copied to your clipboard"));
                   if (self)
                       self->GenerateRoomInvite();
               })
-        .onFailed(QCoreApplication::instance(), [] {
+        .onFailed(QCoreApplication::instance(), [window = mainWindow_] {
             LOG(Halvoren::Logger::Error, "Dashboard", "Activating a single-use room link failed");
-            ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Failed to generate a single-use room link"));
+            ShowAppToast(window, Toast::Type::Error, {}, QStringLiteral("Failed to generate a single-use room link"));
         });
 }
 
 void RoomAccessSettingsController::showCopyToast()
 {
-    ShowAppToast(Toast::Type::Success, {}, QStringLiteral("Room link copied to your clipboard"));
+    ShowAppToast(mainWindow_, Toast::Type::Success, {}, QStringLiteral("Room link copied to your clipboard"));
 }

@@ -12,7 +12,7 @@
 #include "backend/model/RoomAccessEntity.h"
 #include "backend/model/RoomEntities.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // The room invites popup's body (RoomAccessSettings.qml): who is invited, inviting and withdrawing
 // by e-mail, the room link and a single-use link. The single-use link is copied only once its
@@ -32,7 +32,7 @@ public:
     using InviteRole = Halvoren::Backend::RoomInviteEntity::InviteRole;
     using BackendFeature = Halvoren::Backend::RoomAccessEntity::BackendFeature;
 
-    static QQuickItem* CreatePopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent, const std::string& roomHash,
+    static QQuickItem* CreatePopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent, const std::string& roomHash,
                                    const std::string& roomId, bool isPublic);
     static RoomAccessSettingsController* GetControllerFromPopUp(QQuickItem* popup);
 
@@ -81,4 +81,6 @@ private:
     int expirationMinutes = 0;
     Halvoren::Backend::RoomInviteEntity::RoomInvites contributors;
     Halvoren::Backend::RoomInviteEntity::RoomInvites viewers;
+    // The window the popup was made in, for its toasts (which may come after the popup is gone).
+    std::weak_ptr<MainWindowServices> mainWindow_;
 };

@@ -9,7 +9,8 @@
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
 #include "modules/TwoFactorAuth/TwoFactorAuthController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ RoomAccessViewController::RoomAccessViewController(QQuickItem* parent)
 {
 }
 
-RoomAccessViewController* RoomAccessViewController::Create(const std::weak_ptr<MainWindow>& window)
+RoomAccessViewController* RoomAccessViewController::Create(const std::weak_ptr<MainWindowServices>& window)
 {
-    RoomAccessViewController* view = MainWindow::CreateInScene<RoomAccessViewController>(
+    RoomAccessViewController* view = GUI::CreateInScene<RoomAccessViewController>(
         window, QStringLiteral("components/RoomAccessView/RoomAccessView.qml"), nullptr,
         [window](RoomAccessViewController* created) {
             created->mainWindow = window;
@@ -269,13 +270,13 @@ void RoomAccessViewController::SetViewState(ViewState state)
     Q_EMIT ViewStateChanged();
 }
 
-RoomAccessErrorViewController* RoomAccessErrorViewController::Create(const std::weak_ptr<MainWindow>& window,
+RoomAccessErrorViewController* RoomAccessErrorViewController::Create(const std::weak_ptr<MainWindowServices>& window,
                                                                      QPointer<QQuickItem> parent, const QString& title,
                                                                      const QString& message)
 {
     if (!parent)
         return nullptr;
-    return MainWindow::CreateInScene<RoomAccessErrorViewController>(
+    return GUI::CreateInScene<RoomAccessErrorViewController>(
         window, QStringLiteral("components/RoomAccessView/RoomAccessErrorView.qml"), parent.data(),
         [&](RoomAccessErrorViewController* created) {
             created->title = title;

@@ -13,7 +13,7 @@
 #include "modules/LoadableState/LoadableState.h"
 #include "backend/model/RoomAccessEntity.h"
 
-class MainWindow;
+class MainWindowServices;
 
 namespace Halvoren {
 class RoomAccessException;
@@ -38,7 +38,7 @@ public:
 
     explicit RoomAccessViewController(QQuickItem* parent = nullptr);
 
-    static RoomAccessViewController* Create(const std::weak_ptr<MainWindow>& window);
+    static RoomAccessViewController* Create(const std::weak_ptr<MainWindowServices>& window);
 
     void AccessRoom(const Target& target);
     void AccessRoomWithHash(const std::string& hash);
@@ -69,7 +69,7 @@ private:
     void InvalidateContent();
     void ShowContent(QQuickItem* child);
 
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     ViewState viewState = ViewState::Initial;
     LoadableState<std::optional<Halvoren::Backend::RoomAccessEntity>>* accessState;
     QPointer<QQuickItem> content;
@@ -86,7 +86,7 @@ class RoomAccessErrorViewController : public QQuickItem {
     Q_PROPERTY(QString title READ GetTitle CONSTANT)
     Q_PROPERTY(QString message READ GetMessage CONSTANT)
 public:
-    static RoomAccessErrorViewController* Create(const std::weak_ptr<MainWindow>& window, QPointer<QQuickItem> parent,
+    static RoomAccessErrorViewController* Create(const std::weak_ptr<MainWindowServices>& window, QPointer<QQuickItem> parent,
                                                  const QString& title, const QString& message);
 
     QString GetTitle() const { return title; }

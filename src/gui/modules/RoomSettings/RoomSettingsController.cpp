@@ -5,7 +5,7 @@
 
 #include "backend/BackendAPIService.h"
 #include "modules/ToastNotifications/AppToast.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -30,15 +30,17 @@ RoomSettingsController::RoomSettingsController(QQuickItem* parent)
 {
 }
 
-QQuickItem* RoomSettingsController::CreatePopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent, bool newRoom)
+QQuickItem* RoomSettingsController::CreatePopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent, bool newRoom)
 {
     if (!mainWindow || !parent)
         return nullptr;
     // The mode is set before the document completes, so its bindings see it from the start.
-    return MainWindow::CreateInScene<QQuickItem>(mainWindow, QStringLiteral("components/RoomSettings/RoomSettingsPopup.qml"), parent,
-                                                 [newRoom](QQuickItem* popup) {
-                                                     if (RoomSettingsController* controller = GetControllerFromPopUp(popup))
+    return GUI::CreateInScene<QQuickItem>(mainWindow, QStringLiteral("components/RoomSettings/RoomSettingsPopup.qml"), parent,
+                                                 [newRoom, mainWindow](QQuickItem* popup) {
+                                                     if (RoomSettingsController* controller = GetControllerFromPopUp(popup)) {
                                                          controller->isNewRoom = newRoom;
+                                                         controller->mainWindow_ = mainWindow;
+                                                     }
                                                  });
 }
 
@@ -47,7 +49,7 @@ RoomSettingsController* RoomSettingsController::GetControllerFromPopUp(QQuickIte
     return popup ? popup->findChild<RoomSettingsController*>(QStringLiteral("roomSettingsController")) : nullptr;
 }
 
-QQuickItem* RoomSettingsController::CreateNewRoomPopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent)
+QQuickItem* RoomSettingsController::CreateNewRoomPopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent)
 {
     QQuickItem* popup = CreatePopup(std::move(mainWindow), parent, true);
     RoomSettingsController* controller = GetControllerFromPopUp(popup);
@@ -64,7 +66,7 @@ QQuickItem* RoomSettingsController::CreateNewRoomPopup(std::shared_ptr<MainWindo
     return popup;
 }
 
-QQuickItem* RoomSettingsController::CreateEditRoomPopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent,
+QQuickItem* RoomSettingsController::CreateEditRoomPopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent,
                                                         const QString& roomId, const QString& roomName, bool isPublic)
 {
     QQuickItem* popup = CreatePopup(std::move(mainWindow), parent, false);
@@ -169,7 +171,7 @@ bool RoomSettingsController::RefuseEmptyName(const QString& name)
 {
     if (!name.isEmpty())
         return false;
-    ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Room name cannot be empty"));
+    ShowAppToast(mainWindow_, Toast::Type::Error, {}, QStringLiteral("Room name cannot be empty"));
     Q_EMIT RoomSettingsPopupDeleted();
     return true;
 }
@@ -190,8 +192,8 @@ void RoomSettingsController::createRoom(const QString& name, bool makePublic)
                                                }
                                                return true;
                                            })
-                                     .onFailed(app, [self] {
-                                         ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Error encountered creating room"));
+                                     .onFailed(app, [self, window = mainWindow_] {
+                                         ShowAppToast(window, Toast::Type::Error, {}, QStringLiteral("Error encountered creating room"));
                                          if (self)
                                              Q_EMIT self->RoomSettingsPopupDeleted();
                                          return false;
@@ -214,8 +216,8 @@ void RoomSettingsController::editRoom(const QString& name, bool makePublic)
                                                }
                                                return true;
                                            })
-                                     .onFailed(app, [self] {
-                                         ShowAppToast(Toast::Type::Error, {}, QStringLiteral("Error encountered editing room"));
+                                     .onFailed(app, [self, window = mainWindow_] {
+                                         ShowAppToast(window, Toast::Type::Error, {}, QStringLiteral("Error encountered editing room"));
                                          if (self)
                                              Q_EMIT self->RoomSettingsPopupDeleted();
                                          return false;

@@ -16,7 +16,7 @@
 #include "backend/model/RoomAccessEntity.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // One entry of a choice list of the room settings popup.
 class ListItem : public QObject {
@@ -56,9 +56,9 @@ public:
 
     explicit RoomSettingsController(QQuickItem* parent = nullptr);
 
-    static QQuickItem* CreatePopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent, bool isNewRoom);
-    static QQuickItem* CreateNewRoomPopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent);
-    static QQuickItem* CreateEditRoomPopup(std::shared_ptr<MainWindow> mainWindow, QQuickItem* parent, const QString& roomId,
+    static QQuickItem* CreatePopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent, bool isNewRoom);
+    static QQuickItem* CreateNewRoomPopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent);
+    static QQuickItem* CreateEditRoomPopup(std::shared_ptr<MainWindowServices> mainWindow, QQuickItem* parent, const QString& roomId,
                                            const QString& roomName, bool isPublic);
     static RoomSettingsController* GetControllerFromPopUp(QQuickItem* popup);
 
@@ -103,4 +103,6 @@ private:
     std::map<std::string, Halvoren::Backend::CreditEntity> credits;
     std::set<BackendFeature> roomFeatures;
     std::set<BackendFeature> organizationFeatures;
+    // The window the popup was made in, for its toasts (which may come after the popup is gone).
+    std::weak_ptr<MainWindowServices> mainWindow_;
 };

@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "HalvorenApp.h"
 #include "ItemIncubation.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "backend/transport/Exception.h"
 #include "log/Logger.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
@@ -29,7 +28,7 @@
 #include "modules/Watermark/WatermarkOverlayController.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using Halvoren::Logger;
 using Halvoren::StreamDirection;
@@ -233,9 +232,9 @@ void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
     auto* roomObject = room.get();
     roomConnections_.push_back(connect(roomObject, &StreamRoom::UserIdChanged, this, &StreamController::RefreshDerived));
     roomConnections_.push_back(connect(roomObject, &StreamRoom::RoomIdChanged, this, &StreamController::RefreshDerived));
-    if (auto* liveRoom = dynamic_cast<LiveRoom*>(roomObject)) {
+    if (auto* liveRoom = dynamic_cast<LiveSession*>(roomObject)) {
         roomConnections_.push_back(
-            connect(liveRoom, &LiveRoom::MouseOverStreamsChanged, this, &StreamController::MouseOverStreamsChanged));
+            connect(liveRoom, &LiveSession::MouseOverStreamsChanged, this, &StreamController::MouseOverStreamsChanged));
     }
 
     SubscribeToRemoteAppStateChange();
@@ -342,10 +341,10 @@ std::shared_ptr<StreamRoom> StreamController::Room() const
     return item_ ? item_->GetParentRoom().lock() : nullptr;
 }
 
-LiveRoom* StreamController::GetLiveRoom() const
+LiveSession* StreamController::GetLiveSession() const
 {
     // Tiles live only in a room's windows; the live room is the room of the bound stream.
-    return dynamic_cast<LiveRoom*>(Room().get());
+    return dynamic_cast<LiveSession*>(Room().get());
 }
 
 std::optional<Halvoren::StreamIdentifier> StreamController::GetStreamID() const
@@ -415,12 +414,12 @@ bool StreamController::CanStopStream() const { return derived_.canStop; }
 bool StreamController::CanControlStreamPlayback() const { return derived_.canControlPlayback; }
 bool StreamController::IsMouseOverStreams() const
 {
-    const auto* live = GetLiveRoom();
+    const auto* live = GetLiveSession();
     return live && live->IsMouseOverStreams();
 }
 void StreamController::SetMouseOverStreams(bool over)
 {
-    if (auto* live = GetLiveRoom())
+    if (auto* live = GetLiveSession())
         live->SetMouseOverStreams(over);
 }
 bool StreamController::IsRemoteApp() const { return item_ && item_->GetStreamType() == StreamType::RemoteApp; }
@@ -507,7 +506,7 @@ void StreamController::SetDrawingEnabled(bool enabled)
 
 void StreamController::startDeckLinkOutput()
 {
-    auto* live = GetLiveRoom();
+    auto* live = GetLiveSession();
     if (live && item_)
         live->ShowDeckLinkOutputModal(item_->GetKey());
 }
@@ -520,7 +519,7 @@ void StreamController::stopDeckLinkOutput()
 
 void StreamController::showAppleTvLoginModal()
 {
-    if (auto* live = GetLiveRoom())
+    if (auto* live = GetLiveSession())
         live->ShowAppleTVAttachModal();
 }
 
@@ -595,14 +594,12 @@ void StreamController::StopRemoteApp()
         return;
     }
     // The application is the context: Qt 6.4 asserts on a context gone before the answer.
-    service->StopRemoteApp(id).onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
+    const std::weak_ptr<StreamRoom> room = Room();
+    service->StopRemoteApp(id).onFailed(QCoreApplication::instance(), [room](const Halvoren::HTTP::Exception& error) {
         LOG(Logger::Error, "RemoteApp", "Error stopping remote app: status=%i, %s", error.GetHttpStatusCode(),
             error.GetDescription().c_str());
-        HalvorenApp* app = HalvorenApp::Instance();
-        if (const auto window = app ? app->GetMainWindow().lock() : nullptr) {
-            window->ShowToast(ToastNotification{Toast::Type::Error, {}, QStringLiteral("Failed to stop remote app"), false},
-                              false);
-        }
+        if (auto* live = dynamic_cast<LiveSession*>(room.lock().get()))
+            live->ShowErrorToast(QStringLiteral("Failed to stop remote app"));
     });
 }
 

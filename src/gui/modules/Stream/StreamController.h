@@ -29,7 +29,7 @@ Q_MOC_INCLUDE("modules/ConnectivityPanel/ConnectivityPanelController.h")
 Q_MOC_INCLUDE("modules/StreamInfoPanel/StreamInfoPanelController.h")
 class StreamItem;
 class StreamRoom;
-class LiveRoom;
+class LiveSession;
 
 namespace Halvoren {
 class VideoFrameMetadataHandler;
@@ -287,7 +287,7 @@ private:
     Derived ComputeDerived() const;
     void StopRemoteApp();
     std::shared_ptr<StreamRoom> Room() const;
-    LiveRoom* GetLiveRoom() const;
+    LiveSession* GetLiveSession() const;
     int GetStreamTypeValue() const { return static_cast<int>(GetStreamType()); }
     int GetStreamDirectionValue() const { return static_cast<int>(GetStreamDirection()); }
     int GetRoomModeValue() const { return static_cast<int>(GetRoomMode()); }

@@ -1,12 +1,12 @@
 #include "modules/StreamModals/LeastSourceModal.h"
 
 #include "log/Logger.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
-LeastSourceModal* LeastSourceModal::Create(const std::weak_ptr<MainWindow>& window, QQuickItem* parent,
+LeastSourceModal* LeastSourceModal::Create(const std::weak_ptr<MainWindowServices>& window, QQuickItem* parent,
                                            const QString& sourceName, std::function<void()> close)
 {
-    LeastSourceModal* modal = MainWindow::CreateInScene<LeastSourceModal>(
+    LeastSourceModal* modal = GUI::CreateInScene<LeastSourceModal>(
         window, QStringLiteral("components/StreamModals/LeastSourceModalView.qml"), parent,
         [&](LeastSourceModal* created) {
             created->sourceName_ = sourceName;

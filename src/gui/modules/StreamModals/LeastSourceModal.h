@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class MainWindow;
+class MainWindowServices;
 
 // A stream-source or recording modal whose own screen comes later, in its least form: a dialog that
 // names what was asked for and closes on OK through the closing operation its opener gives it, so
@@ -18,7 +18,7 @@ class LeastSourceModal : public QQuickItem {
     Q_PROPERTY(QString sourceName READ GetSourceName CONSTANT)
 public:
     // Shown at once over parent (the window's root without one); null without the window's scene.
-    static LeastSourceModal* Create(const std::weak_ptr<MainWindow>& window, QQuickItem* parent, const QString& sourceName,
+    static LeastSourceModal* Create(const std::weak_ptr<MainWindowServices>& window, QQuickItem* parent, const QString& sourceName,
                                     std::function<void()> close);
 
     QString GetSourceName() const { return sourceName_; }

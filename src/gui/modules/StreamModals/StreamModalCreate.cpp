@@ -7,12 +7,13 @@
 
 #include "QmlItems.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 namespace StreamModals {
 
@@ -21,23 +22,23 @@ QUrl DocumentUrl(const QString& document)
     return QUrl(QStringLiteral("qrc:/halvoren/gui/components/StreamModals/") + document);
 }
 
-QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
+QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, const QUrl& document, QQuickItem* parent,
                             const QMetaObject& type,
-                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveRoom>&)>& bind)
+                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveSession>&)>& bind)
 {
     if (!window || !parent)
         return nullptr;
     QQmlEngine* engine = window->GetEngine();
     if (!engine)
         return nullptr;
-    QQmlComponent component(engine, document, window.get());
+    QQmlComponent component(engine, document, GUI::WindowOf(window));
     if (component.isError())
         LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", component.errorString().toUtf8().constData());
     if (!component.isReady())
         return nullptr;
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
-    const std::shared_ptr<LiveRoom> room = window->GetLiveRoom().lock();
+    const std::shared_ptr<LiveSession> room = window->GetLiveSession().lock();
     if (!item || !object->metaObject()->inherits(&type) || !room) {
         // A half-made object is completed before it goes, so that its bindings and handlers are let go
         // of in order; unparented, it never shows.
@@ -74,7 +75,7 @@ void StopSourcePreview(SourcePreview* preview)
     preview->SetStreamID({});
 }
 
-int PreviewRegistration::Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview)
+int PreviewRegistration::Register(const std::shared_ptr<LiveSession>& room, SourcePreview* preview)
 {
     if (handle_ >= 0 && room_.lock() == room)
         return handle_;
@@ -96,7 +97,7 @@ void PreviewRegistration::Remove()
     room_.reset();
 }
 
-bool IsStartAllowed(LiveRoom& room, Halvoren::StreamType type, const std::weak_ptr<MainWindow>& window,
+bool IsStartAllowed(LiveSession& room, Halvoren::StreamType type, const std::weak_ptr<MainWindowServices>& window,
                     const char* category)
 {
     if (room.IsStreamStartAllowed(type))

@@ -9,8 +9,8 @@
 
 #include "capture/StreamIdentifier.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class QQuickItem;
 class SourcePreview;
 
@@ -25,17 +25,17 @@ QUrl DocumentUrl(const QString& document);
 // Null (and nothing left behind) without a window, a parent, the window's engine or a live room, when
 // the document fails ("Error loading QML: %s", category "QML") or its root is not of the type; bind runs
 // before completion, with the live room.
-QQuickItem* CreateModalItem(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
+QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, const QUrl& document, QQuickItem* parent,
                             const QMetaObject& type,
-                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveRoom>&)>& bind);
+                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveSession>&)>& bind);
 
 template <typename Controller>
-Controller* Create(const std::shared_ptr<MainWindow>& window, const QUrl& document, QQuickItem* parent,
-                   const std::function<void(Controller*, const std::shared_ptr<LiveRoom>&)>& bind = {})
+Controller* Create(const std::shared_ptr<MainWindowServices>& window, const QUrl& document, QQuickItem* parent,
+                   const std::function<void(Controller*, const std::shared_ptr<LiveSession>&)>& bind = {})
 {
     return static_cast<Controller*>(CreateModalItem(
         window, document, parent, Controller::staticMetaObject,
-        [&](QQuickItem* item, const std::shared_ptr<LiveRoom>& room) {
+        [&](QQuickItem* item, const std::shared_ptr<LiveSession>& room) {
             if (bind)
                 bind(static_cast<Controller*>(item), room);
         }));
@@ -47,7 +47,7 @@ void CloseModal(QPointer<QQuickItem> modal);
 
 // Whether the room lets this user start one more stream of the kind; when not, the refusal is logged
 // under category and told in an error toast of the window.
-bool IsStartAllowed(LiveRoom& room, Halvoren::StreamType type, const std::weak_ptr<MainWindow>& window,
+bool IsStartAllowed(LiveSession& room, Halvoren::StreamType type, const std::weak_ptr<MainWindowServices>& window,
                     const char* category);
 
 // Stops a modal's preview: no video, no meter or metadata observer, its capture ended, no stream.
@@ -63,12 +63,12 @@ public:
     ~PreviewRegistration() { Remove(); }
 
     // The handle, -1 without room or preview.
-    int Register(const std::shared_ptr<LiveRoom>& room, SourcePreview* preview);
+    int Register(const std::shared_ptr<LiveSession>& room, SourcePreview* preview);
     int GetHandle() const { return handle_; }
     void Remove();
 
 private:
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<LiveSession> room_;
     int handle_ = -1;
 };
 

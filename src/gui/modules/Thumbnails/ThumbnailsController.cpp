@@ -11,7 +11,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
 #include "room/stream/VideoQualityAdapter.h"
@@ -237,7 +237,7 @@ void ThumbnailsController::attachThumbnails(bool isAttached, int thumbnailsLayou
         Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
         UpdateAdaptiveStreams();
     }
-    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
+    const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock());
     if (!room)
         return;
     const auto layout = thumbnailsLayout >= 0 && thumbnailsLayout <= static_cast<int>(ThumbnailsLayout::Grid)
@@ -264,7 +264,7 @@ void ThumbnailsController::closeThumbnails()
         Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
         UpdateAdaptiveStreams();
     }
-    const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock());
+    const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock());
     if (!room)
         return;
     QMetaObject::invokeMethod(
@@ -278,7 +278,7 @@ void ThumbnailsController::closeThumbnails()
 
 void ThumbnailsController::toggleParticipantList()
 {
-    if (const auto room = std::dynamic_pointer_cast<LiveRoom>(room_.lock()))
+    if (const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock()))
         room->ToggleParticipantList();
 }
 
@@ -563,7 +563,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     if (PlayBarController* playBar = tile->GetPlayBarController()) {
         connect(playBar, &PlayBarController::FullScreenChanged, this,
                 [this, id](bool fullScreen) {
-                    if (const auto live = std::dynamic_pointer_cast<LiveRoom>(room_.lock()))
+                    if (const auto live = std::dynamic_pointer_cast<LiveSession>(room_.lock()))
                         live->SetFullScreenPlaybackMode(id, fullScreen);
                 },
                 Qt::QueuedConnection);

@@ -1,11 +1,10 @@
 #include "AppToast.h"
 
-#include "HalvorenApp.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
-void ShowAppToast(Toast::Type type, const QString& heading, const QString& message)
+void ShowAppToast(const std::weak_ptr<MainWindowServices>& window, Toast::Type type, const QString& heading,
+                  const QString& message)
 {
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
-        window->ShowToast({type, heading, message, false}, false);
+    if (const auto main = window.lock())
+        main->ShowToast({type, heading, message, false}, false);
 }

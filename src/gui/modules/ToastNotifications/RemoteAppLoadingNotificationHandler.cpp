@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include "MainWindowServices.h"
 #include "modules/ToastNotifications/OverlayToast.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
@@ -11,7 +12,7 @@ RemoteAppLoadingNotificationHandler* RemoteAppLoadingNotificationHandler::GetIns
     return instance;
 }
 
-void RemoteAppLoadingNotificationHandler::SetMainWindow(std::weak_ptr<VulkanWindow> mainWindow)
+void RemoteAppLoadingNotificationHandler::SetMainWindow(std::weak_ptr<MainWindowServices> mainWindow)
 {
     window = std::move(mainWindow);
 }
@@ -19,7 +20,7 @@ void RemoteAppLoadingNotificationHandler::SetMainWindow(std::weak_ptr<VulkanWind
 void RemoteAppLoadingNotificationHandler::ShowToast(const std::string& text)
 {
     DismissToast();
-    const std::shared_ptr<VulkanWindow> main = window.lock();
+    VulkanWindow* main = GUI::WindowOf(window.lock());
     if (!main)
         return;
     CreateOverlayToast(*main,

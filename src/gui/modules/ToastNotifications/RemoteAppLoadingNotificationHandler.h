@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QObject;
+class MainWindowServices;
 class VulkanWindow;
 
 // The banner shown while a remote application starts in the room: it stays until the code that started
@@ -14,7 +15,7 @@ class RemoteAppLoadingNotificationHandler {
 public:
     static RemoteAppLoadingNotificationHandler* GetInstance();
 
-    void SetMainWindow(std::weak_ptr<VulkanWindow> window);
+    void SetMainWindow(std::weak_ptr<MainWindowServices> window);
     // An empty text keeps the banner's own message.
     void ShowToast(const std::string& text);
     // Fades the banner out; nothing when there is none.
@@ -25,6 +26,6 @@ public:
 private:
     RemoteAppLoadingNotificationHandler() = default;
 
-    std::weak_ptr<VulkanWindow> window;
+    std::weak_ptr<MainWindowServices> window;
     QPointer<QObject> current;
 };

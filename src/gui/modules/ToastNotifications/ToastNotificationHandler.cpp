@@ -4,9 +4,10 @@
 
 #include "log/Logger.h"
 #include "modules/ToastNotifications/OverlayToast.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
-ToastNotificationHandler::ToastNotificationHandler(std::weak_ptr<MainWindow> mainWindow)
+ToastNotificationHandler::ToastNotificationHandler(std::weak_ptr<MainWindowServices> mainWindow)
     : window(std::move(mainWindow))
 {
 }
@@ -30,7 +31,7 @@ void ToastNotificationHandler::ShowToast(const ToastNotification& toast, bool fo
     if (suppressed && !force)
         return;
     DismissToast();
-    const auto main = window.lock();
+    VulkanWindow* main = GUI::WindowOf(window.lock());
     if (!main)
         return;
     CreateOverlayToast(*main, QStringLiteral("qrc:/halvoren/gui/components/ToastNotifications/ToastNotification.qml"),

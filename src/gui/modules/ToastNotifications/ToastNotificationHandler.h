@@ -7,13 +7,13 @@
 
 #include "modules/ToastNotifications/ToastNotification.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // Shows the main window's toasts at the bottom of its scene, one at a time: a new toast fades the shown
 // one out. The toast items free themselves (their timer or "OK"). GUI thread only.
 class ToastNotificationHandler {
 public:
-    explicit ToastNotificationHandler(std::weak_ptr<MainWindow> window);
+    explicit ToastNotificationHandler(std::weak_ptr<MainWindowServices> window);
 
     // force shows the toast even while toasts are suppressed.
     void ShowToast(const ToastNotification& toast, bool force);
@@ -29,7 +29,7 @@ public:
     QObject* GetCurrentToast() const { return current.data(); }
 
 private:
-    std::weak_ptr<MainWindow> window;
+    std::weak_ptr<MainWindowServices> window;
     bool suppressed = false;
     QPointer<QObject> current;
     std::vector<ToastNotification> shown;

@@ -13,7 +13,7 @@
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
@@ -23,7 +23,8 @@
 #include "platform/Platform.h"
 #include "room/VideoRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "modules/Thumbnails/ThumbnailsLayout.h"
 
 namespace {
 
@@ -76,18 +77,17 @@ ToolBarController::~ToolBarController()
         static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(listener)));
 }
 
-void ToolBarController::SetMainWindow(const std::weak_ptr<MainWindow>& window)
+void ToolBarController::SetMainWindow(const std::weak_ptr<MainWindowServices>& window)
 {
-    if (const auto previous = window_.lock())
-        disconnect(previous.get(), nullptr, this, nullptr);
+    disconnect(fullScreenFollower_);
     window_ = window;
     if (const auto bound = window.lock()) {
-        connect(bound.get(), &MainWindow::FullScreenChanged, this, &ToolBarController::FullScreenChanged);
+        fullScreenFollower_ = bound->FollowFullScreen(this, [this] { Q_EMIT FullScreenChanged(); });
         Q_EMIT FullScreenChanged();
     }
 }
 
-void ToolBarController::SetLiveRoom(const std::weak_ptr<LiveRoom>& room)
+void ToolBarController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
     liveRoom_ = room;
     SetStreamRoom(room.lock());
@@ -306,7 +306,7 @@ void ToolBarController::PollCaptures()
     bool any = false;
     for (size_t kind = 0; kind < capturing_.size(); ++kind) {
         const auto flag = static_cast<Capture>(kind);
-        const bool now = LiveRoom::IsStreamTypeBeingCaptured(
+        const bool now = LiveSession::IsStreamTypeBeingCaptured(
             *room, TypeOf(flag),
             flag == Capture::FrameIO ? Halvoren::DAMIntegrationType::FrameIO : Halvoren::DAMIntegrationType::Box);
         any = any || now;

@@ -13,9 +13,9 @@
 #include "modules/Room/HeldRoomAccess.h"
 #include "modules/Room/StreamItem.h"
 
-class LiveRoom;
+class LiveSession;
 class MainDeviceStateController;
-class MainWindow;
+class MainWindowServices;
 class RoomAccess;
 class StreamRoom;
 
@@ -73,8 +73,8 @@ public:
     ~ToolBarController() override;
 
     // Wiring by the live room screen, in this order.
-    void SetMainWindow(const std::weak_ptr<MainWindow>& window);
-    void SetLiveRoom(const std::weak_ptr<LiveRoom>& room);
+    void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
+    void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
     void SetMainViewerLayoutController(MainViewerLayoutController* layout);
     // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
@@ -242,9 +242,10 @@ private:
     void StopCaptures(Halvoren::StreamType type);
     void PollIntegrations();
 
-    std::weak_ptr<MainWindow> window_;
+    std::weak_ptr<MainWindowServices> window_;
+    QMetaObject::Connection fullScreenFollower_;
     std::weak_ptr<StreamRoom> room_;
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<LiveSession> liveRoom_;
     QPointer<MainViewerLayoutController> layout_;
     HeldRoomAccess access_;
     std::array<bool, static_cast<size_t>(Capture::Count)> capturing_{};

@@ -8,18 +8,18 @@
 #include "DesktopServices.h"
 #include "backend/BackendAPIService.h"
 #include "backend/RecordingManagerInterface.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "backend/Exception.h"
 #include "backend/RecordingManagerInterface.h"
 #include "log/Logger.h"
 #include "modules/ConnectivityPanel/ConnectivityPanelController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 constexpr const char* kCategory = "LiveRoom";
@@ -35,12 +35,12 @@ TopMenuController::~TopMenuController()
         disconnect(live.get(), nullptr, this, nullptr);
 }
 
-void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindow>& window)
+void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindowServices>& window)
 {
     window_ = window;
 }
 
-void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveRoom>& room)
+void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
     if (const auto previous = liveRoom_.lock())
         disconnect(previous.get(), nullptr, this, nullptr);
@@ -49,10 +49,10 @@ void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveRoom>& room)
     // The room model first: binding it drops every earlier connection from the same object.
     SetStreamRoom(live);
     if (live) {
-        connect(live.get(), &LiveRoom::MainDeviceSettingsOpenedChanged, this,
+        connect(live.get(), &LiveSession::MainDeviceSettingsOpenedChanged, this,
                 &TopMenuController::IsDeviceSettingsOpenedChanged);
         // Also a recorder made after the bar was bound reports here.
-        connect(live.get(), &LiveRoom::RecordingStatusChanged, this, &TopMenuController::RecordingStatusChanged);
+        connect(live.get(), &LiveSession::RecordingStatusChanged, this, &TopMenuController::RecordingStatusChanged);
     }
     Q_EMIT IsDeviceSettingsOpenedChanged();
 }

@@ -9,8 +9,8 @@
 #include "modules/Room/HeldRoomAccess.h"
 
 class ConnectivityPanelController;
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class RoomAccess;
 class StreamItem;
 class StreamRoom;
@@ -49,9 +49,9 @@ public:
     explicit TopMenuController(QQuickItem* parent = nullptr);
     ~TopMenuController() override;
 
-    void SetMainWindow(const std::weak_ptr<MainWindow>& window);
+    void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
     // The live room, for its popups, modals and recording requests; binds its room model too.
-    void SetLiveRoom(const std::weak_ptr<LiveRoom>& room);
+    void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
     // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // The stream whose connection the connection menu shows; held while shown.
@@ -150,9 +150,9 @@ private:
     void FinishSpecialInvite(const QString& link);
     void HandStreamToConnectivity();
 
-    std::weak_ptr<MainWindow> window_;
+    std::weak_ptr<MainWindowServices> window_;
     std::weak_ptr<StreamRoom> room_;
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<LiveSession> liveRoom_;
     HeldRoomAccess access_;
     std::shared_ptr<StreamItem> stream_;
     QPointer<ConnectivityPanelController> connectivity_;

@@ -4,7 +4,7 @@
 #include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ TwoFactorAuthController::TwoFactorAuthController(QQuickItem* parent)
 {
 }
 
-TwoFactorAuthController* TwoFactorAuthController::Create(std::shared_ptr<MainWindow> window, QPointer<QQuickItem> parent,
+TwoFactorAuthController* TwoFactorAuthController::Create(std::shared_ptr<MainWindowServices> window, QPointer<QQuickItem> parent,
                                                          const std::string& roomHash)
 {
     if (!window || !parent)
         return nullptr;
-    return MainWindow::CreateInScene<TwoFactorAuthController>(
+    return GUI::CreateInScene<TwoFactorAuthController>(
         window, QStringLiteral("components/TwoFactorAuth/TwoFactorAuth.qml"), parent.data(),
         [&](TwoFactorAuthController* created) { created->roomHash = roomHash; });
 }
@@ -66,12 +66,12 @@ TwoFactorAuthSetupController::TwoFactorAuthSetupController(QQuickItem* parent)
 {
 }
 
-TwoFactorAuthSetupController* TwoFactorAuthSetupController::Create(std::shared_ptr<MainWindow> window,
+TwoFactorAuthSetupController* TwoFactorAuthSetupController::Create(std::shared_ptr<MainWindowServices> window,
                                                                    QPointer<QQuickItem> parent)
 {
     if (!window || !parent)
         return nullptr;
-    return MainWindow::CreateInScene<TwoFactorAuthSetupController>(
+    return GUI::CreateInScene<TwoFactorAuthSetupController>(
         window, QStringLiteral("components/TwoFactorAuth/TwoFactorAuthSetup.qml"), parent.data());
 }
 

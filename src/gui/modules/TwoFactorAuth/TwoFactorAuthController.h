@@ -10,7 +10,7 @@
 #include "modules/LoadableState/LoadableState.h"
 
 class DigitCodeInputController;
-class MainWindow;
+class MainWindowServices;
 
 // The two-factor code entry of a room: the sixth typed digit sends the code for the room, every edit
 // starts over, and an accepted code emits CodeVerified. GUI thread only; the request's outcome comes
@@ -22,7 +22,7 @@ class TwoFactorAuthController : public QQuickItem {
 public:
     explicit TwoFactorAuthController(QQuickItem* parent = nullptr);
 
-    static TwoFactorAuthController* Create(std::shared_ptr<MainWindow> window, QPointer<QQuickItem> parent,
+    static TwoFactorAuthController* Create(std::shared_ptr<MainWindowServices> window, QPointer<QQuickItem> parent,
                                            const std::string& roomHash);
 
     LoadableStateBase* GetMfaState() const { return mfaState; }
@@ -54,7 +54,7 @@ class TwoFactorAuthSetupController : public QQuickItem {
 public:
     explicit TwoFactorAuthSetupController(QQuickItem* parent = nullptr);
 
-    static TwoFactorAuthSetupController* Create(std::shared_ptr<MainWindow> window, QPointer<QQuickItem> parent);
+    static TwoFactorAuthSetupController* Create(std::shared_ptr<MainWindowServices> window, QPointer<QQuickItem> parent);
 
     LoadableStateBase* GetMfaState() const { return mfaState; }
 

@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 #include <QScreen>
 
-#include "HalvorenApp.h"
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
 #include "Version.h"
@@ -69,6 +68,6 @@ void AboutModal::LoadQML()
 
 void AboutModal::closeEvent(QCloseEvent* event)
 {
-    HalvorenApp::Post(this, &HalvorenApp::DestroyAboutModal);
+    Q_EMIT Closed();
     event->accept();
 }

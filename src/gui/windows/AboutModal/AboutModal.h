@@ -18,6 +18,10 @@ public:
     // The update root (the build's, or the configuration's "UpdateURLRoot") with this version's file.
     static QString ReleaseNotesUrl();
 
+Q_SIGNALS:
+    // After a close: the owner releases the window once the close returned.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -7,7 +7,7 @@
 #include "capture/StreamUtils.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
 using Halvoren::StreamType;
@@ -32,7 +32,7 @@ AppIntegrationsController::~AppIntegrationsController()
         settings_->StopVideoViewIntegrationCapture();
 }
 
-void AppIntegrationsController::Init(std::weak_ptr<LiveRoom> room, int windowNumber, AppIntegrationType type,
+void AppIntegrationsController::Init(std::weak_ptr<LiveSession> room, int windowNumber, AppIntegrationType type,
                                      std::unique_ptr<AppIntegrationsStreams> streams)
 {
     stateTimerId_ = startTimer(30, Qt::CoarseTimer);

@@ -7,7 +7,7 @@
 
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/ModalWindow/ModalWindowContainer.h"
 
@@ -21,7 +21,7 @@ Observation Observe(quint64 applicationWindow)
 
 } // namespace AppIntegrationsPlacement
 
-AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_ptr<LiveRoom> room,
+AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_ptr<LiveSession> room,
                                                    AppIntegrationType type)
 {
     QPointer<AppIntegrationsModal> window = new AppIntegrationsModal(windowNumber, std::move(room), type);
@@ -29,7 +29,7 @@ AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_p
     return window;
 }
 
-AppIntegrationsModal::AppIntegrationsModal(int windowNumber, std::weak_ptr<LiveRoom> room, AppIntegrationType type)
+AppIntegrationsModal::AppIntegrationsModal(int windowNumber, std::weak_ptr<LiveSession> room, AppIntegrationType type)
     : room_(std::move(room))
     , type_(type)
     , windowNumber_(windowNumber)

@@ -2,7 +2,7 @@
 
 #include "backend/DAMIntegrationType.h"
 #include "capture/StreamSettings.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Room/RoomAccess.h"
 #include "room/VideoRoom.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 class RoomStreams : public AppIntegrationsStreams {
 public:
-    explicit RoomStreams(std::weak_ptr<LiveRoom> room) : room_(std::move(room)) {}
+    explicit RoomStreams(std::weak_ptr<LiveSession> room) : room_(std::move(room)) {}
 
     bool IsStreamStartAllowed(Halvoren::StreamType type) override
     {
@@ -51,12 +51,12 @@ public:
     }
 
 private:
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<LiveSession> room_;
 };
 
 } // namespace
 
-std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveRoom> room)
+std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveSession> room)
 {
     return std::make_unique<RoomStreams>(std::move(room));
 }

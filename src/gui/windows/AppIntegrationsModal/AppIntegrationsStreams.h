@@ -5,7 +5,7 @@
 
 #include "capture/StreamIdentifier.h"
 
-class LiveRoom;
+class LiveSession;
 namespace Halvoren {
 class StreamSettings;
 }
@@ -27,4 +27,4 @@ public:
 
 // The live room's: a viewer may start nothing, else the room's rule (one own stream of each kind unless
 // the room allows parallel streams).
-std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveRoom> room);
+std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveSession> room);

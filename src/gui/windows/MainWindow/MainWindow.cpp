@@ -16,6 +16,7 @@
 #include "config/Configuration.h"
 #include "config/DevelopmentSettings.h"
 #include "log/Logger.h"
+#include "modules/Alerts/AlertsControllers.h"
 #include "modules/DashboardView/Dashboard.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LinkHandler/LinkHandlerViewController.h"
@@ -90,6 +91,11 @@ MainWindow::~MainWindow()
     }
 }
 
+std::weak_ptr<LiveSession> MainWindow::GetLiveSession() const
+{
+    return liveRoom;
+}
+
 QQmlEngine* MainWindow::GetEngine() const
 {
     return GetQmlEngine().lock().get();
@@ -107,6 +113,10 @@ void MainWindow::OnQmlReady()
     VulkanWindow::OnQmlReady();
     linkHandler = LinkHandlerViewController::Create(weak_from_this());
     modalDialogs = ModalDialogController::Create(weak_from_this());
+    if (modalDialogs) {
+        for (AlertsModalController* alerts : modalDialogs->findChildren<AlertsModalController*>())
+            alerts->SetMainWindow(weak_from_this());
+    }
     remoteControlDialogs = RemoteControlDialogController::Create(weak_from_this());
     requestActivate();
 }
@@ -413,11 +423,19 @@ std::shared_ptr<LiveRoom> MainWindow::InitLiveRoom()
 {
     if (!liveRoom) {
         liveRoom = LiveRoom::Create();
+        liveRoom->SetOwningWindow(weak_from_this());
         // The core keeps only a weak reference: the window owns the session object.
         Halvoren::VideoRoom::Instance()->Init(std::weak_ptr<Halvoren::VideoRoomDelegate>(liveRoom));
         liveRoom->StartInit();
     }
     return liveRoom;
+}
+
+void MainWindow::AdoptLiveRoom(std::shared_ptr<LiveRoom> room)
+{
+    liveRoom = std::move(room);
+    if (liveRoom)
+        liveRoom->SetOwningWindow(weak_from_this());
 }
 
 void MainWindow::QuitLiveRoomSteps()

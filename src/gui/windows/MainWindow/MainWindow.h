@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QUrl>
 
+#include "MainWindowServices.h"
 #include "QmlItems.h"
 #include "modules/LinkHandler/LinkUserActivity.h"
 #include "modules/Login/PresenterRoomInfo.h"
@@ -30,23 +31,11 @@ class QQuickItem;
 class RoomAccessViewController;
 class ToastNotificationHandler;
 
-enum class MainWindowScreen : int {
-    None = 0,
-    Login = 1,
-    Dashboard = 2,
-    RoomAccess = 3,
-    Lobby = 4,
-    LiveRoom = 5,
-};
-
-// A room to access: its hash, or a special invite as (invite code, room id).
-using RoomAccessTarget = std::variant<std::string, std::pair<std::string, std::string>>;
-
 // The one window the whole interface runs in: it loads the screens (sign-in, dashboard, room access,
 // lobby, live room) one at a time into its QML scene, and keeps what outlives a screen: the pending
 // link, the live room, toasts and the global dialogs. Held by the application object; controllers hold
 // it weakly. GUI thread only; loads asked before the scene exists wait for its QmlReady, in order.
-class MainWindow : public VulkanWindow, public std::enable_shared_from_this<MainWindow> {
+class MainWindow : public VulkanWindow, public MainWindowServices, public std::enable_shared_from_this<MainWindow> {
     Q_OBJECT
 public:
     // nativeParent: an X11 window id to embed into, or 0 for a top-level window.
@@ -60,72 +49,74 @@ public:
     // Runs the loader now, or once at the next QmlReady when the scene is not ready yet.
     void LoadScreen(const std::function<void()>& loader);
     void InvalidateCurrentView();
-    void LoadLogin();
-    void LoadDashboard();
-    MainWindowScreen GetCurrentScreen() const { return currentScreen; }
+    void LoadLogin() override;
+    void LoadDashboard() override;
+    MainWindowScreen GetCurrentScreen() const override { return currentScreen; }
 
     // Room paths. Keeps the link as the pending one; while a screen shows, handles it at once.
-    bool HandleLink(const Halvoren::LinkUserActivity& link);
+    bool HandleLink(const Halvoren::LinkUserActivity& link) override;
     // True when the pending link led somewhere; the link is consumed either way.
     bool HandlePendingLink();
     // A link handed in that leads nowhere: the person is told so, once the scene can show it.
     void ReportUnusableLink();
-    void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode = RoomMode::Conference, bool enterDirectly = false);
+    void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly) override;
+    void LoadRoomAccess(const RoomAccessTarget& target) { LoadRoomAccess(target, RoomMode::Conference, false); }
     // Starts the session (kept when coming back from the live room) and shows its lobby.
-    void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly);
-    void LoadLiveRoomView();
-    void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info);
+    void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly) override;
+    void LoadLiveRoomView() override;
+    void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info) override;
     // A room of a generic video-room server; its lobby waits for the person to enter.
-    void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters);
+    void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters) override;
     std::shared_ptr<LiveRoom> InitLiveRoomIfNeeded();
     std::shared_ptr<LiveRoom> InitLiveRoom();
     // A session its maker already started becomes this window's (a room of a test's own making).
-    void AdoptLiveRoom(std::shared_ptr<LiveRoom> room) { liveRoom = std::move(room); }
+    void AdoptLiveRoom(std::shared_ptr<LiveRoom> room);
     // Ends every capture, the incoming streams, the session and the core room, in that order; a
     // failing step is logged and ends the cleanup, never the caller (it runs in the destructor).
     void QuitLiveRoom();
     // The returns to the dashboard are queued: the live room's callback that asks for one finishes
     // before the room is torn down.
-    void HandleRoomConnectionFailure(int roomType);
-    void KickedFromRoom(const std::string& roomName);
-    void RoomSessionEnded();
+    void HandleRoomConnectionFailure(int roomType) override;
+    void KickedFromRoom(const std::string& roomName) override;
+    void RoomSessionEnded() override;
     // Controllers lock it for each use; the window is the only lasting owner.
     std::weak_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
+    std::weak_ptr<LiveSession> GetLiveSession() const override;
     // The dialogs that put a request for control of this computer's screen to the user; null before
     // the window's QML is ready or when their document did not load.
-    RemoteControlDialogController* RemoteControlDialogs() const;
+    RemoteControlDialogController* RemoteControlDialogs() const override;
 
-    void ShowToast(const ToastNotification& toast, bool force);
-    void DismissToast();
-    void OpenAlertsModal();
-    ToastNotificationHandler* GetToastHandler() const { return toastHandler.get(); }
+    void ShowToast(const ToastNotification& toast, bool force) override;
+    void DismissToast() override;
+    void OpenAlertsModal() override;
+    ToastNotificationHandler* GetToastHandler() const override { return toastHandler.get(); }
 
     // Asked by the interface: the shell follows through its callback.
-    void SetFullScreen(bool on);
+    void SetFullScreen(bool on) override;
     // Reported by the shell: no call back.
     void NotifyFullScreenState(bool on);
-    bool IsFullScreen() const { return fullScreen; }
+    bool IsFullScreen() const override { return fullScreen; }
+    QMetaObject::Connection FollowFullScreen(QObject* receiver, std::function<void()> changed) override
+    {
+        return connect(this, &MainWindow::FullScreenChanged, receiver, std::move(changed));
+    }
     // "x y width height state" of the normal geometry under "MainWindowState".
     void SaveState();
 
     // The scene's engine and root item; null before the scene exists.
-    QQmlEngine* GetEngine() const;
-    QQuickItem* GetRoot() const;
+    QQmlEngine* GetEngine() const override;
+    QQuickItem* GetRoot() const override;
+    VulkanWindow* GetWindow() override { return this; }
+    AppServices* GetApplication() const override { return application; }
+    // The application that made the window, before it starts.
+    void SetApplication(AppServices* app) { application = app; }
 
-    // The address of a document of the module, given by its path below gui/.
-    static QUrl DocumentUrl(const QString& document) { return QUrl(QStringLiteral("qrc:/halvoren/gui/") + document); }
-    // Creates a document of the module (its path below gui/) in the window's scene, under parent or
-    // else the scene's root; null when the window or its scene is gone or the root is no Controller.
+    static QUrl DocumentUrl(const QString& document) { return GUI::DocumentUrl(document); }
     template <typename Controller>
     static Controller* CreateInScene(const std::weak_ptr<MainWindow>& window, const QString& document,
                                      QQuickItem* parent = nullptr, const std::function<void(Controller*)>& setup = {})
     {
-        const std::shared_ptr<MainWindow> main = window.lock();
-        QQmlEngine* engine = main ? main->GetEngine() : nullptr;
-        QQuickItem* under = parent ? parent : (main ? main->GetRoot() : nullptr);
-        if (!engine || !under)
-            return nullptr;
-        return GUI::CreateController<Controller>(*engine, DocumentUrl(document), under, setup);
+        return GUI::CreateInScene<Controller>(std::weak_ptr<MainWindowServices>(window), document, parent, setup);
     }
 
 Q_SIGNALS:
@@ -162,4 +153,5 @@ private:
     std::shared_ptr<Dashboard> dashboard;
     QPointer<RoomAccessViewController> roomAccessView;
     std::shared_ptr<LiveRoom> liveRoom;
+    AppServices* application = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <QQuickItem>
 
 #include "modules/DesignSystem/ScreenWindows.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "room/VideoRoom.h"
 
 ScreenshareControlsViewController::ScreenshareControlsViewController(QWindow* parent) : QQuickWindow(parent)
@@ -24,7 +24,7 @@ void ScreenshareControlsViewController::UpdateSize()
 
 void ScreenshareControlsViewController::stopSharing()
 {
-    const std::shared_ptr<LiveRoom> room = liveRoom.lock();
+    const std::shared_ptr<LiveSession> room = liveRoom.lock();
     if (!room)
         return;
     // Queued: the overlay, which owns this bar, closes after the click's handler has returned.

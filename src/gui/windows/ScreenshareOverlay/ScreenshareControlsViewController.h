@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class LiveRoom;
+class LiveSession;
 
 // The floating bar over a shared screen or window: says that it is shared and offers to stop the share
 // or hide the bar. A window of its own, so that it stays where the person drags it. GUI thread only.
@@ -17,7 +17,7 @@ class ScreenshareControlsViewController : public QQuickWindow {
 public:
     explicit ScreenshareControlsViewController(QWindow* parent = nullptr);
 
-    void SetLiveRoom(std::weak_ptr<LiveRoom> room) { liveRoom = std::move(room); }
+    void SetLiveRoom(std::weak_ptr<LiveSession> room) { liveRoom = std::move(room); }
     void SetStreamID(std::string id) { streamId = std::move(id); }
     // The window takes the size of its content ("root").
     void UpdateSize();
@@ -26,6 +26,6 @@ public:
     Q_INVOKABLE void stopSharing();
 
 private:
-    std::weak_ptr<LiveRoom> liveRoom;
+    std::weak_ptr<LiveSession> liveRoom;
     std::string streamId;
 };

@@ -10,12 +10,12 @@
 #include "log/Logger.h"
 #include "modules/DesignSystem/ScreenWindows.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "room/VideoRoom.h"
 #include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
 
 std::shared_ptr<ScreenshareOverlayView> ScreenshareOverlayView::Create(const std::string& streamId,
-                                                                       std::weak_ptr<LiveRoom> room,
+                                                                       std::weak_ptr<LiveSession> room,
                                                                        Halvoren::Stream::ScreenshareSource kind,
                                                                        int sourceId)
 {
@@ -24,7 +24,7 @@ std::shared_ptr<ScreenshareOverlayView> ScreenshareOverlayView::Create(const std
     return overlay;
 }
 
-ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std::weak_ptr<LiveRoom> room,
+ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std::weak_ptr<LiveSession> room,
                                                Halvoren::Stream::ScreenshareSource kind, int sourceId)
     : streamId(streamId)
     , liveRoom(std::move(room))
@@ -54,7 +54,7 @@ ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std:
         controls->show();
     UpdateGeometry();
 
-    const std::shared_ptr<LiveRoom> owner = liveRoom.lock();
+    const std::shared_ptr<LiveSession> owner = liveRoom.lock();
     if (!owner)
         return;
     if (controls)

@@ -10,7 +10,7 @@
 #include "capture/screen/ScreenCapture.h"
 
 class DrawingsCanvasController;
-class LiveRoom;
+class LiveSession;
 class ScreenshareControlsViewController;
 
 // Lies over the screen or window the person shares: a blue frame round it, the drawings made on the
@@ -27,9 +27,9 @@ public:
     static constexpr int kTickMs = 33;
     static constexpr int kFrameWidth = 4;
 
-    static std::shared_ptr<ScreenshareOverlayView> Create(const std::string& streamId, std::weak_ptr<LiveRoom> room,
+    static std::shared_ptr<ScreenshareOverlayView> Create(const std::string& streamId, std::weak_ptr<LiveSession> room,
                                                           Halvoren::Stream::ScreenshareSource kind, int sourceId);
-    ScreenshareOverlayView(const std::string& streamId, std::weak_ptr<LiveRoom> room,
+    ScreenshareOverlayView(const std::string& streamId, std::weak_ptr<LiveSession> room,
                            Halvoren::Stream::ScreenshareSource kind, int sourceId);
     ~ScreenshareOverlayView() override;
 
@@ -49,7 +49,7 @@ private:
     void CutToFrame();
 
     const std::string streamId;
-    const std::weak_ptr<LiveRoom> liveRoom;
+    const std::weak_ptr<LiveSession> liveRoom;
     QRect sharedRect{QPoint(0, 0), QPoint(-1, -1)};
     const int sourceId;
     const Halvoren::Stream::ScreenshareSource kind;

@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QScreen>
 
-#include "HalvorenApp.h"
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
+#include "windows/SettingsModal/SettingsViewController.h"
 #include "windows/ModalWindow/ModalWindowContainer.h"
 
 namespace {
@@ -14,14 +14,14 @@ constexpr QSize kSettingsSize(300, 350);
 
 } // namespace
 
-std::shared_ptr<SettingsModal> SettingsModal::Create()
+std::shared_ptr<SettingsModal> SettingsModal::Create(AppServices* app)
 {
-    auto window = std::make_shared<SettingsModal>();
+    auto window = std::make_shared<SettingsModal>(app);
     NativeWindowUtils::SetUpFloatingNativeWindow(window.get());
     return window;
 }
 
-SettingsModal::SettingsModal()
+SettingsModal::SettingsModal(AppServices* app)
 {
     // The frame's bars first: the window then fits the content with them.
     if (ModalWindowContainer* frame = GetContainer()) {
@@ -32,7 +32,13 @@ SettingsModal::SettingsModal()
     }
     // A document that fails is logged and leaves the frame empty.
     GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SettingsModal/SettingsModal.qml")), nullptr,
-                    [this](QQuickItem* item) { SetContentItem(item); });
+                    [this, app](QQuickItem* item) {
+                        for (SettingsViewController* settings : item->findChildren<SettingsViewController*>())
+                            settings->SetApplication(app);
+                        if (auto* settings = qobject_cast<SettingsViewController*>(item))
+                            settings->SetApplication(app);
+                        SetContentItem(item);
+                    });
     setMinimumSize(kSettingsSize);
     if (QScreen* current = screen()) {
         QRect area(QPoint(), kSettingsSize);
@@ -43,6 +49,6 @@ SettingsModal::SettingsModal()
 
 void SettingsModal::closeEvent(QCloseEvent* event)
 {
-    HalvorenApp::Post(this, &HalvorenApp::DestroySettingsModal);
+    Q_EMIT Closed();
     event->accept();
 }

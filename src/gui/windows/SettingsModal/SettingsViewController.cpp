@@ -1,7 +1,7 @@
 #include "SettingsViewController.h"
 
 #include "CodecLists.h"
-#include "HalvorenApp.h"
+#include "AppServices.h"
 #include "config/Configuration.h"
 
 namespace {
@@ -58,18 +58,23 @@ void SettingsViewController::SetContentStreamAudioCodec(int codec)
                &SettingsViewController::ContentStreamAudioCodecChanged);
 }
 
+void SettingsViewController::SetApplication(AppServices* app)
+{
+    app_ = app;
+    Q_EMIT DebugInfoStateChanged();
+}
+
 bool SettingsViewController::IsDebugInfoEnabled() const
 {
-    const HalvorenApp* app = HalvorenApp::Instance();
-    return app && app->DebugMode();
+    return app_ && app_->DebugMode();
 }
 
 void SettingsViewController::SetDebugInfoEnabled(bool enabled)
 {
     if (enabled == IsDebugInfoEnabled())
         return;
-    if (HalvorenApp* app = HalvorenApp::Instance())
-        app->SetDebugMode(enabled);
+    if (app_)
+        app_->SetDebugMode(enabled);
     Q_EMIT DebugInfoStateChanged();
 }
 

@@ -9,6 +9,8 @@
 // The settings window's content: the codecs used for publishing, stored in the configuration where the
 // capture reads them when a stream starts, and two switches. The codecs are read once, at creation; a
 // stored value outside its list is kept until the user picks another. GUI thread only.
+class AppServices;
+
 class SettingsViewController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +48,9 @@ public:
     bool IsRecordingAgentTestingEnabled() const;
     void SetRecordingAgentTestingEnabled(bool enabled);
 
+    // The application whose debug switch this is; none for a window made on its own.
+    void SetApplication(AppServices* app);
+
 Q_SIGNALS:
     void UserCameraVideoCodecChanged();
     void ContentStreamVideoCodecChanged();
@@ -67,4 +72,5 @@ private:
     int cameraVideoCodec_;
     int contentVideoCodec_;
     int contentAudioCodec_;
+    AppServices* app_ = nullptr;
 };

@@ -7,21 +7,21 @@
 
 #include "NativeWindowUtils.h"
 #include "display/VideoFrameMetadataHandler.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/StreamWindow/StreamWindowController.h"
 
-std::shared_ptr<StreamWindow> StreamWindow::Create(std::weak_ptr<LiveRoom> room)
+std::shared_ptr<StreamWindow> StreamWindow::Create(std::weak_ptr<LiveSession> room)
 {
     auto window = std::make_shared<StreamWindow>(std::move(room));
     QJSEngine::setObjectOwnership(window.get(), QJSEngine::CppOwnership);
     return window;
 }
 
-StreamWindow::StreamWindow(std::weak_ptr<LiveRoom> room)
+StreamWindow::StreamWindow(std::weak_ptr<LiveSession> room)
     : VulkanWindow(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/StreamWindow/StreamWindow.qml")))
     , room_(std::move(room))
 {
@@ -62,7 +62,7 @@ void StreamWindow::Show()
 void StreamWindow::OnQmlReady()
 {
     const std::shared_ptr<QQuickItem> root = GetRootItem().lock();
-    const std::shared_ptr<LiveRoom> room = room_.lock();
+    const std::shared_ptr<LiveSession> room = room_.lock();
     if (!root || !room)
         return;
 

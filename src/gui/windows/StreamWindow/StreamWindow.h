@@ -7,7 +7,7 @@
 #include "windows/StreamWindow/StreamWindowStates.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
-class LiveRoom;
+class LiveSession;
 class PlayBarController;
 class StreamController;
 class StreamItem;
@@ -27,9 +27,9 @@ class StreamWindow : public VulkanWindow {
     Q_PROPERTY(QObject* mainDeviceStateController READ GetMainDeviceStateController NOTIFY
                    MainDeviceStateControllerChanged)
 public:
-    static std::shared_ptr<StreamWindow> Create(std::weak_ptr<LiveRoom> room);
+    static std::shared_ptr<StreamWindow> Create(std::weak_ptr<LiveSession> room);
 
-    explicit StreamWindow(std::weak_ptr<LiveRoom> room);
+    explicit StreamWindow(std::weak_ptr<LiveSession> room);
     ~StreamWindow() override;
 
     // Before Show.
@@ -69,7 +69,7 @@ protected:
 private:
     void ApplyState(std::optional<Qt::WindowState> state);
 
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<LiveSession> room_;
     std::shared_ptr<StreamItem> content_;
     QPointer<StreamController> streamController_;
     QPointer<StreamWindowController> windowController_;

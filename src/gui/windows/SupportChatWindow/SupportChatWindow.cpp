@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 
-#include "HalvorenApp.h"
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
 #include "SupportLiveChatURL.h"
@@ -52,6 +51,6 @@ void SupportChatWindow::LoadQML()
 
 void SupportChatWindow::closeEvent(QCloseEvent* event)
 {
-    HalvorenApp::Post(this, &HalvorenApp::DestroySupportChatModal);
+    Q_EMIT Closed();
     event->accept();
 }

@@ -20,6 +20,10 @@ public:
     // The address the page was loaded from (empty when no chat page is configured).
     QUrl GetURL() const { return url_; }
 
+Q_SIGNALS:
+    // After a close: the owner releases the window once the close returned.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -4,18 +4,18 @@
 #include <QQuickItem>
 
 #include "NativeWindowUtils.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "windows/ThumbnailsWindow/ThumbnailsViewController.h"
 
-std::shared_ptr<ThumbnailsWindow> ThumbnailsWindow::Create(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout)
+std::shared_ptr<ThumbnailsWindow> ThumbnailsWindow::Create(std::weak_ptr<LiveSession> room, ThumbnailsLayout layout)
 {
     auto window = std::make_shared<ThumbnailsWindow>(std::move(room), layout);
     QJSEngine::setObjectOwnership(window.get(), QJSEngine::CppOwnership);
     return window;
 }
 
-ThumbnailsWindow::ThumbnailsWindow(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout)
+ThumbnailsWindow::ThumbnailsWindow(std::weak_ptr<LiveSession> room, ThumbnailsLayout layout)
     : VulkanWindow(QUrl(QStringLiteral("qrc:/halvoren/gui/windows/ThumbnailsWindow/ThumbnailsWindow.qml")))
     , room_(std::move(room))
     , layout_(layout)

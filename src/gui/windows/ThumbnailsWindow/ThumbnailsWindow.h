@@ -7,7 +7,7 @@
 #include "modules/Thumbnails/ThumbnailsLayout.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
-class LiveRoom;
+class LiveSession;
 
 // The room's thumbnails detached from the main window into a floating window of their own, in one of
 // the thumbnail layouts. The live room makes, shows and drops it; a lost device closes it, and it stays
@@ -17,9 +17,9 @@ class ThumbnailsWindow : public VulkanWindow {
     // The document sizes the window by it.
     Q_PROPERTY(int layout READ GetLayoutNumber CONSTANT)
 public:
-    static std::shared_ptr<ThumbnailsWindow> Create(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout);
+    static std::shared_ptr<ThumbnailsWindow> Create(std::weak_ptr<LiveSession> room, ThumbnailsLayout layout);
 
-    ThumbnailsWindow(std::weak_ptr<LiveRoom> room, ThumbnailsLayout layout);
+    ThumbnailsWindow(std::weak_ptr<LiveSession> room, ThumbnailsLayout layout);
 
     ThumbnailsLayout GetLayout() const { return layout_; }
     int GetLayoutNumber() const { return static_cast<int>(layout_); }
@@ -34,7 +34,7 @@ public Q_SLOTS:
     void OnDeviceReset() override;
 
 private:
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<LiveSession> room_;
     ThumbnailsLayout layout_;
     QRect keptClear_;
 };

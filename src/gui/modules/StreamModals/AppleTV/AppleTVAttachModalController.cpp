@@ -1,19 +1,7 @@
 #include "AppleTVAttachModalController.h"
 
-#include "HalvorenApp.h"
 #include "backend/AppleTVServiceClient.h"
-#include "windows/MainWindow/MainWindow.h"
-
-namespace {
-
-void ShowToastInMainWindow(const ToastNotification& toast)
-{
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
-        window->ShowToast(toast, false);
-}
-
-} // namespace
+#include "MainWindowServices.h"
 
 AppleTVAttachModalController::AppleTVAttachModalController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -21,21 +9,28 @@ AppleTVAttachModalController::AppleTVAttachModalController(QQuickItem* parent)
 {
 }
 
-AppleTVAttachModalController* AppleTVAttachModalController::Create(std::weak_ptr<MainWindow> mainWindow, QQuickItem* parent,
+AppleTVAttachModalController* AppleTVAttachModalController::Create(std::weak_ptr<MainWindowServices> mainWindow, QQuickItem* parent,
                                                                    const std::string& roomId,
                                                                    AppleTVAttachPresentationType type)
 {
     if (!parent || mainWindow.expired())
         return nullptr;
-    AppleTVAttachModalController* modal = MainWindow::CreateInScene<AppleTVAttachModalController>(
+    AppleTVAttachModalController* modal = GUI::CreateInScene<AppleTVAttachModalController>(
         mainWindow, QStringLiteral("components/StreamModals/AppleTV/AppleTVAttachModal.qml"), parent,
         [&](AppleTVAttachModalController* created) {
             created->roomId_ = roomId;
             created->type_ = type;
+            created->mainWindow_ = mainWindow;
         });
     if (modal)
         QMetaObject::invokeMethod(modal, "open", Qt::DirectConnection);
     return modal;
+}
+
+void AppleTVAttachModalController::ShowToastInMainWindow(const ToastNotification& toast) const
+{
+    if (const auto window = mainWindow_.lock())
+        window->ShowToast(toast, false);
 }
 
 void AppleTVAttachModalController::componentComplete()

@@ -8,12 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/LoadableState/LoadableState.h"
+#include "modules/Room/LiveSession.h"
 
-class MainWindow;
+class MainWindowServices;
+struct ToastNotification;
 
-// Which set-top device dialog a close concerns: attaching a device by its code, or a device's request
-// to join.
-enum class AppleTVModal : int { Attach = 0, Request = 1 };
 // Where the attach dialog was opened, and so how the code travels: from the dashboard by the room's
 // REST endpoint, from inside the room over its moderation channel.
 enum class AppleTVAttachPresentationType : int { Dashboard = 0, Room = 1 };
@@ -34,7 +33,7 @@ public:
     explicit AppleTVAttachModalController(QQuickItem* parent = nullptr);
 
     // Null when the window, its scene or the parent is missing or the document does not load.
-    static AppleTVAttachModalController* Create(std::weak_ptr<MainWindow> mainWindow, QQuickItem* parent,
+    static AppleTVAttachModalController* Create(std::weak_ptr<MainWindowServices> mainWindow, QQuickItem* parent,
                                                 const std::string& roomId, AppleTVAttachPresentationType type);
 
     LoadableStateBase* GetAttachState() const { return attachState_; }
@@ -62,10 +61,12 @@ protected Q_SLOTS:
 private:
     void AttachComplete();
     void ShowError(const QString& message);
+    void ShowToastInMainWindow(const ToastNotification& toast) const;
 
     QString deviceCode_;
     LoadableState<bool>* attachState_;
     std::string roomId_;
     AppleTVAttachPresentationType type_ = AppleTVAttachPresentationType::Room;
     bool deviceCodeReusable_ = false;
+    std::weak_ptr<MainWindowServices> mainWindow_;
 };

@@ -1,9 +1,8 @@
 #include "AppleTVRequestModalController.h"
 
-#include "HalvorenApp.h"
 #include "backend/AppleTVServiceClient.h"
 #include "log/Logger.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 AppleTVRequestModalController::AppleTVRequestModalController(QQuickItem* parent)
     : QQuickItem(parent)
@@ -11,17 +10,18 @@ AppleTVRequestModalController::AppleTVRequestModalController(QQuickItem* parent)
 {
 }
 
-AppleTVRequestModalController* AppleTVRequestModalController::Create(std::weak_ptr<MainWindow> mainWindow,
+AppleTVRequestModalController* AppleTVRequestModalController::Create(std::weak_ptr<MainWindowServices> mainWindow,
                                                                      QQuickItem* parent, const std::string& deviceCodeId,
                                                                      const std::string& deviceName)
 {
     if (!parent || mainWindow.expired())
         return nullptr;
-    AppleTVRequestModalController* modal = MainWindow::CreateInScene<AppleTVRequestModalController>(
+    AppleTVRequestModalController* modal = GUI::CreateInScene<AppleTVRequestModalController>(
         mainWindow, QStringLiteral("components/StreamModals/AppleTV/AppleTVRequestModal.qml"), parent,
         [&](AppleTVRequestModalController* created) {
             created->deviceName_ = deviceName;
             created->deviceCodeId_ = deviceCodeId;
+            created->mainWindow_ = mainWindow;
         });
     if (modal)
         QMetaObject::invokeMethod(modal, "open", Qt::DirectConnection);
@@ -58,7 +58,6 @@ void AppleTVRequestModalController::ShowError(const QString& message)
     if (message.isEmpty())
         return;
     LOG(Halvoren::Logger::Error, "AppleTV", "%s", message.toUtf8().constData());
-    HalvorenApp* app = HalvorenApp::Instance();
-    if (const auto window = app ? app->GetMainWindow().lock() : nullptr)
+    if (const auto window = mainWindow_.lock())
         window->ShowToast({Toast::Type::Error, {}, message, false}, false);
 }

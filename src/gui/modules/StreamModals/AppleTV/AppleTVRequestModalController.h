@@ -10,7 +10,7 @@
 #include "modules/LoadableState/LoadableState.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 
-class MainWindow;
+class MainWindowServices;
 
 // A set-top device's request to join the room, put to a participant: ACCEPT or DENY goes back over the
 // room's moderation channel, and the dialog asks to be closed once the service took the decision. A
@@ -25,7 +25,7 @@ public:
     explicit AppleTVRequestModalController(QQuickItem* parent = nullptr);
 
     // Null when the window, its scene or the parent is missing or the document does not load.
-    static AppleTVRequestModalController* Create(std::weak_ptr<MainWindow> mainWindow, QQuickItem* parent,
+    static AppleTVRequestModalController* Create(std::weak_ptr<MainWindowServices> mainWindow, QQuickItem* parent,
                                                  const std::string& deviceCodeId, const std::string& deviceName);
 
     QString GetDeviceName() const { return QString::fromStdString(deviceName_); }
@@ -47,4 +47,5 @@ private:
     LoadableState<bool>* approveState_;
     std::string deviceName_;
     std::string deviceCodeId_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
 };

@@ -2,13 +2,13 @@
 
 #include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -27,11 +27,11 @@ DeckLinkModalController::~DeckLinkModalController()
     registration_.Remove();
 }
 
-DeckLinkModalController* DeckLinkModalController::Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent)
+DeckLinkModalController* DeckLinkModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
 {
     auto* modal = StreamModals::Create<DeckLinkModalController>(
         mainWindow, StreamModals::DocumentUrl(QStringLiteral("DeckLink/DeckLinkModal.qml")), parent,
-        [](DeckLinkModalController* created, const std::shared_ptr<LiveRoom>& room) { created->liveRoom_ = room; });
+        [](DeckLinkModalController* created, const std::shared_ptr<LiveSession>& room) { created->liveRoom_ = room; });
     if (!modal)
         return nullptr;
     modal->preview_ = modal->findChild<SourcePreview*>(QStringLiteral("sourcePreview"));

@@ -11,8 +11,8 @@
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 
 // "Stream DeckLink": a card input with its signal settings beside a live preview of that input;
 // START publishes the input as a room stream and keeps the choices as the default card settings.
@@ -28,7 +28,7 @@ public:
     ~DeckLinkModalController() override;
 
     // Null without the window's scene, the parent or a live room, or when the document fails.
-    static DeckLinkModalController* Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent);
+    static DeckLinkModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
 
     Q_INVOKABLE void execute();
     Q_INVOKABLE void resetSettings();
@@ -55,7 +55,7 @@ private Q_SLOTS:
 private:
     void VideoViewStartDeckLinkCapture();
 
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<LiveSession> liveRoom_;
     QPointer<SourcePreview> preview_;
     QPointer<DeckLinkSettingsController> settings_;
     StreamModals::PreviewRegistration registration_;

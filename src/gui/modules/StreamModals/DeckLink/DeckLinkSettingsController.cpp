@@ -13,7 +13,7 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"

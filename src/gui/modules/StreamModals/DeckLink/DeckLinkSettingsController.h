@@ -20,7 +20,7 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "video/StreamPixelFormat.h"
 
-class LiveRoom;
+class LiveSession;
 class SourcePreview;
 
 // The input of a video I/O card as the card forms set it up: which card, connection, display mode,
@@ -83,7 +83,7 @@ public:
     explicit DeckLinkSettingsController(QQuickItem* parent = nullptr);
     ~DeckLinkSettingsController() override;
 
-    void SetLiveRoom(std::weak_ptr<LiveRoom> room) { liveRoom_ = std::move(room); }
+    void SetLiveRoom(std::weak_ptr<LiveSession> room) { liveRoom_ = std::move(room); }
     void SetSourcePreview(SourcePreview* preview);
     void Init();
 
@@ -170,7 +170,7 @@ private:
                                 Halvoren::StreamPixelFormat& format, Halvoren::VideoColorCharacteristics& colour);
     void FreeIntegrationPreview();
 
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<LiveSession> liveRoom_;
     int integrationIndex_ = -1;
     // Ours; the live room holds it only while registered.
     std::unique_ptr<SourcePreview> integrationPreview_;

@@ -1,20 +1,20 @@
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/StreamModalCreate.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 DeckLinkOutputModalController::DeckLinkOutputModalController(QQuickItem* parent)
     : QQuickItem(parent)
 {
 }
 
-DeckLinkOutputModalController* DeckLinkOutputModalController::Create(const std::shared_ptr<MainWindow>& mainWindow,
+DeckLinkOutputModalController* DeckLinkOutputModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow,
                                                                      QQuickItem* parent, const std::string& streamId)
 {
     auto* modal = StreamModals::Create<DeckLinkOutputModalController>(
         mainWindow, StreamModals::DocumentUrl(QStringLiteral("DeckLinkOutput/DeckLinkOutputModal.qml")), parent,
-        [](DeckLinkOutputModalController* created, const std::shared_ptr<LiveRoom>& room) { created->liveRoom_ = room; });
+        [](DeckLinkOutputModalController* created, const std::shared_ptr<LiveSession>& room) { created->liveRoom_ = room; });
     if (!modal)
         return nullptr;
     modal->settings_ = modal->findChild<DeckLinkOutputSettingsController*>(QStringLiteral("deckLinkOutputSettingsController"));

@@ -9,8 +9,8 @@
 
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputSettingsController.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 
 // "Output to DeckLink": plays one room stream out on a video I/O card with the card and format the
 // form shows. START hands them to the room model, which starts the playout; no room right is asked
@@ -23,7 +23,7 @@ public:
     explicit DeckLinkOutputModalController(QQuickItem* parent = nullptr);
 
     // Null without the window's scene, the parent or a live room, or when the document fails.
-    static DeckLinkOutputModalController* Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent,
+    static DeckLinkOutputModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent,
                                                  const std::string& streamId);
 
     Q_INVOKABLE void execute();
@@ -35,6 +35,6 @@ Q_SIGNALS:
     void StartStreamEnabledChanged();
 
 private:
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<LiveSession> liveRoom_;
     QPointer<DeckLinkOutputSettingsController> settings_;
 };

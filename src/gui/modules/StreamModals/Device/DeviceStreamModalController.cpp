@@ -16,14 +16,14 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "room/stream/StreamSourceUtils.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -118,13 +118,13 @@ DeviceStreamModalController::~DeviceStreamModalController()
         qDeleteAll(*list);
 }
 
-DeviceStreamModalController* DeviceStreamModalController::Create(const std::shared_ptr<MainWindow>& window,
+DeviceStreamModalController* DeviceStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window,
                                                                  QQuickItem* parent,
                                                                  DeviceStreamSpecialization specialization)
 {
     return StreamModals::Create<DeviceStreamModalController>(
         window, StreamModals::DocumentUrl(QStringLiteral("Device/DeviceStreamModal.qml")), parent,
-        [&](DeviceStreamModalController* created, const std::shared_ptr<LiveRoom>& room) {
+        [&](DeviceStreamModalController* created, const std::shared_ptr<LiveSession>& room) {
             created->mainWindow_ = window;
             created->liveRoom_ = room;
             created->specialization_ = specialization;
@@ -692,7 +692,7 @@ void DeviceStreamModalController::closeModal()
     if (!room)
         return;
     registration_.Remove();
-    room->CloseSourceModal(LiveRoom::SourceModal::DeviceStream);
+    room->CloseSourceModal(LiveSession::SourceModal::DeviceStream);
 }
 
 void DeviceStreamModalController::execute()

@@ -17,8 +17,8 @@
 #include "video/StreamPixelFormat.h"
 
 class DeviceChangeWatcher;
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class SourcePreview;
 
 // The modal that publishes a camera or capture device as another room stream: sources, format,
@@ -74,7 +74,7 @@ public:
     ~DeviceStreamModalController() override;
 
     // Null without window, parent, engine or live room, or when the document cannot be made.
-    static DeviceStreamModalController* Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent,
+    static DeviceStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
                                                DeviceStreamSpecialization specialization);
 
     // The whole name holds "elgato", "el gato" (one white space between) or "game", in any case.
@@ -200,10 +200,10 @@ private:
     void StorePreset(PredefinedColorCodePoints preset);
     void ApplyDefaultBitRate();
     QString Filter() const;
-    std::shared_ptr<LiveRoom> Room() const { return liveRoom_.lock(); }
+    std::shared_ptr<LiveSession> Room() const { return liveRoom_.lock(); }
 
-    std::weak_ptr<LiveRoom> liveRoom_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     int specialization_ = Generic;
     bool reloadPreview_ = false;
     bool bitRateLoaded_ = false;

@@ -16,12 +16,12 @@
 #include "config/PersistenceEntity.h"
 #include "Version.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -84,14 +84,14 @@ FileStreamModalController::~FileStreamModalController()
         qDeleteAll(*list);
 }
 
-FileStreamModalController* FileStreamModalController::Create(const std::shared_ptr<MainWindow>& window,
+FileStreamModalController* FileStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window,
                                                              QQuickItem* parent, bool isURL, bool displayFileName,
                                                              const std::string& location,
                                                              const std::string& displayName)
 {
     auto* modal = StreamModals::Create<FileStreamModalController>(
         window, StreamModals::DocumentUrl(QStringLiteral("File/FileStreamModal.qml")), parent,
-        [&](FileStreamModalController* created, const std::shared_ptr<LiveRoom>& room) {
+        [&](FileStreamModalController* created, const std::shared_ptr<LiveSession>& room) {
             created->mainWindow_ = window;
             created->liveRoom_ = room;
             created->isURL_ = isURL;

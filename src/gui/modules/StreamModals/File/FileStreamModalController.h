@@ -18,8 +18,8 @@
 #include "platform/FileLocation.h"
 #include "video/StreamPixelFormat.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class SourcePreview;
 
 // The modal that publishes a media file or a URL (isURL, fixed when made): it probes the location on
@@ -68,7 +68,7 @@ public:
     ~FileStreamModalController() override;
 
     // Null without window, parent, engine or live room, or when the document cannot be made.
-    static FileStreamModalController* Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent, bool isURL,
+    static FileStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent, bool isURL,
                                              bool displayFileName, const std::string& location,
                                              const std::string& displayName);
 
@@ -164,7 +164,7 @@ private:
     void ReplaceFirst(QList<OptionItem*>& list, const QString& detectedName, int value);
     void OnProbed(const std::string& path, const std::optional<Halvoren::VideoFileMetadata>& metadata, bool setValues);
     QString Filter() const;
-    std::shared_ptr<LiveRoom> Room() const { return liveRoom_.lock(); }
+    std::shared_ptr<LiveSession> Room() const { return liveRoom_.lock(); }
 
     struct ProbeGuard {
         std::mutex mutex;
@@ -173,8 +173,8 @@ private:
     std::shared_ptr<ProbeGuard> probeGuard_;
     int probesInFlight_ = 0;
 
-    std::weak_ptr<LiveRoom> liveRoom_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     QPointer<SourcePreview> sourcePreview_;
     std::optional<Halvoren::VideoFileMetadata> lastMetadata_;
     Halvoren::FileLocation location_;

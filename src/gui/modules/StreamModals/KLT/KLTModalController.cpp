@@ -8,8 +8,8 @@
 #include "backend/Exception.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "modules/Room/LiveSession.h"
+#include "MainWindowServices.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ KLTModalController::KLTModalController(QQuickItem* parent)
 {
 }
 
-KLTModalController* KLTModalController::Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent)
+KLTModalController* KLTModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
 {
     if (!mainWindow || !parent)
         return nullptr;
-    const std::shared_ptr<LiveRoom> room = mainWindow->GetLiveRoom().lock();
+    const std::shared_ptr<LiveSession> room = mainWindow->GetLiveSession().lock();
     if (!room)
         return nullptr;
-    KLTModalController* modal = MainWindow::CreateInScene<KLTModalController>(
+    KLTModalController* modal = GUI::CreateInScene<KLTModalController>(
         mainWindow, QStringLiteral("components/StreamModals/KLT/KLTModal.qml"), parent, [&](KLTModalController* created) {
             created->mainWindow_ = mainWindow;
             created->liveRoom_ = room;
@@ -85,7 +85,7 @@ QString KLTModalController::GetHelpUrl()
 
 void KLTModalController::fetchStreamConfig()
 {
-    const std::shared_ptr<LiveRoom> room = liveRoom_.lock();
+    const std::shared_ptr<LiveSession> room = liveRoom_.lock();
     if (!room)
         return;
     const std::string roomId = room->GetRoomID();

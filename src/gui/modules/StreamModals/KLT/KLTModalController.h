@@ -7,8 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 
 // The stream-key dialog of the KLT broadcasting software: the server name, the room and the stream key
 // with which that software streams into the current room, each to copy. The room's stream configuration
@@ -30,7 +30,7 @@ public:
 
     // Null when the window, its scene, the parent or the window's live room is missing, or the
     // document does not load; otherwise the dialog, open, with its configuration asked for.
-    static KLTModalController* Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent);
+    static KLTModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
 
     QString GetServerName() const { return serverName_; }
     void SetServerName(const QString& name);
@@ -54,8 +54,8 @@ private:
     void fetchStreamConfig();
     void ShowErrorToast(const QString& message);
 
-    std::weak_ptr<LiveRoom> liveRoom_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     QString serverName_;
     QString serverRoom_;
     QString streamKey_;

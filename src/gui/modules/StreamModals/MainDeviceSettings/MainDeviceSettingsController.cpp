@@ -12,7 +12,7 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
@@ -138,7 +138,7 @@ void Change(MainDeviceSettingsController* self, Value& member, const Value& valu
 
 } // namespace
 
-MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveRoom> room, bool modalLayout,
+MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveSession> room, bool modalLayout,
                                                            std::optional<Halvoren::AudioPlaybackSettings> playback)
     : liveRoom(std::move(room))
 {
@@ -147,7 +147,7 @@ MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveRoo
         return;
     SetModalLayout(modalLayout);
     connect(this, &MainDeviceSettingsController::IsModalLayoutChanged, locked.get(),
-            &LiveRoom::MainDeviceSettingsOpenedChanged);
+            &LiveSession::MainDeviceSettingsOpenedChanged);
     UpdateCameras();
     UpdateMics();
     UpdateSpeakers();

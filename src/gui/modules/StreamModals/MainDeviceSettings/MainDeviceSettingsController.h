@@ -17,7 +17,7 @@
 #include "modules/Room/RoomTypes.h"
 
 class DeviceChangeWatcher;
-class LiveRoom;
+class LiveSession;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -77,7 +77,7 @@ public:
 
     // Reads the stored settings; without a live room the controller stays empty (no lists, no watcher).
     // playback: the speaker choice carried over from a previous room, in place of the stored one.
-    explicit MainDeviceSettingsController(std::weak_ptr<LiveRoom> liveRoom, bool modalLayout = false,
+    explicit MainDeviceSettingsController(std::weak_ptr<LiveSession> liveRoom, bool modalLayout = false,
                                           std::optional<Halvoren::AudioPlaybackSettings> playback = std::nullopt);
     ~MainDeviceSettingsController() override;
 
@@ -229,7 +229,7 @@ private:
     // Frees the old items once QML has read the new list: it may still hold the old one until then.
     static void ReplaceList(QList<DeviceInfo*>& list, QList<DeviceInfo*> replacement);
 
-    std::weak_ptr<LiveRoom> liveRoom;
+    std::weak_ptr<LiveSession> liveRoom;
     bool isModalLayout = true;
     mutable std::mutex terminateMutex;
     bool terminated = false;

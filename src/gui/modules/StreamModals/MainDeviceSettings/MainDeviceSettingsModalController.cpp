@@ -1,19 +1,20 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
 
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 // The settings are the room's that asked: the window's own room may be another by then.
-MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(const std::shared_ptr<MainWindow>& window,
-                                                                                const std::shared_ptr<LiveRoom>& room,
+MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(const std::shared_ptr<MainWindowServices>& window,
+                                                                                const std::shared_ptr<LiveSession>& room,
                                                                                 QQuickItem* parent)
 {
     if (!window || !room || !parent)
         return nullptr;
     std::shared_ptr<MainDeviceSettingsController> settings;
-    auto* modal = MainWindow::CreateInScene<MainDeviceSettingsModalController>(
+    auto* modal = GUI::CreateInScene<MainDeviceSettingsModalController>(
         window, QStringLiteral("components/StreamModals/MainDeviceSettings/MainDeviceSettingsModal.qml"), parent,
         [&](MainDeviceSettingsModalController* created) {
             created->liveRoom = room;
@@ -28,7 +29,7 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
     // The preview of the settings document.
     if (auto* preview = modal->findChild<VideoFrameController*>(QStringLiteral("capturerController"))) {
         preview->SetScaleMode(kFrameScaleModeFit);
-        preview->SetVulkanWindow(window.get(), true);
+        preview->SetVulkanWindow(GUI::WindowOf(window), true);
         settings->SetVideoFrameController(preview);
     }
     settings->UpdateCaptureState(room->GetRoomMode());

@@ -5,8 +5,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 
 // The device settings over the live room: the lobby's settings in their compact layout, with CANCEL
 // and SAVE. Each opening takes a new settings controller in modal layout, which reads the stored
@@ -17,11 +17,11 @@ class MainDeviceSettingsModalController : public QQuickItem {
     QML_ELEMENT
 public:
     // Null without a window, a parent, a scene or a live room, or when the document cannot be made.
-    static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindow>& window,
-                                                        const std::shared_ptr<LiveRoom>& room, QQuickItem* parent);
+    static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindowServices>& window,
+                                                        const std::shared_ptr<LiveSession>& room, QQuickItem* parent);
 
     Q_INVOKABLE void closeModal();
 
 private:
-    std::weak_ptr<LiveRoom> liveRoom;
+    std::weak_ptr<LiveSession> liveRoom;
 };

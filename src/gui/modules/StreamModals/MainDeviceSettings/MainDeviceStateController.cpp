@@ -1,6 +1,6 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 
@@ -8,11 +8,11 @@ MainDeviceStateController::MainDeviceStateController(QObject* parent) : QObject(
 
 MainDeviceStateController::~MainDeviceStateController() = default;
 
-void MainDeviceStateController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
+void MainDeviceStateController::SetLiveRoom(std::weak_ptr<LiveSession> room)
 {
     room_ = std::move(room);
     if (const auto locked = room_.lock())
-        connect(locked.get(), &LiveRoom::MainDeviceSettingsOpenedChanged, this,
+        connect(locked.get(), &LiveSession::MainDeviceSettingsOpenedChanged, this,
                 &MainDeviceStateController::IsDeviceSettingsOpenedChanged, Qt::UniqueConnection);
 }
 

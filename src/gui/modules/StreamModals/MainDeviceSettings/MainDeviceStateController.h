@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class LiveRoom;
+class LiveSession;
 class StreamItem;
 
 // The user's own microphone, camera and speaker as the tool bar, the full-screen stage and the
@@ -28,7 +28,7 @@ public:
     ~MainDeviceStateController() override;
 
     // The room's device settings opening and closing are relayed from here on.
-    void SetLiveRoom(std::weak_ptr<LiveRoom> room);
+    void SetLiveRoom(std::weak_ptr<LiveSession> room);
     // The same stream again changes nothing; another one is announced as a change of every device.
     void SetStream(std::shared_ptr<StreamItem> stream);
     StreamItem* GetStream() const { return stream_.get(); }
@@ -59,6 +59,6 @@ Q_SIGNALS:
     void IsSpeakerEnabledChanged();
 
 private:
-    std::weak_ptr<LiveRoom> room_;
+    std::weak_ptr<LiveSession> room_;
     std::shared_ptr<StreamItem> stream_;
 };

@@ -16,12 +16,12 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -92,11 +92,11 @@ NDIModalController::~NDIModalController()
         qDeleteAll(*list);
 }
 
-NDIModalController* NDIModalController::Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent)
+NDIModalController* NDIModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
 {
     return StreamModals::Create<NDIModalController>(
         mainWindow, StreamModals::DocumentUrl(QStringLiteral("NDI/NDIModal.qml")), parent,
-        [&](NDIModalController* created, const std::shared_ptr<LiveRoom>& room) {
+        [&](NDIModalController* created, const std::shared_ptr<LiveSession>& room) {
             created->mainWindow_ = mainWindow;
             created->liveRoom_ = room;
         });
@@ -531,7 +531,7 @@ void NDIModalController::closeModal()
     if (!room)
         return;
     registration_.Remove();
-    room->CloseSourceModal(LiveRoom::SourceModal::NDI);
+    room->CloseSourceModal(LiveSession::SourceModal::NDI);
 }
 
 void NDIModalController::execute()

@@ -18,8 +18,8 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class SourcePreview;
 
 namespace Halvoren {
@@ -76,7 +76,7 @@ public:
     ~NDIModalController() override;
 
     // Null without the window's scene, the parent or a live room, or when the document fails.
-    static NDIModalController* Create(const std::shared_ptr<MainWindow>& mainWindow, QQuickItem* parent);
+    static NDIModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
 
     bool IsStartStreamEnabled() const { return !source_.empty(); }
     static bool IsRuntimeAvailable();
@@ -175,8 +175,8 @@ private:
     void ApplyDefaultBitRate();
     void StoreFrameRate(double rate);
 
-    std::weak_ptr<LiveRoom> liveRoom_;
-    std::weak_ptr<MainWindow> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
     QPointer<SourcePreview> preview_;
     StreamModals::PreviewRegistration registration_;
     std::function<void(const std::vector<Halvoren::NDISource>&)> sourcesCallback_;

@@ -4,12 +4,12 @@
 #include "capture/StreamSettings.h"
 #include "capture/StreamUtils.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "video/StreamPixelFormat.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -47,12 +47,12 @@ OVLModalController::~OVLModalController()
         settings_->SetSourcePreview(nullptr);
 }
 
-OVLModalController* OVLModalController::Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent,
+OVLModalController* OVLModalController::Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
                                                OVLSpecialization specialization)
 {
     auto* modal = StreamModals::Create<OVLModalController>(
         window, StreamModals::DocumentUrl(QStringLiteral("OVL/OVLModal.qml")), parent,
-        [&](OVLModalController* created, const std::shared_ptr<LiveRoom>& room) {
+        [&](OVLModalController* created, const std::shared_ptr<LiveSession>& room) {
             // Before completion: the title binds to it.
             created->specialization_ = specialization;
             created->mainWindow_ = window;
@@ -213,5 +213,5 @@ void OVLModalController::closeModal()
 {
     registration_.Remove();
     if (const auto room = liveRoom_.lock())
-        room->CloseSourceModal(LiveRoom::SourceModal::OVL);
+        room->CloseSourceModal(LiveSession::SourceModal::OVL);
 }

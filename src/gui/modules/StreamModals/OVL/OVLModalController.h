@@ -10,8 +10,8 @@
 #include "modules/StreamModals/OVL/OVLSettingsController.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class SourcePreview;
 
 namespace Halvoren {
@@ -34,7 +34,7 @@ public:
     ~OVLModalController() override;
 
     // Null without window, parent, engine or live room, or when the document cannot be made.
-    static OVLModalController* Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent,
+    static OVLModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
                                       OVLSpecialization specialization);
 
     void SetSpecialization(OVLSpecialization specialization) { specialization_ = specialization; }
@@ -66,8 +66,8 @@ private:
     void Wire();
 
     OVLSpecialization specialization_ = OVLSpecialization::Generic;
-    std::weak_ptr<MainWindow> mainWindow_;
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
     QPointer<OVLSettingsController> settings_;
     QPointer<SourcePreview> preview_;
     // One registration of the preview with the room however often it restarts.

@@ -10,7 +10,7 @@
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
 #include "modules/StreamModals/Screenshare/ScreensharePreviewListModel.h"
 #include "modules/StreamModals/StreamModalCreate.h"
@@ -18,7 +18,7 @@
 #include "platform/Platform.h"
 #include "room/VideoRoom.h"
 #include "room/stream/StreamSourceUtils.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
 
 using namespace Halvoren;
 
@@ -60,12 +60,12 @@ ScreenshareModalController::~ScreenshareModalController()
         qDeleteAll(std::exchange(*list, {}));
 }
 
-ScreenshareModalController* ScreenshareModalController::Create(const std::shared_ptr<MainWindow>& window,
+ScreenshareModalController* ScreenshareModalController::Create(const std::shared_ptr<MainWindowServices>& window,
                                                                QQuickItem* parent)
 {
     auto* modal = StreamModals::Create<ScreenshareModalController>(
         window, StreamModals::DocumentUrl(QStringLiteral("Screenshare/ScreenshareModal.qml")), parent,
-        [&](ScreenshareModalController* created, const std::shared_ptr<LiveRoom>& room) {
+        [&](ScreenshareModalController* created, const std::shared_ptr<LiveSession>& room) {
             created->mainWindow_ = window;
             created->liveRoom_ = room;
             created->model_ = std::make_shared<ScreensharePreviewListModel>(window);

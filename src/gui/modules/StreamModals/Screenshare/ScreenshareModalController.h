@@ -15,8 +15,8 @@
 #include "video/StreamPixelFormat.h"
 
 class DeviceChangeWatcher;
-class LiveRoom;
-class MainWindow;
+class LiveSession;
+class MainWindowServices;
 class ScreensharePreviewListModel;
 
 namespace Halvoren {
@@ -64,7 +64,7 @@ public:
     ~ScreenshareModalController() override;
 
     // Null without window, parent, engine or live room, or when the document cannot be made.
-    static ScreenshareModalController* Create(const std::shared_ptr<MainWindow>& window, QQuickItem* parent);
+    static ScreenshareModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
 
     QList<ScreensharePreviewItemController*> GetPreviews() const;
     QList<OptionItem*> GetResolutionsList() const { return resolutionsList_; }
@@ -131,8 +131,8 @@ private:
     static int ClampBitRate(int kbps);
     static double ClampFrameRate(double rate);
 
-    std::weak_ptr<MainWindow> mainWindow_;
-    std::weak_ptr<LiveRoom> liveRoom_;
+    std::weak_ptr<MainWindowServices> mainWindow_;
+    std::weak_ptr<LiveSession> liveRoom_;
     std::shared_ptr<ScreensharePreviewListModel> model_;
     DeviceChangeWatcher* devices_ = nullptr; // a child
     QPointer<QQuickItem> grid_;

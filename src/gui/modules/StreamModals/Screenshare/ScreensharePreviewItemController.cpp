@@ -2,25 +2,26 @@
 
 #include "QmlItems.h"
 #include "log/Logger.h"
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "room/stream/ScreenCapturePreview.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 ScreensharePreviewItemController::ScreensharePreviewItemController(QQuickItem* parent) : QQuickItem(parent) {}
 
 ScreensharePreviewItemController::~ScreensharePreviewItemController() = default;
 
-ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const std::weak_ptr<MainWindow>& window,
+ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const std::weak_ptr<MainWindowServices>& window,
                                                                            const ScreenshareSourceItem& item,
                                                                            QObject* parent, QQuickItem* parentItem)
 {
-    const std::shared_ptr<MainWindow> main = window.lock();
+    const std::shared_ptr<MainWindowServices> main = window.lock();
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
     if (!engine)
         return nullptr;
     return GUI::CreateController<ScreensharePreviewItemController>(
-        *engine, MainWindow::DocumentUrl(QStringLiteral("components/StreamModals/Screenshare/ScreensharePreviewItem.qml")),
+        *engine, GUI::DocumentUrl(QStringLiteral("components/StreamModals/Screenshare/ScreensharePreviewItem.qml")),
         parentItem, [&](ScreensharePreviewItemController* tile) {
             tile->setParent(parent);
             tile->mainWindow = window;
@@ -34,8 +35,8 @@ ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const
 void ScreensharePreviewItemController::componentComplete()
 {
     QQuickItem::componentComplete();
-    const std::shared_ptr<MainWindow> main = mainWindow.lock();
-    const std::shared_ptr<LiveRoom> room = main ? main->GetLiveRoom().lock() : nullptr;
+    const std::shared_ptr<MainWindowServices> main = mainWindow.lock();
+    const std::shared_ptr<LiveSession> room = main ? main->GetLiveSession().lock() : nullptr;
     if (!room)
         return;
     videoFrame = findChild<VideoFrameController*>(QStringLiteral("videoFrameController"));
@@ -44,7 +45,7 @@ void ScreensharePreviewItemController::componentComplete()
         return;
     }
     videoFrame->SetScaleMode(kFrameScaleModeFit);
-    videoFrame->SetVulkanWindow(main.get(), false);
+    videoFrame->SetVulkanWindow(GUI::WindowOf(main), false);
     videoFrame->setVisible(false);
     videoFrame->SetVideoFrameEnabled(false);
     // Empty while the room has no modal that asked for thumbnails: such a tile never captures.

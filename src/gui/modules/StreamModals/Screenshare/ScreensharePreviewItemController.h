@@ -8,7 +8,7 @@
 
 #include "modules/StreamModals/Screenshare/ScreenshareSourceItem.h"
 
-class MainWindow;
+class MainWindowServices;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -42,7 +42,7 @@ public:
     ~ScreensharePreviewItemController() override;
 
     // Null when the window, its engine or the document is not there (logged).
-    static ScreensharePreviewItemController* Create(const std::weak_ptr<MainWindow>& window,
+    static ScreensharePreviewItemController* Create(const std::weak_ptr<MainWindowServices>& window,
                                                     const ScreenshareSourceItem& item, QObject* parent,
                                                     QQuickItem* parentItem);
 
@@ -76,7 +76,7 @@ private:
     static std::shared_ptr<Halvoren::VideoFrameBuffer>& LastStill(bool window);
 
     QPointer<VideoFrameController> videoFrame;
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     std::shared_ptr<Halvoren::ScreenCapturePreview> previewService;
     std::shared_ptr<Halvoren::ScreenCapturePreviewFrameProvider> frameProvider;
     int sourceID = -1;

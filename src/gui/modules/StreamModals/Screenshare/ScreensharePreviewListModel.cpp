@@ -36,7 +36,7 @@ std::optional<ScreensharePreviewListModel::Sources> Outcome(QFuture<ScreenshareP
 
 } // namespace
 
-ScreensharePreviewListModel::ScreensharePreviewListModel(std::weak_ptr<MainWindow> window, Lister lister)
+ScreensharePreviewListModel::ScreensharePreviewListModel(std::weak_ptr<MainWindowServices> window, Lister lister)
     : mainWindow(std::move(window))
     , lister(lister ? std::move(lister) : Lister(ListFromCore))
     , chosenOnDesktop(Halvoren::StreamSourceUtils::AreScreenshareSourcesChosenOnDesktop())

@@ -15,7 +15,7 @@
 
 #include "modules/StreamModals/Screenshare/ScreenshareSourceItem.h"
 
-class MainWindow;
+class MainWindowServices;
 class QQuickItem;
 class ScreensharePreviewItemController;
 
@@ -33,7 +33,7 @@ public:
     // Lists the screens (false) or the windows (true); the core's lister unless a test gives one.
     using Lister = std::function<QFuture<Sources>(bool windows)>;
 
-    explicit ScreensharePreviewListModel(std::weak_ptr<MainWindow> window, Lister lister = {});
+    explicit ScreensharePreviewListModel(std::weak_ptr<MainWindowServices> window, Lister lister = {});
     ~ScreensharePreviewListModel() override;
 
     // One reload of both lists; returns at once. Two reloads in flight each apply when they arrive.
@@ -59,7 +59,7 @@ private:
     ScreensharePreviewItemController* CreateTile(const Item& item);
     void Drop(ScreensharePreviewItemController* tile);
 
-    std::weak_ptr<MainWindow> mainWindow;
+    std::weak_ptr<MainWindowServices> mainWindow;
     Lister lister;
     const bool chosenOnDesktop;
     QPointer<QQuickItem> listParentItem;

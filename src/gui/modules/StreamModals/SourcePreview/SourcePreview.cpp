@@ -14,7 +14,8 @@
 #include "modules/Renderer/VideoFrameController.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
-#include "windows/MainWindow/MainWindow.h"
+#include "MainWindowServices.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 
@@ -61,7 +62,7 @@ SourcePreview::~SourcePreview()
     qDeleteAll(rangeList_);
 }
 
-void SourcePreview::Init(const std::shared_ptr<MainWindow>& window) { BindView(window.get()); }
+void SourcePreview::Init(const std::shared_ptr<MainWindowServices>& window) { BindView(GUI::WindowOf(window)); }
 
 void SourcePreview::BindView(VulkanRenderHost* window)
 {

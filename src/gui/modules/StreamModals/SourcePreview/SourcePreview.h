@@ -19,7 +19,7 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "video/VideoFrameBuffer.h"
 
-class MainWindow;
+class MainWindowServices;
 class VideoFrameController;
 class VulkanRenderHost;
 
@@ -75,7 +75,7 @@ public:
 
     // Binds the child view "capturerController" to the window, its intake off. The level's fall-off
     // runs with or without a window.
-    void Init(const std::shared_ptr<MainWindow>& window);
+    void Init(const std::shared_ptr<MainWindowServices>& window);
     // The same on any render host (the main window, or an offscreen one); nothing without one.
     void BindView(VulkanRenderHost* window);
 
