@@ -6,6 +6,7 @@
 #include "backend/Exception.h"
 #include "log/Logger.h"
 #include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 using Halvoren::Backend::AlertsService;
 using Halvoren::Backend::AvailableAlerts;

@@ -25,6 +25,7 @@
 #include "modules/ToolBar/ToolBarController.h"
 #include "modules/TopMenu/TopMenuController.h"
 #include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "backend/AppleTVServiceClient.h"
 #include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 AppleTVAttachModalController::AppleTVAttachModalController(QQuickItem* parent)
     : QQuickItem(parent)

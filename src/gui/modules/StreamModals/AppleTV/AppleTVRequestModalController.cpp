@@ -3,6 +3,7 @@
 #include "backend/AppleTVServiceClient.h"
 #include "log/Logger.h"
 #include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 AppleTVRequestModalController::AppleTVRequestModalController(QQuickItem* parent)
     : QQuickItem(parent)

@@ -10,6 +10,7 @@
 #include "log/Logger.h"
 #include "modules/Room/LiveSession.h"
 #include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 
 namespace {
 
