@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -236,6 +237,21 @@ void LiveRoom::OnMuted()
     }
 }
 
+namespace {
+
+// The main window among the application's windows (embedded in the shell it is no top-level one); GUI
+// thread.
+MainWindowServices* ApplicationMainWindow()
+{
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (auto* services = dynamic_cast<MainWindowServices*>(window))
+            return services;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void LiveRoom::RequestControlPermission(const std::string& inputId, const std::string& userId)
 {
     // Only a participant of the room may ask; anyone else would be shown as nobody and could be let in.
@@ -244,12 +260,10 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
             inputId.c_str(), userId.c_str());
         return;
     }
-    auto window = mainWindow_.lock();
-    if (!window) {
-        // A room started before its screens were made belongs to its owner's window all the same.
-        window = owningWindow_.lock();
-    }
-    RemoteControlDialogController* dialogs = window ? window->RemoteControlDialogs() : nullptr;
+    const auto window = mainWindow_.lock();
+    // A room started before its screens were made belongs to the application's main window all the same.
+    MainWindowServices* asking = window ? window.get() : ApplicationMainWindow();
+    RemoteControlDialogController* dialogs = asking ? asking->RemoteControlDialogs() : nullptr;
     if (!dialogs) {
         // Nobody can be asked: nobody is let in.
         LOG(Halvoren::Logger::Warning, "RemoteApp", "Control request for %s not put to the user: no dialog to ask with",

@@ -74,8 +74,6 @@ public:
     void CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
                          const std::optional<Halvoren::AudioPlaybackSettings>& playback);
     void InitLobbyView(LobbyController* lobby, bool enterWhenReady);
-    // The window that owns the session, asked when the room needs the user before its screens exist.
-    void SetOwningWindow(std::weak_ptr<MainWindowServices> window) { owningWindow_ = std::move(window); }
     void DeleteLobbyView() override;
     void CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window);
     // The screen made ahead is of the window's scene: it goes before the scene does.
@@ -307,7 +305,6 @@ private:
     std::string activeSpeakerId_;
     std::string primaryStreamId_;
     std::weak_ptr<MainWindowServices> mainWindow_;
-    std::weak_ptr<MainWindowServices> owningWindow_;
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
     // Written on the GUI thread only; the preview's frames read it on the capture's thread.

@@ -423,19 +423,11 @@ std::shared_ptr<LiveRoom> MainWindow::InitLiveRoom()
 {
     if (!liveRoom) {
         liveRoom = LiveRoom::Create();
-        liveRoom->SetOwningWindow(weak_from_this());
         // The core keeps only a weak reference: the window owns the session object.
         Halvoren::VideoRoom::Instance()->Init(std::weak_ptr<Halvoren::VideoRoomDelegate>(liveRoom));
         liveRoom->StartInit();
     }
     return liveRoom;
-}
-
-void MainWindow::AdoptLiveRoom(std::shared_ptr<LiveRoom> room)
-{
-    liveRoom = std::move(room);
-    if (liveRoom)
-        liveRoom->SetOwningWindow(weak_from_this());
 }
 
 void MainWindow::QuitLiveRoomSteps()

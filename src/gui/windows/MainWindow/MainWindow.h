@@ -70,7 +70,7 @@ public:
     std::shared_ptr<LiveRoom> InitLiveRoomIfNeeded();
     std::shared_ptr<LiveRoom> InitLiveRoom();
     // A session its maker already started becomes this window's (a room of a test's own making).
-    void AdoptLiveRoom(std::shared_ptr<LiveRoom> room);
+    void AdoptLiveRoom(std::shared_ptr<LiveRoom> room) { liveRoom = std::move(room); }
     // Ends every capture, the incoming streams, the session and the core room, in that order; a
     // failing step is logged and ends the cleanup, never the caller (it runs in the destructor).
     void QuitLiveRoom();
