@@ -16,7 +16,7 @@
 
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Thumbnails/ThumbnailsLayout.h"
