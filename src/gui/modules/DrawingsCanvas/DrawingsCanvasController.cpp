@@ -9,11 +9,11 @@
 #include "backend/RemoteAppService.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/Drawings/DrawingsActionEngine.h"
-#include "modules/Drawings/DrawingsManager.h"
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/Drawings/DrawingsTextBox.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasMapping.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
+#include "modules/Room/DrawingsManager.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 

@@ -16,9 +16,9 @@
 
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/LiveSession.h"
-#include "modules/Thumbnails/ThumbnailsLayout.h"
+#include "modules/Room/MainViewerLayoutController.h"
+#include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
 enum class DAMIntegrationType : int32_t;

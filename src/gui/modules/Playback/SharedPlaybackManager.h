@@ -11,9 +11,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "capture/StreamDirection.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/Playback/SharedPlaybackManagerInterface.h"
-#include "modules/Room/StreamDirection.h"
 #include "room/DataChannelMessage.h"
 
 // The record kept for one shared file or URL stream.

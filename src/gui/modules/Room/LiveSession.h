@@ -9,6 +9,7 @@
 
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "modules/Room/StreamRoom.h"
+#include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
 enum class DAMIntegrationType : int32_t;
@@ -16,7 +17,6 @@ struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 } // namespace Halvoren
 enum class AppIntegrationType : std::int32_t;
-enum class ThumbnailsLayout;
 class AppIntegrationsModal;
 class LobbyController;
 class MainDeviceSettingsController;

@@ -15,9 +15,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "audio/AudioTypes.h"
+#include "capture/StreamDirection.h"
 #include "capture/StreamIdentifier.h"
 #include "capture/StreamTypes.h"
-#include "modules/Room/StreamDirection.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "modules/Drawings/DrawingsSource.h"
 #include "room/ConnectionParameters.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 

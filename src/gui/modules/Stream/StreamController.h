@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/StreamDirection.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/RoomTypes.h"
-#include "modules/Room/StreamDirection.h"
 
 namespace GUI {
 class ItemIncubation;

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <vector>
 
-#include "modules/Thumbnails/ThumbnailsLayout.h"
+#include "modules/Room/ThumbnailsLayout.h"
 
 // Where the thumbnails view puts its tiles: how many columns and rows, the tile size, each shown
 // tile's cell, whether an overflow tile stands in for the tiles that do not fit (stage grid only),

@@ -24,7 +24,7 @@
 #include "room/VideoRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 #include "MainWindowServices.h"
-#include "modules/Thumbnails/ThumbnailsLayout.h"
+#include "modules/Room/ThumbnailsLayout.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "AppIntegrationsProcessMonitor.h"
 #include "capture/StreamIdentifier.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Room/HeldRoomAccess.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/StreamItem.h"
 
 class LiveSession;

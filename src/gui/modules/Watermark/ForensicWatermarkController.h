@@ -3,7 +3,7 @@
 #include <QQuickItem>
 #include <memory>
 
-#include "modules/Watermark/ForensicWatermark.h"
+#include "modules/Room/ForensicWatermark.h"
 
 class StreamItem;
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "modules/Thumbnails/ThumbnailsLayout.h"
+#include "modules/Room/ThumbnailsLayout.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 class LiveSession;

@@ -17,7 +17,7 @@
 #include "config/Configuration.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
-#include "modules/Drawings/DrawingsManager.h"
+#include "modules/Room/DrawingsManager.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;

@@ -17,7 +17,7 @@
 #include "Utils.h"
 #include "gui/modules/Room/DrawingRoomTest.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "support/WaitFor.h"
 

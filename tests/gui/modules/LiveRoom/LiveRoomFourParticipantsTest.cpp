@@ -15,7 +15,7 @@
 #include "gui/modules/LiveRoom/RoomClientProcess.h"
 #include "modules/LiveRoom/ActiveSpeakerWrapperController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"

@@ -12,10 +12,10 @@
 #include "Utils.h"
 #include "config/Configuration.h"
 #include "gui/modules/Room/TestRoom.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 
 using namespace Halvoren;

@@ -16,10 +16,10 @@
 #include "log/Logger.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "modules/AssetLibrary/DAMIntegrationService.h"
-#include "modules/Drawings/DrawingsManager.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Room/DrawingsManager.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;

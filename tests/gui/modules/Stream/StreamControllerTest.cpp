@@ -22,10 +22,10 @@
 #include "gui/modules/Renderer/TableRenderHost.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/ForensicWatermark.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/StreamInfoPanel/StreamInfoPanelController.h"
-#include "modules/Watermark/ForensicWatermark.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;

@@ -9,7 +9,7 @@
 #include <QDir>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/gui/WindowImage.h"

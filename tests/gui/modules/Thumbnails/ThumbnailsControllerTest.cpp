@@ -16,10 +16,10 @@
 #include "Utils.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "gui/modules/Room/TestRoom.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/WaitFor.h"
 

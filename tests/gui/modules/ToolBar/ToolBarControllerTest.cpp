@@ -10,7 +10,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "support/LogTail.h"

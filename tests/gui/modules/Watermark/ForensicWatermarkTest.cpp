@@ -9,7 +9,7 @@
 
 #include "core/backend/FakeServiceFixture.h"
 #include "gui/modules/Room/TestRoom.h"
-#include "modules/Watermark/ForensicWatermark.h"
+#include "modules/Room/ForensicWatermark.h"
 #include "modules/Watermark/ForensicWatermarkController.h"
 
 using namespace Halvoren;

@@ -22,51 +22,20 @@
 #include "video/VideoFrameBuffer.h"
 
 namespace Config = Halvoren::Configuration;
-namespace Sources = Halvoren::StreamSourceUtils;
 using Halvoren::DeviceCaptureSource;
 using Halvoren::Logger;
 using Halvoren::Stream::AudioPlaybackDeviceManager;
+using SavedDeviceSettings::DeviceKind;
+using SavedDeviceSettings::IsDefaultName;
+using SavedDeviceSettings::IsNoneName;
+using SavedDeviceSettings::kCameras;
+using SavedDeviceSettings::kMicrophones;
 
 namespace {
 
 constexpr const char* kCategory = "MainDeviceSettings";
-const QString kDeviceNameNone = QStringLiteral("None");
+const QString kDeviceNameNone = QString::fromLatin1(SavedDeviceSettings::kNoDeviceName);
 constexpr const char* kTestSoundUrl = "qrc:/halvoren/gui/resources/media/test-playback.wav";
-
-// The camera or microphone half of the device lookups.
-struct DeviceKind {
-    const char* label; // "video" or "audio", for the log
-    const char* title; // "Video" or "Audio", at the start of a log line
-    std::vector<DeviceCaptureSource> (*list)();
-    std::optional<DeviceCaptureSource> (*defaultDevice)();
-    std::optional<DeviceCaptureSource> (*withName)(const std::string&);
-    std::optional<DeviceCaptureSource> (*withIndex)(int);
-};
-
-const DeviceKind kCameras{"video", "Video", &Sources::GetVideoCaptureDevices, &Sources::GetVideoCaptureDeviceDefault,
-                          &Sources::GetVideoCaptureDeviceWithName, &Sources::GetVideoCaptureDeviceWithIndex};
-const DeviceKind kMicrophones{"audio", "Audio", &Sources::GetAudioCaptureDevices, &Sources::GetAudioCaptureDeviceDefault,
-                              &Sources::GetAudioCaptureDeviceWithName, &Sources::GetAudioCaptureDeviceWithIndex};
-
-bool IsDefaultName(const QString& name)
-{
-    return name.toLower().startsWith(QStringLiteral("default"));
-}
-
-bool IsNoneName(const QString& name)
-{
-    return name.compare(kDeviceNameNone, Qt::CaseInsensitive) == 0;
-}
-
-int IndexWithName(const DeviceKind& kind, const QString& name)
-{
-    if (name.isEmpty() || IsDefaultName(name))
-        return MainDeviceSettingsController::kDefaultDevice;
-    if (IsNoneName(name))
-        return MainDeviceSettingsController::kNoDevice;
-    const auto device = kind.withName(name.toStdString());
-    return device ? device->index : MainDeviceSettingsController::kNoDevice;
-}
 
 QString NameWithIndex(const DeviceKind& kind, int id)
 {
@@ -78,14 +47,6 @@ QString NameWithIndex(const DeviceKind& kind, int id)
         return kDeviceNameNone;
     const auto device = kind.withIndex(id);
     return device ? QString::fromStdString(device->name) : kDeviceNameNone;
-}
-
-int SourceID(const DeviceKind& kind, int id)
-{
-    if (id != MainDeviceSettingsController::kDefaultDevice)
-        return id;
-    const auto device = kind.defaultDevice();
-    return device ? device->index : MainDeviceSettingsController::kNoDevice;
 }
 
 // "None", the default entry, then every device in the core's order.
@@ -112,14 +73,6 @@ std::string StoredName(const QString& name)
 Halvoren::CameraQualityPreset PresetOf(int height)
 {
     return Halvoren::StreamUtils::GetCameraQualityPreset(static_cast<Halvoren::StreamVideoResolution>(height));
-}
-
-void ApplyQuality(Halvoren::DeviceStreamSettings& settings, Halvoren::CameraQualityPreset preset)
-{
-    Halvoren::StreamUtils::GetCameraPropertiesFromQualityPreset(preset, settings.video.resolution,
-                                                               settings.video.frameRate);
-    settings.minBitRate = settings.maxBitRate =
-        Halvoren::StreamUtils::GetDefaultBitRateForResolution(settings.video.resolution);
 }
 
 std::shared_ptr<Halvoren::OutgoingStreamManager> Outgoing()
@@ -373,12 +326,12 @@ int MainDeviceSettingsController::GetUpdatedSpeakerID() const
 
 int MainDeviceSettingsController::GetVideoCaptureDeviceIndexWithName(const QString& name)
 {
-    return IndexWithName(kCameras, name);
+    return SavedDeviceSettings::IndexWithName(kCameras, name);
 }
 
 int MainDeviceSettingsController::GetAudioCaptureDeviceIndexWithName(const QString& name)
 {
-    return IndexWithName(kMicrophones, name);
+    return SavedDeviceSettings::IndexWithName(kMicrophones, name);
 }
 
 int MainDeviceSettingsController::GetAudioPlaybackDeviceIndexWithName(const QString& name)
@@ -416,14 +369,12 @@ QString MainDeviceSettingsController::GetAudioPlaybackDeviceNameWithIndex(int id
 
 int MainDeviceSettingsController::GetConfigCameraID()
 {
-    return GetVideoCaptureDeviceIndexWithName(
-        QString::fromStdString(Config::GetPropertyString(Config::CameraNameConfigKey, {})));
+    return SavedDeviceSettings::StoredCameraID();
 }
 
 int MainDeviceSettingsController::GetConfigMicID()
 {
-    return GetAudioCaptureDeviceIndexWithName(
-        QString::fromStdString(Config::GetPropertyString(Config::MicNameConfigKey, {})));
+    return SavedDeviceSettings::StoredMicID();
 }
 
 int MainDeviceSettingsController::GetConfigSpeakerID()
@@ -434,12 +385,12 @@ int MainDeviceSettingsController::GetConfigSpeakerID()
 
 int MainDeviceSettingsController::GetVideoCaptureSourceID(int id)
 {
-    return SourceID(kCameras, id);
+    return SavedDeviceSettings::SourceID(kCameras, id);
 }
 
 int MainDeviceSettingsController::GetAudioCaptureSourceID(int id)
 {
-    return SourceID(kMicrophones, id);
+    return SavedDeviceSettings::SourceID(kMicrophones, id);
 }
 
 void MainDeviceSettingsController::SetCameraEnabled(bool on)
@@ -527,30 +478,12 @@ int MainDeviceSettingsController::playAudioTest() const
 
 Halvoren::DeviceStreamSettings MainDeviceSettingsController::LoadStreamSettingsFromConfig()
 {
-    Halvoren::DeviceStreamSettings settings;
-    settings.deviceKind = 1;
-    // Nothing stored gives the default devices. A device the user switched off joins without its
-    // source, so that no way into the room turns it on unasked.
-    const bool cameraOn = Config::GetPropertyBool(Config::CameraEnabledConfigKey, true);
-    settings.video.sourceID = cameraOn ? GetVideoCaptureSourceID(GetConfigCameraID()) : kNoDevice;
-    int preset = Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1);
-    if (preset < Halvoren::kCameraQuality480p30 || preset > Halvoren::kCameraQuality1080p60)
-        preset = Halvoren::kCameraQuality720p30;
-    ApplyQuality(settings, static_cast<Halvoren::CameraQualityPreset>(preset));
-    settings.video.pixelFormat = static_cast<Halvoren::StreamPixelFormat>(1);
-    settings.video.colorCharacteristics = Halvoren::VideoColorCharacteristics::BT709();
-    settings.video.backgroundBlur = Config::GetPropertyInt(Config::CameraBackgroundBlurConfigKey, 0);
-    const bool microphoneOn = Config::GetPropertyBool(Config::MicEnabledConfigKey, true);
-    settings.audio.sourceID = microphoneOn ? GetAudioCaptureSourceID(GetConfigMicID()) : kNoDevice;
-    // The device's own rate, one channel.
-    settings.audio.sampleRate = Halvoren::StreamAudioSampleRateNone;
-    settings.audio.channelLayout = Halvoren::StreamAudioChannelLayoutMono;
-    return settings;
+    return SavedDeviceSettings::LoadStreamSettings();
 }
 
 void MainDeviceSettingsController::ApplyQualityToPreview()
 {
-    ApplyQuality(previewSettings, PresetOf(cameraQuality));
+    SavedDeviceSettings::ApplyQuality(previewSettings, PresetOf(cameraQuality));
 }
 
 void MainDeviceSettingsController::StoreSettings() const

@@ -15,6 +15,7 @@
 #include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/StreamSettings.h"
 #include "modules/Room/RoomTypes.h"
+#include "modules/Room/SavedDeviceSettings.h"
 
 class DeviceChangeWatcher;
 class LiveSession;
@@ -71,8 +72,8 @@ class MainDeviceSettingsController : public QQuickItem,
                    NOTIFY DownmixMultichannelEnabledChanged)
     Q_PROPERTY(QString pushToTalkKey READ GetPushToTalkKey WRITE SetPushToTalkKey NOTIFY PushToTalkKeyChanged)
 public:
-    static constexpr int kNoDevice = -1;
-    static constexpr int kDefaultDevice = -2;
+    static constexpr int kNoDevice = SavedDeviceSettings::kNoDevice;
+    static constexpr int kDefaultDevice = SavedDeviceSettings::kDefaultDevice;
     static constexpr int kDefaultSpeaker = 0;
 
     // Reads the stored settings; without a live room the controller stays empty (no lists, no watcher).

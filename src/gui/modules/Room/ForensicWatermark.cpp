@@ -1,4 +1,4 @@
-#include "modules/Watermark/ForensicWatermark.h"
+#include "modules/Room/ForensicWatermark.h"
 
 #include <QCoreApplication>
 #include <QPointer>

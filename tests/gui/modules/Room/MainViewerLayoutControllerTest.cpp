@@ -11,7 +11,7 @@
 #include "config/Configuration.h"
 #include "gui/modules/LiveRoom/HeardLevels.h"
 #include "gui/modules/Room/TestRoom.h"
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;

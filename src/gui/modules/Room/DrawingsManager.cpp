@@ -1,4 +1,4 @@
-#include "modules/Drawings/DrawingsManager.h"
+#include "modules/Room/DrawingsManager.h"
 
 #include <QThread>
 #include <nlohmann/json.hpp>

@@ -8,8 +8,8 @@
 
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Drawings/DrawingsActionEngine.h"
-#include "modules/Drawings/DrawingsManager.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "modules/Room/DrawingsManager.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;

@@ -1,4 +1,4 @@
-#include "modules/LiveRoom/MainViewerLayoutController.h"
+#include "modules/Room/MainViewerLayoutController.h"
 
 #include <algorithm>
 

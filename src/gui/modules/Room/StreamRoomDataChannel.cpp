@@ -1,0 +1,163 @@
+// The room's data channel (what arrives goes to the drawings, the shared playback, the quality
+// adapter, the pinned streams and remote input; the local stream's state goes out), the drawing
+// tools, and the services' forwards and integrations. GUI thread.
+#include "modules/Room/StreamRoom.h"
+
+#include <nlohmann/json.hpp>
+
+#include "modules/AssetLibrary/DAMIntegrationService.h"
+#include "modules/Drawings/DrawingsJson.h"
+#include "modules/Playback/DAMSidecarPlaybackManager.h"
+#include "modules/Playback/SharedPlaybackManager.h"
+#include "modules/Room/DrawingsManager.h"
+#include "modules/Room/PinnedStreamsBroadcastHandler.h"
+#include "modules/Room/StreamItem.h"
+#include "room/ConnectivityStatsClient.h"
+#include "room/DataChannelMessageType.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/RecordingManager.h"
+#include "room/VideoRoom.h"
+#include "room/stream/VideoQualityAdapter.h"
+
+using Halvoren::VideoRoom;
+
+// Data channel and state broadcasts.
+
+void StreamRoom::OnDataChannelOpened(const std::string&, bool open)
+{
+    if (!open) {
+        return;
+    }
+    if (drawingsManager_) {
+        drawingsManager_->BroadcastLocalDrawingsDelayed();
+    }
+    const auto room = VideoRoom::Instance();
+    room->GetIncomingStreamManager()->BroadcastLocalStateDelayed();
+    room->GetOutgoingStreamManager()->BroadcastStreamsMetadata();
+}
+
+void StreamRoom::OnDataChannelMessage(const Halvoren::DataChannelMessage& message)
+{
+    Q_EMIT DataChannelMessageReceived(message);
+    if (drawingsManager_) {
+        drawingsManager_->ProcessDataChannelMessage(message);
+    }
+    if (const auto playback = GetStreamPlaybackManager()) {
+        playback->ProcessDataChannelMessage(message);
+    }
+    if (videoQualityAdapter_) {
+        videoQualityAdapter_->OnDataChannelMessage(message);
+    }
+    if (const auto pinned = GetPinnedStreamsHandler()) {
+        pinned->ProcessDataChannelMessage(message);
+    }
+    Halvoren::RemoteInputHandler::Instance()->HandleMessage(message);
+}
+
+void StreamRoom::BroadcastLocalStreamState()
+{
+    const auto stream = GetLocalParticipantStream();
+    if (!stream) {
+        return;
+    }
+    const bool audio = stream->IsAudioCaptureEnabled(false) && stream->HasAudioSource();
+    const bool video = stream->IsVideoCaptureEnabled(false) && stream->HasVideoSource();
+    nlohmann::json body{{"message", {{"isAudioEnabled", audio}, {"isVideoEnabled", video}}},
+                        {"streamId", stream->GetKey()}};
+    for (const char* type : {Halvoren::DataChannelMessageType::kStreamStateBroadcast,
+                             Halvoren::DataChannelMessageType::kStreamStateBroadcastLegacy}) {
+        body["type"] = type;
+        SendDataChannelMessage(DrawingsJson::Dump(body));
+    }
+}
+
+void StreamRoom::SetDrawingsToolState(const DrawingsToolState& state, bool save)
+{
+    if (!drawingsManager_) {
+        return;
+    }
+    const bool otherTool = drawingsManager_->GetDrawingsToolState().selectedShape != state.selectedShape;
+    drawingsManager_->SetDrawingsToolState(state, save);
+    if (otherTool) {
+        Q_EMIT DrawingToolChanged();
+    }
+}
+
+DrawingsToolState StreamRoom::GetDrawingsToolState() const
+{
+    return drawingsManager_ ? drawingsManager_->GetDrawingsToolState() : DrawingsToolState{};
+}
+
+bool StreamRoom::DrawingsEnabled() const
+{
+    return drawingsManager_ && roomAccess_->IsRoomDrawingsEnabled() && drawingsManager_->IsLocalDrawingEnabled();
+}
+
+bool StreamRoom::IsLocalDrawingEnabled() const
+{
+    return drawingsManager_ && drawingsManager_->IsLocalDrawingEnabled();
+}
+
+void StreamRoom::ClearUserDrawings()
+{
+    if (drawingsManager_) {
+        drawingsManager_->ClearCanvas();
+    }
+}
+
+bool StreamRoom::SendDataChannelMessage(const std::string& text)
+{
+    return VideoRoom::Instance()->SendDataChannelMessage(text);
+}
+
+std::string StreamRoom::GetConnectionUserID()
+{
+    return VideoRoom::Instance()->GetUserID();
+}
+
+// Service forwards.
+
+void StreamRoom::OnConnectivityStatsUpdate(const Halvoren::Backend::ConnectivityStatsEntity& stats)
+{
+    if (const auto client = GetConnectivityStatsClient()) {
+        client->SetLocalStats(stats);
+    }
+}
+
+void StreamRoom::RecordingStateChanged(bool recording, int64_t startTime)
+{
+    if (const auto manager = GetRecordingManager()) {
+        manager->RecordingStateChanged(recording, startTime);
+    }
+}
+
+void StreamRoom::RecordingAgentPresenceChanged(bool present)
+{
+    if (const auto manager = GetRecordingManager()) {
+        manager->AgentPresenceChanged(present);
+    }
+}
+
+void StreamRoom::RemoveAllDAMStreams()
+{
+    if (const auto sidecar = GetSidecarPlaybackManager()) {
+        sidecar->StopAllLocalDAMSidecarStreams();
+    }
+}
+
+void StreamRoom::BoxAppAuthorized()
+{
+    if (const auto service = GetBoxService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT BoxAuthorized();
+}
+
+void StreamRoom::FrameIOAppAuthorized()
+{
+    if (const auto service = GetFrameIOService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT FrameIOAuthorized();
+}
