@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Checks that the core's areas use each other only downward: check-layers.py [source root]
+"""Checks that the core's areas and the GUI's folders use each other only downward: check-layers.py [source root]
 
 Every #include of a file under src/core that goes from one area to another must follow the layer
 table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
+Every #include in src/gui from one of its folders to another must follow the GUI's table (GUI_MAY_USE);
+a folder of the GUI not in that table fails too. Both tables must be orders: no unit may reach itself.
 The native libraries stand apart: base/ uses only itself, HalvorenUI/ only itself and base/, neither
 links a deliverable of the core or the GUI, and the core and the GUI include neither.
 Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
