@@ -69,13 +69,6 @@ void ReleaseTabFocusAfterPress(QQuickWindow& scene, const QPointer<QQuickItem>& 
 
 } // namespace
 
-QWindow* QmlVulkanRenderControl::renderWindow(QPoint* offset)
-{
-    if (offset)
-        *offset = QPoint(0, 0);
-    return window_;
-}
-
 VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
     : VideoFrameMetadataProvidingWindow(parent), qmlDocument_(qmlDocument)
 {

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "display/VideoPresentationMetadata.h"
+#include "modules/Renderer/QmlVulkanRenderControl.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "modules/Renderer/WindowRenderSettingsController.h"
 #include "windows/VulkanWindow/SwapChainRules.h"
 #include "windows/VulkanWindow/VideoFrameGathering.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -24,18 +25,6 @@ class VulkanQmlOffscreenRenderer;
 namespace Halvoren::Render {
 class VulkanContext;
 }
-
-// The render window of a window's offscreen QML scene: focus and input coordinates resolve to it.
-class QmlVulkanRenderControl : public QQuickRenderControl {
-    Q_OBJECT
-
-public:
-    explicit QmlVulkanRenderControl(QWindow* window) : QQuickRenderControl(window), window_(window) {}
-    QWindow* renderWindow(QPoint* offset) override;
-
-private:
-    QWindow* window_;
-};
 
 // The base of every window that shows video: its own swap chain and pass, hooks in which video renderers
 // record (VulkanRenderHost), and its QML scene rendered offscreen and composited last; a lost device
