@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include "display/VideoPresentationMetadata.h"
@@ -173,7 +174,9 @@ private:
     void ApplyHDRToneMapping();
     // Waits for a fence a submission will signal; a lost device found here is reset unless told not to.
     bool WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss = true);
-    bool Check(VkResult result, int line, const char* function);
+    // Logs a failure with the file of the caller's line.
+    bool Check(VkResult result, int line, const char* function,
+               std::source_location where = std::source_location::current());
     bool IsOnOwnThread(const char* function) const;
     // Asks the surface again, since what it offers may have changed since the chain was made.
     bool WishNeedsNewSwapChain();
