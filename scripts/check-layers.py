@@ -217,7 +217,7 @@ def check_native(root):
 G1 = [
     # the top-level utilities and the shell's callbacks
     "Utils", "StreamUIUtils", "NativeWindowUtils", "ItemIncubation", "QmlItems", "Version", "WebView2Window",
-    "NativeUICaller", "modules/LoadableState", "modules/DigitCodeInput", "modules/ScrollView",
+    "ShellCallbackTable", "NativeUICaller", "modules/LoadableState", "modules/DigitCodeInput", "modules/ScrollView",
 ]
 G1B = G1 + [
     "DesktopServices", "AppIntegrationsProcessMonitor", "modules/DesignSystem", "modules/HoverHandler",
@@ -254,6 +254,8 @@ def gui_layer(units, may_use):
 GUI_MAY_USE = {
     # 1. foundation
     **gui_layer(G1, []),
+    # the shell's callbacks are called through NativeUICaller
+    "NativeUICaller": ["ShellCallbackTable"],
     **gui_layer(G1B[len(G1):], G1),
     # 2. rendering: the window draws its scene with the renderer; a modal window is a Vulkan window
     "modules/Renderer": G1B,

@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "Interface.h"
+#include "ShellCallbackTable.h"
 #include "backend/Auth0Delegate.h"
 
 namespace Halvoren::Backend {

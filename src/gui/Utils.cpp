@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QUrl>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -27,6 +28,11 @@ void LoadViewDocument(QQuickView& view, const QUrl& url)
     for (const QQmlError& error : view.errors())
         messages << error.toString();
     LOG(Halvoren::Logger::Error, "QML", "Error loading QML: %s", messages.join(u'\n').toUtf8().constData());
+}
+
+QByteArray LoggableURL(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
 }
 
 } // namespace GUI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -22,6 +23,9 @@ void PrepareQmlEngine(QQmlEngine& engine);
 // Loads a view's document in its own engine, prepared as above; a document that fails logs "Error
 // loading QML: %s" (category "QML") with every error.
 void LoadViewDocument(QQuickView& view, const QUrl& url);
+// The address without its query, fragment and user information, fit for the log: a page's query may
+// carry personal data, codes and states. Any thread.
+QByteArray LoggableURL(const QUrl& url);
 
 } // namespace GUI
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <optional>
 
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "render/Device.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
 
 namespace Halvoren::Test {
 

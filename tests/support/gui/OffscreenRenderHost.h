@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "render/Texture.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
 
 namespace Halvoren::Test {
 

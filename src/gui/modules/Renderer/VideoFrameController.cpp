@@ -10,7 +10,7 @@
 #include "modules/Renderer/VideoFrameVulkanRenderer.h"
 #include "video/VideoFrameTransformer.h"
 #include "video/VideoUtils.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 using namespace Halvoren;
 

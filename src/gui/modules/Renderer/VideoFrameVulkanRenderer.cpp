@@ -11,7 +11,7 @@
 #include "render/VulkanTools.h"
 #include "video/VideoFrameBuffer.h"
 #include "video/VideoUtils.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;

@@ -9,7 +9,7 @@
 #include "log/Logger.h"
 #include "render/Device.h"
 #include "render/VulkanTools.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;

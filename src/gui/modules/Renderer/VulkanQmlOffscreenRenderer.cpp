@@ -13,10 +13,11 @@
 #include "QmlItems.h"
 #include "Utils.h"
 #include "log/Logger.h"
+#include "modules/Renderer/QmlVulkanRenderControl.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "render/Device.h"
 #include "render/VulkanContext.h"
 #include "render/VulkanTools.h"
-#include "windows/VulkanWindow/VulkanWindow.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
@@ -463,9 +464,4 @@ void VulkanQmlOffscreenRenderer::Destroy()
     if (isPipelineCreated_)
         DestroyPipeline();
     vertexBuffer_.Destroy();
-}
-
-VulkanWindow* VulkanQmlOffscreenRenderer::GetVulkanWindow() const
-{
-    return qobject_cast<VulkanWindow*>(hostWindow_);
 }

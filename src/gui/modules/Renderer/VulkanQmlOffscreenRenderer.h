@@ -19,7 +19,6 @@ class QQmlEngine;
 class QQuickItem;
 class QmlVulkanRenderControl;
 class VulkanRenderHost;
-class VulkanWindow;
 namespace Halvoren::Render {
 class Device;
 }
@@ -33,7 +32,7 @@ class VulkanQmlOffscreenRenderer : public QQuickWindow {
 
 public:
     // The scene is composited into the host's pass, and sized and placed as the render control's render
-    // window; without a host, that window is the host (a VulkanWindow).
+    // window; without a host, that window must be the host itself (as a VulkanWindow is).
     VulkanQmlOffscreenRenderer(const QUrl& url, std::shared_ptr<QmlVulkanRenderControl> renderControl,
                                VulkanRenderHost* host = nullptr);
     ~VulkanQmlOffscreenRenderer() override;
@@ -41,7 +40,6 @@ public:
     void InitQml();
     std::shared_ptr<QQuickItem> GetRootItem() const { return rootItem_; }
     std::shared_ptr<QQmlEngine> GetQmlEngine() const { return qmlEngine_; }
-    VulkanWindow* GetVulkanWindow() const;
     Halvoren::VideoColorCharacteristics GetColorCharacteristics() const;
     void RequestRenderPassRecording(int imageIndex);
     void Destroy();

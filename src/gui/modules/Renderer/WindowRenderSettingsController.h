@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 class VideoFrameController;
 

@@ -8,6 +8,7 @@
 #include "ItemIncubation.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
+#include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"

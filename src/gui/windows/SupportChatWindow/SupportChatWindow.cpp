@@ -5,6 +5,7 @@
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
 #include "SupportLiveChatURL.h"
+#include "Utils.h"
 #include "log/Logger.h"
 #include "DesktopServices.h"
 #include "windows/WebViewWindow/WebPageModal.h"
@@ -25,7 +26,7 @@ std::shared_ptr<SupportChatWindow> SupportChatWindow::Create(const std::string& 
 void SupportChatWindow::ShowBrowserFallback(const std::string& roomName, const std::string& roomHash)
 {
     const QUrl url = GetSupportLiveChatURL(roomName, roomHash);
-    LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", LoggableURL(url).constData());
+    LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", GUI::LoggableURL(url).constData());
     if (!url.isEmpty())
         DesktopServices::OpenURL(url);
 }
@@ -43,7 +44,8 @@ void SupportChatWindow::LoadQML()
     GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/SupportChatWindow/SupportChatWindow.qml")),
                     nullptr, [this](QQuickItem* item) {
                         url_ = GetSupportLiveChatURL(roomName_, roomHash_);
-                        LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s", LoggableURL(url_).constData());
+                        LOG(Halvoren::Logger::Debug, "Support", "Live chat URL: %s",
+                            GUI::LoggableURL(url_).constData());
                         item->setProperty("url", url_);
                         SetContentItem(item);
                     });

@@ -40,8 +40,3 @@ QUrl GetSupportLiveChatURL(const std::string& roomName, const std::string& roomH
     url.setQuery(query);
     return url;
 }
-
-QByteArray LoggableURL(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
-}

@@ -10,13 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include "display/VideoPresentationMetadata.h"
+#include "modules/Renderer/QmlVulkanRenderControl.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "modules/Renderer/WindowRenderSettingsController.h"
 #include "windows/VulkanWindow/SwapChainRules.h"
 #include "windows/VulkanWindow/VideoFrameGathering.h"
-#include "windows/VulkanWindow/VulkanRenderHost.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -24,18 +26,6 @@ class VulkanQmlOffscreenRenderer;
 namespace Halvoren::Render {
 class VulkanContext;
 }
-
-// The render window of a window's offscreen QML scene: focus and input coordinates resolve to it.
-class QmlVulkanRenderControl : public QQuickRenderControl {
-    Q_OBJECT
-
-public:
-    explicit QmlVulkanRenderControl(QWindow* window) : QQuickRenderControl(window), window_(window) {}
-    QWindow* renderWindow(QPoint* offset) override;
-
-private:
-    QWindow* window_;
-};
 
 // The base of every window that shows video: its own swap chain and pass, hooks in which video renderers
 // record (VulkanRenderHost), and its QML scene rendered offscreen and composited last; a lost device
@@ -184,7 +174,9 @@ private:
     void ApplyHDRToneMapping();
     // Waits for a fence a submission will signal; a lost device found here is reset unless told not to.
     bool WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss = true);
-    bool Check(VkResult result, int line, const char* function);
+    // Logs a failure with the file of the caller's line.
+    bool Check(VkResult result, int line, const char* function,
+               std::source_location where = std::source_location::current());
     bool IsOnOwnThread(const char* function) const;
     // Asks the surface again, since what it offers may have changed since the chain was made.
     bool WishNeedsNewSwapChain();

@@ -4,8 +4,8 @@
 
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
+#include "Utils.h"
 #include "log/Logger.h"
-#include "windows/SupportChatWindow/SupportLiveChatURL.h"
 #include "windows/WebViewWindow/WebPageModal.h"
 
 std::shared_ptr<WebViewWindow> WebViewWindow::Create(const QUrl& url, const QString& title, QSize size)
@@ -27,7 +27,8 @@ void WebViewWindow::LoadQML()
     GUI::CreateItem(*engine(), QUrl(QStringLiteral("qrc:/halvoren/gui/windows/WebViewWindow/WebViewWindow.qml")),
                     nullptr, [this](QQuickItem* item) {
                         // Sign-in pages carry codes and states in their query.
-                        LOG(Halvoren::Logger::Debug, "WebViewWindow", "Loading URL: %s", LoggableURL(url_).constData());
+                        LOG(Halvoren::Logger::Debug, "WebViewWindow", "Loading URL: %s",
+                            GUI::LoggableURL(url_).constData());
                         item->setProperty("url", url_);
                         SetContentItem(item);
                     });

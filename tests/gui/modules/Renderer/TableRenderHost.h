@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 namespace Halvoren::Test {
 

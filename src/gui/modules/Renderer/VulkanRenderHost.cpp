@@ -1,4 +1,4 @@
-#include "windows/VulkanWindow/VulkanRenderHost.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 
 #include <QRect>
 #include <QVulkanFunctions>
