@@ -391,10 +391,7 @@ def check_gui(root):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    problems = check(root) + check_native(root)
-    # The GUI's table is being reached: its findings are listed, not yet counted.
-    for problem in check_gui(root):
-        print("gui (not yet enforced): " + problem)
+    problems = check(root) + check_gui(root) + check_native(root)
     for problem in problems:
         print(problem)
     if problems:

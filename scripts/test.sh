@@ -17,7 +17,8 @@ test_jobs=${HALVOREN_TEST_JOBS:-$((jobs + 2))}
 
 "$root/scripts/install-deps.sh"
 
-# The core's areas use each other only downward; the script prints every include that does not.
+# The core's areas and the GUI's folders use each other only downward; the script prints every include
+# that does not.
 python3 "$root/scripts/check-layers.py" "$root"
 
 # ctest counts a test that reports itself skipped (a server that did not start, a privilege that was

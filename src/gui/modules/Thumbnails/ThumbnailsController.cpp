@@ -13,7 +13,6 @@
 #include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Room/LiveSession.h"
-#include "modules/PlayBar/PlayBarController.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
 #include "room/stream/VideoQualityAdapter.h"
