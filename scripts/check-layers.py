@@ -262,11 +262,7 @@ GUI_MAY_USE = {
     "windows/VulkanWindow": G1B + ["modules/Renderer"],
     "windows/ModalWindow": G1B + ["modules/Renderer", "windows/VulkanWindow"],
     # 3. models, in this order
-    "modules/ToastNotifications": G2,
-    "modules/ModalDialogs": G2,
-    "modules/AssetLibrary": G2,
-    "modules/DAMStreamMetadata": G2,
-    "modules/Drawings": G2,
+    **gui_layer(G3[len(G2):-2], G2),
     "modules/Playback": G2 + ["modules/ToastNotifications", "modules/DAMStreamMetadata", "modules/Drawings"],
     "modules/Room": G3[:-1],
     # 4. parts of screens: the tile's parts, then the tile and what stands beside it
@@ -284,20 +280,13 @@ GUI_MAY_USE = {
     "windows/AppIntegrationsModal": G4 + ["modules/StreamModals"],
     **gui_layer(G5[len(G5A):], G5A),
     # 6. the live room's windows
-    "windows/StreamWindow": G5,
-    "windows/ThumbnailsWindow": G5,
-    "windows/ScreenshareOverlay": G5,
+    **gui_layer(G6[len(G5):], G5),
     # 7. screens: the room access screen hands over to sign-in
-    "modules/LobbyView": G6,
+    **gui_layer(["modules/LobbyView", "modules/DashboardView", "modules/LoginView"], G6),
     "modules/LiveRoom": G6 + ["modules/LobbyView"],
-    "modules/DashboardView": G6,
-    "modules/LoginView": G6,
     "modules/RoomAccessView": G6 + ["modules/LoginView"],
     # 8. windows: the support chat is a web page window
-    "windows/MainWindow": G7,
-    "windows/SettingsModal": G7,
-    "windows/AboutModal": G7,
-    "windows/WebViewWindow": G7,
+    **gui_layer(G8[len(G7):-1], G7),
     "windows/SupportChatWindow": G7 + ["windows/WebViewWindow"],
     # 9. the application, its entry points and the single-instance hand-over
     "HalvorenApp": G8,
