@@ -166,6 +166,9 @@ Item {
             const fallOff = findChild(image, "landingFallOff")
             waitForRendering(image)
             const paints = createTemporaryObject(paintSpy, root, { target: fallOff })
+            // A paint the colours above asked for may land a frame late on a slow machine: it goes first.
+            waitForRendering(image)
+            paints.clear()
             image.progress = 0.5
             waitForRendering(image)
             compare(paints.count, 0)
