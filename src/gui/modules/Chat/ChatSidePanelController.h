@@ -34,7 +34,7 @@ public:
     ~ChatSidePanelController() override;
 
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
-    // The window whose toasts show the panel's news; unset, the application's main window.
+    // The window whose toasts show the panel's news; unset, none are shown.
     void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow_ = std::move(window); }
     // An empty text does nothing; otherwise an error toast, and the draft is dropped.
     void ShowError(const QString& text);
