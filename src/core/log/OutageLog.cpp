@@ -10,11 +10,11 @@ namespace {
 const char* kCategory = "Network";
 
 std::atomic<long long> reportIntervalMs {60'000};
-std::atomic<OutageLog::Clock::time_point (*)()> clock {&OutageLog::Clock::now};
+std::atomic<OutageLog::Clock::time_point (*)()> outageClock {&OutageLog::Clock::now};
 
 OutageLog::Clock::time_point Now()
 {
-    return clock.load()();
+    return outageClock.load()();
 }
 
 long long SecondsSince(OutageLog::Clock::time_point start)
@@ -44,7 +44,7 @@ void OutageLog::SetReportIntervalForTesting(std::chrono::milliseconds interval)
 
 void OutageLog::SetClockForTesting(Clock::time_point (*now)())
 {
-    clock = now ? now : &Clock::now;
+    outageClock = now ? now : &Clock::now;
 }
 
 void OutageLog::AttemptFailed(const std::string& reason)
