@@ -10,10 +10,16 @@ namespace {
 const char* kCategory = "Network";
 
 std::atomic<long long> reportIntervalMs {60'000};
+std::atomic<OutageLog::Clock::time_point (*)()> outageClock {&OutageLog::Clock::now};
+
+OutageLog::Clock::time_point Now()
+{
+    return outageClock.load()();
+}
 
 long long SecondsSince(OutageLog::Clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(OutageLog::Clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(Now() - start).count();
 }
 
 } // namespace
@@ -36,10 +42,15 @@ void OutageLog::SetReportIntervalForTesting(std::chrono::milliseconds interval)
     reportIntervalMs = interval.count();
 }
 
+void OutageLog::SetClockForTesting(Clock::time_point (*now)())
+{
+    outageClock = now ? now : &Clock::now;
+}
+
 void OutageLog::AttemptFailed(const std::string& reason)
 {
     std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
+    const auto now = Now();
     if (attempts_++ == 0) {
         since_ = lastReport_ = now;
         LOG(Logger::Warning, kCategory, "%s is unreachable: %s", server_.c_str(), reason.c_str());
@@ -66,6 +77,12 @@ bool OutageLog::Unreachable() const
 {
     std::lock_guard lock(mutex_);
     return attempts_ > 0;
+}
+
+int OutageLog::Attempts() const
+{
+    std::lock_guard lock(mutex_);
+    return attempts_;
 }
 
 Logger::Level OutageLog::AttemptLevel(Logger::Level usual) const

@@ -30,11 +30,16 @@ public:
     // The server answered: the end of the outage, if one was going on.
     void Reached();
     bool Unreachable() const;
+    // The failed attempts of the outage going on; 0 when the server answers.
+    int Attempts() const;
     // The level of a line about one attempt: the usual one unless the server is known to be gone.
     Logger::Level AttemptLevel(Logger::Level usual) const;
 
     // A minute, unless a test shortens it.
     static void SetReportIntervalForTesting(std::chrono::milliseconds interval);
+    // The clock the records read, which a test moves on to stand for a long outage; null for the
+    // steady clock.
+    static void SetClockForTesting(Clock::time_point (*now)());
 
 private:
     const std::string server_;

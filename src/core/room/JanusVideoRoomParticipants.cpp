@@ -478,10 +478,8 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
     if (handle)
         Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", handle}}), NoHandler);
     // Its peer connection goes now; the tile stays, waiting for the new subscription's media.
-    if (auto connection = owner_.lock(); connection && !participant->streamId.empty()) {
-        connection->RemoveStream(participant->streamId);
-        connection->AddIncomingStream(participant->streamId);
-    }
+    if (auto connection = owner_.lock(); connection && !participant->streamId.empty())
+        connection->RenewIncomingStream(participant->streamId);
     GiveUpSubscription(participantId);
     AfterBackOff(
         delay, participantId, participant,

@@ -824,6 +824,13 @@ void RTCHandler::RemoveStream(const std::string& streamId)
     StopStreamAndCloseConnection(streamId);
 }
 
+void RTCHandler::RenewIncomingStream(const std::string& streamId)
+{
+    StopStreamAndCloseConnection(streamId);
+    PostToIncomingStreamManager(streams_.incoming,
+                                [streamId](IncomingStreamManager& manager) { manager.AddIncomingStream(streamId); });
+}
+
 // ---- Statistics ----------------------------------------------------------------------------------
 
 void RTCHandler::StartStatsThread()

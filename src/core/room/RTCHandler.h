@@ -102,6 +102,9 @@ public:
     virtual void AddIncomingStream(const std::string& streamId);
     virtual void RemoveStream(const std::string& streamId);
     virtual void StopStreamAndCloseConnection(const std::string& streamId);
+    // The stream's peer connection goes and a new subscription's is awaited: its publisher is still in
+    // the room, so a remote application it carries stays registered (with its permissions and control).
+    void RenewIncomingStream(const std::string& streamId);
     virtual bool SendDataChannelMessage(const std::string& text);
 
     void StartStatsThread();

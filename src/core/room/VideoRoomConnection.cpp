@@ -246,6 +246,12 @@ void VideoRoomConnection::RemoveStream(const std::string& streamId)
         rtcHandler_->RemoveStream(streamId);
 }
 
+void VideoRoomConnection::RenewIncomingStream(const std::string& streamId)
+{
+    if (rtcHandler_)
+        rtcHandler_->RenewIncomingStream(streamId);
+}
+
 void VideoRoomConnection::SDPOfferReceived(const std::string& sdp, const std::string& streamId,
                                            const std::string& participantId)
 {

@@ -64,6 +64,8 @@ public:
     void AddOutgoingStream(const std::string& streamId);
     void AddIncomingStream(const std::string& streamId);
     void RemoveStream(const std::string& streamId);
+    // A failed subscription's stream, before its new subscription (RTCHandler::RenewIncomingStream).
+    void RenewIncomingStream(const std::string& streamId);
     // participantId: the media server's participant whose subscription the offer belongs to.
     void SDPOfferReceived(const std::string& sdp, const std::string& streamId, const std::string& participantId = {});
     void OutgoingStreamSDPAnswerReceived(const std::string& streamId, const std::string& sdp);

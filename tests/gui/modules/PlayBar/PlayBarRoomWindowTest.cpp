@@ -847,7 +847,10 @@ TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWi
         const bool still = now == centre;
         centre = now;
         return still;
-    }, 30000)) << (bar ? "mode " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"));
+    }, 30000)) << (bar ? "mode " + std::to_string(bar->property("mode").toInt()) : std::string("no bar"))
+               << " visible " << (bar && bar->isVisible()) << " button " << (button && button->isVisible()) << " enabled "
+               << (button && button->isEnabled()) << " registered " << !!service->GetRemoteApp("app-room")
+               << " the same " << (service->GetRemoteApp("app-room") == app);
 
     // The pointer rests on the button: its menu opens above it, drawn over the room.
     QObject* menu = bar->findChild<QObject*>(QStringLiteral("remoteControlMenu"));
@@ -899,11 +902,25 @@ TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWi
     EXPECT_NEAR(title->property("contentWidth").toDouble(), QFontMetricsF(bold).horizontalAdvance(QStringLiteral("Remote control")), 2.0)
         << title->property("text").toString().toStdString();
     EXPECT_FALSE(app->HasControl()) << "not before the confirmation";
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(ok));
-    ASSERT_TRUE(WaitFor([&] { return app->HasControl(); }, 10000));
+    const QPoint okAt = Centre(ok);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, okAt);
+    const bool taken = WaitFor([&] { return app->HasControl(); }, 10000);
+    if (!taken) {
+        picture = ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height()));
+        Save(picture, "playbar-room-remote-control-not-taken");
+    }
+    ASSERT_TRUE(taken) << "clicked at " << okAt.x() << "," << okAt.y() << " ok now at " << Centre(ok).x() << ","
+                       << Centre(ok).y() << " opened " << confirmation->property("opened").toBool() << " visible "
+                       << confirmation->property("visible").toBool() << " ok enabled " << ok->isEnabled() << " bar "
+                       << bar->isVisible() << " may " << app->MayControl()
+                       << " the same app " << (service->GetRemoteApp("app-room") == app);
     // Gone, not only closing: the fading confirmation still takes the pointer.
     ASSERT_TRUE(WaitFor([&] { return !confirmation->property("visible").toBool(); }, 10000));
-    QTest::mouseMove(window.get(), centre + QPoint(1, 0));
+    // The box back under the pointer, its button where it was: a second click gives it back.
+    ASSERT_TRUE(WaitFor([&] {
+        QTest::mouseMove(window.get(), centre + QPoint(++step % 2, 0));
+        return bar->isVisible() && button->isVisible() && button->isEnabled() && Centre(button) == centre;
+    }, 10000)) << "bar " << bar->isVisible() << " button " << button->isVisible();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
     EXPECT_TRUE(WaitFor([&] { return !app->HasControl(); }, 10000));
 
