@@ -100,7 +100,7 @@ TEST_F(RoomMenusByHand, AClickOnAMissingMicrophoneOpensTheSettingsWithoutItsMenu
     person.MoveTo(window.topLeft() + kMicButton);
     ASSERT_TRUE(WaitFor([&] { return LightPixels(ReadScreen(menu)) > 150; }, 5000)) << "hovering shows no menu";
     person.ClickAt(window.topLeft() + kMicButton);
-    QTest::qWait(1500);
+    WaitFor([&] { return LightPixels(ReadScreen(save)) > 300 && LightPixels(ReadScreen(menu)) < 50; }, 10000);
     SaveScreenshot(ReadScreen(window), QStringLiteral("missing-microphone-clicked"));
     EXPECT_GT(LightPixels(ReadScreen(save)), 300) << "the device settings did not open";
     EXPECT_LT(LightPixels(ReadScreen(menu)), 50) << "the microphone's menu stays open over the settings";
@@ -146,10 +146,17 @@ TEST_F(RoomMenusByHand, TheDetachedThumbnailsWindowStaysWhereThePersonPutsIt)
     QRect window;
     auto guest = Join(QPoint(660, 0), window);
     const QRect toolBar(window.left(), window.bottom() + 1 - kToolBarHeight, window.width(), kToolBarHeight);
+    // The chip's layout menu is a window of its own, and it is still there while the program takes the
+    // click on its row: the detached window is the one new window besides the menu.
     const auto detach = [&](QPoint chip, QPoint row) {
-        const auto before = ManagedWindows();
+        const auto beforeMenu = ManagedWindows();
         person.ClickAt(chip);
-        QTest::qWait(800);
+        std::vector<uint32_t> menu;
+        EXPECT_TRUE(WaitFor([&] {
+            menu = NewWindows(beforeMenu);
+            return menu.size() == 1 && WindowOnScreen(menu.front()).contains(chip + row);
+        }, 10000)) << "the layout menu did not open under the chip";
+        const auto before = ManagedWindows();
         person.ClickAt(chip + row);
         std::vector<uint32_t> added;
         EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << "no detached window";
