@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "DevRun.h"
 #include "DevServiceStore.h"
@@ -154,12 +155,22 @@ TEST_F(RoomMenusByHand, TheDetachedThumbnailsWindowStaysWhereThePersonPutsIt)
         std::vector<uint32_t> menu;
         EXPECT_TRUE(WaitFor([&] {
             menu = NewWindows(beforeMenu);
-            return menu.size() == 1 && WindowOnScreen(menu.front()).contains(chip + row);
-        }, 10000)) << "the layout menu did not open under the chip";
+            if (menu.size() != 1)
+                return false;
+            const QRect place = WindowOnScreen(menu.front());
+            return place.contains(chip + row) && LightPixels(ReadScreen(place)) > 300;
+        }, 10000)) << "the layout menu did not show under the chip";
         const auto before = ManagedWindows();
         person.ClickAt(chip + row);
         std::vector<uint32_t> added;
-        EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << "no detached window";
+        EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << [&] {
+            std::string windows = "no detached window; new windows:";
+            for (uint32_t window : added) {
+                const QRect place = WindowOnScreen(window);
+                windows += " " + std::to_string(place.width()) + "x" + std::to_string(place.height());
+            }
+            return windows;
+        }();
         if (added.empty())
             return 0u;
         // The window sizes itself to its tiles once they are made, and the window manager places it
