@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "DevRun.h"
 #include "DevServiceStore.h"
@@ -100,7 +101,7 @@ TEST_F(RoomMenusByHand, AClickOnAMissingMicrophoneOpensTheSettingsWithoutItsMenu
     person.MoveTo(window.topLeft() + kMicButton);
     ASSERT_TRUE(WaitFor([&] { return LightPixels(ReadScreen(menu)) > 150; }, 5000)) << "hovering shows no menu";
     person.ClickAt(window.topLeft() + kMicButton);
-    QTest::qWait(1500);
+    WaitFor([&] { return LightPixels(ReadScreen(save)) > 300 && LightPixels(ReadScreen(menu)) < 50; }, 10000);
     SaveScreenshot(ReadScreen(window), QStringLiteral("missing-microphone-clicked"));
     EXPECT_GT(LightPixels(ReadScreen(save)), 300) << "the device settings did not open";
     EXPECT_LT(LightPixels(ReadScreen(menu)), 50) << "the microphone's menu stays open over the settings";
@@ -146,13 +147,30 @@ TEST_F(RoomMenusByHand, TheDetachedThumbnailsWindowStaysWhereThePersonPutsIt)
     QRect window;
     auto guest = Join(QPoint(660, 0), window);
     const QRect toolBar(window.left(), window.bottom() + 1 - kToolBarHeight, window.width(), kToolBarHeight);
+    // The chip's layout menu is a window of its own, and it is still there while the program takes the
+    // click on its row: the detached window is the one new window besides the menu.
     const auto detach = [&](QPoint chip, QPoint row) {
-        const auto before = ManagedWindows();
+        const auto beforeMenu = ManagedWindows();
         person.ClickAt(chip);
-        QTest::qWait(800);
+        std::vector<uint32_t> menu;
+        EXPECT_TRUE(WaitFor([&] {
+            menu = NewWindows(beforeMenu);
+            if (menu.size() != 1)
+                return false;
+            const QRect place = WindowOnScreen(menu.front());
+            return place.contains(chip + row) && LightPixels(ReadScreen(place)) > 300;
+        }, 10000)) << "the layout menu did not show under the chip";
+        const auto before = ManagedWindows();
         person.ClickAt(chip + row);
         std::vector<uint32_t> added;
-        EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << "no detached window";
+        EXPECT_TRUE(WaitFor([&] { return (added = NewWindows(before)).size() == 1; }, 10000)) << [&] {
+            std::string windows = "no detached window; new windows:";
+            for (uint32_t window : added) {
+                const QRect place = WindowOnScreen(window);
+                windows += " " + std::to_string(place.width()) + "x" + std::to_string(place.height());
+            }
+            return windows;
+        }();
         if (added.empty())
             return 0u;
         // The window sizes itself to its tiles once they are made, and the window manager places it

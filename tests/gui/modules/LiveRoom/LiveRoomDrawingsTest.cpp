@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include <QDir>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
 
@@ -26,6 +28,9 @@
 
 namespace Halvoren::Test {
 namespace {
+
+// The drawings' canvas of a 4:3 picture.
+constexpr QSizeF kCanvas(1280, 960);
 
 bool Near(QRgb pixel, QColor colour)
 {
@@ -86,6 +91,12 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
                       drawButton->mapToScene(QPointF(drawButton->width() / 2, drawButton->height() / 2)).toPoint());
     ASSERT_TRUE(panel->GetIsOpened());
+    // The panel slides in and the stage, tiles and all, narrows beside it: points of a tile are taken
+    // once the panel is where it opens to, or a stroke lands where the tile has moved on from.
+    const QQmlProperty margin(panel, u"anchors.leftMargin"_qs);
+    ASSERT_TRUE(margin.isValid());
+    const qreal openedAt = margin.read().toReal();
+    ASSERT_TRUE(WaitFor([&] { return panel->x() == openedAt; })) << "the draw panel stays at " << panel->x();
     panel->clickShape(static_cast<int>(DrawingsShapeType::DrawingsLine));
     panel->setShapeWidth(16);
     panel->SetPrimaryColor(QColor(0, 0, 255));
@@ -99,11 +110,11 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     auto* canvas = tile->findChild<DrawingsCanvasController*>(u"drawingsCanvasController"_qs);
     ASSERT_NE(canvas, nullptr);
 
-    // Bob's green stroke across the middle of his own picture (4:3: a canvas of 1280 x 960).
+    // Bob's green stroke across the middle of his own picture.
     DrawingsLine line;
     line.SetId("bob-line");
-    line.SetStartingPoint(0, 480);
-    line.SetEndPoint(1280, 480);
+    line.SetStartingPoint(0, kCanvas.height() / 2);
+    line.SetEndPoint(kCanvas.width(), kCanvas.height() / 2);
     line.SetStrokeWidth(60);
     line.SetColor(QColor(0, 255, 0));
     Every resend(200);
@@ -157,20 +168,32 @@ TEST_F(LiveRoomDrawingsTest, StrokesTravelBetweenTheTileAndTheOtherParticipant)
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
     const auto mine = item->GetParticipantDrawings(UserId("host"));
     ASSERT_EQ(mine.size(), 1u) << log.Text();
+    // The line runs from the press to the last move, on the canvas as on the tile.
+    const auto* drawn = dynamic_cast<const DrawingsLine*>(mine[0].get());
+    ASSERT_NE(drawn, nullptr);
+    const std::pair<QPointF, QPointF> ends[] = {{drawn->GetStart(), {0.35, 0.3}}, {drawn->GetEnd(), {0.65, 0.3}}};
+    for (const auto& [end, expected] : ends) {
+        const QPointF fraction(end.x() / kCanvas.width(), end.y() / kCanvas.height());
+        EXPECT_LT((fraction - expected).manhattanLength(), 0.01)
+            << "a line's end at " << fraction.x() << "," << fraction.y() << " of the picture, not " << expected.x() << ","
+            << expected.y();
+    }
     ASSERT_TRUE(WaitFor([&] { return !toBob().empty(); }, 20000)) << log.Text();
     auto received = toBob().back();
     ASSERT_EQ(received["message"]["shapes"].size(), 1u);
     EXPECT_EQ(received["message"]["shapes"][0]["id"], mine[0]->GetId());
     EXPECT_EQ(received["message"]["shapes"][0]["className"], "Line");
     // Near its start and near its end: the tile stays put under the pointer while it draws, so the
-    // stroke reaches the point where the button was released.
-    const QPoint middle = at(0.42, 0.3);
-    const QPoint nearEnd = at(0.6, 0.3);
+    // stroke reaches the point where the button was released. The points are read from the tile as
+    // it is at each look.
+    QPoint middle, nearEnd;
     // Blue above all, however the tile's overlay shades it while the pointer is over the tile.
     const auto blue = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60; };
     const bool stroke = WaitFor(
         [&] {
             image = ReadWindowImage(window->winId(), QRect(0, 0, width, height));
+            middle = at(0.42, 0.3);
+            nearEnd = at(0.6, 0.3);
             return !image.isNull() && blue(image.pixel(middle)) && blue(image.pixel(nearEnd));
         },
         30000);
