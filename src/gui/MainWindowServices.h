@@ -95,6 +95,13 @@ inline VulkanWindow* WindowOf(const std::shared_ptr<MainWindowServices>& service
     return services ? services->GetWindow() : nullptr;
 }
 
+// The application that made the window, or null without the window or the application.
+inline AppServices* ApplicationOf(const std::weak_ptr<MainWindowServices>& window)
+{
+    const auto services = window.lock();
+    return services ? services->GetApplication() : nullptr;
+}
+
 // The address of a document of the module, given by its path below gui/.
 inline QUrl DocumentUrl(const QString& document)
 {

@@ -78,13 +78,13 @@ void DashboardViewController::logOut()
 
 void DashboardViewController::openAbout()
 {
-    if (AppServices* app = Application())
+    if (AppServices* app = GUI::ApplicationOf(mainWindow))
         app->ShowAboutModal();
 }
 
 void DashboardViewController::openSettings()
 {
-    if (AppServices* app = Application())
+    if (AppServices* app = GUI::ApplicationOf(mainWindow))
         app->ShowSettingsModal();
 }
 
@@ -122,7 +122,7 @@ void DashboardViewController::showAlerts()
 
 void DashboardViewController::showLiveChatModal()
 {
-    if (AppServices* app = Application())
+    if (AppServices* app = GUI::ApplicationOf(mainWindow))
         app->ShowSupportChatModal({}, {});
 }
 
@@ -147,10 +147,4 @@ void DashboardViewController::streamToPresenter()
 {
     if (const std::shared_ptr<Dashboard> owner = dashboard.lock())
         owner->StreamToPresenter();
-}
-
-AppServices* DashboardViewController::Application() const
-{
-    const auto window = mainWindow.lock();
-    return window ? window->GetApplication() : nullptr;
 }

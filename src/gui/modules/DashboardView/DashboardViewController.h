@@ -12,7 +12,6 @@
 class AccountSettingsController;
 class Dashboard;
 class DashboardState;
-class AppServices;
 class MainWindowServices;
 
 enum class DashboardViewState : int { Loading = 0, Dashboard = 1 };
@@ -68,8 +67,6 @@ private:
     void SetViewStateValue(int value) { SetViewState(static_cast<DashboardViewState>(value)); }
     void CloseAccountPopup();
 
-    // The application that made the window: its settings, About and support-chat windows.
-    AppServices* Application() const;
     std::weak_ptr<MainWindowServices> mainWindow;
     std::weak_ptr<Dashboard> dashboard;
     DashboardViewState viewState = DashboardViewState::Loading;

@@ -86,8 +86,7 @@ LiveRoom::~LiveRoom()
 
 void LiveRoom::ShowSupportModal()
 {
-    const auto window = mainWindow_.lock();
-    if (AppServices* app = window ? window->GetApplication() : nullptr)
+    if (AppServices* app = GUI::ApplicationOf(mainWindow_))
         app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
 }
 

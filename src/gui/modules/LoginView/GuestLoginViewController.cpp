@@ -104,7 +104,7 @@ void GuestLoginViewController::cancel()
 
 void GuestLoginViewController::showLiveChatModal() const
 {
-    if (AppServices* app = Application())
+    if (AppServices* app = GUI::ApplicationOf(mainWindow))
         app->ShowSupportChatModal({}, {});
 }
 
@@ -117,10 +117,4 @@ void GuestLoginViewController::showAlerts() const
 {
     if (const auto window = mainWindow.lock())
         window->OpenAlertsModal();
-}
-
-AppServices* GuestLoginViewController::Application() const
-{
-    const auto window = mainWindow.lock();
-    return window ? window->GetApplication() : nullptr;
 }

@@ -11,7 +11,6 @@
 #include "backend/model/AccountEntities.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class AppServices;
 class MainWindowServices;
 
 // The guest sign-in screen: a display name and an e-mail address become a guest account
@@ -58,8 +57,6 @@ private:
     void AccountReady();
     void ShowError(const QString& message);
 
-    // The application that made the window: its settings, About and support-chat windows.
-    AppServices* Application() const;
     std::weak_ptr<MainWindowServices> mainWindow;
     LoadableState<std::optional<Halvoren::Backend::AccountInfoEntity>>* accountState;
     QPointer<QQuickItem> displayNameInput;

@@ -178,7 +178,7 @@ void LoginViewController::showAlerts() const
 
 void LoginViewController::showLiveChatModal() const
 {
-    if (AppServices* app = Application())
+    if (AppServices* app = GUI::ApplicationOf(mainWindow))
         app->ShowSupportChatModal({}, {});
 }
 
@@ -191,10 +191,4 @@ void LoginViewController::StartWebAuthentication(const QUrl& url, std::function<
 {
     LOG(Halvoren::Logger::Warning, "Auth", "Web view not available, falling back to browser for login");
     QDesktopServices::openUrl(url);
-}
-
-AppServices* LoginViewController::Application() const
-{
-    const auto window = mainWindow.lock();
-    return window ? window->GetApplication() : nullptr;
 }

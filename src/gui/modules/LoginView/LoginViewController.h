@@ -12,7 +12,6 @@
 #include "backend/model/AccountEntities.h"
 #include "modules/LoadableState/LoadableState.h"
 
-class AppServices;
 class MainWindowServices;
 
 enum class LoginViewAccessType : int { Default = 0, PrivateRoom = 1 };
@@ -75,8 +74,6 @@ private:
     void ShowError(const QString& message);
     void RegisterAsWebDelegate();
 
-    // The application that made the window: its settings, About and support-chat windows.
-    AppServices* Application() const;
     std::weak_ptr<MainWindowServices> mainWindow;
     LoginViewAccessType accessType = LoginViewAccessType::Default;
     LoadableState<std::optional<Halvoren::Backend::AccountInfoEntity>>* accountState;
