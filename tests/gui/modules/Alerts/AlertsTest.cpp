@@ -124,6 +124,22 @@ protected:
     }
     QQuickItem* Row(const char* id) const { return Find(list, QStringLiteral("alertRow:") + id); }
     QQuickItem* In(QQuickItem* item, const char* name) const { return Find(item, QString::fromUtf8(name)); }
+    // Where a person clicks the item: its centre once the popup's layouts have placed it inside the popup
+    // (an item of a row just made has its size before its place).
+    QPoint PlacedCentre(QQuickItem* item) const
+    {
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        QPointF centre;
+        const bool placed = WaitFor([&] {
+            if (!content || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+                return false;
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            centre = area.center();
+            return content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).contains(area);
+        });
+        EXPECT_TRUE(placed) << "not inside the popup: " << item->objectName().toStdString();
+        return centre.toPoint();
+    }
     bool Loading(int row) const { return Model()->data(Model()->index(row), AlertsListModel::IsLoadingRole).toBool(); }
     size_t Toasts() const { return window->GetToastHandler()->GetShown().size(); }
 
@@ -256,10 +272,7 @@ TEST_F(AlertsTest, AFailedDismissalRestoresTheRowAndTellsOnce)
     failDismissals = true;
     const size_t toasts = Toasts();
     // Clicked as a person does, in the opened popup.
-    QQuickItem* area = In(Row("f1"), "alertArea");
-    ASSERT_TRUE(WaitFor([&] { return area->isVisible() && area->width() > 0; }));
-    const QPoint centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, PlacedCentre(In(Row("f1"), "alertArea")));
     ASSERT_TRUE(WaitFor([&] { return Toasts() == toasts + 1; }));
     const ToastNotification& toast = window->GetToastHandler()->GetShown().back();
     EXPECT_EQ(toast.type, Toast::Type::Error);
@@ -289,8 +302,7 @@ TEST_F(AlertsTest, OnePopupWhichAnOutsideClickLeavesOpen)
     HT::SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("alerts-popup"));
     auto* close = dialogs->findChild<QQuickItem*>(QStringLiteral("alertsCloseButton"));
     ASSERT_NE(close, nullptr);
-    const QPoint centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint();
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, PlacedCentre(close));
     EXPECT_TRUE(WaitFor([&] { return !popup->property("visible").toBool(); }));
 }
 
