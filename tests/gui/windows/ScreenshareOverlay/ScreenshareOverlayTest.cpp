@@ -13,6 +13,7 @@
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
 #include "support/XWindowClient.h"
+#include "support/gui/OtherProcessWindow.h"
 #include "support/gui/WindowImage.h"
 #include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
 #include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
@@ -28,7 +29,9 @@ protected:
     {
         x.WarpPointer(1, 1);
         shared = x.Window(300, 200, 400, 300, kWindowColour);
-        ASSERT_TRUE(WaitFor([&] { return x.PlaceOnScreen(shared).width == 400; }));
+        // Placed by the window manager once it lists the window: read before, its place could still move.
+        ASSERT_TRUE(WaitFor([&] { return Managed(shared) && x.PlaceOnScreen(shared).width == 400; }))
+            << "managed " << Managed(shared) << ", width " << x.PlaceOnScreen(shared).width;
         ScreenshareSettings settings;
         settings.params.sourceType = Stream::kScreenshareSourceWindow;
         settings.params.video.sourceID = static_cast<int>(shared);
@@ -42,6 +45,11 @@ protected:
         room->CloseAllScreenshareOverlays();
         overlay.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The next test's connection is handed the same window id: the window manager must be done with
+        // this window first, or it takes the next one for it (framed with this one's last geometry).
+        if (!sharedDestroyed)
+            x.Destroy(shared);
+        EXPECT_TRUE(WaitFor([&] { return !Managed(shared); })) << "the window manager kept the shared window";
     }
 
     QRect Shared() { return ToRect(x.PlaceOnScreen(shared)); }
@@ -72,6 +80,7 @@ protected:
 
     XWindowClient x;
     xcb_window_t shared = 0;
+    bool sharedDestroyed = false;
     const std::string streamId = "screen-share-of-the-test";
     std::shared_ptr<LiveRoom> room = LiveRoom::Create();
     std::shared_ptr<ScreenshareOverlayView> overlay;
@@ -157,6 +166,7 @@ TEST_F(ScreenshareOverlayTest, AClosedWindowStopsTheShareOnce)
     const std::string stop = "The shared window of stream " + streamId + " is gone";
     const int earlier = CountLogLines(stop);
     x.Destroy(shared);
+    sharedDestroyed = true;
     ASSERT_TRUE(WaitForLogLines(stop, earlier + 1));
     QTest::qWait(10 * ScreenshareOverlayView::kTickMs);
     EXPECT_EQ(CountLogLines(stop), earlier + 1);
