@@ -276,6 +276,23 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
               UserId("bob") + " has requested control of your keyboard and pointer in this share.");
     ASSERT_TRUE(Click("confirmButton"));
     ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+    // A request of Bob's sent while the dialog was on its way may be read after the answer and ask again.
+    // Messages are read in order on this thread: once a mark Bob sends after them has been read, each of
+    // them has reopened the dialog already, and that is answered the same way.
+    const std::string unexpected = "Received unexpected data channel message";
+    const size_t markedBefore = log.CountOf(unexpected);
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace())
+            bobProcess->Send("send not-json-mark-of-bob");
+        return log.CountOf(unexpected) > markedBefore;
+    }, 20000)) << log.Text();
+    // Closing from the answer or opening again: either ends, closed or open.
+    const auto shown = [&] { return RequestModal()->property("visible").toBool(); };
+    ASSERT_TRUE(WaitFor([&] { return !shown() || RequestOpen(); }));
+    if (RequestOpen()) {
+        ASSERT_TRUE(Click("confirmButton"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !shown(); }));
 
     // Bob steers: the middle of the window, and a position far outside it lands on its edge.
     const auto place = shared.Place();
@@ -297,7 +314,6 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     RoomClientProcess spoofer(server->Url(), kRoom, UserId("bob"), "access-token-of-mallory", spoofed);
     ASSERT_EQ(spoofer.Send("joined"), "ok");
     // Until the host has read one of its messages: a text that is no JSON, which the log notes.
-    const std::string unexpected = "Received unexpected data channel message";
     const size_t notedBefore = log.CountOf(unexpected);
     int marks = 0;
     const auto spooferHeard = [&] { return log.CountOf(unexpected) > notedBefore; };
