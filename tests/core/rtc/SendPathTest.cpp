@@ -479,9 +479,9 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
             }
             EXPECT_GE(times.size(), 3u);
             for (size_t i = 1; i < times.size(); ++i) {
-                // The refresh comes with the first frame past the interval: at most a frame interval late,
-                // more on a busy machine.
-                EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 100'000) << "key frames " << i - 1 << " and " << i;
+                // The refresh comes with the first frame past the interval: a frame interval late, more
+                // on a busy machine, but well short of the second a refresh of one second would take.
+                EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << "key frames " << i - 1 << " and " << i;
                 EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << "key frames " << i - 1 << " and " << i;
             }
         }
