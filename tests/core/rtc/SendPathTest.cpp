@@ -488,3 +488,58 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
         gst_object_unref(appsrc);
     }
 }
+
+// A refresh key frame waits while a packet sent again is on its way, but not for ever; a key frame
+// asked for does not wait. A 200 ms refresh held all the time comes 200 + 250 ms after the last key
+// frame; held once, it comes once the hold is over.
+TEST(VideoSendStreamQueue, APacketSentAgainHoldsTheRefreshKeyFrameForAWhile)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    using Stream = Halvoren::RTC::Gst::VideoSendStream;
+    constexpr int64_t kRefreshUs = 200'000;
+    struct Case {
+        const char* what;
+        bool holdAlways;
+        bool askAt600ms;
+        int64_t leastApartUs, mostApartUs; // between consecutive key frames
+    } cases[] = {
+        {"no hold", false, false, kRefreshUs, kRefreshUs + 150'000},
+        {"held all the time", true, false, kRefreshUs + Stream::kMostRefreshDelayUs,
+         kRefreshUs + Stream::kMostRefreshDelayUs + 150'000},
+        {"held, and one asked for", true, true, 0, kRefreshUs + Stream::kMostRefreshDelayUs + 150'000},
+    };
+    for (const auto& c : cases) {
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        int64_t askedAt = 0;
+        {
+            Stream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+            stream.SetKeyFrameRefresh(kRefreshUs);
+            const int64_t start = TimeMicros();
+            while (TimeMicros() - start < 1'500'000) {
+                if (c.holdAlways)
+                    stream.HoldKeyFrameRefresh();
+                if (c.askAt600ms && !askedAt && TimeMicros() - start >= 600'000) {
+                    askedAt = TimeMicros();
+                    stream.RequestKeyFrame();
+                }
+                stream.OnFrame(FrameAt(TimeMicros()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            stream.Stop();
+        }
+        gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        const auto& times = shared->keyTimesUs;
+        ASSERT_GE(times.size(), 3u) << c.what;
+        for (size_t i = 1; i < times.size(); ++i) {
+            EXPECT_GE(times[i] - times[i - 1], c.leastApartUs) << c.what << ": key frames " << i - 1 << " and " << i;
+            EXPECT_LE(times[i] - times[i - 1], c.mostApartUs) << c.what << ": key frames " << i - 1 << " and " << i;
+        }
+        if (c.askAt600ms) {
+            EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](int64_t t) { return t >= askedAt && t - askedAt < 100'000; }))
+                << c.what << ": the key frame asked for waited";
+        }
+    }
+}
