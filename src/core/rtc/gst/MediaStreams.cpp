@@ -139,12 +139,6 @@ void VideoSendStream::SetKeyFrameRefresh(int64_t intervalUs)
     keyFrameRefreshUs_ = std::max<int64_t>(intervalUs, 0);
 }
 
-void VideoSendStream::HoldKeyFrameRefresh()
-{
-    std::lock_guard lock(mutex_);
-    refreshHeldUntilUs_ = TimeMicros() + kRefreshHoldUs;
-}
-
 void VideoSendStream::SetTargetBitrate(int bps)
 {
     if (pacer_)
@@ -185,11 +179,8 @@ void VideoSendStream::Run()
                 break;
             frame = std::move(waiting_.front());
             waiting_.pop_front();
-            const int64_t now = TimeMicros();
-            const int64_t sinceKeyUs = now - lastKeyFrameUs_;
-            const bool refreshDue = keyFrameRefreshUs_ > 0 && lastKeyFrameUs_ > 0 && sinceKeyUs >= keyFrameRefreshUs_;
-            const bool held = now < refreshHeldUntilUs_ && sinceKeyUs < keyFrameRefreshUs_ + kMostRefreshDelayUs;
-            key = keyFrameRequested_ || (refreshDue && !held);
+            key = keyFrameRequested_
+                || (keyFrameRefreshUs_ > 0 && lastKeyFrameUs_ > 0 && TimeMicros() - lastKeyFrameUs_ >= keyFrameRefreshUs_);
             keyFrameRequested_ = false;
             if (ratesChanged_)
                 rate = targetBps_;

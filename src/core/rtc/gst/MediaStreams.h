@@ -73,12 +73,6 @@ public:
     // from it stalls that subscriber's picture until a key frame, and a stock browser asks for one only
     // after about three seconds.
     void SetKeyFrameRefresh(int64_t intervalUs);
-    // A packet sent again is on its way: a key frame the refresh would send now waits kRefreshHoldUs for
-    // it (at most kMostRefreshDelayUs past its time), as a browser that completes a key frame drops the
-    // frames still waiting for a packet. Key frames asked for do not wait.
-    void HoldKeyFrameRefresh();
-    static constexpr int64_t kRefreshHoldUs = 100'000;
-    static constexpr int64_t kMostRefreshDelayUs = 250'000;
     void SetTargetBitrate(int bps);
     void SetActive(bool active);
     VideoSendCounters counters() const;
@@ -112,7 +106,6 @@ private:
     bool keyFrameRequested_ = true;
     int64_t keyFrameRefreshUs_ = 0;
     int64_t lastKeyFrameUs_ = 0; // when the last key frame was encoded
-    int64_t refreshHeldUntilUs_ = 0;
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
     VideoSendCounters counters_;

@@ -97,8 +97,6 @@ bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
             due_.push_back({gst_buffer_ref(it->buffer), now + copy * kCopyGapUs, copy == 0, sequenceNumber});
     }
     wake_.notify_all();
-    if (onAnswer_)
-        onAnswer_();
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,12 +31,10 @@ struct RetransmissionCounters {
 // so that one lost copy does not cost a key frame. The media server's SRTP layer drops the copy it does
 // not need as a replay.
 // Thread: Store on the payloader's streaming thread (its probe), Request on rtpsession's RTCP thread,
-// the pushes on sender_, counters() from any; onAnswer_ is fixed at construction, mutex_ guards
-// everything below it.
+// the pushes on sender_, counters() from any; mutex_ guards everything below it.
 class RetransmissionBuffer : public std::enable_shared_from_this<RetransmissionBuffer> {
 public:
-    // onAnswer is called (on the RTCP thread, outside the lock) whenever a request sends a packet again.
-    explicit RetransmissionBuffer(std::function<void()> onAnswer = {}) : onAnswer_(std::move(onAnswer)) {}
+    RetransmissionBuffer() = default;
     ~RetransmissionBuffer();
     RetransmissionBuffer(const RetransmissionBuffer&) = delete;
     RetransmissionBuffer& operator=(const RetransmissionBuffer&) = delete;
@@ -72,7 +69,6 @@ private:
 
     void Send();
 
-    const std::function<void()> onAnswer_;
     GstPad* pad_ = nullptr; // set before sender_ starts
     std::thread sender_;
     mutable std::mutex mutex_;

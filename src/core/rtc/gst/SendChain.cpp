@@ -158,11 +158,7 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
             [](gpointer data) { delete static_cast<std::weak_ptr<VideoSendStream>*>(data); });
         gst_object_unref(srcPad);
         // NACKed packets go again on the media SSRC itself: no RTX stream is offered.
-        // A key frame that overtook the packet sent again would cost a browser the frames before it.
-        auto retransmission = std::make_shared<RetransmissionBuffer>([weak = std::weak_ptr<VideoSendStream>(stream)] {
-            if (auto video = weak.lock())
-                video->HoldKeyFrameRefresh();
-        });
+        auto retransmission = std::make_shared<RetransmissionBuffer>();
         GstPad* payloaderSrc = gst_element_get_static_pad(payloader, "src");
         retransmission->Attach(payloaderSrc);
         gst_object_unref(payloaderSrc);
