@@ -469,22 +469,22 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
             }
             stream->Stop();
             sender->Detach();
-            std::lock_guard lock(shared->mutex);
-            const auto& times = shared->keyTimesUs;
-            ASSERT_FALSE(times.empty());
-            EXPECT_TRUE(shared->keys.front());
-            if (loss == 0.0) {
-                EXPECT_EQ(times.size(), 1u) << "a clean link needs no key frame but the first";
-                continue;
-            }
-            EXPECT_GE(times.size(), 3u);
-            for (size_t i = 1; i < times.size(); ++i) {
-                // The refresh comes with the first frame past the interval: a frame interval late, more
-                // on a busy machine, but well short of the second a refresh of one second would take.
-                EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << "key frames " << i - 1 << " and " << i;
-                EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << "key frames " << i - 1 << " and " << i;
-            }
         }
         gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        const auto& times = shared->keyTimesUs;
+        ASSERT_FALSE(times.empty());
+        EXPECT_TRUE(shared->keys.front());
+        if (loss == 0.0) {
+            EXPECT_EQ(times.size(), 1u) << "a clean link needs no key frame but the first";
+            continue;
+        }
+        EXPECT_GE(times.size(), 3u);
+        for (size_t i = 1; i < times.size(); ++i) {
+            // The refresh comes with the first frame past the interval: a frame interval late, more on a
+            // busy machine, but well short of the second a refresh of one second would take.
+            EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << "key frames " << i - 1 << " and " << i;
+            EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << "key frames " << i - 1 << " and " << i;
+        }
     }
 }
