@@ -37,9 +37,9 @@ run_tests() {
 }
 
 "$root/scripts/build.sh" "$root/build" "$@"
-# The browser test (our client beside two stock browsers on a lossy network) still fails in about one run of
-# six, on the sending side (a browser shows a few points fewer of our frames than of the other's):
-# `ctest -L browser`.
+# The browser test (our client beside two stock browsers on a lossy network, `ctest -L browser`) still fails
+# now and then: about one run in eight on a busy many-core machine (a browser shows a few points fewer of
+# our frames than of the other's), and more often on two cores shared with other load.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
 # The tests that drive real windows by the pointer and read the screen back depend on the machine's
 # timing more than the others: one that fails is run once more, and its first output stays in the log.

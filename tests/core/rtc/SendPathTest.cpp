@@ -8,6 +8,7 @@
 #include "rtc/gst/MediaStreams.h"
 #include "rtc/gst/NiceAgent.h"
 #include "rtc/gst/RtpPacer.h"
+#include "rtc/gst/Transceiver.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
 
@@ -355,6 +356,7 @@ public:
     struct Shared {
         std::mutex mutex;
         std::vector<bool> keys;
+        std::vector<int64_t> keyTimesUs;
     };
     explicit TypeRecordingEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
@@ -371,6 +373,8 @@ public:
         {
             std::lock_guard lock(shared_->mutex);
             shared_->keys.push_back(key);
+            if (key)
+                shared_->keyTimesUs.push_back(TimeMicros());
         }
         const uint8_t data[16] = {};
         EncodedImage image;
@@ -438,5 +442,49 @@ TEST(VideoSendStreamQueue, KeyFrameRefreshSendsAKeyFrameAtLeastEveryInterval)
             }
         }
         gst_object_unref(appsrc);
+    }
+}
+
+// A subscriber that lost a packet for good waits for the next key frame (a browser asks for one only
+// after seconds): while the receiver reports say the link loses packets, the sender's stream has one
+// at least every half second, and no more often; on a clean link only the first.
+TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    constexpr int64_t kMostApartUs = 500'000;
+    for (const double loss : {0.0, 0.05}) {
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        {
+            auto stream = std::make_shared<Halvoren::RTC::Gst::VideoSendStream>(appsrc, &factory, SdpVideoFormat("VP8"));
+            auto sender = make_ref_counted<Halvoren::RTC::Gst::Sender>(MediaType::VIDEO, "video", std::vector<std::string> {"s"});
+            sender->AttachVideo(stream);
+            sender->OnReceiverReport(loss);
+            // 1.6 s of frames, 20 ms apart.
+            const int64_t end = TimeMicros() + 1'600'000;
+            while (TimeMicros() < end) {
+                stream->OnFrame(FrameAt(TimeMicros()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            stream->Stop();
+            sender->Detach();
+        }
+        gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        const auto& times = shared->keyTimesUs;
+        ASSERT_FALSE(times.empty());
+        EXPECT_TRUE(shared->keys.front());
+        if (loss == 0.0) {
+            EXPECT_EQ(times.size(), 1u) << "a clean link needs no key frame but the first";
+            continue;
+        }
+        EXPECT_GE(times.size(), 3u);
+        for (size_t i = 1; i < times.size(); ++i) {
+            // The refresh comes with the first frame past the interval: a frame interval late, more on a
+            // busy machine, but well short of the second a refresh of one second would take.
+            EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << "key frames " << i - 1 << " and " << i;
+            EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << "key frames " << i - 1 << " and " << i;
+        }
     }
 }

@@ -60,9 +60,13 @@ public:
     void OnReceiverReport(double fractionLost);
 
     // Above this loss (where the rate stops climbing) a key frame goes out at least every interval:
-    // a subscriber stalled by a packet it never got waits no longer than that.
+    // a subscriber stalled by a packet it never got waits no longer than that. A browser asks for one
+    // only after about 3 s and does not decode past the lost frame, so each such packet costs it the
+    // frames up to our next key frame: half a second keeps the stall under what a viewer counts as a
+    // freeze. The price, while the loss lasts: for a 640x480 VP8 camera about a fifth of the bits go
+    // into key frames (an eighth at one second), and it sends some 10 % more bits than at one second.
     static constexpr double kLossyLinkFraction = 0.02;
-    static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 1'000'000;
+    static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 500'000;
 
 private:
     void Rewire(MediaStreamTrackInterface* oldTrack);
