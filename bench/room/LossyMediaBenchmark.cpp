@@ -14,6 +14,7 @@
 // by 10 ms each way: a round trip of 20 ms, as to a nearby server. Janus sizes the retransmission queue
 // of a subscriber from the measured round trip and keeps none while it measures 0 ms, as it would
 // within one namespace.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -59,6 +60,15 @@ struct LossOnBothSides {
 const char* TraceFolder()
 {
     return std::getenv("HALVOREN_LOSS_TRACE");
+}
+
+// The cores the run had and the machine's load at its end (one minute's average): on a shared machine
+// a starved encoder or decoder reads as loss.
+void CountConditions(benchmark::UserCounters& k)
+{
+    k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+    double load[1] = {0};
+    k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 struct LossCase {
@@ -132,7 +142,7 @@ void LossyMedia(benchmark::State& state, int minNackQueueMs)
         k["nacks_to_publisher"] = double(sent.nacksReceived - sentAtStart.nacksReceived);
         k["nacks_by_subscriber"] = double(received.nacksSent - receivedAtStart.nacksSent);
         k["lost_for_good"] = double(received.lostForGood - receivedAtStart.lostForGood);
-        k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+        CountConditions(k);
     }
     source->Stop();
     publisher.pc->Close();
@@ -168,6 +178,30 @@ struct Figures {
         lost += other.lost;
     }
 };
+
+// Why a browser's records of one stream over [from, to] cannot be read as its figures: none at an
+// end, or counts that went back (its statistics restarted, as a renegotiated subscription's would).
+// Empty when they can.
+std::string UnreadableRecords(const BrowserPeer& browser, const std::string& display, int64_t from, int64_t to)
+{
+    if (browser.First("in", from, display).is_null() || browser.First("in", to, display).is_null())
+        return browser.Name() + " wrote no record of " + display + "'s stream at an end of the run";
+    json previous;
+    for (const auto& record : browser.Records()) {
+        if (record.value("kind", "") != "in" || record.value("display", "") != display || record.value("t", int64_t(0)) < from)
+            continue;
+        for (const char* key : {"framesDecoded", "packetsReceived"})
+            if (previous.is_object() && Test::Number(record, key) < Test::Number(previous, key))
+                return browser.Name() + "'s " + key + " of " + display + "'s stream went back from "
+                    + std::to_string(Test::Number(previous, key)) + " to " + std::to_string(Test::Number(record, key)) + " at "
+                    + std::to_string(record.value("t", int64_t(0)) - from) + " ms into the run:\n  " + previous.dump() + "\n  "
+                    + record.dump();
+        previous = record;
+        if (record.value("t", int64_t(0)) >= to)
+            break;
+    }
+    return {};
+}
 
 // A browser's figures on the stream of the publisher with this display name, from its records at the
 // run's ends.
@@ -299,6 +333,17 @@ void LossyMediaWithBrowsers(benchmark::State& state)
 
         const double ourFrames = double(sentByOurs.encoded - atStart["publisher"].encoded);
         std::map<std::string, Figures> pairs;
+        // A stream whose records cannot be read is left out of its pair's figures, and said why.
+        double unreadable = 0;
+        auto addBrowserReceived = [&](const std::string& pair, const BrowserPeer& receiver, const std::string& display, double frames) {
+            const std::string why = UnreadableRecords(receiver, display, from, to);
+            if (why.empty()) {
+                pairs[pair].Add(BrowserReceived(receiver, display, frames, from, to));
+                return;
+            }
+            ++unreadable;
+            std::fprintf(stderr, "%s left out: %s\n%s", pair.c_str(), why.c_str(), receiver.Events().c_str());
+        };
         pairs["ours_to_ours"].Add(OursReceived(fromOurs, atStart["ours"], ourOwn, ourFrames, from, to));
         double browserFrames = 0;
         for (auto& sender : browsers) {
@@ -309,8 +354,8 @@ void LossyMediaWithBrowsers(benchmark::State& state)
             pairs["browser_to_ours"].Add(OursReceived(ours, atStart[sender->Name()], atEnd[sender->Name()], frames, from, to));
             for (auto& receiver : browsers)
                 if (receiver != sender)
-                    pairs["browser_to_browser"].Add(BrowserReceived(*receiver, sender->Name(), frames, from, to));
-            pairs["ours_to_browser"].Add(BrowserReceived(*sender, "ours", ourFrames, from, to));
+                    addBrowserReceived("browser_to_browser", *receiver, sender->Name(), frames);
+            addBrowserReceived("ours_to_browser", *sender, "ours", ourFrames);
         }
         // Grouped by figure, so that the four pairs stand side by side in the output.
         auto& k = state.counters;
@@ -322,11 +367,12 @@ void LossyMediaWithBrowsers(benchmark::State& state)
             k["key_frame_requests/" + pair] = f.keyFrameRequests / f.streams;
             k["lost_for_good/" + pair] = f.lost / f.streams;
         }
+        k["streams_left_out"] = unreadable;
         k["frames_sent/ours"] = ourFrames;
         k["frames_sent/browser"] = browserFrames;
         k["sent_kbps/ours"] = double(sentByOurs.bytesSent - atStart["publisher"].bytesSent) * 8 / double(to - from);
         k["resent/ours"] = double(sentByOurs.resent - atStart["publisher"].resent);
-        k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+        CountConditions(k);
     }
     source->Stop();
     publisher.pc->Close();
