@@ -238,6 +238,16 @@ Figures OursReceived(Peer& subscriber, const VideoCounts& start, const VideoCoun
 }
 
 const char* const kBrowsers[] = {"browserA", "browserB"};
+
+// The display names of the publishers a browser's page subscribes to: ours and the other browser.
+std::vector<std::string> SubscribedBy(const BrowserPeer& browser)
+{
+    std::vector<std::string> displays {"ours"};
+    for (const char* name : kBrowsers)
+        if (name != browser.Name())
+            displays.push_back(name);
+    return displays;
+}
 constexpr int kBrowserLoss[] = {0, 2, 5};
 
 void LossyMediaWithBrowsers(benchmark::State& state)
@@ -295,9 +305,8 @@ void LossyMediaWithBrowsers(benchmark::State& state)
                 if (peer.arrivals.Count() < 30)
                     return false;
             for (auto& browser : browsers)
-                for (const std::string display : {"ours", "browserA", "browserB"})
-                    if (display != browser->Name()
-                        && Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
+                for (const std::string& display : SubscribedBy(*browser))
+                    if (Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
                         return false;
             return true;
         };
@@ -326,9 +335,17 @@ void LossyMediaWithBrowsers(benchmark::State& state)
         std::map<std::string, VideoCounts> atEnd;
         for (auto& [name, peer] : fromBrowser)
             atEnd[name] = Read(*peer.pc);
-        // The browsers write four records a second: the first after the run's end closes it.
-        WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return !b->First("out", to).is_null(); }); },
-                5000);
+        // The browsers write four records a second, a starved one late: the first of each stream after the
+        // run's end closes it.
+        auto closed = [&](const BrowserPeer& browser) {
+            if (browser.First("out", to).is_null())
+                return false;
+            for (const std::string& display : SubscribedBy(browser))
+                if (browser.First("in", to, display).is_null())
+                    return false;
+            return true;
+        };
+        WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
         source->Stop();
 
         const double ourFrames = double(sentByOurs.encoded - atStart["publisher"].encoded);
