@@ -248,6 +248,7 @@ std::vector<std::string> SubscribedBy(const BrowserPeer& browser)
             displays.push_back(name);
     return displays;
 }
+
 constexpr int kBrowserLoss[] = {0, 2, 5};
 
 void LossyMediaWithBrowsers(benchmark::State& state)
