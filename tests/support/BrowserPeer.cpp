@@ -1,5 +1,6 @@
 #include "support/BrowserPeer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,25 @@ constexpr const char* kRecordEnd = "\", source:";
 int64_t WallClockMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+int64_t FrozenWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
+{
+    int64_t frozen = 0;
+    auto add = [&](int64_t begin, int64_t end) {
+        if (end - begin > kFrozenGapMs)
+            frozen += std::max<int64_t>(0, std::min(end, to) - std::max(begin, from));
+    };
+    for (const auto& gap : gaps)
+        if (gap.is_array() && gap.size() == 2)
+            add(gap[0].get<int64_t>(), gap[1].get<int64_t>());
+    add(lastFrameAt > 0 ? lastFrameAt : from, to);
+    return frozen;
+}
+
+int64_t Number(const nlohmann::json& record, const char* key)
+{
+    return record.is_object() && record.contains(key) && record[key].is_number() ? record[key].get<int64_t>() : 0;
 }
 
 BrowserPeer::BrowserPeer(std::string name) : name(std::move(name)) {}

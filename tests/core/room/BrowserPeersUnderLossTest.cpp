@@ -38,7 +38,6 @@ constexpr int kLossPercent = 5;
 constexpr auto kRun = std::chrono::seconds(30);
 // Janus keeps nothing to send again until it has measured a subscriber's round trip (a few seconds).
 constexpr auto kSettle = std::chrono::seconds(4);
-constexpr int64_t kFrozenGapMs = 500;
 // Two runs of the same pair differ by a few points: a receiver counts as doing as well within these.
 constexpr double kShareMargin = 0.04;
 constexpr int64_t kFrozenMarginMs = 600;
@@ -99,29 +98,9 @@ struct Received {
     double Share() const { return sent > 0 ? double(decoded) / double(sent) : 0; }
 };
 
-// The time within [from, to] of the gaps over 500 ms, with a gap still open at the end.
-int64_t FrozenWithin(const json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
-{
-    int64_t frozen = 0;
-    auto add = [&](int64_t begin, int64_t end) {
-        if (end - begin > kFrozenGapMs)
-            frozen += std::max<int64_t>(0, std::min(end, to) - std::max(begin, from));
-    };
-    for (const auto& gap : gaps)
-        if (gap.is_array() && gap.size() == 2)
-            add(gap[0].get<int64_t>(), gap[1].get<int64_t>());
-    add(lastFrameAt > 0 ? lastFrameAt : from, to);
-    return frozen;
-}
-
 json Member(const json& record, const char* key)
 {
     return record.is_object() && record.contains(key) ? record[key] : json::array();
-}
-
-int64_t Number(const json& record, const char* key)
-{
-    return record.is_object() && record.contains(key) && record[key].is_number() ? record[key].get<int64_t>() : 0;
 }
 
 std::string Table(const std::vector<Received>& all)
