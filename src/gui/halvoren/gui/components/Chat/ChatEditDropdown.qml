@@ -16,38 +16,41 @@ HVDropdownPopup {
         open()
     }
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Small
-        theme: HVDropdownBase.Theme.Dark
-        dropdownItem: ColumnLayout {
-            spacing: 0
-            HVDropdownItem {
-                objectName: "deleteChatRow"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignHCenter
-                type: HVDropdownItem.Type.MenuItem
-                style: HVDropdownItem.Style.None
-                size: HVDropdownItem.Size.Small
-                customAlignment: Qt.AlignHCenter
-                buttonText: "Delete chat"
-                onClicked: {
-                    deleteConfirmation.open()
-                    optionsDropdown.close()
+    popupContent: HVDeferredContent {
+        popup: optionsDropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Small
+            theme: HVDropdownBase.Theme.Dark
+            dropdownItem: ColumnLayout {
+                spacing: 0
+                HVDropdownItem {
+                    objectName: "deleteChatRow"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
+                    type: HVDropdownItem.Type.MenuItem
+                    style: HVDropdownItem.Style.None
+                    size: HVDropdownItem.Size.Small
+                    customAlignment: Qt.AlignHCenter
+                    buttonText: "Delete chat"
+                    onClicked: {
+                        deleteConfirmation.open()
+                        optionsDropdown.close()
+                    }
                 }
-            }
-            HVDropdownItem {
-                objectName: "modifyChatRow"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignHCenter
-                type: HVDropdownItem.Type.MenuItem
-                style: HVDropdownItem.Style.None
-                size: HVDropdownItem.Size.Small
-                customAlignment: Qt.AlignHCenter
-                buttonText: "Modify chat"
-                onClicked: {
-                    if (optionsDropdown.chatsController)
-                        optionsDropdown.chatsController.beginEditing(optionsDropdown.messageID)
-                    optionsDropdown.close()
+                HVDropdownItem {
+                    objectName: "modifyChatRow"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
+                    type: HVDropdownItem.Type.MenuItem
+                    style: HVDropdownItem.Style.None
+                    size: HVDropdownItem.Size.Small
+                    customAlignment: Qt.AlignHCenter
+                    buttonText: "Modify chat"
+                    onClicked: {
+                        if (optionsDropdown.chatsController)
+                            optionsDropdown.chatsController.beginEditing(optionsDropdown.messageID)
+                        optionsDropdown.close()
+                    }
                 }
             }
         }

@@ -80,35 +80,38 @@ ChatSidePanelController {
                         x: chatsChip.x - 5
                         y: chatsChip.height + 4
                         parentHovered: chatsChip.hovered
-                        popupContent: HVDropdownBase {
-                            size: HVDropdownBase.Size.Small
-                            theme: HVDropdownBase.Theme.Dark
-                            dropdownItem: ColumnLayout {
-                                spacing: 0
-                                HVDropdownItem {
-                                    objectName: "deleteAllChatsRow"
-                                    Layout.fillWidth: true
-                                    type: HVDropdownItem.Type.MenuItem
-                                    style: HVDropdownItem.Style.None
-                                    size: HVDropdownItem.Size.Small
-                                    buttonText: "Delete all chats"
-                                    visible: controller.isChatsDeleteEnabled
-                                    onClicked: {
-                                        exportPopup.close()
-                                        clearPopup.open()
+                        popupContent: HVDeferredContent {
+                            popup: chatsDropdown
+                            sourceComponent: HVDropdownBase {
+                                size: HVDropdownBase.Size.Small
+                                theme: HVDropdownBase.Theme.Dark
+                                dropdownItem: ColumnLayout {
+                                    spacing: 0
+                                    HVDropdownItem {
+                                        objectName: "deleteAllChatsRow"
+                                        Layout.fillWidth: true
+                                        type: HVDropdownItem.Type.MenuItem
+                                        style: HVDropdownItem.Style.None
+                                        size: HVDropdownItem.Size.Small
+                                        buttonText: "Delete all chats"
+                                        visible: controller.isChatsDeleteEnabled
+                                        onClicked: {
+                                            exportPopup.close()
+                                            clearPopup.open()
+                                        }
                                     }
-                                }
-                                HVDropdownItem {
-                                    objectName: "downloadChatsRow"
-                                    Layout.fillWidth: true
-                                    type: HVDropdownItem.Type.MenuItem
-                                    style: HVDropdownItem.Style.None
-                                    size: HVDropdownItem.Size.Small
-                                    buttonText: "Download chats"
-                                    visible: controller.isChatsDownloadEnabled
-                                    onClicked: {
-                                        clearPopup.close()
-                                        exportPopup.open()
+                                    HVDropdownItem {
+                                        objectName: "downloadChatsRow"
+                                        Layout.fillWidth: true
+                                        type: HVDropdownItem.Type.MenuItem
+                                        style: HVDropdownItem.Style.None
+                                        size: HVDropdownItem.Size.Small
+                                        buttonText: "Download chats"
+                                        visible: controller.isChatsDownloadEnabled
+                                        onClicked: {
+                                            clearPopup.close()
+                                            exportPopup.open()
+                                        }
                                     }
                                 }
                             }

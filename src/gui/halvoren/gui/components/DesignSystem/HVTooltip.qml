@@ -12,26 +12,29 @@ HVDropdownPopup {
     x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height : 0
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Small
-        theme: HVDropdownBase.Theme.Light
+    popupContent: HVDeferredContent {
+        popup: tooltip
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Small
+            theme: HVDropdownBase.Theme.Light
 
-        // Placed by the panel (anchoring it too made the popup's polish loop); the row centres its text.
-        dropdownItem: ColumnLayout {
+            // Placed by the panel (anchoring it too made the popup's polish loop); the row centres its text.
+            dropdownItem: ColumnLayout {
 
-            HVDropdownItem {
-                objectName: "tooltipRow"
-                type: HVDropdownItem.Type.MenuItem
-                style: HVDropdownItem.Style.None
-                size: HVDropdownItem.Size.Small
-                isActiveItem: false
-                buttonText: tooltip.text
-                customAlignment: Qt.AlignCenter
-                textColor: Colors.text_1
-                // Sized by its text alone: a row filling the column it sizes kept the popup's polish
-                // pass from settling now and then.
-                Layout.fillWidth: false
-                Layout.alignment: Qt.AlignCenter
+                HVDropdownItem {
+                    objectName: "tooltipRow"
+                    type: HVDropdownItem.Type.MenuItem
+                    style: HVDropdownItem.Style.None
+                    size: HVDropdownItem.Size.Small
+                    isActiveItem: false
+                    buttonText: tooltip.text
+                    customAlignment: Qt.AlignCenter
+                    textColor: Colors.text_1
+                    // Sized by its text alone: a row filling the column it sizes kept the popup's polish
+                    // pass from settling now and then.
+                    Layout.fillWidth: false
+                    Layout.alignment: Qt.AlignCenter
+                }
             }
         }
     }

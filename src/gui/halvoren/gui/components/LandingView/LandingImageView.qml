@@ -17,7 +17,7 @@ Item {
     property real progress: 0.0
     readonly property alias animation: animation
     // Levels of the fastest-changing channel between two shown colours.
-    property int levelsPerStep: 5
+    property int levelsPerStep: 6
     // Steps of the current transition, and the edge colour shown: progress taken down to its last step.
     readonly property int transitionSteps: Math.max(1, Math.ceil(largestChannelChange(fromColor, toColor) / levelsPerStep))
     readonly property string edgeColor: interpolateColor(fromColor, toColor, Math.floor(progress * transitionSteps) / transitionSteps)

@@ -31,53 +31,56 @@ HVDropdownPopup {
 
     width: 240
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Small
-        theme: HVDropdownBase.Theme.Light
-        implicitWidth: 240
-        dropdownItem: ColumnLayout {
-            spacing: -5
-            HVDropdownItem {
-                id: roomLinkRow
-                objectName: "copyRoomLinkRow"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignHCenter
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.TextIcon
-                size: HVDropdownItem.Size.Small
-                isActiveItem: true
-                buttonText: dropdown.isPublic ? "Copy Public room URL" : "Copy room URL"
-                buttonIcon: dropdown.isPublic ? IconSources.filled.share : IconSources.filled.lock
-                onClicked: {
-                    if (!roomLinkAnimation.running)
-                        roomLinkAnimation.start()
-                    dropdown.controller.copyRoomLink()
+    popupContent: HVDeferredContent {
+        popup: dropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Small
+            theme: HVDropdownBase.Theme.Light
+            implicitWidth: 240
+            dropdownItem: ColumnLayout {
+                spacing: -5
+                HVDropdownItem {
+                    id: roomLinkRow
+                    objectName: "copyRoomLinkRow"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.TextIcon
+                    size: HVDropdownItem.Size.Small
+                    isActiveItem: true
+                    buttonText: dropdown.isPublic ? "Copy Public room URL" : "Copy room URL"
+                    buttonIcon: dropdown.isPublic ? IconSources.filled.share : IconSources.filled.lock
+                    onClicked: {
+                        if (!roomLinkAnimation.running)
+                            roomLinkAnimation.start()
+                        dropdown.controller.copyRoomLink()
+                    }
+                    LinkAnimation {
+                        id: roomLinkAnimation
+                        clickedItem: roomLinkRow
+                    }
                 }
-                LinkAnimation {
-                    id: roomLinkAnimation
-                    clickedItem: roomLinkRow
-                }
-            }
-            HVDropdownItem {
-                id: inviteRow
-                objectName: "singleUseLinkRow"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignHCenter
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.TextIcon
-                size: HVDropdownItem.Size.Small
-                isActiveItem: true
-                visible: !!dropdown.controller && dropdown.controller.isSpecialInviteAvailable === true
-                buttonText: "Generate single-use link"
-                buttonIcon: IconSources.filled.timer
-                onClicked: {
-                    if (!inviteAnimation.running)
-                        inviteAnimation.start()
-                    dropdown.controller.copySpecialInviteLink()
-                }
-                LinkAnimation {
-                    id: inviteAnimation
-                    clickedItem: inviteRow
+                HVDropdownItem {
+                    id: inviteRow
+                    objectName: "singleUseLinkRow"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.TextIcon
+                    size: HVDropdownItem.Size.Small
+                    isActiveItem: true
+                    visible: !!dropdown.controller && dropdown.controller.isSpecialInviteAvailable === true
+                    buttonText: "Generate single-use link"
+                    buttonIcon: IconSources.filled.timer
+                    onClicked: {
+                        if (!inviteAnimation.running)
+                            inviteAnimation.start()
+                        dropdown.controller.copySpecialInviteLink()
+                    }
+                    LinkAnimation {
+                        id: inviteAnimation
+                        clickedItem: inviteRow
+                    }
                 }
             }
         }

@@ -16,70 +16,73 @@ HVDropdownPopup {
 
     width: 200
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Medium
-        theme: HVDropdownBase.Theme.Light
-        implicitWidth: 200
-        dropdownItem: ColumnLayout {
-            spacing: 0
-            HVDropdownItem {
-                objectName: "roomSettingsRow"
-                Layout.fillWidth: true
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.Icon
-                buttonIcon: IconSources.filled.settings
-                buttonText: "Room settings"
-                isActiveItem: dropdown.canUpdate
-                onClicked: {
-                    if (dropdown.canUpdate) {
-                        dropdown.controller.showRoomSettings()
+    popupContent: HVDeferredContent {
+        popup: dropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Medium
+            theme: HVDropdownBase.Theme.Light
+            implicitWidth: 200
+            dropdownItem: ColumnLayout {
+                spacing: 0
+                HVDropdownItem {
+                    objectName: "roomSettingsRow"
+                    Layout.fillWidth: true
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.Icon
+                    buttonIcon: IconSources.filled.settings
+                    buttonText: "Room settings"
+                    isActiveItem: dropdown.canUpdate
+                    onClicked: {
+                        if (dropdown.canUpdate) {
+                            dropdown.controller.showRoomSettings()
+                            dropdown.close()
+                        }
+                    }
+                }
+                HVDropdownItem {
+                    objectName: "roomAccessRow"
+                    Layout.fillWidth: true
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.Icon
+                    buttonIcon: IconSources.filled.lock
+                    buttonText: "Room access"
+                    isActiveItem: dropdown.canInvite
+                    onClicked: {
+                        if (dropdown.canInvite) {
+                            dropdown.controller.showRoomAccess()
+                            dropdown.close()
+                        }
+                    }
+                }
+                HVDropdownItem {
+                    objectName: "recordingsRow"
+                    Layout.fillWidth: true
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.Icon
+                    buttonIcon: IconSources.filled.recordings
+                    buttonText: "Recordings"
+                    onClicked: {
+                        dropdown.controller.showRecordings()
                         dropdown.close()
                     }
                 }
-            }
-            HVDropdownItem {
-                objectName: "roomAccessRow"
-                Layout.fillWidth: true
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.Icon
-                buttonIcon: IconSources.filled.lock
-                buttonText: "Room access"
-                isActiveItem: dropdown.canInvite
-                onClicked: {
-                    if (dropdown.canInvite) {
-                        dropdown.controller.showRoomAccess()
-                        dropdown.close()
-                    }
+                HVDropdownItem {
+                    Layout.fillWidth: true
+                    type: HVDropdownItem.Type.Divider
                 }
-            }
-            HVDropdownItem {
-                objectName: "recordingsRow"
-                Layout.fillWidth: true
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.Icon
-                buttonIcon: IconSources.filled.recordings
-                buttonText: "Recordings"
-                onClicked: {
-                    dropdown.controller.showRecordings()
-                    dropdown.close()
+                HVInactiveText {
+                    objectName: "roomTypeText"
+                    type: HVInactiveText.Type.ValueText
+                    headerText: "Room Type"
+                    footerText: dropdown.roomType
                 }
-            }
-            HVDropdownItem {
-                Layout.fillWidth: true
-                type: HVDropdownItem.Type.Divider
-            }
-            HVInactiveText {
-                objectName: "roomTypeText"
-                type: HVInactiveText.Type.ValueText
-                headerText: "Room Type"
-                footerText: dropdown.roomType
-            }
-            HVInactiveText {
-                objectName: "roomOwnerText"
-                Layout.bottomMargin: 3
-                type: HVInactiveText.Type.ValueText
-                headerText: "Room Owner"
-                footerText: dropdown.controller ? dropdown.controller.roomOwner : ""
+                HVInactiveText {
+                    objectName: "roomOwnerText"
+                    Layout.bottomMargin: 3
+                    type: HVInactiveText.Type.ValueText
+                    headerText: "Room Owner"
+                    footerText: dropdown.controller ? dropdown.controller.roomOwner : ""
+                }
             }
         }
     }

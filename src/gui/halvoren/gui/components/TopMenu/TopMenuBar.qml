@@ -214,15 +214,18 @@ TopMenuController {
                 x: -width / 2 + lockIcon.width / 2
                 y: lockIcon.height
                 parentHovered: lockHover.hovered
-                popupContent: HVDropdownBase {
-                    size: HVDropdownBase.Size.Medium
-                    theme: HVDropdownBase.Theme.Light
-                    dropdownItem: Text {
-                        objectName: "lockNoteText"
-                        text: "This room is in do not disturb mode.\nAny user wishing to join must be manually admitted by a room admin."
-                        textFormat: Text.PlainText
-                        font: Fonts.text_medium_1
-                        color: Colors.text_7
+                popupContent: HVDeferredContent {
+                    popup: lockNote
+                    sourceComponent: HVDropdownBase {
+                        size: HVDropdownBase.Size.Medium
+                        theme: HVDropdownBase.Theme.Light
+                        dropdownItem: Text {
+                            objectName: "lockNoteText"
+                            text: "This room is in do not disturb mode.\nAny user wishing to join must be manually admitted by a room admin."
+                            textFormat: Text.PlainText
+                            font: Fonts.text_medium_1
+                            color: Colors.text_7
+                        }
                     }
                 }
             }

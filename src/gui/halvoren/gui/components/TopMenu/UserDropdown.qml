@@ -14,54 +14,57 @@ HVDropdownPopup {
     rightMargin: 5
     width: 220
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Medium
-        theme: HVDropdownBase.Theme.Dark
-        implicitWidth: dropdown.width
-        dropdownItem: ColumnLayout {
-            id: column
-            spacing: 0
-            HVDropdownItem {
-                objectName: "deviceSettingsRow"
-                Layout.fillWidth: true
-                visible: dropdown.isDeviceSettingsVisible
-                enabled: !!dropdown.controller && !dropdown.controller.isDeviceSettingsOpened
-                style: HVDropdownItem.Style.Icon
-                buttonIcon: IconSources.filled.device
-                buttonText: "Device settings"
-                onClicked: {
-                    dropdown.controller.showDeviceSettingsModal()
-                    dropdown.close()
+    popupContent: HVDeferredContent {
+        popup: dropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Medium
+            theme: HVDropdownBase.Theme.Dark
+            implicitWidth: dropdown.width
+            dropdownItem: ColumnLayout {
+                id: column
+                spacing: 0
+                HVDropdownItem {
+                    objectName: "deviceSettingsRow"
+                    Layout.fillWidth: true
+                    visible: dropdown.isDeviceSettingsVisible
+                    enabled: !!dropdown.controller && !dropdown.controller.isDeviceSettingsOpened
+                    style: HVDropdownItem.Style.Icon
+                    buttonIcon: IconSources.filled.device
+                    buttonText: "Device settings"
+                    onClicked: {
+                        dropdown.controller.showDeviceSettingsModal()
+                        dropdown.close()
+                    }
                 }
-            }
-            HVDropdownItem {
-                objectName: "deviceSettingsDivider"
-                Layout.fillWidth: true
-                visible: dropdown.isDeviceSettingsVisible
-                type: HVDropdownItem.Type.Divider
-            }
-            HVInactiveText {
-                objectName: "userEmailText"
-                type: HVInactiveText.Type.ValueText
-                visible: footerText.length > 0
-                headerText: "Email"
-                footerText: dropdown.controller ? dropdown.controller.userEmail : ""
-                maxLength: column.width - dropdown.marginsWidth
-            }
-            HVInactiveText {
-                objectName: "userDeviceIdText"
-                type: HVInactiveText.Type.ValueText
-                headerText: "Device ID"
-                footerText: dropdown.controller ? dropdown.controller.userDeviceId : ""
-                maxLength: column.width - dropdown.marginsWidth
-            }
-            HVInactiveText {
-                objectName: "userAuthTypeText"
-                type: HVInactiveText.Type.ValueText
-                visible: footerText.length > 0
-                headerText: "Authentication"
-                footerText: dropdown.controller ? dropdown.controller.userAuthType : ""
-                maxLength: column.width - dropdown.marginsWidth
+                HVDropdownItem {
+                    objectName: "deviceSettingsDivider"
+                    Layout.fillWidth: true
+                    visible: dropdown.isDeviceSettingsVisible
+                    type: HVDropdownItem.Type.Divider
+                }
+                HVInactiveText {
+                    objectName: "userEmailText"
+                    type: HVInactiveText.Type.ValueText
+                    visible: footerText.length > 0
+                    headerText: "Email"
+                    footerText: dropdown.controller ? dropdown.controller.userEmail : ""
+                    maxLength: column.width - dropdown.marginsWidth
+                }
+                HVInactiveText {
+                    objectName: "userDeviceIdText"
+                    type: HVInactiveText.Type.ValueText
+                    headerText: "Device ID"
+                    footerText: dropdown.controller ? dropdown.controller.userDeviceId : ""
+                    maxLength: column.width - dropdown.marginsWidth
+                }
+                HVInactiveText {
+                    objectName: "userAuthTypeText"
+                    type: HVInactiveText.Type.ValueText
+                    visible: footerText.length > 0
+                    headerText: "Authentication"
+                    footerText: dropdown.controller ? dropdown.controller.userAuthType : ""
+                    maxLength: column.width - dropdown.marginsWidth
+                }
             }
         }
     }

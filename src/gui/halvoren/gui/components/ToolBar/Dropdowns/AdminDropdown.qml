@@ -18,50 +18,53 @@ HVDropdownPopup {
 
     width: 200
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Medium
-        theme: HVDropdownBase.Theme.Light
-        implicitWidth: 200
-        dropdownItem: ColumnLayout {
-            spacing: 0
-            HVDropdownItem {
-                objectName: "muteEveryoneRow"
-                Layout.fillWidth: true
-                visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanMuteAll === true
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.Icon
-                buttonIcon: IconSources.filled.microphone_crossed
-                buttonText: "Mute everyone"
-                onClicked: {
-                    dropdown.controller.muteAll()
-                    dropdown.close()
-                }
-            }
-            HVDropdownItem {
-                objectName: "doNotDisturbRow"
-                Layout.fillWidth: true
-                visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanEnableDnD === true
-                theme: HVDropdownItem.Theme.Light
-                style: HVDropdownItem.Style.Toggle
-                checkable: false
-                checked: dropdown.isRoomLocked
-                showActiveOnChecked: false
-                buttonText: "Do not disturb"
-                onClicked: {
-                    if (dropdown.showInfoPopup && !dropdown.isRoomLocked) {
-                        dropdown.dndConfirmation()
-                        dropdown.showInfoPopup = false
+    popupContent: HVDeferredContent {
+        popup: dropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Medium
+            theme: HVDropdownBase.Theme.Light
+            implicitWidth: 200
+            dropdownItem: ColumnLayout {
+                spacing: 0
+                HVDropdownItem {
+                    objectName: "muteEveryoneRow"
+                    Layout.fillWidth: true
+                    visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanMuteAll === true
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.Icon
+                    buttonIcon: IconSources.filled.microphone_crossed
+                    buttonText: "Mute everyone"
+                    onClicked: {
+                        dropdown.controller.muteAll()
+                        dropdown.close()
                     }
-                    dropdown.controller.isRoomLocked = !dropdown.isRoomLocked
                 }
-            }
-            HVDropdownItem {
-                objectName: "endSessionRow"
-                Layout.fillWidth: true
-                visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanEndSession === true
-                theme: HVDropdownItem.Theme.Light
-                buttonText: "End session"
-                onClicked: dropdown.endSessionConfirmation()
+                HVDropdownItem {
+                    objectName: "doNotDisturbRow"
+                    Layout.fillWidth: true
+                    visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanEnableDnD === true
+                    theme: HVDropdownItem.Theme.Light
+                    style: HVDropdownItem.Style.Toggle
+                    checkable: false
+                    checked: dropdown.isRoomLocked
+                    showActiveOnChecked: false
+                    buttonText: "Do not disturb"
+                    onClicked: {
+                        if (dropdown.showInfoPopup && !dropdown.isRoomLocked) {
+                            dropdown.dndConfirmation()
+                            dropdown.showInfoPopup = false
+                        }
+                        dropdown.controller.isRoomLocked = !dropdown.isRoomLocked
+                    }
+                }
+                HVDropdownItem {
+                    objectName: "endSessionRow"
+                    Layout.fillWidth: true
+                    visible: !!dropdown.roomAccess && dropdown.roomAccess.userCanEndSession === true
+                    theme: HVDropdownItem.Theme.Light
+                    buttonText: "End session"
+                    onClicked: dropdown.endSessionConfirmation()
+                }
             }
         }
     }

@@ -21,39 +21,42 @@ HVDropdownPopup {
 
     width: 190
 
-    popupContent: HVDropdownBase {
-        size: HVDropdownBase.Size.Medium
-        theme: HVDropdownBase.Theme.Light
-        implicitWidth: 190
-        dropdownItem: ColumnLayout {
-            spacing: 0
-            HVDropdownItem {
-                objectName: "settingsRow"
-                Layout.fillWidth: true
-                theme: HVDropdownItem.Theme.Light
-                buttonText: dropdown.settingsText
-                enabled: !(dropdown.controller && dropdown.controller.isDeviceSettingsOpened)
-                    && (!dropdown.settingsNeedController || !!dropdown.controller)
-                onClicked: {
-                    if (dropdown.controller)
-                        dropdown.controller.showDeviceSettingsModal()
-                    dropdown.close()
+    popupContent: HVDeferredContent {
+        popup: dropdown
+        sourceComponent: HVDropdownBase {
+            size: HVDropdownBase.Size.Medium
+            theme: HVDropdownBase.Theme.Light
+            implicitWidth: 190
+            dropdownItem: ColumnLayout {
+                spacing: 0
+                HVDropdownItem {
+                    objectName: "settingsRow"
+                    Layout.fillWidth: true
+                    theme: HVDropdownItem.Theme.Light
+                    buttonText: dropdown.settingsText
+                    enabled: !(dropdown.controller && dropdown.controller.isDeviceSettingsOpened)
+                        && (!dropdown.settingsNeedController || !!dropdown.controller)
+                    onClicked: {
+                        if (dropdown.controller)
+                            dropdown.controller.showDeviceSettingsModal()
+                        dropdown.close()
+                    }
                 }
-            }
-            HVDropdownItem {
-                Layout.fillWidth: true
-                type: HVDropdownItem.Type.Divider
-            }
-            HVDropdownItem {
-                objectName: "switchRow"
-                Layout.fillWidth: true
-                theme: HVDropdownItem.Theme.Light
-                type: HVDropdownItem.Type.PrimaryAction
-                buttonIcon: dropdown.deviceOn ? dropdown.turnOffIcon : dropdown.turnOnIcon
-                buttonText: dropdown.deviceOn ? dropdown.turnOffText : dropdown.turnOnText
-                onClicked: {
-                    dropdown.toggled()
-                    dropdown.close()
+                HVDropdownItem {
+                    Layout.fillWidth: true
+                    type: HVDropdownItem.Type.Divider
+                }
+                HVDropdownItem {
+                    objectName: "switchRow"
+                    Layout.fillWidth: true
+                    theme: HVDropdownItem.Theme.Light
+                    type: HVDropdownItem.Type.PrimaryAction
+                    buttonIcon: dropdown.deviceOn ? dropdown.turnOffIcon : dropdown.turnOnIcon
+                    buttonText: dropdown.deviceOn ? dropdown.turnOffText : dropdown.turnOnText
+                    onClicked: {
+                        dropdown.toggled()
+                        dropdown.close()
+                    }
                 }
             }
         }

@@ -25,6 +25,26 @@ Item {
             closingDelay: 20
         }
     }
+    // A menu whose rows are made when it first opens.
+    Component {
+        id: deferredPopupComponent
+        HVDropdownPopup {
+            id: deferred
+            x: 100; y: 100
+            width: 200
+            persistPopup: true
+            popupContent: HVDeferredContent {
+                popup: deferred
+                sourceComponent: HVDropdownBase {
+                    implicitWidth: 200
+                    dropdownItem: HVDropdownItem {
+                        objectName: "deferredRow"
+                        buttonText: "Row"
+                    }
+                }
+            }
+        }
+    }
     Component {
         id: rowComponent
         HVDropdownItem {
@@ -75,6 +95,23 @@ Item {
             compare(base.dropdownItem.buttonText, "Value")
             compare(base.dropdownItem.style, HVDropdownItem.Style.IconArrow)
             compare(base.dropdownItem.size, data.size)
+        }
+
+        function test_deferred_content_is_made_when_first_opened_and_kept() {
+            const popup = createTemporaryObject(deferredPopupComponent, root)
+            wait(50)
+            compare(popup.contentItem.item, null, "nothing made while closed")
+            compare(findChild(popup.contentItem, "deferredRow"), null)
+            openFully(popup)
+            const row = findChild(popup.contentItem, "deferredRow")
+            verify(row, "made as it opens")
+            compare(row.buttonText, "Row")
+            // Whole: sized by its rows, as a menu made up front is.
+            verify(popup.contentItem.item.height >= row.height && row.height > 0, popup.contentItem.item.height + " for a row of " + row.height)
+            compare(popup.width, 200)
+            popup.close()
+            tryCompare(popup, "visible", false)
+            compare(findChild(popup.contentItem, "deferredRow"), row, "kept for the next opening")
         }
 
         function test_popup_closes_at_a_tick_when_nothing_is_hovered() {
