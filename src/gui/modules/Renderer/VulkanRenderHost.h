@@ -53,6 +53,8 @@ public:
     // A draw's scissor cut down to the part being recorded; false when nothing of it is left (no draw).
     // Outside a recording of parts the scissor stays as it is.
     bool ClipScissor(VkRect2D& scissor) const;
+    // Inside RecordRenderPass's recording of one of its parts.
+    bool RecordingPart() const { return part_.has_value(); }
 
     // What changed in the target since the last frame, in physical pixels, for a host that draws only
     // that where an image still shows the rest: a view's new picture where it is drawn, and everything
