@@ -46,7 +46,7 @@ public:
     // Records an image's render pass in the hooks' order: cleared to transparent, layers z 0, 1, 2, then
     // the QML scene when it is ready. With parts, only those rectangles are drawn again, one after the
     // other, into a pass that keeps the image's contents (CreateColourRenderPass's keepContents): each
-    // is cleared and drawn whole, every draw clipped to it (ClipScissor).
+    // is cleared (all of them first) and drawn whole, every draw clipped to it (ClipScissor).
     void RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* commands, uint32_t imageIndex, VkRenderPass pass,
                           VkFramebuffer framebuffer, VkExtent2D extent, bool qmlReady,
                           const std::vector<VkRect2D>& parts = {});
