@@ -3,6 +3,7 @@
 #include <QVulkanFunctions>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "log/Logger.h"
 #include "render/Device.h"
@@ -43,6 +44,44 @@ QRegion CoveredCells(const uint8_t* rgba, int width, int height, qsizetype strid
         }
     }
     return covered;
+}
+
+std::vector<QRect> FewDraws(const QRegion& region, int mostDraws, qint64 drawCost)
+{
+    std::vector<QRect> rects(region.begin(), region.end());
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    // The rectangles of a region do not overlap: what joining two adds is their bounds' area beyond theirs.
+    while (rects.size() > 1) {
+        size_t bestA = 0, bestB = 1;
+        qint64 bestExtra = std::numeric_limits<qint64>::max();
+        for (size_t a = 0; a < rects.size(); ++a)
+            for (size_t b = a + 1; b < rects.size(); ++b) {
+                const qint64 extra = area(rects[a] | rects[b]) - area(rects[a]) - area(rects[b]);
+                if (extra < bestExtra) {
+                    bestExtra = extra;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        if (bestExtra >= drawCost && int(rects.size()) <= mostDraws)
+            break;
+        rects[bestA] |= rects[bestB];
+        rects.erase(rects.begin() + qsizetype(bestB));
+    }
+    return rects;
+}
+
+const std::vector<QRect>& GuiTextureCoverage::DrawsIn(const QRect& part)
+{
+    const auto key = std::make_pair(std::make_pair(part.x(), part.y()), std::make_pair(part.width(), part.height()));
+    auto it = draws_.find(key);
+    if (it == draws_.end()) {
+        // Views move rarely; a window whose parts keep changing does not keep them all.
+        if (draws_.size() > 64)
+            draws_.clear();
+        it = draws_.emplace(key, FewDraws(region_.value_or(QRegion()) & part, kMostDraws, kDrawCost)).first;
+    }
+    return it->second;
 }
 
 void GuiTextureCoverage::ReadIfUnknown(const std::shared_ptr<Device>& device, Texture& texture, VkQueue queue)
@@ -92,4 +131,6 @@ void GuiTextureCoverage::ReadIfUnknown(const std::shared_ptr<Device>& device, Te
     region_ = CoveredCells(static_cast<const uint8_t*>(readback_.mapped), int(width), int(height), qsizetype(width) * 4,
                            kCell);
     readback_.UnMap();
+    ++reads_;
+    LOG(Logger::Debug, "Render", "Interface coverage read: %d rectangles", int(region_->rectCount()));
 }

@@ -432,12 +432,11 @@ void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer
         f->vkCmdDraw(*cmdBuffer, 4, 1, 0, 0);
     };
     // A part is mostly a video's picture, where the scene is a transparent hole: blending nothing over
-    // it costs a software rasteriser as much as the picture itself. Whole frames, recorded once and
-    // reused, composite everything.
-    if (hooks && hooks->RecordingPart() && coverage_.Region()) {
-        const QRegion inPart = *coverage_.Region()
-            & QRect(scissor.offset.x, scissor.offset.y, int(scissor.extent.width), int(scissor.extent.height));
-        for (const QRect& r : inPart) {
+    // it costs a software rasteriser as much as the picture itself (a few draws, each with a fixed
+    // cost of its own). Whole frames, recorded once and reused, composite everything.
+    if (hooks && hooks->RecordingPart() && coverage_.Known()) {
+        const QRect part(scissor.offset.x, scissor.offset.y, int(scissor.extent.width), int(scissor.extent.height));
+        for (const QRect& r : coverage_.DrawsIn(part)) {
             draw({{r.x(), r.y()}, {uint32_t(r.width()), uint32_t(r.height())}});
             partsCompositedPixels_ += uint64_t(r.width()) * uint64_t(r.height());
         }

@@ -49,6 +49,7 @@ public:
     // Pixels of the interface composited inside frames drawn in parts, so far: only where the scene
     // holds anything once its coverage is known.
     uint64_t GetPartsCompositedPixels() const { return partsCompositedPixels_; }
+    uint64_t GetCoverageReadCount() const { return coverage_.ReadCount(); }
 
 Q_SIGNALS:
     void QmlReady();

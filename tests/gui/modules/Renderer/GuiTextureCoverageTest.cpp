@@ -49,3 +49,46 @@ TEST(GuiTextureCoverage, CellsWithAnyPixelWithinOneOfThem)
 }
 
 } // namespace
+
+namespace {
+
+QRegion Joined(const std::vector<QRect>& rects)
+{
+    QRegion region;
+    for (const QRect& r : rects)
+        region |= r;
+    return region;
+}
+
+// The interface inside a part is composited in a few draws that cover all of it.
+TEST(GuiTextureCoverage, FewDrawsCoverTheRegion)
+{
+    QRegion frame = QRegion(0, 0, 216, 166) - QRegion(8, 8, 200, 150);
+    QRegion badges;
+    for (int i = 0; i < 6; ++i)
+        badges |= QRect(i * 1240, 0, 40, 16);
+    const struct {
+        const char* name;
+        QRegion region;
+        size_t draws;
+        qint64 mostPixels;
+    } cases[] = {
+        {"nothing", QRegion(), 0, 0},
+        {"a tile's frame around its picture keeps its hole", frame, 4, 216 * 166 - 200 * 150},
+        {"a badge of cells in bands is one draw", QRegion(16, 16, 96, 8) | QRegion(8, 24, 112, 32) | QRegion(16, 56, 96, 8),
+         1, 112 * 48},
+        {"far apart, at most four", badges, 4, 40 * 16 * 6 + 2 * 1200 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QRect> draws = FewDraws(c.region, 4, 16384);
+        EXPECT_EQ(draws.size(), c.draws);
+        EXPECT_TRUE((c.region - Joined(draws)).isEmpty());
+        qint64 pixels = 0;
+        for (const QRect& r : draws)
+            pixels += qint64(r.width()) * r.height();
+        EXPECT_LE(pixels, c.mostPixels);
+    }
+}
+
+} // namespace

@@ -251,6 +251,9 @@ TEST(VideoWindow, NewPicturesRedrawOnlyTheirPartUnderTheOverlay)
         const uint64_t perFrame = (renderer->GetPartsCompositedPixels() - compositedBefore) / partsFrames;
         EXPECT_GE(perFrame, 96u * 48u);
         EXPECT_LE(perFrame, 120u * 72u + kWindowWidth * 8u);
+        // Where the interface holds anything is read once the scene stands still, not for each frame.
+        EXPECT_GE(renderer->GetCoverageReadCount(), 1u);
+        EXPECT_LE(renderer->GetCoverageReadCount(), 2u);
     }
     context.reset();
     Render::VulkanContext::DestroyAllContexts();
