@@ -73,7 +73,7 @@ std::vector<QRect> FewDraws(const QRegion& region, int mostDraws, qint64 drawCos
 
 const std::vector<QRect>& GuiTextureCoverage::DrawsIn(const QRect& part)
 {
-    const auto key = std::make_pair(std::make_pair(part.x(), part.y()), std::make_pair(part.width(), part.height()));
+    const auto key = std::make_tuple(part.x(), part.y(), part.width(), part.height());
     auto it = draws_.find(key);
     if (it == draws_.end()) {
         // Views move rarely; a window whose parts keep changing does not keep them all.
@@ -113,16 +113,7 @@ void GuiTextureCoverage::ReadIfUnknown(const std::shared_ptr<Device>& device, Te
     copy.imageExtent = {width, height, 1};
     f->vkCmdCopyImageToBuffer(commands, texture.GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback_.buffer, 1,
                               &copy);
-    VkBufferMemoryBarrier toHost{};
-    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = readback_.buffer;
-    toHost.size = VK_WHOLE_SIZE;
-    f->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                            &toHost, 0, nullptr);
+    VulkanTools::InsertBufferToHostBarrier(device.get(), commands, readback_.buffer);
     texture.RecordSetLayout(commands, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     if (device->FlushCommandBuffer(commands, queue, true) != VK_SUCCESS || readback_.Map() != VK_SUCCESS) {
         LOG(Logger::Warning, "Render", "The interface's coverage could not be read: it is composited whole");

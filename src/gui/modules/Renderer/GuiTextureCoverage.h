@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,7 +31,7 @@ std::vector<QRect> FewDraws(const QRegion& region, int mostDraws, qint64 drawCos
 class GuiTextureCoverage {
 public:
     static constexpr int kCell = 8;
-
+    // lavapipe spends about as much on a draw of its own as on blending a few thousand pixels.
     static constexpr int kMostDraws = 4;
     static constexpr qint64 kDrawCost = 16384;
 
@@ -54,7 +55,7 @@ public:
 
 private:
     std::optional<QRegion> region_;
-    std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, std::vector<QRect>> draws_;
+    std::map<std::tuple<int, int, int, int>, std::vector<QRect>> draws_; // by part: x, y, width, height
     Halvoren::Render::Buffer readback_;
     uint64_t reads_ = 0;
 };
