@@ -32,8 +32,8 @@ void RenderHooks::RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* c
     };
     if (parts.empty())
         draw();
-    // The parts do not overlap and each draw is clipped to its own, so all are cleared at once, before
-    // any draw: a software driver finishes everything drawn so far before each clear.
+    // The parts do not overlap and each draw is clipped to its own, so all are cleared by one command
+    // before any draw, rather than by one between each part's draws.
     if (!parts.empty()) {
         const VkClearAttachment attachment{VK_IMAGE_ASPECT_COLOR_BIT, 0, clear};
         std::vector<VkClearRect> rects;
