@@ -494,6 +494,22 @@ void InsertImageMemoryBarrier(Device* device, VkCommandBuffer commandBuffer, VkI
                                                   nullptr, 1, &barrier);
 }
 
+void InsertBufferToHostBarrier(Device* device, VkCommandBuffer commandBuffer, VkBuffer buffer)
+{
+    if (!CanRecord(device, commandBuffer))
+        return;
+    VkBufferMemoryBarrier toHost{};
+    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.buffer = buffer;
+    toHost.size = VK_WHOLE_SIZE;
+    device->deviceFunctions->vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                                                  0, 0, nullptr, 1, &toHost, 0, nullptr);
+}
+
 VkShaderModule LoadShaderModule(Device* device, const std::string& path)
 {
     if (!device || !device->deviceFunctions)

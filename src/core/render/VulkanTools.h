@@ -81,6 +81,8 @@ void InsertImageMemoryBarrier(Device* device, VkCommandBuffer commandBuffer, VkI
                               VkAccessFlags sourceAccess, VkAccessFlags destinationAccess, VkImageLayout oldLayout,
                               VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
                               VkPipelineStageFlags destinationStages, VkImageSubresourceRange range);
+// What transfers wrote into the buffer is made visible to the host (a read-back after the submission's fence).
+void InsertBufferToHostBarrier(Device* device, VkCommandBuffer commandBuffer, VkBuffer buffer);
 // Reads SPIR-V through QFile, so Qt resource paths work; null on failure.
 VkShaderModule LoadShaderModule(Device* device, const std::string& path);
 

@@ -5,6 +5,7 @@
 
 #include "render/Buffer.h"
 #include "render/Device.h"
+#include "render/VulkanTools.h"
 #include "windows/VulkanWindow/SwapChainRules.h"
 
 using namespace Halvoren::Render;
@@ -171,16 +172,7 @@ std::vector<OffscreenRenderHost::Pixel> OffscreenRenderHost::ReadPixels(uint32_t
     region.imageExtent = {extent_.width, extent_.height, 1};
     f->vkCmdCopyImageToBuffer(commands, images_[imageIndex]->target.GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                               readback.buffer, 1, &region);
-    VkBufferMemoryBarrier toHost{};
-    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = readback.buffer;
-    toHost.size = VK_WHOLE_SIZE;
-    f->vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost,
-                            0, nullptr);
+    VulkanTools::InsertBufferToHostBarrier(device_.get(), commands, readback.buffer);
     if (device_->FlushCommandBuffer(commands, graphicsQueue_, true) != VK_SUCCESS || readback.Map() != VK_SUCCESS)
         return pixels;
     pixels.resize(size_t(extent_.width) * extent_.height);

@@ -242,6 +242,7 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
                                       GetColorCharacteristics());
     // The scene drawn again, or in other colours, or into a new texture: all of the window changed.
     const auto damageAll = [this] {
+        coverage_.Invalidate();
         if (RenderHooks* hooks = host_->GetRenderHooks())
             hooks->DamageAll();
     };
@@ -273,7 +274,9 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
                                                             QSize(int(extent.width), int(extent.height)), 1));
         newTarget = true;
     }
+    bool rendered = false;
     if (size() == hostWindow_->size() && (pendingSceneRenders_ > 0 || newTarget)) {
+        rendered = true;
         // One render shows every change made before it: what loading, polishing and resizing owed
         // in a burst is paid at once, and only changes made during this render are owed afterwards.
         pendingSceneRenders_ = 0;
@@ -304,6 +307,10 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
     // Not rendered this frame (the scene is still being sized to the window): the next frame does.
     if (pendingSceneRenders_ > 0)
         host_->RequestFrame();
+    // The scene stood still for a frame: the frames drawn in parts that follow need to know where it
+    // holds anything. An animation renders every frame and reads nothing.
+    else if (!rendered)
+        coverage_.ReadIfUnknown(device_, *guiTexture_, queue);
 }
 
 bool VulkanQmlOffscreenRenderer::CreatePipeline()
@@ -416,11 +423,28 @@ void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer
         return;
     VkViewport viewport{0, 0, float(extent.width), float(extent.height), 0.0f, 1.0f};
     VkRect2D scissor{{0, 0}, extent};
-    if (RenderHooks* hooks = host_->GetRenderHooks(); hooks && !hooks->ClipScissor(scissor))
+    RenderHooks* hooks = host_->GetRenderHooks();
+    if (hooks && !hooks->ClipScissor(scissor))
         return;
     f->vkCmdSetViewport(*cmdBuffer, 0, 1, &viewport);
-    f->vkCmdSetScissor(*cmdBuffer, 0, 1, &scissor);
-    f->vkCmdDraw(*cmdBuffer, 4, 1, 0, 0);
+    const auto draw = [&](const VkRect2D& rect) {
+        f->vkCmdSetScissor(*cmdBuffer, 0, 1, &rect);
+        f->vkCmdDraw(*cmdBuffer, 4, 1, 0, 0);
+    };
+    // A part is mostly a video's picture, where the scene is a transparent hole: blending nothing over
+    // it costs a software rasteriser as much as the picture itself (a few draws, each with a fixed
+    // cost of its own). Whole frames, recorded once and reused, composite everything.
+    if (hooks && hooks->RecordingPart() && coverage_.Known()) {
+        const QRect part(scissor.offset.x, scissor.offset.y, int(scissor.extent.width), int(scissor.extent.height));
+        for (const QRect& r : coverage_.DrawsIn(part)) {
+            draw({{r.x(), r.y()}, {uint32_t(r.width()), uint32_t(r.height())}});
+            partsCompositedPixels_ += uint64_t(r.width()) * uint64_t(r.height());
+        }
+        return;
+    }
+    draw(scissor);
+    if (hooks && hooks->RecordingPart())
+        partsCompositedPixels_ += uint64_t(scissor.extent.width) * scissor.extent.height;
 }
 
 void VulkanQmlOffscreenRenderer::DestroyPipeline()
@@ -454,6 +478,8 @@ void VulkanQmlOffscreenRenderer::DestroyPipeline()
     renderSettings_.reset();
     setRenderTarget(QQuickRenderTarget());
     guiTexture_.reset();
+    coverage_.Invalidate();
+    coverage_.Release();
     isPipelineCreated_ = false;
 }
 

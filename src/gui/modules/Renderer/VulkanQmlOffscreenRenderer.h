@@ -7,6 +7,7 @@
 #include <vulkan/vulkan.h>
 
 #include "colour/VideoColorCharacteristics.h"
+#include "modules/Renderer/GuiTextureCoverage.h"
 #include "render/Buffer.h"
 #include "render/RenderUtils.h"
 #include "render/Texture.h"
@@ -45,6 +46,10 @@ public:
     void Destroy();
     // How many times the scene was rendered (an unchanged scene renders nothing).
     uint64_t GetSceneRenderCount() const { return sceneRenders_; }
+    // Pixels of the interface composited inside frames drawn in parts, so far: only where the scene
+    // holds anything once its coverage is known.
+    uint64_t GetPartsCompositedPixels() const { return partsCompositedPixels_; }
+    uint64_t GetCoverageReadCount() const { return coverage_.ReadCount(); }
 
 Q_SIGNALS:
     void QmlReady();
@@ -101,4 +106,6 @@ private:
     Halvoren::Render::Buffer vertexBuffer_;
     std::unique_ptr<Halvoren::Render::Texture> guiTexture_;
     uint64_t sceneRenders_ = 0;
+    GuiTextureCoverage coverage_;
+    uint64_t partsCompositedPixels_ = 0;
 };

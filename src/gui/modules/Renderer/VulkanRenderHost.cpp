@@ -32,10 +32,16 @@ void RenderHooks::RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* c
     };
     if (parts.empty())
         draw();
-    for (const VkRect2D& part : parts) {
+    // The parts do not overlap and each draw is clipped to its own, so all are cleared by one command
+    // before any draw, rather than by one between each part's draws.
+    if (!parts.empty()) {
         const VkClearAttachment attachment{VK_IMAGE_ASPECT_COLOR_BIT, 0, clear};
-        const VkClearRect rect{part, 0, 1};
-        f->vkCmdClearAttachments(*commands, 1, &attachment, 1, &rect);
+        std::vector<VkClearRect> rects;
+        for (const VkRect2D& part : parts)
+            rects.push_back({part, 0, 1});
+        f->vkCmdClearAttachments(*commands, 1, &attachment, uint32_t(rects.size()), rects.data());
+    }
+    for (const VkRect2D& part : parts) {
         part_ = part;
         draw();
     }

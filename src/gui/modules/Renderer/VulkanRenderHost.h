@@ -46,13 +46,15 @@ public:
     // Records an image's render pass in the hooks' order: cleared to transparent, layers z 0, 1, 2, then
     // the QML scene when it is ready. With parts, only those rectangles are drawn again, one after the
     // other, into a pass that keeps the image's contents (CreateColourRenderPass's keepContents): each
-    // is cleared and drawn whole, every draw clipped to it (ClipScissor).
+    // is cleared (all of them first) and drawn whole, every draw clipped to it (ClipScissor).
     void RecordRenderPass(QVulkanDeviceFunctions* f, VkCommandBuffer* commands, uint32_t imageIndex, VkRenderPass pass,
                           VkFramebuffer framebuffer, VkExtent2D extent, bool qmlReady,
                           const std::vector<VkRect2D>& parts = {});
     // A draw's scissor cut down to the part being recorded; false when nothing of it is left (no draw).
     // Outside a recording of parts the scissor stays as it is.
     bool ClipScissor(VkRect2D& scissor) const;
+    // Inside RecordRenderPass's recording of one of its parts.
+    bool RecordingPart() const { return part_.has_value(); }
 
     // What changed in the target since the last frame, in physical pixels, for a host that draws only
     // that where an image still shows the rest: a view's new picture where it is drawn, and everything

@@ -217,9 +217,15 @@ TEST(VideoWindow, NewPicturesRedrawOnlyTheirPartUnderTheOverlay)
             return frame;
         };
         const auto shownLevel = [](uint8_t luma) { return (luma - 16) * 255.0 / 219.0; };
+        const auto renderer = window.GetOffscreenRenderer();
+        uint64_t partsFramesBefore = 0, compositedBefore = 0;
         for (int i = 0; i < 12; ++i) {
             const uint8_t luma = uint8_t(i % 2 ? 200 : 60);
             SCOPED_TRACE(testing::Message() << "picture " << i);
+            if (i == 6) {
+                partsFramesBefore = window.GetPartsFrameCount();
+                compositedBefore = renderer->GetPartsCompositedPixels();
+            }
             view->SetCurrentFrame(picture(luma, i + 1));
             QImage image;
             ASSERT_TRUE(WaitFor([&] {
@@ -238,6 +244,16 @@ TEST(VideoWindow, NewPicturesRedrawOnlyTheirPartUnderTheOverlay)
             EXPECT_GT(bright, 5);
         }
         EXPECT_GT(window.GetPartsFrameCount(), 0u);
+        // Inside the picture's part the interface was composited only about the overlay and along the
+        // backdrop's edge below the picture (their cells), not over the hole the picture shows through.
+        const uint64_t partsFrames = window.GetPartsFrameCount() - partsFramesBefore;
+        ASSERT_GT(partsFrames, 0u);
+        const uint64_t perFrame = (renderer->GetPartsCompositedPixels() - compositedBefore) / partsFrames;
+        EXPECT_GE(perFrame, 96u * 48u);
+        EXPECT_LE(perFrame, 120u * 72u + kWindowWidth * 8u);
+        // Where the interface holds anything is read once the scene stands still, not for each frame.
+        EXPECT_GE(renderer->GetCoverageReadCount(), 1u);
+        EXPECT_LE(renderer->GetCoverageReadCount(), 2u);
     }
     context.reset();
     Render::VulkanContext::DestroyAllContexts();
