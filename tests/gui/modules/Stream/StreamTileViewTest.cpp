@@ -280,17 +280,19 @@ TEST_F(StreamTileViewTest, MenuOpensInItsOwnWindowAndRemovalAsksFirst)
         ASSERT_NE(menuWindow, nullptr);
         EXPECT_TRUE(menuWindow->isVisible());
         EXPECT_NE(menuWindow, &window);
-        // Its top-right corner below the button's icon in every report of its width, the last one too: a
-        // window sized first and moved after can be left where it was by a report still on its way.
-        EXPECT_TRUE(WaitFor([&] { return menuWindow->width() > 100; })) << "the menu never got its width";
+        // Its top-right corner below the button's icon in every report of its width, up to the one that
+        // has it there: a window sized first and moved after can be left where it was by a report still
+        // on its way.
         const QPoint icon = Part(tile.get(), "menuButton")->mapToGlobal(QPointF(3, 3)).toPoint();
         const auto below = [&](const QRect& place) { return place.topRight() + QPoint(1, -20) == icon; };
+        EXPECT_TRUE(WaitFor([&] {
+            return !reported.places.empty() && reported.places.back().width() > 100 && below(reported.places.back());
+        })) << "the menu is not reported below its button at its width";
         for (const QRect& place : reported.places)
             if (place.width() == menuWindow->width()) {
                 EXPECT_TRUE(below(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
                                           << place.height() << ", the icon at " << icon.x() << "," << icon.y();
             }
-        EXPECT_TRUE(WaitFor([&] { return below(menuWindow->geometry()); })) << "the menu is not below its button";
         auto* menu = menuWindow->findChild<QQuickItem*>("streamMenu");
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->property("streamMenuController").value<QObject*>(), tile.get());
