@@ -1,7 +1,8 @@
 // One remote browser started end to end: the room's client asks the remote-app service for a
 // browser; the fake sidecar's "/apps/start" publishes a remote-app stream (a generated camera under
 // the stream ID the sidecar would use) into a real Janus in the test's network namespace, and the
-// room handler of the client that started it completes the start.
+// room handler of the client that started it completes the start; a failed subscription to that
+// stream, made again, keeps the application registered.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "support/JanusServer.h"
 #include "support/JanusSuite.h"
 #include "support/LogTail.h"
+#include "support/PacketDrop.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -95,7 +97,7 @@ protected:
 
     // What the sidecar does with an accepted start: joins the room and publishes the application's
     // picture under the stream ID that names the remote-app ID.
-    void PublishAsSidecar(const std::string& remoteAppID)
+    std::string PublishAsSidecar(const std::string& remoteAppID)
     {
         StreamIdentifier::StreamTypeSpecificParameters parameters;
         parameters.remoteAppID = remoteAppID;
@@ -105,6 +107,7 @@ protected:
                                                                  Server(), Token(), true, SubscriptionOptions());
         sidecarPublisher->Init();
         EXPECT_TRUE(sidecarPublisher->Connect());
+        return streamId;
     }
 
     DebugLog log;
@@ -124,7 +127,9 @@ TEST_F(RemoteBrowserJanusTest, StartedBrowserCompletesWhenItsStreamJoins)
 
     auto service = Backend::RemoteAppService::Instance();
     std::vector<std::string> connected;
-    QObject::connect(service.get(), &Backend::RemoteAppService::RemoteAppConnected,
+    // Connected for this case alone: the service outlives it.
+    QObject receiver;
+    QObject::connect(service.get(), &Backend::RemoteAppService::RemoteAppConnected, &receiver,
                      [&](const std::string& id) { connected.push_back(id); });
     auto started = service->StartRemoteBrowser(kBrowserRoom, "Shared page", "example.com", "https://example.com/");
 
@@ -153,6 +158,51 @@ TEST_F(RemoteBrowserJanusTest, StartedBrowserCompletesWhenItsStreamJoins)
     sidecarPublisher.reset();
     ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp(remoteAppID) == nullptr; })) << log.Text();
     EXPECT_EQ(log.Text().find(kStreamKey), std::string::npos);
+}
+
+// The host's subscription to the application's stream fails (its checks go unanswered) and is made
+// again: the application's publisher never left, so the application stays registered throughout, the
+// same one with the permissions it had, and the start it completed stays complete.
+TEST_F(RemoteBrowserJanusTest, ARenewedSubscriptionKeepsTheApplicationRegistered)
+{
+    auto service = Backend::RemoteAppService::Instance();
+    int disconnected = 0;
+    QObject receiver;
+    QObject::connect(service.get(), &Backend::RemoteAppService::RemoteAppDisconnected, &receiver,
+                     [&](const std::string&) { ++disconnected; });
+    auto started = service->StartRemoteBrowser(kBrowserRoom, "Shared page", "example.com", "https://example.com/");
+    const std::string remoteAppID = "sc-janus";
+    ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp(remoteAppID) != nullptr; })) << log.Text();
+    const auto app = service->GetRemoteApp(remoteAppID);
+    app->SetPermissions({.allowNonOwnerControl = true});
+
+    // The application's stream is up in the room before the host comes.
+    host = std::make_shared<FakeRoomDelegate>(kBrowserRoom, "host", "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|host");
+    VideoRoom::Instance()->Init(host);
+    const std::string appStream = PublishAsSidecar(remoteAppID);
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"webrtcup\""); }, 15000)) << log.Text();
+
+    // The host joins while no check reaches the media server: its subscription fails.
+    VethDrop drop;
+    ASSERT_TRUE(drop.Active());
+    VideoRoom::Instance()->StartConnection(host, Server(), Token(), false, SubscriptionOptions());
+    ASSERT_TRUE(WaitFor([&] { return started.isFinished(); })) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("failed; not waiting for it"); }, 20000)) << log.Text();
+    drop.Lift();
+
+    // Made again, the subscription's connection comes up.
+    ASSERT_TRUE(WaitFor([&] { return host->Count("RoomConnectionComplete") == 1; }, 20000)) << log.Text();
+    const std::string up = "Peer connection state for stream " + appStream + " changed to Connected";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string text = log.Text();
+        return text.find(up, text.find("failed; not waiting for it")) != std::string::npos;
+    }, 20000)) << log.Text();
+    EXPECT_EQ(disconnected, 0) << "the application was unregistered";
+    EXPECT_EQ(service->GetRemoteApp(remoteAppID).get(), app.get()) << "the application was replaced";
+    EXPECT_TRUE(app->connected);
+    EXPECT_TRUE(app->permissions.allowNonOwnerControl) << "the application lost its permissions";
+    ASSERT_FALSE(started.isCanceled());
+    EXPECT_EQ(started.result(), remoteAppID);
 }
 
 } // namespace

@@ -47,6 +47,21 @@ bool ScreenWindows::prepareToDraw(QWindow* window) const
     return window != nullptr;
 }
 
+void ScreenWindows::place(QWindow* window, const QRectF& geometry) const
+{
+    if (!window)
+        return;
+    const QRect target = geometry.toRect();
+    const QSize size = target.size().expandedTo(QSize(1, 1));
+    // The size limits are loosened first, so that neither they nor the window manager, which keeps a
+    // request within them, change the one request; tightened after, they find the size already set.
+    window->setMinimumSize(window->minimumSize().boundedTo(size));
+    window->setMaximumSize(window->maximumSize().expandedTo(size));
+    window->setGeometry(QRect(target.topLeft(), size));
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
+}
+
 void ScreenWindows::PrepareToDraw(QWindow& window)
 {
     if (!NativeWindowUtils::IsCompositingActive()) {

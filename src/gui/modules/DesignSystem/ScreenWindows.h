@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
@@ -29,5 +30,9 @@ public:
     // opaque, as nothing shows a window's alpha and a Vulkan surface on a visual with alpha reaches
     // the X server as nothing at all.
     Q_INVOKABLE bool prepareToDraw(QWindow* window) const;
+    // Gives a window of a fixed size its place and size in one request. Set one by one, each request
+    // carries the others as the window system last reported them; a report still on its way (of the
+    // window as it was first shown) then takes back what was just asked, and the window stays there.
+    Q_INVOKABLE void place(QWindow* window, const QRectF& geometry) const;
     static void PrepareToDraw(QWindow& window);
 };

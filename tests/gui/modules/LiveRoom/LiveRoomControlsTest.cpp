@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
@@ -278,6 +279,8 @@ TEST_F(LiveRoomControlsTest, ATabFocusedToolBarButtonIsPressedByItsKeysAndLetGoB
     auto* panel = screen->GetDrawSidePanel();
     ASSERT_TRUE(ring && stage && panel);
     window->requestActivate();
+    // Keys go where the X server has the keyboard: to this window once the window manager gave it.
+    ASSERT_TRUE(WaitFor([&] { return window->isActive(); }, 10000)) << "the window never got the keyboard";
 
     XWindowClient x;
     const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
@@ -286,9 +289,17 @@ TEST_F(LiveRoomControlsTest, ATabFocusedToolBarButtonIsPressedByItsKeysAndLetGoB
     PersonAtTheScreen person;
     // The pointer rests over the window, where the keys go.
     person.MoveTo(onStage);
+    // One Tab at a time, the next once the last has moved the keyboard on: a Tab still on its way when
+    // Draw has it would take it past Draw before the Space comes.
     constexpr uint32_t kTab = 0xff09;
-    for (int press = 0; press < 60 && !round->hasActiveFocus(); ++press)
+    QQuickWindow* scene = static_cast<QQuickItem*>(screen)->window();
+    ASSERT_NE(scene, nullptr);
+    for (int press = 0; press < 60 && !round->hasActiveFocus(); ++press) {
+        QQuickItem* before = scene->activeFocusItem();
         person.Key(kTab);
+        ASSERT_TRUE(WaitFor([&] { return scene->activeFocusItem() != before; }, 5000))
+            << "a Tab was not taken (press " << press + 1 << ")";
+    }
     ASSERT_TRUE(round->hasActiveFocus()) << "Tab never reached the Draw button";
     EXPECT_TRUE(WaitFor([&] { return ring->isVisible(); }, 2000));
     Save(*window, "tool-bar-draw-tab-focused");

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <vector>
+
 #include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
 #include "modules/Stream/StreamController.h"
@@ -90,6 +92,27 @@ protected:
     QQmlEngine engine;
     QQuickWindow window;
     std::shared_ptr<TestRoom> room;
+};
+
+// The places and sizes the window system reported for the windows of a name, from their showing on.
+class ReportedPlaces : public QObject {
+public:
+    explicit ReportedPlaces(const char* name) : name(name) { qApp->installEventFilter(this); }
+    ~ReportedPlaces() override { qApp->removeEventFilter(this); }
+    std::vector<QRect> places;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && watched->isWindowType()
+            && watched->objectName() == name)
+            places.push_back(static_cast<QWindow*>(watched)->geometry());
+        return false;
+    }
+
+private:
+    QString name;
 };
 
 TEST_F(StreamTileViewTest, WhatShowsForWhichStreamOwnerAndSize)
@@ -246,6 +269,7 @@ TEST_F(StreamTileViewTest, MenuOpensInItsOwnWindowAndRemovalAsksFirst)
         Hover(tile.get());
         QQuickItem* button = Part(tile.get(), "menuButtonArea");
         ASSERT_TRUE(button && button->isVisible());
+        ReportedPlaces reported("streamMenuWindow");
         QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
         QQuickItem* loader = Part(tile.get(), "streamMenuLoader");
         ASSERT_NE(loader, nullptr);
@@ -256,6 +280,19 @@ TEST_F(StreamTileViewTest, MenuOpensInItsOwnWindowAndRemovalAsksFirst)
         ASSERT_NE(menuWindow, nullptr);
         EXPECT_TRUE(menuWindow->isVisible());
         EXPECT_NE(menuWindow, &window);
+        // Its top-right corner below the button's icon in every report of its width, up to the one that
+        // has it there: a window sized first and moved after can be left where it was by a report still
+        // on its way.
+        const QPoint icon = Part(tile.get(), "menuButton")->mapToGlobal(QPointF(3, 3)).toPoint();
+        const auto below = [&](const QRect& place) { return place.topRight() + QPoint(1, -20) == icon; };
+        EXPECT_TRUE(WaitFor([&] {
+            return !reported.places.empty() && reported.places.back().width() > 100 && below(reported.places.back());
+        })) << "the menu is not reported below its button at its width";
+        for (const QRect& place : reported.places)
+            if (place.width() == menuWindow->width()) {
+                EXPECT_TRUE(below(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                          << place.height() << ", the icon at " << icon.x() << "," << icon.y();
+            }
         auto* menu = menuWindow->findChild<QQuickItem*>("streamMenu");
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->property("streamMenuController").value<QObject*>(), tile.get());

@@ -389,7 +389,7 @@ Item {
             id: menuWindow
             objectName: "stageMenuWindow"
             anchorItem: menuIcon
-            anchorOffset: Qt.point(-menuWindow.width, 20)
+            anchorOffset: Qt.point(-menuWindow.windowWidth, 20)
             visible: true
 
             StreamMenu {
@@ -408,7 +408,7 @@ Item {
         contentComponent: HVTooltipWindow {
             id: mixerWindow
             anchorItem: menuIcon
-            anchorOffset: Qt.point(-mixerWindow.width, 20)
+            anchorOffset: Qt.point(-mixerWindow.windowWidth, 20)
             visible: true
 
             contentWidth: mixer.width

@@ -483,7 +483,7 @@ StreamController {
             id: menuWindow
             objectName: "streamMenuWindow"
             anchorItem: menuIcon
-            anchorOffset: Qt.point(-menuWindow.width, 20)
+            anchorOffset: Qt.point(-menuWindow.windowWidth, 20)
             visible: true
 
             StreamMenu {
@@ -510,7 +510,7 @@ StreamController {
         contentComponent: HVTooltipWindow {
             id: mixerWindow
             anchorItem: menuIcon
-            anchorOffset: Qt.point(-mixerWindow.width, 20)
+            anchorOffset: Qt.point(-mixerWindow.windowWidth, 20)
             visible: true
 
             contentWidth: mixer.width

@@ -17,6 +17,9 @@ Window {
     default property alias contentData: container.data
     property var contentWidth: 0
     property var contentHeight: 0
+    // The size it takes, known at once: the window's own width and height follow only once the window
+    // system has reported the change, so a place worked out from them (a menu whose right edge is at
+    // its anchor) would come a report late.
     property var windowWidth: contentWidth + 2 * contentMargin
     property var windowHeight: contentHeight + 2 * contentMargin
 
@@ -29,12 +32,6 @@ Window {
     readonly property bool readyToDraw: ScreenWindows.prepareToDraw(root)
     color: "transparent"
     visible: false
-    width: windowWidth
-    height: windowHeight
-    minimumWidth: windowWidth
-    maximumWidth: windowWidth
-    minimumHeight: windowHeight
-    maximumHeight: windowHeight
 
     function open() {
         visible = true
@@ -46,12 +43,10 @@ Window {
         visible = false
     }
 
+    // Its place and size go to the window system in one request (see ScreenWindows.place).
     function updatePosition() {
-        if (!anchorItem)
-            return
-        const point = anchorItem.mapToGlobal(anchorOffset.x, anchorOffset.y)
-        x = point.x
-        y = point.y
+        const point = anchorItem ? anchorItem.mapToGlobal(anchorOffset.x, anchorOffset.y) : Qt.point(x, y)
+        ScreenWindows.place(root, Qt.rect(point.x, point.y, windowWidth, windowHeight))
     }
 
     // Copied rather than bound: the window's size and its content would otherwise bind in a loop.
@@ -72,6 +67,9 @@ Window {
         }
     }
     onAnchorItemChanged: updatePosition()
+    onWindowWidthChanged: updatePosition()
+    onWindowHeightChanged: updatePosition()
+    Component.onCompleted: updatePosition()
     onAnchorOffsetChanged: updatePosition()
     onActiveChanged: {
         if (autoHide && visible && !active)
