@@ -176,8 +176,10 @@ TEST(ModalHeaderTest, DraggingTheHeaderMovesTheWindow)
     }));
     WindowHeaderView* header = window->container()->headerView();
     ASSERT_NE(header, nullptr);
-    const QPoint grab = header->mapToGlobal(QPoint(120, 30));
+    // The grab point from where the server has the window: Qt's own idea of the window's place on the
+    // screen can still be the one it had before the move (then the press went to the desktop).
     const auto start = x.PlaceOnScreen(xcb_window_t(window->winId()));
+    const QPoint grab = QPoint(start.x, start.y) + header->mapTo(window.get(), QPoint(120, 30));
     x.MovePointerTo(grab.x(), grab.y());
     ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == grab; }));
     // The header asks the window manager to move the window from where the pointer is when it handles
