@@ -113,10 +113,14 @@ bool NoticeShown(const QRect& window)
     return red > 8000;
 }
 
-// The pixels of a tile's warning that its stream's connection is in trouble (an amber triangle).
+// The pixels of a tile's warning that its stream's connection is in trouble (an amber triangle, 64 px in
+// the tile's middle). Only the middle is read: the test pattern's moving line, scaled down over the
+// colour bars, has amber pixels of its own elsewhere.
 int WarningPixels(const QRect& tile)
 {
-    const QImage area = ReadScreen(tile);
+    QRect middle(0, 0, 80, 80);
+    middle.moveCenter(tile.center());
+    const QImage area = ReadScreen(middle.intersected(tile));
     int amber = 0;
     for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x) {
