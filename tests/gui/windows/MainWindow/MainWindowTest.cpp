@@ -403,16 +403,19 @@ TEST_F(MainWindowTest, AScreenMadeAheadFadesInFromBlackWhenShown)
     ASSERT_TRUE(room);
     ASSERT_TRUE(WaitFor([&] { return room->IsLiveRoomViewMadeAhead(); }));
     QTest::qWait(600); // the lobby stays open a while
-    window->LoadLiveRoomView();
+    // Timed from the call: the fade begins inside it, and the screen's binding after that can take a while.
+    // The animation's clock starts at the frame clock's last tick, a frame before the call at most: the
+    // bound tells a whole second from the tail of a fade begun out of sight (600 ms shorter).
     QElapsedTimer shown;
     shown.start();
+    window->LoadLiveRoomView();
     LiveRoomViewController* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
     auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
     ASSERT_NE(cover, nullptr);
     EXPECT_EQ(cover->opacity(), 1.0);
     ASSERT_TRUE(WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
-    EXPECT_GE(shown.elapsed(), 1000);
+    EXPECT_GE(shown.elapsed(), 950);
     window->LoadDashboard();
 }
 
