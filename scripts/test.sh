@@ -41,9 +41,9 @@ run_tests() {
 # now and then: about one run in eight on a busy many-core machine (a browser shows a few points fewer of
 # our frames than of the other's), and more often on two cores shared with other load.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
-# The tests that drive real windows by the pointer and read the screen back depend on the machine's
-# timing more than the others: one that fails is run once more, and its first output stays in the log.
-run_tests "$root/build" -j "$test_jobs" -L gui-window -LE soak --repeat until-pass:2
+# The tests that drive real windows by the pointer and read the screen back run after the others, so
+# that the machine's other work does not stretch the waits they allow for the window manager.
+run_tests "$root/build" -j "$test_jobs" -L gui-window -LE soak
 # The room soak's short form (about two minutes; scripts/soak.sh runs the full ten) runs on its own
 # after the others, so that their load does not stand in for the faults it injects.
 run_tests "$root/build" -L soak
