@@ -1,6 +1,7 @@
 #include "config/ConfigurationCore.h"
 
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -68,7 +69,7 @@ const std::map<std::string, std::string> PrefixToFileMap = {
 
 // Runs f under the lock, or gives false when the lock is not had within 100 ms.
 template<typename F>
-bool WithLock(std::timed_mutex& lock, F&& f)
+bool WithLock(TimedLock& lock, F&& f)
 {
     if (!lock.try_lock_for(kLockTimeout))
         return false;
@@ -118,7 +119,7 @@ std::string ConfigurationCore::GetFilePathForInternalKey(const std::string& key)
     return defaultFilePath_;
 }
 
-std::timed_mutex& ConfigurationCore::LockForFile(const std::string& path)
+TimedLock& ConfigurationCore::LockForFile(const std::string& path)
 {
     // Every routed path has its lock from construction; the map never changes afterwards.
     return fileLocks_.at(path);

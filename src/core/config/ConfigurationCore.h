@@ -2,9 +2,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "config/TimedLock.h"
 
 namespace Halvoren::Configuration {
 
@@ -41,16 +42,16 @@ public:
 
     // The lock of an application file (any path the tables route to) and the one of all files
     // that callers name.
-    std::timed_mutex& LockForFile(const std::string& path);
-    std::timed_mutex& CustomFileLock() { return customFileLock_; }
+    TimedLock& LockForFile(const std::string& path);
+    TimedLock& CustomFileLock() { return customFileLock_; }
 
 private:
 
     std::string defaultFilePath_;
     std::unordered_map<std::string, std::string> keyFilePaths_;
     std::map<std::string, std::string> prefixFilePaths_;
-    std::unordered_map<std::string, std::timed_mutex> fileLocks_;
-    std::timed_mutex customFileLock_;
+    std::unordered_map<std::string, TimedLock> fileLocks_;
+    TimedLock customFileLock_;
 
     static inline std::unique_ptr<ConfigurationCore> instance;
 };
