@@ -11,15 +11,15 @@ using namespace Tessaline;
 
 namespace {
 
-struct Image {
+struct SourceImage {
     std::vector<uint8_t> bytes;
     FrameDescription description;
 };
 
 // A source of one flat colour: three values in the code's own layout and depth.
-Image Flat(uint32_t code, uint32_t width, uint32_t height, unsigned a, unsigned b, unsigned c)
+SourceImage Flat(uint32_t code, uint32_t width, uint32_t height, unsigned a, unsigned b, unsigned c)
 {
-    Image image;
+    SourceImage image;
     auto& d = image.description;
     d.pixelFormat = code;
     d.width = width;

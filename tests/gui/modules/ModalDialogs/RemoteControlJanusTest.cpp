@@ -22,6 +22,7 @@
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
 #include "room/input/RemoteInputHandler.h"
 #include "support/XWindowClient.h"
+#include "support/gui/OtherProcessWindow.h"
 #include "windows/MainWindow/MainWindow.h"
 
 namespace Halvoren::Test {
@@ -185,21 +186,6 @@ public:
         xcb_change_keyboard_control(x.Connection(), XCB_KB_AUTO_REPEAT_MODE, noRepeat);
         x.Sync();
     }
-    // Once the window manager lists it, as a share needs.
-    bool Managed()
-    {
-        const xcb_atom_t list = x.Atom("_NET_CLIENT_LIST");
-        auto* reply = xcb_get_property_reply(
-            x.Connection(), xcb_get_property(x.Connection(), 0, x.Root(), list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        bool found = false;
-        if (reply) {
-            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-                found = found || windows[i] == window;
-        }
-        std::free(reply);
-        return found;
-    }
     void Focus()
     {
         xcb_set_input_focus(x.Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -254,7 +240,7 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
 {
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     TypedWindow shared;
-    ASSERT_TRUE(WaitFor([&] { return shared.Managed(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Managed(shared.window); }, 10000));
     const std::string shareId = Share(1, int32_t(shared.window));
     const auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
