@@ -152,14 +152,21 @@ TEST_F(ThumbnailsControllerTest, ANewTileHoldsItsStreamsLatestPicture)
 {
     GUI::SlicedIncubationController slices;
     engine.setIncubationController(&slices);
+    // The streams' clocks stand still: a participant's picture older than a few seconds is taken for a
+    // stopped camera, and making tiles in slices can take that long on a slow machine.
+    const auto stillPicture = [&](const char* name, int width, int height) {
+        const auto stream = room->GetStream(ParticipantId(name));
+        stream->SetClockForTesting([] { return int64_t(0); });
+        stream->SetCurrentFrame(std::make_shared<TestFrame>(width, height));
+    };
     room->AddIncoming(ParticipantId("alice"), "Alice");
     room->AddIncoming(ParticipantId("bob"), "Bob");
-    room->GetStream(ParticipantId("alice"))->SetCurrentFrame(std::make_shared<TestFrame>(640, 360));
-    room->GetStream(ParticipantId("bob"))->SetCurrentFrame(std::make_shared<TestFrame>(320, 180));
+    stillPicture("alice", 640, 360);
+    stillPicture("bob", 320, 180);
     thumbnails->Bind(room, nullptr, ThumbnailsController::TileMaking::InSlices);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
     room->AddIncoming(ParticipantId("carol"), "Carol");
-    room->GetStream(ParticipantId("carol"))->SetCurrentFrame(std::make_shared<TestFrame>(1280, 720));
+    stillPicture("carol", 1280, 720);
     thumbnails->Bind(room, nullptr);
     for (const auto& [name, width] : {std::pair("alice", 640), {"bob", 320}, {"carol", 1280}}) {
         StreamController* tile = thumbnails->GetStreamController(ParticipantId(name));

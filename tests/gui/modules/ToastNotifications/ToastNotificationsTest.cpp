@@ -113,13 +113,16 @@ TEST_F(ToastNotificationsTest, HeadingAndColourFollowTheKind)
 // Mended: every toast stayed on top of the ones before for 5 s.
 TEST_F(ToastNotificationsTest, ANewToastReplacesTheShownOneAndThenStaysItsFullTime)
 {
-    window->ShowToast({Toast::Type::Error, {}, QStringLiteral("Failed to invite to the room"), false}, false);
+    // The first one never hides by itself, so that only the second can end it: a toast's own time runs
+    // from its start, and a slow machine can spend most of it fading the toast in.
+    window->ShowToast({Toast::Type::Error, {}, QStringLiteral("Failed to invite to the room"), true}, false);
     const QPointer<QQuickItem> first = Current();
     ASSERT_TRUE(WaitFor([&] { return FullyShown(first); }));
     WaitFor([] { return false; }, 600);
     window->ShowToast({Toast::Type::Success, {}, QStringLiteral("Room link copied to your clipboard"), false}, false);
     const auto shownAt = std::chrono::steady_clock::now();
     const QPointer<QQuickItem> second = Current();
+    ASSERT_FALSE(first.isNull()) << "the first went before the second came";
     ASSERT_NE(second, first);
     EXPECT_EQ(first->state(), QStringLiteral("Closing")) << "the first fades out at once";
     ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "and is gone once faded";
