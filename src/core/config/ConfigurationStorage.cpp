@@ -194,6 +194,16 @@ bool ConfigurationStorage::SetProperty(const std::string& path, bool removeMalfo
         auto document = LoadFile(path, removeMalformed);
         if (!document)
             return false;
+        // The value stored already, of the same kind: the file stays as it is, without a write and a
+        // sync to disk (callers set what they read back, on the GUI thread among others).
+        if (document->is_object()) {
+            const auto stored = document->find(key);
+            // A whole number read back is unsigned, one set is signed: the same kind all the same.
+            const bool sameKind = stored != document->end()
+                && (stored->type() == value.type() || (stored->is_number_integer() && value.is_number_integer()));
+            if (sameKind && *stored == value)
+                return true;
+        }
         (*document)[key] = value;
         return SaveFile(path, *document);
     } catch (const std::exception& error) {

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -113,6 +116,36 @@ TEST(Property, SettersStoreTheirJsonKinds)
     EXPECT_TRUE(RemoveProperty("X"));
     EXPECT_TRUE(RemoveProperty("X"));
     EXPECT_FALSE(GetPropertyMaybeInt("X").has_value());
+}
+
+// A value set again as it is stored leaves the file alone (its inode: a write replaces the file); another
+// value, or the same number of another kind, is written.
+TEST(Property, SettingTheStoredValueAgainWritesNothing)
+{
+    ASSERT_TRUE(SetPropertyInt("X", 3));
+    ASSERT_TRUE(SetPropertyString("S", "a"));
+    const struct {
+        const char* name;
+        std::function<bool()> set;
+        bool written;
+        const char* text;
+    } cases[] = {
+        {"same int", [] { return SetPropertyInt("X", 3); }, false, "{\n    \"S\": \"a\",\n    \"X\": 3\n}\n"},
+        {"same string", [] { return SetPropertyString("S", "a"); }, false, "{\n    \"S\": \"a\",\n    \"X\": 3\n}\n"},
+        {"same number as a double", [] { return SetPropertyDouble("X", 3.0); }, true, "{\n    \"S\": \"a\",\n    \"X\": 3.0\n}\n"},
+        {"another int", [] { return SetPropertyInt("X", 4); }, true, "{\n    \"S\": \"a\",\n    \"X\": 4\n}\n"},
+        {"a new key", [] { return SetPropertyBool("B", false); }, true, "{\n    \"B\": false,\n    \"S\": \"a\",\n    \"X\": 4\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat before {};
+        ASSERT_EQ(stat(AppFile("config").c_str(), &before), 0);
+        EXPECT_TRUE(c.set());
+        struct stat after {};
+        ASSERT_EQ(stat(AppFile("config").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.written);
+        EXPECT_EQ(ReadText(AppFile("config")), c.text);
+    }
 }
 
 TEST(Property, CustomFilesAreUsedAsGivenAndNeverDeletedByReadsOrWrites)

@@ -3,6 +3,7 @@
 // stream lines. GUI thread.
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <QElapsedTimer>
 #include <optional>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "QmlItems.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "config/Configuration.h"
+#include "log/Logger.h"
 #include "config/ConfigurationKeys.h"
 #include "modules/LobbyView/LobbyController.h"
 
@@ -93,6 +95,8 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& windo
     SetRoomVideoDisabled(false);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
+    QElapsedTimer afterScreen;
+    afterScreen.start();
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
     pushToTalkHandler_ = std::make_unique<PushToTalkHandler>([window]() -> QQuickItem* {
         const auto main = window.lock();
@@ -103,7 +107,10 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& windo
     const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
     if (!key.empty() && GetRoomMode() == RoomMode::Conference)
         PushToTalkWarningController::Create(window.lock(), key);
+    const qint64 pushToTalkMs = afterScreen.restart();
     SetRoomAudioDisabled(false);
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "After the live room screen: push-to-talk %lld ms, sound on %lld ms", pushToTalkMs,
+        afterScreen.elapsed());
 }
 
 void LiveRoom::DropPreparedLiveRoomView()

@@ -179,11 +179,17 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
     }
     initialised = true;
     {
+        // Where the wiring's time goes, for a debug-level log: each step's milliseconds.
+        QElapsedTimer lap;
+        lap.start();
+        QStringList steps;
+        const auto done = [&](const char* step) { steps << QStringLiteral("%1 %2").arg(QLatin1String(step)).arg(lap.restart()); };
         // The screen's own stage controller decides from now on.
         if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
             room->AdoptStageLayout(stageLayout);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, GUI::WindowOf(main));
+        done("tiles");
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
             created->drawSidePanel->SetStreamRoom(room);
@@ -204,15 +210,21 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
                 created->toolBar->ShowParticipantListOpened(created->IsParticipantListOpened());
             });
         }
+        done("tool bar");
         // After the bar: a strip the room starts without is shown off on its buttons too.
         created->SeedStage(*room->GetStageLayout(), room->GetRoomOptions());
+        done("stage seed");
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
+        done("chat");
         DAMSidePanelController::BindLiveRoom(*created, window, room);
         created->BindParticipants(room);
+        done("asset library and people");
         created->BindTopMenu(room);
+        done("top menu");
         created->FollowPrimaryStream(room);
+        done("stage");
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
         QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));
@@ -228,6 +240,8 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         }
         connect(room.get(), &LiveRoom::ScreenChanged, created, &LiveRoomViewController::NoteStreamCount);
         created->NoteStreamCount();
+        done("fade");
+        LOG(Halvoren::Logger::Debug, "LiveRoom", "Live room screen wiring (ms): %s", qPrintable(steps.join(QStringLiteral(", "))));
         // A screen without the fade has no later moment to make them.
         if (!transition)
             created->MakeParticipantRows(false);
