@@ -38,8 +38,8 @@ run_tests() {
 
 "$root/scripts/build.sh" "$root/build" "$@"
 # The browser test (our client beside two stock browsers on a lossy network, `ctest -L browser`) still fails
-# now and then: about one run in eight on a busy many-core machine (a browser shows a few points fewer of
-# our frames than of the other's), and more often on two cores shared with other load.
+# now and then: 9 runs of 37 on a shared 15-core machine (a browser showing a few points fewer of our frames
+# than of the other's, or our client frozen a second or two longer on a browser's stream), so it is left out.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
 # The tests that drive real windows by the pointer and read the screen back run after the others, so
 # that the machine's other work does not stretch the waits they allow for the window manager.
