@@ -5,6 +5,9 @@
 // of the active stream only, an idle bar's silence and the stream tile's hand-over to its bar.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -321,9 +324,10 @@ TEST_F(PlayBarControllerTest, AnOwnMediaFileIsPlayedFromTheBar)
     EXPECT_TRUE(bar->GetMeterSubscriberID().empty()) << "the meter let go";
 }
 
-// Ten minutes of media, whose previews take a while: a place asked as the file starts answers
-// "loading", and its picture comes without the place being asked again (a pointer resting on the
-// seek line).
+// Ten minutes of media: a place asked while the previews are being made answers "loading", and its
+// picture comes without the place being asked again (a pointer resting on the seek line). A fast
+// machine makes the capture's own previews before the bar has the duration, so once they are done the
+// file makes them again, and the place is asked while it does.
 TEST_F(PlayBarControllerTest, APreviewAskedWhileLoadingComesWithoutAnotherAsk)
 {
     const std::string clip = MediaClipPath("long600.mp4");
@@ -333,11 +337,21 @@ TEST_F(PlayBarControllerTest, APreviewAskedWhileLoadingComesWithoutAnotherAsk)
     ASSERT_TRUE(capture);
     bar->SetActiveStream(room->GetStream(id));
     ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 500000; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return capture->IsLoadingPreviews(); }, 10000));
+    const auto file = capture->GetFile();
+    ASSERT_TRUE(WaitFor([&] { return !file->IsLoadingPreviews() && capture->GetPreviewForPosition(590000); }, 20000))
+        << "the capture's own previews";
+
+    auto reload = std::async(std::launch::async,
+                             [file] { return file->LoadThumbnailPreviews(60, 150, 150, kStreamPixelFormat8Bit420); });
+    // Loading, and the earlier pictures gone.
+    while (!(file->IsLoadingPreviews() && !capture->GetPreviewForPosition(540000))
+           && reload.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        std::this_thread::yield();
     bar->SetPreviewProgress(0.9);
-    ASSERT_TRUE(bar->IsPreviewLoading()) << "the previews were made before the place was asked";
+    ASSERT_TRUE(bar->IsPreviewLoading()) << "the previews were made again before the place was asked";
     EXPECT_TRUE(WaitFor([&] { return bar->HasPreview() && !bar->IsPreviewLoading(); }, 20000))
         << "the place asked while loading never got its picture";
+    EXPECT_TRUE(reload.get());
     bar->SetActiveStream(nullptr);
 }
 
