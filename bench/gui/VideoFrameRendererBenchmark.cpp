@@ -3,7 +3,7 @@
 // the draw's own cost with tone mapping on and off, that of a BT.709 frame shown as received (the usual
 // stream, drawn without conversions), and the view's conversion thread converting 2160p PQ
 // to BT.709 against VideoFrameTransformer::ConvertFrame called directly. Heap allocations per frame are
-// counted around the renderer's part of a frame.
+// counted around the renderer's part of a frame. And what dropping a view costs the GUI thread.
 // Offscreen platforms have no Vulkan: run it on an X server,
 //   VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json tests/support/run-under-xvfb.sh VideoFrameRendererBenchmark
 #include <QGuiApplication>
@@ -280,6 +280,21 @@ void BM_TransformerAlone(benchmark::State& state)
     SetLabel(state, 0, frames_);
 }
 
+// A view dropped on the GUI thread, as tiles and previews go with the room's streams: its conversion
+// thread, by then waiting for a picture, joined. The view is made, and left to reach that wait,
+// outside the timing.
+void BM_ViewDropped(benchmark::State& state)
+{
+    VideoFrameTransformer::CreateThreadPool();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<VideoFrameController>();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.ResumeTiming();
+        view.reset();
+    }
+}
+
 } // namespace
 
 // Arguments: size (0 1080p, 1 2160p), format (0 8-bit 4:2:0, 1 10-bit 4:2:2)[, tone mapping].
@@ -290,6 +305,7 @@ BENCHMARK(BM_RendererDraw)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmar
 BENCHMARK(BM_RendererDrawAsReceived)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConversionThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransformerAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewDropped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

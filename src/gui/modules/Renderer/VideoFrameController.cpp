@@ -65,6 +65,9 @@ VideoFrameController::~VideoFrameController()
     // only a QQuickItem, so the handler must not be reached.
     disconnect(this, &QQuickItem::windowChanged, this, &VideoFrameController::HandleWindowChanged);
     running_ = false;
+    // An empty entry wakes the thread from its wait for a picture: the join would otherwise hold the
+    // GUI thread for up to the wait's length, as every tile or preview dropped did.
+    inputQueue_.enqueue(nullptr);
     if (conversionThread_.joinable())
         conversionThread_.join();
     hasRenderer_ = false;
