@@ -35,16 +35,21 @@ Item {
         x: rowMenu.anchorItem ? -width : 0
         y: 20
         parentHovered: !!rowMenu.anchorItem && rowMenu.anchorItem.hovered === true
-        popupContent: HVDropdownBase {
-            size: HVDropdownBase.Size.Small
-            theme: HVDropdownBase.Theme.Dark
-            dropdownItem: StreamMenu {
-                streamMenuController: rowMenu.stream
-                participantListStream: true
-                modalContainer: rowMenu.modalContainer
-                onClosed: menu.close()
-                onShowAudioMixer: rowMenu.showMixer()
-                onShowRemoveFromRoomPopup: removal.open()
+        // Every row of the panel has one, made with the row as people join: its rows are made when
+        // it first opens.
+        popupContent: HVDeferredContent {
+            popup: menu
+            sourceComponent: HVDropdownBase {
+                size: HVDropdownBase.Size.Small
+                theme: HVDropdownBase.Theme.Dark
+                dropdownItem: StreamMenu {
+                    streamMenuController: rowMenu.stream
+                    participantListStream: true
+                    modalContainer: rowMenu.modalContainer
+                    onClosed: menu.close()
+                    onShowAudioMixer: rowMenu.showMixer()
+                    onShowRemoveFromRoomPopup: removal.open()
+                }
             }
         }
     }
