@@ -3,7 +3,7 @@ import QtTest
 import gui
 
 // A row's volume mixer over a stand-in stream: cancel puts back the volume it had when the mixer
-// opened, SAVE keeps the one set meanwhile.
+// opened, SAVE keeps the one set meanwhile. The row's menu is made when it first opens, and kept.
 Item {
     id: root
     width: 500
@@ -46,6 +46,22 @@ Item {
             standIn.playbackVolume = 0.3
             menu.mixer.confirm()
             compare(standIn.playbackVolume, 0.3)
+        }
+
+        function test_menuIsMadeWhenFirstOpened() {
+            const row = createTemporaryObject(menuComponent, root)
+            const content = row.menu.contentItem
+            compare(content.item, null, "made with the row")
+            row.toggle()
+            tryVerify(() => row.menu.opened)
+            const made = content.item
+            verify(made !== null)
+            row.toggle()
+            tryVerify(() => !row.menu.visible)
+            row.toggle()
+            tryVerify(() => row.menu.opened)
+            compare(content.item, made, "made again")
+            row.toggle()
         }
     }
 }
