@@ -338,72 +338,76 @@ PlayBarController {
                     y: -height - 4
                     x: root.playBarPoppedOut ? Math.round((remoteControlButton.width - width) / 4)
                                              : (remoteControlButton.width - width) / 2
-                    popupContent: HVDropdownBase {
-                        size: HVDropdownBase.Size.Medium
-                        theme: HVDropdownBase.Theme.Light
-                        dropdownItem: Column {
-                            width: remoteMenu.width - 12
-                            HVDropdownItem {
-                                objectName: "allowRemoteControlEntry"
-                                width: parent.width
-                                visible: root.remoteInput !== null && root.remoteInput.canSetPermissions
-                                type: HVDropdownItem.Type.MenuItem
-                                size: HVDropdownItem.Size.Medium
-                                showActiveOnChecked: false
-                                style: HVDropdownItem.Style.Toggle
-                                buttonText: "Allow remote control"
-                                checked: root.remoteInput !== null && root.remoteInput.allowNonOwnerControl
-                                onClicked: root.remoteInput.allowNonOwnerControl = !root.remoteInput.allowNonOwnerControl
-                            }
-                            HVDropdownItem {
-                                objectName: "takeBackControlEntry"
-                                width: parent.width
-                                visible: root.remoteInput !== null && root.remoteInput.hasRemoteControllers
-                                type: HVDropdownItem.Type.MenuItem
-                                size: HVDropdownItem.Size.Medium
-                                showActiveOnChecked: false
-                                buttonText: "Take back control"
-                                textColor: Colors.system_warning_5
-                                onClicked: {
-                                    remoteMenu.close()
-                                    root.remoteInput.revokeControl()
+                    // Every tile's bar has one: its entries are made when it first opens.
+                    popupContent: HVDeferredContent {
+                        popup: remoteMenu
+                        sourceComponent: HVDropdownBase {
+                            size: HVDropdownBase.Size.Medium
+                            theme: HVDropdownBase.Theme.Light
+                            dropdownItem: Column {
+                                width: remoteMenu.width - 12
+                                HVDropdownItem {
+                                    objectName: "allowRemoteControlEntry"
+                                    width: parent.width
+                                    visible: root.remoteInput !== null && root.remoteInput.canSetPermissions
+                                    type: HVDropdownItem.Type.MenuItem
+                                    size: HVDropdownItem.Size.Medium
+                                    showActiveOnChecked: false
+                                    style: HVDropdownItem.Style.Toggle
+                                    buttonText: "Allow remote control"
+                                    checked: root.remoteInput !== null && root.remoteInput.allowNonOwnerControl
+                                    onClicked: root.remoteInput.allowNonOwnerControl = !root.remoteInput.allowNonOwnerControl
                                 }
-                            }
-                            Rectangle {
-                                visible: root.remoteInput !== null && root.remoteInput.canSetPermissions
-                                width: parent.width
-                                height: 1
-                                color: Colors.text_6
-                            }
-                            HVDropdownItem {
-                                objectName: "requestControlEntry"
-                                width: parent.width
-                                visible: root.remoteInput !== null && root.remoteInput.canRequestControl
-                                    && !root.remoteInput.mayControl
-                                type: HVDropdownItem.Type.MenuItem
-                                size: HVDropdownItem.Size.Medium
-                                showActiveOnChecked: false
-                                buttonText: "Request control"
-                                onClicked: {
-                                    remoteMenu.close()
-                                    root.remoteInput.requestControl()
+                                HVDropdownItem {
+                                    objectName: "takeBackControlEntry"
+                                    width: parent.width
+                                    visible: root.remoteInput !== null && root.remoteInput.hasRemoteControllers
+                                    type: HVDropdownItem.Type.MenuItem
+                                    size: HVDropdownItem.Size.Medium
+                                    showActiveOnChecked: false
+                                    buttonText: "Take back control"
+                                    textColor: Colors.system_warning_5
+                                    onClicked: {
+                                        remoteMenu.close()
+                                        root.remoteInput.revokeControl()
+                                    }
                                 }
-                            }
-                            HVDropdownItem {
-                                objectName: "startRemoteControlEntry"
-                                width: parent.width
-                                visible: root.remoteInput !== null && root.remoteInput.canControl
-                                enabled: root.remoteInput !== null && root.remoteInput.mayControl
-                                type: HVDropdownItem.Type.MenuItem
-                                size: HVDropdownItem.Size.Medium
-                                showActiveOnChecked: false
-                                familyFont: Fonts.text_medium_2
-                                checked: root.remoteInput !== null && root.remoteInput.hasControl
-                                buttonText: checked ? "Stop remote control" : "Start remote control"
-                                textColor: checked ? Colors.system_warning_5 : Colors.text_1
-                                onClicked: {
-                                    remoteMenu.close()
-                                    root.toggleRemoteControl()
+                                Rectangle {
+                                    visible: root.remoteInput !== null && root.remoteInput.canSetPermissions
+                                    width: parent.width
+                                    height: 1
+                                    color: Colors.text_6
+                                }
+                                HVDropdownItem {
+                                    objectName: "requestControlEntry"
+                                    width: parent.width
+                                    visible: root.remoteInput !== null && root.remoteInput.canRequestControl
+                                        && !root.remoteInput.mayControl
+                                    type: HVDropdownItem.Type.MenuItem
+                                    size: HVDropdownItem.Size.Medium
+                                    showActiveOnChecked: false
+                                    buttonText: "Request control"
+                                    onClicked: {
+                                        remoteMenu.close()
+                                        root.remoteInput.requestControl()
+                                    }
+                                }
+                                HVDropdownItem {
+                                    objectName: "startRemoteControlEntry"
+                                    width: parent.width
+                                    visible: root.remoteInput !== null && root.remoteInput.canControl
+                                    enabled: root.remoteInput !== null && root.remoteInput.mayControl
+                                    type: HVDropdownItem.Type.MenuItem
+                                    size: HVDropdownItem.Size.Medium
+                                    showActiveOnChecked: false
+                                    familyFont: Fonts.text_medium_2
+                                    checked: root.remoteInput !== null && root.remoteInput.hasControl
+                                    buttonText: checked ? "Stop remote control" : "Start remote control"
+                                    textColor: checked ? Colors.system_warning_5 : Colors.text_1
+                                    onClicked: {
+                                        remoteMenu.close()
+                                        root.toggleRemoteControl()
+                                    }
                                 }
                             }
                         }
