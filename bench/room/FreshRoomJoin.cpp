@@ -56,9 +56,14 @@ public:
         auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
         if (!stream || stream->GetVideoTracks().empty())
             return;
-        std::lock_guard lock(mutex);
-        tracks.push_back(stream->GetVideoTracks().front());
-        tracks.back()->AddOrUpdateSink(this, RTC::VideoSinkWants());
+        // A track calls OnFrame holding its own lock, and OnFrame takes ours: a track is never called
+        // while ours is held, or the two threads wait for each other.
+        const auto track = stream->GetVideoTracks().front();
+        {
+            std::lock_guard lock(mutex);
+            tracks.push_back(track);
+        }
+        track->AddOrUpdateSink(this, RTC::VideoSinkWants());
     }
     void OnFrame(const RTC::VideoFrame&) override
     {
@@ -73,10 +78,13 @@ public:
     }
     void StopWatching()
     {
-        std::lock_guard lock(mutex);
-        for (auto& track : tracks)
+        std::vector<RTC::scoped_refptr<RTC::VideoTrackInterface>> watched;
+        {
+            std::lock_guard lock(mutex);
+            watched.swap(tracks);
+        }
+        for (auto& track : watched)
             track->RemoveSink(this);
-        tracks.clear();
     }
 
 private:
