@@ -572,8 +572,9 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
     ASSERT_TRUE(shown(first, firstPlace)) << label->property("text").toString().toStdString();
     QString later;
     QImage laterPlace;
-    // (The clip plays from its start, so a later time sorts after an earlier one.)
-    ASSERT_TRUE(WaitFor([&] { return shown(later, laterPlace) && later > first && laterPlace != firstPlace; }, 20000))
+    // Another time: later in the clip, or earlier once the clip started over (a slow machine read the
+    // first one in the clip's last second).
+    ASSERT_TRUE(WaitFor([&] { return shown(later, laterPlace) && later != first && laterPlace != firstPlace; }, 20000))
         << first.toStdString() << " then " << later.toStdString();
 
     delete screen;
