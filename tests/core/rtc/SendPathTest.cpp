@@ -7,6 +7,7 @@
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaStreams.h"
 #include "rtc/gst/NiceAgent.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/gst/RtpPacer.h"
 #include "rtc/gst/Transceiver.h"
 #include "rtc/base/TimeUtils.h"
@@ -446,21 +447,50 @@ TEST(VideoSendStreamQueue, KeyFrameRefreshSendsAKeyFrameAtLeastEveryInterval)
 }
 
 // A subscriber that lost a packet for good waits for the next key frame (a browser asks for one only
-// after seconds): while the receiver reports say the link loses packets, the sender's stream has one
-// at least every half second, and no more often; on a clean link only the first.
+// after seconds): while the receiver reports say the link loses packets, or from the first few packets
+// the far side asks for again before any report says so, the sender's stream has one at least every
+// half second, and no more often; on a clean link, or after one stray request, only the first.
 TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
 {
     ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
     constexpr int64_t kMostApartUs = 500'000;
-    for (const double loss : {0.0, 0.05}) {
+    struct Case {
+        const char* what;
+        double loss;
+        int askedFor; // of the 100 packets sent after a clean report
+    } cases[] = {
+        {"a clean link", 0.0, 0},
+        {"a report of 5 % loss", 0.05, 0},
+        {"one stray request", 0.0, 1},
+        {"three packets asked for again", 0.0, 3},
+    };
+    auto packet = [](uint16_t sequenceNumber) {
+        GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
+        gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
+        gst_rtp_buffer_unmap(&rtp);
+        return rtpPacket;
+    };
+    for (const auto& c : cases) {
+        const bool lossy = c.loss > 0 || c.askedFor > 1;
         auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
         TypeRecordingFactory factory(shared);
         auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
         {
             auto stream = std::make_shared<Halvoren::RTC::Gst::VideoSendStream>(appsrc, &factory, SdpVideoFormat("VP8"));
             auto sender = make_ref_counted<Halvoren::RTC::Gst::Sender>(MediaType::VIDEO, "video", std::vector<std::string> {"s"});
+            auto kept = std::make_shared<Halvoren::RTC::Gst::RetransmissionBuffer>();
+            sender->set_retransmission(kept);
             sender->AttachVideo(stream);
-            sender->OnReceiverReport(loss);
+            sender->OnReceiverReport(c.loss);
+            for (uint16_t s = 0; s < 100; ++s) {
+                GstBuffer* rtpPacket = packet(s);
+                kept->Store(rtpPacket, TimeMicros());
+                gst_buffer_unref(rtpPacket);
+            }
+            for (int i = 0; i < c.askedFor; ++i)
+                sender->OnPacketAskedFor(uint16_t(10 + i));
             // 1.6 s of frames, 20 ms apart.
             const int64_t end = TimeMicros() + 1'600'000;
             while (TimeMicros() < end) {
@@ -473,18 +503,18 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
         gst_object_unref(appsrc);
         std::lock_guard lock(shared->mutex);
         const auto& times = shared->keyTimesUs;
-        ASSERT_FALSE(times.empty());
-        EXPECT_TRUE(shared->keys.front());
-        if (loss == 0.0) {
-            EXPECT_EQ(times.size(), 1u) << "a clean link needs no key frame but the first";
+        ASSERT_FALSE(times.empty()) << c.what;
+        EXPECT_TRUE(shared->keys.front()) << c.what;
+        if (!lossy) {
+            EXPECT_EQ(times.size(), 1u) << c.what << " needs no key frame but the first";
             continue;
         }
-        EXPECT_GE(times.size(), 3u);
+        EXPECT_GE(times.size(), 3u) << c.what;
         for (size_t i = 1; i < times.size(); ++i) {
             // The refresh comes with the first frame past the interval: a frame interval late, more on a
             // busy machine, but well short of the second a refresh of one second would take.
-            EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << "key frames " << i - 1 << " and " << i;
-            EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << "key frames " << i - 1 << " and " << i;
+            EXPECT_LE(times[i] - times[i - 1], kMostApartUs + 250'000) << c.what << ", key frames " << i - 1 << " and " << i;
+            EXPECT_GE(times[i] - times[i - 1], kMostApartUs) << c.what << ", key frames " << i - 1 << " and " << i;
         }
     }
 }

@@ -70,6 +70,33 @@ TEST(SendRateController, AskedForLossCountsThePacketsAskedForAgain)
         }
     }
 
+    // The newest report alone: a loss that has just begun is read at full strength there, while the
+    // window still averages it with the clean reports before.
+    AskedForLoss onset;
+    onset.OnReport(0, 0, 0);
+    EXPECT_DOUBLE_EQ(onset.NewestShare(), 0.0) << "one report has nothing to compare with";
+    onset.OnReport(0, 60, 0);
+    onset.OnReport(0, 120, 0);
+    EXPECT_DOUBLE_EQ(onset.OnReport(0, 180, 3), 3.0 / 180);
+    EXPECT_DOUBLE_EQ(onset.NewestShare(), 3.0 / 60);
+
+    // Between reports, the packets asked for since the last one: at least two, and above the fraction
+    // of the packets sent since.
+    struct Since {
+        const char* what;
+        uint64_t sent;
+        uint64_t askedFor;
+        bool above;
+    } since[] = {
+        {"nothing asked", 200, 3, false},
+        {"one stray request", 190, 4, false},
+        {"two of ten", 190, 5, true},
+        {"two of two hundred", 380, 5, false},
+        {"counts from zero again", 10, 2, false},
+    };
+    for (const auto& c : since)
+        EXPECT_EQ(onset.AboveSinceReport(0.02, c.sent, c.askedFor), c.above) << c.what;
+
     // 5 % loss, repaired, at 60 packets a second holds the rate as the table says for 5 %, even where
     // single seconds show 2 % or less; trusting the reports (0 %) it would climb.
     SendRateController controller(std::nullopt, std::nullopt);

@@ -798,10 +798,10 @@ void PeerConnection::AnswerRetransmissionRequests()
                     if (!s || !gst_structure_has_name(s, "GstRTPRetransmissionRequest")
                         || !gst_structure_get_uint(s, "seqnum", &seqnum) || !gst_structure_get_uint(s, "ssrc", &ssrc))
                         return GST_PAD_PROBE_OK;
-                    auto buffer = static_cast<PeerConnection*>(self)->RetransmissionBufferOf(ssrc);
-                    if (!buffer)
+                    auto sender = static_cast<PeerConnection*>(self)->RetransmittingSenderOf(ssrc);
+                    if (!sender)
                         return GST_PAD_PROBE_OK;
-                    buffer->Request(uint16_t(seqnum));
+                    sender->OnPacketAskedFor(uint16_t(seqnum));
                     return GST_PAD_PROBE_DROP;
                 },
                 this, nullptr);
@@ -819,12 +819,12 @@ std::string PeerConnection::RemoteDescriptionText() const
     return text;
 }
 
-std::shared_ptr<RetransmissionBuffer> PeerConnection::RetransmissionBufferOf(uint32_t ssrc) const
+scoped_refptr<Sender> PeerConnection::RetransmittingSenderOf(uint32_t ssrc) const
 {
     std::lock_guard lock(mutex_);
     for (const auto& transceiver : transceivers_)
-        if (transceiver->senderImpl()->ssrc() == ssrc)
-            return transceiver->senderImpl()->retransmission();
+        if (transceiver->senderImpl()->ssrc() == ssrc && transceiver->senderImpl()->retransmission())
+            return transceiver->senderImpl();
     return nullptr;
 }
 

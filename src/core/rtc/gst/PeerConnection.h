@@ -22,6 +22,7 @@ class Thread;
 namespace Halvoren::RTC::Gst {
 
 class MediaEngine;
+class Sender;
 class Transceiver;
 class DataChannel;
 struct RtcpFeedback;
@@ -78,7 +79,8 @@ public:
     void HandleNegotiationNeeded();
     void HandlePadAdded(GstPad* pad);
     void HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc);
-    std::shared_ptr<RetransmissionBuffer> RetransmissionBufferOf(uint32_t ssrc) const;
+    // The video sender of the SSRC, when it keeps packets to send again.
+    scoped_refptr<Sender> RetransmittingSenderOf(uint32_t ssrc) const;
     std::string RemoteDescriptionText() const;
     void HandleDataChannel(GstWebRTCDataChannel* channel);
     void HandleStateNotify(const char* property);

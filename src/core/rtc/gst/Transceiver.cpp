@@ -121,14 +121,39 @@ void Sender::OnReceiverReport(double fractionLost)
     if (lastReportMs_ && now - lastReportMs_ < 900)
         return;
     lastReportMs_ = now;
+    double newestFraction = fractionLost;
     if (retransmission_) {
         const RetransmissionCounters counters = retransmission_->counters();
         fractionLost = askedForLoss_.OnReport(fractionLost, counters.packetsKept, counters.packetsAskedFor);
+        newestFraction = std::max(newestFraction, askedForLoss_.NewestShare());
     }
     rateController_.OnReceiverReport(fractionLost);
+    lossyLink_ = std::max(fractionLost, newestFraction) > kLossyLinkFraction;
     if (videoStream_)
-        videoStream_->SetKeyFrameRefresh(fractionLost > kLossyLinkFraction ? kLossyLinkKeyFrameIntervalUs : 0);
+        videoStream_->SetKeyFrameRefresh(lossyLink_ ? kLossyLinkKeyFrameIntervalUs : 0);
     ApplyTargetLocked(lock);
+}
+
+void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
+{
+    std::shared_ptr<RetransmissionBuffer> buffer;
+    std::shared_ptr<VideoSendStream> video;
+    {
+        std::lock_guard lock(mutex_);
+        buffer = retransmission_;
+        video = lossyLink_ ? nullptr : videoStream_;
+    }
+    if (!buffer || !buffer->Request(sequenceNumber) || !video)
+        return;
+    const RetransmissionCounters counters = buffer->counters();
+    {
+        std::lock_guard lock(mutex_);
+        if (lossyLink_ || videoStream_ != video
+            || !askedForLoss_.AboveSinceReport(kLossyLinkFraction, counters.packetsKept, counters.packetsAskedFor))
+            return;
+        lossyLink_ = true;
+    }
+    video->SetKeyFrameRefresh(kLossyLinkKeyFrameIntervalUs);
 }
 
 void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)

@@ -58,6 +58,8 @@ public:
     // RTCP from the far side: its bitrate cap, and the loss of a receiver report (used once a second).
     void OnRemb(int64_t bps);
     void OnReceiverReport(double fractionLost);
+    // A packet the far side asks for again: sent again from the buffer, and the first sign of a lossy link.
+    void OnPacketAskedFor(uint16_t sequenceNumber);
 
     // Above this loss (where the rate stops climbing) a key frame goes out at least every interval:
     // a subscriber stalled by a packet it never got waits no longer than that. A browser asks for one
@@ -65,6 +67,9 @@ public:
     // frames up to our next key frame: half a second keeps the stall under what a viewer counts as a
     // freeze. The price, while the loss lasts: for a 640x480 VP8 camera about a fifth of the bits go
     // into key frames (an eighth at one second), and it sends some 10 % more bits than at one second.
+    // The refresh starts with the first few packets asked for again, without waiting for a report (a
+    // second or two, in which a stalled subscriber gets nothing); each report then decides whether the
+    // loss goes on.
     static constexpr double kLossyLinkFraction = 0.02;
     static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 500'000;
 
@@ -85,6 +90,7 @@ private:
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
     AskedForLoss askedForLoss_;
+    bool lossyLink_ = false;
 };
 
 class Receiver : public RtpReceiverInterface {

@@ -66,4 +66,23 @@ double AskedForLoss::OnReport(double reportedFraction, uint64_t packetsSent, uin
     return std::max(reportedFraction, std::min(1.0, asked / double(sent)));
 }
 
+double AskedForLoss::NewestShare() const
+{
+    if (counts_.size() < 2)
+        return 0.0;
+    const Counts& before = counts_[counts_.size() - 2];
+    const uint64_t sent = counts_.back().sent - before.sent;
+    return sent ? std::min(1.0, double(counts_.back().askedFor - before.askedFor) / double(sent)) : 0.0;
+}
+
+bool AskedForLoss::AboveSinceReport(double fraction, uint64_t packetsSent, uint64_t packetsAskedFor) const
+{
+    const Counts last = counts_.empty() ? Counts {0, 0} : counts_.back();
+    if (packetsSent < last.sent || packetsAskedFor < last.askedFor)
+        return false;
+    const uint64_t asked = packetsAskedFor - last.askedFor;
+    const uint64_t sent = packetsSent - last.sent;
+    return asked >= kFirstSigns && double(asked) > fraction * double(sent);
+}
+
 } // namespace Halvoren::RTC

@@ -43,6 +43,16 @@ public:
     // The sender's counts so far (packets sent the first time, and of those the ones asked for again)
     // at a receiver report; returns the larger of the report's fraction and the window's share.
     double OnReport(double reportedFraction, uint64_t packetsSent, uint64_t packetsAskedFor);
+    // The share asked for again between the last two reports alone: a loss that has just begun shows
+    // there at full strength while the window above still averages it with the clean seconds before.
+    double NewestShare() const;
+    // Between reports, from the counts now: whether the packets asked for again since the last report
+    // are above the fraction of those sent since, and at least kFirstSigns of them (one stray request
+    // is no lossy link). A receiver's requests show a loss that has begun a second or two before the
+    // reports can.
+    bool AboveSinceReport(double fraction, uint64_t packetsSent, uint64_t packetsAskedFor) const;
+
+    static constexpr uint64_t kFirstSigns = 2;
 
 private:
     struct Counts {
