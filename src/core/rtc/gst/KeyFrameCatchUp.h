@@ -39,11 +39,13 @@ public:
 
     static constexpr size_t kWindow = 1024;
     static constexpr int64_t kGiveUpUs = 1'000'000;
-    // The media server sends a packet again at most once in 200 ms: by now a lost packet has had two
-    // answers, and a third would come close to the end of the jitter buffer's wait (500 ms). A key frame
-    // asked for now comes about when that wait ends, so a packet lost for good stalls the picture some
-    // 200 ms less, and one that still comes in time stalls it no longer than before.
-    static constexpr int64_t kStalledUs = 300'000;
+    // The media server answers a request for a packet at once and then not again for 200 ms: a packet
+    // still missing now lost its first answer too. Its second answer, if the server still has the
+    // packet (four times in five), comes 220-290 ms after the gap on a link of 20 ms. A key frame asked
+    // for now comes 120-180 ms later, so a packet lost for good stalls the picture for less than half a
+    // second, counted from the last picture before the gap; one whose second answer comes in time stalls
+    // it no longer than before, and the key frame asked for goes by.
+    static constexpr int64_t kStalledUs = 200'000;
 
 private:
     struct Slot {
