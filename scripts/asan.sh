@@ -6,7 +6,7 @@
 # the test command past its time budget. The corpus replays of the fuzz targets run here too, so the
 # readers of outside input meet their corpora under both; the soak stays out (scripts/soak.sh), and so
 # does the browser comparison (a share of decoded frames against a stock browser's, which measures the
-# instrumented client's speed here, not its memory; test.sh runs it alone too), and so does the package
+# instrumented client's speed here, not its memory), and so does the package
 # test: it installs the build's program and runs it with the build hidden, where the sanitizers'
 # preloaded library cannot reach it, and no instrumented program is ever packaged.
 set -euo pipefail
