@@ -146,13 +146,12 @@ void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
     if (!buffer || !buffer->Request(sequenceNumber) || !video)
         return;
     const RetransmissionCounters counters = buffer->counters();
-    {
-        std::lock_guard lock(mutex_);
-        if (lossyLink_ || videoStream_ != video
-            || !askedForLoss_.AboveSinceReport(kLossyLinkFraction, counters.packetsKept, counters.packetsAskedFor))
-            return;
-        lossyLink_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    if (lossyLink_ || videoStream_ != video
+        || !askedForLoss_.AboveSinceReport(kLossyLinkFraction, counters.packetsKept, counters.packetsAskedFor))
+        return;
+    // Under the lock, as a report sets it: the stream's refresh and lossyLink_ agree.
+    lossyLink_ = true;
     video->SetKeyFrameRefresh(kLossyLinkKeyFrameIntervalUs);
 }
 
