@@ -147,6 +147,35 @@ TEST(ReceivedPackets, ReportsAPacketStillMissingOnceItStalls)
     }
 }
 
+// A stalled packet keeps the key frame asked for one to wait for only while it is still missing: its
+// second answer may come first, and a packet the jitter buffer gave up long ago no longer counts.
+TEST(ReceivedPackets, KnowsWhetherAStalledPacketIsStillMissing)
+{
+    constexpr int64_t kStalled = ReceivedPackets::kStalledUs;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, int64_t>> later; // packets arriving after packet 11 stalled
+        int64_t askedAtUs;
+        bool missing;
+    } cases[] = {
+        {"nothing came since", {}, kStalled, true},
+        {"its second answer came", {{11, kStalled + 20'000}}, kStalled + 20'000, false},
+        {"another packet came, not it", {{14, kStalled + 20'000}}, kStalled + 20'000, true},
+        {"given up long ago", {}, ReceivedPackets::kGiveUpUs + 1, false},
+    };
+    for (const auto& c : cases) {
+        ReceivedPackets packets;
+        packets.OnPacket(10, 1, KeyFramePart::kNone, 0);
+        packets.OnPacket(12, 1, KeyFramePart::kNone, 0);
+        EXPECT_FALSE(packets.StalledStillMissing(0)) << c.name << ": nothing stalled yet";
+        packets.OnPacket(13, 1, KeyFramePart::kNone, kStalled);
+        ASSERT_TRUE(packets.TakeStalled(kStalled)) << c.name;
+        for (const auto& [sequenceNumber, atUs] : c.later)
+            packets.OnPacket(sequenceNumber, 1, KeyFramePart::kNone, atUs);
+        EXPECT_EQ(packets.StalledStillMissing(c.askedAtUs), c.missing) << c.name;
+    }
+}
+
 // ---- through the jitter buffer
 
 using Frame = std::vector<GstBuffer*>; // one picture's RTP packets in sending order

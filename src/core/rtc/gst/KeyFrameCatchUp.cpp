@@ -164,6 +164,10 @@ GstPadProbeReturn OnPackets(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         self.keyFrameAskedFor = true;
         self.stalled();
     }
+    // The stalled packets came after all (a second answer): the key frame asked for is then one like
+    // any other, and the packets still missing before it, each on its way, are not given up for it.
+    if (self.keyFrameAskedFor && !self.packets.StalledStillMissing(now))
+        self.keyFrameAskedFor = false;
     const bool waiting = self.keyFrameAskedFor || (self.waitingForKeyFrame && self.waitingForKeyFrame());
     if (keyFrameCame)
         self.keyFrameAskedFor = false;
@@ -288,10 +292,24 @@ bool ReceivedPackets::TakeStalled(int64_t nowUs)
     bool stalled = false;
     // Oldest first: the first packet missing for less than kStalledUs ends the stalled ones.
     while (!missing_.empty() && (settled(missing_.front()) || nowUs - Find(missing_.front())->missingSinceUs >= kStalledUs)) {
-        stalled = stalled || !settled(missing_.front());
+        if (!settled(missing_.front())) {
+            stalled = true;
+            stalled_.push_back(missing_.front());
+            if (stalled_.size() > kWindow)
+                stalled_.pop_front();
+        }
         missing_.pop_front();
     }
     return stalled;
+}
+
+bool ReceivedPackets::StalledStillMissing(int64_t nowUs)
+{
+    std::erase_if(stalled_, [&](uint16_t s) {
+        const Slot* slot = Find(s);
+        return !slot || slot->received || nowUs - slot->missingSinceUs > kGiveUpUs;
+    });
+    return !stalled_.empty();
 }
 
 // ---- the jitter buffer's probe

@@ -36,16 +36,18 @@ public:
     std::vector<uint16_t> TakeMissingBeforeKeyFrame(int64_t nowUs);
     // True, once for each, when packets have been missing for kStalledUs, not yet kGiveUpUs.
     bool TakeStalled(int64_t nowUs);
+    // Whether a packet TakeStalled reported is still missing (and not yet given up).
+    bool StalledStillMissing(int64_t nowUs);
 
     static constexpr size_t kWindow = 1024;
     static constexpr int64_t kGiveUpUs = 1'000'000;
-    // The media server answers a request for a packet at once and then not again for 200 ms: a packet
-    // still missing now lost its first answer too. Its second answer, if the server still has the
-    // packet (four times in five), comes 220-290 ms after the gap on a link of 20 ms. A key frame asked
-    // for now comes 120-180 ms later, so a packet lost for good stalls the picture for less than half a
-    // second, counted from the last picture before the gap; one whose second answer comes in time stalls
-    // it no longer than before, and the key frame asked for goes by.
-    static constexpr int64_t kStalledUs = 200'000;
+    // The media server sends a packet again at most once in 200 ms: by now a lost packet has had two
+    // answers, and a third would come close to the end of the jitter buffer's wait (500 ms). A key frame
+    // asked for now comes about when that wait ends, so a packet lost for good stalls the picture some
+    // 200 ms less, and one that still comes in time stalls it no longer than before. Asked for at 200 ms,
+    // before most second answers come, a receiver of a 1080p stream at 5 % loss asked for six times as
+    // many key frames and showed some 3 % fewer frames.
+    static constexpr int64_t kStalledUs = 300'000;
 
 private:
     struct Slot {
@@ -65,6 +67,8 @@ private:
     std::optional<uint32_t> keyFrameTimestamp_;
     // Packets as they went missing, oldest first, until received, stalled or out of the window.
     std::deque<uint16_t> missing_;
+    // The stalled ones, oldest first, until received, given up or out of the window.
+    std::deque<uint16_t> stalled_;
 };
 
 // Gives up, at once, the packets a video stream's jitter buffer still waits for that were sent before
