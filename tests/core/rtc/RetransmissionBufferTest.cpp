@@ -4,6 +4,7 @@
 // as new packets, and a packet past the kept second is no longer answered.
 #include "rtc/base/TimeUtils.h"
 #include "rtc/gst/RetransmissionBuffer.h"
+#include "RtpTestPacket.h"
 
 #include <gst/gst.h>
 #include <gst/rtp/rtp.h>
@@ -135,16 +136,8 @@ TEST(RetransmissionBuffer, ForgetsPacketsPastTheKeptTime)
 {
     PayloaderPads pads;
     RetransmissionBuffer buffer;
-    auto packet = [](uint16_t sequenceNumber) {
-        GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
-        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-        gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
-        gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
-        gst_rtp_buffer_unmap(&rtp);
-        return rtpPacket;
-    };
     for (auto [sequenceNumber, atUs] : {std::pair<uint16_t, int64_t> {1, 0}, {2, 10}, {3, RetransmissionBuffer::kKeepUs + 5}}) {
-        GstBuffer* rtpPacket = packet(sequenceNumber);
+        GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(sequenceNumber);
         buffer.Store(rtpPacket, atUs);
         gst_buffer_unref(rtpPacket);
     }

@@ -12,6 +12,7 @@
 #include "rtc/gst/Transceiver.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
+#include "RtpTestPacket.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -464,14 +465,6 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
         {"one stray request", 0.0, 1},
         {"three packets asked for again", 0.0, 3},
     };
-    auto packet = [](uint16_t sequenceNumber) {
-        GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
-        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-        gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
-        gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
-        gst_rtp_buffer_unmap(&rtp);
-        return rtpPacket;
-    };
     for (const auto& c : cases) {
         const bool lossy = c.loss > 0 || c.askedFor > 1;
         auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
@@ -485,7 +478,7 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
             sender->AttachVideo(stream);
             sender->OnReceiverReport(c.loss);
             for (uint16_t s = 0; s < 100; ++s) {
-                GstBuffer* rtpPacket = packet(s);
+                GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(s);
                 kept->Store(rtpPacket, TimeMicros());
                 gst_buffer_unref(rtpPacket);
             }

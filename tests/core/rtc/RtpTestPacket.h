@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gst/gst.h>
+#include <gst/rtp/rtp.h>
+
+#include <cstdint>
+
+namespace Halvoren::Test {
+
+// An RTP packet of ten payload bytes with this sequence number, for the sender's buffer of packets
+// sent; the caller unrefs it.
+inline GstBuffer* RtpTestPacket(uint16_t sequenceNumber)
+{
+    GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_set_seq(&rtp, sequenceNumber);
+    gst_rtp_buffer_unmap(&rtp);
+    return rtpPacket;
+}
+
+} // namespace Halvoren::Test
