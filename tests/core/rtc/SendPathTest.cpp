@@ -458,15 +458,15 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
     struct Case {
         const char* what;
         double loss;
-        int askedFor; // of the 100 packets sent after a clean report
+        int askedFor; // of the 100 packets sent after the report
+        bool lossy;
     } cases[] = {
-        {"a clean link", 0.0, 0},
-        {"a report of 5 % loss", 0.05, 0},
-        {"one stray request", 0.0, 1},
-        {"three packets asked for again", 0.0, 3},
+        {"a clean link", 0.0, 0, false},
+        {"a report of 5 % loss", 0.05, 0, true},
+        {"one stray request", 0.0, 1, false},
+        {"three packets asked for again", 0.0, 3, true},
     };
     for (const auto& c : cases) {
-        const bool lossy = c.loss > 0 || c.askedFor > 1;
         auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
         TypeRecordingFactory factory(shared);
         auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
@@ -498,7 +498,7 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
         const auto& times = shared->keyTimesUs;
         ASSERT_FALSE(times.empty()) << c.what;
         EXPECT_TRUE(shared->keys.front()) << c.what;
-        if (!lossy) {
+        if (!c.lossy) {
             EXPECT_EQ(times.size(), 1u) << c.what << " needs no key frame but the first";
             continue;
         }
