@@ -121,14 +121,15 @@ void Sender::OnReceiverReport(double fractionLost)
     if (lastReportMs_ && now - lastReportMs_ < 900)
         return;
     lastReportMs_ = now;
-    double newestFraction = fractionLost;
+    // fractionLost is never below the report's own; the newest second alone may be above both.
+    double newestShare = 0.0;
     if (retransmission_) {
         const RetransmissionCounters counters = retransmission_->counters();
         fractionLost = askedForLoss_.OnReport(fractionLost, counters.packetsKept, counters.packetsAskedFor);
-        newestFraction = std::max(newestFraction, askedForLoss_.NewestShare());
+        newestShare = askedForLoss_.NewestShare();
     }
     rateController_.OnReceiverReport(fractionLost);
-    lossyLink_ = std::max(fractionLost, newestFraction) > kLossyLinkFraction;
+    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction;
     if (videoStream_)
         videoStream_->SetKeyFrameRefresh(lossyLink_ ? kLossyLinkKeyFrameIntervalUs : 0);
     ApplyTargetLocked(lock);
