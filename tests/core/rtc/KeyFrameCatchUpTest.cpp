@@ -147,6 +147,44 @@ TEST(ReceivedPackets, ReportsAPacketStillMissingOnceItStalls)
     }
 }
 
+// A sender that refreshes its key frames (two of them at most a second apart, the newest as recent)
+// ends a stall soon on its own: the receiver waits longer before it asks for one more.
+TEST(ReceivedPackets, WaitsLongerOnASenderThatRefreshesItsKeyFrames)
+{
+    constexpr int64_t kSecond = 1'000'000;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> keyFramesAtUs; // each a new picture, its first packet
+        int64_t nowUs;
+        int64_t stalledAfterUs;
+    } cases[] = {
+        {"no key frame", {}, kSecond, ReceivedPackets::kStalledUs},
+        {"one key frame", {0}, kSecond / 2, ReceivedPackets::kStalledUs},
+        {"every half second", {0, kSecond / 2, kSecond}, kSecond + 100'000, ReceivedPackets::kStalledRefreshedUs},
+        {"a second apart", {0, kSecond}, kSecond + 100'000, ReceivedPackets::kStalledRefreshedUs},
+        {"further apart", {0, 3 * kSecond / 2}, 3 * kSecond / 2 + 100'000, ReceivedPackets::kStalledUs},
+        {"the refresh stopped", {0, kSecond / 2}, 2 * kSecond, ReceivedPackets::kStalledUs},
+    };
+    for (const auto& c : cases) {
+        ReceivedPackets packets;
+        uint16_t sequenceNumber = 100;
+        for (size_t i = 0; i < c.keyFramesAtUs.size(); ++i) {
+            const uint32_t timestamp = uint32_t(1000 + i * 3000);
+            packets.OnPacket(sequenceNumber++, timestamp, KeyFramePart::kStart, c.keyFramesAtUs[i]);
+            packets.OnPacket(sequenceNumber++, timestamp, KeyFramePart::kWithin, c.keyFramesAtUs[i]);
+            // The key frame's first packet again (sent twice, or late) is no new key frame.
+            packets.OnPacket(uint16_t(sequenceNumber - 2), timestamp, KeyFramePart::kStart, c.keyFramesAtUs[i] + 1);
+        }
+        EXPECT_EQ(packets.StalledAfterUs(c.nowUs), c.stalledAfterUs) << c.name;
+        if (c.stalledAfterUs == ReceivedPackets::kStalledUs)
+            continue;
+        // A gap on the refreshing sender's stream stalls only after the longer wait.
+        packets.OnPacket(uint16_t(sequenceNumber + 1), 1, KeyFramePart::kNone, c.nowUs);
+        EXPECT_FALSE(packets.TakeStalled(c.nowUs + ReceivedPackets::kStalledUs)) << c.name;
+        EXPECT_TRUE(packets.TakeStalled(c.nowUs + ReceivedPackets::kStalledRefreshedUs)) << c.name;
+    }
+}
+
 // A stalled packet keeps the key frame asked for one to wait for only while it is still missing: its
 // second answer may come first, and a packet the jitter buffer gave up long ago no longer counts.
 TEST(ReceivedPackets, KnowsWhetherAStalledPacketIsStillMissing)
@@ -397,8 +435,9 @@ TEST(KeyFrameCatchUp, KeyFrameGoesOnWithoutWaitingForEarlierFrames)
             };
             Receiver receiver(*codec, first, c.waitingForKeyFrame);
             for (size_t i = 0; i < frames.size(); ++i) {
+                // Both key frames come within a second, as from a sender that refreshes them.
                 if (c.stallsBeforeKey && int(i) == key)
-                    g_usleep(gulong(ReceivedPackets::kStalledUs + 50'000));
+                    g_usleep(gulong(ReceivedPackets::kStalledRefreshedUs + 50'000));
                 for (size_t p = 0; p < frames[i].size(); ++p)
                     if (!isLost(int(i), int(p)))
                         receiver.Push(frames[i][p], int(i));

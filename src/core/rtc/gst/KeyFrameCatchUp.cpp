@@ -236,6 +236,8 @@ void ReceivedPackets::OnPacket(uint16_t sequenceNumber, uint32_t rtpTimestamp, K
     // Only a key frame sent after the one known so far moves the bound.
     auto later = [&](uint16_t bound) { return !keyFrameBound_ || !Newer(*keyFrameBound_, bound); };
     if (part == KeyFramePart::kStart) {
+        if (later(sequenceNumber) && keyFrameTimestamp_ != rtpTimestamp)
+            keyFramesAtUs_ = {nowUs, keyFramesAtUs_[0]};
         if (later(sequenceNumber) || keyFrameTimestamp_ == rtpTimestamp) {
             keyFrameBound_ = sequenceNumber;
             keyFrameTimestamp_ = rtpTimestamp;
@@ -250,6 +252,7 @@ void ReceivedPackets::OnPacket(uint16_t sequenceNumber, uint32_t rtpTimestamp, K
             if (slot->received && slot->rtpTimestamp != rtpTimestamp) {
                 const uint16_t bound = uint16_t(s + 1);
                 if (later(bound)) {
+                    keyFramesAtUs_ = {nowUs, keyFramesAtUs_[0]};
                     keyFrameBound_ = bound;
                     keyFrameTimestamp_ = rtpTimestamp;
                 }
@@ -290,8 +293,9 @@ bool ReceivedPackets::TakeStalled(int64_t nowUs)
     while (!missing_.empty() && settled(missing_.front()))
         missing_.pop_front();
     bool stalled = false;
-    // Oldest first: the first packet missing for less than kStalledUs ends the stalled ones.
-    while (!missing_.empty() && (settled(missing_.front()) || nowUs - Find(missing_.front())->missingSinceUs >= kStalledUs)) {
+    const int64_t stalledAfterUs = StalledAfterUs(nowUs);
+    // Oldest first: the first packet missing for less than that ends the stalled ones.
+    while (!missing_.empty() && (settled(missing_.front()) || nowUs - Find(missing_.front())->missingSinceUs >= stalledAfterUs)) {
         if (!settled(missing_.front())) {
             stalled = true;
             stalled_.push_back(missing_.front());
@@ -301,6 +305,13 @@ bool ReceivedPackets::TakeStalled(int64_t nowUs)
         missing_.pop_front();
     }
     return stalled;
+}
+
+int64_t ReceivedPackets::StalledAfterUs(int64_t nowUs) const
+{
+    const auto& [newest, before] = keyFramesAtUs_;
+    const bool refreshed = newest && before && *newest - *before <= kRefreshSeenUs && nowUs - *newest <= kRefreshSeenUs;
+    return refreshed ? kStalledRefreshedUs : kStalledUs;
 }
 
 bool ReceivedPackets::StalledStillMissing(int64_t nowUs)

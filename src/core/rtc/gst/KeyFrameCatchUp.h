@@ -34,20 +34,29 @@ public:
     // frame since the last call. Packets missing longer than kGiveUpUs are not listed (the jitter buffer
     // gave them up long ago).
     std::vector<uint16_t> TakeMissingBeforeKeyFrame(int64_t nowUs);
-    // True, once for each, when packets have been missing for kStalledUs, not yet kGiveUpUs.
+    // True, once for each, when packets have been missing for StalledAfterUs(), not yet kGiveUpUs.
     bool TakeStalled(int64_t nowUs);
     // Whether a packet TakeStalled reported is still missing (and not yet given up).
     bool StalledStillMissing(int64_t nowUs);
+    // How long a packet may be missing before the receiver asks for a key frame.
+    int64_t StalledAfterUs(int64_t nowUs) const;
 
     static constexpr size_t kWindow = 1024;
     static constexpr int64_t kGiveUpUs = 1'000'000;
-    // The media server sends a packet again at most once in 200 ms: by now a lost packet has had two
-    // answers, and a third would come close to the end of the jitter buffer's wait (500 ms). A key frame
-    // asked for now comes about when that wait ends, so a packet lost for good stalls the picture some
-    // 200 ms less, and one that still comes in time stalls it no longer than before. Asked for at 200 ms,
-    // before most second answers come, a receiver of a 1080p stream at 5 % loss asked for six times as
-    // many key frames and showed some 3 % fewer frames.
-    static constexpr int64_t kStalledUs = 300'000;
+    // The media server sends a packet again at most once in 200 ms and keeps it not much longer, so a
+    // packet whose first answer was lost comes 220-290 ms after its gap, or never. A sender that makes
+    // key frames only when asked (a browser) leaves a packet lost for good frozen until the key frame
+    // asked for comes, 120-250 ms later: asked for at 200 ms the stall mostly stays under half a
+    // second. (The server passes a publisher at most one request a second; one asked for sooner after
+    // the last waits for that, so a second stall within a second lasts longer.)
+    static constexpr int64_t kStalledUs = 200'000;
+    // A sender that refreshes its key frames on a lossy link (ours, every half second) ends such a stall
+    // soon anyway, and each key frame more is a large picture more to lose packets of: asked for at
+    // 200 ms, before most second answers come, a receiver of a 1080p stream at 5 % loss asked for six
+    // times as many key frames and showed some 3 % fewer frames than at 300 ms.
+    static constexpr int64_t kStalledRefreshedUs = 300'000;
+    // Key frames that began at most this far apart, the newest as recently, are taken for a refresh.
+    static constexpr int64_t kRefreshSeenUs = 1'000'000;
 
 private:
     struct Slot {
@@ -65,6 +74,8 @@ private:
     // Packets before this one were all sent before the newest key frame.
     std::optional<uint16_t> keyFrameBound_;
     std::optional<uint32_t> keyFrameTimestamp_;
+    // When the two newest key frames began to arrive, the newest first.
+    std::array<std::optional<int64_t>, 2> keyFramesAtUs_;
     // Packets as they went missing, oldest first, until received, stalled or out of the window.
     std::deque<uint16_t> missing_;
     // The stalled ones, oldest first, until received, given up or out of the window.
@@ -78,7 +89,7 @@ private:
 // the placeholders leave the jitter buffer in order and are dropped before the depayloader
 // (DropPlaceholderPackets), which sees the jump of sequence numbers as a gap before the key frame.
 // waitingForKeyFrame: whether the receiver drops everything up to the next key frame. stalled: called
-// when a packet has been missing for ReceivedPackets::kStalledUs; the receiver asks for a key frame
+// when a packet has been missing for ReceivedPackets::StalledAfterUs(); the receiver asks for a key frame
 // then, while the jitter buffer still waits for the packet, and the next key frame goes on as one the
 // receiver waits for (what was sent before it and is still missing is given up).
 // Thread: the probe, and with it both functions, runs on the streaming thread of the received packets.

@@ -34,7 +34,7 @@ constexpr int kIceCheckTimeoutMs = 8000;
 // the media server at its defaults, a packet a browser sent again reaches us up to about 500 ms after
 // its gap; a browser waits for it, and a stream given up on sooner stands frozen until a key frame,
 // which the server asks the browser for at most about once a second. The receiver asks for a key frame
-// before the wait ends (ReceivedPackets::kStalledUs), so the late packet and the key frame race.
+// before the wait ends (ReceivedPackets::StalledAfterUs), so the late packet and the key frame race.
 constexpr unsigned kRetransmissionWaitMs = 500;
 // How often a missing video packet is asked for again (by default once a frame interval). The media
 // server answers a packet at most once in 200 ms and keeps it not much longer: asked this often, a
