@@ -39,7 +39,7 @@ run_tests() {
 "$root/scripts/build.sh" "$root/build" "$@"
 # The browser test (our client beside two stock browsers on a lossy network, `ctest -L browser`) is not
 # reliable: with our half-second key frames on a lossy link a browser shows 96-97 % of our frames, and a
-# run fails whenever the browsers lost nothing for good between themselves (6 of 29 runs on a quiet
+# run can fail whenever the browsers lost nothing for good between themselves (6 of 29 did on a quiet
 # 15-core machine, each on that alone), so it is left out.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
 # The tests that drive real windows by the pointer and read the screen back run after the others, so
