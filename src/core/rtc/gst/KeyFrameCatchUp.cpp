@@ -236,9 +236,10 @@ void ReceivedPackets::OnPacket(uint16_t sequenceNumber, uint32_t rtpTimestamp, K
     // Only a key frame sent after the one known so far moves the bound.
     auto later = [&](uint16_t bound) { return !keyFrameBound_ || !Newer(*keyFrameBound_, bound); };
     if (part == KeyFramePart::kStart) {
-        if (later(sequenceNumber) && keyFrameTimestamp_ != rtpTimestamp)
-            keyFramesAtUs_ = {nowUs, keyFramesAtUs_[0]};
-        if (later(sequenceNumber) || keyFrameTimestamp_ == rtpTimestamp) {
+        const bool sameKeyFrame = keyFrameTimestamp_ == rtpTimestamp;
+        if (later(sequenceNumber) || sameKeyFrame) {
+            if (!sameKeyFrame)
+                KeyFrameBegan(nowUs);
             keyFrameBound_ = sequenceNumber;
             keyFrameTimestamp_ = rtpTimestamp;
         }
@@ -252,7 +253,7 @@ void ReceivedPackets::OnPacket(uint16_t sequenceNumber, uint32_t rtpTimestamp, K
             if (slot->received && slot->rtpTimestamp != rtpTimestamp) {
                 const uint16_t bound = uint16_t(s + 1);
                 if (later(bound)) {
-                    keyFramesAtUs_ = {nowUs, keyFramesAtUs_[0]};
+                    KeyFrameBegan(nowUs);
                     keyFrameBound_ = bound;
                     keyFrameTimestamp_ = rtpTimestamp;
                 }
@@ -305,6 +306,11 @@ bool ReceivedPackets::TakeStalled(int64_t nowUs)
         missing_.pop_front();
     }
     return stalled;
+}
+
+void ReceivedPackets::KeyFrameBegan(int64_t nowUs)
+{
+    keyFramesAtUs_ = {nowUs, keyFramesAtUs_[0]};
 }
 
 int64_t ReceivedPackets::StalledAfterUs(int64_t nowUs) const

@@ -67,6 +67,8 @@ private:
         int64_t missingSinceUs = 0;
     };
     Slot& SlotOf(uint16_t sequenceNumber) { return slots_[sequenceNumber % kWindow]; }
+    // A key frame sent after the newest known began to arrive.
+    void KeyFrameBegan(int64_t nowUs);
     const Slot* Find(uint16_t sequenceNumber) const;
 
     std::array<Slot, kWindow> slots_ {};
