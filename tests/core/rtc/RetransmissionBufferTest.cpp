@@ -1,7 +1,8 @@
 // A video sender's answers to NACKs, through a pad pair standing in for the payloader and the element
 // after it: what passed is kept, a packet asked for goes out again at once and twice (the media server
 // asks only twice for a packet, so a single lost copy would cost a key frame), the copies are not kept
-// as new packets, and a packet past the kept second is no longer answered.
+// as new packets, a packet past the kept second is no longer answered, and ahead of a key frame the
+// newest frames go out once more.
 #include "rtc/base/TimeUtils.h"
 #include "rtc/gst/RetransmissionBuffer.h"
 #include "RtpTestPacket.h"
@@ -144,6 +145,56 @@ TEST(RetransmissionBuffer, ForgetsPacketsPastTheKeptTime)
     EXPECT_FALSE(buffer.Request(1));
     EXPECT_TRUE(buffer.Request(2));
     EXPECT_TRUE(buffer.Request(3));
+}
+
+TEST(RetransmissionBuffer, RepeatsTheNewestTwoFramesBeforeAKeyFrame)
+{
+    struct Sent {
+        uint16_t sequenceNumber;
+        bool endsFrame;
+        int64_t ageUs;
+    };
+    constexpr int64_t kOld = RetransmissionBuffer::kRepeatWithinUs + 10'000;
+    const struct {
+        const char* name;
+        std::vector<Sent> sent;
+        std::vector<uint16_t> repeated;
+    } cases[] = {
+        {"three frames: the newest two", {{1, false, 90'000}, {2, true, 90'000}, {3, true, 60'000}, {4, false, 30'000}, {5, true, 30'000}}, {3, 4, 5}},
+        {"one frame of many packets", {{7, false, 30'000}, {8, false, 30'000}, {9, true, 30'000}}, {7, 8, 9}},
+        {"a frame sent too long ago", {{1, true, kOld}, {2, false, 30'000}, {3, true, 30'000}}, {2, 3}},
+        {"nothing recent", {{1, true, kOld}}, {}},
+        {"nothing sent", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PayloaderPads pads;
+        auto buffer = std::make_shared<RetransmissionBuffer>();
+        buffer->Attach(pads.src);
+        const int64_t now = TimeMicros();
+        for (const Sent& sent : c.sent) {
+            GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(sent.sequenceNumber);
+            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+            gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
+            gst_rtp_buffer_set_marker(&rtp, sent.endsFrame);
+            gst_rtp_buffer_unmap(&rtp);
+            buffer->Store(rtpPacket, now - sent.ageUs);
+            gst_buffer_unref(rtpPacket);
+        }
+        buffer->RepeatNewestFrames(now);
+        pads.WaitFor(0, c.repeated.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<uint16_t> arrived;
+        for (const ArrivedAgain& packet : pads.WaitFor(0, 0))
+            arrived.push_back(packet.sequenceNumber);
+        EXPECT_EQ(arrived, c.repeated);
+        // Copies, not answers: a packet asked for later still goes out twice.
+        if (!c.repeated.empty()) {
+            EXPECT_TRUE(buffer->Request(c.repeated.back()));
+            EXPECT_EQ(pads.WaitFor(arrived.size(), RetransmissionBuffer::kCopies).size(),
+                      size_t(RetransmissionBuffer::kCopies));
+        }
+    }
 }
 
 } // namespace

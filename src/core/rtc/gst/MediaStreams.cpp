@@ -2,6 +2,7 @@
 
 #include "rtc/gst/GstUtils.h"
 #include "rtc/gst/MediaEngine.h"
+#include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/gst/RtpPacer.h"
 #include "rtc/gst/RtpPacketSize.h"
 
@@ -139,6 +140,12 @@ void VideoSendStream::SetKeyFrameRefresh(int64_t intervalUs)
     keyFrameRefreshUs_ = std::max<int64_t>(intervalUs, 0);
 }
 
+void VideoSendStream::SetRetransmission(std::weak_ptr<RetransmissionBuffer> retransmission)
+{
+    std::lock_guard lock(mutex_);
+    retransmission_ = std::move(retransmission);
+}
+
 void VideoSendStream::SetTargetBitrate(int bps)
 {
     if (pacer_)
@@ -271,6 +278,8 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
         [](gpointer data) { static_cast<EncodedImageBufferInterface*>(data)->Release(); });
     if (!image.IsKey())
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    else if (auto retransmission = [&] { std::lock_guard lock(mutex_); return retransmission_.lock(); }())
+        retransmission->RepeatNewestFrames(TimeMicros());
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer);
     std::lock_guard lock(mutex_);
     const int64_t now = TimeMicros();

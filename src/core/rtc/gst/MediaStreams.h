@@ -35,6 +35,7 @@ class AudioDecoderFactory;
 
 namespace Halvoren::RTC::Gst {
 
+class RetransmissionBuffer;
 class RtpPacer;
 
 struct VideoSendCounters {
@@ -73,6 +74,8 @@ public:
     // from it stalls that subscriber's picture until a key frame, and a stock browser asks for one only
     // after about three seconds.
     void SetKeyFrameRefresh(int64_t intervalUs);
+    // The sender's packets kept for NACKs: the newest frames' go out again ahead of each key frame.
+    void SetRetransmission(std::weak_ptr<RetransmissionBuffer> retransmission);
     void SetTargetBitrate(int bps);
     void SetActive(bool active);
     VideoSendCounters counters() const;
@@ -106,6 +109,7 @@ private:
     bool keyFrameRequested_ = true;
     int64_t keyFrameRefreshUs_ = 0;
     int64_t lastKeyFrameUs_ = 0; // when the last key frame was encoded
+    std::weak_ptr<RetransmissionBuffer> retransmission_;
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
     VideoSendCounters counters_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include <gst/gst.h>
 #include <gst/rtp/rtp.h>
@@ -66,13 +67,14 @@ void RetransmissionBuffer::Store(GstBuffer* rtpPacket, int64_t nowUs)
     if (!gst_rtp_buffer_map(rtpPacket, GST_MAP_READ, &rtp))
         return;
     const uint16_t sequenceNumber = gst_rtp_buffer_get_seq(&rtp);
+    const bool endsFrame = gst_rtp_buffer_get_marker(&rtp);
     gst_rtp_buffer_unmap(&rtp);
     std::lock_guard lock(mutex_);
     while (!packets_.empty() && (packets_.size() >= kMaxPackets || nowUs - packets_.front().storedUs > kKeepUs)) {
         gst_buffer_unref(packets_.front().buffer);
         packets_.pop_front();
     }
-    packets_.push_back({sequenceNumber, nowUs, gst_buffer_ref(rtpPacket), false, false});
+    packets_.push_back({sequenceNumber, nowUs, gst_buffer_ref(rtpPacket), false, false, endsFrame});
     ++counters_.packetsKept;
 }
 
@@ -98,6 +100,25 @@ bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
     }
     wake_.notify_all();
     return true;
+}
+
+void RetransmissionBuffer::RepeatNewestFrames(int64_t nowUs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        // Back from the newest packet to the end of the frame before the repeated ones.
+        auto first = packets_.end();
+        int frameEnds = 0;
+        while (first != packets_.begin()) {
+            const auto previous = std::prev(first);
+            if (nowUs - previous->storedUs > kRepeatWithinUs || (previous->endsFrame && frameEnds++ == kRepeatedFrames))
+                break;
+            first = previous;
+        }
+        for (auto it = first; it != packets_.end(); ++it)
+            due_.push_back({gst_buffer_ref(it->buffer), nowUs, false, it->sequenceNumber});
+    }
+    wake_.notify_all();
 }
 
 void RetransmissionBuffer::Send()

@@ -31,7 +31,8 @@ struct RetransmissionCounters {
 // so that one lost copy does not cost a key frame. The media server's SRTP layer drops the copy it does
 // not need as a replay.
 // Thread: Store on the payloader's streaming thread (its probe), Request on rtpsession's RTCP thread,
-// the pushes on sender_, counters() from any; mutex_ guards everything below it.
+// RepeatNewestFrames on the encoder's, the pushes on sender_, counters() from any; mutex_ guards
+// everything below it.
 class RetransmissionBuffer : public std::enable_shared_from_this<RetransmissionBuffer> {
 public:
     RetransmissionBuffer() = default;
@@ -46,11 +47,21 @@ public:
     void Store(GstBuffer* rtpPacket, int64_t nowUs);
     // False when the packet is no longer kept.
     bool Request(uint16_t sequenceNumber);
+    // Right before a key frame: the packets of the newest kRepeatedFrames frames (those sent within
+    // kRepeatWithinUs) go out once more, unasked, ahead of it. A browser decodes a key frame as soon as
+    // it is whole and drops the frames before it that still wait for a packet. The media server asks
+    // for a missing packet only when a packet comes at least 12 ms after it saw the gap: for the last
+    // frame before a key frame, and the last packet of the one before, that is a packet of the key
+    // frame or of the frame after it, so the answer came a round trip after the key frame and those
+    // frames were lost to every subscriber.
+    void RepeatNewestFrames(int64_t nowUs);
 
     static constexpr int64_t kKeepUs = 1'000'000;
     static constexpr size_t kMaxPackets = 4096;
     static constexpr int kCopies = 2;
     static constexpr int64_t kCopyGapUs = 5'000;
+    static constexpr int kRepeatedFrames = 2;
+    static constexpr int64_t kRepeatWithinUs = 100'000;
 
 private:
     struct Packet {
@@ -59,6 +70,7 @@ private:
         GstBuffer* buffer;
         bool pending;  // its first copy waits to go out
         bool askedFor; // requested at least once
+        bool endsFrame; // the RTP marker: the last packet of a video frame
     };
     struct Due {
         GstBuffer* buffer;

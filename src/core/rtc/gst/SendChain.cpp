@@ -162,6 +162,7 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         GstPad* payloaderSrc = gst_element_get_static_pad(payloader, "src");
         retransmission->Attach(payloaderSrc);
         gst_object_unref(payloaderSrc);
+        stream->SetRetransmission(retransmission);
         transceiver.senderImpl()->set_retransmission(std::move(retransmission));
         transceiver.senderImpl()->AttachVideo(stream);
     } else {
