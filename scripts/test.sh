@@ -38,9 +38,10 @@ run_tests() {
 
 "$root/scripts/build.sh" "$root/build" "$@"
 # The browser test (our client beside two stock browsers on a lossy network, `ctest -L browser`) is not
-# reliable: with our half-second key frames on a lossy link a browser shows 96-97 % of our frames, and a
-# run can fail whenever the browsers lost nothing for good between themselves (6 of 29 did on a quiet
-# 15-core machine, each on that alone), so it is left out.
+# reliable: with our half-second key frames on a lossy link a browser shows about 97 % of our frames, and
+# whether a run passes is decided by the chance of a packet Janus lost for good on one browser's leg (2 of
+# 17 runs failed on a quiet 15-core machine; two browsers differ by up to 16 % of frames in one run), so it
+# is left out.
 run_tests "$root/build" -j "$test_jobs" -LE "soak|gui-window|browser"
 # The tests that drive real windows by the pointer and read the screen back run after the others, so
 # that the machine's other work does not stretch the waits they allow for the window manager.
