@@ -160,7 +160,7 @@ TEST(RetransmissionBuffer, RepeatsTheNewestTwoFramesBeforeAKeyFrame)
         std::vector<Sent> sent;
         std::vector<uint16_t> repeated;
     } cases[] = {
-        {"three frames: the newest two", {{1, false, 90'000}, {2, true, 90'000}, {3, true, 60'000}, {4, false, 30'000}, {5, true, 30'000}}, {3, 4, 5}},
+        {"three frames: the newest two", {{1, false, 90'000}, {2, true, 90'000}, {3, false, 60'000}, {4, true, 60'000}, {5, false, 30'000}, {6, true, 30'000}}, {3, 4, 5, 6}},
         {"one frame of many packets", {{7, false, 30'000}, {8, false, 30'000}, {9, true, 30'000}}, {7, 8, 9}},
         {"a frame sent too long ago", {{1, true, kOld}, {2, false, 30'000}, {3, true, 30'000}}, {2, 3}},
         {"nothing recent", {{1, true, kOld}}, {}},
