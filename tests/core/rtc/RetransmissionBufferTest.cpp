@@ -173,11 +173,7 @@ TEST(RetransmissionBuffer, RepeatsTheNewestTwoFramesBeforeAKeyFrame)
         buffer->Attach(pads.src);
         const int64_t now = TimeMicros();
         for (const Sent& sent : c.sent) {
-            GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(sent.sequenceNumber);
-            GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-            gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
-            gst_rtp_buffer_set_marker(&rtp, sent.endsFrame);
-            gst_rtp_buffer_unmap(&rtp);
+            GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(sent.sequenceNumber, sent.endsFrame);
             buffer->Store(rtpPacket, now - sent.ageUs);
             gst_buffer_unref(rtpPacket);
         }

@@ -106,13 +106,15 @@ void RetransmissionBuffer::RepeatNewestFrames(int64_t nowUs)
 {
     {
         std::lock_guard lock(mutex_);
-        // Back from the newest packet to the end of the frame before the repeated ones.
+        // Back from the newest packet until the end of the frame before the repeated ones, or a packet
+        // sent too long ago.
         auto first = packets_.end();
         int frameEnds = 0;
         while (first != packets_.begin()) {
             const auto previous = std::prev(first);
-            if (nowUs - previous->storedUs > kRepeatWithinUs || (previous->endsFrame && frameEnds++ == kRepeatedFrames))
+            if (nowUs - previous->storedUs > kRepeatWithinUs || (previous->endsFrame && frameEnds == kRepeatedFrames))
                 break;
+            frameEnds += previous->endsFrame;
             first = previous;
         }
         for (auto it = first; it != packets_.end(); ++it)
