@@ -7,7 +7,8 @@
 // The floor, CoreFreshProcessToRemoteFrame, is the core's own first join in a fresh process under the
 // same conditions, to its first decoded remote frame; the difference is what the GUI adds (the core's
 // warm-process figure is RoomJoinBenchmark's first_remote_frame). Readings of the window come one after
-// another with nothing between them, so the figure is late by at most one reading (read_ms).
+// another with nothing between them from the window's own word that it drew the first remote frame, so
+// the figure is late by at most one reading (read_ms).
 // The stages, from the program's log: joined (the room's connection protocol finished: subscribed to
 // the first instance and published its own camera), the live-room screen shown, the screen listing
 // both streams, and the moving picture read from the window; and from StartConnection, the screen
@@ -125,13 +126,22 @@ void SecondInstanceToRemotePicture(benchmark::State& state)
             return;
         }
         PlaceWindow(second.Window(), QPoint(WindowOnScreen(first.Window()).right() + 20, 0));
-        // Read again and again until both tiles moved: first pictures replace the placeholders.
-        QImage last = ReadWholeWindow(second.Window());
+        // Read again and again until both tiles moved: first pictures replace the placeholders. Nothing
+        // of the room's pictures can show before the window says it drew the first remote frame (under
+        // the fade, which keeps it dark for a good part of a second more), and reads one after another
+        // took a third of a 2-core machine (this process and the X server) from the join being measured:
+        // the reads begin then.
+        QImage last;
         double readTotal = 0;
         int readCount = 0;
         std::optional<QDateTime> seenAt, ownSeenAt;
         const bool seen = WaitFor(
             [&] {
+                if (last.isNull()) {
+                    if (second.Log().contains("(remote): first frame drawn"))
+                        last = ReadWholeWindow(second.Window());
+                    return false;
+                }
                 const auto before = Clock::now();
                 QImage next = ReadWholeWindow(second.Window());
                 readTotal += std::chrono::duration<double, std::milli>(Clock::now() - before).count();
