@@ -75,6 +75,7 @@ HalvorenApp::HalvorenApp(int& argc, char** argv)
     Halvoren::VideoRoom::Instance();
     // Made now, beside the first screens, rather than by the first join's connection while the join waits.
     Halvoren::RTC::PrepareDtlsCertificate();
+    Halvoren::RTC::PrepareConnectionPlugins();
     Halvoren::Stream::AudioPlaybackDeviceManager::Instance();
     Halvoren::DeckLinkManager::Instance();
 }

@@ -85,3 +85,20 @@ TEST(DtlsCertificate, PreparedAheadIsTheOneEveryElementUses)
     EXPECT_NE(madeMeanwhile.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
     EXPECT_EQ(pemOfANewDecoder(), madeMeanwhile);
 }
+
+// The plugins loaded ahead are those a connection's elements come from: loaded once, for every later call.
+TEST(ConnectionPlugins, PreparedAheadAreLoaded)
+{
+    ASSERT_TRUE(EnsureInitialized());
+    ASSERT_EQ(Halvoren::RTC::PrepareConnectionPlugins().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(Halvoren::RTC::PrepareConnectionPlugins().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    for (const char* name : {"webrtcbin", "rtpbin", "nicesrc", "rtpvp8pay", "vp8enc", "appsrc"}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        ASSERT_NE(factory, nullptr) << name;
+        GstPlugin* plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
+        ASSERT_NE(plugin, nullptr) << name;
+        EXPECT_TRUE(gst_plugin_is_loaded(plugin)) << name;
+        gst_object_unref(plugin);
+        gst_object_unref(factory);
+    }
+}

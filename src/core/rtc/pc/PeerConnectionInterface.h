@@ -200,4 +200,9 @@ scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
 // same future; connections made before it is ready wait for it.
 std::shared_future<void> PrepareDtlsCertificate();
 
+// Loads the media plugins a connection uses on a thread of its own, so that the first join does not
+// load them on the thread that runs its signalling (tens of milliseconds of loading and linking).
+// Later calls return the same future; a connection made meanwhile loads what it needs itself.
+std::shared_future<void> PrepareConnectionPlugins();
+
 } // namespace Halvoren::RTC

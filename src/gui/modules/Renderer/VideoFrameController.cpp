@@ -115,6 +115,7 @@ VideoFrameRenderTarget VideoFrameController::GetRenderTarget()
 void VideoFrameController::releaseResources()
 {
     hasRenderer_ = false;
+    lastFrame_.reset();
     renderer_.reset();
     QQuickItem::releaseResources();
 }
@@ -150,7 +151,10 @@ void VideoFrameController::HandleRenderFrameChanged()
 void VideoFrameController::SetCurrentFrame(const std::shared_ptr<VideoFrameBuffer>& frame)
 {
     if (frame) {
-        inputQueue_.enqueue(frame);
+        // Without a renderer the conversion drops it, so it is not known again.
+        if (!hasRenderer_ || lastFrame_.lock() != frame)
+            inputQueue_.enqueue(frame);
+        lastFrame_ = hasRenderer_ ? frame : nullptr;
         SetSourceWidth(frame->width);
         SetSourceHeight(frame->height);
         SetSourceFormat(frame->GetFormat());

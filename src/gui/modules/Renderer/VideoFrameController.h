@@ -69,6 +69,7 @@ public:
 
     void releaseResources() override;
 
+    // A frame handed in again (the same buffer, while the view has its renderer) is not converted again.
     void SetCurrentFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     std::optional<FrameInfo> ConsumeProcessedFrame();
     // The view in the log: its stream and whose it is, for a stream's tile; empty for other views.
@@ -170,6 +171,8 @@ private:
     VideoFrameRenderTarget additionalRenderTarget_;
     FrameScaleMode scaleMode_ = kFrameScaleModeFit;
     Halvoren::ThreadSafeQueue<std::shared_ptr<Halvoren::VideoFrameBuffer>> inputQueue_{kInputQueueSize};
+    // The newest frame handed in while the view had its renderer, to know it again (GUI thread).
+    std::weak_ptr<Halvoren::VideoFrameBuffer> lastFrame_;
     Halvoren::ThreadSafeQueue<FrameInfo> processedQueue_{kProcessedQueueSize};
     std::atomic<bool> running_{true};
     std::shared_ptr<Halvoren::VideoFrameTransformer> transformer_;

@@ -498,6 +498,14 @@ void ThumbnailsController::Sync()
     }
 }
 
+void ThumbnailsController::TakeLatestPictures()
+{
+    for (const auto& [id, tile] : tiles_)
+        if (tile && tile->GetStream())
+            if (auto frame = tile->GetStream()->GetCurrentFrame())
+                tile->SetCurrentFrame(frame);
+}
+
 StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamItem>& item)
 {
     const std::string id = item->GetKey();

@@ -86,6 +86,9 @@ public:
     // The room whose streams are shown, and the window the tiles draw their video into (none: the
     // tiles show their chrome only).
     void Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making = TileMaking::Now);
+    // Each tile takes its stream's latest picture now rather than when the queued one reaches it, so
+    // that a picture that came while the GUI thread was busy is in the window's next frame.
+    void TakeLatestPictures();
     // Tiles of listed streams still being made in slices.
     int GetTilesUnderway() const { return static_cast<int>(incubating_.size()); }
 

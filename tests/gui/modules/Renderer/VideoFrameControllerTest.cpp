@@ -167,6 +167,31 @@ TEST(VideoFrameControllerConversion, QueuesKeepTwoInAndThreeProcessedDroppingThe
     EXPECT_EQ(timestampOf(NextProcessed(view)), 9);
 }
 
+// The same buffer handed in again (a tile given its stream's latest picture, and then the same picture
+// by its queued delivery) is converted once; another buffer, or one the view dropped for want of a
+// renderer, is converted.
+TEST(VideoFrameControllerConversion, AFrameHandedInAgainIsConvertedOnce)
+{
+    TableRenderHost host;
+    VideoFrameController view;
+    const auto first = Frame(1), second = Frame(2);
+    view.SetCurrentFrame(first); // no renderer yet: dropped
+    view.SetVulkanWindow(&host, false);
+    view.SetCurrentFrame(first);
+    ASSERT_TRUE(NextProcessed(view));
+    view.SetCurrentFrame(first);
+    view.SetCurrentFrame(second);
+    const auto next = NextProcessed(view);
+    ASSERT_TRUE(next && next->frame);
+    EXPECT_EQ(next->frame->timestamp, 2);
+    view.SetCurrentFrame(first);
+    const auto last = NextProcessed(view);
+    ASSERT_TRUE(last && last->frame);
+    EXPECT_EQ(last->frame->timestamp, 1);
+    Halvoren::Test::WaitFor([] { return false; }, 50);
+    EXPECT_FALSE(view.ConsumeProcessedFrame());
+}
+
 // The window draws only when asked: each converted frame asks it, on the GUI thread, and frames
 // converted before the GUI thread heard of the first ask once. A view going while its thread hands
 // frames over asks nothing afterwards.

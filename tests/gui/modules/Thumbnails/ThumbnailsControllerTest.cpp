@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -174,6 +175,22 @@ TEST_F(ThumbnailsControllerTest, ANewTileHoldsItsStreamsLatestPicture)
         EXPECT_TRUE(tile->IsFrameAvailable()) << name;
         EXPECT_EQ(tile->GetSourceWidth(), width) << name;
     }
+}
+
+// A picture that came on a media thread while the GUI thread was busy waits in its queued delivery; a
+// tile asked to take its stream's latest picture has it at once.
+TEST_F(ThumbnailsControllerTest, TilesTakeTheLatestPictureBeforeItsDelivery)
+{
+    room->AddIncoming(ParticipantId("alice"), "Alice");
+    thumbnails->Bind(room, nullptr);
+    StreamController* tile = thumbnails->GetStreamController(ParticipantId("alice"));
+    ASSERT_NE(tile, nullptr);
+    const auto stream = room->GetStream(ParticipantId("alice"));
+    std::thread([&] { stream->SetCurrentFrame(std::make_shared<TestFrame>(640, 360)); }).join();
+    EXPECT_FALSE(tile->IsFrameAvailable());
+    thumbnails->TakeLatestPictures();
+    EXPECT_TRUE(tile->IsFrameAvailable());
+    EXPECT_EQ(tile->GetSourceWidth(), 640);
 }
 
 TEST_F(ThumbnailsControllerTest, OnlyPublishedStreamsOnTheStageHaveTiles)
