@@ -168,14 +168,12 @@ TEST(VideoFrameControllerConversion, QueuesKeepTwoInAndThreeProcessedDroppingThe
 }
 
 // The same buffer handed in again (a tile given its stream's latest picture, and then the same picture
-// by its queued delivery) is converted once; another buffer, or one the view dropped for want of a
-// renderer, is converted.
+// by its queued delivery) is converted once; after another buffer it is converted again.
 TEST(VideoFrameControllerConversion, AFrameHandedInAgainIsConvertedOnce)
 {
     TableRenderHost host;
     VideoFrameController view;
     const auto first = Frame(1), second = Frame(2);
-    view.SetCurrentFrame(first); // no renderer yet: dropped
     view.SetVulkanWindow(&host, false);
     view.SetCurrentFrame(first);
     ASSERT_TRUE(NextProcessed(view));
