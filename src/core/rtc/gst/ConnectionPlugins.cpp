@@ -2,9 +2,6 @@
 
 #include "rtc/gst/GstUtils.h"
 
-#include <future>
-#include <mutex>
-
 namespace Halvoren::RTC {
 
 namespace {
@@ -17,29 +14,24 @@ constexpr const char* kConnectionElements[] = {
 
 std::shared_future<void> PrepareConnectionPlugins()
 {
-    // Static, so the program's exit waits for a plugin still being loaded instead of unloading beneath it.
-    static std::once_flag started;
-    static std::shared_future<void> prepared;
-    std::call_once(started, [] {
-        prepared = std::async(std::launch::async, [] {
-                       if (!Gst::EnsureInitialized())
-                           return;
-                       for (const char* name : kConnectionElements) {
-                           GstElementFactory* factory = gst_element_factory_find(name);
-                           if (!factory)
-                               continue;
-                           // Loads the plugin's library and registers its types; the class is made too,
-                           // which the first element of it would otherwise make.
-                           if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
-                               if (const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded)))
-                                   g_type_class_unref(g_type_class_ref(type));
-                               gst_object_unref(loaded);
-                           }
-                           gst_object_unref(factory);
-                       }
-                   }).share();
+    static Gst::OnceAhead ahead;
+    return ahead.Start([] {
+        if (!Gst::EnsureInitialized())
+            return;
+        for (const char* name : kConnectionElements) {
+            GstElementFactory* factory = gst_element_factory_find(name);
+            if (!factory)
+                continue;
+            // Loads the plugin's library and registers its types; the class is made too, which the first
+            // element of it would otherwise make.
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
+                if (const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded)))
+                    g_type_class_unref(g_type_class_ref(type));
+                gst_object_unref(loaded);
+            }
+            gst_object_unref(factory);
+        }
     });
-    return prepared;
 }
 
 } // namespace Halvoren::RTC

@@ -5,6 +5,9 @@
 #include <gst/gst.h>
 #include <gst/video/video-color.h>
 
+#include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,22 @@ namespace Halvoren::RTC::Gst {
 
 // gst_init once per process; false when GStreamer or webrtcbin is unusable.
 bool EnsureInitialized();
+
+// Work a program starts ahead of its first connection, on a thread of its own, once: later starts
+// return the same future. Kept in a static, so that the program's exit waits for the work still
+// running instead of unloading GStreamer beneath it.
+class OnceAhead {
+public:
+    std::shared_future<void> Start(const std::function<void()>& work)
+    {
+        std::call_once(started_, [&] { done_ = std::async(std::launch::async, work).share(); });
+        return done_;
+    }
+
+private:
+    std::once_flag started_;
+    std::shared_future<void> done_;
+};
 
 // Owning handle of a GObject reference.
 template <typename T>

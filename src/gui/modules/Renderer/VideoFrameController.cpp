@@ -159,6 +159,8 @@ void VideoFrameController::SetCurrentFrame(const std::shared_ptr<VideoFrameBuffe
         SetSourceHeight(frame->height);
         SetSourceFormat(frame->GetFormat());
         SetSourceColorCharacteristics(frame->colorCharacteristics);
+    } else {
+        lastFrame_.reset();
     }
     if (Store(frameAvailable_, frame != nullptr))
         Q_EMIT FrameAvailableChanged();
