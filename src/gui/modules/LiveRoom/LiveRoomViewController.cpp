@@ -225,9 +225,10 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         done("top menu");
         created->FollowPrimaryStream(room);
         done("stage");
-        // The pictures that came while the screen was wired go into its first frame, not the one after.
-        if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
-            tiles->TakeLatestPictures();
+        // The pictures that came while the screen was wired go into its first frame, not the one after
+        // (the strip as the stage's wiring just found it).
+        if (created->thumbnails)
+            created->thumbnails->TakeLatestPictures();
         if (auto* canvas = created->findChild<DrawingsCanvasController*>(QStringLiteral("activeSpeakerDrawingsCanvas")))
             created->stageDrawings = new StageDrawingsBinder(room, canvas, created);
         QObject* transition = created->findChild<QObject*>(QStringLiteral("enterTransition"));

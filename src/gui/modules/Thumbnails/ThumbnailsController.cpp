@@ -500,10 +500,11 @@ void ThumbnailsController::Sync()
 
 void ThumbnailsController::TakeLatestPictures()
 {
-    for (const auto& [id, tile] : tiles_)
-        if (tile && tile->GetStream())
-            if (auto frame = tile->GetStream()->GetCurrentFrame())
-                tile->SetCurrentFrame(frame);
+    for (const auto& [id, tile] : tiles_) {
+        const auto stream = tile ? tile->GetStream() : nullptr;
+        if (auto frame = stream ? stream->GetCurrentFrame() : nullptr)
+            tile->SetCurrentFrame(frame);
+    }
 }
 
 StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamItem>& item)
