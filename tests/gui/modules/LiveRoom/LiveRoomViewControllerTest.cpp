@@ -247,4 +247,34 @@ TEST(LiveRoomViewControllerTest, RecordingStatusNotices)
     }
 }
 
+// Every dropdown panel and row that the room's documents make is placed in the scene: a default made
+// only to be replaced by its user's own (a panel's row, a popup's panel) is made for nothing, and such
+// defaults were half of the live room screen's objects.
+TEST(LiveRoomViewControllerTest, TheRoomsDocumentsMakeNoPanelOrRowTheyDoNotPlace)
+{
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    for (const QString& document : {LiveRoomViewController::DocumentFor(RoomMode::Conference),
+                                    LiveRoomViewController::DocumentFor(RoomMode::StreamOnly),
+                                    QStringLiteral("components/Stream/Stream.qml")}) {
+        QQmlComponent component(&engine, QUrl(u"qrc:/halvoren/gui/"_qs + document));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        const std::unique_ptr<QObject> made(component.create());
+        ASSERT_TRUE(made) << document.toStdString();
+        int panelsAndRows = 0;
+        QStringList unplaced;
+        for (const QQuickItem* item : made->findChildren<QQuickItem*>()) {
+            const QString type = QString::fromLatin1(item->metaObject()->className());
+            if (!type.startsWith(u"HVDropdownBase"_qs) && !type.startsWith(u"HVDropdownItem"_qs))
+                continue;
+            ++panelsAndRows;
+            if (!item->parentItem())
+                unplaced << type.section(u'_', 0, 0) + u" \""_qs + item->property("buttonText").toString() + u'"';
+        }
+        EXPECT_GT(panelsAndRows, 0) << document.toStdString();
+        EXPECT_TRUE(unplaced.isEmpty()) << document.toStdString() << ": " << unplaced.size() << " made for nothing, "
+                                        << unplaced.mid(0, 3).join(u", "_qs).toStdString();
+    }
+}
+
 } // namespace

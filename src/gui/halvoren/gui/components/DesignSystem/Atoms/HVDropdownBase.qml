@@ -22,13 +22,26 @@ ItemDelegate {
     property var backgroundColor: undefined
     readonly property bool smallSize: size === HVDropdownBase.Size.Small
 
-    property Item dropdownItem: HVDropdownItem {
-        size: control.size
-        type: HVDropdownItem.Type.MenuItem
-        theme: control.theme
-        style: HVDropdownItem.Style.IconArrow
-        buttonIcon: IconSources.filled.camera
-        buttonText: "Value"
+    // Its rows; by default one row of its own. The default is made only when its user gives neither
+    // rows nor a content item: a screen holds dozens of these panels, nearly all given their own rows,
+    // and a default made first and then replaced cost each of them some eighty objects.
+    property Item dropdownItem: null
+
+    Component {
+        id: defaultRow
+
+        HVDropdownItem {
+            size: control.size
+            type: HVDropdownItem.Type.MenuItem
+            theme: control.theme
+            style: HVDropdownItem.Style.IconArrow
+            buttonIcon: IconSources.filled.camera
+            buttonText: "Value"
+        }
+    }
+    Component.onCompleted: {
+        if (dropdownItem === null && contentItem === null)
+            dropdownItem = defaultRow.createObject(control)
     }
 
     property Rectangle backgroundRect: Rectangle {

@@ -19,8 +19,9 @@ Popup {
     // How long the pointer may be off both owner and popup before it closes: on its way from a row to
     // the popup beside it a hand cuts the corner over the next row, and a tick then closed it under it.
     property int leavingDelay: 500
-    // Content without a bool `hovered` counts as not hovered.
-    property Item popupContent: HVDropdownBase {}
+    // Content without a bool `hovered` counts as not hovered. By default a plain panel, made only when
+    // the owner gives no content of its own (as for the panel's default row).
+    property Item popupContent: null
     readonly property bool hovered: backgroundHover.hovered || (popupContent !== null && popupContent.hovered === true)
     property bool closeOnPressOutside: false
     readonly property alias closingTimer: closingTimer
@@ -90,6 +91,16 @@ Popup {
         const pointer = ScreenWindows.pointerPosition()
         const local = owner.mapFromGlobal(pointer.x, pointer.y)
         return local.x >= 0 && local.y >= 0 && local.x < owner.width && local.y < owner.height
+    }
+
+    Component {
+        id: defaultContent
+
+        HVDropdownBase {}
+    }
+    Component.onCompleted: {
+        if (popupContent === null)
+            popupContent = defaultContent.createObject(popup)
     }
 
     // A popup opened pinned never arms the check; unpinning it later does not arm it either.
