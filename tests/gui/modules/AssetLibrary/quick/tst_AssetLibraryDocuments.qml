@@ -87,6 +87,19 @@ Item {
             compare(panel.hidden, false)
         }
 
+        // Its content is made as it first opens (most rooms never open it) and kept when it closes.
+        function test_contentMadeWhenFirstOpened() {
+            const panel = createTemporaryObject(panelComponent, stage)
+            compare(findChild(panel, "damSidePanelFrame"), null, "nothing made while closed")
+            compare(panel.grid, null)
+            panel.opened = true
+            const frame = findChild(panel, "damSidePanelFrame")
+            verify(frame, "made as it opens")
+            compare(panel.grid, findChild(panel, "itemGrid"))
+            panel.opened = false
+            compare(findChild(panel, "damSidePanelFrame"), frame, "kept for the next opening")
+        }
+
         function test_connectRow_data() {
             return [
                 { tag: "at rest", checked: false, hovered: false, title: "Box", subtitle: "SECURE CLOUD CONTENT MANAGEMENT" },
