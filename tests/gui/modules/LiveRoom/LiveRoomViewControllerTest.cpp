@@ -249,18 +249,30 @@ TEST(LiveRoomViewControllerTest, RecordingStatusNotices)
 
 // Every dropdown panel and row that the room's documents make is placed in the scene: a default made
 // only to be replaced by its user's own (a panel's row, a popup's panel) is made for nothing, and such
-// defaults were half of the live room screen's objects.
-TEST(LiveRoomViewControllerTest, TheRoomsDocumentsMakeNoPanelOrRowTheyDoNotPlace)
+// defaults were half of the live room screen's objects. Nor do they make the questions a rare click
+// asks, or the asset library's content, before they are needed.
+TEST(LiveRoomViewControllerTest, TheRoomsDocumentsMakeNothingBeforeItIsNeeded)
 {
+    struct Case {
+        QString document;
+        bool hasPanels;
+        QStringList notYetMade;
+    };
+    const QStringList questions = {u"remoteControlConfirmation"_qs, u"deleteAllModal"_qs};
+    const Case cases[] = {
+        {LiveRoomViewController::DocumentFor(RoomMode::Conference), true,
+         questions + QStringList{u"stageRemoveParticipantModal"_qs, u"damSidePanelFrame"_qs}},
+        {LiveRoomViewController::DocumentFor(RoomMode::StreamOnly), true, questions},
+        {u"components/Stream/Stream.qml"_qs, false, questions + QStringList{u"removeParticipantModal"_qs}},
+    };
     QQmlEngine engine;
     GUI::PrepareQmlEngine(engine);
-    for (const QString& document : {LiveRoomViewController::DocumentFor(RoomMode::Conference),
-                                    LiveRoomViewController::DocumentFor(RoomMode::StreamOnly),
-                                    QStringLiteral("components/Stream/Stream.qml")}) {
-        QQmlComponent component(&engine, QUrl(u"qrc:/halvoren/gui/"_qs + document));
+    for (const Case& c : cases) {
+        const std::string document = c.document.toStdString();
+        QQmlComponent component(&engine, QUrl(u"qrc:/halvoren/gui/"_qs + c.document));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         const std::unique_ptr<QObject> made(component.create());
-        ASSERT_TRUE(made) << document.toStdString();
+        ASSERT_TRUE(made) << document;
         int panelsAndRows = 0;
         QStringList unplaced;
         for (const QQuickItem* item : made->findChildren<QQuickItem*>()) {
@@ -271,9 +283,11 @@ TEST(LiveRoomViewControllerTest, TheRoomsDocumentsMakeNoPanelOrRowTheyDoNotPlace
             if (!item->parentItem())
                 unplaced << type.section(u'_', 0, 0) + u" \""_qs + item->property("buttonText").toString() + u'"';
         }
-        EXPECT_GT(panelsAndRows, 0) << document.toStdString();
-        EXPECT_TRUE(unplaced.isEmpty()) << document.toStdString() << ": " << unplaced.size() << " made for nothing, "
+        EXPECT_EQ(panelsAndRows > 0, c.hasPanels) << document;
+        EXPECT_TRUE(unplaced.isEmpty()) << document << ": " << unplaced.size() << " made for nothing, "
                                         << unplaced.mid(0, 3).join(u", "_qs).toStdString();
+        for (const QString& name : c.notYetMade)
+            EXPECT_EQ(made->findChild<QObject*>(name), nullptr) << document << ": " << name.toStdString();
     }
 }
 

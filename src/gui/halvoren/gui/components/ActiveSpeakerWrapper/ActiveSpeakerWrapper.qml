@@ -397,7 +397,7 @@ Item {
                 streamMenuController: activeSpeakerParent.streamController
                 onClosed: menuLoader.visible = false
                 onShowAudioMixer: audioMixerLoader.visible = true
-                onShowRemoveFromRoomPopup: removeParticipantModal.open()
+                onShowRemoveFromRoomPopup: removeParticipantModal.take().open()
             }
         }
     }
@@ -422,11 +422,13 @@ Item {
         }
     }
 
-    RemoveParticipantModal {
+    HVOnDemand {
         id: removeParticipantModal
-        objectName: "stageRemoveParticipantModal"
-        parent: activeSpeakerParent.streamController && activeSpeakerParent.streamController.parentWindow
-                ? activeSpeakerParent.streamController.parentWindow : activeSpeakerParent
-        streamMenuController: activeSpeakerParent.streamController
+        sourceComponent: RemoveParticipantModal {
+            objectName: "stageRemoveParticipantModal"
+            parent: activeSpeakerParent.streamController && activeSpeakerParent.streamController.parentWindow
+                    ? activeSpeakerParent.streamController.parentWindow : activeSpeakerParent
+            streamMenuController: activeSpeakerParent.streamController
+        }
     }
 }

@@ -50,22 +50,24 @@ Row {
         iconHeight: actions.iconSize
         iconSource: IconSources.drawings.delete_all
         enabled: !!actions.controller && actions.controller.canClearAll
-        onClicked: deleteAllModal.open()
+        onClicked: deleteAllModal.take().open()
     }
 
-    HVModal {
+    HVOnDemand {
         id: deleteAllModal
-        objectName: "deleteAllModal"
-        parent: actions.streamContainer
-        modalContainer: actions.streamContainer
-        modalSize: HVModal.ModalSize.Narrow
-        description: qsTr("Delete all your drawings?")
-        showCancelButton: true
-        confirmButtonText: qsTr("DELETE")
-        onConfirm: {
-            actions.controller.clearAll()
-            close()
+        sourceComponent: HVModal {
+            objectName: "deleteAllModal"
+            parent: actions.streamContainer
+            modalContainer: actions.streamContainer
+            modalSize: HVModal.ModalSize.Narrow
+            description: qsTr("Delete all your drawings?")
+            showCancelButton: true
+            confirmButtonText: qsTr("DELETE")
+            onConfirm: {
+                actions.controller.clearAll()
+                close()
+            }
+            onCancel: close()
         }
-        onCancel: close()
     }
 }

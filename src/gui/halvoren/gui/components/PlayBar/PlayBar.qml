@@ -447,28 +447,30 @@ PlayBarController {
         if (!root.remoteInput)
             return
         if (!root.remoteInput.hasControl)
-            startConfirmation.open()
+            startConfirmation.take().open()
         else
             root.remoteInput.hasControl = false
     }
 
-    HVModal {
+    HVOnDemand {
         id: startConfirmation
-        objectName: "remoteControlConfirmation"
-        parent: root.parentWindow ? root.parentWindow : root
-        modalContainer: root.parentWindow ? root.parentWindow : undefined
-        modalSize: HVModal.ModalSize.Small
-        textFormat: Text.StyledText
-        title: "<b>Remote control</b>"
-        description: "You will immediately gain control of this<br>stream. To exit remote control, return to<br>the arrow icon and click <b>Stop</b>.<br><br>If you select the draw tool, your remote<br>control will end."
-        confirmButtonText: "OK"
-        showCancelButton: true
-        onConfirm: {
-            close()
-            if (root.remoteInput)
-                root.remoteInput.hasControl = !root.remoteInput.hasControl
+        sourceComponent: HVModal {
+            objectName: "remoteControlConfirmation"
+            parent: root.parentWindow ? root.parentWindow : root
+            modalContainer: root.parentWindow ? root.parentWindow : undefined
+            modalSize: HVModal.ModalSize.Small
+            textFormat: Text.StyledText
+            title: "<b>Remote control</b>"
+            description: "You will immediately gain control of this<br>stream. To exit remote control, return to<br>the arrow icon and click <b>Stop</b>.<br><br>If you select the draw tool, your remote<br>control will end."
+            confirmButtonText: "OK"
+            showCancelButton: true
+            onConfirm: {
+                close()
+                if (root.remoteInput)
+                    root.remoteInput.hasControl = !root.remoteInput.hasControl
+            }
+            onCancel: close()
         }
-        onCancel: close()
     }
 
     // Face: the time alone, while recording.

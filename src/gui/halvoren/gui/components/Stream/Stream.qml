@@ -491,16 +491,18 @@ StreamController {
                 streamMenuController: root
                 onClosed: menuLoader.visible = false
                 onShowAudioMixer: audioMixerLoader.visible = true
-                onShowRemoveFromRoomPopup: removeParticipantModal.open()
+                onShowRemoveFromRoomPopup: removeParticipantModal.take().open()
             }
         }
     }
 
-    RemoveParticipantModal {
+    HVOnDemand {
         id: removeParticipantModal
-        objectName: "removeParticipantModal"
-        parent: root.parentWindow ? root.parentWindow : root
-        streamMenuController: root
+        sourceComponent: RemoveParticipantModal {
+            objectName: "removeParticipantModal"
+            parent: root.parentWindow ? root.parentWindow : root
+            streamMenuController: root
+        }
     }
 
     // The stream's local audio mixer, placed like the menu.
