@@ -23,10 +23,9 @@ DAMSidePanelController {
     // The content is made when the panel first opens: most rooms never open the asset library, and its
     // rows, grid and menus were an eighth of what making the live-room screen cost. Until then the
     // panel waits closed at its place outside the left edge; from then on the frame's states move it.
-    property bool contentMade: false
     onOpenedChanged: {
         if (opened)
-            contentMade = true
+            contentLoader.take()
     }
 
     // The paging row's second text.
@@ -40,11 +39,10 @@ DAMSidePanelController {
         return !!model && model.currentPage < model.totalPages
     }
 
-    Loader {
+    HVOnDemand {
         id: contentLoader
         objectName: "damSidePanelContentLoader"
         anchors.fill: parent
-        active: controller.contentMade
         sourceComponent: Component {
             HVSidePanel {
                 id: sidePanel

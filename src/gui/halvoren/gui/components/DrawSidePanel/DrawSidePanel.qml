@@ -17,16 +17,15 @@ DrawSidePanelController {
     width: 180
     x: -width
 
-    property bool contentMade: false
     onOpenedChanged: {
         if (opened)
-            contentMade = true
+            contentLoader.take()
     }
 
-    Loader {
+    HVOnDemand {
+        id: contentLoader
         objectName: "drawSidePanelContentLoader"
         anchors.fill: parent
-        active: controller.contentMade
         sourceComponent: Component {
             DrawSidePanelContent {}
         }
