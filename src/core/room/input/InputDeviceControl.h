@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Halvoren {
 
@@ -13,6 +14,18 @@ struct InputTarget {
     int64_t sourceId = -1;
 
     bool operator==(const InputTarget&) const = default;
+};
+
+// The modifiers the device holds down, as the system applies them to the next key or click, whoever
+// pressed them (the local keyboard too).
+struct HeldModifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    // Super, Hyper, AltGr or any other modifier but the locks (Caps Lock, Num Lock).
+    bool other = false;
+
+    bool operator==(const HeldModifiers&) const = default;
 };
 
 // Synthesises pointer, button, key and scroll input inside the target. Positions are fractions of
@@ -36,6 +49,8 @@ public:
     virtual void GenerateKeyDownEvent(int key) = 0;
     virtual void GenerateKeyUpEvent(int key) = 0;
     virtual void GenerateScrollEvent(double deltaX, double deltaY, double x, double y) = 0;
+    // What the device holds now; none when it cannot tell.
+    virtual std::optional<HeldModifiers> Modifiers() { return std::nullopt; }
 };
 
 } // namespace Halvoren
