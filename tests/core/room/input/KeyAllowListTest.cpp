@@ -1,5 +1,3 @@
-#include "room/input/KeyAllowList.h"
-
 #include "capture/StreamIdentifier.h"
 #include "room/DataChannelMessage.h"
 #include "room/input/InputDeviceControl.h"
@@ -89,6 +87,20 @@ public:
             held += "buttons " + std::to_string(pointer->mask >> 8);
         std::free(pointer);
         return held;
+    }
+
+    // Whatever a case left held goes up, so the next case starts from nothing held.
+    void ReleaseAll()
+    {
+        client.Sync();
+        auto* keymap = xcb_query_keymap_reply(client.Connection(), xcb_query_keymap(client.Connection()), nullptr);
+        for (int code = 8; keymap && code < 256; ++code)
+            if (keymap->keys[code / 8] & (1 << (code % 8)))
+                xcb_test_fake_input(client.Connection(), XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(keymap);
+        for (uint8_t button = 1; button <= 5; ++button)
+            xcb_test_fake_input(client.Connection(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        Take();
     }
 
     // A key of the local keyboard (another client than the controller's device), by its keysym.
@@ -347,6 +359,7 @@ TEST(KeyAllowList, WhatTheXServerReceivesFromAGrantedController)
         // Every press the window got was released, and nothing else was.
         EXPECT_EQ(recorder.releases, int(received.size()));
         EXPECT_EQ(recorder.Held(), "");
+        recorder.ReleaseAll();
     }
 }
 
