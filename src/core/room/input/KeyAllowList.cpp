@@ -121,17 +121,18 @@ bool KeyAllowList::PressButton(int button, const HeldModifiers& held)
     return buttons_.Press(button, AllowsButton(button, held) && !CombinationRefused());
 }
 
-bool KeyAllowList::CombinationRefused() const
-{
-    for (const int key : keys_.refused)
-        if (IsCombiningKey(key))
-            return true;
-    return false;
-}
-
 bool KeyAllowList::ReleaseButton(int button)
 {
     return buttons_.Release(button, IsListedButton(button));
+}
+
+bool KeyAllowList::CombinationRefused() const
+{
+    // A modifier let through whose repeat was refused is held all the same, and refuses nothing.
+    for (const int key : keys_.refused)
+        if (IsCombiningKey(key) && !keys_.held.contains(key))
+            return true;
+    return false;
 }
 
 bool KeyAllowList::Presses::Press(int code, bool allowed)

@@ -269,6 +269,15 @@ const std::vector<Case>& Cases()
         {"a key let through, pressed again as Ctrl+Q, is released",
          {{KeyDown, Q::Key_Q}, {KeyDown, Q::Key_Control}, {KeyDown, Q::Key_Q}, {KeyUp, Q::Key_Q}, {KeyUp, Q::Key_Control}},
          {"q", "Control"}},
+        {"Ctrl held while Alt was refused, then Ctrl+C",
+         {{KeyDown, Q::Key_Control},
+          {KeyDown, Q::Key_Alt},
+          {KeyDown, Q::Key_Control},  // the sender's repeat
+          {KeyUp, Q::Key_Alt},
+          {KeyDown, Q::Key_C},
+          {KeyUp, Q::Key_C},
+          {KeyUp, Q::Key_Control}},
+         {"Control", "Ctrl+c"}},
         {"a release without its press", {{KeyUp, Q::Key_A}, {KeyUp, Q::Key_Meta}}, {}},
 
         // Ordinary typing.
