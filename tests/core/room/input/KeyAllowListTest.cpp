@@ -142,7 +142,7 @@ private:
             return "F" + std::to_string(symbol - 0xffbe + 1);
         static const std::unordered_map<uint32_t, const char*> names = {
             {0x20, "space"},     {0xffe1, "Shift"},  {0xffe2, "Shift"},     {0xffe3, "Control"}, {0xffe4, "Control"},
-            {0xffe9, "Alt"},     {0xffea, "Alt"},    {0xffeb, "Super"},     {0xffec, "Super"},   {0xfe03, "AltGr"},
+            {0xff7f, "Num_Lock"}, {0xffe5, "Caps_Lock"}, {0xffe9, "Alt"},     {0xffea, "Alt"},    {0xffeb, "Super"},     {0xffec, "Super"},   {0xfe03, "AltGr"},
             {0xff09, "Tab"},     {0xff08, "BackSpace"}, {0xff0d, "Return"}, {0xff8d, "KP_Enter"}, {0xff1b, "Escape"},
             {0xffff, "Delete"},  {0xff63, "Insert"}, {0xff50, "Home"},      {0xff57, "End"},     {0xff51, "Left"},
             {0xff52, "Up"},      {0xff53, "Right"},  {0xff54, "Down"},      {0xff55, "Prior"},   {0xff56, "Next"},
@@ -218,6 +218,11 @@ std::vector<Step> WithControl(std::vector<Step> inner)
 
 constexpr uint32_t kSuperL = 0xffeb;
 constexpr uint32_t kControlL = 0xffe3;
+constexpr uint32_t kNumLock = 0xff7f;
+constexpr uint32_t kCapsLock = 0xffe5;
+
+// A lock key of the local keyboard pressed and released: the lock goes on, or off again.
+std::vector<Step> LocalTap(uint32_t keysym) { return {{LocalDown, int(keysym)}, {LocalUp, int(keysym)}}; }
 
 struct Case {
     const char* name;
@@ -293,6 +298,10 @@ const std::vector<Case>& Cases()
          {"BackSpace", "Delete", "Return", "Tab", "Escape", "Insert"}},
         {"Shift+Tab", Chord({Q::Key_Shift, Q::Key_Backtab}), {"Shift", "Shift+Tab"}},
         {"Ctrl+arrow", Chord({Q::Key_Control, Q::Key_Left}), {"Control", "Ctrl+Left"}},
+        {"typing while Num Lock and Caps Lock are on",
+         Steps({LocalTap(kNumLock), LocalTap(kCapsLock), Taps({Q::Key_H}), Chord({Q::Key_Control, Q::Key_C}),
+                LocalTap(kNumLock), LocalTap(kCapsLock)}),
+         {"Num_Lock", "Caps_Lock", "h", "Control", "Ctrl+c", "Num_Lock", "Caps_Lock"}},
         {"Alt+letter", Chord({Q::Key_Alt, Q::Key_F}), {"Alt", "Alt+f"}},
         {"Alt+Shift+letter", Chord({Q::Key_Alt, Q::Key_Shift, Q::Key_D}), {"Alt", "Alt+Shift", "Alt+Shift+d"}},
 
