@@ -30,7 +30,9 @@ struct HeldModifiers {
 
 // Synthesises pointer, button, key and scroll input inside the target. Positions are fractions of
 // the target (0,0 top left, 1,1 bottom right) and never leave it; while a window is the target,
-// keys go only to that window when it has the focus, and nothing happens once it is gone. Buttons:
+// keys go only to that window when it has the focus, and nothing happens once it is gone, but for
+// releases: they always go through (a button's where the pointer is, when the target is gone or
+// the position is not a finite number), so nothing stays held. Buttons:
 // 1 left, 2 middle, 3 right, any other value left. Keys are Qt key codes. Any thread; one call at a
 // time.
 class InputDeviceControl {

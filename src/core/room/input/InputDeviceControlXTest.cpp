@@ -314,10 +314,10 @@ private:
     void Button(uint8_t type, int button, double x, double y)
     {
         std::lock_guard lock(mutex_);
-        if (!MoveLocked(x, y))
-            return;
-        // A release always goes through: no button stays held.
-        if (type == XCB_BUTTON_PRESS && !TargetUnderPointerLocked())
+        const bool moved = MoveLocked(x, y);
+        // A release always goes through, where the pointer is when the shared source is gone or no
+        // position is given: no button stays held.
+        if (type == XCB_BUTTON_PRESS ? !moved || !TargetUnderPointerLocked() : !connection_)
             return;
         xcb_test_fake_input(connection_, type, XButton(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         FlushLocked();

@@ -126,6 +126,14 @@ bool KeyAllowList::ReleaseButton(int button)
     return buttons_.Release(button, IsListedButton(button));
 }
 
+KeyAllowList::Held KeyAllowList::TakeHeld()
+{
+    Held held{{keys_.held.begin(), keys_.held.end()}, {buttons_.held.begin(), buttons_.held.end()}};
+    keys_ = {};
+    buttons_ = {};
+    return held;
+}
+
 bool KeyAllowList::CombinationRefused() const
 {
     // A modifier let through whose repeat was refused is held all the same, and refuses nothing.

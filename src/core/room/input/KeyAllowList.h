@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "room/input/InputDeviceControl.h"
 
@@ -41,6 +42,14 @@ public:
     bool ReleaseKey(int key);
     bool PressButton(int button, const HeldModifiers& held);
     bool ReleaseButton(int button);
+
+    // Everything let through and not yet released, forgotten with the refused presses: whoever
+    // controls next starts with nothing held.
+    struct Held {
+        std::vector<int> keys;
+        std::vector<int> buttons;
+    };
+    Held TakeHeld();
 
 private:
     // Presses let through and not yet released, and presses refused whose release is still to come.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace Halvoren {
 
@@ -99,6 +100,7 @@ void RemoteInputHandler::ClearInputID(const std::string& inputId)
         allowedUsers_.clear();
         requests_.clear();
     }
+    ReleaseHeldInput();
     if (hadUsers)
         Q_EMIT UsersAllowedControlChanged();
 }
@@ -172,6 +174,7 @@ void RemoteInputHandler::RevokeControlPermission(const std::string& userId)
         allowedUsers_.erase(userId);
         requests_.erase(userId);
     }
+    ReleaseHeldInput();
     Q_EMIT UsersAllowedControlChanged();
     Send(DataChannelMessageType::kRemoteControlPermissionRevoke, userId);
 }
@@ -346,6 +349,25 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
         const double y = number("y");
         control->GenerateScrollEvent(deltaX, deltaY, x, y);
     }
+}
+
+void RemoteInputHandler::ReleaseHeldInput()
+{
+    KeyAllowList::Held held;
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        held = allowList_.TakeHeld();
+        control = inputDeviceControl_;
+    }
+    if (!control)
+        return;
+    for (const int key : held.keys)
+        control->GenerateKeyUpEvent(key);
+    // No position: the pointer stays where the controller left it.
+    const double nowhere = std::numeric_limits<double>::quiet_NaN();
+    for (const int button : held.buttons)
+        control->GenerateMouseUpEvent(button, nowhere, nowhere);
 }
 
 bool RemoteInputHandler::ShouldIgnoreKey(int key) const

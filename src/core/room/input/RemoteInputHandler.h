@@ -78,6 +78,10 @@ public:
     void RevokeControlPermission(const std::string& userId);
     void HandleMessage(const DataChannelMessage& message);
 
+    // Releases every key and button a controller pressed through the shortcut filter and has not
+    // released: called where control ends, since the controller's own releases are no longer obeyed.
+    void ReleaseHeldInput();
+
     bool ShouldIgnoreKey(int key) const;
     bool ShouldIgnoreMouseButton(int button) const;
 

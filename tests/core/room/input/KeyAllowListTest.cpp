@@ -381,4 +381,33 @@ TEST(KeyAllowList, WhatTheXServerReceivesFromAGrantedController)
     }
 }
 
+// The controller's own releases are no longer obeyed once control ends: what it held goes up then.
+TEST(KeyAllowList, NothingStaysHeldWhenControlEnds)
+{
+    struct Ending {
+        const char* name;
+        void (*end)(RemoteInputHandler&);
+    };
+    const Ending endings[] = {
+        {"revoked", [](RemoteInputHandler& handler) { handler.RevokeControlPermission("alice"); }},
+        {"the share ends", [](RemoteInputHandler& handler) { handler.ClearInputID(kInputId); }},
+    };
+    Recorder recorder;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        Controller controller;
+        recorder.Take();
+        recorder.releases = 0;
+        controller.Event("mouse-down", {{"b", 1}, {"x", 0.5}, {"y", 0.5}});
+        controller.Event("key-down", {{"k", int(Qt::Key_Shift)}});
+        controller.Event("key-down", {{"k", int(Qt::Key_A)}});
+        ending.end(controller.handler);
+        controller.Event("key-up", {{"k", int(Qt::Key_A)}});
+        EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"button1", "Shift", "Shift+a"}));
+        EXPECT_EQ(recorder.releases, 3);
+        EXPECT_EQ(recorder.Held(), "");
+        recorder.ReleaseAll();
+    }
+}
+
 } // namespace
