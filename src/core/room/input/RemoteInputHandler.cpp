@@ -6,8 +6,6 @@
 #include "room/VideoRoom.h"
 #include "room/input/InputDeviceControl.h"
 
-#include <Qt>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -392,7 +390,7 @@ std::optional<HeldModifiers> RemoteInputHandler::ModifiersForFilter() const
         control = inputDeviceControl_;
     }
     // What the device holds, not what the sender says it pressed: a modifier held on the local
-    // keyboard counts, and one the sender pressed twice under two names is held once.
+    // keyboard counts, and one the sender "released" under another key's name is still held.
     const std::optional<HeldModifiers> device = control ? control->Modifiers() : std::nullopt;
     std::lock_guard lock(mutex_);
     return allowList_.Modifiers(device);
