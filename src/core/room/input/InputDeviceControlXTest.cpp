@@ -87,6 +87,23 @@ public:
     void GenerateKeyDownEvent(int key) override { Key(XCB_KEY_PRESS, key); }
     void GenerateKeyUpEvent(int key) override { Key(XCB_KEY_RELEASE, key); }
 
+    std::optional<HeldModifiers> Modifiers() override
+    {
+        std::lock_guard lock(mutex_);
+        if (!ConnectLocked())
+            return std::nullopt;
+        const auto mappingCookie = xcb_get_modifier_mapping(connection_);
+        const auto pointerCookie = xcb_query_pointer(connection_, root_);
+        auto* mapping = xcb_get_modifier_mapping_reply(connection_, mappingCookie, nullptr);
+        auto* pointer = xcb_query_pointer_reply(connection_, pointerCookie, nullptr);
+        std::optional<HeldModifiers> held;
+        if (mapping && pointer)
+            held = HeldModifiersLocked(*mapping, pointer->mask);
+        std::free(mapping);
+        std::free(pointer);
+        return held;
+    }
+
     void GenerateScrollEvent(double deltaX, double deltaY, double x, double y) override
     {
         std::lock_guard lock(mutex_);
@@ -143,6 +160,50 @@ private:
         std::free(version);
         LoadKeymapLocked();
         return true;
+    }
+
+    // The server's modifier state (what grabs and clients see), named by the keys each modifier bit
+    // is mapped to: Mod1 is Alt only while nothing but Alt or Meta keys are on it.
+    HeldModifiers HeldModifiersLocked(const xcb_get_modifier_mapping_reply_t& mapping, uint16_t state) const
+    {
+        HeldModifiers held;
+        held.shift = state & XCB_MOD_MASK_SHIFT;
+        held.control = state & XCB_MOD_MASK_CONTROL;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(&mapping);
+        const int perModifier = mapping.keycodes_per_modifier;
+        for (int index = 3; index < 8; ++index) {
+            if (!(state & (1 << index)))
+                continue;
+            bool alt = false, lock = false, other = false;
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t code = codes[index * perModifier + i];
+                for (const uint32_t symbol : KeysymsOfLocked(code)) {
+                    if (symbol >= 0xffe7 && symbol <= 0xffea)  // Meta_L, Meta_R, Alt_L, Alt_R
+                        alt = true;
+                    else if (symbol == 0xff7f || symbol == 0xffe5 || symbol == 0xffe6)  // Num, Caps, Shift Lock
+                        lock = true;
+                    else
+                        other = true;
+                }
+            }
+            if (other || (!alt && !lock))
+                held.other = true;
+            else if (alt)
+                held.alt = true;
+        }
+        return held;
+    }
+
+    std::vector<uint32_t> KeysymsOfLocked(xcb_keycode_t code) const
+    {
+        std::vector<uint32_t> found;
+        if (code < minKeycode_ || perKeycode_ == 0)
+            return found;
+        const size_t first = size_t(code - minKeycode_) * perKeycode_;
+        for (size_t i = first; i < first + perKeycode_ && i < keysyms_.size(); ++i)
+            if (keysyms_[i] != 0)
+                found.push_back(keysyms_[i]);
+        return found;
     }
 
     // The target's area in root coordinates; none when the window is gone or unmapped or the screen
@@ -253,10 +314,10 @@ private:
     void Button(uint8_t type, int button, double x, double y)
     {
         std::lock_guard lock(mutex_);
-        if (!MoveLocked(x, y))
-            return;
-        // A release always goes through: no button stays held.
-        if (type == XCB_BUTTON_PRESS && !TargetUnderPointerLocked())
+        const bool moved = MoveLocked(x, y);
+        // A release always goes through, where the pointer is when the shared source is gone or no
+        // position is given: no button stays held.
+        if (type == XCB_BUTTON_PRESS ? !moved || !TargetUnderPointerLocked() : !connection_)
             return;
         xcb_test_fake_input(connection_, type, XButton(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         FlushLocked();
@@ -292,6 +353,9 @@ private:
             return;
         const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
         const int perCode = mapping->keysyms_per_keycode;
+        keysyms_.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping));
+        perKeycode_ = perCode;
+        minKeycode_ = setup->min_keycode;
         // The unshifted column first, so a letter's own key wins over a key that gives it shifted.
         for (int column = 0; column < std::min(perCode, 2); ++column)
             for (int code = 0; code < count; ++code) {
@@ -313,6 +377,10 @@ private:
     Rect rootSize_;
     InputTarget target_;
     std::unordered_map<uint32_t, uint8_t> keycodes_;
+    // The keyboard mapping as loaded: perKeycode_ keysyms for each key from minKeycode_ on.
+    std::vector<uint32_t> keysyms_;
+    int perKeycode_ = 0;
+    xcb_keycode_t minKeycode_ = 0;
 };
 
 } // namespace

@@ -6,13 +6,10 @@
 #include "room/VideoRoom.h"
 #include "room/input/InputDeviceControl.h"
 
-#include <Qt>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <vector>
+#include <limits>
 
 namespace Halvoren {
 
@@ -21,28 +18,19 @@ namespace {
 constexpr const char* kCategory = "RemoteInput";
 using json = nlohmann::json;
 
-// Keys ignored by the shortcut filter, by the modifiers held (Shift, Control, Alt).
-struct ShortcutRow {
-    bool shift, control, alt;
-    std::vector<int> keys;
-};
-
-const std::array<ShortcutRow, 8>& ShortcutTable()
+// "Ctrl+Alt+Shift+" and so on: the modifiers a refused press was judged with.
+std::string ModifierText(const HeldModifiers& held)
 {
-    static const std::array<ShortcutRow, 8> table = {{
-        {false, false, false, {Qt::Key_F1, Qt::Key_F11}},
-        {true, false, false, {Qt::Key_Escape}},
-        {false, true, false,
-         {Qt::Key_D, Qt::Key_H, Qt::Key_J, Qt::Key_N, Qt::Key_O, Qt::Key_P, Qt::Key_Q, Qt::Key_S, Qt::Key_T, Qt::Key_U,
-          Qt::Key_W, Qt::Key_F4}},
-        {false, false, true, {Qt::Key_E, Qt::Key_F, Qt::Key_Home, Qt::Key_F4}},
-        {true, true, false,
-         {Qt::Key_B, Qt::Key_D, Qt::Key_J, Qt::Key_M, Qt::Key_N, Qt::Key_O, Qt::Key_T, Qt::Key_W, Qt::Key_Delete}},
-        {true, false, true, {Qt::Key_I}},
-        {false, true, true, {Qt::Key_F1, Qt::Key_F11}},
-        {true, true, true, {Qt::Key_F1, Qt::Key_F11}},
-    }};
-    return table;
+    std::string text;
+    if (held.control)
+        text += "Ctrl+";
+    if (held.alt)
+        text += "Alt+";
+    if (held.shift)
+        text += "Shift+";
+    if (held.other)
+        text += "Other+";
+    return text;
 }
 
 struct Malformed {};
@@ -110,6 +98,7 @@ void RemoteInputHandler::ClearInputID(const std::string& inputId)
         allowedUsers_.clear();
         requests_.clear();
     }
+    ReleaseHeldInput();
     if (hadUsers)
         Q_EMIT UsersAllowedControlChanged();
 }
@@ -183,6 +172,7 @@ void RemoteInputHandler::RevokeControlPermission(const std::string& userId)
         allowedUsers_.erase(userId);
         requests_.erase(userId);
     }
+    ReleaseHeldInput();
     Q_EMIT UsersAllowedControlChanged();
     Send(DataChannelMessageType::kRemoteControlPermissionRevoke, userId);
 }
@@ -322,24 +312,7 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
     if (event == "key-down" || event == "key-up") {
         const int key = Require(payload, "k").get<int>();
         const bool down = event == "key-down";
-        bool ignore = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (key == Qt::Key_Shift)
-                shiftHeld_ = down;
-            else if (key == Qt::Key_Control)
-                controlHeld_ = down;
-            else if (key == Qt::Key_Alt || key == Qt::Key_AltGr)
-                altHeld_ = down;
-            if (down && ShouldIgnoreKeyLocked(key)) {
-                LOG(Logger::Debug, kCategory, "Ignoring key: %s", (ModifierTextLocked() + std::to_string(key)).c_str());
-                ignoredKeys_.insert(key);
-                ignore = true;
-            } else if (!down) {
-                ignore = ignoredKeys_.erase(key) > 0;
-            }
-        }
-        if (ignore)
+        if (!PassesFilter(down, true, key))
             return;
         if (down)
             control->GenerateKeyDownEvent(key);
@@ -351,33 +324,17 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
         const auto held = payload.find("s");
         const int buttons = held == payload.end() ? 0 : held->get<int>();
         control->GenerateMouseMoveEvent(x, y, buttons);
-    } else if (event == "mouse-down") {
+    } else if (event == "mouse-down" || event == "mouse-up") {
         const int button = Require(payload, "b").get<int>();
-        bool ignore = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (ShouldIgnoreMouseButtonLocked(button)) {
-                LOG(Logger::Debug, kCategory, "Ignoring mouse button: %s",
-                    (ModifierTextLocked() + std::to_string(button)).c_str());
-                ignoredButtons_.insert(button);
-                ignore = true;
-            }
-        }
-        if (ignore)
+        const bool down = event == "mouse-down";
+        const double x = number("x");
+        const double y = number("y");
+        if (!PassesFilter(down, false, button))
             return;
-        const double x = number("x");
-        const double y = number("y");
-        control->GenerateMouseDownEvent(button, x, y);
-    } else if (event == "mouse-up") {
-        const int button = Require(payload, "b").get<int>();
-        {
-            std::lock_guard lock(mutex_);
-            if (ignoredButtons_.erase(button) > 0)
-                return;
-        }
-        const double x = number("x");
-        const double y = number("y");
-        control->GenerateMouseUpEvent(button, x, y);
+        if (down)
+            control->GenerateMouseDownEvent(button, x, y);
+        else
+            control->GenerateMouseUpEvent(button, x, y);
     } else if (event == "scroll") {
         const json& delta = Require(payload, "d");
         if (!delta.is_object())
@@ -392,43 +349,73 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
     }
 }
 
+void RemoteInputHandler::ReleaseHeldInput()
+{
+    KeyAllowList::Held held;
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        held = allowList_.TakeHeld();
+        control = inputDeviceControl_;
+    }
+    if (!control)
+        return;
+    for (const int key : held.keys)
+        control->GenerateKeyUpEvent(key);
+    // No position: the pointer stays where the controller left it.
+    const double nowhere = std::numeric_limits<double>::quiet_NaN();
+    for (const int button : held.buttons)
+        control->GenerateMouseUpEvent(button, nowhere, nowhere);
+}
+
 bool RemoteInputHandler::ShouldIgnoreKey(int key) const
 {
-    std::lock_guard lock(mutex_);
-    return ShouldIgnoreKeyLocked(key);
+    const std::optional<HeldModifiers> held = ModifiersForFilter();
+    return held && !KeyAllowList::AllowsKey(key, *held);
 }
 
 bool RemoteInputHandler::ShouldIgnoreMouseButton(int button) const
 {
+    const std::optional<HeldModifiers> held = ModifiersForFilter();
+    return held && !KeyAllowList::AllowsButton(button, *held);
+}
+
+std::optional<HeldModifiers> RemoteInputHandler::ModifiersForFilter() const
+{
+    std::shared_ptr<InputDeviceControl> control;
+    {
+        std::lock_guard lock(mutex_);
+        if (!options_.filterSystemShortcuts)
+            return std::nullopt;
+        control = inputDeviceControl_;
+    }
+    // What the device holds, not what the sender says it pressed: a modifier held on the local
+    // keyboard counts, and one the sender "released" under another key's name is still held.
+    const std::optional<HeldModifiers> device = control ? control->Modifiers() : std::nullopt;
     std::lock_guard lock(mutex_);
-    return ShouldIgnoreMouseButtonLocked(button);
+    return allowList_.Modifiers(device);
 }
 
-bool RemoteInputHandler::ShouldIgnoreKeyLocked(int key) const
+bool RemoteInputHandler::PassesFilter(bool press, bool isKey, int code)
 {
-    if (!options_.filterSystemShortcuts)
-        return false;
-    for (const auto& row : ShortcutTable())
-        if (row.shift == shiftHeld_ && row.control == controlHeld_ && row.alt == altHeld_)
-            return std::find(row.keys.begin(), row.keys.end(), key) != row.keys.end();
+    if (!press) {
+        std::lock_guard lock(mutex_);
+        if (!options_.filterSystemShortcuts)
+            return true;
+        return isKey ? allowList_.ReleaseKey(code) : allowList_.ReleaseButton(code);
+    }
+    const std::optional<HeldModifiers> held = ModifiersForFilter();
+    if (!held)
+        return true;
+    std::lock_guard lock(mutex_);
+    if (isKey ? allowList_.PressKey(code, *held) : allowList_.PressButton(code, *held))
+        return true;
+    const std::string text = ModifierText(*held) + std::to_string(isKey ? KeyAllowList::CanonicalKey(code) : code);
+    if (isKey)
+        LOG(Logger::Debug, kCategory, "Ignoring key: %s", text.c_str());
+    else
+        LOG(Logger::Debug, kCategory, "Ignoring mouse button: %s", text.c_str());
     return false;
-}
-
-bool RemoteInputHandler::ShouldIgnoreMouseButtonLocked(int button) const
-{
-    return options_.filterSystemShortcuts && button == 1 && (shiftHeld_ || controlHeld_ || altHeld_);
-}
-
-std::string RemoteInputHandler::ModifierTextLocked() const
-{
-    std::string text;
-    if (controlHeld_)
-        text += "Ctrl+";
-    if (altHeld_)
-        text += "Alt+";
-    if (shiftHeld_)
-        text += "Shift+";
-    return text;
 }
 
 } // namespace Halvoren

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "room/input/InputDeviceControl.h"
+#include "room/input/KeyAllowList.h"
 
 namespace Halvoren {
 
@@ -20,7 +22,7 @@ struct DataChannelMessage;
 struct RemoteInputOptions {
     // Control events must come from a user granted control.
     bool requireAllowedUser = false;
-    // Ignore the system shortcut keys and left clicks made with a modifier held.
+    // Let only the keys and buttons of the allow-list through (KeyAllowList).
     bool filterSystemShortcuts = false;
 };
 
@@ -76,6 +78,10 @@ public:
     void RevokeControlPermission(const std::string& userId);
     void HandleMessage(const DataChannelMessage& message);
 
+    // Releases every key and button a controller pressed through the shortcut filter and has not
+    // released: called where control ends, since the controller's own releases are no longer obeyed.
+    void ReleaseHeldInput();
+
     bool ShouldIgnoreKey(int key) const;
     bool ShouldIgnoreMouseButton(int button) const;
 
@@ -94,9 +100,10 @@ private:
     bool IsAddressedHere(const nlohmann::json& message) const;
     // The user the message's "u" names when the roster gives its participant that user; else empty.
     std::string VouchedSender(const nlohmann::json& message, const DataChannelMessage& source) const;
-    bool ShouldIgnoreKeyLocked(int key) const;
-    bool ShouldIgnoreMouseButtonLocked(int button) const;
-    std::string ModifierTextLocked() const;
+    // The modifiers the shortcut filter judges a press with; none while the filter is off.
+    std::optional<HeldModifiers> ModifiersForFilter() const;
+    // Whether a key (or button) press or release gets through the shortcut filter to the device.
+    bool PassesFilter(bool press, bool isKey, int code);
     void Send(const char* type, const std::string& userId);
 
     mutable std::mutex mutex_;
@@ -108,11 +115,8 @@ private:
     std::unordered_map<std::string, std::string> allowedUsers_;
     // User → the participant of that user's request the local user has not answered yet.
     std::unordered_map<std::string, std::string> requests_;
-    bool shiftHeld_ = false;
-    bool controlHeld_ = false;
-    bool altHeld_ = false;
-    std::unordered_set<int> ignoredKeys_;
-    std::unordered_set<int> ignoredButtons_;
+    // The keys and buttons pressed through the shortcut filter, refused or let through.
+    KeyAllowList allowList_;
     std::shared_ptr<InputDeviceControl> inputDeviceControl_;
     Sender sender_;
     Directory directory_;

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 using namespace Halvoren;
@@ -77,6 +78,7 @@ public:
         return window;
     }
     void Unmap(xcb_window_t window) { xcb_unmap_window(connection, window), xcb_aux_sync(); }
+    void Map(xcb_window_t window) { xcb_map_window(connection, window), xcb_aux_sync(); }
     void Focus(xcb_window_t window)
     {
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -148,6 +150,23 @@ TEST(InputDeviceControl, PointerLandsWhereAskedInsideTheSharedWindow)
     control->SetTarget({false, 0x7ffffff0});
     control->GenerateMouseMoveEvent(0.5, 0.5, 0);
     EXPECT_EQ(server.Query().x, 5);
+}
+
+TEST(InputDeviceControl, AButtonHeldWhenTheSharedWindowGoesIsReleased)
+{
+    XServer server;
+    const xcb_window_t window = server.Window(100, 50, 200, 100);
+    auto control = InputDeviceControl::Create();
+    control->SetTarget({true, int64_t(window)});
+    for (const double nowhere : {0.5, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(nowhere);
+        control->GenerateMouseDownEvent(3, 0.5, 0.5);
+        ASSERT_EQ(server.Query().mask & 0x1f00, XCB_BUTTON_MASK_3);
+        server.Unmap(window);
+        control->GenerateMouseUpEvent(3, nowhere, nowhere);
+        EXPECT_EQ(server.Query().mask & 0x1f00, 0);
+        server.Map(window);
+    }
 }
 
 TEST(InputDeviceControl, KeysReachASharedWindowOnlyWhileItHasTheFocus)
