@@ -70,6 +70,12 @@ bool SSOLoginModel::takeCallback(const QUrl& url)
 {
     if (!isPending() || url.scheme() != QStringLiteral("halvoren"))
         return false;
+    // Only the sign-on's own answer (a single sign-on link, whose path names "sso") ends it: a room or
+    // invitation link opened meanwhile is the GUI's, and must not pass for a sign-on that succeeded.
+    if (!url.path(QUrl::FullyDecoded).contains(QStringLiteral("sso"))) {
+        HVLogger::info(QStringLiteral("A link during the legacy sign-on that is not its answer"), kCategory);
+        return false;
+    }
     // The provider's refusal comes back on the same link, carrying an error.
     if (QUrlQuery(url).hasQueryItem(QStringLiteral("error"))) {
         HVLogger::info(QStringLiteral("The legacy sign-on was refused"), kCategory);

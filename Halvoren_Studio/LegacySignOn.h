@@ -34,7 +34,8 @@ public:
     // an error, `canceled` at the time-out or on cancel().
     void authenticationSession(Completion done, int timeoutMs);
     bool isPending() const { return static_cast<bool>(done_); }
-    // While pending, a halvoren: link is the callback and is taken (true); anything else is left.
+    // While pending, a halvoren: single sign-on link (its path names "sso") is the callback and is
+    // taken (true); anything else is left.
     bool takeCallback(const QUrl& url);
     void cancel();
 

@@ -10,9 +10,8 @@
 QtAppContainerCoordinator::QtAppContainerCoordinator(QtAppContainerComponentProvider& provider, QObject* parent)
     : ViewController(parent)
     , provider(provider)
-    , signIn(provider.qtBridge())
 {
-    signIn.Install();
+    provider.identity();
 }
 
 // A pending sign-on goes with its owner, unanswered.

@@ -13,8 +13,9 @@
 #include "base/ViewController.h"
 
 // The main window's content: the GUI (through the bridge's container) and the shell's side of the
-// GUI's requests. The identity handlers are set at construction, before the GUI exists; the legacy
-// sign-on and full-screen handlers once the GUI has been presented.
+// GUI's requests. The identity handlers (the component's, which outlive this coordinator) are set at
+// construction, before the GUI exists; the legacy sign-on and full-screen handlers once the GUI has
+// been presented.
 class QtAppContainerCoordinator : public HalvorenBase::ViewController {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
     ~QtAppContainerCoordinator() override;
 
     QtContainerViewController* containerViewController();
-    ShellCallbacks& identity() { return signIn; }
+    ShellCallbacks& identity() { return provider.identity(); }
 
     // The get-URL path asks first: a halvoren: link that answers a pending legacy sign-on is taken.
     bool takeLegacySignOnCallback(const QUrl& url);
@@ -34,7 +35,6 @@ protected:
 
 private:
     QtAppContainerComponentProvider& provider;
-    ShellCallbacks signIn;
     QtContainerViewController* container = nullptr;
     QPointer<SSOLoginModel> legacySignOn;
     // The reachability observation, for the coordinator's life.

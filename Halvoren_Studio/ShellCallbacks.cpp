@@ -95,8 +95,12 @@ QString ShellCallbacks::ClientID() const
 void ShellCallbacks::UniversalLogin(const std::string& audience, const std::string& scope,
                                     const std::optional<std::string>& hint)
 {
-    // A new sign-in replaces one the user left unfinished in the browser.
-    EndBrowserSignIn();
+    // A new sign-in replaces one the user left unfinished in the browser; that one is answered too,
+    // as cancelled, since every sign-in answers once.
+    if (redirectServer) {
+        EndBrowserSignIn();
+        bridge.auth0AuthCanceled();
+    }
     redirectServer = new QTcpServer(this);
     if (!redirectServer->listen(QHostAddress::LocalHost)) {
         EndBrowserSignIn();

@@ -39,7 +39,9 @@ void RingProgressIndicatorView::removeAll()
 void RingProgressIndicatorView::startAnimating()
 {
     removeAll();
-    if (rect().isEmpty())
+    // A widget not yet given its size (by a layout or resize()) stands at Qt's default 640x480 or
+    // 100x30, which is no size of its own: nothing to turn in yet.
+    if (rect().isEmpty() || !testAttribute(Qt::WA_Resized))
         return;
     show();
     for (const int duration : {1250, 1500}) {

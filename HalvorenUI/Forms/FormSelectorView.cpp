@@ -145,6 +145,8 @@ void FormSelectorViewTrackingViewState::animate(bool isReverse)
         return;
     Layer* layer = Layer::of(view_);
     if (!view_->isFieldEnabled()) {
+        // A field disabled while its hover ran: the running animation would paint the hover back.
+        layer->removeAnimation(kTrackableColorKey);
         layer->setBorderColor(color.normal);
         return;
     }

@@ -68,8 +68,10 @@ HalvorenSlider::HalvorenSlider(double value, double minValue, double maxValue, s
     setMaximum(int(std::trunc(maxValue)));
     setValue(int(std::trunc(value)));
     setMinimumHeight(18);
-    // The value changes after the action: the callback follows the change the action made.
-    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { userAction_ = true; });
+    // The value changes after the action: the callback follows the change the action made. The action
+    // has already moved the position; a step that moves nothing (at an end) changes no value, and must
+    // not leave its mark for the next value set from code.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { userAction_ = sliderPosition() != this->value(); });
     connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
         if (!userAction_)
             return;

@@ -298,31 +298,23 @@ bool NetworkReachabilityService::startNetworkManager()
     if (!information || !information->supports(QNetworkInformation::Feature::Reachability))
         return false;
     backendName_ = QStringLiteral("networkmanager");
-    auto apply = [this](QNetworkInformation::Reachability reachability) {
-        const bool online = reachability == QNetworkInformation::Reachability::Online;
-        RouteFlags flags{online, online, QStringLiteral("NetworkManager"), {}};
-        // NetworkManager's "online" means the internet; a service on a local network counts too.
-        if (!online && !serviceAddresses_.empty()) {
-            int error = 0;
-            if (const std::optional<RouteFlags> routes = readRouteFlags(&error, serviceAddresses_))
-                flags.serviceInterface = routes->serviceInterface;
-        }
-        logState(QStringLiteral("NetworkManager reports %1").arg(online ? QStringLiteral("online") : QStringLiteral("offline"))
-                 + (flags.serviceInterface.isEmpty() ? QString()
-                                                     : QStringLiteral(", the service's address on %1").arg(flags.serviceInterface)));
-        std::lock_guard lock(mutex_);
-        if (flags_ == flags)
-            return;
-        flags_ = flags;
-        publish(flags.connection());
-    };
-    apply(information->reachability());
+    networkManagerReported(information->reachability());
     QObject::connect(information, &QNetworkInformation::reachabilityChanged, information,
-                     [apply, alive = std::weak_ptr<bool>(alive_)](QNetworkInformation::Reachability reachability) {
+                     [this, alive = std::weak_ptr<bool>(alive_)](QNetworkInformation::Reachability reachability) {
                          if (alive.lock())
-                             apply(reachability);
+                             networkManagerReported(reachability);
                      });
     return true;
+}
+
+void NetworkReachabilityService::networkManagerReported(QNetworkInformation::Reachability reachability)
+{
+    // NetworkManager's own verdict is its connectivity check: "site" behind a captive portal or a
+    // blocked check host, "local" or "unknown" elsewhere, though the machine has a default route and
+    // the service may well answer. Its report only says when to look; the state is the default route.
+    LOG(Logger::Info, kCategory, "Network Reachability: NetworkManager reports %d", int(reachability));
+    int error = 0;
+    update(readRouteFlags(&error, serviceAddresses_), error);
 }
 
 void NetworkReachabilityService::startRtnetlink()

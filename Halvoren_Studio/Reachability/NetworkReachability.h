@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QNetworkInformation>
 #include <QString>
 
 #include <functional>
@@ -66,9 +67,9 @@ public:
 };
 
 // Tells whether the machine has a usable connection, publishing only on a change (and on failures).
-// Where NetworkManager runs it asks it through QNetworkInformation (its events arrive on the main
-// thread); otherwise it watches the kernel's routing messages (rtnetlink) on a thread of its own
-// and re-reads the default route and its link at each. The first read happens in the constructor.
+// Where NetworkManager runs, its reports through QNetworkInformation (on the main thread) say when to
+// read the default route again; otherwise it watches the kernel's routing messages (rtnetlink) on a
+// thread of its own and re-reads the default route and its link at each. The first read happens in the constructor.
 // Threads: construct, destroy and subscribe on the main thread; connectionState() from any thread;
 // mutex_ guards flags_ and state_ (written by the watcher thread or the main thread). Destruction
 // stops and joins the watcher before the members go.
@@ -85,6 +86,8 @@ public:
     std::shared_ptr<HalvorenBase::Token> subscribe(std::function<void(const ConnectionState&)> callback) override;
     // "networkmanager" or "rtnetlink".
     QString backendName() const { return backendName_; }
+    // A NetworkManager report (its events, on the main thread): the routes are read again.
+    void networkManagerReported(QNetworkInformation::Reachability reachability);
 
 private:
     bool startNetworkManager();

@@ -710,6 +710,13 @@ TEST(HalvorenSliderTest, CallbackForUserMovesAndColours)
     slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(slider.value(), 5);
+    // A step at an end changes nothing, and the value set from code next is no move of the user's.
+    slider.setValue(10);
+    slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    slider.setValue(3);
+    EXPECT_EQ(calls, 1);
+    slider.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(calls, 2);
     auto* cell = static_cast<HalvorenSliderCell*>(slider.cell());
     EXPECT_EQ(cell->sliderColor, Colors::confirmActionButton());
     EXPECT_EQ(cell->backgroundColor, Colors::actionButton());

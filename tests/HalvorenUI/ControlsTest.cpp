@@ -184,6 +184,9 @@ TEST(HoverButtonTest, CenteredContentKeepsItsSizeAndDisablingGreysTheTitle)
 TEST(RingProgressIndicatorViewTest, StartAndStop)
 {
     RingProgressIndicatorView ring;
+    ring.startAnimating();
+    EXPECT_FALSE(ring.isAnimating()) << "started before its first layout";
+    EXPECT_EQ(ring.groupCount(), 0);
     ring.resize(0, 0);
     ring.startAnimating();
     EXPECT_FALSE(ring.isAnimating()) << "zero size draws nothing";

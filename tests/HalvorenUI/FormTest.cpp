@@ -343,6 +343,15 @@ TEST(FormSelectorViewTest, TheBorderIsLitOnlyOnAnEnabledFieldAndNotAfterTheField
     state->onMouseExited();
     EXPECT_TRUE(WaitFor([&] { return Settled(layer) && Near(layer->borderColor(), Colors::textStatus()); }, 1000));
 
+    // Disabled while the hover rises: the pointer's leave ends the rise on the normal border.
+    state->onMouseEntered();
+    WaitFor([] { return false; }, 50);
+    field->setFieldEnabled(false);
+    state->onMouseExited();
+    EXPECT_TRUE(Settled(layer));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(layer->borderColor(), Colors::textStatus());
+
     // A state outliving its field does nothing.
     auto orphan = FormSelectorViewTrackingViewState::defaultFor(field);
     delete field;

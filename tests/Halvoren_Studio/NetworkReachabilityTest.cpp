@@ -75,6 +75,24 @@ TEST_F(ReachabilityFixture, CurrentStateFirstThenOnlyChanges)
     EXPECT_EQ(heard, (std::vector<std::string>{"No Connection", "WiFi", "No Connection"}));
 }
 
+// NetworkManager's report of its connectivity check is not the verdict: a default route is a usable
+// connection behind a captive portal ("site") or with the check host blocked ("local", "unknown").
+TEST_F(ReachabilityFixture, NetworkManagersReportsAreJudgedByTheDefaultRoute)
+{
+    using R = QNetworkInformation::Reachability;
+    const R reports[] = {R::Unknown, R::Disconnected, R::Local, R::Site, R::Online};
+    Sh("ip route add default via 10.213.0.2 dev veth-hvn-a");
+    for (const R report : reports) {
+        service->networkManagerReported(report);
+        EXPECT_EQ(Name(service->connectionState()), "WiFi") << "with a default route, reported " << int(report);
+    }
+    Sh("ip route del default");
+    for (const R report : reports) {
+        service->networkManagerReported(report);
+        EXPECT_EQ(Name(service->connectionState()), "No Connection") << "without one, reported " << int(report);
+    }
+}
+
 TEST_F(ReachabilityFixture, ALinkGoingDownLosesTheConnection)
 {
     Sh("ip route add default via 10.213.0.2 dev veth-hvn-a");

@@ -128,6 +128,23 @@ TEST_F(ShellCallbacksTest, AnAnswerForAnotherRequestFailsTheSignIn)
     EXPECT_EQ(Stored(), "<none>");
 }
 
+// A browser sign-in left open is replaced by the next one, and is answered, as cancelled: every
+// sign-in the GUI asks for answers once.
+TEST_F(ShellCallbacksTest, ANewSignInAnswersTheOneItReplaces)
+{
+    QFuture<void> first = Backend::Auth0Service::Instance()->LogInOrSignUp(std::nullopt);
+    ASSERT_TRUE(WaitFor([&] { return host->browserPages.size() == 1; }));
+    host->Shell().UniversalLogin("audience", "openid", std::nullopt);
+    EXPECT_TRUE(WaitFor([&] { return first.isFinished(); }));
+    // The second goes on, and its answer is taken.
+    ASSERT_EQ(host->browserPages.size(), 2u);
+    const QUrlQuery second(host->browserPages.back());
+    QUrl answer(second.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    answer.setQuery(QStringLiteral("code=abc&state=") + second.queryItemValue("state"));
+    EXPECT_EQ(VisitRedirect(answer), 200);
+    EXPECT_TRUE(WaitFor([&] { return tokenRequests.size() == 1; }));
+}
+
 struct RenewCase {
     const char* name;
     HT::FakeResponse answer;

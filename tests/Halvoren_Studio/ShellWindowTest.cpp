@@ -400,6 +400,14 @@ TEST_F(LegacySignOn, AnswersTheGuiOnceForEachRequest)
              EXPECT_TRUE(b.pages.empty());
          },
          {"LegacySSOAuthFailed()"}},
+        // A room link opened while the sign-on waits is the GUI's, and the sign-on goes on.
+        {"aRoomLinkWhilePending",
+         [](LegacySignOn& t, Shell& s, Browser& b) {
+             s.Bridge().callbacks.onLegacySSOAuthRequest("company", t.Page().toUtf8().constData(), "track-1");
+             s.delegate->handleGetURL(QStringLiteral("halvoren://env/room/3f2a9c"));
+             t.Visit(s, b.pages.back());
+         },
+         {"HandleLink(halvoren://env/room/3f2a9c)", "LegacySSOAuthComplete()"}},
         {"aLinkWhileNonePending",
          [](LegacySignOn&, Shell& s, Browser&) { s.delegate->handleGetURL(QStringLiteral("halvoren://env/login/sso/done")); },
          {"HandleLink(halvoren://env/login/sso/done)"}},

@@ -2,6 +2,7 @@
 // feed (versions, notes, a package and its detached signature made here with openssl), the launch's
 // check, and the required update that takes the GUI's place in the main window (a recording stand-in
 // of the GUI library whose "main window" is an X window of the test's own).
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -504,8 +505,14 @@ TEST_F(ForcedUpdateTest, ARequiredUpdateTakesTheGuisPlaceOnceWithOnlyTheUpgrade)
     QTest::qWait(500);
     EXPECT_EQ(delegate->mainWindow()->findChildren<UpdaterCoordinator*>().size(), 1);
     EXPECT_EQ(QString::fromStdString(log.Text()).count("The service asks for an update"), 1) << log.Text();
-    // The identity handlers hold only the bridge: they still answer.
+    // The identity handlers hold only the bridge: they still answer (a keyring with no credentials).
     GuiStub::Calls().clear();
+    GuiStub::PresentedTable().onAuth0LoadCredentials();
+    EXPECT_TRUE(WaitFor([&] {
+        const auto& calls = GuiStub::Calls();
+        return std::count(calls.begin(), calls.end(), "Auth0CredentialsLoadFailed()") == 1 ||
+               std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Auth0CredentialsReceived", 0) == 0; });
+    }));
     GuiStub::PresentedTable().onSetFullScreen(true);
     EXPECT_TRUE(WaitFor([&] { return delegate->mainWindow()->isFullScreen(); }));
 }

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <list>
 #include <mutex>
 #include <vector>
 #include <new>
@@ -22,41 +22,71 @@ constexpr size_t kHeader = 64; // keeps the block's size, and the block 64-byte 
 
 // Large picture blocks are kept for reuse: a fresh one of a 2160p 16-bit frame comes from the system
 // page by page, and faulting those pages in costs several times the copy into them. A few free
-// blocks of each size are kept; mutex guards the table, as frames are freed on any thread.
+// blocks of each size are kept, and no more than kKeptBytes in all: a window share being resized
+// brings a new size every few frames, and the sizes it left are given back first (the least recently
+// given block goes). mutex guards the list, as frames are freed on any thread.
 class BlockPool {
 public:
     static constexpr size_t kPooledFrom = size_t(1) << 20;
     static constexpr size_t kKeptPerSize = 4;
+    static constexpr size_t kKeptBytes = VideoFrameBuffer::kPooledBlockBytes;
 
     void* Take(size_t bytes)
     {
         if (bytes >= kPooledFrom) {
             std::lock_guard lock(mutex_);
-            auto& free = free_[bytes];
-            if (!free.empty()) {
-                void* block = free.back();
-                free.pop_back();
-                return block;
+            // Newest first: the size a stream is sending now was given back last.
+            for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
+                if (it->bytes == bytes) {
+                    void* block = it->block;
+                    keptBytes_ -= bytes;
+                    free_.erase(std::next(it).base());
+                    return block;
+                }
             }
         }
         return ::operator new[](bytes + kHeader, kBlockAlignment);
     }
     void Give(void* base, size_t bytes)
     {
-        if (bytes >= kPooledFrom) {
-            std::lock_guard lock(mutex_);
-            auto& free = free_[bytes];
-            if (free.size() < kKeptPerSize) {
-                free.push_back(base);
-                return;
+        if (bytes >= kPooledFrom && bytes <= kKeptBytes) {
+            std::vector<void*> released;
+            {
+                std::lock_guard lock(mutex_);
+                const auto sameSize = std::count_if(free_.begin(), free_.end(),
+                                                    [bytes](const Entry& entry) { return entry.bytes == bytes; });
+                if (size_t(sameSize) < kKeptPerSize) {
+                    free_.push_back({bytes, base});
+                    keptBytes_ += bytes;
+                    base = nullptr;
+                    while (keptBytes_ > kKeptBytes) {
+                        released.push_back(free_.front().block);
+                        keptBytes_ -= free_.front().bytes;
+                        free_.pop_front();
+                    }
+                }
             }
+            for (void* block : released)
+                ::operator delete[](block, kBlockAlignment);
+            if (!base)
+                return;
         }
         ::operator delete[](base, kBlockAlignment);
     }
+    size_t KeptBytes()
+    {
+        std::lock_guard lock(mutex_);
+        return keptBytes_;
+    }
 
 private:
+    struct Entry {
+        size_t bytes;
+        void* block;
+    };
     std::mutex mutex_;
-    std::map<size_t, std::vector<void*>> free_;
+    std::list<Entry> free_; // given back last at the end
+    size_t keptBytes_ = 0;
 };
 
 BlockPool& Pool()
@@ -93,6 +123,11 @@ size_t NonNegative(int value)
 }
 
 } // namespace
+
+size_t VideoFrameBuffer::PooledBlockBytes()
+{
+    return Pool().KeptBytes();
+}
 
 std::shared_ptr<VideoFrameBuffer> VideoFrameBuffer::FromWebRTCFrame(const RTC::VideoFrame& frame)
 {

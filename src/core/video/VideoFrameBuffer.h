@@ -36,6 +36,10 @@ public:
     // Null for buffer kinds other than I420, I422, I444, I010, I210 and I410.
     static std::shared_ptr<VideoFrameBuffer> FromWebRTCFrame(const RTC::VideoFrame& frame);
 
+    // Free picture blocks kept for reuse, at most kPooledBlockBytes: a few of each recent size.
+    static constexpr size_t kPooledBlockBytes = size_t(256) << 20;
+    static size_t PooledBlockBytes();
+
     int width = 0;
     int height = 0;
     VideoColorCharacteristics colorCharacteristics = VideoColorCharacteristics::BT709();

@@ -443,6 +443,13 @@ void UnpackV210Block(const uint32_t* words, std::array<unsigned short, 6>& luma,
 void ScaleResolutionProportionally(int sourceWidth, int sourceHeight, int maxWidth, int maxHeight, int& width,
                                    int& height)
 {
+    // A source with no area (a capture that has not told its size yet) has no aspect ratio to keep;
+    // its ratio would be 0/0, and a NaN cast to int is undefined.
+    if (sourceWidth <= 0 || sourceHeight <= 0) {
+        width = 0;
+        height = 0;
+        return;
+    }
     const float sourceAspect = float(sourceWidth) / float(sourceHeight);
     const float boxAspect = float(maxWidth) / float(maxHeight);
     if (boxAspect > sourceAspect) {

@@ -127,7 +127,10 @@ TEST(StreamUtilsTest, ProportionalFittingAndSubsampledDimensions)
     };
     for (const auto& c : {Case{1920, 1080, 1280, 1280, 1280, 720}, Case{1080, 1920, 1280, 720, 405, 720},
                           Case{640, 480, 1920, 1080, 1440, 1080}, Case{1920, 1080, 854, 480, 853, 480},
-                          Case{1000, 1000, 333, 333, 333, 333}, Case{2, 1, 5, 5, 5, 3}}) {
+                          Case{1000, 1000, 333, 333, 333, 333}, Case{2, 1, 5, 5, 5, 3},
+                          // a source that has no size yet fits as nothing
+                          Case{0, 0, 1280, 720, 0, 0}, Case{0, 0, 0, 0, 0, 0}, Case{-4, 3, 1280, 720, 0, 0},
+                          Case{1920, 0, 1280, 720, 0, 0}}) {
         int w = 0;
         int h = 0;
         ScaleResolutionProportionally(c.sw, c.sh, c.mw, c.mh, w, h);

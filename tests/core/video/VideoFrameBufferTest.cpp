@@ -198,3 +198,24 @@ TEST(VideoFrameBufferTest, FromWebRTCFrames)
     EXPECT_EQ(VideoFrameBuffer::FromWebRTCFrame(nv12), nullptr);
     EXPECT_EQ(VideoFrameBuffer::FromWebRTCFrame(RTC::VideoFrame()), nullptr);
 }
+
+// A window share being resized sends a new size every second: the free blocks kept for reuse stay
+// within their bound however many sizes come, and the size in use now is still reused.
+TEST(VideoFrameBufferTest, KeptBlocksStayWithinTheirBoundAcrossSizes)
+{
+    for (int step = 0; step < 120; ++step) {
+        const int width = 1920 + 16 * step;
+        std::vector<std::unique_ptr<YUV16FrameBuffer>> inFlight;
+        for (int i = 0; i < 3; ++i) {
+            inFlight.push_back(std::make_unique<YUV16FrameBuffer>(width, 1080, ChromaSubsampling::Subsampling444));
+            inFlight.back()->AllocateBuffers();
+        }
+        inFlight.clear();
+        ASSERT_LE(VideoFrameBuffer::PooledBlockBytes(), VideoFrameBuffer::kPooledBlockBytes) << "size " << step;
+    }
+    const size_t kept = VideoFrameBuffer::PooledBlockBytes();
+    ASSERT_GT(kept, 0u);
+    YUV16FrameBuffer again(1920 + 16 * 119, 1080, ChromaSubsampling::Subsampling444);
+    again.AllocateBuffers();
+    EXPECT_LT(VideoFrameBuffer::PooledBlockBytes(), kept) << "the newest size comes from the kept blocks";
+}

@@ -152,6 +152,12 @@ void LinkReceiveChain(GstElement* pipeline, GstPad* pad, const std::string& midT
     GstElement* depayloader = gst_element_factory_make(codec->depayloader, nullptr);
     GstElement* appsink = gst_element_factory_make("appsink", nullptr);
     if (!depayloader || !appsink) {
+        // Either may have been made without the other; the one made is still floating and ours to free.
+        for (GstElement* made : {depayloader, appsink})
+            if (made)
+                gst_object_unref(gst_object_ref_sink(made));
+        LOG(Halvoren::Logger::Warning, kCategory, "Could not make the receive chain of %s for mid %s", encoding.c_str(),
+            midText.c_str());
         discard();
         return;
     }

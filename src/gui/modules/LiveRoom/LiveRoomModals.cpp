@@ -24,13 +24,17 @@
 
 #include "backend/RecordingManagerInterface.h"
 #include "MainWindowServices.h"
+#include "modules/Room/DeleteOnOwnThread.h"
 
 void LiveRoom::CreateMainDeviceSettingsController(bool modalLayout,
                                                   const std::optional<Halvoren::AudioPlaybackSettings>& playback)
 {
     const bool wasOpened = deviceSettings_ && deviceSettings_->IsModalLayout();
-    auto settings = std::make_shared<MainDeviceSettingsController>(std::static_pointer_cast<LiveRoom>(shared_from_this()),
-                                                                   modalLayout, playback);
+    // The preview's frame route holds the settings for a frame on the capture thread, and may hold the
+    // last reference when they are replaced meanwhile: they are destroyed on the GUI thread all the same.
+    std::shared_ptr<MainDeviceSettingsController> settings(
+        new MainDeviceSettingsController(std::static_pointer_cast<LiveRoom>(shared_from_this()), modalLayout, playback),
+        DeleteOnOwnThread{});
     {
         std::lock_guard lock(deviceSettingsMutex_);
         std::swap(deviceSettings_, settings);

@@ -6,6 +6,7 @@
 #include "audio/AudioUtils.h"
 #include "capture/StreamCapture.h"
 #include "capture/decklink/DeckLinkDevice.h"
+#include "capture/device/DeviceCapture.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "log/Logger.h"
 #include "modules/Room/DeleteOnOwnThread.h"
@@ -144,6 +145,12 @@ void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
         connect(capture.get(), &Capture::IsVideoCaptureEnabledChanged, this, &StreamItem::IsVideoCaptureEnabledChanged);
         connect(capture.get(), &Capture::IsVideoRenderEnabledChanged, this, &StreamItem::IsVideoRenderEnabledChanged);
         connect(capture.get(), &Capture::PlaybackVolumeChanged, this, &StreamItem::PlaybackVolumeChanged);
+        // A camera or microphone chosen, set to none or unplugged changes whether this item has a source.
+        if (auto* device = qobject_cast<Halvoren::Stream::DeviceCaptureInterface*>(capture.get())) {
+            using Device = Halvoren::Stream::DeviceCaptureInterface;
+            connect(device, &Device::VideoCaptureDeviceChanged, this, &StreamItem::HasVideoSourceChanged);
+            connect(device, &Device::AudioCaptureDeviceChanged, this, &StreamItem::HasAudioSourceChanged);
+        }
     }
     if (IsIncoming()) {
         const auto manager = Incoming();
@@ -216,17 +223,18 @@ void StreamItem::SetSourceName(const QString& name)
 
 QString StreamItem::GetUserNameInitials() const
 {
-    const std::string text = name_.toStdString();
-    if (text.empty()) {
+    // Whole characters (code points), not bytes or UTF-16 units: "Émile Zola" gives "ÉZ".
+    const QList<uint> text = name_.toUcs4();
+    if (text.isEmpty()) {
         return {};
     }
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    std::string initials(1, upper(text[0]));
-    const size_t blank = text.find(' ');
-    if (blank != std::string::npos && blank + 1 < text.size()) {
+    auto upper = [](uint c) { return QChar::toUpper(char32_t(c)); };
+    std::u32string initials(1, upper(text.front()));
+    const qsizetype blank = text.indexOf(uint(' '));
+    if (blank >= 0 && blank + 1 < text.size()) {
         initials += upper(text[blank + 1]);
     }
-    return QString::fromStdString(initials);
+    return QString::fromStdU32String(initials);
 }
 
 bool StreamItem::IsContentStream() const

@@ -41,6 +41,14 @@ ThumbnailsController::~ThumbnailsController()
     for (const auto& connection : connections_) {
         disconnect(connection);
     }
+    // A stop still waiting is made now (the tiles are still here): a strip closed within the delay,
+    // the detached window for one, must not leave its hidden streams received and decoded.
+    for (const auto& [id, timer] : unsubscribeTimers_) {
+        if (timer->isActive()) {
+            timer->stop();
+            UpdateStreamSubscription(id);
+        }
+    }
 }
 
 void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making)

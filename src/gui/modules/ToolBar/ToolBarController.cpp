@@ -515,6 +515,7 @@ void ToolBarController::stopDeviceStream() { StopCaptures(Halvoren::StreamType::
 void ToolBarController::stopElgatoStream() { StopCaptures(Halvoren::StreamType::Elgato); }
 void ToolBarController::stopFileStream() { StopCaptures(Halvoren::StreamType::File); }
 void ToolBarController::stopURLStream() { StopCaptures(Halvoren::StreamType::URL); }
+void ToolBarController::stopKltStream() { StopCaptures(Halvoren::StreamType::KLT); }
 void ToolBarController::stopDeckLinkStream() { StopCaptures(Halvoren::StreamType::DeckLink); }
 void ToolBarController::stopNDIStream() { StopCaptures(Halvoren::StreamType::NDI); }
 

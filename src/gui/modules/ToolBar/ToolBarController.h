@@ -167,6 +167,7 @@ public:
     Q_INVOKABLE void stopElgatoStream();
     Q_INVOKABLE void stopFileStream();
     Q_INVOKABLE void stopURLStream();
+    Q_INVOKABLE void stopKltStream();
     Q_INVOKABLE void stopDeckLinkStream();
     Q_INVOKABLE void stopNDIStream();
     Q_INVOKABLE void stopDAMStream();

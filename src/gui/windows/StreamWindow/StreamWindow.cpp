@@ -10,6 +10,7 @@
 #include "modules/Room/LiveSession.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/Stream/StreamController.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/StreamWindow/StreamWindowController.h"
@@ -184,6 +185,12 @@ void StreamWindow::ApplyState(std::optional<Qt::WindowState> state)
 void StreamWindow::SetFullScreen(bool fullScreen)
 {
     ApplyState(states_.SetFullScreen(fullScreen));
+}
+
+QObject* StreamWindow::GetMainDeviceStateController() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetMainDeviceStateController().get() : nullptr;
 }
 
 void StreamWindow::SetMaximized(bool maximized)

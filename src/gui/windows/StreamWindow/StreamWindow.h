@@ -41,8 +41,8 @@ public:
     void SetMaximized(bool maximized);
     bool IsFullScreen() const { return states_.IsFullScreen(); }
     void SetFullScreen(bool fullScreen);
-    // The device actions of the full-screen play bar come with the live-room tool bar.
-    QObject* GetMainDeviceStateController() const { return nullptr; }
+    // The room's own: the full-screen play bar's microphone, camera and speaker buttons.
+    QObject* GetMainDeviceStateController() const;
 
     Q_INVOKABLE void restoreToMouse(int mouseX, int mouseY);
     Q_INVOKABLE void minimize();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "gui/modules/Room/TestRoom.h"
@@ -70,6 +71,40 @@ TEST(LiveRoomFrameRoutesRaceTest, FourMediaThreadsOverEveryRoute)
     EXPECT_GE(round, kMinRounds);
     EXPECT_GT(preview.GetFrameCount(), 0);
     room->DeleteSourcePreview(kept);
+    room->Terminate();
+    QCoreApplication::processEvents();
+}
+
+// The device settings' route holds the settings for the frame it hands over; when the GUI thread
+// replaces them meanwhile, the media thread drops the last reference. They are a Qt item of the GUI
+// thread and must be destroyed there.
+TEST(LiveRoomFrameRoutesRaceTest, ReplacedDeviceSettingsAreDestroyedOnTheGuiThread)
+{
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    room->CreateMainDeviceSettingsController(false, std::nullopt);
+    std::promise<std::shared_ptr<MainDeviceSettingsController>> taken;
+    std::promise<void> replaced;
+    std::thread media([&] {
+        auto held = room->GetPreviewTarget();
+        taken.set_value(held);
+        replaced.get_future().wait();
+        held.reset();
+    });
+    auto heldByMedia = taken.get_future().get();
+    ASSERT_NE(heldByMedia, nullptr);
+    std::atomic<QThread*> destroyedOn{nullptr};
+    QObject::connect(heldByMedia.get(), &QObject::destroyed, [&destroyedOn] { destroyedOn = QThread::currentThread(); });
+    QObject* const watched = heldByMedia.get();
+    heldByMedia.reset();
+    room->CreateMainDeviceSettingsController(false, std::nullopt);
+    ASSERT_NE(room->GetPreviewTarget().get(), watched);
+    replaced.set_value();
+    media.join();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(destroyedOn.load(), QCoreApplication::instance()->thread());
     room->Terminate();
     QCoreApplication::processEvents();
 }

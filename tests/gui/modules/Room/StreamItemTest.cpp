@@ -8,6 +8,7 @@
 #include "gui/modules/Room/TestRoom.h"
 #include "log/Logger.h"
 #include "support/LogTail.h"
+#include "capture/device/DeviceCapture.h"
 #include "support/TestCapture.h"
 
 using namespace Halvoren;
@@ -40,6 +41,10 @@ TEST_F(StreamItemTest, SourceNamesAndInitials)
         {"ada lovelace", "ada lovelace", "AL"},
         {"Ada", "Ada", "A"},
         {"Ada ", "Ada ", "A"},
+        // whole characters, not the bytes of their UTF-8 text
+        {"Émile Zola", "Émile Zola", "ÉZ"},
+        {"émile øster", "émile øster", "ÉØ"},
+        {"李 小龍", "李 小龍", "李小"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -52,6 +57,45 @@ TEST_F(StreamItemTest, SourceNamesAndInitials)
     EXPECT_EQ(item->GetSourceName(), "SCREEN 1 - ALICE") << "a source name, once set, stays";
     item->SetName("");
     EXPECT_EQ(item->GetUserNameInitials(), "");
+}
+
+// A camera-and-microphone capture with no devices of its own: Init alone changes its choice.
+class ChoiceOnlyDeviceCapture : public Stream::DeviceCaptureInterface {
+public:
+    std::optional<std::string> GetVideoDeviceName() const override { return std::nullopt; }
+    std::optional<std::string> GetAudioDeviceName() const override { return std::nullopt; }
+    void StartMetadataNotifier(const std::function<void(DeviceMetadata)>&) override {}
+    void StopMetadataNotifier() override {}
+    void SetExportNextFrame() override {}
+    void SetExportFrameFileName(const std::string&) override {}
+};
+
+TEST_F(StreamItemTest, ADeviceChosenOrSetToNoneChangesTheItemsSource)
+{
+    const auto capture = std::make_shared<ChoiceOnlyDeviceCapture>();
+    DeviceStreamSettings settings;
+    settings.deviceKind = 1;
+    settings.video.sourceID = 0;
+    settings.audio.sourceID = 0;
+    capture->Init(settings, false);
+    const auto item = StreamItem::CreateOutgoing(room, ParticipantId("me"), "Me", capture);
+    ASSERT_TRUE(item->HasVideoSource());
+    QSignalSpy video(item.get(), &StreamItem::HasVideoSourceChanged);
+    QSignalSpy audio(item.get(), &StreamItem::HasAudioSourceChanged);
+
+    settings.video.sourceID = -1; // "No camera"
+    capture->Init(settings, false);
+    EXPECT_EQ(video.count(), 1);
+    EXPECT_EQ(audio.count(), 0);
+    EXPECT_FALSE(item->HasVideoSource());
+
+    settings.video.sourceID = 0;
+    settings.audio.sourceID = -1;
+    capture->Init(settings, false);
+    EXPECT_EQ(video.count(), 2);
+    EXPECT_EQ(audio.count(), 1);
+    EXPECT_TRUE(item->HasVideoSource());
+    EXPECT_FALSE(item->HasAudioSource());
 }
 
 TEST_F(StreamItemTest, OnlyTheSameBufferIsARepeat)

@@ -472,4 +472,20 @@ TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
     EXPECT_TRUE(WaitFor([&] { return !receiving(); }, 5000));
 }
 
+// The strip goes (the detached window closed) while a hidden tile's stop waits: the stop is made then.
+TEST_F(ThumbnailsControllerTest, AStopStillWaitingIsMadeWhenTheStripGoes)
+{
+    const std::string alice = ParticipantId("alice");
+    room->AddIncoming(alice, "Alice");
+    thumbnails->SetUnsubscribeDelayForTesting(60'000);
+    thumbnails->Bind(room, nullptr);
+    StreamController* tile = thumbnails->GetStreamController(alice);
+    ASSERT_NE(tile, nullptr);
+    const auto item = room->GetStream(alice);
+    tile->SetVideoVisible(false);
+    EXPECT_TRUE(item->GetConfiguredVideoComponent().value_or(true));
+    screen.reset();
+    EXPECT_EQ(item->GetConfiguredVideoComponent(), std::optional<bool>(false));
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/ToolBar/ToolBarController.h"
+#include "log/Logger.h"
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
@@ -120,6 +121,50 @@ TEST_F(ToolBarControllerTest, ThePollFlagsEachKindThisClientStreamsAndAnnouncesO
     // The timer polls by itself.
     room->RemoveStream(own(StreamType::NDI, "n2"));
     EXPECT_TRUE(WaitFor([&] { return !bar.IsCapturingNDI(); }, 2000));
+}
+
+// Each source's stop ends this client's streams of its kind, and only those.
+TEST(ToolBarControllerStops, EachStopEndsTheOwnStreamsOfItsKind)
+{
+    Logger::SetFileLogLevel(Logger::Debug);
+    const auto room = LiveRoom::Create();
+    room->StartInit();
+    room->SetUserID(UserId("me"));
+    const std::string me = UserId("me");
+    const struct {
+        const char* method;
+        StreamType type;
+    } cases[] = {
+        {"stopKltStream", StreamType::KLT},         {"stopScreenShare", StreamType::Screenshare},
+        {"stopDeviceStream", StreamType::Device},   {"stopFileStream", StreamType::File},
+        {"stopURLStream", StreamType::URL},         {"stopDeckLinkStream", StreamType::DeckLink},
+        {"stopNDIStream", StreamType::NDI},         {"stopElgatoStream", StreamType::Elgato},
+    };
+    // The capture says what it is: a stream-keys stream's ID does not name its kind.
+    struct KindCapture : TestCapture {
+        explicit KindCapture(StreamType type) : type(type) {}
+        StreamType GetCaptureType() const override { return type; }
+        StreamType type;
+    };
+    std::vector<std::string> ids;
+    for (const auto& c : cases) {
+        ids.push_back(StreamIdentifier(c.type, "core", me, {}).ToString(true));
+        room->AddStream(StreamItem::CreateOutgoing(room, ids.back(), "Mine", std::make_shared<KindCapture>(c.type)));
+    }
+    ToolBarController bar;
+    bar.SetLiveRoom(room);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].method);
+        LogTail log;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&bar, cases[i].method));
+        const std::string text = log.Text();
+        size_t stops = 0;
+        for (size_t at = text.find("Stopping the own stream"); at != std::string::npos; at = text.find("Stopping the own stream", at + 1))
+            ++stops;
+        EXPECT_EQ(stops, 1u) << text;
+        EXPECT_TRUE(log.Contains("Stopping the own stream " + ids[i]));
+    }
+    room->Terminate();
 }
 
 TEST_F(ToolBarControllerTest, LayoutWritesGoToTheStageAndItsChangesComeBack)

@@ -15,6 +15,7 @@
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "render/VulkanContext.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
@@ -167,6 +168,9 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     EXPECT_EQ(window->GetWindowController()->GetStreamController(), view);
     ASSERT_NE(window->GetPlayBar(), nullptr);
     EXPECT_TRUE(window->GetPlayBar()->IsPlayBarPoppedOut());
+    // The full-screen bar's microphone, camera and speaker buttons act on the room's own devices.
+    EXPECT_EQ(window->property("mainDeviceStateController").value<QObject*>(), static_cast<QObject*>(room->GetMainDeviceStateController().get()));
+    EXPECT_NE(window->property("mainDeviceStateController").value<QObject*>(), nullptr);
     const auto root = window->GetRootItem().lock();
     ASSERT_TRUE(root);
     EXPECT_EQ(Find(root, "streamTitle")->property("text").toString(), QStringLiteral("Alice's screen"));

@@ -63,10 +63,71 @@ ComboBox {
         const value = modelData[role]
         return value === undefined || value === null ? fallback : Boolean(value)
     }
+    // Whether entry i may be chosen, read as its row reads it (any kind of model).
+    function entryEnabledAt(i) {
+        if (enabledRole === "" || !delegateModel || !delegateModel.items || i < 0 || i >= count)
+            return true
+        const row = delegateModel.items.get(i).model
+        return entryFlag(row.modelData !== undefined ? row.modelData : row, enabledRole, true)
+    }
+    // The nearest entry that may be chosen from `from` in the direction of step (+1, -1); -1 for none.
+    function nextEnabledEntry(from, step) {
+        for (let i = from + step; i >= 0 && i < count; i += step) {
+            if (entryEnabledAt(i))
+                return i
+        }
+        return -1
+    }
     function entryText(modelData) {
         if (textRole === "")
             return modelData
         return modelData === undefined || modelData === null ? "" : modelData[textRole]
+    }
+
+    // The keys pass over entries that may not be chosen, as the pointer does: the box's own stepping
+    // would show "4K (coming soon)" highlighted or chosen while the choice stays what it was. Closed,
+    // a step chooses the next entry that may be chosen; open, the list's own step lands on the
+    // highlight, which then moves on past what may not be chosen.
+    Keys.onPressed: function(event) {
+        if (enabledRole === "")
+            return
+        if (popup.visible) {
+            // Nothing to take when the highlight stands on an entry that may not be chosen.
+            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !entryEnabledAt(highlightedIndex))
+                event.accepted = true
+            return
+        }
+        let target
+        switch (event.key) {
+        case Qt.Key_Up: target = nextEnabledEntry(currentIndex, -1); break
+        case Qt.Key_Down: target = nextEnabledEntry(currentIndex, 1); break
+        case Qt.Key_Home: target = nextEnabledEntry(-1, 1); break
+        case Qt.Key_End: target = nextEnabledEntry(count, -1); break
+        default: return
+        }
+        event.accepted = true
+        if (target >= 0 && target !== currentIndex) {
+            currentIndex = target
+            activated(target)
+        }
+    }
+    property int previousHighlight: -1
+    onHighlightedIndexChanged: {
+        const from = previousHighlight
+        previousHighlight = highlightedIndex
+        if (!popup.visible || enabledRole === "" || highlightedIndex < 0 || entryEnabledAt(highlightedIndex))
+            return
+        // On in the same direction, or back where it came from when nothing further may be chosen;
+        // each step comes back here until the highlight stands on an entry that may be.
+        const forward = from < 0 || highlightedIndex > from
+        const onward = nextEnabledEntry(highlightedIndex, forward ? 1 : -1) >= 0
+        // Back only towards an entry that may be chosen, or the highlight would swing for ever.
+        if (!onward && !(from >= 0 && entryEnabledAt(from)))
+            return
+        if (forward === onward)
+            incrementCurrentIndex()
+        else
+            decrementCurrentIndex()
     }
 
     font: Fonts.heading_regular_5

@@ -78,6 +78,37 @@ Item {
             combo.popup.close()
         }
 
+        // The keys pass over entries that may not be chosen, closed and open, and Return takes only
+        // what may be chosen.
+        function test_keys_pass_over_disabled_entries() {
+            const combo = createTemporaryObject(comboComponent, root, { enabledRole: "isEnabled", currentIndex: 0 })
+            const activated = createTemporaryObject(spyComponent, root, { target: combo, signalName: "activated" })
+            combo.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(combo.currentIndex, 2, "B may not be chosen")
+            compare(activated.count, 1)
+            keyClick(Qt.Key_Up)
+            compare(combo.currentIndex, 0)
+            keyClick(Qt.Key_End)
+            compare(combo.currentIndex, 3)
+            keyClick(Qt.Key_Home)
+            compare(combo.currentIndex, 0)
+            compare(activated.count, 4)
+
+            // The pointer away from the list, whose hover would move the highlight too.
+            mouseMove(root, root.width - 1, root.height - 1)
+            openList(combo)
+            keyClick(Qt.Key_Down)
+            compare(combo.highlightedIndex, 2)
+            keyClick(Qt.Key_Up)
+            compare(combo.highlightedIndex, 0)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(combo.popup, "visible", false)
+            compare(combo.currentIndex, 2)
+            compare(combo.currentValue, 3)
+        }
+
         function test_entry_fills() {
             const combo = createTemporaryObject(comboComponent, root, { enabledRole: "isEnabled", currentIndex: 2,
                 entryBackgroundColor: "#010101", entryBackgroundSelectedColor: "#020202" })
