@@ -151,7 +151,8 @@ void ShellCallbacks::UniversalLogin(const std::string& audience, const std::stri
             if (QUrlQuery(target).queryItemValue(QStringLiteral("state")).toStdString() != state) {
                 LOG(Halvoren::Logger::Error, kCategory, "Sign-in answer with a foreign state ignored");
                 WritePage(socket, "400 Bad Request",
-                          "Halvoren Studio: this is not the answer to your sign-in. Please sign in from the application again.");
+                          "Halvoren Studio: this is not the answer to your sign-in. "
+                          "Please sign in from the application again.");
                 return;
             }
             WritePage(socket, "200 OK", "Halvoren Studio: you can close this page.");

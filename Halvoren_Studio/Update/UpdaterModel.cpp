@@ -173,10 +173,11 @@ void UpdaterModel::downloadInstaller(const QString& version, std::function<void(
             if (!own)
                 return complete(installerFailure(reason));
             if (*own != version)
-                return complete(installerFailure(QStringLiteral("the package is version %1, not the offered %2").arg(*own, version)));
-            if (compareVersions(installedVersion_, *own) == VersionOrder::newer)
                 return complete(installerFailure(
-                    QStringLiteral("the package's version %1 is older than the running %2").arg(*own, installedVersion_)));
+                    QStringLiteral("the package is version %1, not the offered %2").arg(*own, version)));
+            if (compareVersions(installedVersion_, *own) == VersionOrder::newer)
+                return complete(installerFailure(QStringLiteral("the package's version %1 is older than the running %2")
+                                                     .arg(*own, installedVersion_)));
             if (!openPackage || !openPackage(path))
                 return complete(installerFailure(QStringLiteral("the installer could not be opened")));
             // The installer reads the package after this program has ended: its folder stays.
