@@ -17,6 +17,7 @@
 
 #include "backend/AccountService.h"
 #include "backend/Auth0Service.h"
+#include "backend/transport/HttpHelpers.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "platform/Keychain.h"
@@ -32,6 +33,15 @@ std::string Std(const QString& text)
     return text.toStdString();
 }
 
+// Answers the browser's request to the redirect with a short page, then closes.
+void WritePage(QTcpSocket* socket, const QByteArray& status, const QByteArray& text)
+{
+    const QByteArray page = "<html><body>" + text + "</body></html>";
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                  QByteArray::number(page.size()) + "\r\n\r\n" + page);
+    socket->disconnectFromHost();
+}
+
 } // namespace
 
 ShellCallbacks::ShellCallbacks(HVQtBridgeProtocol& bridge, QUrl base)
@@ -39,6 +49,8 @@ ShellCallbacks::ShellCallbacks(HVQtBridgeProtocol& bridge, QUrl base)
     , identityBase(std::move(base))
     , network(new QNetworkAccessManager(this))
 {
+    // The token requests carry codes and refresh tokens in their bodies.
+    Halvoren::HTTP::FollowNoRedirects(*network);
 }
 
 ShellCallbacks::~ShellCallbacks() = default;
@@ -138,10 +150,16 @@ void ShellCallbacks::UniversalLogin(const std::string& audience, const std::stri
                 socket->disconnectFromHost();
                 return;
             }
-            const QByteArray page = "<html><body>Halvoren Studio: you can close this page.</body></html>";
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(page.size()) + "\r\n\r\n" + page);
-            socket->disconnectFromHost();
+            // Any program on this machine can reach the port: only the answer to our own request
+            // (its state) may end the sign-in, whatever else it says.
+            if (QUrlQuery(target).queryItemValue(QStringLiteral("state")).toStdString() != state) {
+                LOG(Halvoren::Logger::Error, kCategory, "Sign-in answer with a foreign state ignored");
+                WritePage(socket, "400 Bad Request",
+                          "Halvoren Studio: this is not the answer to your sign-in. "
+                          "Please sign in from the application again.");
+                return;
+            }
+            WritePage(socket, "200 OK", "Halvoren Studio: you can close this page.");
             FinishLogin(target);
         });
     });
@@ -184,11 +202,6 @@ void ShellCallbacks::FinishLogin(const QUrl& callback)
 {
     const QUrlQuery answer(callback);
     EndBrowserSignIn();
-    if (answer.queryItemValue(QStringLiteral("state")).toStdString() != state) {
-        LOG(Halvoren::Logger::Error, kCategory, "Sign-in answer with a foreign state ignored");
-        bridge.auth0AuthFailed(QStringLiteral("The sign-in answer did not match the request"));
-        return;
-    }
     if (answer.hasQueryItem(QStringLiteral("error"))) {
         const QString error = answer.queryItemValue(QStringLiteral("error"));
         if (error == QStringLiteral("access_denied"))

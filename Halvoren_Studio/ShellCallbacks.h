@@ -52,6 +52,7 @@ private:
     // POSTs a token grant; answers the GUI with the credentials or through onError(code, description, body).
     void RequestToken(const QUrlQuery& form, std::function<void(const QString&, const QString&, const QJsonObject&)> onError,
                       const std::string& previousRefreshToken = {});
+    // The answer to our own request (its state checked): the code exchanged, or the refusal told.
     void FinishLogin(const QUrl& callback);
 
     void EndBrowserSignIn();

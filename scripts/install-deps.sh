@@ -36,6 +36,8 @@ PACKAGES=(
   # platform stand-ins
   libsecret-1-dev libpulse-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-util-dev libxcb-xtest0-dev libxrandr-dev
+  # the public suffix list, which bounds the service's own host names
+  libpsl-dev
   # links from the desktop: the halvoren: scheme registered with xdg-mime, opened with xdg-open
   xdg-utils
   # the Debian package (scripts/package.sh): CPack's dependency list, its checks, the desktop's database

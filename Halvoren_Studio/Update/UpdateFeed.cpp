@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <openssl/evp.h>
@@ -196,6 +197,31 @@ bool verifyPackageSignature(const QString& packagePath, const QByteArray& signat
                               std::size_t(signature.size())) != 1)
         return fail(QStringLiteral("the package's signature does not match"));
     return true;
+}
+
+std::optional<QString> packageVersion(const QString& packagePath, QString* error)
+{
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), packagePath, QStringLiteral("Version")});
+    // It reads the package's small control member only.
+    if (!dpkg.waitForFinished(30000)) {
+        dpkg.kill();
+        dpkg.waitForFinished();
+        return fail(QStringLiteral("the package's version could not be read: ") + dpkg.errorString());
+    }
+    if (dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
+        return fail(QStringLiteral("the package's version could not be read: ") +
+                    QString::fromUtf8(dpkg.readAllStandardError()).trimmed());
+    QString version = QString::fromUtf8(dpkg.readAllStandardOutput()).trimmed();
+    if (version.isEmpty())
+        return fail(QStringLiteral("the package names no version"));
+    version.replace(QLatin1Char('~'), QLatin1Char('-'));
+    return version;
 }
 
 } // namespace Halvoren::Shell

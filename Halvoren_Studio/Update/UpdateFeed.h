@@ -56,4 +56,9 @@ struct UpdateFeed {
 bool verifyPackageSignature(const QString& packagePath, const QByteArray& signature, const QByteArray& publicKeyPem,
                             QString* error);
 
+// The version a Debian package names in its control data (dpkg-deb reads it), in the feed's form:
+// the package's "~" stands for the version's "-" (4.3.0~beta.2 is 4.3.0-beta.2). Nothing when the
+// file is no package or names no version, with the reason in error.
+std::optional<QString> packageVersion(const QString& packagePath, QString* error);
+
 } // namespace Halvoren::Shell

@@ -159,7 +159,7 @@ void UpdaterModel::downloadInstaller(const QString& version, std::function<void(
             || !package.flush())
             return complete(installerFailure(QStringLiteral("the package could not be stored: ") + package.errorString()));
         package.close();
-        fetch(feed_.signatureUrl(version), [this, path, complete, download](UpdateResult<QByteArray> signature) {
+        fetch(feed_.signatureUrl(version), [this, path, version, complete, download](UpdateResult<QByteArray> signature) {
             if (download != download_)
                 return;
             if (auto* failure = std::get_if<UpdateFailure>(&signature))
@@ -167,6 +167,17 @@ void UpdaterModel::downloadInstaller(const QString& version, std::function<void(
             QString reason;
             if (!verifyPackageSignature(path, std::get<QByteArray>(signature), publicKeyPem_, &reason))
                 return complete(installerFailure(reason));
+            // The signature covers the bytes, not the name they were served under: an older signed
+            // package offered as this version would downgrade the program.
+            const std::optional<QString> own = packageVersion(path, &reason);
+            if (!own)
+                return complete(installerFailure(reason));
+            if (*own != version)
+                return complete(installerFailure(
+                    QStringLiteral("the package is version %1, not the offered %2").arg(*own, version)));
+            if (compareVersions(installedVersion_, *own) == VersionOrder::newer)
+                return complete(installerFailure(QStringLiteral("the package's version %1 is older than the running %2")
+                                                     .arg(*own, installedVersion_)));
             if (!openPackage || !openPackage(path))
                 return complete(installerFailure(QStringLiteral("the installer could not be opened")));
             // The installer reads the package after this program has ended: its folder stays.

@@ -27,8 +27,9 @@ template <typename T> using UpdateResult = std::variant<T, UpdateFailure>;
 
 // The update feed's client: the current version, whether it is offered, release notes, skipped
 // versions ("skipped-versions" in the settings) and the package: downloaded into a private temporary
-// folder, its detached signature checked against the public key, and only then opened with the
-// desktop's installer (after which the program quits). Every completion is called once.
+// folder, its detached signature checked against the public key and its own version against the
+// offered one (never older than the running one), and only then opened with the desktop's installer
+// (after which the program quits). Every completion is called once.
 // Main thread only: the network replies and the callbacks arrive there.
 class UpdaterModel {
 public:

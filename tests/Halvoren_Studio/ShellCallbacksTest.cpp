@@ -112,20 +112,58 @@ TEST_F(ShellCallbacksTest, BrowserSignInWithALoopbackRedirectAndPKCE)
     EXPECT_NE(Stored().find("\"refreshToken\":\"refresh-1\""), std::string::npos);
 }
 
-TEST_F(ShellCallbacksTest, AnAnswerForAnotherRequestFailsTheSignIn)
+// Any program here can reach the loopback port: a request without our state used to end the sign-in.
+TEST_F(ShellCallbacksTest, AStrayAnswerLeavesTheSignInRunning)
 {
+    HT::LogTail log;
     QFuture<void> signIn = Backend::Auth0Service::Instance()->LogInOrSignUp(std::string("noor@example.test"));
     ASSERT_TRUE(WaitFor([&] { return !host->browserPages.empty(); }));
     const QUrlQuery query(host->browserPages.front());
     EXPECT_EQ(query.queryItemValue("login_hint"), QStringLiteral("noor@example.test"));
     EXPECT_FALSE(query.hasQueryItem("screen_hint"));
-    QUrl answer(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
-    answer.setQuery(QStringLiteral("code=abc&state=forged"));
-    VisitRedirect(answer);
-    ASSERT_TRUE(WaitFor([&] { return signIn.isFinished(); }));
-    EXPECT_THROW(signIn.waitForFinished(), std::exception);
+    const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    const char* strays[] = {"", "error=access_denied", "code=abc", "code=abc&state=forged", "error=access_denied&state=forged",
+                            "code=abc&state="};
+    for (const char* stray : strays) {
+        SCOPED_TRACE(stray);
+        QUrl answer = redirect;
+        answer.setQuery(QString::fromLatin1(stray));
+        EXPECT_EQ(VisitRedirect(answer), 400);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(signIn.isFinished());
+    }
+    EXPECT_TRUE(log.Contains("Sign-in answer with a foreign state ignored"));
     EXPECT_TRUE(tokenRequests.empty());
     EXPECT_EQ(Stored(), "<none>");
+
+    // The browser's own answer still ends it.
+    QUrl answer = redirect;
+    answer.setQuery(QStringLiteral("code=abc&state=") + query.queryItemValue("state"));
+    EXPECT_EQ(VisitRedirect(answer), 200);
+    ASSERT_TRUE(WaitFor([&] { return signIn.isFinished(); }));
+    ASSERT_EQ(tokenRequests.size(), 1u);
+    EXPECT_EQ(tokenRequests.front().queryItemValue("code"), QStringLiteral("abc"));
+}
+
+// The token request used to follow a redirect to wherever it pointed, its form (here the refresh
+// token) sent again there.
+TEST_F(ShellCallbacksTest, ATokenRequestFollowsNoRedirect)
+{
+    HT::FakeService elsewhere;
+    elsewhere.SetFallback([](const HT::ReceivedRequest&) {
+        return HT::FakeResponse::Json(200, {{"access_token", "stolen"}, {"expires_in", 60}});
+    });
+    for (const int status : {302, 307, 308}) {
+        SCOPED_TRACE(status);
+        HT::LogTail log;
+        tokenRequests.clear();
+        tokenAnswer = HT::FakeResponse{status, {}, {{"Location", QByteArray::fromStdString(elsewhere.BaseUrl() + "/oauth/token")}}};
+        host->Shell().RenewCredentials("refresh-0", "aud", "scope");
+        ASSERT_TRUE(WaitFor([&] { return log.Contains("Identity request failed"); }));
+        EXPECT_EQ(tokenRequests.size(), 1u);
+        EXPECT_TRUE(elsewhere.Requests().empty());
+        EXPECT_EQ(Stored(), "<none>");
+    }
 }
 
 // A browser sign-in left open is replaced by the next one, and is answered, as cancelled: every

@@ -68,6 +68,8 @@ protected:
     void SetUp() override
     {
         Halvoren::Test::TrustTestCertificateAuthority();
+        package = Halvoren::Test::MakeDebianPackage(folder.path(), "4.3.0", 512 * 1024);
+        ASSERT_FALSE(package.isEmpty());
         QFile file(folder.filePath("package"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(package);
@@ -126,7 +128,7 @@ protected:
     Halvoren::Test::FakeService feed;
     std::map<QString, std::optional<FakeResponse>> files;
     std::unique_ptr<QSettings> settings;
-    QByteArray package = QByteArray(512 * 1024, 'p');
+    QByteArray package;
     std::vector<QString> opened;
     int quits = 0;
 };

@@ -12,9 +12,11 @@
 #include "OpenSslTool.h"
 #include "Update/UpdaterModel.h"
 #include "support/FakeService.h"
+#include "support/LogTail.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren::Shell;
+using Halvoren::Test::MakeDebianPackage;
 using Halvoren::Test::OpenSsl;
 using Halvoren::Test::ReadFile;
 using Halvoren::Test::FakeResponse;
@@ -44,7 +46,7 @@ struct FeedFixture : ::testing::Test {
     Halvoren::Test::FakeService feed;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<UpdaterModel> model;
-    QByteArray package = QByteArray(256 * 1024, 'd');
+    QByteArray package;
     QByteArray signature;
     QByteArray publicKey;
     std::vector<QString> opened;
@@ -53,6 +55,8 @@ struct FeedFixture : ::testing::Test {
     void SetUp() override
     {
         Halvoren::Test::TrustTestCertificateAuthority();
+        package = MakeDebianPackage(folder.path(), "4.3.0");
+        ASSERT_FALSE(package.isEmpty());
         QFile file(folder.filePath("package"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(package);
@@ -74,6 +78,17 @@ struct FeedFixture : ::testing::Test {
             return true;
         };
         model->quit = [this] { ++quits; };
+    }
+    // The detached signature of the bytes with the feed's key.
+    QByteArray Sign(const QByteArray& bytes)
+    {
+        QFile file(folder.filePath("signed"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        OpenSsl({"dgst", "-sha256", "-sign", folder.filePath("key.pem"), "-out", folder.filePath("signed.sig"),
+                 folder.filePath("signed")});
+        return ReadFile(folder.filePath("signed.sig"));
     }
     // The file's answer from now on.
     std::map<QString, FakeResponse> files;
@@ -204,6 +219,49 @@ TEST_F(FeedFixture, APackageThatDoesNotCheckIsNeverOpened)
         EXPECT_EQ(quits, 0) << c.name;
     }
     EXPECT_EQ(message(UpdaterModelError::installer), "Failed to download installer.");
+}
+
+// The signature covers the package's bytes only: an older package, signed when it was current,
+// used to be handed over under a newer version's name.
+TEST_F(FeedFixture, OnlyAPackageOfTheOfferedVersionIsOpened)
+{
+    struct Case {
+        const char* name;
+        QString offered;
+        QString packaged; // the control field's version; empty: not a Debian package
+        bool opened;
+    };
+    const Case cases[] = {
+        {"the offered version", "4.3.0", "4.3.0", true},
+        {"a pre-release, as the package names it", "4.3.0-beta.2", "4.3.0~beta.2", true},
+        {"an older release under the newer name", "4.3.0", "4.1.0", false},
+        {"the running version under the newer name", "4.3.0", "4.2.0", false},
+        {"a newer release under another name", "4.3.0", "4.4.0", false},
+        {"the pre-release of the offered release", "4.3.0", "4.3.0~beta.2", false},
+        {"an offer older than the running version", "4.1.0", "4.1.0", false},
+        {"signed bytes that are no package", "4.3.0", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes =
+            c.packaged.isEmpty() ? QByteArray(4096, 'x') : MakeDebianPackage(folder.path(), c.packaged, 1024);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QString file = "/desktop/Halvoren-" + c.offered + ".deb";
+        Serve(file, {200, bytes, {}});
+        Serve(file + ".sig", {200, Sign(bytes), {}});
+        opened.clear();
+        quits = 0;
+        Halvoren::Test::LogTail log;
+        Outcome<QString> outcome;
+        model->downloadInstaller(c.offered, {}, outcome.Callback());
+        ASSERT_TRUE(outcome.Wait());
+        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
+        EXPECT_EQ(quits, c.opened ? 1 : 0);
+        if (!c.opened) {
+            EXPECT_EQ(outcome.Error(), UpdaterModelError::installer);
+            EXPECT_TRUE(log.Contains("installer downloading error: the package")) << log.Text();
+        }
+    }
 }
 
 // Stands in for xdg-open: what the desktop was asked to open.

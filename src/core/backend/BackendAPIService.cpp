@@ -23,10 +23,8 @@ constexpr const char* kCategory = "Backend";
 BackendAPIService::BackendAPIService()
 {
     TrustDevelopmentCertificateAuthority();
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    // A redirect reaches the parsers as it is.
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    httpClient_ = std::make_shared<HTTP::Client>(std::move(manager));
+    // The client follows no redirect: one reaches the parsers as it is.
+    httpClient_ = std::make_shared<HTTP::Client>();
     authProvider_ = std::make_shared<AuthenticationProvider>();
     connect(authProvider_.get(), &AuthenticationProvider::AccessTokenChanged, this,
             &BackendAPIService::SetAuthToken);

@@ -11,6 +11,7 @@
 #include "backend/BackendAPIService.h"
 #include "backend/Endpoints.h"
 #include "backend/Exception.h"
+#include "backend/TokenDestination.h"
 #include "backend/transport/HttpHelpers.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
@@ -157,10 +158,17 @@ void DAMServiceClient::ConnectToSidecar()
     sidecarToken = BackendAPIService::Instance()->GetAuthProvider()->GetAccessToken();
     if (!sidecarToken || restUrl.isEmpty() || webSocketUrl.isEmpty())
         return;
-    // The token goes with every request and the handshake: never over a plain connection.
+    // The token goes with every request and the handshake: never over a plain connection, and the
+    // handshake only to the service's own hosts.
     if (restUrl.scheme() != QLatin1String("https") || webSocketUrl.scheme() != QLatin1String("wss")) {
         LOG(Logger::Error, kCategory, "Refusing the sidecar's addresses: https and wss required (%s, %s)",
             restUrl.scheme().toUtf8().constData(), webSocketUrl.scheme().toUtf8().constData());
+        return;
+    }
+    const std::string refusal =
+        TokenDestinationRefusal(webSocketUrl, QStringLiteral("wss"), BackendAPIService::Instance()->GetConnectionInfo());
+    if (!refusal.empty()) {
+        LOG(Logger::Error, kCategory, "Refusing the sidecar's addresses: %s", refusal.c_str());
         return;
     }
     apiService = std::make_shared<DAMAPIService>(*sidecarToken, restUrl.toString().toStdString());

@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "backend/AuthRequestAdapter.h"
+#include "backend/BackendAPIService.h"
 #include "backend/SeparateClient.h"
+#include "backend/TokenDestination.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/HttpHelpers.h"
 #include "diagnostics/Diagnostics.h"
@@ -68,13 +70,16 @@ Sidecar::~Sidecar()
 void Sidecar::ConnectWebSocket()
 {
     LOG(Logger::Debug, kCategory, "Connecting to WebSocket URL: %s", webSocketUrl.c_str());
-    // The handshake carries the token: only over wss, and an empty address is no address.
-    if (SchemeOf(webSocketUrl) != "wss") {
-        LOG(Logger::Error, kCategory, "Refusing the sidecar's WebSocket address: wss required (scheme \"%s\")",
-            SchemeOf(webSocketUrl).c_str());
+    // The handshake carries the token: only over wss to the service's own hosts, and an empty
+    // address is no address.
+    const QUrl url(QString::fromStdString(webSocketUrl), QUrl::TolerantMode);
+    const std::string refusal =
+        TokenDestinationRefusal(url, QStringLiteral("wss"), BackendAPIService::Instance()->GetConnectionInfo());
+    if (!refusal.empty()) {
+        LOG(Logger::Error, kCategory, "Refusing the sidecar's WebSocket address: %s", refusal.c_str());
         return;
     }
-    QNetworkRequest request(QUrl(QString::fromStdString(webSocketUrl), QUrl::TolerantMode));
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(Diagnostics::GetUserAgent()));
     authToken.SetRequestAuthHeader(request);
     attempts.Opening("Sidecar at " + HTTP::ServerOf(request.url()));

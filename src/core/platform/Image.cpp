@@ -9,8 +9,10 @@ namespace Halvoren {
 
 void Image::StoreImageData(const QByteArray& data, const QString& filePath)
 {
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(filePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The mode applies to a file made here; one left by an earlier version is closed as well.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly) && file.setPermissions(kOwnerOnly))
         file.write(data);
 }
 

@@ -6,7 +6,8 @@ class QString;
 
 namespace Halvoren {
 
-// The GUI's image cache: downloaded images are kept as PNG files. Any thread.
+// The GUI's image cache: downloaded images are kept as PNG files, readable by the user alone (0600).
+// Any thread.
 class Image {
 public:
     // Writes the bytes as they are; a file that cannot be opened is skipped.

@@ -253,8 +253,10 @@ TEST_F(AssetPlaybackClientTest, DestructionClosesNormally)
     EXPECT_EQ(sidecar.Closes().back(), std::make_pair(1000, QStringLiteral("Deleting DAMServiceClient")));
 }
 
-TEST_F(AssetPlaybackClientTest, PlainAddressesAreRefused)
+// A socket on a host that is not the service's used to get the token as well.
+TEST_F(AssetPlaybackClientTest, PlainOrForeignAddressesAreRefused)
 {
+    const QString port = QString::fromStdString(fake.PortText());
     const struct {
         QString http;
         QString wss;
@@ -262,6 +264,8 @@ TEST_F(AssetPlaybackClientTest, PlainAddressesAreRefused)
         {"http://127.0.0.1:1/dam", "wss://127.0.0.1:1/dam/ws"},
         {"https://127.0.0.1:1/dam", "ws://127.0.0.1:1/dam/ws"},
         {"https://127.0.0.1:1/dam", "https://127.0.0.1:1/dam/ws"},
+        // The same sidecar under a name that is not the service's host.
+        {"https://127.0.0.1:1/dam", "wss://localhost:" + port + kSocketPath},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wss.toStdString());

@@ -5,9 +5,12 @@
 
 #include "backend/AuthRequestAdapter.h"
 #include "backend/AuthResponseAdapter.h"
+#include "backend/BackendAPIService.h"
+#include "backend/SeparateClient.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/Exception.h"
 #include "backend/transport/RefreshTokenResponseAdapter.h"
+#include "config/Configuration.h"
 #include "support/FakeService.h"
 
 using namespace Halvoren;
@@ -168,6 +171,66 @@ TEST_F(AuthAdaptersTest, TokenGoesOnlyToTheServiceItWasObtainedFor)
         const auto cookies = QNetworkCookie::parseCookies(plain.rawHeader("Cookie"));
         EXPECT_TRUE(std::none_of(cookies.begin(), cookies.end(),
                                  [](const QNetworkCookie& cookie) { return cookie.name() == AuthToken::kCookieName; }));
+    }
+}
+
+// A client on an access manager of its own (the sidecars' and the asset services') used to follow
+// a redirect to another host with the raw Authorization and Cookie headers of the first request.
+TEST_F(AuthAdaptersTest, NoClientFollowsARedirectWithTheToken)
+{
+    Configuration::SetPropertyString("HostServer", info.hostname);
+    Configuration::SetPropertyString("HostPort", info.port);
+    Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+    Halvoren::Test::FakeService elsewhere;
+    elsewhere.SetFallback([](const ReceivedRequest&) { return FakeResponse{200, "{}", {}}; });
+    struct Target {
+        const char* name;
+        std::string url;
+    };
+    const Target targets[] = {
+        {"another port", elsewhere.BaseUrl() + "/taken"},
+        {"another host", service.BaseUrl("localhost") + "/taken"},
+    };
+    const int statuses[] = {302, 307, 308};
+    int redirectStatus = 0;
+    std::string redirectTo;
+    service.On("GET", "/moved", [&](const ReceivedRequest&) {
+        return FakeResponse{redirectStatus, {}, {{"Location", QByteArray::fromStdString(redirectTo)}}};
+    });
+    for (const AuthToken& token : {AuthToken{AuthTokenType::Bearer, "bearer-1"}, AuthToken{AuthTokenType::Cookie, "cookie-1"}}) {
+        const std::shared_ptr<HTTP::Client> separate = MakeSeparateClient(token);
+        HTTP::Client ownManager(std::make_shared<QNetworkAccessManager>());
+        auto* ownJar = new QNetworkCookieJar(ownManager.GetNetworkManager().get());
+        ownManager.GetNetworkManager()->setCookieJar(ownJar);
+        ownManager.SetRequestAdapter(std::make_shared<AuthRequestAdapter>(token, QPointer<QNetworkCookieJar>(ownJar), info));
+        const std::pair<const char*, HTTP::Client*> clients[] = {{"a sidecar's client", separate.get()},
+                                                                  {"a client on its own manager", &ownManager}};
+        for (const auto& [clientName, client] : clients) {
+            for (const Target& target : targets) {
+                for (const int status : statuses) {
+                    SCOPED_TRACE(std::string(clientName) + ", " + target.name + ", " + std::to_string(status) + ", " +
+                                 token.token);
+                    redirectStatus = status;
+                    redirectTo = target.url;
+                    service.ClearRequests();
+                    elsewhere.ClearRequests();
+                    auto future = client->Get(service.BaseUrl() + "/moved", {}, {});
+                    ASSERT_TRUE(WaitFor([&] { return future.isFinished(); }));
+                    ASSERT_EQ(service.RequestsTo("/moved").size(), 1u);
+                    const ReceivedRequest& first = service.RequestsTo("/moved").front();
+                    EXPECT_TRUE(first.Header("authorization") == "Bearer bearer-1" || first.Cookie("__Host-jwt") == "cookie-1");
+                    EXPECT_EQ(future.result().status, status) << "the redirect reaches the caller as it is";
+                    QCoreApplication::processEvents();
+                    std::vector<ReceivedRequest> followed = elsewhere.Requests();
+                    for (const auto& request : service.RequestsTo("/taken"))
+                        followed.push_back(request);
+                    for (const ReceivedRequest& request : followed) {
+                        EXPECT_TRUE(request.Header("authorization").isEmpty());
+                        EXPECT_FALSE(request.Cookie("__Host-jwt"));
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -295,8 +295,10 @@ TEST_F(RemoteAppServiceTest, SidecarSocketReconnection)
     EXPECT_EQ(sidecarSocket.Closes().back(), std::make_pair(1000, QStringLiteral("destroyed")));
 }
 
-TEST_F(RemoteAppServiceTest, PlainAddressesAreNeverDialled)
+// A socket on a host that is not the service's used to get the token as well.
+TEST_F(RemoteAppServiceTest, PlainOrForeignAddressesAreNeverDialled)
 {
+    const QString port = QString::fromStdString(fake.PortText());
     const struct {
         QString http;
         QString wss;
@@ -305,6 +307,9 @@ TEST_F(RemoteAppServiceTest, PlainAddressesAreNeverDialled)
         {"https://127.0.0.1:1/ra", "ws://127.0.0.1:1/ra/ws", "Refusing the sidecar's WebSocket address"},
         {"https://127.0.0.1:1/ra", "", "Refusing the sidecar's WebSocket address"},
         {"https://127.0.0.1:1/ra", "https://127.0.0.1:1/ra/ws", "Refusing the sidecar's WebSocket address"},
+        // The same sidecar under a name that is not the service's host.
+        {"https://127.0.0.1:1/ra", "wss://localhost:" + port + kRemoteAppSocketPath,
+         "Refusing the sidecar's WebSocket address: host localhost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wss.toStdString());
@@ -313,6 +318,8 @@ TEST_F(RemoteAppServiceTest, PlainAddressesAreNeverDialled)
         sidecar.ConnectWebSocket();
         EXPECT_TRUE(log.Contains(c.logLine)) << log.Text();
         EXPECT_FALSE(sidecar.IsReconnectPending());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sidecarSocket.Handshakes().empty());
     }
     // An http sidecar gets neither the token nor the stream key, and is destroyed.
     httpUrl = "http://127.0.0.1:" + QString::fromStdString(fake.PortText()) + "/ra";

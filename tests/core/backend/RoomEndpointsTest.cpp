@@ -10,7 +10,7 @@
 #include "backend/AuthenticationProvider.h"
 #include "backend/BackendAPIService.h"
 #include "backend/Exception.h"
-#include "backend/SignalingTokenPolicy.h"
+#include "backend/TokenDestination.h"
 #include "config/Configuration.h"
 #include "support/FakeService.h"
 #include "support/WaitFor.h"
@@ -390,39 +390,68 @@ TEST_F(RoomEndpointsTest, DroppedFutureStillSends)
 }
 
 // The service's hosts over wss, or the named media server of a room on the service's own premises.
+// The hosts below the service's domain used to include its other environments and, for a service
+// host of three labels, every name under a public suffix; the API host took any port.
 TEST(SignalingTokenPolicy, OnlySecureAddressesOfTheServicesHostsGetTheToken)
 {
     struct Case {
         const char* url;
         const char* serviceHost;
+        const char* servicePort;
         bool onPremises;
         bool allowed;
     };
     const Case cases[] = {
-        {"wss://api.halvoren.test/janus", "api.halvoren.test", false, true},
-        {"wss://janus-eu-2.halvoren.test:8989/janus?roomId=1", "api.halvoren.test", false, true},
-        {"wss://HALVOREN.test/janus", "API.halvoren.test", false, true},
-        {"wss://a.b.halvoren.test/janus", "api.halvoren.test", false, true},
-        {"wss://media.halvoren.test/janus", "halvoren.test", false, true},
-        {"wss://127.0.0.1:8989", "127.0.0.1", false, true},
+        {"wss://api.halvoren.test/janus", "api.halvoren.test", "443", false, true},
+        {"wss://janus-eu-2.halvoren.test:8989/janus?roomId=1", "api.halvoren.test", "443", false, true},
+        {"wss://HALVOREN.test/janus", "API.halvoren.test", "443", false, true},
+        {"wss://a.b.halvoren.test/janus", "api.halvoren.test", "443", false, true},
+        {"wss://media.halvoren.test/janus", "halvoren.test", "443", false, true},
+        {"wss://api.halvoren.test:8443/janus", "api.halvoren.test", "8443", false, true},
+        {"wss://127.0.0.1:8989", "127.0.0.1", "443", false, true},
+        // The development service's media server: its own port on the same loopback address.
+        {"wss://127.0.0.1:8989", "127.0.0.1", "18443", false, true},
+        {"wss://192.0.2.7/janus", "192.0.2.7", "443", false, true},
+        // The production service's media servers, and a staging service's own.
+        {"wss://janus-1.halvoren.studio:8989/janus", "api.halvoren.studio", "443", false, true},
+        {"wss://janus-1.staging.halvoren.studio/janus", "api.staging.halvoren.studio", "443", false, true},
         // Not the service's: another domain, one that merely ends alike, a neighbour of an address.
-        {"wss://media.elsewhere.test/janus", "api.halvoren.test", false, false},
-        {"wss://evilhalvoren.test/janus", "api.halvoren.test", false, false},
-        {"wss://halvoren.test.elsewhere.test/janus", "api.halvoren.test", false, false},
-        {"wss://127.0.0.2:8989", "127.0.0.1", false, false},
-        {"wss://elsewhere.test", "", false, false},
+        {"wss://media.elsewhere.test/janus", "api.halvoren.test", "443", false, false},
+        {"wss://evilhalvoren.test/janus", "api.halvoren.test", "443", false, false},
+        {"wss://halvoren.test.elsewhere.test/janus", "api.halvoren.test", "443", false, false},
+        {"wss://127.0.0.2:8989", "127.0.0.1", "443", false, false},
+        {"wss://localhost:8989", "127.0.0.1", "443", false, false},
+        {"wss://elsewhere.test", "", "443", false, false},
+        // The API host on another port than the API's.
+        {"wss://api.halvoren.test:8443/janus", "api.halvoren.test", "443", false, false},
+        {"wss://api.halvoren.test/janus", "api.halvoren.test", "8443", false, false},
+        {"wss://192.0.2.7:8989/janus", "192.0.2.7", "443", false, false},
+        // A sibling environment of the deployment, whichever side the service is on.
+        {"wss://janus-1.staging.halvoren.studio/janus", "api.halvoren.studio", "443", false, false},
+        {"wss://janus-1.dev.halvoren.studio/janus", "api.halvoren.studio", "443", false, false},
+        {"wss://login-qa.qa.halvoren.studio/janus", "api.halvoren.studio", "443", false, false},
+        {"wss://janus-1.halvoren.studio/janus", "api.staging.halvoren.studio", "443", false, false},
+        {"wss://api.halvoren.studio/janus", "api.qa.halvoren.studio", "443", false, false},
+        // Below a public suffix anyone registers names: only the service's own name and those under it.
+        {"wss://media.example.co.uk/janus", "example.co.uk", "443", false, true},
+        {"wss://attacker.co.uk/janus", "example.co.uk", "443", false, false},
+        {"wss://co.uk/janus", "example.co.uk", "443", false, false},
+        {"wss://someone.github.io/janus", "halvoren.github.io", "443", false, false},
         // Never in clear, not even to the service itself or an on-premises server.
-        {"ws://api.halvoren.test/janus", "api.halvoren.test", false, false},
-        {"https://api.halvoren.test/janus", "api.halvoren.test", false, false},
-        {"ws://media.customer.test/janus", "api.halvoren.test", true, false},
+        {"ws://api.halvoren.test/janus", "api.halvoren.test", "443", false, false},
+        {"https://api.halvoren.test/janus", "api.halvoren.test", "443", false, false},
+        {"ws://media.customer.test/janus", "api.halvoren.test", "443", true, false},
         // A room on the service's premises names its own media server.
-        {"wss://media.customer.test/janus", "api.halvoren.test", true, true},
-        {"", "api.halvoren.test", false, false},
-        {"wss:///janus", "api.halvoren.test", true, false},
-        {"not a url", "api.halvoren.test", true, false},
+        {"wss://media.customer.test/janus", "api.halvoren.test", "443", true, true},
+        {"", "api.halvoren.test", "443", false, false},
+        {"wss:///janus", "api.halvoren.test", "443", true, false},
+        {"not a url", "api.halvoren.test", "443", true, false},
     };
     for (const Case& c : cases) {
-        const std::string refusal = SignalingTokenRefusal(RoomConnectionInfo{c.onPremises, c.url}, c.serviceHost);
-        EXPECT_EQ(refusal.empty(), c.allowed) << c.url << " / " << c.serviceHost << ": " << refusal;
+        Configuration::ConnectionInfo service;
+        service.hostname = c.serviceHost;
+        service.port = c.servicePort;
+        const std::string refusal = SignalingTokenRefusal(RoomConnectionInfo{c.onPremises, c.url}, service);
+        EXPECT_EQ(refusal.empty(), c.allowed) << c.url << " / " << c.serviceHost << ":" << c.servicePort << ": " << refusal;
     }
 }

@@ -11,14 +11,15 @@
 
 namespace Halvoren::HTTP {
 
-Client::Client() : networkManager_(std::make_shared<QNetworkAccessManager>())
+Client::Client() : Client(std::make_shared<QNetworkAccessManager>())
 {
-    networkManager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 Client::Client(std::shared_ptr<QNetworkAccessManager> networkManager)
     : networkManager_(std::move(networkManager))
 {
+    if (networkManager_)
+        FollowNoRedirects(*networkManager_);
 }
 
 Client::~Client() = default;

@@ -20,7 +20,8 @@ class ResponseAdapter;
 // The HTTP client of the core: every call returns its future at once. The request adapter runs in
 // the calling thread; the send, the reply, the response adapter and the fulfilment run in the
 // client's thread, which must be its access manager's. The adapter fields take no lock: they are
-// replaced while no other thread makes requests on this client.
+// replaced while no other thread makes requests on this client. Its access manager follows no
+// redirect (FollowNoRedirects).
 class Client : public QObject {
 public:
     Client();

@@ -1,10 +1,16 @@
 #include "backend/transport/HttpHelpers.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
 namespace Halvoren::HTTP {
+
+void FollowNoRedirects(QNetworkAccessManager& manager)
+{
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
 
 std::string ServerOf(const QUrl& url)
 {

@@ -10,6 +10,7 @@
 
 #include "backend/transport/Response.h"
 
+class QNetworkAccessManager;
 class QNetworkCookie;
 class QUrlQuery;
 
@@ -40,6 +41,10 @@ inline bool IsUnanswered(int status, QNetworkReply::NetworkError error)
         return false;
     }
 }
+
+// Requests carry the user's token and cookies, which a followed redirect would resend to whatever
+// host it names: every redirect reaches its caller as the answer it is.
+void FollowNoRedirects(QNetworkAccessManager& manager);
 
 // How the log names the server of a URL: its host and port.
 std::string ServerOf(const QUrl& url);

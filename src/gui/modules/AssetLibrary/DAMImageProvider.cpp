@@ -1,6 +1,7 @@
 #include "modules/AssetLibrary/DAMImageProvider.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -9,30 +10,50 @@
 
 namespace Halvoren {
 
-QString GetImageProviderDir(const QString& providerId)
+namespace {
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+QString UrlSafe(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+// Makes the folder when missing and closes it to others, also when an earlier run left it open.
+bool MakePrivateFolder(const QString& folder)
+{
+    return QDir().mkpath(folder) && QFile::setPermissions(folder, kOwnerOnly);
+}
+
+} // namespace
+
+QString GetImageProviderDir(const QString& accountId, const QString& providerId)
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty())
+    if (cache.isEmpty() || accountId.isEmpty())
         return {};
-    const QString folder = cache + QLatin1Char('/') + providerId + QLatin1Char('/');
-    if (!QDir().mkpath(folder))
+    const QString thumbnails = cache + QStringLiteral("/thumbnails");
+    const QString account = thumbnails + QLatin1Char('/') + UrlSafe(accountId);
+    const QString folder = account + QLatin1Char('/') + providerId + QLatin1Char('/');
+    if (!MakePrivateFolder(thumbnails) || !MakePrivateFolder(account) || !MakePrivateFolder(folder))
         return {};
     return folder;
 }
 
-QString GetCachedImagePath(const QString& providerId, const QString& imageId)
+QString GetCachedImagePath(const QString& accountId, const QString& providerId, const QString& imageId)
 {
-    const QString folder = GetImageProviderDir(providerId);
+    const QString folder = GetImageProviderDir(accountId, providerId);
     if (folder.isEmpty())
         return {};
-    return folder + QString::fromLatin1(imageId.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    return folder + UrlSafe(imageId);
 }
 
-ImageResponse::ImageResponse(const DAMImageFetch& fetch, const QString& providerId, const QString& imageId)
+ImageResponse::ImageResponse(const DAMImageFetch& fetch, const QString& accountId, const QString& providerId,
+                             const QString& imageId)
     : guard_(std::make_shared<Guard>())
 {
     guard_->response = this;
-    const QString path = GetCachedImagePath(providerId, imageId);
+    const QString path = GetCachedImagePath(accountId, providerId, imageId);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QImageReader reader(path);
         const QImage cached = reader.read();
@@ -52,11 +73,13 @@ ImageResponse::ImageResponse(const DAMImageFetch& fetch, const QString& provider
     const std::shared_ptr<Guard> guard = guard_;
     bytes
         .then(QtFuture::Launch::Async,
-              [guard, providerId, imageId](QFuture<QByteArray> fetched) {
+              [guard, accountId, providerId, imageId](QFuture<QByteArray> fetched) {
                   QImage image;
                   try {
                       const QByteArray data = fetched.result();
-                      image = Image::CreateCachedImage(data, GetCachedImagePath(providerId, imageId));
+                      const QString cachePath = GetCachedImagePath(accountId, providerId, imageId);
+                      image = cachePath.isEmpty() ? QImage::fromData(data)
+                                                  : Image::CreateCachedImage(data, cachePath);
                   } catch (...) {
                       // A failed fetch shows no picture; the view needs no reason.
                   }
@@ -99,14 +122,14 @@ QQuickTextureFactory* ImageResponse::textureFactory() const
     return image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image);
 }
 
-DAMImageProvider::DAMImageProvider(QString providerId, DAMImageFetch fetch)
-    : fetch_(std::move(fetch)), providerId_(std::move(providerId))
+DAMImageProvider::DAMImageProvider(QString providerId, QString accountId, DAMImageFetch fetch)
+    : fetch_(std::move(fetch)), providerId_(std::move(providerId)), accountId_(std::move(accountId))
 {
 }
 
 QQuickImageResponse* DAMImageProvider::requestImageResponse(const QString& id, const QSize&)
 {
-    return new Halvoren::ImageResponse(fetch_, providerId_, id);
+    return new Halvoren::ImageResponse(fetch_, accountId_, providerId_, id);
 }
 
 std::string DAMImageProvider::GetProviderId(DAMIntegrationType type)
@@ -122,9 +145,12 @@ std::string DAMImageProvider::GetProviderId(DAMIntegrationType type)
 
 void DAMImageProvider::CleanCache()
 {
-    const QString folder = GetImageProviderDir(providerId_);
+    const QString folder = GetImageProviderDir(accountId_, providerId_);
     if (!folder.isEmpty())
         QDir(folder).removeRecursively();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty() && !providerId_.isEmpty())
+        QDir(cache + QLatin1Char('/') + providerId_).removeRecursively();
 }
 
 } // namespace Halvoren

@@ -16,12 +16,14 @@
 
 namespace Halvoren {
 
-// The thumbnail cache of one provider: "<cache location>/<provider id>/", made when missing; empty
-// when it can neither be found nor made.
-QString GetImageProviderDir(const QString& providerId);
+// The thumbnail cache of one provider for one account of the service:
+// "<cache location>/thumbnails/<account>/<provider id>/", the account's ID in URL-safe Base64. The
+// folders are the user's alone (0700), made when missing; empty without an account, or when the
+// folder can neither be found nor made.
+QString GetImageProviderDir(const QString& accountId, const QString& providerId);
 // The folder and the id in URL-safe Base64 (ids may hold anything; the standard alphabet's "/" would
 // name a sub-folder that is never there); empty without a folder.
-QString GetCachedImagePath(const QString& providerId, const QString& imageId);
+QString GetCachedImagePath(const QString& accountId, const QString& providerId, const QString& imageId);
 
 // Gives the encoded bytes of a file's thumbnail.
 using DAMImageFetch = std::function<QFuture<QByteArray>(std::string)>;
@@ -34,7 +36,7 @@ using DAMImageFetch = std::function<QFuture<QByteArray>(std::string)>;
 class ImageResponse : public QQuickImageResponse {
     Q_OBJECT
 public:
-    ImageResponse(const DAMImageFetch& fetch, const QString& providerId, const QString& imageId);
+    ImageResponse(const DAMImageFetch& fetch, const QString& accountId, const QString& providerId, const QString& imageId);
     ~ImageResponse() override;
 
     QQuickTextureFactory* textureFactory() const override;
@@ -55,24 +57,26 @@ private:
     QImage image_;
 };
 
-// The QML image provider of one integration's thumbnails ("image://<provider id>/<file id>"). Owned by
-// the engine it is registered with; the fetch function reaches its service only while that lives.
+// The QML image provider of one integration's thumbnails ("image://<provider id>/<file id>"), cached
+// for the account that was signed in when it was made. Owned by the engine it is registered with;
+// the fetch function reaches its service only while that lives.
 class DAMImageProvider : public QQuickAsyncImageProvider {
     Q_OBJECT
 public:
-    DAMImageProvider(QString providerId, DAMImageFetch fetch);
+    DAMImageProvider(QString providerId, QString accountId, DAMImageFetch fetch);
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     // "boxImageProvider", "frameIOImageProvider", empty for any other value.
     static std::string GetProviderId(DAMIntegrationType type);
     QString GetProviderId() const { return providerId_; }
-    // Empties the provider's cache folder.
+    // Empties the provider's cache folder, and the one earlier versions shared between accounts.
     void CleanCache();
 
 private:
     DAMImageFetch fetch_;
     QString providerId_;
+    QString accountId_;
 };
 
 } // namespace Halvoren

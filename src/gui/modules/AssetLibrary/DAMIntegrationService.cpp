@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "backend/AccountService.h"
 #include "backend/BackendAPIService.h"
 #include "backend/DAMAuthenticationProvider.h"
 #include "modules/AssetLibrary/DAMImageProvider.h"
@@ -30,8 +31,11 @@ DAMIntegrationService::DAMIntegrationService(DAMIntegrationType type) : type_(ty
 {
     link_->service = this;
     // The provider outlives this service inside the engine: it asks through the link, never directly.
+    // Thumbnails of one account's files are never another's to see: the cache is the account's.
+    const auto account = Backend::AccountService::Instance()->GetAccountInfo();
     ownedProvider_ = std::make_unique<DAMImageProvider>(
-        QString::fromStdString(DAMImageProvider::GetProviderId(type)), [link = link_](std::string fileId) {
+        QString::fromStdString(DAMImageProvider::GetProviderId(type)),
+        account ? QString::fromStdString(account->id) : QString(), [link = link_](std::string fileId) {
             std::lock_guard lock(link->mutex);
             if (!link->service)
                 return FailedFuture<QByteArray>(Backend::Exception("The asset library has closed", {}));

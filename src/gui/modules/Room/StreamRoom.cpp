@@ -17,7 +17,7 @@
 #include "backend/Exception.h"
 #include "backend/ModerationService.h"
 #include "backend/RemoteAppService.h"
-#include "backend/SignalingTokenPolicy.h"
+#include "backend/TokenDestination.h"
 #include "config/Configuration.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "log/Logger.h"
@@ -363,7 +363,7 @@ void StreamRoom::ConnectToRoomInteractive()
                       return;
                   }
                   // The handshake carries the account's token: only to where the service's word reaches.
-                  const std::string refusal = Halvoren::Backend::SignalingTokenRefusal(info, connectionInfo.hostname);
+                  const std::string refusal = Halvoren::Backend::SignalingTokenRefusal(info, connectionInfo);
                   if (!refusal.empty()) {
                       LOG(Logger::Error, kCategory, "Refusing to connect to room ID %s at %s: %s", roomId.c_str(),
                           LoggableUrl(info.signalingUrl).c_str(), refusal.c_str());

@@ -1,18 +1,24 @@
 // The asset-library integration service against the local fake service: the account-state table
 // (stored name, account record, sign-out, the watch of browsing requests for "not authorised"), and
 // the thumbnail provider with its disk cache in the test home: hits, empty ids, undecodable bytes,
-// ids whose Base64 holds "/", a new service emptying the cache, a provider outliving its service, and
-// a real engine's Image.
+// ids whose Base64 holds "/", a new service emptying the cache, the cache private to its account, a
+// provider outliving its service, and a real engine's Image.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
+#include <sys/stat.h>
+
+#include "backend/AccountService.h"
 #include "backend/DAMAuthenticationProvider.h"
 #include "core/backend/FakeServiceFixture.h"
 #include "modules/AssetLibrary/DAMImageProvider.h"
@@ -28,6 +34,7 @@ namespace {
 
 const DAMIntegrationType kBox = DAMIntegrationType::Box;
 const QString kProvider = QStringLiteral("boxImageProvider");
+const QString kAccount = QStringLiteral("u");
 
 QByteArray Encoded(const char* format)
 {
@@ -56,9 +63,22 @@ protected:
     {
         FakeServiceFixture::SetUp();
         DAMAuthenticationProvider::SetIntegrationConnected(kBox, "");
+        SignInAs(kAccount);
         fake.On("GET", "/auth/accounts/me", [this](const ReceivedRequest&) -> std::optional<FakeResponse> {
             return account;
         });
+    }
+
+    void TearDown() override { AccountService::Instance()->UpdateAccountInfo(std::nullopt); }
+
+    static void SignInAs(const QString& id)
+    {
+        std::optional<AccountInfoEntity> account;
+        if (!id.isEmpty()) {
+            account.emplace();
+            account->id = id.toStdString();
+        }
+        AccountService::Instance()->UpdateAccountInfo(account);
     }
 
     // Runs until the response has said finished.
@@ -216,7 +236,7 @@ TEST_F(AssetLibraryServiceTest, ThumbnailsAreFetchedOnceThenServedFromTheCache)
         // The caller owns the factory it is given.
         std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
         EXPECT_EQ(texture != nullptr, c.image);
-        const QString path = GetCachedImagePath(kProvider, c.id);
+        const QString path = GetCachedImagePath(kAccount, kProvider, c.id);
         EXPECT_FALSE(path.mid(path.lastIndexOf('/') + 1).contains('/'));
         EXPECT_EQ(QFile::exists(path), c.cached) << path.toStdString();
         if (c.cached) {
@@ -240,13 +260,68 @@ TEST_F(AssetLibraryServiceTest, ThumbnailsAreFetchedOnceThenServedFromTheCache)
     EXPECT_TRUE(static_cast<ImageResponse*>(empty.get())->GetImage().isNull());
 
     // A room's new service of the integration starts with an empty cache.
-    ASSERT_TRUE(QFile::exists(GetCachedImagePath(kProvider, "f1")));
+    ASSERT_TRUE(QFile::exists(GetCachedImagePath(kAccount, kProvider, "f1")));
     DAMIntegrationService next(kBox);
     std::unique_ptr<DAMImageProvider> nextProvider(next.TakeImageProvider());
-    EXPECT_FALSE(QFile::exists(GetCachedImagePath(kProvider, "f1")));
-    EXPECT_FALSE(QFile::exists(GetCachedImagePath(kProvider, "???")));
+    EXPECT_FALSE(QFile::exists(GetCachedImagePath(kAccount, kProvider, "f1")));
+    EXPECT_FALSE(QFile::exists(GetCachedImagePath(kAccount, kProvider, "???")));
     QCoreApplication::processEvents();
     EXPECT_EQ(fake.Requests().size(), 1u) << "the empty id asked nothing";
+}
+
+// The cache used to be one folder for everyone, with the default modes: another account (or user of
+// the machine) saw the thumbnails of this account's files.
+TEST_F(AssetLibraryServiceTest, TheThumbnailCacheIsTheAccountsAlone)
+{
+    const QByteArray png = Encoded("PNG");
+    fake.On("GET", ThumbnailPath("f1"), [png](const ReceivedRequest&) -> std::optional<FakeResponse> {
+        return FakeResponse{200, png, {}};
+    });
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    // What an earlier version left, shared between the accounts.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString shared = cache + "/" + kProvider;
+    ASSERT_TRUE(QDir().mkpath(shared));
+    QFile left(shared + "/ZjE");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(png);
+    left.close();
+
+    auto fetchAs = [&](const QString& account) {
+        SignInAs(account);
+        DAMIntegrationService service(kBox);
+        std::unique_ptr<DAMImageProvider> provider(service.TakeImageProvider());
+        fake.ClearRequests();
+        std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse("f1", {}));
+        EXPECT_TRUE(Finished(*static_cast<ImageResponse*>(response.get())));
+        EXPECT_FALSE(static_cast<ImageResponse*>(response.get())->GetImage().isNull());
+        QCoreApplication::processEvents();
+        return fake.Requests().size();
+    };
+    EXPECT_EQ(fetchAs("u-noor"), 1u);
+    EXPECT_FALSE(QFileInfo::exists(shared)) << "the shared folder goes";
+    const QString noors = GetCachedImagePath("u-noor", kProvider, "f1");
+    ASSERT_TRUE(QFile::exists(noors));
+    EXPECT_EQ(mode(noors), 0600);
+    const QString providerFolder = QFileInfo(noors).path();
+    const QString accountFolder = QFileInfo(providerFolder).path();
+    EXPECT_EQ(QFileInfo(accountFolder).path(), cache + "/thumbnails");
+    for (const QString& folder : {providerFolder, accountFolder, cache + "/thumbnails"})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+
+    // Another account of the service on this machine fetches its own.
+    EXPECT_EQ(fetchAs("u-sam"), 1u);
+    const QString sams = GetCachedImagePath("u-sam", kProvider, "f1");
+    EXPECT_NE(QFileInfo(sams).dir(), QFileInfo(noors).dir());
+    EXPECT_TRUE(QFile::exists(sams));
+    EXPECT_EQ(mode(sams), 0600);
+
+    // Without an account nothing is cached at all.
+    EXPECT_EQ(fetchAs(""), 1u);
+    EXPECT_TRUE(GetImageProviderDir("", kProvider).isEmpty());
 }
 
 TEST_F(AssetLibraryServiceTest, AProviderThatOutlivesItsServiceReachesNothing)
@@ -288,5 +363,5 @@ TEST_F(AssetLibraryServiceTest, AnImageInARealEngineShowsTheThumbnail)
     ASSERT_TRUE(image) << component.errorString().toStdString();
     ASSERT_TRUE(WaitFor([&] { return image->property("status").toInt() == 1; })) << "Image.Ready";
     EXPECT_EQ(image->property("sourceSize").toSize(), QSize(4, 3));
-    EXPECT_TRUE(QFile::exists(GetCachedImagePath(kProvider, "shown")));
+    EXPECT_TRUE(QFile::exists(GetCachedImagePath(kAccount, kProvider, "shown")));
 }
