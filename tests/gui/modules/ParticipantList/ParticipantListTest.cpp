@@ -290,6 +290,18 @@ TEST_F(ParticipantListTest, MenuButtonsByRightAndTheViewersBadge)
         QQuickItem* badge = FindItem(dan, "rowAvatar");
         EXPECT_TRUE(badge->property("isMuted").toBool()) << "a viewer is always muted";
         EXPECT_FALSE(badge->property("isActiveSpeaker").toBool());
+        // The name's room: the row less its menu button, its activity icons and the spacing of each.
+        QQuickItem* button = FindItem(alice, "rowMenuButton");
+        QQuickItem* name = FindItem(alice, "rowName");
+        QQuickItem* icons = nullptr;
+        for (QQuickItem* child : button->parentItem()->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith(u"StreamActivityIcons"))
+                icons = child;
+        ASSERT_NE(icons, nullptr);
+        const double reserved = button->implicitWidth() + (icons->isVisible() ? icons->implicitWidth() : 0) + 2 * 18;
+        alice->setWidth(400);
+        EXPECT_NEAR(name->property("maxNameLength").toDouble(), 400 - reserved, 1.0)
+            << "button " << button->implicitWidth() << ", icons " << icons->implicitWidth();
     }
 }
 

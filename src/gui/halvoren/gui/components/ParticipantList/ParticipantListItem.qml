@@ -15,6 +15,9 @@ ParticipantListItemController {
     readonly property bool menuShown: !!stream && !ownCamera
                                       && (publishes || (!!access && (access.userCanMuteAll || access.userCanKickFromRoom)))
 
+    readonly property real reservedWidth: (menuButton.visible ? menuButton.implicitWidth : 0)
+                                          + (icons.visible ? icons.implicitWidth : 0) + 2 * 18
+
     width: parent ? parent.width : 0
     implicitHeight: layout.implicitHeight
     // Dimmed while nothing is known of it (its connection, or the room's, is lost).
@@ -38,8 +41,9 @@ ParticipantListItemController {
         HVTextElide {
             objectName: "rowName"
             text: row.streamName
-            // Room left by the avatar, the icons and the menu button (not read from them: the layout sets those).
-            maxNameLength: Math.max(0, row.width - 180)
+            // Room left by the menu button and the icons with the spacing around them (their implicit
+            // widths: the layout sets their widths from the name's).
+            maxNameLength: Math.max(0, row.width - row.reservedWidth)
         }
         Item { Layout.fillWidth: true }
         StreamActivityIcons {

@@ -34,7 +34,9 @@ Item {
         parent: rowMenu.anchorItem
         x: rowMenu.anchorItem ? -width : 0
         y: 20
-        parentHovered: !!rowMenu.anchorItem && rowMenu.anchorItem.hovered === true
+        // Open until a press elsewhere (or a choice in it): the pointer passing off it closes nothing.
+        persistPopup: true
+        closeOnPressOutside: true
         // Every row of the panel has one, made with the row as people join: its rows are made when
         // it first opens.
         popupContent: HVDeferredContent {

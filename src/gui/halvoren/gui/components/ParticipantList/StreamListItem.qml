@@ -13,6 +13,10 @@ ParticipantListItemController {
     readonly property bool menuShown: !!stream
                                       && (publishes || (!!access && (access.userCanMuteAll || access.userCanKickFromRoom)))
 
+    // Room left by the menu button and the icons with the spacing around them (their implicit widths).
+    readonly property real reservedWidth: (menuButton.visible ? menuButton.implicitWidth : 0)
+                                          + (icons.visible ? icons.implicitWidth : 0) + 2 * 18
+
     width: parent ? parent.width : 0
     implicitHeight: layout.implicitHeight
     // Dimmed while nothing is known of it (its connection, or the room's, is lost).
@@ -28,7 +32,7 @@ ParticipantListItemController {
             objectName: "rowName"
             text: row.streamName
             Layout.fillWidth: true
-            maxNameLength: Math.max(0, row.width - 140)
+            maxNameLength: Math.max(0, row.width - row.reservedWidth)
         }
         StreamActivityIcons {
             id: icons

@@ -46,7 +46,9 @@ ViewerListItemController {
                 objectName: "rowMenu"
                 x: -width
                 y: 20
-                parentHovered: menuButton.hovered
+                // Open until a press elsewhere (or its choice): the pointer passing off it closes nothing.
+                persistPopup: true
+                closeOnPressOutside: true
                 popupContent: HVDropdownBase {
                     size: HVDropdownBase.Size.Small
                     theme: HVDropdownBase.Theme.Dark

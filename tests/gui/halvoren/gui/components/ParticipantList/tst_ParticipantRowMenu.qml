@@ -48,6 +48,20 @@ Item {
             compare(standIn.playbackVolume, 0.3)
         }
 
+        // The menu stays while the pointer is elsewhere; a press outside it closes it.
+        function test_menuClosesOnAPressOutsideNotOnLeaving() {
+            const row = createTemporaryObject(menuComponent, root)
+            mouseMove(root, 5, 5)
+            row.toggle()
+            tryVerify(() => row.menu.opened)
+            mouseMove(root, root.width - 5, root.height - 5)
+            wait(row.menu.closingDelay + row.menu.leavingDelay + 300)
+            verify(row.menu.opened, "left without a press")
+            mousePress(root, root.width - 5, root.height - 5)
+            mouseRelease(root, root.width - 5, root.height - 5)
+            tryVerify(() => !row.menu.visible)
+        }
+
         function test_menuIsMadeWhenFirstOpened() {
             const row = createTemporaryObject(menuComponent, root)
             const content = row.menu.contentItem
