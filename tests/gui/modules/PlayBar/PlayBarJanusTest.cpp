@@ -16,6 +16,7 @@
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "gui/modules/LiveRoom/RoomClientProcess.h"
+#include "modules/Drawings/DrawingsShape.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 
@@ -246,6 +247,61 @@ TEST_F(SharedPlaybackJanusTest, TheHostsBarFollowsTheStatusOfAnotherProcesssClip
     ASSERT_TRUE(WaitFor([&] {
         return std::atoi(bobProcess.Send("containing " + Action(id, "pause")).c_str()) == 1;
     }, 10000));
+}
+
+// A participant's texts nested far deeper than any real message (copying or dumping one recursed
+// off the stack) are dropped where they arrive, one log line each; his ordinary ones still count.
+TEST_F(SharedPlaybackJanusTest, DeepTextsOfAParticipantAreDroppedAndHisNextOnesStillCount)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    std::string clip;
+    const auto shared = PublishClip(PlaybackControlPrivileges::AllParticipants, clip);
+    ASSERT_TRUE(shared);
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    auto bob = JoinOther("bob", 0, token);
+    const std::string bobStream = ParticipantId("bob");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bobStream); }, 20000)) << log.Text();
+    const auto bobsTile = room->GetStream(bobStream);
+
+    // His pause lands once his data channel is open.
+    Pace pace;
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace())
+            bob->SendDataChannelMessage(Action(clip, "pause"));
+        return shared->IsPaused();
+    }, 20000)) << log.Text();
+
+    // 100000 levels in 200 kilobytes: a drawing's points and a seek's parameters.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string texts[] = {
+        R"({"message":{"clearAllCanvas":false,"clearCanvas":false,"shapes":[{"data":{"points":)" + deep +
+            R"(},"id":"deep","type":"path"}]},"streamId":")" + bobStream + R"(","streamType":"basic",)"
+            R"("type":"draw-canvas-broadcast"})",
+        R"({"action":"seek","actionParams":)" + deep + R"(,"streamId":")" + clip + R"(","type":"shared-file-playback"})",
+    };
+    const std::string dropped = "Data-channel message from " + bobStream + " dropped: nested deeper than 64 levels";
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        ASSERT_TRUE(bob->SendDataChannelMessage(texts[i]));
+        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == i + 1; }, 10000)) << log.Text().substr(0, 4000);
+    }
+    EXPECT_TRUE(bobsTile->GetParticipantDrawings(bobStream).empty());
+
+    bob->SendDataChannelMessage(Action(clip, "play"));
+    ASSERT_TRUE(WaitFor([&] { return !shared->IsPaused(); }, 10000)) << log.Text().substr(0, 4000);
+    DrawingsLine line;
+    line.SetId("bob-line");
+    line.SetStartingPoint(0, 480);
+    line.SetEndPoint(1280, 480);
+    const std::string drawing =
+        json{{"type", "draw-canvas-broadcast"}, {"streamId", bobStream}, {"streamType", "basic"},
+             {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", json::array({line.ToJSON()})}}}}
+            .dump();
+    bob->SendDataChannelMessage(drawing);
+    EXPECT_TRUE(WaitFor([&] { return !bobsTile->GetParticipantDrawings(bobStream).empty(); }, 10000));
+    EXPECT_EQ(log.CountOf(dropped), std::size(texts));
 }
 
 } // namespace PlayBarJanusTesting
