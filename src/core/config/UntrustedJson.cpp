@@ -66,12 +66,13 @@ Verdict Check(std::string_view text, const Limits& limits)
     return complete && !counter.Malformed() ? Verdict::Accepted : Verdict::Malformed;
 }
 
-Parsed Parse(std::string_view text, const Limits& limits, const std::string& category, const char* source)
+namespace {
+
+Parsed ParseWithin(std::string_view text, const Limits& limits)
 {
     Parsed parsed;
     if (text.size() > limits.maxBytes) {
         parsed.verdict = Verdict::TooLarge;
-        LogIfOverLimits(parsed.verdict, text, limits, category, source);
         return parsed;
     }
     // The callback's depth is the number of containers around the one starting. Refusing a container
@@ -87,15 +88,21 @@ Parsed Parse(std::string_view text, const Limits& limits, const std::string& cat
         return true;
     };
     json value = json::parse(text.begin(), text.end(), refuseDeep, false);
-    if (tooDeep) {
+    if (tooDeep)
         parsed.verdict = Verdict::TooDeep;
-        LogIfOverLimits(parsed.verdict, text, limits, category, source);
-        return parsed;
+    else if (!value.is_discarded()) {
+        parsed.verdict = Verdict::Accepted;
+        parsed.value = std::move(value);
     }
-    if (value.is_discarded())
-        return parsed;
-    parsed.verdict = Verdict::Accepted;
-    parsed.value = std::move(value);
+    return parsed;
+}
+
+} // namespace
+
+Parsed Parse(std::string_view text, const Limits& limits, const std::string& category, const char* source)
+{
+    Parsed parsed = ParseWithin(text, limits);
+    LogIfOverLimits(parsed.verdict, text, limits, category, source);
     return parsed;
 }
 

@@ -19,6 +19,8 @@
 #include "modules/Drawings/DrawingsShape.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "room/DataChannelMessage.h"
+#include "room/IncomingStreamManager.h"
 
 namespace Halvoren::Test {
 // Named: the test programs compile several test files as one unit.
@@ -259,10 +261,12 @@ TEST_F(SharedPlaybackJanusTest, DeepTextsOfAParticipantAreDroppedAndHisNextOnesS
     std::string clip;
     const auto shared = PublishClip(PlaybackControlPrivileges::AllParticipants, clip);
     ASSERT_TRUE(shared);
-    TokenConnectionParameters token;
-    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
-    auto bob = JoinOther("bob", 0, token);
+    PlayBarController* bar = Bar(room->GetStream(clip));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 9000; }, 10000));
     const std::string bobStream = ParticipantId("bob");
+    RoomClientProcess bob(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bobStream);
+    ASSERT_EQ(bob.Send("joined"), "ok");
     ASSERT_TRUE(WaitFor([&] { return room->HasStream(bobStream); }, 20000)) << log.Text();
     const auto bobsTile = room->GetStream(bobStream);
 
@@ -270,26 +274,41 @@ TEST_F(SharedPlaybackJanusTest, DeepTextsOfAParticipantAreDroppedAndHisNextOnesS
     Pace pace;
     ASSERT_TRUE(WaitFor([&] {
         if (pace())
-            bob->SendDataChannelMessage(Action(clip, "pause"));
+            bob.Send("send " + Action(clip, "pause"));
         return shared->IsPaused();
     }, 20000)) << log.Text();
 
-    // 100000 levels in 200 kilobytes: a drawing's points and a seek's parameters.
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::string texts[] = {
-        R"({"message":{"clearAllCanvas":false,"clearCanvas":false,"shapes":[{"data":{"points":)" + deep +
-            R"(},"id":"deep","type":"path"}]},"streamId":")" + bobStream + R"(","streamType":"basic",)"
-            R"("type":"draw-canvas-broadcast"})",
-        R"({"action":"seek","actionParams":)" + deep + R"(,"streamId":")" + clip + R"(","type":"shared-file-playback"})",
+    // A drawing's points and a seek's parameters nested `depth` deep.
+    const auto deepTexts = [&](int depth) {
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        return std::vector<std::string>{
+            R"({"message":{"clearAllCanvas":false,"clearCanvas":false,"shapes":[{"data":{"points":)" + deep +
+                R"(},"id":"deep","type":"path"}]},"streamId":")" + bobStream + R"(","streamType":"basic",)"
+                R"("type":"draw-canvas-broadcast"})",
+            R"({"action":"seek","actionParams":)" + deep + R"(,"streamId":")" + clip +
+                R"(","type":"shared-file-playback"})",
+        };
     };
     const std::string dropped = "Data-channel message from " + bobStream + " dropped: nested deeper than 64 levels";
-    for (size_t i = 0; i < std::size(texts); ++i) {
-        ASSERT_TRUE(bob->SendDataChannelMessage(texts[i]));
-        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == i + 1; }, 10000)) << log.Text().substr(0, 4000);
+    size_t drops = 0;
+    // The deepest his channel carries (our SCTP stack sends 64 KiB at most)...
+    for (const std::string& text : deepTexts(32000)) {
+        ASSERT_LT(text.size(), 65536u);
+        ASSERT_EQ(bob.Send("send " + text), "ok");
+        ++drops;
+        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == drops; }, 10000)) << log.Text().substr(0, 4000);
+    }
+    // ...and 100000 levels in 200 KB, as the channel of a peer whose stack sends more hands them over
+    // (a copy of one recursed off the stack).
+    const auto incoming = VideoRoom::Instance()->GetIncomingStreamManager();
+    for (const std::string& text : deepTexts(100000)) {
+        incoming->OnDataChannelMessage(DataChannelMessage(bobStream, text));
+        ++drops;
+        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == drops; }, 10000)) << log.Text().substr(0, 4000);
     }
     EXPECT_TRUE(bobsTile->GetParticipantDrawings(bobStream).empty());
 
-    bob->SendDataChannelMessage(Action(clip, "play"));
+    bob.Send("send " + Action(clip, "play"));
     ASSERT_TRUE(WaitFor([&] { return !shared->IsPaused(); }, 10000)) << log.Text().substr(0, 4000);
     DrawingsLine line;
     line.SetId("bob-line");
@@ -299,9 +318,9 @@ TEST_F(SharedPlaybackJanusTest, DeepTextsOfAParticipantAreDroppedAndHisNextOnesS
         json{{"type", "draw-canvas-broadcast"}, {"streamId", bobStream}, {"streamType", "basic"},
              {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", json::array({line.ToJSON()})}}}}
             .dump();
-    bob->SendDataChannelMessage(drawing);
+    bob.Send("send " + drawing);
     EXPECT_TRUE(WaitFor([&] { return !bobsTile->GetParticipantDrawings(bobStream).empty(); }, 10000));
-    EXPECT_EQ(log.CountOf(dropped), std::size(texts));
+    EXPECT_EQ(log.CountOf(dropped), drops);
 }
 
 } // namespace PlayBarJanusTesting
