@@ -1,6 +1,7 @@
 // The gate on JSON from outside against nlohmann's plain parse, on the largest real texts: a drawing
 // broadcast with a path of the most points a shape may have, and a media server's offer. Targets:
-// the gated parse within 1.3x of the plain one; the data channel's check alone under one plain parse.
+// the gated parse within 1.2x of the plain one; the check alone (the data channel's gate) under a tenth
+// of a plain parse.
 #include <string>
 
 #include <benchmark/benchmark.h>

@@ -4,105 +4,44 @@
 
 namespace Halvoren::UntrustedJson {
 
-namespace {
-
-// Counts the nesting and stops the parse at the first level too many; stores nothing.
-class DepthCounter : public nlohmann::json_sax<json> {
-public:
-    explicit DepthCounter(int maxDepth) : maxDepth_(maxDepth) {}
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return Leave(); }
-    bool start_array(std::size_t) override { return Enter(); }
-    bool end_array() override { return Leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
-    {
-        malformed_ = true;
-        return false;
-    }
-
-    bool TooDeep() const { return tooDeep_; }
-    bool Malformed() const { return malformed_; }
-
-private:
-    bool Enter()
-    {
-        if (++depth_ > maxDepth_) {
-            tooDeep_ = true;
-            return false;
-        }
-        return true;
-    }
-    bool Leave()
-    {
-        --depth_;
-        return true;
-    }
-
-    const int maxDepth_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
-    bool malformed_ = false;
-};
-
-} // namespace
-
 Verdict Check(std::string_view text, const Limits& limits)
 {
     if (text.size() > limits.maxBytes)
         return Verdict::TooLarge;
-    DepthCounter counter(limits.maxDepth);
-    const bool complete = json::sax_parse(text.begin(), text.end(), &counter);
-    if (counter.TooDeep())
-        return Verdict::TooDeep;
-    return complete && !counter.Malformed() ? Verdict::Accepted : Verdict::Malformed;
-}
-
-namespace {
-
-Parsed ParseWithin(std::string_view text, const Limits& limits)
-{
-    Parsed parsed;
-    if (text.size() > limits.maxBytes) {
-        parsed.verdict = Verdict::TooLarge;
-        return parsed;
-    }
-    // The callback's depth is the number of containers around the one starting. Refusing a container
-    // leaves it and all inside it out of the value, so nothing deeper than the limit is ever built;
-    // the parse goes on only to its end, and the whole value is dropped.
-    bool tooDeep = false;
-    const json::parser_callback_t refuseDeep = [&](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
-            && depth >= limits.maxDepth) {
-            tooDeep = true;
-            return false;
+    // Brackets outside strings, as the parser's lexer reads them: wherever it would stop at an error,
+    // it has gone no deeper than the scan up to there.
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limits.maxDepth)
+                return Verdict::TooDeep;
+        } else if (c == ']' || c == '}') {
+            // A close without its open ends the parse there.
+            if (--depth < 0)
+                return Verdict::Accepted;
         }
-        return true;
-    };
-    json value = json::parse(text.begin(), text.end(), refuseDeep, false);
-    if (tooDeep)
-        parsed.verdict = Verdict::TooDeep;
-    else if (!value.is_discarded()) {
-        parsed.verdict = Verdict::Accepted;
-        parsed.value = std::move(value);
     }
-    return parsed;
+    return Verdict::Accepted;
 }
-
-} // namespace
 
 Parsed Parse(std::string_view text, const Limits& limits, const std::string& category, const char* source)
 {
-    Parsed parsed = ParseWithin(text, limits);
-    LogIfOverLimits(parsed.verdict, text, limits, category, source);
+    Parsed parsed;
+    parsed.verdict = Check(text, limits);
+    if (LogIfOverLimits(parsed.verdict, text, limits, category, source))
+        return parsed;
+    parsed.value = json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.value.is_discarded())
+        parsed.verdict = Verdict::Malformed;
     return parsed;
 }
 

@@ -11,7 +11,7 @@
 
 // The one gate for JSON that others wrote (the media server's signalling, participants' data-channel
 // texts, the moderation channel, the sidecars, the service's replies): a size cap and a nesting cap
-// before anything is built from it. nlohmann's parser is iterative, but destroying, copying and
+// before anything is built from it. nlohmann's parser and destructor are iterative, but copying and
 // dumping a value recurse once per level: a text nested a hundred thousand deep, a few hundred
 // kilobytes long, overflows the stack. Qt's parser refuses more than 1024 levels by itself, which
 // its recursive code survives; for it only the size is capped here.
@@ -40,7 +40,8 @@ inline constexpr Limits kServiceReply {32u << 20};
 
 enum class Verdict { Accepted, Malformed, TooLarge, TooDeep };
 
-// The verdict on the text without building a value of it.
+// The text's size and nesting, without parsing it: Accepted says only that it is within the limits,
+// not that it is JSON.
 Verdict Check(std::string_view text, const Limits& limits);
 
 struct Parsed {
