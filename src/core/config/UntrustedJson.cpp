@@ -56,7 +56,7 @@ std::optional<QJsonDocument> ParseDocument(const QByteArray& text, const Limits&
     QJsonParseError parseError {};
     QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error == QJsonParseError::DeepNesting) {
-        LOG(Logger::Warning, category, "%s dropped: nested deeper than Qt reads; %s", source, Excerpt(view).c_str());
+        LOG(Logger::Warning, category, "%s dropped: nested deeper than Qt reads (%zu bytes)", source, view.size());
         return std::nullopt;
     }
     if (error)
@@ -91,8 +91,8 @@ bool LogIfOverLimits(Verdict verdict, std::string_view text, const Limits& limit
         return true;
     }
     if (verdict == Verdict::TooDeep) {
-        LOG(Logger::Warning, category, "%s dropped: nested deeper than %d levels; %s", source, limits.maxDepth,
-            Excerpt(text).c_str());
+        LOG(Logger::Warning, category, "%s dropped: nested deeper than %d levels (%zu bytes)", source,
+            limits.maxDepth, text.size());
         return true;
     }
     return false;

@@ -52,8 +52,9 @@ struct Parsed {
 };
 
 // The text parsed, or refused. A refusal for size or depth is logged here, once, under the
-// category, naming what the text was (`source`); malformed text is left to the caller, which knows
-// what it expected.
+// category, naming what the text was (`source`) and its size but nothing of its content (a frame of
+// the moderation channel may hold what someone typed); malformed text is left to the caller, which
+// knows what it expected.
 Parsed Parse(std::string_view text, const Limits& limits, const std::string& category, const char* source);
 
 // The same for Qt's parser: nothing when the text is over the size or Qt's own depth limit (logged
