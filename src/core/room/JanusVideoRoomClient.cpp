@@ -276,7 +276,8 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     const std::string utf8 = text.toStdString();
     const auto parsed = UntrustedJson::Parse(utf8, UntrustedJson::kSignaling, kCategory, "WebSocket message");
     if (parsed.verdict == UntrustedJson::Verdict::Malformed) {
-        LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s", UntrustedJson::Excerpt(utf8, 512).c_str());
+        LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s",
+            UntrustedJson::Excerpt(utf8, 512).c_str());
         return;
     }
     if (!parsed)
@@ -284,8 +285,8 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     const json& message = parsed.value;
     // The server's text is shown cut short: an SDP or a large room's participant list would fill the log.
     const auto shown = [&utf8] { return UntrustedJson::Excerpt(utf8, kLoggedMessageBytes); };
-    LOG(Logger::Debug, kCategory, "Received WebSocket message (%s, transaction %s): %s", String(message, "janus").c_str(),
-        String(message, "transaction").c_str(), shown().c_str());
+    LOG(Logger::Debug, kCategory, "Received WebSocket message (%s, transaction %s): %s",
+        String(message, "janus").c_str(), String(message, "transaction").c_str(), shown().c_str());
     const json& kind = Member(message, "janus");
     if (!kind.is_string()) {
         LOG(Logger::Debug, kCategory, "Ignoring non-Janus message");

@@ -2,7 +2,8 @@
 // and its play bar broadcasts the clip's status; a participant in a process of its own steers it only
 // when the host let everybody do so, cannot rewrite its status and cannot make the host keep records
 // of streams the room lacks. The participant's own clip is followed by the host's bar from the
-// statuses it sends, and the bar's commands reach it.
+// statuses it sends, and the bar's commands reach it. His texts nested far too deep, drawings and
+// playback commands alike, are dropped on arrival.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
