@@ -91,6 +91,13 @@ void JanusRelay::DropClients()
         link->client->abort();
 }
 
+void JanusRelay::SendToClients(const std::string& text)
+{
+    for (const auto& link : links)
+        if (link->client->state() == QAbstractSocket::ConnectedState)
+            link->client->sendTextMessage(QString::fromStdString(text));
+}
+
 JanusRelay::json JanusRelay::Request(size_t connection, const json& fields) const
 {
     if (connection >= links.size())

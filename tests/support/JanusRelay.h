@@ -30,6 +30,8 @@ public:
 
     size_t ConnectionCount() const { return links.size(); }
     void DropClients();
+    // A text frame to every client as if Janus had sent it; not recorded.
+    void SendToClients(const std::string& text);
 
     // The first request the client sent over the connection that holds every member of `fields`,
     // and Janus's answer to it (matched by transaction, never the "ack"); null while none.

@@ -13,6 +13,7 @@
 #include "backend/Exception.h"
 #include "backend/TokenDestination.h"
 #include "backend/transport/HttpHelpers.h"
+#include "config/UntrustedJson.h"
 #include "diagnostics/Diagnostics.h"
 #include "log/Logger.h"
 
@@ -94,7 +95,8 @@ void from_json(const json& value, DAMServiceClient::PlaybackErrorType& type)
 
 void LogMessageParseError(const std::string& message, const std::exception& error)
 {
-    LOG(Logger::Error, kCategory, "Error parsing received message: %s, error: %s", message.c_str(), error.what());
+    LOG(Logger::Error, kCategory, "Error parsing received message: %s, error: %s",
+        UntrustedJson::Excerpt(message, 1024).c_str(), error.what());
 }
 
 QDataStream& operator<<(QDataStream& stream, DAMServiceClient::PlaybackErrorType type)
@@ -216,13 +218,15 @@ void DAMServiceClient::OnWebSocketError(QAbstractSocket::SocketError error)
 void DAMServiceClient::OnTextMessageReceived(const QString& message)
 {
     const std::string text = message.toStdString();
-    json parsed;
-    try {
-        parsed = json::parse(text, nullptr, true, false);
-    } catch (const json::exception& error) {
-        LogMessageParseError(text, error);
+    auto read = UntrustedJson::Parse(text, UntrustedJson::kServiceSocket, kCategory, "WebSocket message");
+    if (read.verdict == UntrustedJson::Verdict::Malformed) {
+        LOG(Logger::Error, kCategory, "Error parsing received message: %s, error: not JSON",
+            UntrustedJson::Excerpt(text, 1024).c_str());
         return;
     }
+    if (!read)
+        return;
+    const json parsed = std::move(read.value);
     try {
         if (!parsed.is_object())
             throw json::type_error::create(302, "message is not an object", &parsed);

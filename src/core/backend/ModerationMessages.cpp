@@ -7,6 +7,7 @@
 
 #include "backend/ModerationService.h"
 #include "backend/model/RecordingEntities.h"
+#include "config/UntrustedJson.h"
 #include "log/Logger.h"
 
 namespace Halvoren::Backend {
@@ -59,8 +60,12 @@ std::string ModerationService::ParseErrorMessage(const std::string& text)
 
 void ModerationService::OnTextMessageReceived(const QString& text)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    QJsonParseError parseError {};
+    const auto parsed = UntrustedJson::ParseDocument(text.toUtf8(), UntrustedJson::kServiceSocket, kCategory,
+                                                     "Moderation message", &parseError);
+    if (!parsed)
+        return;
+    const QJsonDocument& document = *parsed;
     if (document.isNull()) {
         // The frame may hold anything a participant typed: only its size is logged.
         LOG(Logger::Error, kCategory, "Error parsing JSON: %s (%lld characters)",

@@ -4,6 +4,7 @@
 
 #include "backend/RemoteAppService.h"
 #include "backend/Sidecar.h"
+#include "config/UntrustedJson.h"
 #include "log/Logger.h"
 
 namespace Halvoren::Backend {
@@ -154,14 +155,15 @@ bool RemoteApp::MayControl() const
 
 void RemoteApp::MessageReceived(std::string message)
 {
-    LOG(Logger::Debug, kCategory, "Received WebSocket message: %s", message.c_str());
-    json parsed;
-    try {
-        parsed = json::parse(message);
-    } catch (const json::exception& error) {
-        LOG(Logger::Error, kCategory, "Failed to parse WebSocket message: %s", error.what());
+    LOG(Logger::Debug, kCategory, "Received WebSocket message: %s", UntrustedJson::Excerpt(message, 1024).c_str());
+    auto read = UntrustedJson::Parse(message, UntrustedJson::kServiceSocket, kCategory, "WebSocket message");
+    if (read.verdict == UntrustedJson::Verdict::Malformed) {
+        LOG(Logger::Error, kCategory, "Failed to parse WebSocket message: not JSON (%zu bytes)", message.size());
         return;
     }
+    if (!read)
+        return;
+    const json parsed = std::move(read.value);
     try {
         const json& type = parsed.at("type"); // throws for a message that is not an object
         const std::string typeText = type.get<std::string>(); // null or a number cannot be read

@@ -11,6 +11,7 @@
 #include "backend/ErrorEntity.h"
 #include "backend/Exception.h"
 #include "backend/transport/Response.h"
+#include "config/UntrustedJson.h"
 
 // Readers of the service's reply envelope: "data" (with "meta" for paged results) on success,
 // "errors" on failure. Only status 200 is success. They keep no state and throw
@@ -19,8 +20,11 @@ namespace Halvoren::Backend {
 
 inline QJsonObject ParseEnvelope(const HTTP::Response& response)
 {
-    // An empty body, invalid JSON or a top-level array or value all read as an empty envelope.
-    return QJsonDocument::fromJson(response.body).object();
+    // An empty body, invalid JSON or a top-level array or value all read as an empty envelope, and so
+    // does a body over the size or depth limit.
+    const auto document = UntrustedJson::ParseDocument(response.body, UntrustedJson::kServiceReply, "BackendAPI",
+                                                       "Service reply");
+    return document ? document->object() : QJsonObject();
 }
 
 template <typename Entity>

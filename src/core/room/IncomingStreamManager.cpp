@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "capture/StreamIdentifier.h"
+#include "config/UntrustedJson.h"
 #include "log/Logger.h"
 #include "room/DataChannelMessage.h"
 #include "room/DataChannelMessageType.h"
@@ -209,6 +210,14 @@ void IncomingStreamManager::OnDataChannelOpened(const std::string& streamId, boo
 
 void IncomingStreamManager::OnDataChannelMessage(const DataChannelMessage& message)
 {
+    // Every reader of the text, here and in the room delegate, parses it again and some copy and log
+    // parts of it: a text over the limits goes no further.
+    const auto verdict = UntrustedJson::Check(message.message, UntrustedJson::kDataChannel);
+    if (verdict == UntrustedJson::Verdict::TooLarge || verdict == UntrustedJson::Verdict::TooDeep) {
+        UntrustedJson::LogIfOverLimits(verdict, message.message, UntrustedJson::kDataChannel, kCategory,
+                                       ("Data-channel message from " + message.streamId).c_str());
+        return;
+    }
     ParseStreamStateMessage(message);
     std::shared_ptr<Stream::VideoColorCharacteristicsProvider> colours;
     {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWebSocketHandshakeOptions>
 
+#include "config/UntrustedJson.h"
 #include "log/Logger.h"
 #include "room/JanusJson.h"
 #include "room/RoomEnvironment.h"
@@ -32,6 +33,7 @@ constexpr int kParticipantCheckPeriodMs = 10000;
 constexpr int64_t kPongTimeoutMs = 10000;
 constexpr int64_t kSilenceLimitMs = 20000;
 constexpr int kJanusErrorNoSuchSession = 458;
+constexpr size_t kLoggedMessageBytes = 1024;
 
 std::mutex generatorMutex;
 std::mt19937 generator;
@@ -271,12 +273,20 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
 {
     LogSubscriptionCountIfChanged();
     lastMessageTime_ = std::chrono::system_clock::now();
-    const json message = json::parse(text.toStdString(), nullptr, false);
-    if (message.is_discarded()) {
-        LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s", text.left(512).toUtf8().constData());
+    const std::string utf8 = text.toStdString();
+    const auto parsed = UntrustedJson::Parse(utf8, UntrustedJson::kSignaling, kCategory, "WebSocket message");
+    if (parsed.verdict == UntrustedJson::Verdict::Malformed) {
+        LOG(Logger::Warning, kCategory, "Ignoring malformed WebSocket message: %s",
+            UntrustedJson::Excerpt(utf8, 512).c_str());
         return;
     }
-    LOG(Logger::Debug, kCategory, "Received WebSocket message: %s", Dump(message).c_str());
+    if (!parsed)
+        return;
+    const json& message = parsed.value;
+    // The server's text is shown cut short: an SDP or a large room's participant list would fill the log.
+    const auto shown = [&utf8] { return UntrustedJson::Excerpt(utf8, kLoggedMessageBytes); };
+    LOG(Logger::Debug, kCategory, "Received WebSocket message (%s, transaction %s): %s",
+        String(message, "janus").c_str(), String(message, "transaction").c_str(), shown().c_str());
     const json& kind = Member(message, "janus");
     if (!kind.is_string()) {
         LOG(Logger::Debug, kCategory, "Ignoring non-Janus message");
@@ -284,7 +294,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     }
     const std::string& janus = kind.get_ref<const std::string&>();
     if (janus == "error") {
-        LOG(Logger::Error, kCategory, "Received error message: %s", Dump(message).c_str());
+        LOG(Logger::Error, kCategory, "Received error message: %s", shown().c_str());
         const json& error = Member(message, "error");
         if (error.is_object() && error.contains("code")) {
             const int code = static_cast<int>(I64(error.at("code")));
@@ -330,7 +340,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
         }
     }
     if (janus == "slowlink")
-        LOG(Logger::Warning, kCategory, "Janus reported connection trouble: %s", Dump(message).c_str());
+        LOG(Logger::Warning, kCategory, "Janus reported connection trouble: %s", shown().c_str());
     if (janus == "event") {
         const json& pluginData = Member(message, "plugindata");
         if (pluginData.is_object() && pluginData.contains("data")) {
@@ -350,7 +360,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     const auto entry = transactions_.find(transaction.get<std::string>());
     if (entry == transactions_.end()) {
         LOG(Logger::Error, kCategory, "Transaction not found: %s %s", transaction.get<std::string>().c_str(),
-            Dump(message).c_str());
+            shown().c_str());
         return;
     }
     const ResponseHandler handler = entry->second;
@@ -358,7 +368,7 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
     if (handler == NoHandler)
         return;
     if (!HandleResponse(handler, message))
-        LOG(Logger::Warning, kCategory, "Failed to handle incoming message: %s", Dump(message).c_str());
+        LOG(Logger::Warning, kCategory, "Failed to handle incoming message: %s", shown().c_str());
 }
 
 bool JanusVideoRoomClient::HandleResponse(ResponseHandler handler, const json& message)

@@ -168,6 +168,10 @@ TEST_F(AssetPlaybackClientTest, IncomingMessages)
          "Error parsing received message"},
         {"not JSON", "not json {", {}, "Error parsing received message: not json {"},
         {"an array", "[]", {}, "Error parsing received message: []"},
+        // Destroying a value nested this deep recursed off the stack.
+        {"150000 levels", "{\"type\":\"shared-file-playback-status\",\"streams\":" + QByteArray(150000, '[') +
+                              QByteArray(150000, ']') + "}",
+         {}, "WebSocket message dropped: nested deeper than 64 levels"},
         {"unsupported type", R"({"type":"shared-file-playback-hello"})", {},
          "Received unsupported message type: shared-file-playback-hello"},
         {"no type", R"({"streams":[]})", {}, ""},

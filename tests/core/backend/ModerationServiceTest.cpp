@@ -390,6 +390,8 @@ TEST_F(ModerationServiceTest, ServerMessages)
         {"device event without data", {json(Message("device", "deviceAttached"))}, {}, ""},
         {"not JSON", {"{\"type\": \"chat\", \"content\": \"" + QByteArray(kChatText)}, {}, "", "Error parsing JSON"},
         {"array", {"[1,2]"}, {}, "", "Received unsupported message type: "},
+        {"150000 levels", {"{\"type\":\"chat\",\"data\":" + QByteArray(150000, '[') + QByteArray(150000, ']') + "}"},
+         {}, "", "Moderation message dropped: nested deeper than Qt reads"},
         {"type in other case", {json(Message("ROOM", "roomStateUpdated"))}, {}, "", "unsupported message type: ROOM"},
         {"action in other case", {json(Message("room", "RoomStateUpdated"))}, {}, "",
          "unsupported action type: RoomStateUpdated"},

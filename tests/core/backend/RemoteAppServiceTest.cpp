@@ -200,6 +200,10 @@ TEST_F(RemoteAppServiceTest, StateAndErrorMessages)
         {"no type", "viewer", true, R"({})", {}, true, true, "Failed to parse WebSocket message"},
         {"an array", "viewer", true, R"([1])", {}, true, true, "Failed to parse WebSocket message"},
         {"not JSON", "viewer", true, "{oops", {}, true, true, "Failed to parse WebSocket message"},
+        // Destroying a value nested this deep recursed off the stack.
+        {"150000 levels", "viewer", true,
+         R"({"type":"remote-app-state","permissions":)" + std::string(150000, '[') + std::string(150000, ']') + "}", {},
+         true, true, "WebSocket message dropped: nested deeper than 64 levels"},
         {"unknown type", "viewer", true, R"({"type":"hello"})", {}, true, true,
          "Unrecognized WebSocket message type received: hello"},
     };

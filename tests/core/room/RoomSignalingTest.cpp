@@ -180,6 +180,58 @@ TEST_F(RoomSignalingTest, BadInputIsLoggedAndDropped)
     connection->Terminate();
 }
 
+// Frames the media server could send that no real one does: nested far deeper than any message (a
+// JSON dump or copy of it would recurse off the stack), larger than any, and a large one that is
+// still a message but only shown cut short in the log.
+TEST_F(RoomSignalingTest, DeepAndHugeFramesFromTheServerAreDroppedAndTheRoomGoesOn)
+{
+    JanusRelay relay(server->Url());
+    ASSERT_TRUE(relay.Listen());
+    auto delegate = MakeDelegate("4109", "nina");
+    auto connection = Connect(delegate, 3, {}, true, relay.Url());
+    ASSERT_TRUE(WaitFor([&] { return delegate->Count("RoomConnectionComplete") == 1; }));
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string padding(300000, 'p');
+    const std::string huge = R"({"janus":"event","x":")" + std::string(8u << 20, 'x') + "\"}";
+    const std::string large = R"({"janus":"event","transaction":"Unknown1","x":")" + padding + "\"}";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"150000 levels", R"({"janus":"event","plugindata":{"data":)" + nested(150000) + "}}",
+         "WebSocket message dropped: nested deeper than 64 levels"},
+        {"65 levels", R"({"janus":"slowlink","x":)" + nested(64) + "}",
+         "WebSocket message dropped: nested deeper than 64 levels"},
+        {"over 8 MiB", huge,
+         "WebSocket message dropped: " + std::to_string(huge.size()) + " bytes, over the limit of 8388608"},
+        {"large but real", large,
+         "Received WebSocket message (event, transaction Unknown1): " + large.substr(0, 1024) + "... (" +
+             std::to_string(large.size()) + " bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugLog log;
+        relay.SendToClients(c.text);
+        EXPECT_TRUE(WaitFor([&] { return log.Contains(c.logged); })) << log.Text().substr(0, 4000);
+        EXPECT_FALSE(log.Contains(padding)) << "a message is never logged whole";
+        EXPECT_LT(log.Text().size(), 20000u);
+    }
+    EXPECT_EQ(connection->GetStatus(), VideoRoomConnection::Connected);
+
+    // The connection still works: a new participant is seen.
+    DebugLog log;
+    auto other = MakeDelegate("4109", "omar");
+    auto otherConnection = Connect(other, 3, {});
+    ASSERT_TRUE(WaitFor([&] { return other->Count("RoomConnectionComplete") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return log.Contains("Janus plugin event: new participant joining"); })) << log.Text();
+    EXPECT_EQ(delegate->Count("RoomConnectionComplete"), 1);
+    otherConnection->Disconnect();
+    otherConnection->Terminate();
+    connection->Disconnect();
+    connection->Terminate();
+}
+
 TEST_F(RoomSignalingTest, KilledServerIsReconnectedWithNewSessionAndOldSessionDestroyed)
 {
     JanusServer restartable;

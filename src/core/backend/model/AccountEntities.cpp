@@ -7,6 +7,7 @@
 #include "backend/Auth0CredentialsEntity.h"
 #include "backend/ErrorEntity.h"
 #include "backend/Exception.h"
+#include "backend/ResponseParser.h"
 #include "backend/model/EntityReading.h"
 #include "backend/model/GraphQLErrorEntity.h"
 #include "backend/transport/HttpHelpers.h"
@@ -15,11 +16,6 @@
 namespace Halvoren::Backend {
 
 namespace {
-
-QJsonObject RootObject(const HTTP::Response& response)
-{
-    return QJsonDocument::fromJson(response.body).object();
-}
 
 bool EqualsIgnoringCase(const std::string& a, const char* b)
 {
@@ -113,7 +109,7 @@ std::optional<Auth0CredentialsEntity> Auth0CredentialsEntity::Create(const QJson
 
 Auth0CredentialsEntity Auth0CredentialsEntity::Parse(const HTTP::Response& response)
 {
-    const QJsonObject root = RootObject(response);
+    const QJsonObject root = ParseEnvelope(response);
     if (root.isEmpty()) {
         throw Exception::UnknownContentError(response);
     }
@@ -178,7 +174,7 @@ std::optional<SSOAuthEntity> SSOAuthEntity::Parse(const HTTP::Response& response
 
 SSOLoginEntity SSOLoginEntity::Parse(const HTTP::Response& response)
 {
-    const QJsonObject root = RootObject(response);
+    const QJsonObject root = ParseEnvelope(response);
     const std::string token = Json::String(root, "data");
     if (response.status == HTTP::OK && !token.empty()) {
         return SSOLoginEntity{token};
@@ -200,7 +196,7 @@ std::optional<SSOLegacyCheckEntity> SSOLegacyCheckEntity::Create(const QJsonObje
 
 std::string LoginEntity::Parse(const HTTP::Response& response)
 {
-    if (const auto error = GraphQLErrorEntity::Create(RootObject(response))) {
+    if (const auto error = GraphQLErrorEntity::Create(ParseEnvelope(response))) {
         ErrorEntity entity;
         entity.code = error->errcode;
         entity.message = error->message;

@@ -4,6 +4,7 @@
 
 #include "backend/RecordingManagerInterface.h"
 #include "capture/StreamIdentifier.h"
+#include "config/UntrustedJson.h"
 #include "log/Logger.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Room/StreamRoom.h"
@@ -122,8 +123,10 @@ void PinnedStreamsBroadcastHandler::ProcessDataChannelMessage(const Halvoren::Da
         if (!value.is_object() || !value.contains("type") || value["type"] != Halvoren::DataChannelMessageType::kPinnedStreamsBroadcast) {
             return;
         }
+        // Someone else's text: shown cut short.
+        const auto shown = [&message] { return Halvoren::UntrustedJson::Excerpt(message.message); };
         if (!value.contains("userId") || !value.contains("controlRecording") || !value.contains("pinnedStreams")) {
-            LOG(Logger::Error, kCategory, "Malformed message: %s", message.message.c_str());
+            LOG(Logger::Error, kCategory, "Malformed message: %s", shown().c_str());
             return;
         }
         const auto room = room_.lock();
@@ -132,14 +135,14 @@ void PinnedStreamsBroadcastHandler::ProcessDataChannelMessage(const Halvoren::Da
         // The channel's stream must be the claimed user's own, or any participant could steer the recording.
         if (!userId.is_string() || userId.get<std::string>() != localUser || localUser.empty()
             || Halvoren::StreamIdentifier(message.streamId, true).ownerID != localUser) {
-            LOG(Logger::Error, kCategory, "Rejecting message (incorrect user ID): %s", message.message.c_str());
+            LOG(Logger::Error, kCategory, "Rejecting message (incorrect user ID): %s", shown().c_str());
             return;
         }
         if (!value["controlRecording"].get<bool>()) {
-            LOG(Logger::Error, kCategory, "Rejecting message (does not control recording): %s", message.message.c_str());
+            LOG(Logger::Error, kCategory, "Rejecting message (does not control recording): %s", shown().c_str());
             return;
         }
-        LOG(Logger::Debug, kCategory, "Accepting message: %s", message.message.c_str());
+        LOG(Logger::Debug, kCategory, "Accepting message: %s", shown().c_str());
         UpdateAgentStreams(value["pinnedStreams"].get<std::vector<std::string>>());
     } catch (const json::exception&) {
         // A member of the wrong type ends this message.

@@ -2,7 +2,8 @@
 // and its play bar broadcasts the clip's status; a participant in a process of its own steers it only
 // when the host let everybody do so, cannot rewrite its status and cannot make the host keep records
 // of streams the room lacks. The participant's own clip is followed by the host's bar from the
-// statuses it sends, and the bar's commands reach it.
+// statuses it sends, and the bar's commands reach it. His texts nested far too deep, drawings and
+// playback commands alike, are dropped on arrival.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -16,8 +17,11 @@
 #include "core/capture/file/MediaClips.h"
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "gui/modules/LiveRoom/RoomClientProcess.h"
+#include "modules/Drawings/DrawingsShape.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Playback/SharedPlaybackManager.h"
+#include "room/DataChannelMessage.h"
+#include "room/IncomingStreamManager.h"
 
 namespace Halvoren::Test {
 // Named: the test programs compile several test files as one unit.
@@ -246,6 +250,78 @@ TEST_F(SharedPlaybackJanusTest, TheHostsBarFollowsTheStatusOfAnotherProcesssClip
     ASSERT_TRUE(WaitFor([&] {
         return std::atoi(bobProcess.Send("containing " + Action(id, "pause")).c_str()) == 1;
     }, 10000));
+}
+
+// A participant's texts nested far deeper than any real message (copying or dumping one recursed
+// off the stack) are dropped where they arrive, one log line each; his ordinary ones still count.
+TEST_F(SharedPlaybackJanusTest, DeepTextsOfAParticipantAreDroppedAndHisNextOnesStillCount)
+{
+    ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+    std::string clip;
+    const auto shared = PublishClip(PlaybackControlPrivileges::AllParticipants, clip);
+    ASSERT_TRUE(shared);
+    PlayBarController* bar = Bar(room->GetStream(clip));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitFor([&] { return bar->GetDurationMillis() > 9000; }, 10000));
+    const std::string bobStream = ParticipantId("bob");
+    RoomClientProcess bob(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bobStream);
+    ASSERT_EQ(bob.Send("joined"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(bobStream); }, 20000)) << log.Text();
+    const auto bobsTile = room->GetStream(bobStream);
+
+    // His pause lands once his data channel is open.
+    Pace pace;
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace())
+            bob.Send("send " + Action(clip, "pause"));
+        return shared->IsPaused();
+    }, 20000)) << log.Text();
+
+    // A drawing's points and a seek's parameters nested `depth` deep.
+    const auto deepTexts = [&](int depth) {
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        return std::vector<std::string>{
+            R"({"message":{"clearAllCanvas":false,"clearCanvas":false,"shapes":[{"data":{"points":)" + deep +
+                R"(},"id":"deep","type":"path"}]},"streamId":")" + bobStream + R"(","streamType":"basic",)"
+                R"("type":"draw-canvas-broadcast"})",
+            R"({"action":"seek","actionParams":)" + deep + R"(,"streamId":")" + clip +
+                R"(","type":"shared-file-playback"})",
+        };
+    };
+    const std::string dropped = "Data-channel message from " + bobStream + " dropped: nested deeper than 64 levels";
+    size_t drops = 0;
+    // The deepest his channel carries (our SCTP stack sends 64 KiB at most)...
+    for (const std::string& text : deepTexts(32000)) {
+        ASSERT_LT(text.size(), 65536u);
+        ASSERT_EQ(bob.Send("send " + text), "ok");
+        ++drops;
+        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == drops; }, 10000)) << log.Text().substr(0, 4000);
+    }
+    // ...and 100000 levels in 200 KB, as the channel of a peer whose stack sends more hands them over
+    // (a copy of one recursed off the stack).
+    const auto incoming = VideoRoom::Instance()->GetIncomingStreamManager();
+    for (const std::string& text : deepTexts(100000)) {
+        incoming->OnDataChannelMessage(DataChannelMessage(bobStream, text));
+        ++drops;
+        ASSERT_TRUE(WaitFor([&] { return log.CountOf(dropped) == drops; }, 10000)) << log.Text().substr(0, 4000);
+    }
+    EXPECT_TRUE(bobsTile->GetParticipantDrawings(bobStream).empty());
+
+    bob.Send("send " + Action(clip, "play"));
+    ASSERT_TRUE(WaitFor([&] { return !shared->IsPaused(); }, 10000)) << log.Text().substr(0, 4000);
+    DrawingsLine line;
+    line.SetId("bob-line");
+    line.SetStartingPoint(0, 480);
+    line.SetEndPoint(1280, 480);
+    const std::string drawing =
+        json{{"type", "draw-canvas-broadcast"}, {"streamId", bobStream}, {"streamType", "basic"},
+             {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", json::array({line.ToJSON()})}}}}
+            .dump();
+    bob.Send("send " + drawing);
+    EXPECT_TRUE(WaitFor([&] { return !bobsTile->GetParticipantDrawings(bobStream).empty(); }, 10000));
+    EXPECT_EQ(log.CountOf(dropped), drops);
 }
 
 } // namespace PlayBarJanusTesting
