@@ -159,6 +159,7 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         gst_object_unref(srcPad);
         // NACKed packets go again on the media SSRC itself: no RTX stream is offered.
         auto retransmission = std::make_shared<RetransmissionBuffer>();
+        retransmission->SetPacer(pacer);
         GstPad* payloaderSrc = gst_element_get_static_pad(payloader, "src");
         retransmission->Attach(payloaderSrc);
         gst_object_unref(payloaderSrc);
