@@ -1,5 +1,6 @@
 #include "rtc/gst/Transceiver.h"
 
+#include "log/Logger.h"
 #include "rtc/base/TimeUtils.h"
 
 #include <gst/gst.h>
@@ -93,7 +94,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         parameters_.encodings = parameters.encodings;
         parameters_.degradation_preference = parameters.degradation_preference;
         rateController_.SetBounds(encoding.min_bitrate_bps, encoding.max_bitrate_bps);
-        target = rateController_.TargetBps();
+        target = rateController_.TargetBps(TimeMicros());
         video = videoStream_;
         audio = audioStream_;
     }
@@ -129,9 +130,32 @@ void Sender::OnReceiverReport(double fractionLost)
         newestShare = askedForLoss_.NewestShare();
     }
     rateController_.OnReceiverReport(fractionLost);
-    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction;
+    // Loss on a full link is the queue overflowing: the rate falls instead, and key frames would
+    // only add to the queue.
+    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction && !rateController_.Congested(now * 1000);
     if (videoStream_)
         videoStream_->SetKeyFrameRefresh(lossyLink_ ? kLossyLinkKeyFrameIntervalUs : 0);
+    ApplyTargetLocked(lock);
+}
+
+void Sender::OnTransportFeedback(const std::vector<TransportPacketResult>& packets)
+{
+    std::unique_lock lock(mutex_);
+    const int64_t now = TimeMicros();
+    const BandwidthUsage before = rateController_.delayBased().Usage();
+    if (!rateController_.HasTransportFeedback(now))
+        LOG(Halvoren::Logger::Info, "WebRTC", "Transport-wide feedback on SSRC %u: the delay-based estimate takes part", ssrc_.load());
+    rateController_.OnTransportFeedback(packets, now);
+    const DelayBasedEstimator& estimator = rateController_.delayBased();
+    if (estimator.Usage() != before)
+        LOG(Halvoren::Logger::Debug, "WebRTC", "Send delay %s (trend %.1f, threshold %.1f ms): estimate %lld bit/s",
+            estimator.Usage() == BandwidthUsage::kOverusing ? "overuse" : estimator.Usage() == BandwidthUsage::kUnderusing ? "underuse" : "normal",
+            estimator.Trend(), estimator.Threshold(), (long long)estimator.EstimateBps());
+    if (rateController_.Congested(now) && lossyLink_) {
+        lossyLink_ = false;
+        if (videoStream_)
+            videoStream_->SetKeyFrameRefresh(0);
+    }
     ApplyTargetLocked(lock);
 }
 
@@ -148,7 +172,7 @@ void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
         return;
     const RetransmissionCounters counters = buffer->counters();
     std::lock_guard lock(mutex_);
-    if (lossyLink_ || videoStream_ != video
+    if (lossyLink_ || videoStream_ != video || rateController_.Congested(TimeMicros())
         || !askedForLoss_.AboveSinceReport(kLossyLinkFraction, counters.packetsKept, counters.packetsAskedFor))
         return;
     // Under the lock, as a report sets it: the stream's refresh and lossyLink_ agree.
@@ -159,10 +183,15 @@ void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
 void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
 {
     auto video = videoStream_;
-    const int target = rateController_.TargetBps();
+    auto retransmission = retransmission_;
+    const int64_t now = TimeMicros();
+    const int target = rateController_.TargetBps(now);
+    const bool congested = rateController_.Congested(now);
     lock.unlock();
     if (video)
         video->SetTargetBitrate(target);
+    if (retransmission)
+        retransmission->SetLinkFull(congested);
 }
 
 void Sender::set_mid(const std::string& mid)
@@ -176,7 +205,7 @@ void Sender::AttachVideo(std::shared_ptr<VideoSendStream> stream)
     {
         std::lock_guard lock(mutex_);
         videoStream_ = std::move(stream);
-        videoStream_->SetTargetBitrate(rateController_.TargetBps());
+        videoStream_->SetTargetBitrate(rateController_.TargetBps(TimeMicros()));
     }
     Rewire(nullptr);
 }
