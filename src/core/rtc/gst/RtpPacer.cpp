@@ -13,9 +13,15 @@ void RtpPacer::SetTargetBitrate(int bps)
     targetBps_ = std::max(bps, 0);
 }
 
+void RtpPacer::SetLinkLimited(bool limited)
+{
+    linkLimited_ = limited;
+}
+
 int RtpPacer::PacingRateBps() const
 {
-    return std::max(kLeastRateBps, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
+    const int floor = linkLimited_ ? kLeastRateBps : kRoomyRateBps;
+    return std::max(floor, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
 }
 
 int64_t RtpPacer::Book(size_t bytes, int64_t nowUs)
@@ -31,7 +37,8 @@ int64_t RtpPacer::Book(size_t bytes, int64_t nowUs)
 
 bool RtpPacer::AdmitRetransmission(size_t bytes, int64_t nowUs)
 {
-    const double target = std::max(targetBps_.load(), kLeastRateBps / int(kRateFactor));
+    // No less than the target that the floor of the pace stands for.
+    const double target = std::max(double(targetBps_.load()), kLeastRateBps / kRateFactor);
     const double perUs = target * kRetransmissionShare / 8e6;
     const double capacity = perUs * double(kRetransmissionWindowUs);
     std::lock_guard lock(mutex_);

@@ -179,6 +179,7 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         gst_object_unref(payloaderSrc);
         stream->SetRetransmission(retransmission);
         transceiver.senderImpl()->set_retransmission(std::move(retransmission));
+        transceiver.senderImpl()->set_pacer(pacer);
         transceiver.senderImpl()->AttachVideo(stream);
     } else {
         auto stream = std::make_shared<AudioSendStream>(appsrc, engine.audioEncoderFactory, audioFormat, pt);

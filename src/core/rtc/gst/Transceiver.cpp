@@ -2,6 +2,7 @@
 
 #include "log/Logger.h"
 #include "rtc/base/TimeUtils.h"
+#include "rtc/gst/RtpPacer.h"
 
 #include <gst/gst.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.
@@ -184,10 +185,14 @@ void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
 {
     auto video = videoStream_;
     auto retransmission = retransmission_;
+    auto pacer = pacer_;
     const int64_t now = TimeMicros();
     const int target = rateController_.TargetBps(now);
     const bool congested = rateController_.Congested(now);
+    const bool linkLimited = rateController_.LinkLimited(now);
     lock.unlock();
+    if (pacer)
+        pacer->SetLinkLimited(linkLimited);
     if (video)
         video->SetTargetBitrate(target);
     if (retransmission)
@@ -229,6 +234,12 @@ void Sender::set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer)
 {
     std::lock_guard lock(mutex_);
     retransmission_ = std::move(buffer);
+}
+
+void Sender::set_pacer(std::shared_ptr<RtpPacer> pacer)
+{
+    std::lock_guard lock(mutex_);
+    pacer_ = std::move(pacer);
 }
 
 std::shared_ptr<RetransmissionBuffer> Sender::retransmission() const

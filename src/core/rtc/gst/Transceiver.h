@@ -53,6 +53,8 @@ public:
     // The packets a video sender keeps for NACKs; null for audio (Opus is not sent again).
     void set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer);
     std::shared_ptr<RetransmissionBuffer> retransmission() const;
+    // The video sender's pacer, told whether the link limits the target.
+    void set_pacer(std::shared_ptr<RtpPacer> pacer);
     void set_ssrc(uint32_t ssrc) { ssrc_ = ssrc; }
     void set_mid(const std::string& mid);
     // RTCP from the far side: its bitrate cap, and the loss of a receiver report (used once a second).
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<VideoSendStream> videoStream_;
     std::shared_ptr<AudioSendStream> audioStream_;
     std::shared_ptr<RetransmissionBuffer> retransmission_;
+    std::shared_ptr<RtpPacer> pacer_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
     AskedForLoss askedForLoss_;

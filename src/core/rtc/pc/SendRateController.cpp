@@ -63,6 +63,15 @@ int SendRateController::TargetBps(int64_t nowUs) const
     return Clamp(target);
 }
 
+bool SendRateController::LinkLimited(int64_t nowUs) const
+{
+    if (Congested(nowUs))
+        return true;
+    if (!HasTransportFeedback(nowUs))
+        return false;
+    return delayBased_.EstimateBps() < Clamp(remb_ ? std::min(lossBased_, *remb_) : lossBased_);
+}
+
 bool SendRateController::Congested(int64_t nowUs) const
 {
     const auto overuse = delayBased_.LastOveruseUs();

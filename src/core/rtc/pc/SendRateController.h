@@ -36,6 +36,9 @@ public:
     // Whether the link is full (a queue building up, or loss the rate falls for) rather than lossy.
     bool Congested(int64_t nowUs) const;
     bool HasTransportFeedback(int64_t nowUs) const;
+    // Whether the link decides the target: it is full, or the delay-based estimate is below what the
+    // loss, the cap and the bounds allow.
+    bool LinkLimited(int64_t nowUs) const;
     const DelayBasedEstimator& delayBased() const { return delayBased_; }
 
 private:
