@@ -247,8 +247,8 @@ TEST(DelayBasedEstimator, ASteppedDownLinkIsSeenAsOveruseWithinASecondBeforeLoss
 }
 
 // The controller takes the delay-based estimate only while its feedback comes; without it, the
-// loss-based estimate and the REMB cap decide as before, and the link counts as full while overuse
-// is recent.
+// loss-based estimate and the REMB cap decide as before. The link counts as full while overuse is
+// recent, and as limiting the target while the estimate is what decides it.
 TEST(SendRateController, DelayBasedEstimateOnlyWhileFeedbackComes)
 {
     SendRateController controller(std::nullopt, 2'000'000);
@@ -266,8 +266,12 @@ TEST(SendRateController, DelayBasedEstimateOnlyWhileFeedbackComes)
     EXPECT_LT(controller.TargetBps(now), lossBased);
     EXPECT_TRUE(controller.Congested(now));
     EXPECT_FALSE(controller.Congested(now + SendRateController::kCongestedForUs + 1));
+    // The estimate, below what loss and bounds allow, still limits the target once overuse is past.
+    EXPECT_TRUE(controller.LinkLimited(now + SendRateController::kCongestedForUs + 1));
     // No feedback for longer than the timeout: the loss-based estimate again.
-    EXPECT_EQ(controller.TargetBps(now + SendRateController::kFeedbackTimeoutUs + 1), lossBased);
+    const int64_t later = now + SendRateController::kFeedbackTimeoutUs + 1;
+    EXPECT_EQ(controller.TargetBps(later), lossBased);
+    EXPECT_FALSE(controller.LinkLimited(later));
 }
 
 } // namespace DelayBasedEstimatorTesting

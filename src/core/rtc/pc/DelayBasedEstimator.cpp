@@ -30,11 +30,11 @@ DelayBasedEstimator::DelayBasedEstimator(int64_t startBps) : estimateBps_(std::m
 void DelayBasedEstimator::OnFeedback(const std::vector<TransportPacketResult>& packets, int64_t nowUs)
 {
     for (const auto& packet : packets)
-        AddPacket(packet, nowUs);
+        AddPacket(packet);
     UpdateRate(nowUs);
 }
 
-void DelayBasedEstimator::AddPacket(const TransportPacketResult& packet, int64_t nowUs)
+void DelayBasedEstimator::AddPacket(const TransportPacketResult& packet)
 {
     if (!packet.arrivalUs)
         return;
@@ -65,14 +65,14 @@ void DelayBasedEstimator::AddPacket(const TransportPacketResult& packet, int64_t
             accumulatedMs_ = smoothedMs_ = 0;
             firstArrivalUs_.reset();
         } else {
-            OnGroupDelta(double(sendDelta) / 1000.0, double(arrivalDelta) / 1000.0, current_->lastArrivalUs, nowUs);
+            OnGroupDelta(double(sendDelta) / 1000.0, double(arrivalDelta) / 1000.0, current_->lastArrivalUs);
         }
     }
     previous_ = current_;
     current_ = Group {packet.sendUs, packet.sendUs, arrival};
 }
 
-void DelayBasedEstimator::OnGroupDelta(double sendDeltaMs, double arrivalDeltaMs, int64_t arrivalUs, int64_t)
+void DelayBasedEstimator::OnGroupDelta(double sendDeltaMs, double arrivalDeltaMs, int64_t arrivalUs)
 {
     ++deltas_;
     accumulatedMs_ += arrivalDeltaMs - sendDeltaMs;

@@ -68,8 +68,8 @@ private:
         bool complete = false;
     };
 
-    void AddPacket(const TransportPacketResult& packet, int64_t nowUs);
-    void OnGroupDelta(double sendDeltaMs, double arrivalDeltaMs, int64_t arrivalUs, int64_t nowUs);
+    void AddPacket(const TransportPacketResult& packet);
+    void OnGroupDelta(double sendDeltaMs, double arrivalDeltaMs, int64_t arrivalUs);
     void Detect(double sendDeltaMs, int64_t nowUs);
     void UpdateThreshold(int64_t nowUs);
     void UpdateRate(int64_t nowUs);
