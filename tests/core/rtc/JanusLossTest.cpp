@@ -1,5 +1,5 @@
 // Our peer connections through a real Janus on a lossy network: packets are dropped by nftables rules
-// inside the test's own network namespace, Janus logs at level 5 what feedback it gets, and the
+// inside the test's own network namespace (or by the queue of a narrow link made with tc), Janus logs at level 5 what feedback it gets, and the
 // publisher's numbered pattern is read back from every decoded picture, so that a picture decoded
 // across a gap (from references the decoder never had) is caught. Rooms are made with fir_freq 0:
 // no periodic key frame from Janus hides a key-frame request that never arrived.
@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -319,6 +321,58 @@ TEST_F(JanusLossOverALink, PacedFramesOnACleanLinkAreNotAskedForAgain)
     EXPECT_EQ(inbound[0].nack_count.value_or(0), 0u);
     EXPECT_EQ(inbound[0].retransmitted_packets_received.value_or(0), 0u);
     EXPECT_EQ(inbound[0].packets_lost.value_or(0), 0);
+    const auto corrupt = Corrupt(subscriber_.pictures.Since(0));
+    EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
+}
+
+// The counters of the queue that makes the narrow link: packets sent through it and dropped at it.
+struct QueueCounters {
+    long long packets = -1;
+    long long dropped = -1;
+};
+
+QueueCounters ReadQueue(const std::string& device)
+{
+    std::string text;
+    if (FILE* pipe = popen(("tc -s qdisc show dev " + device + " parent 1:10").c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe))
+            text += line;
+        pclose(pipe);
+    }
+    auto after = [&](const std::string& label) {
+        const auto at = text.find(label);
+        return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
+    };
+    return {after("bytes "), after("dropped ")};
+}
+
+// Our publisher behind a 500 kbit/s link with a 400 ms queue (an htb class and a bfifo on the link
+// towards Janus), with Janus's room cap of 1 Mbit/s above it. The loss-based rate alone climbed past
+// the link, filled its queue within seconds and lost 13 % of what it sent there; the delay-based
+// estimate from Janus's transport-wide feedback keeps below it and loses nothing.
+TEST_F(JanusLossOverALink, APublisherBehindANarrowLinkFillsNoQueue)
+{
+    // The near end of DelayedLink, whose egress goes to Janus.
+    const std::string device = "hvn-delay-a";
+    ASSERT_EQ(std::system(("tc qdisc add dev " + device + " root handle 1: htb default 10 && tc class add dev " + device
+                           + " parent 1: classid 1:10 htb rate 500kbit ceil 500kbit burst 1600 cburst 1600 && tc qdisc add dev "
+                           + device + " parent 1:10 handle 10: bfifo limit 25000")
+                              .c_str()),
+              0);
+    Connect(4304, {}, 640, 480, 1'000'000);
+    ASSERT_TRUE(WaitFor([&] { return subscriber_.pictures.Count() >= 30; }, kTimeoutMs)) << JanusLogTail();
+    const QueueCounters before = ReadQueue(device);
+    ASSERT_GE(before.packets, 0);
+    WaitFor([] { return false; }, 30000);
+    const QueueCounters after = ReadQueue(device);
+    const long long packets = after.packets - before.packets;
+    const long long dropped = after.dropped - before.dropped;
+    EXPECT_GT(packets, 1000);
+    EXPECT_LE(dropped * 100, packets) << dropped << " of " << packets << " packets dropped at the link";
+    const auto outbound = StatsOf<RTCOutboundRtpStreamStats>(*publisher_.pc);
+    ASSERT_EQ(outbound.size(), 1u);
+    EXPECT_LT(outbound[0].target_bitrate.value_or(0), 500'000);
     const auto corrupt = Corrupt(subscriber_.pictures.Since(0));
     EXPECT_TRUE(corrupt.empty()) << corrupt.size() << " corrupt pictures:\n" << Describe(corrupt);
 }

@@ -60,9 +60,17 @@ GstBuffer* Packet(guint ssrc, uint16_t sequenceNumber, GstClockTime at)
     return buffer;
 }
 
-// The longest time, on the session's clock, from a NACK's request to the report that carries it, a
-// packet asked for every 66 ms while a video and an audio stream of 30 packets a second come in.
-GstClockTime LongestNackDelay(bool prompt)
+struct FeedbackRun {
+    // The longest time, on the session's clock, from a NACK's request to the report that carries it.
+    GstClockTime longestNackDelay = 0;
+    int reports = 0;           // RTCP compound packets the session sent
+    int reportsWithoutNack = 0; // of those, the ones that carry no NACK
+    GstClockTime length = 0;
+};
+
+// A video and an audio stream of 30 packets a second come in for ten seconds; when asking, a packet
+// is asked for again every 66 ms.
+FeedbackRun RunSession(bool prompt, bool ask)
 {
     GstClock* clock = gst_test_clock_new_with_start_time(GST_SECOND);
     gst_system_clock_set_default(clock);
@@ -79,7 +87,8 @@ GstClockTime LongestNackDelay(bool prompt)
     gst_harness_set_src_caps_str(rtp, "application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96,"
                                       "rtcp-fb-nack=(boolean)true");
 
-    GstClockTime longest = 0;
+    FeedbackRun run;
+    GstClockTime& longest = run.longestNackDelay;
     uint16_t sequenceNumber = 0;
     std::map<uint16_t, GstClockTime> requestedAt; // by sequence number
     const GstClockTime end = GST_SECOND + 10 * GST_SECOND;
@@ -91,7 +100,7 @@ GstClockTime LongestNackDelay(bool prompt)
         while (nextPacket <= now) {
             gst_harness_push(rtp, Packet(kSsrc, sequenceNumber, nextPacket));
             gst_harness_push(rtp, Packet(kAudioSsrc, sequenceNumber, nextPacket));
-            if (sequenceNumber % 2 == 1 && sequenceNumber > 10) {
+            if (ask && sequenceNumber % 2 == 1 && sequenceNumber > 10) {
                 GstStructure* request = gst_structure_new("GstRTPRetransmissionRequest", "seqnum", G_TYPE_UINT, guint(sequenceNumber - 1),
                                                           "ssrc", G_TYPE_UINT, kSsrc, "deadline", G_TYPE_UINT, 500u, nullptr);
                 gst_harness_push_upstream_event(rtp, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, request));
@@ -104,7 +113,10 @@ GstClockTime LongestNackDelay(bool prompt)
         // a delay longer, never shorter).
         g_usleep(2000);
         while (GstBuffer* report = gst_harness_try_pull(rtcp)) {
-            for (uint16_t nacked : NackedIn(report))
+            const std::vector<uint16_t> nackedInReport = NackedIn(report);
+            ++run.reports;
+            run.reportsWithoutNack += nackedInReport.empty();
+            for (uint16_t nacked : nackedInReport)
                 if (const auto found = requestedAt.find(nacked); found != requestedAt.end()) {
                     longest = std::max(longest, now - found->second);
                     requestedAt.erase(found);
@@ -128,22 +140,39 @@ GstClockTime LongestNackDelay(bool prompt)
     // A request never answered counts as the whole run.
     for (const auto& [nacked, at] : requestedAt)
         longest = std::max(longest, end - at);
+    run.length = end - GST_SECOND;
     gst_harness_teardown(rtcp);
     gst_harness_teardown(rtp);
     gst_system_clock_set_default(nullptr);
     gst_object_unref(clock);
-    return longest;
+    return run;
 }
 
 TEST(PromptFeedback, AReceiversNackLeavesWithinAShortReportInterval)
 {
     gst_init(nullptr, nullptr);
-    const GstClockTime byDefault = LongestNackDelay(false);
-    const GstClockTime prompt = LongestNackDelay(true);
+    const GstClockTime byDefault = RunSession(false, true).longestNackDelay;
+    const GstClockTime prompt = RunSession(true, true).longestNackDelay;
     // The shortest regular interval is 20 ms, randomised by up to half of it either way; the rest is
     // room for the test's own steps (a frame) on a busy machine. By default: most of half a second.
     EXPECT_LE(prompt, 100 * GST_MSECOND) << "by default: " << byDefault / GST_MSECOND << " ms";
     EXPECT_GT(byDefault, prompt) << "prompt: " << prompt / GST_MSECOND << " ms";
+}
+
+// Prompt feedback must not cost regular reports at the feedback's pace: a browser sends about one a
+// second, and at 20 ms apart they were a fifth of a 500 kbit/s link. Feedback rides its own packets.
+TEST(PromptFeedback, RegularReportsComeAboutOnceASecond)
+{
+    gst_init(nullptr, nullptr);
+    const FeedbackRun quiet = RunSession(true, false);
+    const double seconds = double(quiet.length) / GST_SECOND;
+    EXPECT_GE(quiet.reports, int(seconds / 2)) << "a receiver still reports";
+    EXPECT_LE(quiet.reports, int(seconds * 1.5)) << quiet.reports << " reports in " << seconds << " s";
+
+    // Asked for every 66 ms, the requests go out as they come, each carried by a packet of its own;
+    // the reports that carry none stay about one a second.
+    const FeedbackRun asking = RunSession(true, true);
+    EXPECT_LE(asking.reportsWithoutNack, int(seconds * 1.5)) << asking.reports << " packets in all";
 }
 
 } // namespace PromptFeedbackTesting

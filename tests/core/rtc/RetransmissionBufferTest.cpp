@@ -5,6 +5,7 @@
 // newest frames go out once more.
 #include "rtc/base/TimeUtils.h"
 #include "rtc/gst/RetransmissionBuffer.h"
+#include "rtc/gst/RtpPacer.h"
 #include "RtpTestPacket.h"
 
 #include <gst/gst.h>
@@ -21,6 +22,7 @@
 
 using Halvoren::RTC::TimeMicros;
 using Halvoren::RTC::Gst::RetransmissionBuffer;
+using Halvoren::RTC::Gst::RtpPacer;
 
 namespace {
 
@@ -190,6 +192,70 @@ TEST(RetransmissionBuffer, RepeatsTheNewestTwoFramesBeforeAKeyFrame)
             EXPECT_EQ(pads.WaitFor(arrived.size(), RetransmissionBuffer::kCopies).size(),
                       size_t(RetransmissionBuffer::kCopies));
         }
+    }
+}
+
+// On a link whose queue overflows, a third of the packets are lost and asked for, twice each: the
+// copies went out twice per request with no limit, more bytes than the new packets into the full
+// queue (1.4 to 2.3 Mbit/s offered to 500 kbit/s). Now a full link gets one copy per request, every
+// copy needs room in the pacer's retransmission budget, and one the receivers can no longer use is
+// left out. Packets of 1200 bytes at a 500 kbit/s target: the budget holds 31 250 bytes, 26 of them.
+TEST(RetransmissionBuffer, CopiesStayInsideThePacersBudget)
+{
+    constexpr guint kPayload = 1188;
+    constexpr size_t kPacketBytes = 1200;
+    constexpr int kTargetBps = 500'000;
+    const size_t budgetPackets =
+        size_t(kTargetBps * RtpPacer::kRetransmissionShare / 8 * RtpPacer::kRetransmissionWindowUs / 1e6) / kPacketBytes;
+    const struct {
+        const char* what;
+        bool linkFull;
+        int requests;
+        int64_t ageUs; // of the packets asked for, when asked
+        size_t sent;
+        size_t overBudget;
+        size_t tooOld;
+    } cases[] = {
+        {"a few requests, the link not full: two copies each", false, 5, 0, 10, 0, 0},
+        {"a few requests on a full link: one copy each", true, 5, 0, 5, 0, 0},
+        {"a storm on a full link: the budget holds", true, 200, 0, budgetPackets, 200 - budgetPackets, 0},
+        {"a storm, the link not full: the budget holds too", false, 200, 0, budgetPackets, 400 - budgetPackets, 0},
+        {"packets the receivers gave up on", false, 5, RetransmissionBuffer::kUsableUs + 100'000, 0, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PayloaderPads pads;
+        auto pacer = std::make_shared<RtpPacer>();
+        pacer->SetTargetBitrate(kTargetBps);
+        auto buffer = std::make_shared<RetransmissionBuffer>();
+        buffer->SetPacer(pacer);
+        buffer->Attach(pads.src);
+        buffer->SetLinkFull(c.linkFull);
+        const int64_t now = TimeMicros();
+        for (int i = 0; i < c.requests; ++i) {
+            GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(uint16_t(i), false, kPayload);
+            ASSERT_EQ(gst_buffer_get_size(rtpPacket), kPacketBytes);
+            buffer->Store(rtpPacket, now - c.ageUs);
+            gst_buffer_unref(rtpPacket);
+        }
+        for (int i = 0; i < c.requests; ++i)
+            EXPECT_TRUE(buffer->Request(uint16_t(i)));
+        // Every copy due has gone or been left out within the copies' gap and some room.
+        const size_t decided = c.sent + c.overBudget + c.tooOld;
+        for (int wait = 0; wait < 100; ++wait) {
+            const auto counters = buffer->counters();
+            if (counters.packetsSent + counters.packetsOverBudget + counters.packetsTooOld >= decided)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const auto counters = buffer->counters();
+        // The budget refills while the test runs (62.5 bytes a millisecond): a packet or two.
+        EXPECT_GE(counters.packetsSent, c.sent);
+        EXPECT_LE(counters.packetsSent, c.sent + 2);
+        EXPECT_LE(counters.bytesSent, counters.packetsSent * kPacketBytes);
+        EXPECT_NEAR(double(counters.packetsOverBudget), double(c.overBudget), 2.0);
+        EXPECT_EQ(counters.packetsTooOld, c.tooOld);
+        EXPECT_EQ(pads.WaitFor(0, 0).size(), counters.packetsSent);
     }
 }
 

@@ -7,11 +7,11 @@
 
 namespace Halvoren::Test {
 
-// An RTP packet of ten payload bytes with this sequence number (and the marker of a frame's last
-// packet when asked), for the sender's buffer of packets sent; the caller unrefs it.
-inline GstBuffer* RtpTestPacket(uint16_t sequenceNumber, bool endsFrame = false)
+// An RTP packet of ten payload bytes (or as many as asked) with this sequence number (and the marker
+// of a frame's last packet when asked), for the sender's buffer of packets sent; the caller unrefs it.
+inline GstBuffer* RtpTestPacket(uint16_t sequenceNumber, bool endsFrame = false, guint payloadBytes = 10)
 {
-    GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(10, 0, 0);
+    GstBuffer* rtpPacket = gst_rtp_buffer_new_allocate(payloadBytes, 0, 0);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     gst_rtp_buffer_map(rtpPacket, GST_MAP_WRITE, &rtp);
     gst_rtp_buffer_set_seq(&rtp, sequenceNumber);

@@ -44,17 +44,23 @@ TEST(RtpPacer, SpreadsPacketsAtItsRateAfterOneBurst)
     struct Case {
         const char* what;
         int targetBps;
+        bool linkLimited;
         int packets;
         size_t bytes;
         int64_t expectedLastWaitUs; // the last packet's wait, all of them ready at once
     };
     // 1200-byte packets. At 25 Mbit/s the pace is 62.5 Mbit/s, 153.6 µs a packet; below 8 Mbit/s the
-    // floor of 20 Mbit/s holds, 480 µs a packet. The first 2 ms go at once.
-    for (const auto& c : {Case {"one small frame goes at once", 25'000'000, 10, 1200, 0},
-                          Case {"a key frame at 25 Mbit/s", 25'000'000, 300, 1200, 299 * 153 - 2000},
-                          Case {"a key frame at the floor", 1'000'000, 40, 1200, 39 * 480 - 2000}}) {
+    // floor of 20 Mbit/s holds, 480 µs a packet, unless the link limits the target: then at 1 Mbit/s
+    // the pace is 2.5 Mbit/s, 3840 µs, and below 200 kbit/s the floor of 500 kbit/s holds, 19.2 ms.
+    // The first 5 ms go at once.
+    for (const auto& c : {Case {"one small frame goes at once", 25'000'000, false, 10, 1200, 0},
+                          Case {"a key frame at 25 Mbit/s", 25'000'000, false, 300, 1200, 299 * 153 - 5000},
+                          Case {"a key frame at the floor", 1'000'000, false, 40, 1200, 39 * 480 - 5000},
+                          Case {"a key frame at 1 Mbit/s the link allows", 1'000'000, true, 40, 1200, 39 * 3840 - 5000},
+                          Case {"a key frame at the link's floor", 100'000, true, 10, 1200, 9 * 19200 - 5000}}) {
         RtpPacer pacer;
         pacer.SetTargetBitrate(c.targetBps);
+        pacer.SetLinkLimited(c.linkLimited);
         const int64_t now = 1'000'000;
         // An idle line: the pacer has not sent for a while.
         int64_t wait = 0;
@@ -74,11 +80,11 @@ TEST(RtpPacer, IdleTimeEarnsOneBurstOnly)
     pacer.SetTargetBitrate(25'000'000);
     for (int i = 0; i < 100; ++i)
         pacer.Book(1200, 0);
-    // Ten seconds later: 2 ms of credit, not ten seconds of it.
+    // Ten seconds later: 5 ms of credit, not ten seconds of it.
     int64_t wait = 0;
     for (int i = 0; i < 100; ++i)
         wait = pacer.Book(1200, 10'000'000);
-    EXPECT_NEAR(double(wait), 99 * 153.6 - 2000, 300.0);
+    EXPECT_NEAR(double(wait), 99 * 153.6 - 5000, 300.0);
 }
 
 // A key frame's worth of RTP packets pushed as one buffer list, as payloaders push a frame: through

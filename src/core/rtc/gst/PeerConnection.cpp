@@ -766,7 +766,10 @@ static void OnReceivingRtcpSignal(GObject*, GstBuffer* buffer, gpointer self)
         LOG(Halvoren::Logger::Warning, kCategory, "%s", "Dropped an RTCP packet that does not parse");
         return;
     }
-    if (feedback->rembBps || !feedback->reports.empty())
+    if (feedback->malformed)
+        LOG(Halvoren::Logger::Warning, kCategory, "Dropped %d transport-wide feedback message(s) that do not parse",
+            feedback->malformed);
+    if (feedback->rembBps || !feedback->reports.empty() || !feedback->transport.empty())
         static_cast<PeerConnection*>(self)->HandleRtcpFeedback(std::move(*feedback));
 }
 
@@ -807,6 +810,15 @@ void PeerConnection::AnswerRetransmissionRequests()
                 this, nullptr);
         }
         gst_object_unref(pad);
+        // What leaves the session gets its transport-wide number there, after the pacer.
+        GstPad* sent = gst_element_get_static_pad(session.get(), "send_rtp_src");
+        if (!sent)
+            continue;
+        if (std::find(impl_->numberedSendPads.begin(), impl_->numberedSendPads.end(), sent) == impl_->numberedSendPads.end()) {
+            impl_->numberedSendPads.push_back(sent);
+            TransportSequence::Attach(sent, impl_->transportSequence);
+        }
+        gst_object_unref(sent);
     }
 }
 
@@ -858,6 +870,10 @@ void PeerConnection::WatchRtcp()
 void PeerConnection::HandleRtcpFeedback(RtcpFeedback feedback)
 {
     Post([this, feedback = std::move(feedback)] {
+        std::vector<std::vector<TransportPacketResult>> transportPackets;
+        for (const auto& message : feedback.transport)
+            if (auto packets = impl_->transportSequence->Resolve(message); !packets.empty())
+                transportPackets.push_back(std::move(packets));
         std::vector<scoped_refptr<Transceiver>> transceivers;
         {
             std::lock_guard lock(mutex_);
@@ -875,6 +891,9 @@ void PeerConnection::HandleRtcpFeedback(RtcpFeedback feedback)
             for (const auto& report : feedback.reports)
                 if (report.ssrc == ssrc)
                     sender->OnReceiverReport(report.fractionLost);
+            // Transport-wide feedback is about the connection's packets, whichever stream they were.
+            for (const auto& packets : transportPackets)
+                sender->OnTransportFeedback(packets);
         }
     });
 }

@@ -3,6 +3,7 @@
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/gst/IceRestart.h"
 #include "rtc/gst/RetransmissionBuffer.h"
+#include "rtc/gst/TransportSequence.h"
 
 #include <atomic>
 #include <map>
@@ -163,6 +164,9 @@ struct PeerConnection::Impl {
     GstElement* rtpbin = nullptr;
     // rtpsession's sending pads whose retransmission requests we answer (not referenced).
     std::vector<GstPad*> watchedSendPads;
+    // The transport-wide sequence numbers of what the session sends, for its feedback.
+    std::shared_ptr<TransportSequence> transportSequence = std::make_shared<TransportSequence>();
+    std::vector<GstPad*> numberedSendPads;
     int nextPayloadType = 96;
     int nextSenderId = 0;
     // The jitter buffer of every received SSRC (references held), for the retransmission switch that

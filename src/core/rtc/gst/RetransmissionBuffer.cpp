@@ -1,6 +1,7 @@
 #include "rtc/gst/RetransmissionBuffer.h"
 
 #include "rtc/base/TimeUtils.h"
+#include "rtc/gst/RtpPacer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,18 @@ void RetransmissionBuffer::Attach(GstPad* payloaderSrc)
         new std::weak_ptr<RetransmissionBuffer>(weak_from_this()), destroy);
 }
 
+void RetransmissionBuffer::SetPacer(std::shared_ptr<RtpPacer> pacer)
+{
+    std::lock_guard lock(mutex_);
+    pacer_ = std::move(pacer);
+}
+
+void RetransmissionBuffer::SetLinkFull(bool full)
+{
+    std::lock_guard lock(mutex_);
+    linkFull_ = full;
+}
+
 void RetransmissionBuffer::Store(GstBuffer* rtpPacket, int64_t nowUs)
 {
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
@@ -95,8 +108,9 @@ bool RetransmissionBuffer::Request(uint16_t sequenceNumber)
             return true;
         it->pending = true;
         const int64_t now = TimeMicros();
-        for (int copy = 0; copy < kCopies; ++copy)
-            due_.push_back({gst_buffer_ref(it->buffer), now + copy * kCopyGapUs, copy == 0, sequenceNumber});
+        const int copies = linkFull_ ? 1 : kCopies;
+        for (int copy = 0; copy < copies; ++copy)
+            due_.push_back({gst_buffer_ref(it->buffer), now + copy * kCopyGapUs, copy == 0, sequenceNumber, it->storedUs});
     }
     wake_.notify_all();
     return true;
@@ -118,7 +132,7 @@ void RetransmissionBuffer::RepeatNewestFrames(int64_t nowUs)
             first = previous;
         }
         for (auto it = first; it != packets_.end(); ++it)
-            due_.push_back({gst_buffer_ref(it->buffer), nowUs, false, it->sequenceNumber});
+            due_.push_back({gst_buffer_ref(it->buffer), nowUs, false, it->sequenceNumber, it->storedUs});
     }
     wake_.notify_all();
 }
@@ -141,13 +155,21 @@ void RetransmissionBuffer::Send()
         }
         const Due due = *next;
         due_.erase(next);
-        ++counters_.packetsSent;
-        counters_.bytesSent += gst_buffer_get_size(due.buffer);
         // Asked for again after this, it goes out again.
         if (due.first)
             for (auto& packet : packets_)
                 if (packet.sequenceNumber == due.sequenceNumber)
                     packet.pending = false;
+        const size_t bytes = gst_buffer_get_size(due.buffer);
+        const int64_t now = TimeMicros();
+        const bool tooOld = now - due.storedUs > kUsableUs;
+        if (tooOld || (pacer_ && !pacer_->AdmitRetransmission(bytes, now))) {
+            ++(tooOld ? counters_.packetsTooOld : counters_.packetsOverBudget);
+            gst_buffer_unref(due.buffer);
+            continue;
+        }
+        ++counters_.packetsSent;
+        counters_.bytesSent += bytes;
         lock.unlock();
         gst_pad_push(pad_, due.buffer);
         lock.lock();

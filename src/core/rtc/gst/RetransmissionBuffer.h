@@ -14,10 +14,14 @@ typedef struct _GstPad GstPad;
 
 namespace Halvoren::RTC::Gst {
 
+class RtpPacer;
+
 struct RetransmissionCounters {
     uint64_t requests = 0;    // sequence numbers the far side asked for again
     uint64_t packetsSent = 0; // packets sent again
     uint64_t bytesSent = 0;
+    uint64_t packetsTooOld = 0;    // copies left out: past what the receiver can still use
+    uint64_t packetsOverBudget = 0; // copies left out: over the pacer's retransmission budget
     uint64_t packetsKept = 0;     // packets sent the first time
     uint64_t packetsAskedFor = 0; // of those, the ones asked for again at least once
 };
@@ -29,10 +33,13 @@ struct RetransmissionCounters {
 // carries the request would cross the RTP session's locks. The media server asks at most twice for a
 // packet, about 150 ms apart, and then forwards the gap: each answer goes out twice, kCopyGapUs apart,
 // so that one lost copy does not cost a key frame. The media server's SRTP layer drops the copy it does
-// not need as a replay.
+// not need as a replay. While the link is full (SetLinkFull) a request gets one copy: the loss is
+// then the queue overflowing, and a second copy only adds to it. A copy that would leave more than
+// kUsableUs after its packet first went is left out, as is one over the pacer's retransmission
+// budget (SetPacer): the subscribers' jitter buffers have given up on it by then.
 // Thread: Store on the payloader's streaming thread (its probe), Request on rtpsession's RTCP thread,
-// RepeatNewestFrames on the encoder's, the pushes on sender_, counters() from any; mutex_ guards
-// everything below it.
+// RepeatNewestFrames on the encoder's, the pushes on sender_, SetLinkFull from the signalling thread,
+// counters() from any; mutex_ guards everything below it.
 class RetransmissionBuffer : public std::enable_shared_from_this<RetransmissionBuffer> {
 public:
     RetransmissionBuffer() = default;
@@ -42,6 +49,9 @@ public:
 
     // Keeps what leaves the payloader's source pad, and sends again there what is asked for.
     void Attach(GstPad* payloaderSrc);
+    // The pacer after the payloader, whose retransmission budget the copies need room in.
+    void SetPacer(std::shared_ptr<RtpPacer> pacer);
+    void SetLinkFull(bool full);
     RetransmissionCounters counters() const;
 
     void Store(GstBuffer* rtpPacket, int64_t nowUs);
@@ -59,6 +69,7 @@ public:
     static constexpr int64_t kKeepUs = 1'000'000;
     static constexpr size_t kMaxPackets = 4096;
     static constexpr int kCopies = 2;
+    static constexpr int64_t kUsableUs = 500'000;
     static constexpr int64_t kCopyGapUs = 5'000;
     static constexpr int kRepeatedFrames = 2;
     static constexpr int64_t kRepeatWithinUs = 100'000;
@@ -77,6 +88,7 @@ private:
         int64_t atUs;
         bool first;
         uint16_t sequenceNumber;
+        int64_t storedUs;
     };
 
     void Send();
@@ -86,6 +98,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool linkFull_ = false;
+    std::shared_ptr<RtpPacer> pacer_;
     std::deque<Packet> packets_; // in sending order
     std::vector<Due> due_;
     RetransmissionCounters counters_;

@@ -46,6 +46,73 @@ void ReadReportBlocks(GstRTCPPacket* packet, RtcpFeedback& feedback)
 
 } // namespace
 
+std::optional<TransportFeedback> ParseTransportFeedback(const uint8_t* fci, size_t size)
+{
+    // Base sequence number, packet status count, reference time (24 bits, signed, 64 ms units) and
+    // the feedback packet count; then the status chunks; then a receive delta for each packet
+    // received: one byte (unsigned) or two (signed), in 250 µs units.
+    if (!fci || size < 8)
+        return std::nullopt;
+    TransportFeedback feedback;
+    feedback.baseSequence = uint16_t(fci[0] << 8 | fci[1]);
+    const size_t count = size_t(fci[2] << 8 | fci[3]);
+    int32_t reference = int32_t(uint32_t(fci[4]) << 16 | uint32_t(fci[5]) << 8 | fci[6]);
+    if (reference & 0x800000)
+        reference -= 0x1000000;
+    feedback.feedbackCount = fci[7];
+    if (count == 0)
+        return std::nullopt;
+
+    enum Symbol : uint8_t { kNotReceived = 0, kSmallDelta = 1, kLargeDelta = 2 };
+    std::vector<uint8_t> symbols;
+    symbols.reserve(count);
+    size_t at = 8;
+    while (symbols.size() < count) {
+        if (at + 2 > size)
+            return std::nullopt;
+        const uint16_t chunk = uint16_t(fci[at] << 8 | fci[at + 1]);
+        at += 2;
+        if (!(chunk & 0x8000)) {
+            const uint8_t symbol = (chunk >> 13) & 0x3;
+            const size_t run = chunk & 0x1fff;
+            if (symbol == 3)
+                return std::nullopt;
+            symbols.insert(symbols.end(), std::min(run, count - symbols.size()), symbol);
+        } else if (!(chunk & 0x4000)) {
+            for (int bit = 13; bit >= 0 && symbols.size() < count; --bit)
+                symbols.push_back((chunk >> bit) & 0x1);
+        } else {
+            for (int shift = 12; shift >= 0 && symbols.size() < count; shift -= 2) {
+                const uint8_t symbol = (chunk >> shift) & 0x3;
+                if (symbol == 3)
+                    return std::nullopt;
+                symbols.push_back(symbol);
+            }
+        }
+    }
+    int64_t arrivalUs = int64_t(reference) * 64'000;
+    feedback.arrivalsUs.reserve(count);
+    for (uint8_t symbol : symbols) {
+        if (symbol == kNotReceived) {
+            feedback.arrivalsUs.emplace_back();
+            continue;
+        }
+        if (symbol == kSmallDelta) {
+            if (at + 1 > size)
+                return std::nullopt;
+            arrivalUs += int64_t(fci[at]) * 250;
+            at += 1;
+        } else {
+            if (at + 2 > size)
+                return std::nullopt;
+            arrivalUs += int64_t(int16_t(uint16_t(fci[at] << 8 | fci[at + 1]))) * 250;
+            at += 2;
+        }
+        feedback.arrivalsUs.emplace_back(arrivalUs);
+    }
+    return feedback;
+}
+
 std::optional<RtcpFeedback> ParseRtcpFeedback(const uint8_t* data, size_t size)
 {
     if (!EnsureInitialized() || !data || size == 0 || !gst_rtcp_buffer_validate_data_reduced(const_cast<guint8*>(data), guint(size)))
@@ -62,6 +129,18 @@ std::optional<RtcpFeedback> ParseRtcpFeedback(const uint8_t* data, size_t size)
             case GST_RTCP_TYPE_PSFB:
                 if (gst_rtcp_packet_fb_get_type(&packet) == GST_RTCP_PSFB_TYPE_AFB)
                     ReadRemb(&packet, feedback);
+                break;
+            case GST_RTCP_TYPE_RTPFB:
+                if (gst_rtcp_packet_fb_get_type(&packet) == GST_RTCP_RTPFB_TYPE_TWCC) {
+                    const guint8* fci = gst_rtcp_packet_fb_get_fci(&packet);
+                    const size_t bytes = size_t(gst_rtcp_packet_fb_get_fci_length(&packet)) * 4;
+                    // The FCI must lie within the packet (its length field comes from the network).
+                    const bool inside = fci && fci >= rtcp.map.data && fci + bytes <= rtcp.map.data + rtcp.map.size;
+                    if (auto transport = inside ? ParseTransportFeedback(fci, bytes) : std::nullopt)
+                        feedback.transport.push_back(std::move(*transport));
+                    else
+                        ++feedback.malformed;
+                }
                 break;
             default: break;
             }
@@ -152,12 +231,15 @@ bool OrderReportBlocks(GstBuffer* rtcpPacket, unsigned turn)
 
 void SetPromptFeedback(GObject* rtpSession)
 {
-    // The shortest time between two regular reports, each of which lets one early feedback packet go.
-    constexpr guint64 kMinIntervalNs = 20 * GST_MSECOND;
-    // The RTCP bandwidth of senders and of receivers, in bytes a second: enough for reports at that
-    // shortest interval (set alone, the receivers' share changes nothing).
+    // With feedback (AVPF) rtpsession schedules its reports by the bandwidth alone and takes the
+    // minimum interval as the least time between two regular reports: a report due sooner goes only
+    // when it carries feedback. The bandwidth below schedules one every 20 ms or so, each of which
+    // can carry a NACK or a PLI at once; without feedback one goes about every second (0.5 to 1.5 s).
+    constexpr guint64 kRegularIntervalNs = GST_SECOND;
+    // The RTCP bandwidth of senders and of receivers, in bytes a second: what sets the 20 ms
+    // (set alone, the receivers' share changes nothing).
     constexpr gint kBandwidth = 50000;
-    g_object_set(rtpSession, "rtcp-min-interval", kMinIntervalNs, "rtcp-rs-bandwidth", kBandwidth, "rtcp-rr-bandwidth",
+    g_object_set(rtpSession, "rtcp-min-interval", kRegularIntervalNs, "rtcp-rs-bandwidth", kBandwidth, "rtcp-rr-bandwidth",
                  kBandwidth, nullptr);
 }
 

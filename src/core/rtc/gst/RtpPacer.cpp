@@ -13,20 +13,43 @@ void RtpPacer::SetTargetBitrate(int bps)
     targetBps_ = std::max(bps, 0);
 }
 
+void RtpPacer::SetLinkLimited(bool limited)
+{
+    linkLimited_ = limited;
+}
+
 int RtpPacer::PacingRateBps() const
 {
-    return std::max(kLeastRateBps, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
+    const int floor = linkLimited_ ? kLeastRateBps : kRoomyRateBps;
+    return std::max(floor, int(std::min(double(targetBps_.load()) * kRateFactor, 2e9)));
 }
 
 int64_t RtpPacer::Book(size_t bytes, int64_t nowUs)
 {
     const double rate = PacingRateBps();
     std::lock_guard lock(mutex_);
-    // An idle line earns at most one burst of credit.
-    lineFreeUs_ = std::max(lineFreeUs_, nowUs - kBurstUs);
+    // An idle line earns at most one interval's budget.
+    lineFreeUs_ = std::max(lineFreeUs_, nowUs - kIntervalUs);
     const int64_t wait = std::max<int64_t>(0, lineFreeUs_ - nowUs);
     lineFreeUs_ += int64_t(double(bytes) * 8e6 / rate);
     return wait;
+}
+
+bool RtpPacer::AdmitRetransmission(size_t bytes, int64_t nowUs)
+{
+    // No less than the target that the floor of the pace stands for.
+    const double target = std::max(double(targetBps_.load()), kLeastRateBps / kRateFactor);
+    const double perUs = target * kRetransmissionShare / 8e6;
+    const double capacity = perUs * double(kRetransmissionWindowUs);
+    std::lock_guard lock(mutex_);
+    retransmissionCredit_ = retransmissionCredit_ < 0
+        ? capacity
+        : std::min(capacity, retransmissionCredit_ + perUs * double(std::max<int64_t>(0, nowUs - retransmissionAtUs_)));
+    retransmissionAtUs_ = nowUs;
+    if (retransmissionCredit_ < double(bytes))
+        return false;
+    retransmissionCredit_ -= double(bytes);
+    return true;
 }
 
 GstElement* MakePacingElement(std::shared_ptr<RtpPacer> pacer)

@@ -8,6 +8,7 @@
 #include "rtc/gst/RtpPacer.h"
 #include "rtc/gst/RtpPacketSize.h"
 #include "rtc/gst/Transceiver.h"
+#include "rtc/gst/TransportSequence.h"
 #include "rtc/gst/VideoFmtp.h"
 
 #include <gst/gst.h>
@@ -95,6 +96,14 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         gst_rtp_header_extension_set_id(colourExtension, kColourSpaceExtensionId);
         g_signal_emit_by_name(payloader, "add-extension", colourExtension);
     }
+    // Room for the transport-wide sequence number in every video packet; the number itself is
+    // written as the packet leaves the RTP session (TransportSequence).
+    GstRTPHeaderExtension* sequenceExtension =
+        kind == MediaType::VIDEO ? gst_rtp_header_extension_create_from_uri(kTransportSequenceUri) : nullptr;
+    if (sequenceExtension) {
+        gst_rtp_header_extension_set_id(sequenceExtension, kTransportSequenceExtensionId);
+        g_signal_emit_by_name(payloader, "add-extension", sequenceExtension);
+    }
     // Video packets leave paced, after the payloader: a large frame's packets are spread out.
     std::shared_ptr<RtpPacer> pacer = kind == MediaType::VIDEO ? std::make_shared<RtpPacer>() : nullptr;
     GstElement* pacing = pacer ? MakePacingElement(pacer) : nullptr;
@@ -127,6 +136,9 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         if (colourExtension)
             gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kColourSpaceExtensionId)).c_str(), G_TYPE_STRING,
                                 kColourSpaceUri, nullptr);
+        if (sequenceExtension)
+            gst_caps_set_simple(preferred, ("extmap-" + std::to_string(kTransportSequenceExtensionId)).c_str(), G_TYPE_STRING,
+                                kTransportSequenceUri, nullptr);
         // The offer names our SSRC even before the first frame: the media server drops unknown SSRCs.
         gst_caps_set_simple(preferred, "ssrc", G_TYPE_UINT, guint(ssrc), nullptr);
         g_object_set(transceiver.gstTransceiver(), "codec-preferences", preferred, nullptr);
@@ -134,6 +146,8 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
     }
     if (colourExtension)
         gst_object_unref(colourExtension);
+    if (sequenceExtension)
+        gst_object_unref(sequenceExtension);
     if (pacing)
         gst_element_sync_state_with_parent(pacing);
     gst_element_sync_state_with_parent(payloader);
@@ -159,11 +173,13 @@ void EnsureSendChain(GstElement* pipeline, Transceiver& transceiver, MediaEngine
         gst_object_unref(srcPad);
         // NACKed packets go again on the media SSRC itself: no RTX stream is offered.
         auto retransmission = std::make_shared<RetransmissionBuffer>();
+        retransmission->SetPacer(pacer);
         GstPad* payloaderSrc = gst_element_get_static_pad(payloader, "src");
         retransmission->Attach(payloaderSrc);
         gst_object_unref(payloaderSrc);
         stream->SetRetransmission(retransmission);
         transceiver.senderImpl()->set_retransmission(std::move(retransmission));
+        transceiver.senderImpl()->set_pacer(pacer);
         transceiver.senderImpl()->AttachVideo(stream);
     } else {
         auto stream = std::make_shared<AudioSendStream>(appsrc, engine.audioEncoderFactory, audioFormat, pt);

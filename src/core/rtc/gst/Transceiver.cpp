@@ -1,6 +1,8 @@
 #include "rtc/gst/Transceiver.h"
 
+#include "log/Logger.h"
 #include "rtc/base/TimeUtils.h"
+#include "rtc/gst/RtpPacer.h"
 
 #include <gst/gst.h>
 // webrtcbin's library API is marked unstable; 1.22 is the version we build against.
@@ -93,7 +95,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         parameters_.encodings = parameters.encodings;
         parameters_.degradation_preference = parameters.degradation_preference;
         rateController_.SetBounds(encoding.min_bitrate_bps, encoding.max_bitrate_bps);
-        target = rateController_.TargetBps();
+        target = rateController_.TargetBps(TimeMicros());
         video = videoStream_;
         audio = audioStream_;
     }
@@ -129,9 +131,32 @@ void Sender::OnReceiverReport(double fractionLost)
         newestShare = askedForLoss_.NewestShare();
     }
     rateController_.OnReceiverReport(fractionLost);
-    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction;
+    // Loss on a full link is the queue overflowing: the rate falls instead, and key frames would
+    // only add to the queue.
+    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction && !rateController_.Congested(now * 1000);
     if (videoStream_)
         videoStream_->SetKeyFrameRefresh(lossyLink_ ? kLossyLinkKeyFrameIntervalUs : 0);
+    ApplyTargetLocked(lock);
+}
+
+void Sender::OnTransportFeedback(const std::vector<TransportPacketResult>& packets)
+{
+    std::unique_lock lock(mutex_);
+    const int64_t now = TimeMicros();
+    const BandwidthUsage before = rateController_.delayBased().Usage();
+    if (!rateController_.HasTransportFeedback(now))
+        LOG(Halvoren::Logger::Info, "WebRTC", "Transport-wide feedback on SSRC %u: the delay-based estimate takes part", ssrc_.load());
+    rateController_.OnTransportFeedback(packets, now);
+    const DelayBasedEstimator& estimator = rateController_.delayBased();
+    if (estimator.Usage() != before)
+        LOG(Halvoren::Logger::Debug, "WebRTC", "Send delay %s (trend %.1f, threshold %.1f ms): estimate %lld bit/s",
+            estimator.Usage() == BandwidthUsage::kOverusing ? "overuse" : estimator.Usage() == BandwidthUsage::kUnderusing ? "underuse" : "normal",
+            estimator.Trend(), estimator.Threshold(), (long long)estimator.EstimateBps());
+    if (rateController_.Congested(now) && lossyLink_) {
+        lossyLink_ = false;
+        if (videoStream_)
+            videoStream_->SetKeyFrameRefresh(0);
+    }
     ApplyTargetLocked(lock);
 }
 
@@ -148,7 +173,7 @@ void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
         return;
     const RetransmissionCounters counters = buffer->counters();
     std::lock_guard lock(mutex_);
-    if (lossyLink_ || videoStream_ != video
+    if (lossyLink_ || videoStream_ != video || rateController_.Congested(TimeMicros())
         || !askedForLoss_.AboveSinceReport(kLossyLinkFraction, counters.packetsKept, counters.packetsAskedFor))
         return;
     // Under the lock, as a report sets it: the stream's refresh and lossyLink_ agree.
@@ -159,10 +184,19 @@ void Sender::OnPacketAskedFor(uint16_t sequenceNumber)
 void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
 {
     auto video = videoStream_;
-    const int target = rateController_.TargetBps();
+    auto retransmission = retransmission_;
+    auto pacer = pacer_;
+    const int64_t now = TimeMicros();
+    const int target = rateController_.TargetBps(now);
+    const bool congested = rateController_.Congested(now);
+    const bool linkLimited = rateController_.LinkLimited(now);
     lock.unlock();
+    if (pacer)
+        pacer->SetLinkLimited(linkLimited);
     if (video)
         video->SetTargetBitrate(target);
+    if (retransmission)
+        retransmission->SetLinkFull(congested);
 }
 
 void Sender::set_mid(const std::string& mid)
@@ -176,7 +210,7 @@ void Sender::AttachVideo(std::shared_ptr<VideoSendStream> stream)
     {
         std::lock_guard lock(mutex_);
         videoStream_ = std::move(stream);
-        videoStream_->SetTargetBitrate(rateController_.TargetBps());
+        videoStream_->SetTargetBitrate(rateController_.TargetBps(TimeMicros()));
     }
     Rewire(nullptr);
 }
@@ -200,6 +234,12 @@ void Sender::set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer)
 {
     std::lock_guard lock(mutex_);
     retransmission_ = std::move(buffer);
+}
+
+void Sender::set_pacer(std::shared_ptr<RtpPacer> pacer)
+{
+    std::lock_guard lock(mutex_);
+    pacer_ = std::move(pacer);
 }
 
 std::shared_ptr<RetransmissionBuffer> Sender::retransmission() const

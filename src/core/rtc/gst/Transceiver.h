@@ -53,6 +53,8 @@ public:
     // The packets a video sender keeps for NACKs; null for audio (Opus is not sent again).
     void set_retransmission(std::shared_ptr<RetransmissionBuffer> buffer);
     std::shared_ptr<RetransmissionBuffer> retransmission() const;
+    // The video sender's pacer, told whether the link limits the target.
+    void set_pacer(std::shared_ptr<RtpPacer> pacer);
     void set_ssrc(uint32_t ssrc) { ssrc_ = ssrc; }
     void set_mid(const std::string& mid);
     // RTCP from the far side: its bitrate cap, and the loss of a receiver report (used once a second).
@@ -60,6 +62,8 @@ public:
     void OnReceiverReport(double fractionLost);
     // A packet the far side asks for again: sent again from the buffer, and the first sign of a lossy link.
     void OnPacketAskedFor(uint16_t sequenceNumber);
+    // The packets of one transport-wide feedback message (the delay-based estimate).
+    void OnTransportFeedback(const std::vector<TransportPacketResult>& packets);
 
     // Above this loss (where the rate stops climbing) a key frame goes out at least every interval:
     // a subscriber stalled by a packet it never got waits no longer than that. A browser asks for one
@@ -69,7 +73,8 @@ public:
     // into key frames (an eighth at one second), and it sends some 10 % more bits than at one second.
     // The refresh starts with the first few packets asked for again, without waiting for a report (a
     // second or two, in which a stalled subscriber gets nothing); each report then decides whether the
-    // loss goes on.
+    // loss goes on. Not while the link is full (SendRateController::Congested): the loss is then the
+    // sender's own queue overflowing, and the rate falls instead.
     static constexpr double kLossyLinkFraction = 0.02;
     static constexpr int64_t kLossyLinkKeyFrameIntervalUs = 500'000;
 
@@ -87,6 +92,7 @@ private:
     std::shared_ptr<VideoSendStream> videoStream_;
     std::shared_ptr<AudioSendStream> audioStream_;
     std::shared_ptr<RetransmissionBuffer> retransmission_;
+    std::shared_ptr<RtpPacer> pacer_;
     SendRateController rateController_ {std::nullopt, std::nullopt};
     int64_t lastReportMs_ = 0;
     AskedForLoss askedForLoss_;

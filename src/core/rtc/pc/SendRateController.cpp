@@ -24,6 +24,7 @@ void SendRateController::SetBounds(std::optional<int> minBps, std::optional<int>
 void SendRateController::OnReceiverReport(double fractionLost)
 {
     fractionLost = std::clamp(fractionLost, 0.0, 1.0);
+    lastLoss_ = fractionLost;
     if (fractionLost <= 0.02)
         lossBased_ = int64_t(double(lossBased_) * 1.08);
     else if (fractionLost > 0.10)
@@ -38,9 +39,43 @@ void SendRateController::OnRemb(int64_t bitrateBps)
         remb_ = bitrateBps;
 }
 
-int SendRateController::TargetBps() const
+void SendRateController::OnTransportFeedback(const std::vector<TransportPacketResult>& packets, int64_t nowUs)
 {
-    return Clamp(remb_ ? std::min(lossBased_, *remb_) : lossBased_);
+    // Feedback that starts again starts from the rate the sender has now.
+    if (!HasTransportFeedback(nowUs))
+        delayBased_.SetEstimate(TargetBps(nowUs));
+    lastFeedbackUs_ = nowUs;
+    delayBased_.OnFeedback(packets, nowUs);
+    // Never far above what the encoder may use, so a drop takes effect at once.
+    delayBased_.SetEstimate(Clamp(delayBased_.EstimateBps()));
+}
+
+bool SendRateController::HasTransportFeedback(int64_t nowUs) const
+{
+    return lastFeedbackUs_ && nowUs >= *lastFeedbackUs_ && nowUs - *lastFeedbackUs_ <= kFeedbackTimeoutUs;
+}
+
+int SendRateController::TargetBps(int64_t nowUs) const
+{
+    int64_t target = remb_ ? std::min(lossBased_, *remb_) : lossBased_;
+    if (HasTransportFeedback(nowUs))
+        target = std::min(target, delayBased_.EstimateBps());
+    return Clamp(target);
+}
+
+bool SendRateController::LinkLimited(int64_t nowUs) const
+{
+    if (Congested(nowUs))
+        return true;
+    if (!HasTransportFeedback(nowUs))
+        return false;
+    return delayBased_.EstimateBps() < Clamp(remb_ ? std::min(lossBased_, *remb_) : lossBased_);
+}
+
+bool SendRateController::Congested(int64_t nowUs) const
+{
+    const auto overuse = delayBased_.LastOveruseUs();
+    return lastLoss_ > kCongestedLoss || (HasTransportFeedback(nowUs) && overuse && nowUs - *overuse <= kCongestedForUs);
 }
 
 int SendRateController::Clamp(int64_t bps) const

@@ -1,25 +1,45 @@
 #pragma once
 
+#include "rtc/pc/DelayBasedEstimator.h"
+
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace Halvoren::RTC {
 
 // The send bitrate of one video sender, since the network side has no estimator: the minimum of the
-// receiver's REMB cap and a loss-based estimate updated from each receiver report, kept within the
-// encoding's bounds. Thread: the signalling thread only.
+// receiver's REMB cap, a loss-based estimate updated from each receiver report and, while the far side
+// sends transport-wide feedback, the delay-based estimate from it, kept within the encoding's bounds.
+// Without such feedback for kFeedbackTimeoutUs the loss-based estimate and the cap alone decide.
+// Thread: the caller's (the sender's lock).
 class SendRateController {
 public:
     static constexpr int kStartBitrateBps = 300000;
+    static constexpr int64_t kFeedbackTimeoutUs = 3'000'000;
+    // The link counts as full this long after the delay estimate last saw overuse.
+    static constexpr int64_t kCongestedForUs = 2'000'000;
+    // Loss above which the loss-based estimate falls: the link is full too.
+    static constexpr double kCongestedLoss = 0.10;
 
     SendRateController(std::optional<int> minBps, std::optional<int> maxBps);
 
     // fractionLost 0..1 from the latest receiver report (one call a second).
     void OnReceiverReport(double fractionLost);
     void OnRemb(int64_t bitrateBps);
+    // The packets one transport-wide feedback message reports on.
+    void OnTransportFeedback(const std::vector<TransportPacketResult>& packets, int64_t nowUs);
     void SetBounds(std::optional<int> minBps, std::optional<int> maxBps);
-    int TargetBps() const;
+    // The delay-based estimate takes part only while its feedback comes.
+    int TargetBps(int64_t nowUs) const;
+    // Whether the link is full (a queue building up, or loss the rate falls for) rather than lossy.
+    bool Congested(int64_t nowUs) const;
+    bool HasTransportFeedback(int64_t nowUs) const;
+    // Whether the link decides the target: it is full, or the delay-based estimate is below what the
+    // loss, the cap and the bounds allow.
+    bool LinkLimited(int64_t nowUs) const;
+    const DelayBasedEstimator& delayBased() const { return delayBased_; }
 
 private:
     int Clamp(int64_t bps) const;
@@ -27,7 +47,10 @@ private:
     std::optional<int> min_;
     std::optional<int> max_;
     int64_t lossBased_;
+    double lastLoss_ = 0;
     std::optional<int64_t> remb_;
+    DelayBasedEstimator delayBased_ {kStartBitrateBps};
+    std::optional<int64_t> lastFeedbackUs_;
 };
 
 // The loss a video sender's link shows before retransmission, from the sender's own counts. A receiver
