@@ -78,6 +78,7 @@ public:
     // Connection modes.
     void ConnectToRoom();
     void RoomConnectionComplete() override;
+    void ParticipantListUpdated(const std::vector<std::string>& streamIds) override;
     void RoomConnectionLost() override;
     // Between a failure of the room's connection and its completion again.
     bool IsConnectionLost() const { return connectionLost_; }
@@ -330,6 +331,10 @@ private:
     bool ReadAccount();
     void StoreRoomModeInfo();
     void ConnectToRoomInteractive();
+    // The service's word on who publishes which media participant: ours claimed once we are in the
+    // room under it, everybody's read for the remote-input handler, then done (also when it failed).
+    void ClaimOwnMediaParticipant();
+    void ReadVouchedParticipants(std::function<void()> done);
     void ConnectToPresenterRoom();
     void DisableRoomMedia();
     void ApplyMode(RoomMode mode);
