@@ -282,7 +282,9 @@ FakeResponse Routes::MediaParticipantsAnswer(const ReceivedRequest& request, con
     if (parts[1].toStdString() != account.id)
         return Json::Error(403, "forbidden", "A participant of another account");
     if (request.method == "POST") {
-        mediaClaims[{room.id, participantId}] = {account.id, account.displayName, "claim-" + std::to_string(++claimCount)};
+        // Told apart from every claim before it, across restarts too: a client remembers the claims
+        // it has seen for earlier participants.
+        mediaClaims[{room.id, participantId}] = {account.id, account.displayName, RandomToken()};
         return Empty();
     }
     if (request.method == "DELETE") {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -46,14 +45,13 @@ private:
     // The latest connectivity record of each (room, stream); main thread, as every answer.
     std::map<std::pair<std::string, std::string>, QJsonObject> connectivityRecords;
     // Who publishes each participant of a room's media server, by (room, participant ID), as each
-    // account claimed its own with its token; each claim numbered anew.
+    // account claimed its own with its token; each claim named anew.
     struct MediaClaim {
         std::string profileId;
         std::string displayName;
         std::string claim;
     };
     std::map<std::pair<std::string, std::string>, MediaClaim> mediaClaims;
-    uint64_t claimCount = 0;
 };
 
 } // namespace Halvoren::DevService

@@ -114,6 +114,9 @@ void RemoteInputHandler::ClearInputID(const std::string& inputId)
             [&inputId](const Holder& holder) { return inputId.empty() || holder.inputId == inputId; });
         if (inputId.empty() || inputId == inputId_)
             inputId_.clear();
+        // The service's list was of the room left.
+        if (inputId.empty())
+            vouched_.clear();
     }
     if (grantsEnded)
         Q_EMIT UsersAllowedControlChanged();

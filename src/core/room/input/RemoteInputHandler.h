@@ -86,8 +86,8 @@ public:
     void Init(const RemoteInputOptions& options);
     // A share started: control events must address it and land inside what it shows.
     void SetInputID(const std::string& inputId, const InputTarget& target = {});
-    // The share of that input ID ended (or, with an empty ID, the room was left): forget the input ID
-    // and every grant, so a later share starts with nobody allowed.
+    // The share of that input ID ended: its grants end, and the input ID when it is the current one.
+    // With an empty ID the room was left: every grant and the service's list go too.
     void ClearInputID(const std::string& inputId);
     std::string GetInputID() const;
     void SetDelegate(std::weak_ptr<RemoteInputDelegate> delegate);

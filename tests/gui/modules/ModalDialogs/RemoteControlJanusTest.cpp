@@ -140,7 +140,7 @@ protected:
         vouched.append(QJsonObject{{"participantId", QString::fromStdString(bob)},
                                    {"profileId", QString::fromStdString(UserId("bob"))},
                                    {"displayName", "Bob"},
-                                   {"claim", QString("claim-%1").arg(vouched.size() + 1)}});
+                                   {"claim", QUuid::createUuid().toString()}});
         return process;
     }
 
