@@ -124,13 +124,18 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
 void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
 {
     const std::string streamId = GetIncomingStreamIDForParticipantID(participantId);
+    uint64_t appearance = 0;
     {
         std::lock_guard lock(participantsMutex_);
         RemovePendingSubscription(participantId, nullptr);
-        remoteParticipants_.erase(participantId);
+        if (const auto found = remoteParticipants_.find(participantId); found != remoteParticipants_.end()) {
+            appearance = found->second->appearance;
+            remoteParticipants_.erase(found);
+        }
     }
     // Whatever it was let do ends with it: an ID seen again later is somebody new.
-    RemoteInputHandler::Instance()->ForgetParticipant(participantId);
+    if (appearance)
+        RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
     if (!streamId.empty())
         if (auto connection = owner_.lock())
             connection->RemoveStream(streamId);
@@ -147,13 +152,17 @@ void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::strin
             continue;
         LOG(Logger::Debug, kCategory, "Participant left room while disconnected: %s (%s)", participantId.c_str(),
             streamId.c_str());
+        uint64_t appearance = 0;
         {
             std::lock_guard lock(participantsMutex_);
             if (!remoteParticipants_.count(participantId))
                 RemovePendingSubscription(participantId, nullptr);
-            earlierAppearances_.erase(participantId);
+            if (const auto earlier = earlierAppearances_.find(participantId); earlier != earlierAppearances_.end()) {
+                appearance = earlier->second;
+                earlierAppearances_.erase(earlier);
+            }
         }
-        RemoteInputHandler::Instance()->ForgetParticipant(participantId);
+        RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
         if (!streamId.empty())
             if (auto connection = owner_.lock())
                 connection->RemoveStream(streamId);

@@ -130,7 +130,7 @@ bool RemoteInputHandler::EndGrantsLocked(const std::function<bool(const Holder&)
     return allowedUsers_.size() != granted;
 }
 
-void RemoteInputHandler::ForgetParticipant(const std::string& participantId)
+void RemoteInputHandler::ForgetParticipant(const std::string& participantId, uint64_t leftAppearance)
 {
     if (participantId.empty())
         return;
@@ -139,6 +139,8 @@ void RemoteInputHandler::ForgetParticipant(const std::string& participantId)
         std::lock_guard lock(mutex_);
         grantsEnded = EndGrantsLocked(
             [&participantId](const Holder& holder) { return holder.participantId == participantId; });
+        if (const auto vouched = vouched_.find(participantId); leftAppearance != 0 && vouched != vouched_.end())
+            claimsTaken_[participantId] = {leftAppearance, vouched->second.claim};
     }
     if (grantsEnded) {
         LOG(Logger::Debug, kCategory, "Control granted to participant %s ended: it is gone", participantId.c_str());

@@ -94,8 +94,10 @@ public:
     std::unordered_set<std::string> UsersAllowedControl() const;
     // The service's list of the room's media participants, replacing the one before.
     void SetVouchedParticipants(const std::vector<VouchedParticipant>& participants);
-    // A participant left, stopped publishing or its subscription ended: its grant and request end.
-    void ForgetParticipant(const std::string& participantId);
+    // A participant left or stopped publishing (as the appearance given), or its subscription ended
+    // (no appearance): its grant and request end. The service's word for one that left was for it
+    // alone, not for whoever comes under its ID later.
+    void ForgetParticipant(const std::string& participantId, uint64_t leftAppearance = 0);
     // The service's name for the account whose request waits for the user's answer; empty when none.
     std::string RequesterName(const std::string& userId) const;
 

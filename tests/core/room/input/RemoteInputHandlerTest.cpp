@@ -355,7 +355,13 @@ const ParticipantEndCase kParticipantEndCases[] = {
     {"leaves (or unpublishes)",
      [](Fixture& f) {
          f.present.erase("p-alice");
-         f.handler.ForgetParticipant("p-alice");
+         f.handler.ForgetParticipant("p-alice", 1);
+     },
+     false},
+    {"leaves, and another takes its ID",
+     [](Fixture& f) {
+         f.handler.ForgetParticipant("p-alice", 1);
+         f.present["p-alice"] = 14;
      },
      false},
     {"its subscription ends", [](Fixture& f) { f.handler.ForgetParticipant("p-alice"); }, true},
@@ -385,6 +391,21 @@ TEST(RemoteInputHandler, AGrantEndsWithItsParticipant)
         f.From("alice", "p-alice", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
         EXPECT_EQ(f.delegate->requests.size(), c.askedAgain ? 2u : 1u);
     }
+}
+
+// The service still lists the claim of a participant that left before it ever asked: whoever takes
+// its ID afterwards is not named by it.
+TEST(RemoteInputHandler, AClaimIsSpentWithTheParticipantThatLeft)
+{
+    Fixture f;
+    f.handler.ForgetParticipant("p-bob", 2);
+    f.present["p-bob"] = 21;
+    f.From("bob", "p-bob", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "bob"}});
+    EXPECT_TRUE(f.delegate->requests.empty());
+    // Bob's account claims anew when it comes back: that names him.
+    f.handler.SetVouchedParticipants({{"p-bob", "bob", "Bob B.", "claim-6"}});
+    f.From("bob", "p-bob", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "bob"}});
+    EXPECT_EQ(f.delegate->requests, std::vector<std::string>{kInputId + " bob"});
 }
 
 TEST(RemoteInputHandler, OnlyTheServicesWordNamesTheSender)
