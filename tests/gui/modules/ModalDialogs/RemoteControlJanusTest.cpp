@@ -144,6 +144,50 @@ protected:
         return process;
     }
 
+    // What a process sends in Bob's name to the share: an input event, and the request for control.
+    static std::string Event(const std::string& shareId, const std::string& name, const nlohmann::json& payload)
+    {
+        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
+                                        {"e", name}, {"p", payload}}
+                             .dump();
+    }
+    static std::string Request(const std::string& shareId)
+    {
+        return "send " +
+               nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
+    }
+    // Bob asks until the dialog opens, named as the service names him, and the host accepts. A request
+    // of his sent while the dialog was on its way may be read after the answer and ask again. Messages
+    // are read in order on this thread: once a mark he sends after them has been read, each of them
+    // has reopened the dialog already, and that is answered the same way.
+    void AcceptBob(RoomClientProcess& bob, const std::string& shareId, Pace& pace)
+    {
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace())
+                bob.Send(Request(shareId));
+            return RequestOpen();
+        }, 20000)) << log.Text();
+        EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
+                  "Bob has requested control of your keyboard and pointer in this share.");
+        ASSERT_TRUE(Click("confirmButton"));
+        ASSERT_TRUE(WaitFor([&] { return bob.Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+        const size_t markedBefore = log.CountOf(kUnexpected);
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace())
+                bob.Send("send not-json-mark-of-bob");
+            return log.CountOf(kUnexpected) > markedBefore;
+        }, 20000)) << log.Text();
+        // Closing from the answer or opening again: either ends, closed or open.
+        const auto shown = [&] { return RequestModal()->property("visible").toBool(); };
+        ASSERT_TRUE(WaitFor([&] { return !shown() || RequestOpen(); }));
+        if (RequestOpen()) {
+            ASSERT_TRUE(Click("confirmButton"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !shown(); }));
+    }
+    // What the host logs for a text that is no JSON: a process's mark that its earlier messages were read.
+    static constexpr const char* kUnexpected = "Received unexpected data channel message";
+
     std::shared_ptr<MainWindow> window;
     QJsonArray vouched;
 };
@@ -156,8 +200,7 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
     const auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
 
-    const std::string request =
-        nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
+    const std::string request = Request(shareId);
     struct Case {
         const char* button;
         const char* answer;
@@ -168,7 +211,7 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
         Pace pace;
         ASSERT_TRUE(WaitFor([&] {
             if (pace())
-                bobProcess->Send("send " + request);
+                bobProcess->Send(request);
             return RequestOpen();
         }, 20000)) << log.Text();
         // Named as the service names his account.
@@ -258,41 +301,11 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const std::string shareId = Share(1, int32_t(shared.window));
     const auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
-    const auto event = [&](const std::string& name, const nlohmann::json& payload) {
-        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
-                                        {"e", name}, {"p", payload}}
-                             .dump();
-    };
-    const std::string request =
-        "send " + nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
-
+    const auto event = [&](const std::string& name, const nlohmann::json& payload) { return Event(shareId, name, payload); };
+    const std::string request = Request(shareId);
+    const std::string unexpected = kUnexpected;
     Pace pace;
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send(request);
-        return RequestOpen();
-    }, 20000)) << log.Text();
-    EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
-              "Bob has requested control of your keyboard and pointer in this share.");
-    ASSERT_TRUE(Click("confirmButton"));
-    ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
-    // A request of Bob's sent while the dialog was on its way may be read after the answer and ask again.
-    // Messages are read in order on this thread: once a mark Bob sends after them has been read, each of
-    // them has reopened the dialog already, and that is answered the same way.
-    const std::string unexpected = "Received unexpected data channel message";
-    const size_t markedBefore = log.CountOf(unexpected);
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send("send not-json-mark-of-bob");
-        return log.CountOf(unexpected) > markedBefore;
-    }, 20000)) << log.Text();
-    // Closing from the answer or opening again: either ends, closed or open.
-    const auto shown = [&] { return RequestModal()->property("visible").toBool(); };
-    ASSERT_TRUE(WaitFor([&] { return !shown() || RequestOpen(); }));
-    if (RequestOpen()) {
-        ASSERT_TRUE(Click("confirmButton"));
-    }
-    ASSERT_TRUE(WaitFor([&] { return !shown(); }));
+    ASSERT_NO_FATAL_FAILURE(AcceptBob(*bobProcess, shareId, pace));
 
     // Bob steers: the middle of the window, and a position far outside it lands on its edge.
     const auto place = shared.Place();
@@ -366,14 +379,9 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
     ASSERT_TRUE(WaitFor([&] { return Managed(shared.window); }, 10000));
     const std::string shareId = Share(1, int32_t(shared.window));
     const std::string bob = ParticipantId("bob");
-    const auto event = [&](const std::string& name, const nlohmann::json& payload) {
-        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
-                                        {"e", name}, {"p", payload}}
-                             .dump();
-    };
-    const std::string request =
-        "send " + nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
-    const std::string unexpected = "Received unexpected data channel message";
+    const auto event = [&](const std::string& name, const nlohmann::json& payload) { return Event(shareId, name, payload); };
+    const std::string request = Request(shareId);
+    const std::string unexpected = kUnexpected;
     Pace pace;
     // Mallory under Bob's camera stream ID asks and steers until the host has read her messages.
     const auto impersonate = [&](const char* step) {
@@ -408,13 +416,7 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
     // Bob himself, granted: he steers.
     auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send(request);
-        return RequestOpen();
-    }, 20000)) << log.Text();
-    ASSERT_TRUE(Click("confirmButton"));
-    ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(AcceptBob(*bobProcess, shareId, pace));
     const auto place = shared.Place();
     const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
     ASSERT_TRUE(WaitFor([&] {
@@ -422,18 +424,6 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
             bobProcess->Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
         return shared.Pointer() == middle;
     }, 10000));
-    // A request of his read after the answer asks again, and is answered the same way: once a mark he
-    // sends after them has been read, each of them has been read.
-    const size_t markedBefore = log.CountOf(unexpected);
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send("send not-json-mark-of-bob");
-        return log.CountOf(unexpected) > markedBefore;
-    }, 20000)) << log.Text();
-    ASSERT_TRUE(WaitFor([&] { return !RequestModal()->property("visible").toBool() || RequestOpen(); }));
-    if (RequestOpen()) {
-        ASSERT_TRUE(Click("confirmButton"));
-    }
     ASSERT_EQ(Halvoren::RemoteInputHandler::Instance()->UsersAllowedControl(),
               std::unordered_set<std::string>{UserId("bob")});
 
