@@ -69,7 +69,15 @@ QFuture<void> BackendAPIService::ClaimMediaParticipant(const std::string& roomId
 {
     return httpClient_
         ->Post(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {},
-               Endpoints::Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
+               Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<void> BackendAPIService::WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId)
+{
+    return httpClient_
+        ->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {}, {},
+                 Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
         .then(kSync, Validate<ErrorEntity>);
 }
 

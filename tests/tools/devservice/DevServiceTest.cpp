@@ -339,9 +339,9 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     EXPECT_TRUE(ChatPage(roomId, 1, 10).empty());
 }
 
-// Which account publishes which participant of the media server: each account claims only a
-// participant its own camera names, with its own token; the room's list names each claim's account and
-// numbers every claim anew.
+// Which account publishes which participant of the media server: each account claims (and withdraws)
+// only a participant its own camera names, with its own token; the room's list names each claim's
+// account and names every claim anew.
 TEST_F(DevServiceTest, AMediaParticipantIsVouchedForOnlyAsTheAccountThatClaimedIt)
 {
     RunningDevService service(folder.path());
@@ -390,6 +390,10 @@ TEST_F(DevServiceTest, AMediaParticipantIsVouchedForOnlyAsTheAccountThatClaimedI
     EXPECT_EQ(first[1].participantId, "core-6|" + malloryId);
     EXPECT_EQ(first[1].profileId, malloryId);
     EXPECT_NE(first[0].claim, first[1].claim);
+    // Nor can she withdraw his.
+    const std::string withdrawal = Describe(api->WithdrawMediaParticipant(roomId, bobCamera));
+    EXPECT_EQ(withdrawal.substr(withdrawal.rfind('|')), "|403");
+    EXPECT_EQ(listed().size(), 2u);
 
     // Bob joins again under the same participant: a claim of its own, told apart from the first.
     SignInWith(bobToken);
@@ -398,6 +402,11 @@ TEST_F(DevServiceTest, AMediaParticipantIsVouchedForOnlyAsTheAccountThatClaimedI
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].profileId, bobId);
     EXPECT_NE(second[0].claim, first[0].claim);
+    // Leaving, he withdraws it.
+    ASSERT_EQ(Describe(api->WithdrawMediaParticipant(roomId, bobCamera)), "ok");
+    const auto left = listed();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].profileId, malloryId);
 }
 
 TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)

@@ -265,6 +265,7 @@ void StreamRoom::CompleteInit()
 void StreamRoom::Terminate()
 {
     VideoRoom::Instance()->RemoveRoomStatusListener(this);
+    WithdrawOwnMediaParticipant();
     std::lock_guard lock(initMutex_);
     initialized_ = false;
     {

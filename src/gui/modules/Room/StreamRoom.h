@@ -334,6 +334,7 @@ private:
     // The service's word on who publishes which media participant: ours claimed once we are in the
     // room under it, everybody's read for the remote-input handler, then done (also when it failed).
     void ClaimOwnMediaParticipant();
+    void WithdrawOwnMediaParticipant();
     void ReadVouchedParticipants(std::function<void()> done);
     void ConnectToPresenterRoom();
     void DisableRoomMedia();
@@ -348,6 +349,9 @@ private:
     bool initialized_ = false;
     // Qt main thread only, as the room's connection events.
     bool connectionLost_ = false;
+    // The room and the media participant the service took our claim for, withdrawn when we leave.
+    // GUI thread.
+    std::pair<std::string, std::string> mediaClaim_;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
 

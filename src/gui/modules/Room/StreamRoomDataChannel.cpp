@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "backend/BackendAPIService.h"
@@ -74,14 +76,30 @@ void StreamRoom::ClaimOwnMediaParticipant()
     Halvoren::Backend::BackendAPIService::Instance()
         ->ClaimMediaParticipant(roomId, participantId)
         .then(QCoreApplication::instance(),
-              [weak] {
+              [weak, roomId, participantId] {
                   if (const auto self = weak.lock()) {
+                      self->mediaClaim_ = {roomId, participantId};
                       self->ReadVouchedParticipants({});
                   }
               })
         .onFailed(QCoreApplication::instance(), [participantId](const Halvoren::HTTP::Exception& error) {
             LOG(Halvoren::Logger::Warning, "LiveRoom",
                 "The service did not take our media participant %s: code=%i, %s; nobody can ask us for control of theirs",
+                participantId.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
+        });
+}
+
+void StreamRoom::WithdrawOwnMediaParticipant()
+{
+    const auto [roomId, participantId] = std::exchange(mediaClaim_, {});
+    if (roomId.empty()) {
+        return;
+    }
+    // Whoever takes our participant ID after us is not taken for us by a client that never saw us leave.
+    Halvoren::Backend::BackendAPIService::Instance()
+        ->WithdrawMediaParticipant(roomId, participantId)
+        .onFailed(QCoreApplication::instance(), [participantId](const Halvoren::HTTP::Exception& error) {
+            LOG(Halvoren::Logger::Warning, "LiveRoom", "The service kept our claim of media participant %s: code=%i, %s",
                 participantId.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
         });
 }
