@@ -84,7 +84,7 @@ void StreamRoom::ClaimOwnMediaParticipant()
               })
         .onFailed(QCoreApplication::instance(), [participantId](const Halvoren::HTTP::Exception& error) {
             LOG(Halvoren::Logger::Warning, "LiveRoom",
-                "The service did not take our media participant %s: code=%i, %s; nobody can ask us for control of theirs",
+                "The service did not take our media participant %s: code=%i, %s; our requests for control go unverified",
                 participantId.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
         });
 }

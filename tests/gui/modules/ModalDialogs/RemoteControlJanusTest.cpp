@@ -185,6 +185,23 @@ protected:
         }
         ASSERT_TRUE(WaitFor([&] { return !shown(); }));
     }
+    // A process in Bob's name asks for control and steers, again and again until the host has read
+    // one of its messages: a text that is no JSON, which the log notes.
+    void SpoofUntilHeard(RoomClientProcess& spoofer, const std::string& shareId, Pace& pace)
+    {
+        const size_t notedBefore = log.CountOf(kUnexpected);
+        int marks = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace()) {
+                spoofer.Send(Request(shareId));
+                spoofer.Send(Event(shareId, "mouse-move", {{"x", 0.1}, {"y", 0.1}}));
+                spoofer.Send(Event(shareId, "key-down", {{"k", int(Qt::Key_S)}}));
+                spoofer.Send(Event(shareId, "key-up", {{"k", int(Qt::Key_S)}}));
+                spoofer.Send("send not-json-" + std::to_string(++marks % 10));
+            }
+            return log.CountOf(kUnexpected) > notedBefore;
+        }, 20000)) << log.Text();
+    }
     // What the host logs for a text that is no JSON: a process's mark that its earlier messages were read.
     static constexpr const char* kUnexpected = "Received unexpected data channel message";
 
@@ -326,21 +343,8 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const std::string spoofed = StreamIdentifier(StreamType::Participant, UserId("second core"), UserId("bob"), {}).ToString(true);
     RoomClientProcess spoofer(server->Url(), kRoom, UserId("bob"), "access-token-of-mallory", spoofed);
     ASSERT_EQ(spoofer.Send("joined"), "ok");
-    // Until the host has read one of its messages: a text that is no JSON, which the log notes.
-    const size_t notedBefore = log.CountOf(unexpected);
-    int marks = 0;
-    const auto spooferHeard = [&] { return log.CountOf(unexpected) > notedBefore; };
     const QPoint before = shared.Pointer();
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace()) {
-            spoofer.Send(request);
-            spoofer.Send(event("mouse-move", {{"x", 0.1}, {"y", 0.1}}));
-            spoofer.Send(event("key-down", {{"k", int(Qt::Key_S)}}));
-            spoofer.Send(event("key-up", {{"k", int(Qt::Key_S)}}));
-            spoofer.Send("send not-json-" + std::to_string(++marks % 10));
-        }
-        return spooferHeard();
-    }, 20000)) << log.Text();
+    ASSERT_NO_FATAL_FAILURE(SpoofUntilHeard(spoofer, shareId, pace));
     // The dialog would open a moment after the request was read.
     EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
     // Its request came, and was refused for who it is.
@@ -379,9 +383,6 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
     ASSERT_TRUE(WaitFor([&] { return Managed(shared.window); }, 10000));
     const std::string shareId = Share(1, int32_t(shared.window));
     const std::string bob = ParticipantId("bob");
-    const auto event = [&](const std::string& name, const nlohmann::json& payload) { return Event(shareId, name, payload); };
-    const std::string request = Request(shareId);
-    const std::string unexpected = kUnexpected;
     Pace pace;
     // Mallory under Bob's camera stream ID asks and steers until the host has read her messages.
     const auto impersonate = [&](const char* step) {
@@ -390,20 +391,9 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
         ASSERT_EQ(spoofer.Send("joined"), "ok");
         ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
         const QPoint before = shared.Pointer();
-        const size_t notedBefore = log.CountOf(unexpected);
         const std::string refusal = "Control request from participant " + bob + " refused: not verified by the service";
         const size_t refusedBefore = log.CountOf(refusal);
-        int marks = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            if (pace()) {
-                spoofer.Send(request);
-                spoofer.Send(event("mouse-move", {{"x", 0.1}, {"y", 0.1}}));
-                spoofer.Send(event("key-down", {{"k", int(Qt::Key_S)}}));
-                spoofer.Send(event("key-up", {{"k", int(Qt::Key_S)}}));
-                spoofer.Send("send not-json-" + std::to_string(++marks % 10));
-            }
-            return log.CountOf(unexpected) > notedBefore;
-        }, 20000)) << log.Text();
+        ASSERT_NO_FATAL_FAILURE(SpoofUntilHeard(spoofer, shareId, pace));
         EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
         EXPECT_TRUE(WaitFor([&] { return log.CountOf(refusal) > refusedBefore; }, 10000)) << log.Text();
         EXPECT_EQ(shared.Pointer(), before);
@@ -421,7 +411,7 @@ TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNo
     const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
     ASSERT_TRUE(WaitFor([&] {
         if (pace())
-            bobProcess->Send(event("mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+            bobProcess->Send(Event(shareId, "mouse-move", {{"x", 0.5}, {"y", 0.5}}));
         return shared.Pointer() == middle;
     }, 10000));
     ASSERT_EQ(Halvoren::RemoteInputHandler::Instance()->UsersAllowedControl(),
