@@ -351,17 +351,26 @@ void RemoteInputHandler::HandlePermissionRequest(const json& message, const Data
         return;
     const Vouched sender = VouchedSender(message, source);
     VouchRefresh refresh;
-    {
+    if (sender.user.empty() && !asked && !source.participantId.empty()) {
         std::lock_guard lock(mutex_);
-        refresh = vouchRefresh_;
+        // One reading at a time: a participant's flood of requests is not one to the service each.
+        if (!refreshing_ && vouchRefresh_) {
+            refresh = vouchRefresh_;
+            refreshing_ = true;
+        }
     }
     // A participant that joined a moment ago may be on the service's list only since the last time
     // it was read: read once more, and judge the request again then.
-    if (sender.user.empty() && !asked && refresh && !source.participantId.empty()) {
+    if (refresh) {
         LOG(Logger::Debug, kCategory, "Asking the service who participant %s is", source.participantId.c_str());
         refresh([self = QPointer(this), source] {
-            if (self)
-                self->HandleMessage(source, true);
+            if (!self)
+                return;
+            {
+                std::lock_guard lock(self->mutex_);
+                self->refreshing_ = false;
+            }
+            self->HandleMessage(source, true);
         });
         return;
     }

@@ -170,6 +170,8 @@ private:
     Sender sender_;
     Directory directory_;
     VouchRefresh vouchRefresh_;
+    // The service's list is being read again for a request.
+    bool refreshing_ = false;
 };
 
 } // namespace Halvoren

@@ -430,7 +430,8 @@ TEST(RemoteInputHandler, OnlyTheServicesWordNamesTheSender)
         answer = std::move(done);
     });
     f.From("carol", "p-twin", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "carol"}});
-    EXPECT_EQ(asked, 1);
+    f.From("carol", "p-twin", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "carol"}});
+    EXPECT_EQ(asked, 1) << "one reading at a time";
     EXPECT_EQ(f.delegate->requests.size(), 1u) << "not before the service answered";
     f.vouched.push_back({"p-twin", "carol", "Carol C.", "claim-5"});
     f.handler.SetVouchedParticipants(f.vouched);
