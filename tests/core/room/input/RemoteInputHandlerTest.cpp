@@ -368,10 +368,10 @@ const ParticipantEndCase kParticipantEndCases[] = {
     {"another takes its ID after it left, the room not told in between",
      [](Fixture& f) { f.present["p-alice"] = 12; },
      false},
-    {"its account publishes again under the ID, with a new claim",
+    {"leaves, and its account publishes again under the ID with a new claim",
      [](Fixture& f) {
+         f.handler.ForgetParticipant("p-alice", 1);
          f.present["p-alice"] = 13;
-         f.handler.ForgetParticipant("p-alice");
          f.handler.SetVouchedParticipants({{"p-alice", "alice", "Alice A.", "claim-9"}});
      },
      true},
