@@ -211,6 +211,8 @@ FakeResponse Routes::RoomAnswer(const ReceivedRequest& request, const Account& a
         return FakeResponse::Data(Json::ConnectionInfoObject(signalingUrl));
     if (method == "GET" && leaf == "features")
         return FakeResponse::Data(Json::RoomObject(room).value("roomFeatures"));
+    if (leaf == "mediaParticipants")
+        return MediaParticipantsAnswer(request, account, room);
     if (method == "GET" && leaf == "watermarks")
         return FakeResponse::Data(Json::WatermarkList({MakeWatermark(account.id)}));
 
@@ -250,6 +252,44 @@ FakeResponse Routes::RoomAnswer(const ReceivedRequest& request, const Account& a
                                                   : store.RecordingById(room.id, id.toStdString());
         return recording ? FakeResponse::Data(Json::RecordingObject(*recording))
                          : Json::Error(404, "recording_not_found", "No such recording");
+    }
+    return NotFound();
+}
+
+// The media server takes any participant ID its publisher names; in this service's rooms that is the
+// publisher's camera stream ID, whose last part is the account's ID. An account claims only such an
+// ID of its own, so nobody else's claim can name it; the media server keeps one holder of an ID at a
+// time, and the account claims once it holds it (again after each join).
+FakeResponse Routes::MediaParticipantsAnswer(const ReceivedRequest& request, const Account& account, const Room& room)
+{
+    if (request.method == "GET") {
+        QJsonArray claims;
+        for (const auto& [key, claim] : mediaClaims) {
+            if (key.first != room.id)
+                continue;
+            claims.append(QJsonObject{{"participantId", QString::fromStdString(key.second)},
+                                      {"profileId", QString::fromStdString(claim.profileId)},
+                                      {"displayName", QString::fromStdString(claim.displayName)},
+                                      {"claim", QString::fromStdString(claim.claim)}});
+        }
+        return FakeResponse::Data(claims);
+    }
+    const QJsonValue participant = QJsonDocument::fromJson(request.body).object().value("participantId");
+    const QStringList parts = participant.toString().split('|');
+    if (!participant.isString() || parts.size() != 2 || parts[0].isEmpty())
+        return Json::Error(400, "invalid_participant", "A participant ID is required");
+    const std::string participantId = participant.toString().toStdString();
+    if (parts[1].toStdString() != account.id)
+        return Json::Error(403, "forbidden", "A participant of another account");
+    if (request.method == "POST") {
+        // Told apart from every claim before it, across restarts too: a client remembers the claims
+        // it has seen for earlier participants.
+        mediaClaims[{room.id, participantId}] = {account.id, account.displayName, RandomToken()};
+        return Empty();
+    }
+    if (request.method == "DELETE") {
+        mediaClaims.erase({room.id, participantId});
+        return Empty();
     }
     return NotFound();
 }

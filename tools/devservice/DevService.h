@@ -34,6 +34,8 @@ private:
     Test::FakeResponse ChatAnswer(const Test::ReceivedRequest& request, const Account& account, const Room& room,
                                   const QString& leaf);
     QJsonObject WithParticipants(QJsonObject access, const Room& room, const Account& asker) const;
+    Test::FakeResponse MediaParticipantsAnswer(const Test::ReceivedRequest& request, const Account& account,
+                                               const Room& room);
 
     Store& store;
     std::string signalingUrl;
@@ -42,6 +44,14 @@ private:
     UpdateFeedFolder updates;
     // The latest connectivity record of each (room, stream); main thread, as every answer.
     std::map<std::pair<std::string, std::string>, QJsonObject> connectivityRecords;
+    // Who publishes each participant of a room's media server, by (room, participant ID), as each
+    // account claimed its own with its token; each claim named anew.
+    struct MediaClaim {
+        std::string profileId;
+        std::string displayName;
+        std::string claim;
+    };
+    std::map<std::pair<std::string, std::string>, MediaClaim> mediaClaims;
 };
 
 } // namespace Halvoren::DevService

@@ -115,6 +115,12 @@ public:
     QFuture<void> RemoveRoomFromDashboard(const std::string& roomId);
     // Where the room's media server is; awaited before a room connects.
     QFuture<RoomConnectionInfo> GetRoomConnectionInfo(const std::string& roomId);
+    // Which account publishes which participant of the room's media server: this account claims its
+    // own participant (once it is in the room under it) and withdraws the claim when it leaves, and
+    // reads everybody's claims.
+    QFuture<void> ClaimMediaParticipant(const std::string& roomId, const std::string& participantId);
+    QFuture<void> WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId);
+    QFuture<std::vector<MediaParticipantEntity>> GetMediaParticipants(const std::string& roomId);
 
     // What a room or an organisation's rooms may do, and what the account may do room by room.
     QFuture<RoomAccessEntity::FeaturesResponse> GetFeaturesByOrganizationID(const std::string& organizationId);

@@ -65,4 +65,26 @@ QFuture<RoomConnectionInfo> BackendAPIService::GetRoomConnectionInfo(const std::
         });
 }
 
+QFuture<void> BackendAPIService::ClaimMediaParticipant(const std::string& roomId, const std::string& participantId)
+{
+    return httpClient_
+        ->Post(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {},
+               Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<void> BackendAPIService::WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId)
+{
+    return httpClient_
+        ->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {}, {},
+                 Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
+        .then(kSync, Validate<ErrorEntity>);
+}
+
+QFuture<std::vector<MediaParticipantEntity>> BackendAPIService::GetMediaParticipants(const std::string& roomId)
+{
+    return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {}, {})
+        .then(kSync, ParseArray<MediaParticipantEntity>);
+}
+
 } // namespace Halvoren::Backend

@@ -14,6 +14,7 @@
 #include "room/JanusJson.h"
 #include "room/RoomEnvironment.h"
 #include "room/VideoRoomConnection.h"
+#include "room/input/RemoteInputHandler.h"
 
 namespace Halvoren {
 
@@ -203,13 +204,20 @@ void JanusVideoRoomClient::OnWebSocketConnected()
     primaryStreamPublished_ = false;
     primaryStreamConnected_ = false;
     participantCheckEnabled_ = false;
+    std::vector<std::string> ended;
     {
         // The join lists who is still in the room; the streams of the others are removed then.
         std::lock_guard lock(participantsMutex_);
-        for (const auto& [id, participant] : remoteParticipants_)
+        for (const auto& [id, participant] : remoteParticipants_) {
             earlierStreams_.insert_or_assign(id, participant->streamId);
+            earlierAppearances_.insert_or_assign(id, participant->appearance);
+            ended.push_back(id);
+        }
         remoteParticipants_.clear();
     }
+    // Every subscription ended with the old connection, and what came over them.
+    for (const auto& id : ended)
+        RemoteInputHandler::Instance()->ForgetParticipant(id);
     StartSession();
 }
 
@@ -334,6 +342,9 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
         // "Close PC", "DTLS alert" and the like follow a leaving or our own close; failed checks end a
         // subscription that nothing else would bring back.
         const std::string participantId = GetRemoteParticipantIDForHandleID(U64(message.at("sender")));
+        // Whatever the participant was let do came over that subscription, and ends with it.
+        if (!participantId.empty())
+            RemoteInputHandler::Instance()->ForgetParticipant(participantId);
         if (!participantId.empty() && String(message, "reason") == "ICE failed") {
             ResubscribeAfterFailure(participantId, "Janus hung it up");
             return;

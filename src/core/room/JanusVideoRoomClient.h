@@ -114,7 +114,9 @@ public:
         bool resubscriptionDue = false;
         int connectionFailures = 0;
         std::chrono::steady_clock::time_point subscriptionTime;
+        uint64_t appearance = NextAppearance();
     };
+    static uint64_t NextAppearance();
 
     struct OutgoingStream {
         std::string streamId;
@@ -220,10 +222,10 @@ public:
     std::string GetIncomingStreamIDForHandleID(uint64_t handleId);
     bool IsPublisherStream(const std::string& streamId);
     std::string GetIncomingStreamDisplayName(const std::string& streamId);
-    // The user a remote participant of the media server publishes its participant stream as, when no
-    // other participant of the room publishes one as that user too and it is not the local user;
-    // empty otherwise. Two claims to one user leave neither of them the user.
-    std::string GetUserOfParticipant(const std::string& participantId);
+    // Which appearance of a remote participant ID this is: a number of this process that no other
+    // participant, nor the same ID after it left or its subscription was made anew, ever has; 0
+    // while no participant of that ID is in the room. Who it is, the service says.
+    uint64_t GetParticipantAppearance(const std::string& participantId);
 
     // Room events and moderation.
     bool HandlePluginEvent(const json& message);
@@ -345,6 +347,8 @@ private:
     // The remote participants of earlier socket connections, their stream IDs by participant ID, until
     // the room's participant list says who is still there. Qt main thread only.
     std::map<std::string, std::string> earlierStreams_;
+    // Their appearances, kept for them when the list names them again. Under participantsMutex_.
+    std::map<std::string, uint64_t> earlierAppearances_;
     std::set<std::string> pendingSubscriptions_;
     std::map<std::string, std::chrono::steady_clock::time_point> pendingSubscriptionTimes_;
     std::mutex outgoingStreamsMutex_;

@@ -1,5 +1,6 @@
 // Participants and subscriptions of the signalling client.
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "room/JanusJson.h"
 #include "room/JanusVideoRoomClient.h"
 #include "room/VideoRoomConnection.h"
+#include "room/input/RemoteInputHandler.h"
 
 namespace Halvoren {
 
@@ -95,7 +97,13 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
         if (it == remoteParticipants_.end()) {
             LOG(Logger::Debug, kCategory, "Adding remote participant: %s (%s)", participant.id.c_str(),
                 participant.streamId.c_str());
-            remoteParticipants_.emplace(participant.id, std::make_shared<RemoteParticipant>(participant));
+            auto entry = std::make_shared<RemoteParticipant>(participant);
+            // Listed again after our own connection came back: the one we knew, as far as we can tell.
+            if (const auto earlier = earlierAppearances_.find(participant.id); earlier != earlierAppearances_.end()) {
+                entry->appearance = earlier->second;
+                earlierAppearances_.erase(earlier);
+            }
+            remoteParticipants_.emplace(participant.id, std::move(entry));
             added = true;
         } else {
             LOG(Logger::Debug, kCategory, "Updating remote participant: %s (%s)", participant.id.c_str(),
@@ -116,11 +124,18 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
 void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
 {
     const std::string streamId = GetIncomingStreamIDForParticipantID(participantId);
+    uint64_t appearance = 0;
     {
         std::lock_guard lock(participantsMutex_);
         RemovePendingSubscription(participantId, nullptr);
-        remoteParticipants_.erase(participantId);
+        if (const auto found = remoteParticipants_.find(participantId); found != remoteParticipants_.end()) {
+            appearance = found->second->appearance;
+            remoteParticipants_.erase(found);
+        }
     }
+    // Whatever it was let do ends with it: an ID seen again later is somebody new.
+    if (appearance)
+        RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
     if (!streamId.empty())
         if (auto connection = owner_.lock())
             connection->RemoveStream(streamId);
@@ -137,11 +152,17 @@ void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::strin
             continue;
         LOG(Logger::Debug, kCategory, "Participant left room while disconnected: %s (%s)", participantId.c_str(),
             streamId.c_str());
+        uint64_t appearance = 0;
         {
             std::lock_guard lock(participantsMutex_);
             if (!remoteParticipants_.count(participantId))
                 RemovePendingSubscription(participantId, nullptr);
+            if (const auto earlier = earlierAppearances_.find(participantId); earlier != earlierAppearances_.end()) {
+                appearance = earlier->second;
+                earlierAppearances_.erase(earlier);
+            }
         }
+        RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
         if (!streamId.empty())
             if (auto connection = owner_.lock())
                 connection->RemoveStream(streamId);
@@ -335,23 +356,17 @@ std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string
     return {};
 }
 
-std::string JanusVideoRoomClient::GetUserOfParticipant(const std::string& participantId)
+uint64_t JanusVideoRoomClient::NextAppearance()
 {
-    const auto participantUser = [](const Participant& participant) {
-        const StreamIdentifier stream(participant.streamId, true);
-        return stream.type == StreamType::Participant ? stream.ownerID : std::string();
-    };
+    static std::atomic<uint64_t> last {0};
+    return ++last;
+}
+
+uint64_t JanusVideoRoomClient::GetParticipantAppearance(const std::string& participantId)
+{
     std::lock_guard lock(participantsMutex_);
     const auto found = remoteParticipants_.find(participantId);
-    if (found == remoteParticipants_.end())
-        return {};
-    const std::string user = participantUser(*found->second);
-    if (user.empty() || user == StreamIdentifier(primaryStreamId_, true).ownerID)
-        return {};
-    for (const auto& [otherId, other] : remoteParticipants_)
-        if (otherId != participantId && participantUser(*other) == user)
-            return {};
-    return user;
+    return found == remoteParticipants_.end() ? 0 : found->second->appearance;
 }
 
 // Subscriptions.
@@ -472,6 +487,8 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
         handle = std::exchange(participant->subscriptionHandleId, 0);
         failures = ++participant->connectionFailures;
     }
+    // Whatever it was let do came over the subscription that ended.
+    RemoteInputHandler::Instance()->ForgetParticipant(participantId);
     const auto delay = BackOffDelay(failures);
     LOG(Logger::Warning, kCategory, "Subscription to %s lost (%s): subscribing again in %lld ms", participantId.c_str(),
         reason, static_cast<long long>(delay.count()));

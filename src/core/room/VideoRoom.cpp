@@ -236,9 +236,9 @@ std::string VideoRoom::GetIncomingStreamDisplayName(const std::string& streamId)
     return name.empty() ? "Unknown" : name;
 }
 
-std::string VideoRoom::GetUserOfParticipant(const std::string& participantId)
+uint64_t VideoRoom::GetParticipantAppearance(const std::string& participantId)
 {
-    HALVOREN_FORWARD(std::string(), GetUserOfParticipant(participantId))
+    HALVOREN_FORWARD(uint64_t(0), GetParticipantAppearance(participantId))
 }
 
 std::string VideoRoom::GetRecordingID()

@@ -66,8 +66,8 @@ public:
     void StopRecording();
     bool IsPublisherStream(const std::string& streamId);
     std::string GetIncomingStreamDisplayName(const std::string& streamId);
-    // The user the room's media server vouches a participant is; empty when none or not sure.
-    std::string GetUserOfParticipant(const std::string& participantId);
+    // Which appearance of a media participant ID is in the room now; 0 while none is.
+    uint64_t GetParticipantAppearance(const std::string& participantId);
     std::string GetRecordingID();
     std::string GetRoomID();
     std::string GetPrimaryOutgoingStreamID();

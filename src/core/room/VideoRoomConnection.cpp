@@ -486,11 +486,11 @@ std::string VideoRoomConnection::GetIncomingStreamDisplayName(const std::string&
     return signalingClient_->GetIncomingStreamDisplayName(streamId);
 }
 
-std::string VideoRoomConnection::GetUserOfParticipant(const std::string& participantId)
+uint64_t VideoRoomConnection::GetParticipantAppearance(const std::string& participantId)
 {
-    if (Missing(signalingClient_, kNoClient, "GetUserOfParticipant"))
-        return {};
-    return signalingClient_->GetUserOfParticipant(participantId);
+    if (Missing(signalingClient_, kNoClient, "GetParticipantAppearance"))
+        return 0;
+    return signalingClient_->GetParticipantAppearance(participantId);
 }
 
 bool VideoRoomConnection::GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded)

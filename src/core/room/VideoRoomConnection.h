@@ -103,7 +103,7 @@ public:
                                       const StreamComponentConfiguration& configuration);
     bool IsPublisherStream(const std::string& streamId);
     std::string GetIncomingStreamDisplayName(const std::string& streamId);
-    std::string GetUserOfParticipant(const std::string& participantId);
+    uint64_t GetParticipantAppearance(const std::string& participantId);
     bool GetActiveSpeaker(std::string& speaker, const std::vector<std::string>& excluded);
     bool SendDataChannelMessage(const std::string& text);
     void StartRecording();

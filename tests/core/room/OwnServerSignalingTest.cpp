@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QUuid>
 
 #include "capture/StreamIdentifier.h"
@@ -250,9 +252,10 @@ TEST_F(OwnServerSignalingTest, AJoinWaitingOnSubscriptionsThatNeverCompleteCompl
     End(lobby);
 }
 
-// Who a participant is, as the room's list of publishers tells it: the user of its camera stream,
-// only while no other participant claims that user, and never a stream ID that another one took.
-TEST_F(OwnServerSignalingTest, AParticipantIsAUserOnlyWhenNoOtherClaimsThatUser)
+// The room's list of publishers names nobody: a participant is an appearance of a participant ID,
+// the same while it stays and a new one when the ID is seen again after it left; who it is, only the
+// service says. A stream ID another participant took first is never taken in.
+TEST_F(OwnServerSignalingTest, AParticipantIDSeenAgainIsANewParticipant)
 {
     DebugLog log;
     auto erin = MakeDelegate("room-roster", "erin");
@@ -266,32 +269,50 @@ TEST_F(OwnServerSignalingTest, AParticipantIsAUserOnlyWhenNoOtherClaimsThatUser)
     struct Case {
         const char* participant;
         std::string streamId;
-        const char* user;  // what the roster says the participant is
+        bool taken;  // in the room as a participant of its own
     };
     // Subscriptions to "silent" feeds are never answered: the list stays as announced.
     const Case cases[] = {
-        {"silent-bob", camera("bob-core", "bob"), "bob"},
-        {"silent-carol", camera("carol-core", "carol"), ""},
-        {"silent-carol-twin", camera("twin-core", "carol"), ""},
-        {"silent-copy", camera("bob-core", "bob"), ""},
-        {"silent-dave-share", StreamIdentifier(StreamType::Screenshare, "share-core", "dave", {}).ToString(true), ""},
-        {"silent-erin", camera("erin-core", StreamIdentifier(erin->primaryStreamId, true).ownerID), ""},
+        {"silent-bob", camera("bob-core", "bob"), true},
+        {"silent-carol", camera("carol-core", "carol"), true},
+        {"silent-copy", camera("bob-core", "bob"), false},
+        {"silent-dave-share", StreamIdentifier(StreamType::Screenshare, "share-core", "dave", {}).ToString(true), true},
     };
-    json publishers = json::array();
-    for (const Case& c : cases)
-        publishers.push_back({{"id", c.participant}, {"display", "Someone"}, {"metadata", {{"stream_id", c.streamId}}}});
-    Announce(*connection, "room-roster", {{"videoroom", "event"}, {"publishers", publishers}});
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("Adding remote participant: silent-erin"); })) << log.Text();
+    const auto announce = [&](const std::vector<Case>& listed) {
+        json publishers = json::array();
+        for (const Case& c : listed)
+            publishers.push_back({{"id", c.participant}, {"display", "Someone"}, {"metadata", {{"stream_id", c.streamId}}}});
+        Announce(*connection, "room-roster", {{"videoroom", "event"}, {"publishers", publishers}});
+    };
+    announce({std::begin(cases), std::end(cases)});
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Adding remote participant: silent-dave-share"); })) << log.Text();
     JanusVideoRoomClient* client = connection->GetSignalingClient();
+    std::set<uint64_t> appearances;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.participant);
-        EXPECT_EQ(client->GetUserOfParticipant(c.participant), c.user);
+        const uint64_t appearance = client->GetParticipantAppearance(c.participant);
+        EXPECT_EQ(appearance != 0, c.taken);
+        if (appearance) {
+            EXPECT_TRUE(appearances.insert(appearance).second) << "each its own";
+        }
     }
-    EXPECT_EQ(client->GetUserOfParticipant("nobody"), "");
+    EXPECT_EQ(client->GetParticipantAppearance("nobody"), 0u);
     // The copy of bob's stream ID was never taken in: bob's stream stays his.
     EXPECT_TRUE(log.Contains("Ignoring participant silent-copy: stream " + camera("bob-core", "bob") +
                              " is published by participant silent-bob"));
     EXPECT_EQ(client->GetIncomingStreamIDForParticipantID("silent-copy"), "");
+
+    // Listed again while it stays: the same participant. Gone and back under its ID: a new one.
+    const uint64_t bob = client->GetParticipantAppearance("silent-bob");
+    const size_t updatesBefore = log.CountOf("Updating remote participant: silent-bob");
+    announce({cases[0]});
+    ASSERT_TRUE(WaitFor([&] { return log.CountOf("Updating remote participant: silent-bob") > updatesBefore; }));
+    EXPECT_EQ(client->GetParticipantAppearance("silent-bob"), bob);
+    Announce(*connection, "room-roster", {{"videoroom", "event"}, {"leaving", "silent-bob"}});
+    ASSERT_TRUE(WaitFor([&] { return client->GetParticipantAppearance("silent-bob") == 0; })) << log.Text();
+    announce({cases[0]});
+    ASSERT_TRUE(WaitFor([&] { return client->GetParticipantAppearance("silent-bob") != 0; })) << log.Text();
+    EXPECT_FALSE(appearances.count(client->GetParticipantAppearance("silent-bob")));
     End(connection);
 }
 

@@ -339,6 +339,76 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     EXPECT_TRUE(ChatPage(roomId, 1, 10).empty());
 }
 
+// Which account publishes which participant of the media server: each account claims (and withdraws)
+// only a participant its own camera names, with its own token; the room's list names each claim's
+// account and names every claim anew.
+TEST_F(DevServiceTest, AMediaParticipantIsVouchedForOnlyAsTheAccountThatClaimedIt)
+{
+    RunningDevService service(folder.path());
+    Trust(service.certificates.caPath);
+    const std::string bobToken = NewGuest("Bob");
+    const std::string bobId = Value(api->GetAccountInfo()).id;
+    const std::string roomId = DemoRoomId();
+    ASSERT_FALSE(roomId.empty());
+    const std::string bobCamera = "core-1|" + bobId;
+    ASSERT_EQ(Describe(api->ClaimMediaParticipant(roomId, bobCamera)), "ok");
+
+    NewGuest("Mallory");
+    const std::string malloryId = Value(api->GetAccountInfo()).id;
+    struct Claim {
+        const char* what;
+        std::string participantId;
+        std::string room;
+        const char* outcome;  // the status after the last '|', or "ok"
+    };
+    const Claim claims[] = {
+        {"bob's camera", bobCamera, roomId, "|403"},
+        {"another camera in bob's name", "core-2|" + bobId, roomId, "|403"},
+        {"a share of bob's", "screenShare|0|1|core-3|" + bobId, roomId, "|400"},
+        {"no account part", "core-4", roomId, "|400"},
+        {"nothing", "", roomId, "|400"},
+        {"an unknown room", "core-5|" + malloryId, "room-none", "|404"},
+        {"her own camera", "core-6|" + malloryId, roomId, "ok"},
+    };
+    for (const Claim& claim : claims) {
+        const std::string outcome = Describe(api->ClaimMediaParticipant(claim.room, claim.participantId));
+        const size_t status = outcome.rfind('|');
+        EXPECT_EQ(status == std::string::npos ? outcome : outcome.substr(status), claim.outcome)
+            << claim.what << ": " << outcome;
+    }
+    const auto listed = [&] {
+        auto entries = Value(api->GetMediaParticipants(roomId));
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.participantId < b.participantId; });
+        return entries;
+    };
+    const auto first = listed();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].participantId, bobCamera);
+    EXPECT_EQ(first[0].profileId, bobId);
+    EXPECT_EQ(first[0].displayName, "Bob");
+    EXPECT_EQ(first[1].participantId, "core-6|" + malloryId);
+    EXPECT_EQ(first[1].profileId, malloryId);
+    EXPECT_NE(first[0].claim, first[1].claim);
+    // Nor can she withdraw his.
+    const std::string withdrawal = Describe(api->WithdrawMediaParticipant(roomId, bobCamera));
+    EXPECT_EQ(withdrawal.substr(withdrawal.rfind('|')), "|403");
+    EXPECT_EQ(listed().size(), 2u);
+
+    // Bob joins again under the same participant: a claim of its own, told apart from the first.
+    SignInWith(bobToken);
+    ASSERT_EQ(Describe(api->ClaimMediaParticipant(roomId, bobCamera)), "ok");
+    const auto second = listed();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].profileId, bobId);
+    EXPECT_NE(second[0].claim, first[0].claim);
+    // Leaving, he withdraws it.
+    ASSERT_EQ(Describe(api->WithdrawMediaParticipant(roomId, bobCamera)), "ok");
+    const auto left = listed();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].profileId, malloryId);
+}
+
 TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)
 {
     RunningDevService service(folder.path());

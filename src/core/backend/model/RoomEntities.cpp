@@ -60,6 +60,16 @@ std::optional<RoomConnectionInfoEntity> RoomConnectionInfoEntity::Create(const Q
     return info;
 }
 
+std::optional<MediaParticipantEntity> MediaParticipantEntity::Create(const QJsonObject& object)
+{
+    MediaParticipantEntity participant{Json::String(object, "participantId"), Json::String(object, "profileId"),
+                                       Json::String(object, "displayName"), Json::String(object, "claim")};
+    if (participant.participantId.empty() || participant.profileId.empty() || participant.claim.empty()) {
+        return std::nullopt;
+    }
+    return participant;
+}
+
 namespace {
 
 RoomInviteEntity::RoomInvites ReadInvites(const QJsonObject& object)

@@ -59,6 +59,20 @@ struct RoomConnectionInfoEntity {
     bool operator==(const RoomConnectionInfoEntity&) const = default;
 };
 
+// A participant of the room's media server as the service vouches for it: the account that claimed
+// it with its own token, the account's name, and that claim (a new one each time the account claims).
+// An entry without a participant or an account is no entry.
+struct MediaParticipantEntity {
+    std::string participantId;
+    std::string profileId;
+    std::string displayName;
+    std::string claim;
+
+    static std::optional<MediaParticipantEntity> Create(const QJsonObject& object);
+
+    bool operator==(const MediaParticipantEntity&) const = default;
+};
+
 struct RoomInviteEntity {
     enum class InviteRole : std::int32_t {
         Contributor = 0,

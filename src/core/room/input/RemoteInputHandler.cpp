@@ -6,6 +6,9 @@
 #include "room/VideoRoom.h"
 #include "room/input/InputDeviceControl.h"
 
+#include <QPointer>
+#include <Qt>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -55,7 +58,7 @@ std::shared_ptr<RemoteInputHandler> RemoteInputHandler::Instance()
 RemoteInputHandler::RemoteInputHandler()
     : inputDeviceControl_(InputDeviceControl::Create()),
       sender_([](const std::string& text) { return VideoRoom::Instance()->SendDataChannelMessage(text); }),
-      directory_([](const std::string& participantId) { return VideoRoom::Instance()->GetUserOfParticipant(participantId); })
+      directory_([](const std::string& participantId) { return VideoRoom::Instance()->GetParticipantAppearance(participantId); })
 {
 }
 
@@ -76,31 +79,88 @@ void RemoteInputHandler::Init(const RemoteInputOptions& options)
 void RemoteInputHandler::SetInputID(const std::string& inputId, const InputTarget& target)
 {
     std::shared_ptr<InputDeviceControl> control;
+    bool grantsEnded = false;
     {
         std::lock_guard lock(mutex_);
+        // A grant was given for what the user saw shared then: another share is not that.
+        if (inputId != inputId_)
+            grantsEnded = EndGrantsLocked([](const Holder&) { return true; });
         inputId_ = inputId;
         target_ = target;
         control = inputDeviceControl_;
     }
     if (control)
         control->SetTarget(target);
+    if (grantsEnded) {
+        // Nothing the ended controller held stays held on this computer.
+        ReleaseHeldInput();
+        Q_EMIT UsersAllowedControlChanged();
+    }
 }
 
 void RemoteInputHandler::ClearInputID(const std::string& inputId)
 {
-    bool hadUsers = false;
+    bool grantsEnded = false;
     {
         std::lock_guard lock(mutex_);
-        if (!inputId.empty() && inputId != inputId_)
-            return;
-        inputId_.clear();
-        hadUsers = !allowedUsers_.empty();
-        allowedUsers_.clear();
-        requests_.clear();
+        grantsEnded = EndGrantsLocked(
+            [&inputId](const Holder& holder) { return inputId.empty() || holder.inputId == inputId; });
+        if (inputId.empty() || inputId == inputId_)
+            inputId_.clear();
+        // The service's list was of the room left.
+        if (inputId.empty())
+            vouched_.clear();
     }
     ReleaseHeldInput();
-    if (hadUsers)
+    if (grantsEnded)
         Q_EMIT UsersAllowedControlChanged();
+}
+
+bool RemoteInputHandler::EndGrantsLocked(const std::function<bool(const Holder&)>& ends)
+{
+    const size_t granted = allowedUsers_.size();
+    std::erase_if(allowedUsers_, [&ends](const auto& grant) { return ends(grant.second); });
+    std::erase_if(requests_, [&ends](const auto& request) { return ends(request.second); });
+    return allowedUsers_.size() != granted;
+}
+
+void RemoteInputHandler::ForgetParticipant(const std::string& participantId, uint64_t leftAppearance)
+{
+    if (participantId.empty())
+        return;
+    bool grantsEnded = false;
+    {
+        std::lock_guard lock(mutex_);
+        grantsEnded = EndGrantsLocked(
+            [&participantId](const Holder& holder) { return holder.participantId == participantId; });
+        if (const auto vouched = vouched_.find(participantId); leftAppearance != 0 && vouched != vouched_.end())
+            claimsTaken_[participantId] = {leftAppearance, vouched->second.claim};
+    }
+    if (grantsEnded) {
+        LOG(Logger::Debug, kCategory, "Control granted to participant %s ended: it is gone", participantId.c_str());
+        ReleaseHeldInput();
+        Q_EMIT UsersAllowedControlChanged();
+    }
+}
+
+void RemoteInputHandler::SetVouchedParticipants(const std::vector<VouchedParticipant>& participants)
+{
+    std::unordered_map<std::string, VouchedParticipant> vouched;
+    for (const VouchedParticipant& participant : participants)
+        if (!participant.participantId.empty() && !participant.user.empty())
+            vouched[participant.participantId] = participant;
+    std::lock_guard lock(mutex_);
+    vouched_ = std::move(vouched);
+}
+
+std::string RemoteInputHandler::RequesterName(const std::string& userId) const
+{
+    std::lock_guard lock(mutex_);
+    const auto request = requests_.find(userId);
+    if (request == requests_.end())
+        return {};
+    const auto vouched = vouched_.find(request->second.participantId);
+    return vouched == vouched_.end() || vouched->second.user != userId ? std::string() : vouched->second.name;
 }
 
 std::string RemoteInputHandler::GetInputID() const
@@ -119,7 +179,7 @@ std::unordered_set<std::string> RemoteInputHandler::UsersAllowedControl() const
 {
     std::lock_guard lock(mutex_);
     std::unordered_set<std::string> users;
-    for (const auto& [user, participant] : allowedUsers_)
+    for (const auto& [user, holder] : allowedUsers_)
         users.insert(user);
     return users;
 }
@@ -153,10 +213,11 @@ void RemoteInputHandler::GrantControlPermission(const std::string& userId)
     LOG(Logger::Debug, kCategory, "Granting control permission to user %s", userId.c_str());
     {
         std::lock_guard lock(mutex_);
-        // Bound to the participant whose request was put to the user; a grant nobody asked for lets
-        // no participant in.
+        // Bound to the participant whose request was put to the user, on the share it asked for; a
+        // grant nobody asked for, or asked for on a share that has gone since, lets no participant in.
         const auto request = requests_.find(userId);
-        allowedUsers_[userId] = request == requests_.end() ? std::string() : request->second;
+        const bool asked = request != requests_.end() && request->second.inputId == inputId_;
+        allowedUsers_[userId] = asked ? request->second : Holder{};
         if (request != requests_.end())
             requests_.erase(request);
     }
@@ -192,7 +253,18 @@ void RemoteInputHandler::Send(const char* type, const std::string& userId)
         LOG(Logger::Error, kCategory, "Failed to send data channel message");
 }
 
+void RemoteInputHandler::SetVouchRefresh(VouchRefresh refresh)
+{
+    std::lock_guard lock(mutex_);
+    vouchRefresh_ = std::move(refresh);
+}
+
 void RemoteInputHandler::HandleMessage(const DataChannelMessage& message)
+{
+    HandleMessage(message, false);
+}
+
+void RemoteInputHandler::HandleMessage(const DataChannelMessage& message, bool asked)
 {
     try {
         const json value = json::parse(message.message);
@@ -209,7 +281,7 @@ void RemoteInputHandler::HandleMessage(const DataChannelMessage& message)
         } else if (type == DataChannelMessageType::kRemoteControlPermissionRequest) {
             LOG(Logger::Debug, kCategory, "Received input control permission request from participant %s",
                 message.participantId.c_str());
-            HandlePermissionRequest(value, message);
+            HandlePermissionRequest(value, message, asked);
         }
     } catch (const Malformed&) {
         LOG(Logger::Error, kCategory, "Malformed message");
@@ -230,44 +302,93 @@ bool RemoteInputHandler::IsAddressedHere(const json& message) const
     return it != message.end() && it->is_string() && it->get<std::string>() == inputId_;
 }
 
-std::string RemoteInputHandler::VouchedSender(const json& message, const DataChannelMessage& source) const
+RemoteInputHandler::Vouched RemoteInputHandler::Vouch(const std::string& participantId)
 {
-    const std::string claimed = Require(message, "u").get<std::string>();
-    if (source.participantId.empty())
-        return {};
     Directory directory;
     {
         std::lock_guard lock(mutex_);
         directory = directory_;
     }
-    const std::string user = directory ? directory(source.participantId) : std::string();
-    if (user.empty() || user != claimed) {
-        LOG(Logger::Debug, kCategory, "Message in the name of %s dropped: participant %s is %s", claimed.c_str(),
-            source.participantId.c_str(), user.empty() ? "nobody the room vouches for" : user.c_str());
+    const uint64_t appearance = directory ? directory(participantId) : 0;
+    if (appearance == 0)
+        return {};
+    std::lock_guard lock(mutex_);
+    const auto vouched = vouched_.find(participantId);
+    if (vouched == vouched_.end())
+        return {};
+    const VouchedParticipant& word = vouched->second;
+    const auto taken = claimsTaken_.find(participantId);
+    if (taken != claimsTaken_.end() && taken->second.first != appearance && taken->second.second == word.claim) {
+        LOG(Logger::Debug, kCategory, "The service's word for participant %s was for an earlier participant under its ID",
+            participantId.c_str());
         return {};
     }
-    return user;
+    claimsTaken_[participantId] = {appearance, word.claim};
+    return {word.user, word.name, appearance};
 }
 
-void RemoteInputHandler::HandlePermissionRequest(const json& message, const DataChannelMessage& source)
+RemoteInputHandler::Vouched RemoteInputHandler::VouchedSender(const json& message, const DataChannelMessage& source)
+{
+    const std::string claimed = Require(message, "u").get<std::string>();
+    if (source.participantId.empty())
+        return {};
+    Vouched sender = Vouch(source.participantId);
+    if (sender.user.empty() || sender.user != claimed) {
+        LOG(Logger::Debug, kCategory, "Message in the name of %s dropped: participant %s is %s", claimed.c_str(),
+            source.participantId.c_str(), sender.user.empty() ? "nobody the service vouches for" : sender.user.c_str());
+        return {};
+    }
+    return sender;
+}
+
+void RemoteInputHandler::HandlePermissionRequest(const json& message, const DataChannelMessage& source, bool asked)
 {
     if (!IsAddressedHere(message))
         return;
-    const std::string user = VouchedSender(message, source);
-    if (user.empty())
+    const Vouched sender = VouchedSender(message, source);
+    VouchRefresh refresh;
+    if (sender.user.empty() && !asked && !source.participantId.empty()) {
+        std::lock_guard lock(mutex_);
+        // One reading at a time: a participant's flood of requests is not one to the service each.
+        if (!refreshing_ && vouchRefresh_) {
+            refresh = vouchRefresh_;
+            refreshing_ = true;
+        }
+    }
+    // A participant that joined a moment ago may be on the service's list only since the last time
+    // it was read: read once more, and judge the request again then.
+    if (refresh) {
+        LOG(Logger::Debug, kCategory, "Asking the service who participant %s is", source.participantId.c_str());
+        refresh([self = QPointer(this), source] {
+            if (!self)
+                return;
+            {
+                std::lock_guard lock(self->mutex_);
+                self->refreshing_ = false;
+            }
+            self->HandleMessage(source, true);
+        });
         return;
+    }
+    if (sender.user.empty()) {
+        LOG(Logger::Warning, kCategory, "Control request from participant %s refused: not verified by the service",
+            source.participantId.c_str());
+        return;
+    }
+    const std::string& user = sender.user;
     std::shared_ptr<RemoteInputDelegate> delegate;
     std::string inputId;
     {
         std::lock_guard lock(mutex_);
         // The request put to the user stays that participant's until it is answered.
         const auto pending = requests_.find(user);
-        if (pending != requests_.end() && pending->second != source.participantId) {
+        if (pending != requests_.end() && (pending->second.participantId != source.participantId ||
+                                           pending->second.appearance != sender.appearance)) {
             LOG(Logger::Debug, kCategory, "Control request of user %s from participant %s dropped: participant %s asked first",
-                user.c_str(), source.participantId.c_str(), pending->second.c_str());
+                user.c_str(), source.participantId.c_str(), pending->second.participantId.c_str());
             return;
         }
-        requests_[user] = source.participantId;
+        requests_[user] = Holder{source.participantId, sender.appearance, inputId_};
         delegate = delegate_.lock();
         inputId = inputId_;
     }
@@ -285,13 +406,30 @@ void RemoteInputHandler::HandleControlEvent(const json& message, const DataChann
         requireAllowedUser = options_.requireAllowedUser;
     }
     if (requireAllowedUser) {
-        // The grant was made to a participant the roster vouched for; its events are obeyed as long
-        // as they come from that participant, whoever claims the same name later.
+        // The grant was made to one appearance of a participant the service vouched for, on one
+        // share; its events are obeyed while they come from that participant, still in the room as
+        // the same account, and address that share.
         const std::string user = Require(message, "u").get<std::string>();
-        std::lock_guard lock(mutex_);
-        const auto allowed = allowedUsers_.find(user);
-        if (allowed == allowedUsers_.end() || allowed->second.empty() || allowed->second != source.participantId)
+        Holder granted;
+        {
+            std::lock_guard lock(mutex_);
+            const auto allowed = allowedUsers_.find(user);
+            if (allowed == allowedUsers_.end() || allowed->second.participantId.empty() ||
+                allowed->second.participantId != source.participantId || allowed->second.inputId != inputId_)
+                return;
+            granted = allowed->second;
+        }
+        const Vouched sender = Vouch(source.participantId);
+        if (sender.user != user || sender.appearance != granted.appearance) {
+            LOG(Logger::Debug, kCategory, "Control granted to participant %s ended: it is no longer the one granted",
+                source.participantId.c_str());
+            {
+                std::lock_guard lock(mutex_);
+                allowedUsers_.erase(user);
+            }
+            Q_EMIT UsersAllowedControlChanged();
             return;
+        }
     }
     Require(message, "t").get<int64_t>();
     const std::string event = Require(message, "e").get<std::string>();

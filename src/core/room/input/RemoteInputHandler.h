@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -42,22 +44,41 @@ public:
 // share (clamped to it). Sent: "app-ctrl-permission-grant" and "app-ctrl-permission-revoke"
 // {"a": input ID, "u": user}.
 //
-// Who sent a message is what the media server vouches for: the participant of the subscription it
-// arrived on, and the user the room's roster gives that participant (the directory); never the
-// stream ID, the channel's label or the "u" the sender wrote, which must only agree with it. A
-// request is prompted only while a share runs and is bound to its participant until it is
-// answered; the grant goes to that participant alone and ends with the share.
+// Who sent a message is the account the service vouches for: the participant of the subscription
+// it arrived on (the media server's word), and the account the service's list of media participants
+// names for that participant (SetVouchedParticipants); never the stream ID, the channel's label or the
+// "u" the sender wrote, which must only agree with it. A participant the service names nobody for is
+// refused. One appearance of a participant ID in the room is one participant: the service's word for
+// an earlier appearance does not carry over to a later one under the same ID, nor does a grant.
 //
-// Threads: messages, grants and revokes come on the main thread; SetInputID and ClearInputID from
-// the thread that starts or ends a capture. mutex_ guards every member below it; the delegate, the
-// directory, the input device and the sender are called without it.
+// A request is prompted only while a share runs and is bound to its participant until it is
+// answered. A grant names the share and the participant it was made for: a new share, a switch of
+// share or the end of that share ends it, and so do the participant's leave, unpublish or the end of
+// its subscription (ForgetParticipant), whichever comes first; every event is checked against the
+// room again.
+//
+// Threads: messages, grants, revokes and the room's participant changes come on the main thread;
+// SetInputID and ClearInputID from the thread that starts or ends a capture. mutex_ guards every
+// member below it; the delegate, the directory, the input device and the sender are called without it.
 class RemoteInputHandler : public QObject {
     Q_OBJECT
 
 public:
     using Sender = std::function<bool(const std::string& text)>;
-    // The user the room's roster gives a participant of the media server; empty when it gives none.
-    using Directory = std::function<std::string(const std::string& participantId)>;
+    // Which appearance of a participant ID of the media server is in the room now: a number the room
+    // never gives to another, 0 while none is.
+    using Directory = std::function<uint64_t(const std::string& participantId)>;
+    // A media participant as the service vouches for it: the account that publishes it, the account's
+    // name, and the claim that told (each publication of the account a new one).
+    struct VouchedParticipant {
+        std::string participantId;
+        std::string user;
+        std::string name;
+        std::string claim;
+    };
+    // Asks the service for its list of media participants again and calls back on the main thread
+    // once the answer is set, or has failed.
+    using VouchRefresh = std::function<void(std::function<void()> done)>;
 
     static std::shared_ptr<RemoteInputHandler> Instance();
 
@@ -67,12 +88,20 @@ public:
     void Init(const RemoteInputOptions& options);
     // A share started: control events must address it and land inside what it shows.
     void SetInputID(const std::string& inputId, const InputTarget& target = {});
-    // The share of that input ID ended (or, with an empty ID, the room was left): forget the input ID
-    // and every grant, so a later share starts with nobody allowed.
+    // The share of that input ID ended: its grants end, and the input ID when it is the current one.
+    // With an empty ID the room was left: every grant and the service's list go too.
     void ClearInputID(const std::string& inputId);
     std::string GetInputID() const;
     void SetDelegate(std::weak_ptr<RemoteInputDelegate> delegate);
     std::unordered_set<std::string> UsersAllowedControl() const;
+    // The service's list of the room's media participants, replacing the one before.
+    void SetVouchedParticipants(const std::vector<VouchedParticipant>& participants);
+    // A participant left or stopped publishing (as the appearance given), or its subscription ended
+    // (no appearance): its grant and request end. The service's word for one that left was for it
+    // alone, not for whoever comes under its ID later.
+    void ForgetParticipant(const std::string& participantId, uint64_t leftAppearance = 0);
+    // The service's name for the account whose request waits for the user's answer; empty when none.
+    std::string RequesterName(const std::string& userId) const;
 
     void GrantControlPermission(const std::string& userId);
     void RevokeControlPermission(const std::string& userId);
@@ -90,16 +119,35 @@ public:
     void SetInputDeviceControl(std::shared_ptr<InputDeviceControl> control);
     void SetSender(Sender sender);
     void SetDirectory(Directory directory);
+    void SetVouchRefresh(VouchRefresh refresh);
 
 Q_SIGNALS:
     void UsersAllowedControlChanged();
 
 private:
     void HandleControlEvent(const nlohmann::json& message, const DataChannelMessage& source);
-    void HandlePermissionRequest(const nlohmann::json& message, const DataChannelMessage& source);
+    // asked: the service was asked again for this message already.
+    void HandleMessage(const DataChannelMessage& message, bool asked);
+    void HandlePermissionRequest(const nlohmann::json& message, const DataChannelMessage& source, bool asked);
+    // Who is granted or asking: the participant and which appearance of it, and the share.
+    struct Holder {
+        std::string participantId;
+        uint64_t appearance = 0;
+        std::string inputId;
+    };
+    struct Vouched {
+        std::string user;
+        std::string name;
+        uint64_t appearance = 0;
+    };
     bool IsAddressedHere(const nlohmann::json& message) const;
-    // The user the message's "u" names when the roster gives its participant that user; else empty.
-    std::string VouchedSender(const nlohmann::json& message, const DataChannelMessage& source) const;
+    // The participant that carried the message as the service vouches for it, when the message's "u"
+    // names that account; else empty.
+    Vouched VouchedSender(const nlohmann::json& message, const DataChannelMessage& source);
+    // The service's word for this appearance of the participant; empty when it gives none.
+    Vouched Vouch(const std::string& participantId);
+    // Ends the grants and requests that match; true when a grant went.
+    bool EndGrantsLocked(const std::function<bool(const Holder&)>& ends);
     // The modifiers the shortcut filter judges a press with; none while the filter is off.
     std::optional<HeldModifiers> ModifiersForFilter() const;
     // Whether a key (or button) press or release gets through the shortcut filter to the device.
@@ -111,15 +159,23 @@ private:
     std::string inputId_;
     InputTarget target_;
     std::weak_ptr<RemoteInputDelegate> delegate_;
-    // Granted user → the participant whose request was granted.
-    std::unordered_map<std::string, std::string> allowedUsers_;
+    // Granted user → the participant whose request was granted, on the share it was granted for.
+    std::unordered_map<std::string, Holder> allowedUsers_;
     // User → the participant of that user's request the local user has not answered yet.
-    std::unordered_map<std::string, std::string> requests_;
+    std::unordered_map<std::string, Holder> requests_;
+    // Participant ID → the service's word for it.
+    std::unordered_map<std::string, VouchedParticipant> vouched_;
+    // Participant ID → the appearance the service's claim was taken for, and that claim: a later
+    // appearance under the same ID needs a claim of its own.
+    std::unordered_map<std::string, std::pair<uint64_t, std::string>> claimsTaken_;
     // The keys and buttons pressed through the shortcut filter, refused or let through.
     KeyAllowList allowList_;
     std::shared_ptr<InputDeviceControl> inputDeviceControl_;
     Sender sender_;
     Directory directory_;
+    VouchRefresh vouchRefresh_;
+    // The service's list is being read again for a request.
+    bool refreshing_ = false;
 };
 
 } // namespace Halvoren

@@ -282,5 +282,9 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
             handler->RevokeControlPermission(userId);
         }
     };
-    dialogs->RequestControlPermission(GetDisplayNameForUser(userId)).then(QCoreApplication::instance(), answered);
+    // The name the service gives the account, never one the participant chose for itself.
+    std::string name = Halvoren::RemoteInputHandler::Instance()->RequesterName(userId);
+    if (name.empty())
+        name = "Unknown";
+    dialogs->RequestControlPermission(name).then(QCoreApplication::instance(), answered);
 }

@@ -247,6 +247,13 @@ void StreamRoom::CompleteInit()
         // Granted users only, and never the system's own shortcuts (quit, close, switch away...).
         remoteInput->Init(Halvoren::RemoteInputOptions{true, true});
         remoteInput->SetDelegate(std::weak_ptr<Halvoren::RemoteInputDelegate>(shared_from_this()));
+        remoteInput->SetVouchRefresh([weak = weak_from_this()](std::function<void()> done) {
+            if (const auto self = weak.lock()) {
+                self->ReadVouchedParticipants(std::move(done));
+            } else {
+                done();
+            }
+        });
     }
     {
         std::lock_guard lock(initMutex_);
@@ -258,6 +265,7 @@ void StreamRoom::CompleteInit()
 void StreamRoom::Terminate()
 {
     VideoRoom::Instance()->RemoveRoomStatusListener(this);
+    WithdrawOwnMediaParticipant();
     std::lock_guard lock(initMutex_);
     initialized_ = false;
     {
@@ -466,6 +474,9 @@ void StreamRoom::RoomConnectionComplete()
         }
     }
     AppIntegrationsProcessMonitor::GetInstance()->EnableMonitoring();
+    if (roomOptions_.type == 0) {
+        ClaimOwnMediaParticipant();
+    }
 }
 
 void StreamRoom::SetRoomMode(RoomMode mode)

@@ -78,6 +78,7 @@ public:
     // Connection modes.
     void ConnectToRoom();
     void RoomConnectionComplete() override;
+    void ParticipantListUpdated(const std::vector<std::string>& streamIds) override;
     void RoomConnectionLost() override;
     // Between a failure of the room's connection and its completion again.
     bool IsConnectionLost() const { return connectionLost_; }
@@ -330,6 +331,11 @@ private:
     bool ReadAccount();
     void StoreRoomModeInfo();
     void ConnectToRoomInteractive();
+    // The service's word on who publishes which media participant: ours claimed once we are in the
+    // room under it, everybody's read for the remote-input handler, then done (also when it failed).
+    void ClaimOwnMediaParticipant();
+    void WithdrawOwnMediaParticipant();
+    void ReadVouchedParticipants(std::function<void()> done);
     void ConnectToPresenterRoom();
     void DisableRoomMedia();
     void ApplyMode(RoomMode mode);
@@ -343,6 +349,9 @@ private:
     bool initialized_ = false;
     // Qt main thread only, as the room's connection events.
     bool connectionLost_ = false;
+    // The room and the media participant the service took our claim for, withdrawn when we leave.
+    // GUI thread.
+    std::pair<std::string, std::string> mediaClaim_;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
 

@@ -3,8 +3,15 @@
 // tools, and the services' forwards and integrations. GUI thread.
 #include "modules/Room/StreamRoom.h"
 
+#include <QCoreApplication>
+
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
+#include "backend/BackendAPIService.h"
+#include "backend/Exception.h"
+#include "log/Logger.h"
 #include "modules/AssetLibrary/DAMIntegrationService.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
@@ -53,6 +60,87 @@ void StreamRoom::OnDataChannelMessage(const Halvoren::DataChannelMessage& messag
         pinned->ProcessDataChannelMessage(message);
     }
     Halvoren::RemoteInputHandler::Instance()->HandleMessage(message);
+}
+
+// Who publishes which media participant.
+
+void StreamRoom::ClaimOwnMediaParticipant()
+{
+    // In the service's rooms our participant of the media server is named by our camera stream's ID.
+    const std::string participantId = VideoRoom::Instance()->GetPrimaryOutgoingStreamID();
+    const std::string roomId = GetRoomID();
+    if (participantId.empty() || roomId.empty()) {
+        return;
+    }
+    const std::weak_ptr<StreamRoom> weak = weak_from_this();
+    Halvoren::Backend::BackendAPIService::Instance()
+        ->ClaimMediaParticipant(roomId, participantId)
+        .then(QCoreApplication::instance(),
+              [weak, roomId, participantId] {
+                  if (const auto self = weak.lock()) {
+                      self->mediaClaim_ = {roomId, participantId};
+                      self->ReadVouchedParticipants({});
+                  }
+              })
+        .onFailed(QCoreApplication::instance(), [participantId](const Halvoren::HTTP::Exception& error) {
+            LOG(Halvoren::Logger::Warning, "LiveRoom",
+                "The service did not take our media participant %s: code=%i, %s; our requests for control go unverified",
+                participantId.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
+        });
+}
+
+void StreamRoom::WithdrawOwnMediaParticipant()
+{
+    const auto [roomId, participantId] = std::exchange(mediaClaim_, {});
+    if (roomId.empty()) {
+        return;
+    }
+    // Whoever takes our participant ID after us is not taken for us by a client that never saw us leave.
+    Halvoren::Backend::BackendAPIService::Instance()
+        ->WithdrawMediaParticipant(roomId, participantId)
+        .onFailed(QCoreApplication::instance(), [participantId](const Halvoren::HTTP::Exception& error) {
+            LOG(Halvoren::Logger::Warning, "LiveRoom", "The service kept our claim of media participant %s: code=%i, %s",
+                participantId.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
+        });
+}
+
+void StreamRoom::ParticipantListUpdated(const std::vector<std::string>&)
+{
+    if (roomOptions_.type == 0) {
+        ReadVouchedParticipants({});
+    }
+}
+
+void StreamRoom::ReadVouchedParticipants(std::function<void()> done)
+{
+    const std::string roomId = GetRoomID();
+    if (roomId.empty() || roomOptions_.type != 0) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    const auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    Halvoren::Backend::BackendAPIService::Instance()
+        ->GetMediaParticipants(roomId)
+        .then(QCoreApplication::instance(),
+              [finish](const std::vector<Halvoren::Backend::MediaParticipantEntity>& entities) {
+                  std::vector<Halvoren::RemoteInputHandler::VouchedParticipant> vouched;
+                  for (const auto& entity : entities) {
+                      vouched.push_back({entity.participantId, entity.profileId, entity.displayName, entity.claim});
+                  }
+                  Halvoren::RemoteInputHandler::Instance()->SetVouchedParticipants(vouched);
+                  if (*finish) {
+                      (*finish)();
+                  }
+              })
+        .onFailed(QCoreApplication::instance(), [finish](const Halvoren::HTTP::Exception& error) {
+            LOG(Halvoren::Logger::Warning, "LiveRoom", "Could not read who publishes the room's media: code=%i, %s",
+                error.GetHttpStatusCode(), error.GetDescription().c_str());
+            if (*finish) {
+                (*finish)();
+            }
+        });
 }
 
 void StreamRoom::BroadcastLocalStreamState()

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,9 +77,10 @@ struct Fixture {
             return sendWorks;
         });
         handler.SetDirectory([this](const std::string& participant) {
-            const auto it = roster.find(participant);
-            return it == roster.end() ? std::string() : it->second;
+            const auto it = present.find(participant);
+            return it == present.end() ? uint64_t(0) : it->second;
         });
+        handler.SetVouchedParticipants(vouched);
         handler.SetInputID(kInputId, kShare);
     }
     // A message from a user's own stream, carried by that user's participant.
@@ -101,8 +103,12 @@ struct Fixture {
         return {{"type", "app-ctrl"}, {"a", kInputId}, {"u", user}, {"t", 1}, {"e", event}, {"p", payload}};
     }
 
-    // Who the media server says each participant is.
-    std::map<std::string, std::string> roster = {{"p-alice", "alice"}, {"p-bob", "bob"}, {"p-mallory", "mallory"}};
+    // The media server's participants in the room, each with its appearance, and who the service says
+    // each is; p-twin is in the room, and the service names nobody for it.
+    std::map<std::string, uint64_t> present = {{"p-alice", 1}, {"p-bob", 2}, {"p-mallory", 3}, {"p-twin", 4}};
+    std::vector<RemoteInputHandler::VouchedParticipant> vouched = {
+        {"p-alice", "alice", "Alice A.", "claim-1"}, {"p-bob", "bob", "Bob B.", "claim-2"},
+        {"p-mallory", "mallory", "Mallory M.", "claim-3"}};
     static constexpr InputTarget kShare{true, 0x400001};
     RemoteInputHandler handler;
     std::shared_ptr<RecordingInput> input = std::make_shared<RecordingInput>();
@@ -233,8 +239,8 @@ TEST(RemoteInputHandler, AGrantStaysWithTheParticipantThatWasPrompted)
 {
     Fixture f;
     f.From("alice", "p-alice", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
-    // Alice's participant leaves and another one takes her name before her request is answered.
-    f.roster = {{"p-mallory", "alice"}};
+    // Alice's participant leaves and the service names another one hers before her request is answered.
+    f.handler.SetVouchedParticipants({{"p-mallory", "alice", "Alice A.", "claim-4"}});
     f.From("alice", "p-mallory", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
     EXPECT_EQ(f.delegate->requests, std::vector<std::string>{kInputId + " alice"});
     f.handler.GrantControlPermission("alice");
@@ -287,6 +293,157 @@ TEST(RemoteInputHandler, GrantsRevokesAndTheEndOfAShare)
     f.handler.GrantControlPermission("bob");
     EXPECT_TRUE(log.Contains("Failed to send data channel message"));
     EXPECT_EQ(f.handler.UsersAllowedControl(), std::unordered_set<std::string>{"bob"});
+}
+
+// Parallel shares: a grant was given for what the user saw shared then, and nothing else.
+TEST(RemoteInputHandler, AGrantHoldsOnlyForTheShareItWasMadeOn)
+{
+    const std::string second = StreamIdentifier(StreamType::Screenshare, "share2", "local", {}).ToString(true);
+    const auto move = [](Fixture& f, const std::string& share) {
+        auto event = f.Event("alice", "mouse-move", {{"x", 0.5}, {"y", 0.5}});
+        event["a"] = share;
+        f.From("alice", "p-alice", event);
+    };
+    {
+        SCOPED_TRACE("a second share started beside the first");
+        Fixture f;
+        f.Grant("alice");
+        int changes = 0;
+        QObject::connect(&f.handler, &RemoteInputHandler::UsersAllowedControlChanged, [&] { ++changes; });
+        f.handler.SetInputID(second, InputTarget{false, 0});
+        EXPECT_TRUE(f.handler.UsersAllowedControl().empty());
+        EXPECT_EQ(changes, 1);
+        move(f, second);
+        move(f, kInputId);
+        // The first share ends beside the second: the second stays the one addressed, and nobody's.
+        f.handler.ClearInputID(kInputId);
+        EXPECT_EQ(f.handler.GetInputID(), second);
+        move(f, second);
+        EXPECT_TRUE(f.input->events.empty());
+    }
+    {
+        SCOPED_TRACE("the end of another share leaves the grant");
+        Fixture f;
+        f.Grant("alice");
+        f.handler.ClearInputID(second);
+        move(f, kInputId);
+        EXPECT_EQ(f.input->events.size(), 1u);
+        f.handler.ClearInputID(kInputId);
+        f.handler.SetInputID(kInputId, Fixture::kShare);
+        move(f, kInputId);
+        EXPECT_EQ(f.input->events.size(), 1u) << "the same share started again is a new share";
+    }
+    {
+        SCOPED_TRACE("asked on one share, answered once another runs");
+        Fixture f;
+        f.From("alice", "p-alice", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+        f.handler.SetInputID(second, InputTarget{false, 0});
+        f.handler.GrantControlPermission("alice");
+        move(f, second);
+        EXPECT_TRUE(f.input->events.empty());
+    }
+}
+
+// What ends a participant for the room, and what the service's word is worth afterwards.
+struct ParticipantEndCase {
+    const char* name;
+    std::function<void(Fixture&)> end;
+    bool askedAgain;  // a request from p-alice after the end is put to the user
+};
+
+const ParticipantEndCase kParticipantEndCases[] = {
+    {"leaves (or unpublishes)",
+     [](Fixture& f) {
+         f.present.erase("p-alice");
+         f.handler.ForgetParticipant("p-alice", 1);
+     },
+     false},
+    {"leaves, and another takes its ID",
+     [](Fixture& f) {
+         f.handler.ForgetParticipant("p-alice", 1);
+         f.present["p-alice"] = 14;
+     },
+     false},
+    {"its subscription ends", [](Fixture& f) { f.handler.ForgetParticipant("p-alice"); }, true},
+    {"another takes its ID after it left, the room not told in between",
+     [](Fixture& f) { f.present["p-alice"] = 12; },
+     false},
+    {"leaves, and its account publishes again under the ID with a new claim",
+     [](Fixture& f) {
+         f.handler.ForgetParticipant("p-alice", 1);
+         f.present["p-alice"] = 13;
+         f.handler.SetVouchedParticipants({{"p-alice", "alice", "Alice A.", "claim-9"}});
+     },
+     true},
+};
+
+TEST(RemoteInputHandler, AGrantEndsWithItsParticipant)
+{
+    for (const auto& c : kParticipantEndCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Grant("alice");
+        c.end(f);
+        f.From("alice", "p-alice", f.Event("alice", "mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+        EXPECT_TRUE(f.input->events.empty());
+        EXPECT_TRUE(f.handler.UsersAllowedControl().empty());
+        // Whoever holds the ID now asks: only a claim of its own names it.
+        f.From("alice", "p-alice", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+        EXPECT_EQ(f.delegate->requests.size(), c.askedAgain ? 2u : 1u);
+    }
+}
+
+// The service still lists the claim of a participant that left before it ever asked: whoever takes
+// its ID afterwards is not named by it.
+TEST(RemoteInputHandler, AClaimIsSpentWithTheParticipantThatLeft)
+{
+    Fixture f;
+    f.handler.ForgetParticipant("p-bob", 2);
+    f.present["p-bob"] = 21;
+    f.From("bob", "p-bob", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "bob"}});
+    EXPECT_TRUE(f.delegate->requests.empty());
+    // Bob's account claims anew when it comes back: that names him.
+    f.handler.SetVouchedParticipants({{"p-bob", "bob", "Bob B.", "claim-6"}});
+    f.From("bob", "p-bob", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "bob"}});
+    EXPECT_EQ(f.delegate->requests, std::vector<std::string>{kInputId + " bob"});
+}
+
+TEST(RemoteInputHandler, OnlyTheServicesWordNamesTheSender)
+{
+    Fixture f;
+    LogTail log;
+    // In the room, but the service names no account for it: refused, whatever it claims to be.
+    f.From("alice", "p-twin", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
+    EXPECT_TRUE(f.delegate->requests.empty());
+    EXPECT_TRUE(log.Contains("Control request from participant p-twin refused: not verified by the service")) << log.Text();
+    EXPECT_EQ(f.handler.RequesterName("alice"), "");
+
+    // The name put to the user is the service's for that account.
+    f.From("bob", "p-bob", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "bob"}});
+    EXPECT_EQ(f.handler.RequesterName("bob"), "Bob B.");
+
+    // The list read again names p-twin: from then on it is that account.
+    int asked = 0;
+    std::function<void()> answer;
+    f.handler.SetVouchRefresh([&](std::function<void()> done) {
+        ++asked;
+        answer = std::move(done);
+    });
+    f.From("carol", "p-twin", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "carol"}});
+    f.From("carol", "p-twin", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "carol"}});
+    EXPECT_EQ(asked, 1) << "one reading at a time";
+    EXPECT_EQ(f.delegate->requests.size(), 1u) << "not before the service answered";
+    f.vouched.push_back({"p-twin", "carol", "Carol C.", "claim-5"});
+    f.handler.SetVouchedParticipants(f.vouched);
+    answer();
+    EXPECT_EQ(f.delegate->requests.back(), kInputId + " carol");
+    EXPECT_EQ(f.handler.RequesterName("carol"), "Carol C.");
+    // Asked once a request: a list that still names nobody refuses it.
+    f.From("dave", "p-unknown", {{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "dave"}});
+    ASSERT_EQ(asked, 2);
+    answer();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(f.delegate->requests.size(), 2u);
 }
 
 TEST(RemoteInputHandler, RequestsAreCheckedLikeEvents)

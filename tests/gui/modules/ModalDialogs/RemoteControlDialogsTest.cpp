@@ -78,6 +78,22 @@ protected:
         QMetaObject::invokeMethod(Wrapper("permissionRequestModal"), "close");
         RemoteInputHandler::Instance()->SetSender(
             [](const std::string& text) { return VideoRoom::Instance()->SendDataChannelMessage(text); });
+        RemoteInputHandler::Instance()->SetDirectory(
+            [](const std::string& participant) { return VideoRoom::Instance()->GetParticipantAppearance(participant); });
+        RemoteInputHandler::Instance()->SetVouchedParticipants({});
+        RemoteInputHandler::Instance()->ClearInputID({});
+    }
+    // A participant of the media server asks the process's handler for control of "share-1", the
+    // service vouching for it as the named account.
+    static void Asks(const std::string& userId, const std::string& serviceName)
+    {
+        const auto handler = RemoteInputHandler::Instance();
+        handler->SetInputID("share-1");
+        handler->SetDirectory([](const std::string& participant) { return participant == "p-asking" ? 1u : 0u; });
+        handler->SetVouchedParticipants({{"p-asking", userId, serviceName, "claim-1"}});
+        handler->HandleMessage({HT::ParticipantId("asking"),
+                                json{{"type", "app-ctrl-permission-request"}, {"a", "share-1"}, {"u", userId}}.dump(),
+                                "p-asking"});
     }
 
     static RemoteControlDialogController* Dialogs() { return window->RemoteControlDialogs(); }
@@ -200,7 +216,8 @@ TEST_F(RemoteControlDialogsTest, TheLiveRoomGrantsOrRefusesByTheAnswer)
     const std::shared_ptr<LiveRoom> room = window->InitLiveRoom();
     room->SetUserID(HT::UserId("me"));
     const std::string alice = HT::UserId("alice");
-    room->AddStream(StreamItem::CreateIncoming(room, HT::ParticipantId("alice"), "Alice", true));
+    // Her stream's name is hers to choose; the dialog names her as the service does.
+    room->AddStream(StreamItem::CreateIncoming(room, HT::ParticipantId("alice"), "The Host", true));
 
     // A stranger is asked about by nobody.
     room->RequestControlPermission("share-1", HT::UserId("mallory"));
@@ -213,6 +230,7 @@ TEST_F(RemoteControlDialogsTest, TheLiveRoomGrantsOrRefusesByTheAnswer)
     };
     for (const Case& c : {Case{"confirmButton", "app-ctrl-permission-grant"}, Case{"cancelButton", "app-ctrl-permission-revoke"}}) {
         sent->clear();
+        Asks(alice, "Alice");
         room->RequestControlPermission("share-1", alice);
         ASSERT_TRUE(WaitFor([] { return RequestOpen(); })) << c.button;
         EXPECT_EQ(Shown(), "Alice has requested control of your keyboard and pointer in this share.");
@@ -226,6 +244,7 @@ TEST_F(RemoteControlDialogsTest, TheLiveRoomGrantsOrRefusesByTheAnswer)
 
     // A request replaced by another is answered neither way; the later one is.
     sent->clear();
+    Asks(alice, "Alice");
     room->RequestControlPermission("share-1", alice);
     ASSERT_TRUE(WaitFor([] { return RequestOpen(); }));
     room->RequestControlPermission("share-1", alice);

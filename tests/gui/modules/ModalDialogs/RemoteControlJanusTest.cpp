@@ -1,9 +1,11 @@
 // Control of the shared screen asked for across processes: the host shares its X screen in a room of
 // the service on Janus (the test's network namespace), a participant in a process of its own asks for
 // control over the data channel, the real main window's dialog asks the host, and the participant
-// receives one grant for ACCEPT and one revoke for DENY. With a window shared, a granted participant
+// receives one grant for ACCEPT and one revoke for DENY. Who a participant is, the service's list of
+// media participants says (each account claims its own): with a window shared, a granted participant
 // moves the X server's pointer inside that window alone and types into it, while a third one that
-// copies the second's name, stream owner and channel label is never asked about and steers nothing.
+// copies the second's name, stream owner and channel label is never asked about and steers nothing;
+// nor is one that takes the second's own stream ID before it joins or after it left.
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
@@ -62,6 +64,12 @@ protected:
         ServiceRoomSuite<RemoteControlJanusTest>::SetUp();
         if (HasFatalFailure())
             return;
+        // The service's list of who publishes which media participant, as the test has the accounts
+        // claim theirs; the host's own claim is taken and not listed.
+        fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/mediaParticipants",
+                [this](const ReceivedRequest&) { return FakeResponse::Data(vouched); });
+        fake.On("POST", QString("/admin-api/api/rooms/") + kRoom + "/mediaParticipants",
+                [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
         window = HalvorenApp::Instance()->CreateMainWindow(static_cast<QWindow*>(nullptr));
         window->resize(1024, 600);
         window->show();
@@ -121,17 +129,84 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return room->GetStream(shareId) != nullptr; }, 20000)) << log.Text();
         return shareId;
     }
-    // Bob, in a process of his own, once the host has his camera stream.
+    // Bob, in a process of his own, once the host has his camera stream; his account claims the
+    // participant he joined as.
     std::unique_ptr<RoomClientProcess> JoinBob()
     {
         const std::string bob = ParticipantId("bob");
         auto process = std::make_unique<RoomClientProcess>(server->Url(), kRoom, UserId("bob"), "access-token-of-bob", bob);
         EXPECT_EQ(process->Send("joined"), "ok");
         EXPECT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+        vouched.append(QJsonObject{{"participantId", QString::fromStdString(bob)},
+                                   {"profileId", QString::fromStdString(UserId("bob"))},
+                                   {"displayName", "Bob"},
+                                   {"claim", QUuid::createUuid().toString()}});
         return process;
     }
 
+    // What a process sends in Bob's name to the share: an input event, and the request for control.
+    static std::string Event(const std::string& shareId, const std::string& name, const nlohmann::json& payload)
+    {
+        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
+                                        {"e", name}, {"p", payload}}
+                             .dump();
+    }
+    static std::string Request(const std::string& shareId)
+    {
+        return "send " +
+               nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
+    }
+    // Bob asks until the dialog opens, named as the service names him, and the host accepts. A request
+    // of his sent while the dialog was on its way may be read after the answer and ask again. Messages
+    // are read in order on this thread: once a mark he sends after them has been read, each of them
+    // has reopened the dialog already, and that is answered the same way.
+    void AcceptBob(RoomClientProcess& bob, const std::string& shareId, Pace& pace)
+    {
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace())
+                bob.Send(Request(shareId));
+            return RequestOpen();
+        }, 20000)) << log.Text();
+        EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
+                  "Bob has requested control of your keyboard and pointer in this share.");
+        ASSERT_TRUE(Click("confirmButton"));
+        ASSERT_TRUE(WaitFor([&] { return bob.Send("received app-ctrl-permission-grant") == "1"; }, 20000));
+        const size_t markedBefore = log.CountOf(kUnexpected);
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace())
+                bob.Send("send not-json-mark-of-bob");
+            return log.CountOf(kUnexpected) > markedBefore;
+        }, 20000)) << log.Text();
+        // Closing from the answer or opening again: either ends, closed or open.
+        const auto shown = [&] { return RequestModal()->property("visible").toBool(); };
+        ASSERT_TRUE(WaitFor([&] { return !shown() || RequestOpen(); }));
+        if (RequestOpen()) {
+            ASSERT_TRUE(Click("confirmButton"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !shown(); }));
+    }
+    // A process in Bob's name asks for control and steers, again and again until the host has read
+    // one of its messages: a text that is no JSON, which the log notes.
+    void SpoofUntilHeard(RoomClientProcess& spoofer, const std::string& shareId, Pace& pace)
+    {
+        const size_t notedBefore = log.CountOf(kUnexpected);
+        int marks = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            if (pace()) {
+                spoofer.Send(Request(shareId));
+                spoofer.Send(Event(shareId, "mouse-move", {{"x", 0.1}, {"y", 0.1}}));
+                spoofer.Send(Event(shareId, "key-down", {{"k", int(Qt::Key_S)}}));
+                spoofer.Send(Event(shareId, "key-up", {{"k", int(Qt::Key_S)}}));
+                spoofer.Send("send not-json-" + std::to_string(++marks % 10));
+            }
+            return log.CountOf(kUnexpected) > notedBefore;
+        }, 20000)) << log.Text();
+    }
+    // What the host logs for a text that is no JSON: a process's mark that its earlier messages were read.
+    static constexpr const char* kUnexpected = "Received unexpected data channel message";
+
     std::shared_ptr<MainWindow> window;
+    QJsonArray vouched;
 };
 
 TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce)
@@ -142,8 +217,7 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
     const auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
 
-    const std::string request =
-        nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
+    const std::string request = Request(shareId);
     struct Case {
         const char* button;
         const char* answer;
@@ -154,12 +228,12 @@ TEST_F(RemoteControlJanusTest, AParticipantsRequestIsPutToTheHostAndAnsweredOnce
         Pace pace;
         ASSERT_TRUE(WaitFor([&] {
             if (pace())
-                bobProcess->Send("send " + request);
+                bobProcess->Send(request);
             return RequestOpen();
         }, 20000)) << log.Text();
-        // Named as his stream is (his process names it by his user ID).
+        // Named as the service names his account.
         EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
-                  UserId("bob") + " has requested control of your keyboard and pointer in this share.");
+                  "Bob has requested control of your keyboard and pointer in this share.");
         EXPECT_EQ(bobProcess->Send(std::string("received ") + c.answer), "0") << "nothing before the answer";
         ASSERT_TRUE(Click(QString::fromUtf8(c.button)));
         ASSERT_TRUE(WaitFor([&] { return bobProcess->Send(std::string("received ") + c.answer) == "1"; }, 20000))
@@ -244,41 +318,11 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const std::string shareId = Share(1, int32_t(shared.window));
     const auto bobProcess = JoinBob();
     ASSERT_FALSE(HasFailure());
-    const auto event = [&](const std::string& name, const nlohmann::json& payload) {
-        return "send " + nlohmann::json{{"type", "app-ctrl"}, {"a", shareId}, {"u", UserId("bob")}, {"t", 1},
-                                        {"e", name}, {"p", payload}}
-                             .dump();
-    };
-    const std::string request =
-        "send " + nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", shareId}, {"u", UserId("bob")}}.dump();
-
+    const auto event = [&](const std::string& name, const nlohmann::json& payload) { return Event(shareId, name, payload); };
+    const std::string request = Request(shareId);
+    const std::string unexpected = kUnexpected;
     Pace pace;
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send(request);
-        return RequestOpen();
-    }, 20000)) << log.Text();
-    EXPECT_EQ(RequestModal()->property("description").toString().toStdString(),
-              UserId("bob") + " has requested control of your keyboard and pointer in this share.");
-    ASSERT_TRUE(Click("confirmButton"));
-    ASSERT_TRUE(WaitFor([&] { return bobProcess->Send("received app-ctrl-permission-grant") == "1"; }, 20000));
-    // A request of Bob's sent while the dialog was on its way may be read after the answer and ask again.
-    // Messages are read in order on this thread: once a mark Bob sends after them has been read, each of
-    // them has reopened the dialog already, and that is answered the same way.
-    const std::string unexpected = "Received unexpected data channel message";
-    const size_t markedBefore = log.CountOf(unexpected);
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace())
-            bobProcess->Send("send not-json-mark-of-bob");
-        return log.CountOf(unexpected) > markedBefore;
-    }, 20000)) << log.Text();
-    // Closing from the answer or opening again: either ends, closed or open.
-    const auto shown = [&] { return RequestModal()->property("visible").toBool(); };
-    ASSERT_TRUE(WaitFor([&] { return !shown() || RequestOpen(); }));
-    if (RequestOpen()) {
-        ASSERT_TRUE(Click("confirmButton"));
-    }
-    ASSERT_TRUE(WaitFor([&] { return !shown(); }));
+    ASSERT_NO_FATAL_FAILURE(AcceptBob(*bobProcess, shareId, pace));
 
     // Bob steers: the middle of the window, and a position far outside it lands on its edge.
     const auto place = shared.Place();
@@ -299,21 +343,8 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     const std::string spoofed = StreamIdentifier(StreamType::Participant, UserId("second core"), UserId("bob"), {}).ToString(true);
     RoomClientProcess spoofer(server->Url(), kRoom, UserId("bob"), "access-token-of-mallory", spoofed);
     ASSERT_EQ(spoofer.Send("joined"), "ok");
-    // Until the host has read one of its messages: a text that is no JSON, which the log notes.
-    const size_t notedBefore = log.CountOf(unexpected);
-    int marks = 0;
-    const auto spooferHeard = [&] { return log.CountOf(unexpected) > notedBefore; };
     const QPoint before = shared.Pointer();
-    ASSERT_TRUE(WaitFor([&] {
-        if (pace()) {
-            spoofer.Send(request);
-            spoofer.Send(event("mouse-move", {{"x", 0.1}, {"y", 0.1}}));
-            spoofer.Send(event("key-down", {{"k", int(Qt::Key_S)}}));
-            spoofer.Send(event("key-up", {{"k", int(Qt::Key_S)}}));
-            spoofer.Send("send not-json-" + std::to_string(++marks % 10));
-        }
-        return spooferHeard();
-    }, 20000)) << log.Text();
+    ASSERT_NO_FATAL_FAILURE(SpoofUntilHeard(spoofer, shareId, pace));
     // The dialog would open a moment after the request was read.
     EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
     // Its request came, and was refused for who it is.
@@ -340,6 +371,59 @@ TEST_F(RemoteControlJanusTest, OnlyTheGrantedParticipantSteersAndOnlyInsideTheSh
     }, 20000));
     EXPECT_EQ(shared.Pointer(), quarter);
     EXPECT_EQ(shared.Typed(), std::vector<uint32_t>{'b'});
+}
+
+// Bob's own camera stream ID, taken by another publisher: first, before Bob joins (the media server
+// keeps one holder of an ID), and again after Bob left with a grant. The service has no claim of its
+// own for it; the second time the list still holds Bob's, as a service that missed his leave would.
+TEST_F(RemoteControlJanusTest, BobsStreamIDTakenBeforeHeJoinsOrAfterHeLeftGetsNoNameAndNoControl)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    TypedWindow shared;
+    ASSERT_TRUE(WaitFor([&] { return Managed(shared.window); }, 10000));
+    const std::string shareId = Share(1, int32_t(shared.window));
+    const std::string bob = ParticipantId("bob");
+    Pace pace;
+    // Mallory under Bob's camera stream ID asks and steers until the host has read her messages.
+    const auto impersonate = [&](const char* step) {
+        SCOPED_TRACE(step);
+        RoomClientProcess spoofer(server->Url(), kRoom, UserId("bob"), "access-token-of-mallory", bob);
+        ASSERT_EQ(spoofer.Send("joined"), "ok");
+        ASSERT_TRUE(WaitFor([&] { return room->HasStream(bob); }, 20000)) << log.Text();
+        const QPoint before = shared.Pointer();
+        const std::string refusal = "Control request from participant " + bob + " refused: not verified by the service";
+        const size_t refusedBefore = log.CountOf(refusal);
+        ASSERT_NO_FATAL_FAILURE(SpoofUntilHeard(spoofer, shareId, pace));
+        EXPECT_FALSE(WaitFor([&] { return RequestOpen(); }, 3000)) << "asked about in Bob's name";
+        EXPECT_TRUE(WaitFor([&] { return log.CountOf(refusal) > refusedBefore; }, 10000)) << log.Text();
+        EXPECT_EQ(shared.Pointer(), before);
+        EXPECT_TRUE(Halvoren::RemoteInputHandler::Instance()->UsersAllowedControl().empty());
+    };
+    impersonate("before Bob joins");
+    ASSERT_TRUE(WaitFor([&] { return !room->HasStream(bob); }, 20000)) << log.Text();
+    ASSERT_FALSE(HasFailure());
+
+    // Bob himself, granted: he steers.
+    auto bobProcess = JoinBob();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(AcceptBob(*bobProcess, shareId, pace));
+    const auto place = shared.Place();
+    const QPoint middle(place.x + place.width / 2, place.y + place.height / 2);
+    ASSERT_TRUE(WaitFor([&] {
+        if (pace())
+            bobProcess->Send(Event(shareId, "mouse-move", {{"x", 0.5}, {"y", 0.5}}));
+        return shared.Pointer() == middle;
+    }, 10000));
+    ASSERT_EQ(Halvoren::RemoteInputHandler::Instance()->UsersAllowedControl(),
+              std::unordered_set<std::string>{UserId("bob")});
+
+    // He leaves: his grant goes with him, and his stream ID taken again is nobody's.
+    bobProcess.reset();
+    ASSERT_TRUE(WaitFor([&] { return !room->HasStream(bob); }, 20000)) << log.Text();
+    EXPECT_TRUE(Halvoren::RemoteInputHandler::Instance()->UsersAllowedControl().empty());
+    impersonate("after Bob left");
+    EXPECT_TRUE(log.Contains("was for an earlier participant under its ID")) << log.Text();
+    EXPECT_EQ(shared.Typed(), std::vector<uint32_t>{});
 }
 
 } // namespace RemoteControlJanusTesting

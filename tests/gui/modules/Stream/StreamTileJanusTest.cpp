@@ -195,9 +195,10 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     RemoteInputHandler sharer;
     sharer.Init(RemoteInputOptions{true, false});
     sharer.SetInputID(share);
-    // Who sent it, as the media server tells bob's share connection.
+    // Who sent it: the participant bob's share connection has in the room, as the service vouches for it.
     sharer.SetDirectory(
-        [&](const std::string& participant) { return bobShare->GetSignalingClient()->GetUserOfParticipant(participant); });
+        [&](const std::string& participant) { return bobShare->GetSignalingClient()->GetParticipantAppearance(participant); });
+    sharer.SetVouchedParticipants({{request->participantId, room->GetConnectionUserID(), "Host", "claim-1"}});
     const auto asking = std::make_shared<AskingDelegate>();
     sharer.SetDelegate(asking);
     sharer.HandleMessage(*request);
