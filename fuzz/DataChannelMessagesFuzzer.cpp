@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RemoteInputHandler input;
     input.Init(RemoteInputOptions {true, true});
     input.SetInputID("own|fuzz");
-    // The roster vouches for the stream's owner, so the checks past the sender's are reached too.
-    input.SetDirectory([owner = StreamIdentifier(streamId, true).ownerID](const std::string&) { return owner; });
+    // The carrying participant is in the room and the service vouches for it as the stream's owner, so
+    // the checks past the sender's are reached too.
+    input.SetDirectory([](const std::string&) { return uint64_t(1); });
+    const std::string owner = StreamIdentifier(streamId, true).ownerID;
+    input.SetVouchedParticipants({{message.participantId, owner, owner, "fuzz"}});
     input.HandleMessage(message);
     Fuzz::Settle();
     incoming->ShutDown();

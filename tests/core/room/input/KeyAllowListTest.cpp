@@ -325,7 +325,9 @@ struct Controller {
         handler.Init({true, true});
         handler.SetInputDeviceControl(InputDeviceControl::Create());
         handler.SetSender([](const std::string&) { return true; });
-        handler.SetDirectory([](const std::string& participant) { return participant == "p-alice" ? "alice" : ""; });
+        // Alice's participant is in the room (its first appearance) and the service vouches for it.
+        handler.SetDirectory([](const std::string& participant) { return participant == "p-alice" ? uint64_t(1) : uint64_t(0); });
+        handler.SetVouchedParticipants({{"p-alice", "alice", "Alice", "claim-1"}});
         handler.SetInputID(kInputId, InputTarget{false, -1});
         Send({{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}});
         handler.GrantControlPermission("alice");
