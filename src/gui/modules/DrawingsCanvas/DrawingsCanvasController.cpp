@@ -214,7 +214,7 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
 QPointF DrawingsCanvasController::PointForCurrentShape(const PointerPosition& position) const
 {
     const bool text = currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text);
-    return text ? position.shownPoint : position.canvasPoint;
+    return text || (currentShape_ && currentShape_->IsHanded()) ? position.shownPoint : position.canvasPoint;
 }
 
 void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
@@ -394,6 +394,10 @@ void DrawingsCanvasController::CurrentShapeCommit()
         const QRectF box = text->GetBox();
         const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
         text->SetStartingPoint(width - box.right(), box.y());
+    } else if (shape->IsHanded() && stream_->IsPictureMirrored()) {
+        const QRectF bounds = shape->GetBounds();
+        const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
+        shape->MoveHorizontally(width - bounds.left() - bounds.right());
     }
     shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     if (const auto manager = room->GetDrawingsManager()) {
