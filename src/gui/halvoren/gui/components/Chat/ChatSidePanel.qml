@@ -42,6 +42,11 @@ ChatSidePanelController {
             scrollRequested()
         chatMessageInput.cancel()
     }
+    // Opened, the panel takes what is typed next into its entry.
+    onOpenedChanged: {
+        if (opened)
+            chatMessageInput.forceActiveFocus()
+    }
 
     HVSidePanel {
         id: sidePanel

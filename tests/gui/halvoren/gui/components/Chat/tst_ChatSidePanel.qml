@@ -52,6 +52,15 @@ Item {
             compare(input.text, "")
         }
 
+        // Opened, the panel takes what is typed next into its entry, without a click into it.
+        function test_theOpenedPanelTakesTyping() {
+            panel.opened = false
+            panel.opened = true
+            keyClick(Qt.Key_H)
+            keyClick(Qt.Key_I)
+            compare(findChild(panel, "chatMessageInput").text, "hi")
+        }
+
         function test_exportFlow_data() {
             return [
                 { tag: "csv", extension: "csv", title: "Save as csv", filter: "CSV files (*.csv)" },
