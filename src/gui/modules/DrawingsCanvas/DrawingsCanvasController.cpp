@@ -422,6 +422,19 @@ void DrawingsCanvasController::PaintCurrentShape()
 
 bool DrawingsCanvasController::event(QEvent* event)
 {
+    // The canvas last drawn on keeps the keyboard: the undo and redo keys take its drawings back and
+    // forth, as its buttons do; the modifier pressed first for them keeps it too.
+    if (event->type() == QEvent::KeyPress && !currentShape_ && stream_ && hasActiveFocus()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            key->matches(QKeySequence::Undo) ? undo() : redo();
+            event->accept();
+            return true;
+        }
+        if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Meta) {
+            return QQuickItem::event(event);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         if (currentShape_ && stream_ && hasActiveFocus()) {
             currentShape_->KeyPressEvent(static_cast<QKeyEvent*>(event));

@@ -254,6 +254,17 @@ TEST_F(DrawingsCanvasControllerTest, ACommitIsBroadcastAndStoredOnce)
     EXPECT_EQ(SentBroadcasts().size(), 3u);
 }
 
+// After a shape the canvas keeps the keyboard: the undo and redo keys take it back and bring it again.
+TEST_F(DrawingsCanvasControllerTest, TheUndoAndRedoKeysWorkOnTheCanvasLastDrawnOn)
+{
+    Drag({200, 200}, {400, 300});
+    ASSERT_EQ(MyShapes().size(), 1u);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(MyShapes().empty()) << "undone";
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(MyShapes().size(), 1u) << "redone";
+}
+
 TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
 {
     struct Case {
