@@ -13,7 +13,8 @@ Item {
 
     Component {
         id: panelComponent
-        ChatSidePanel { height: 600 }
+        // Shown while open, as the live room places it.
+        ChatSidePanel { height: 600; visible: opened }
     }
 
     TestCase {
