@@ -10,6 +10,9 @@ Item {
     id: root
     width: 500
     height: 700
+    // The room behind the panel, which closes it on an Escape nobody took.
+    property int escapesPassedOn: 0
+    Keys.onEscapePressed: escapesPassedOn += 1
 
     Component {
         id: panelComponent
@@ -60,6 +63,22 @@ Item {
             keyClick(Qt.Key_H)
             keyClick(Qt.Key_I)
             compare(findChild(panel, "chatMessageInput").text, "hi")
+        }
+
+        // Escape in the entry first drops what is typed there; in an empty entry it goes on to the
+        // room, which closes the panel, as it did before the entry had the keyboard.
+        function test_escapeInTheEntry() {
+            root.escapesPassedOn = 0
+            panel.opened = false
+            panel.opened = true
+            const input = findChild(panel, "chatMessageInput")
+            keyClick(Qt.Key_H)
+            keyClick(Qt.Key_Escape)
+            compare(input.text, "")
+            compare(root.escapesPassedOn, 0)
+            input.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(root.escapesPassedOn, 1)
         }
 
         function test_exportFlow_data() {
