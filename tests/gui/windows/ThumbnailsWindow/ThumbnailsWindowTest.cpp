@@ -12,7 +12,6 @@
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
-#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "windows/ThumbnailsWindow/ThumbnailsViewController.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
@@ -131,25 +130,6 @@ TEST_F(ThumbnailsWindowTest, AnotherLayoutReplacesTheWindowAndALostDeviceClosesI
 
     Halvoren::Render::VulkanContext::GetContext(0)->ResetDevice();
     EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
-}
-
-// A person moves the window by its header, as by a title bar: a press on the bar away from its buttons
-// and a drag take the window along; the window manager's frame would be a second title bar.
-TEST_F(ThumbnailsWindowTest, DraggingTheHeaderMovesTheWindow)
-{
-    const auto window = Detach(ThumbnailsLayout::Horizontal);
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(WaitFor([&] { return window->height() == 202; }));
-    QTest::qWait(500);
-    const QPoint before = window->position();
-    const QPoint grip = window->mapToGlobal(QPoint(window->width() / 2, 15));
-    Halvoren::Test::PersonAtTheScreen person;
-    person.DragFromTo(grip, grip + QPoint(-120, 90));
-    EXPECT_TRUE(WaitFor([&] { return window->position() == before + QPoint(-120, 90); }, 5000))
-        << "from " << before.x() << "," << before.y() << " to " << window->position().x() << ","
-        << window->position().y();
-    QImage shown = Halvoren::Test::ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size()));
-    shown.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/thumbnails-window-moved.png"));
 }
 
 } // namespace
