@@ -404,7 +404,7 @@ void StreamController::SetAudioPlaybackEnabled(bool on)
     if (!Halvoren::Stream::AudioPlaybackDeviceManager::Instance()->HasSelectedDevice())
         why = QStringLiteral("No sound output on this computer: the room's sound cannot play.");
     else if (!item_->IsAudioPlaybackEnabled(false))
-        why = item_->GetName() + QStringLiteral(" sends no sound.");
+        why = QStringLiteral("This stream sends no sound.");
     if (why.isEmpty())
         return;
     LOG(Logger::Info, "Stream", "Audio not turned on: %s", why.toUtf8().constData());

@@ -328,7 +328,7 @@ TEST_F(StreamControllerTest, SoundThatCannotPlaySaysWhyWhenTurnedOn)
     tile->SetAudioPlaybackEnabled(true);
     ASSERT_EQ(live->toasts.size(), 1);
     EXPECT_TRUE(live->toasts[0] == QStringLiteral("No sound output on this computer: the room's sound cannot play.") ||
-                live->toasts[0] == QStringLiteral("Noor sends no sound."))
+                live->toasts[0] == QStringLiteral("This stream sends no sound."))
         << live->toasts[0].toStdString();
     tile->SetAudioPlaybackEnabled(false);
     EXPECT_EQ(live->toasts.size(), 1);
