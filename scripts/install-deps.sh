@@ -20,6 +20,8 @@ PACKAGES=(
   qml6-module-qtwebview qml6-module-qtwebengine qt6-webview-plugins
   # GUI: QML tests, fonts and icons the resources are made from, a window manager for window tests
   qml6-module-qttest fonts-inter fonts-dejavu-core fonts-roboto-unhinted adwaita-icon-theme openbox x11-utils
+  # emoji in chat messages and names, in colour
+  fonts-noto-color-emoji
   # a person's pointer and keys on a test screen, for passes made by hand
   xdotool
   # media

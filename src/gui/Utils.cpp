@@ -1,6 +1,8 @@
 #include "Utils.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -13,9 +15,31 @@
 
 namespace GUI {
 
+namespace {
+
+// Emoji in the interface's families are drawn from the colour emoji face where this machine has one;
+// without it the system's fallback takes the first face with the character, often an outline of it in
+// the text's colour, or none and an empty box. Once a process, before any document draws text.
+void PreferColourEmoji()
+{
+    static const bool done = [] {
+        const QString emoji = QStringLiteral("Noto Color Emoji");
+        if (!QFontDatabase::families().contains(emoji))
+            return true;
+        // The interface's and the accent's families, as their font files name them.
+        for (const char* family : {"Inter", "DejaVu Sans", "DejaVu Sans Mono"})
+            QFont::insertSubstitution(QString::fromLatin1(family), emoji);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
 void PrepareQmlEngine(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/halvoren"));
+    PreferColourEmoji();
 }
 
 void LoadViewDocument(QQuickView& view, const QUrl& url)

@@ -60,7 +60,8 @@ std::string StoredTime(const QJsonValue& bound)
 } // namespace
 
 // The room's answer lists who else has the room open, as the lobby's head count reads it: the asker
-// is still outside, in the lobby.
+// is still outside, in the lobby. It names the room's owner as the dashboard does (the service for the
+// room it made itself), which the room's menu shows.
 QJsonObject Routes::WithParticipants(QJsonObject access, const Room& room, const Account& asker) const
 {
     QJsonArray participants;
@@ -76,6 +77,11 @@ QJsonObject Routes::WithParticipants(QJsonObject access, const Room& room, const
     }
     QJsonObject roomObject = access.value("room").toObject();
     roomObject.insert("participants", participants);
+    const std::string owner = room.creatorId.empty() ? "Local service"
+                              : room.creatorId == asker.id ? asker.displayName : std::string();
+    if (!owner.empty())
+        roomObject.insert("creator", QJsonObject{{"id", QString::fromStdString(room.creatorId)},
+                                                 {"displayName", QString::fromStdString(owner)}});
     access.insert("room", roomObject);
     return access;
 }

@@ -240,6 +240,10 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     EXPECT_EQ(StreamIdentifier(adaId + "|" + adaId, false).type, StreamType::Participant) << adaId;
     const std::string roomId = DemoRoomId();
     ASSERT_FALSE(roomId.empty());
+    // Signed in, the room's answer names its owner, as the dashboard does: the service for its own room.
+    const auto access = Value(api->GetRoomAccessByHash(DevService::Store::kDemoRoomHash));
+    ASSERT_TRUE(access.fullRoom);
+    EXPECT_EQ(access.fullRoom->creator.displayName, "Local service");
 
     // The dashboard after leaving the room: its rooms with the guest's rights in them, no room credits.
     const auto rooms = Value(api->GetDashboardRooms());

@@ -118,6 +118,12 @@ void DrawingsLinePath::MakeDot(QPointF centre)
     dot_ = true;
 }
 
+void DrawingsLinePath::MoveHorizontally(double dx)
+{
+    path_.translate(dx, 0);
+    lastPoint_ += QPointF(dx, 0);
+}
+
 void DrawingsLinePath::MouseReleaseEvent(QPointF position, Qt::MouseButton button, bool inside)
 {
     if (inside && path_.isEmpty()) {
@@ -262,6 +268,12 @@ void DrawingsLine::SetEndPoint(double x, double y)
 {
     x2_ = x;
     y2_ = y;
+}
+
+void DrawingsLine::MoveHorizontally(double dx)
+{
+    x1_ += dx;
+    x2_ += dx;
 }
 
 int DrawingsLine::GetType()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <nlohmann/json.hpp>
 
 #include "modules/Drawings/DrawingsColor.h"
@@ -35,6 +36,13 @@ public:
     virtual void MouseMoveEvent(QPointF position, Qt::MouseButton button, bool inside);
     virtual void KeyPressEvent(QKeyEvent* event);
     virtual void CommitShape();
+    // Whether a mirror would turn it round (a stroke, a line): over a mirrored picture such a shape is
+    // drawn as it shows, then moved unturned over the same part of the picture, so that an L drawn
+    // there reaches the others as an L. A box or an ellipse reads the same either way.
+    virtual bool IsHanded() const { return false; }
+    // Its extent in canvas units, and a move sideways; only handed shapes are asked.
+    virtual QRectF GetBounds() const { return {}; }
+    virtual void MoveHorizontally(double) {}
 
     void SetId(const std::string& id) { id_ = id; }
     const std::string& GetId() const { return id_; }
@@ -68,6 +76,9 @@ public:
     void Paint(QPainter* painter) override;
     int GetType() override { return static_cast<int>(DrawingsShapeType::DrawingsLinePath); }
     void MouseReleaseEvent(QPointF position, Qt::MouseButton button, bool inside) override;
+    bool IsHanded() const override { return true; }
+    QRectF GetBounds() const override { return path_.boundingRect(); }
+    void MoveHorizontally(double dx) override;
 
     void SetColor(const DrawingsColor& color) { color_ = color; }
     DrawingsColor GetColor() const { return color_; }
@@ -114,6 +125,9 @@ public:
     void Paint(QPainter* painter) override;
     int GetType() override;
     virtual void SetColor(const DrawingsColor& color) { color_ = color; }
+    bool IsHanded() const override { return true; }
+    QRectF GetBounds() const override { return QRectF(GetStart(), GetEnd()).normalized(); }
+    void MoveHorizontally(double dx) override;
 
     void SetIsArrow(bool arrow) { arrow_ = arrow; }
     void SetDashLength(unsigned int length) { dashLength_ = length; }

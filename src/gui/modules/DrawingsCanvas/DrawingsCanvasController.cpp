@@ -214,7 +214,7 @@ DrawingsCanvasController::PointerPosition DrawingsCanvasController::MapPointer(d
 QPointF DrawingsCanvasController::PointForCurrentShape(const PointerPosition& position) const
 {
     const bool text = currentShape_ && currentShape_->GetType() == static_cast<int>(DrawingsShapeType::Text);
-    return text ? position.shownPoint : position.canvasPoint;
+    return text || (currentShape_ && currentShape_->IsHanded()) ? position.shownPoint : position.canvasPoint;
 }
 
 void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
@@ -394,6 +394,10 @@ void DrawingsCanvasController::CurrentShapeCommit()
         const QRectF box = text->GetBox();
         const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
         text->SetStartingPoint(width - box.right(), box.y());
+    } else if (shape->IsHanded() && stream_->IsPictureMirrored()) {
+        const QRectF bounds = shape->GetBounds();
+        const double width = Utils::FrameToWebAppDrawingsCanvasSize(QSizeF(stream_->GetSourceSize())).width();
+        shape->MoveHorizontally(width - bounds.left() - bounds.right());
     }
     shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     if (const auto manager = room->GetDrawingsManager()) {
@@ -418,6 +422,19 @@ void DrawingsCanvasController::PaintCurrentShape()
 
 bool DrawingsCanvasController::event(QEvent* event)
 {
+    // The canvas last drawn on keeps the keyboard: the undo and redo keys take its drawings back and
+    // forth, as its buttons do; the modifier pressed first for them keeps it too.
+    if (event->type() == QEvent::KeyPress && !currentShape_ && stream_ && hasActiveFocus()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            key->matches(QKeySequence::Undo) ? undo() : redo();
+            event->accept();
+            return true;
+        }
+        if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Meta) {
+            return QQuickItem::event(event);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         if (currentShape_ && stream_ && hasActiveFocus()) {
             currentShape_->KeyPressEvent(static_cast<QKeyEvent*>(event));

@@ -68,6 +68,12 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
     mapping->SetUpPainter(painter);
     for (const auto& shape : stream->GetParticipantDrawings(participant_)) {
         painter->save();
+        // Over the mirrored picture a stroke or a line lies over its part of the picture, still the way
+        // round it was drawn.
+        if (mapping->mirrored && shape->IsHanded()) {
+            painter->translate(2 * shape->GetBounds().center().x(), 0);
+            painter->scale(-1, 1);
+        }
         shape->Paint(painter);
         painter->restore();
     }
@@ -75,9 +81,10 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
     if (room && participant_ == room->GetUserID()) {
         if (const auto current = canvas_->GetCurrentShape()) {
             painter->save();
-            // A text box being written is placed over the picture as it shows (the canvas keeps it in
-            // the picture's own frame once it is sent).
-            if (mapping->mirrored && current->GetType() == static_cast<int>(DrawingsShapeType::Text)) {
+            // A text box being written, or a stroke or line being drawn, is placed over the picture as
+            // it shows (the canvas keeps it in the picture's own frame once it is sent).
+            if (mapping->mirrored &&
+                (current->GetType() == static_cast<int>(DrawingsShapeType::Text) || current->IsHanded())) {
                 painter->translate(mapping->canvasSize.width(), 0);
                 painter->scale(-1, 1);
             }

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "ItemIncubation.h"
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "backend/transport/Exception.h"
@@ -392,8 +393,23 @@ bool StreamController::HasAudioPlaybackDevice() const { return item_ && item_->H
 bool StreamController::IsAudioPlaybackEnabled() const { return item_ && item_->IsAudioPlaybackEnabled(false); }
 void StreamController::SetAudioPlaybackEnabled(bool on)
 {
-    if (item_)
-        item_->SetAudioPlaybackEnabled(on);
+    if (!item_)
+        return;
+    item_->SetAudioPlaybackEnabled(on);
+    if (!on || item_->GetStreamDirection() != StreamDirection::Incoming)
+        return;
+    // A sound that cannot play says why, instead of a switch that stays where it was (a stream without
+    // sound) or one that turns while nothing is heard (no sound server).
+    QString why;
+    if (!Halvoren::Stream::AudioPlaybackDeviceManager::Instance()->HasSelectedDevice())
+        why = QStringLiteral("No sound output on this computer: the room's sound cannot play.");
+    else if (!item_->IsAudioPlaybackEnabled(false))
+        why = QStringLiteral("This stream sends no sound.");
+    if (why.isEmpty())
+        return;
+    LOG(Logger::Info, "Stream", "Audio not turned on: %s", why.toUtf8().constData());
+    if (auto* live = dynamic_cast<LiveSession*>(Room().get()))
+        live->ShowErrorToast(why);
 }
 bool StreamController::IsLocalSoundMixed() const { return item_ && item_->IsLocalSoundMixed(); }
 float StreamController::GetPlaybackVolume() const { return item_ ? item_->GetPlaybackVolume() : 0.0f; }

@@ -254,6 +254,17 @@ TEST_F(DrawingsCanvasControllerTest, ACommitIsBroadcastAndStoredOnce)
     EXPECT_EQ(SentBroadcasts().size(), 3u);
 }
 
+// After a shape the canvas keeps the keyboard: the undo and redo keys take it back and bring it again.
+TEST_F(DrawingsCanvasControllerTest, TheUndoAndRedoKeysWorkOnTheCanvasLastDrawnOn)
+{
+    Drag({200, 200}, {400, 300});
+    ASSERT_EQ(MyShapes().size(), 1u);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(MyShapes().empty()) << "undone";
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(MyShapes().size(), 1u) << "redone";
+}
+
 TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
 {
     struct Case {
@@ -413,6 +424,76 @@ TEST_F(DrawingsCanvasControllerTest, TheShapeInProgressShowsOnTheLocalLayerOnly)
     EXPECT_TRUE(canvas->GetParticipantLayersForTesting().contains(UserId("me")));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, {700, 200});
     EXPECT_EQ(MyShapes().size(), 1u);
+}
+
+// Over the own camera's mirrored preview a stroke or a line shows where and the way round it was drawn,
+// and reaches the others over the same part of the picture, still the way round it was drawn: an L
+// arrives as an L. Window points are canvas units here (1080p filling the 720p tile), the canvas 1280
+// wide.
+TEST_F(DrawingsCanvasControllerTest, OverTheMirroredOwnCameraAShapeKeepsItsWayRound)
+{
+    struct Case {
+        const char* name;
+        DrawingsShapeType tool;
+        std::vector<QPoint> pointer; // pressed at the first, released at the last
+    };
+    const std::vector<Case> cases{
+        {"arrow to the right", DrawingsShapeType::Arrow, {{300, 200}, {400, 200}, {500, 200}}},
+        {"an L with the pencil", DrawingsShapeType::DrawingsLinePath,
+         {{300, 100}, {300, 200}, {300, 300}, {300, 400}, {400, 400}, {500, 400}, {520, 400}}},
+    };
+    capture->SetLocalMirroringEnabled(true);
+    stream->SetCurrentFrame(std::make_shared<TestFrame>(1920, 1080));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stream->IsPictureMirrored());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream->ClearAllDrawings();
+        SetTool(c.tool, true, 8);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, c.pointer.front());
+        for (const QPoint& point : c.pointer) {
+            QTest::qWait(25); // the hand's pace the pencil samples at
+            QTest::mouseMove(&window, point);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, c.pointer.back());
+        const auto shapes = MyShapes();
+        ASSERT_EQ(shapes.size(), 1u);
+
+        // What is sent: over the mirrored part of the picture, begun at its left as drawn.
+        const json sent = SentBroadcasts().back()["message"]["shapes"][0]["data"];
+        QPointF first, last;
+        if (const auto* line = dynamic_cast<DrawingsLine*>(shapes.front().get())) {
+            first = line->GetStart();
+            last = line->GetEnd();
+        } else if (const auto* path = dynamic_cast<DrawingsLinePath*>(shapes.front().get())) {
+            first = path->GetPath().elementAt(0);
+            last = path->GetPath().elementAt(path->GetPath().elementCount() - 1);
+        }
+        EXPECT_LT(first.x(), last.x()) << "turned round: begun at the right";
+        int right = 0;
+        for (const QPoint& point : c.pointer)
+            right = std::max(right, point.x());
+        EXPECT_NEAR(first.x(), 1280 - right, 25) << sent.dump();
+        EXPECT_NEAR(first.y(), c.pointer.front().y(), 1);
+
+        // Shown to the drawer where it was drawn: the L's upright at its left, the arrow's head at its
+        // right (device pixels, twice the points).
+        const QImage image = Grab();
+        if (c.tool == DrawingsShapeType::DrawingsLinePath) {
+            EXPECT_EQ(image.pixelColor(600, 500), QColor(Qt::blue)) << "the upright is not where it was drawn";
+            EXPECT_NE(image.pixelColor(1020, 500), QColor(Qt::blue)) << "the upright shows at the other side";
+        } else {
+            const auto inkAt = [&](int x) {
+                int ink = 0;
+                for (int y = 370; y <= 430; ++y)
+                    ink += image.pixelColor(x, y) == QColor(Qt::blue);
+                return ink;
+            };
+            EXPECT_GT(inkAt(980), inkAt(620)) << "the arrow's head is not at the end it was drawn to";
+        }
+        image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/drawings-mirrored-") + QString::number(int(c.tool)) +
+                   QStringLiteral(".png"));
+    }
 }
 
 // Received drawings are bounded on arrival (points, coordinates, widths); what the layers paint of a

@@ -306,6 +306,36 @@ TEST_F(StreamControllerTest, HoverIsSharedThroughTheLiveRoom)
     EXPECT_FALSE(tile->IsMouseOverStreams());
 }
 
+// A live room that keeps the error toasts it would show in its window.
+class ToastRecordingRoom : public LiveRoom {
+public:
+    void ShowErrorToast(const QString& message) override { toasts << message; }
+    QStringList toasts;
+};
+
+// "Turn on audio" on another's tile whose sound cannot play here (this machine has no sound server, or
+// the stream carries no sound) says why instead of doing nothing; turning it off says nothing.
+TEST_F(StreamControllerTest, SoundThatCannotPlaySaysWhyWhenTurnedOn)
+{
+    auto live = std::shared_ptr<ToastRecordingRoom>(new ToastRecordingRoom(), DeleteOnOwnThread());
+    live->StartInit();
+    const std::string id = StreamIdentifier(StreamType::Participant, UserId("them"), UserId("them"), {}).ToString(true);
+    auto item = StreamItem::CreateIncoming(live, id, "Noor", true);
+    live->AddStream(item);
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    ASSERT_FALSE(tile->IsAudioPlaybackEnabled()) << "a stream without sound plays none";
+    tile->SetAudioPlaybackEnabled(true);
+    ASSERT_EQ(live->toasts.size(), 1);
+    EXPECT_TRUE(live->toasts[0] == QStringLiteral("No sound output on this computer: the room's sound cannot play.") ||
+                live->toasts[0] == QStringLiteral("This stream sends no sound."))
+        << live->toasts[0].toStdString();
+    tile->SetAudioPlaybackEnabled(false);
+    EXPECT_EQ(live->toasts.size(), 1);
+    tile.reset();
+    live->Terminate();
+}
+
 TEST_F(StreamControllerTest, ScreenshotsOfTilesMenuAndTheForensicFailure)
 {
     // The chrome only: the software back end draws no video.

@@ -91,6 +91,14 @@ TEST_P(ReleaseNotesFetch, FillsTheListsFromTheAnswer)
     }
     EXPECT_EQ(features->property("count").toInt(), c.features);
     EXPECT_EQ(bugfixes->property("count").toInt(), c.bugfixes);
+    // Nothing to list, whatever the reason: the person is told, not left with two empty boxes.
+    auto* notice = notes->findChild<QQuickItem*>(QStringLiteral("releaseNotesNotice"));
+    ASSERT_TRUE(notice);
+    const bool empty = c.features + c.bugfixes == 0;
+    EXPECT_TRUE(WaitFor([&] { return notice->property("visible").toBool() == empty; }));
+    if (empty) {
+        EXPECT_EQ(notice->property("text").toString(), QStringLiteral("No release notes are available for this version."));
+    }
     if (!c.logged.isEmpty()) {
         EXPECT_FALSE(messages.filter(c.logged).isEmpty()) << messages.join(u'\n').toStdString();
     }

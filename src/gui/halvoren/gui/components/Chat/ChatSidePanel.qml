@@ -41,7 +41,15 @@ ChatSidePanelController {
         if (visible)
             scrollRequested()
         chatMessageInput.cancel()
+        takeTyping()
     }
+    // Opened, the panel takes what is typed next into its entry, whether it shows before or after it
+    // hears that it is open.
+    function takeTyping() {
+        if (opened && visible)
+            chatMessageInput.forceActiveFocus()
+    }
+    onOpenedChanged: takeTyping()
 
     HVSidePanel {
         id: sidePanel

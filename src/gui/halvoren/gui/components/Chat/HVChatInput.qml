@@ -145,8 +145,11 @@ Item {
                                 }
                                 event.accepted = true
                             } else if (event.key === Qt.Key_Escape) {
-                                root.cancel()
-                                event.accepted = true
+                                // Nothing typed and nothing edited: the key is the room's (it closes
+                                // the panel).
+                                event.accepted = root.isEditing || textArea.length > 0
+                                if (event.accepted)
+                                    root.cancel()
                             }
                         }
 

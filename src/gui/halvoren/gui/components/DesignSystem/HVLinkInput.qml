@@ -35,7 +35,11 @@ RowLayout {
             border.color: Colors.text_1
             color: joinButton.hovered ? Colors.text_1 : Colors.transparent
         }
-        onClicked: linkField.visible = true
+        // Opened, the field takes what is pasted or typed next.
+        onClicked: {
+            linkField.visible = true
+            linkField.forceActiveFocus()
+        }
     }
 
     HVFloatingLabel {

@@ -62,6 +62,16 @@ GuestLoginViewController {
                 onTextChanged: guestLoginViewController.email = text
                 onAccepted: guestLoginViewController.guestSignIn()
             }
+            // Continue stays off without an address: the form says why.
+            Text {
+                objectName: "emailNeededText"
+                Layout.topMargin: -16
+                visible: guestLoginViewController.email === ""
+                text: "An e-mail address is needed to join as a guest."
+                textFormat: Text.PlainText
+                font: Fonts.text_regular_2
+                color: Colors.text_6
+            }
             RowLayout {
                 spacing: 12
                 HVBackgroundButton {

@@ -8,6 +8,8 @@ ColumnLayout {
     objectName: "releaseNotes"
 
     property string releaseNotesUrl
+    // The last fetch has ended, with notes or without.
+    property bool fetched: false
     spacing: 9
 
     onReleaseNotesUrlChanged: fetch()
@@ -15,10 +17,12 @@ ColumnLayout {
     function fetch() {
         if (!releaseNotesUrl)
             return
+        fetched = false
         const request = new XMLHttpRequest()
         request.onreadystatechange = function() {
             if (request.readyState !== XMLHttpRequest.DONE)
                 return
+            root.fetched = true
             if (request.status !== 200) {
                 console.warn("Release notes not found: " + request.status)
                 return
@@ -110,6 +114,17 @@ ColumnLayout {
         }
     }
 
+    // A file missing, unreadable or holding no entries leaves both lists empty: said in words.
+    Text {
+        objectName: "releaseNotesNotice"
+        Layout.fillWidth: true
+        visible: root.fetched && features.list.count === 0 && bugfixes.list.count === 0
+        text: "No release notes are available for this version."
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font: Fonts.text_medium_2
+        color: Colors.text_6
+    }
     Section {
         id: features
         heading: "What's new"

@@ -70,6 +70,26 @@ Item {
         }
 
         // What a person sees is the characters typed, whatever rich text would make of them.
+        // An emoji in a message shows as the picture it is, in colour, not as an empty box in the text's
+        // colour.
+        function test_anEmojiShowsInColour() {
+            const ground = createTemporaryQmlObject("import QtQuick; Rectangle { width: 400; height: 200; color: 'black' }", root)
+            const message = createTemporaryObject(messageComponent, ground, { chatModelItem: entry({ messageContent: "\uD83D\uDE00" }) })
+            verify(findChild(message, "contentText"))
+            waitForRendering(ground)
+            const image = grabImage(ground)
+            let coloured = 0
+            for (let x = 0; x < image.width; ++x) {
+                for (let y = 0; y < image.height; ++y) {
+                    const pixel = image.pixel(x, y)
+                    // The face's yellow: strong red and green, little blue.
+                    if (pixel.r > 0.7 && pixel.g > 0.5 && pixel.b < 0.35)
+                        ++coloured
+                }
+            }
+            verify(coloured > 20, coloured + " yellow pixels")
+        }
+
         function test_markupShowsAsTyped() {
             const typed = "<b>bold</b> & \"q\" <a href='x'>y</a> &amp;"
             const item = make({ messageContent: typed })

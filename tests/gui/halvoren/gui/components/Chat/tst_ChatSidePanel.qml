@@ -10,10 +10,14 @@ Item {
     id: root
     width: 500
     height: 700
+    // The room behind the panel, which closes it on an Escape nobody took.
+    property int escapesPassedOn: 0
+    Keys.onEscapePressed: escapesPassedOn += 1
 
     Component {
         id: panelComponent
-        ChatSidePanel { height: 600 }
+        // Shown while open, as the live room places it.
+        ChatSidePanel { height: 600; visible: opened }
     }
 
     TestCase {
@@ -50,6 +54,31 @@ Item {
             verify(!panel.opened)
             compare(panel.editingMessageContent, "")
             compare(input.text, "")
+        }
+
+        // Opened, the panel takes what is typed next into its entry, without a click into it.
+        function test_theOpenedPanelTakesTyping() {
+            panel.opened = false
+            panel.opened = true
+            keyClick(Qt.Key_H)
+            keyClick(Qt.Key_I)
+            compare(findChild(panel, "chatMessageInput").text, "hi")
+        }
+
+        // Escape in the entry first drops what is typed there; in an empty entry it goes on to the
+        // room, which closes the panel, as it did before the entry had the keyboard.
+        function test_escapeInTheEntry() {
+            root.escapesPassedOn = 0
+            panel.opened = false
+            panel.opened = true
+            const input = findChild(panel, "chatMessageInput")
+            keyClick(Qt.Key_H)
+            keyClick(Qt.Key_Escape)
+            compare(input.text, "")
+            compare(root.escapesPassedOn, 0)
+            input.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(root.escapesPassedOn, 1)
         }
 
         function test_exportFlow_data() {

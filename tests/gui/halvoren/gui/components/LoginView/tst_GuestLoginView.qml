@@ -26,9 +26,15 @@ Item {
             findChild(view, "displayNameInput").text = "Visitor"
             compare(view.displayName, "Visitor")
             compare(cont.enabled, false)
+            // While Continue waits for the address, the form says it is needed.
+            const hint = findChild(view, "emailNeededText")
+            verify(hint)
+            verify(hint.visible)
+            compare(hint.text, "An e-mail address is needed to join as a guest.")
             findChild(view, "emailInput").text = "visitor@example"
             compare(view.email, "visitor@example")
             compare(cont.enabled, true)
+            verify(!hint.visible)
             // The address is judged when Continue is pressed.
             mouseClick(cont)
             compare(view.accountState.errorMessage, "Please enter a valid email address.")

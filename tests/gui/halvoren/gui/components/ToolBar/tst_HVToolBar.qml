@@ -15,6 +15,7 @@ Item {
         id: recorder
         property var roomAccess: null
         property int roomMode: Types.RoomMode.Conference
+        property bool isThumbnailsClosed: false
     }
 
     QtObject {
@@ -75,6 +76,7 @@ Item {
         function init() {
             recorder.roomAccess = null
             recorder.roomMode = Types.RoomMode.Conference
+            recorder.isThumbnailsClosed = false
             bar = createTemporaryObject(barComponent, liveRoom)
             verify(bar)
             opened.clear()
@@ -140,6 +142,33 @@ Item {
                 compare(tooltip.opened, false)
             }
             mouseMove(liveRoom, 10, 10)
+        }
+
+        // After the thumbnails card is closed the people menu is the way back to it: its row reads
+        // whole inside the menu, as a menu's does, not cut at the menu's edge.
+        function test_peopleMenuShowsItsWholeRow_data() {
+            return [
+                { tag: "closed", closed: true, text: "Show webcams" },
+                { tag: "shown", closed: false, text: "Hide webcams" }
+            ]
+        }
+
+        function test_peopleMenuShowsItsWholeRow(data) {
+            recorder.isThumbnailsClosed = data.closed
+            const people = findChild(bar, "peopleButton")
+            const menu = findChild(bar, "peopleMenu")
+            verify(people && menu)
+            mouseMove(people, people.width / 2, people.height / 2)
+            tryCompare(menu, "opened", true)
+            const row = findChild(menu.contentItem, "webcamsRow")
+            verify(row)
+            const text = findChild(row, "rowText")
+            compare(text.text, data.text)
+            const right = text.mapToItem(menu.contentItem, text.width, 0).x
+            verify(right <= menu.contentItem.width - 6,
+                   "the text ends at " + right + " in a menu " + menu.contentItem.width + " wide")
+            mouseMove(liveRoom, 10, 10)
+            tryCompare(menu, "opened", false, 4000)
         }
     }
 }

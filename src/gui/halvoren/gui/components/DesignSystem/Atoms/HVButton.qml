@@ -29,9 +29,10 @@ ItemDelegate {
     enabled: true
     // Reached by Tab (a click leaves the keyboard where it was); Space or Return then presses it.
     focusPolicy: Qt.TabFocus
-    // (This Qt's buttons have no click(): the signal itself.)
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    // (This Qt's buttons have no click(): the signal itself, raised by name, since a button with a bool
+    // `clicked` of its own hides it here.)
+    Keys.onReturnPressed: ButtonSignals.click(control)
+    Keys.onEnterPressed: ButtonSignals.click(control)
     background: buttonBackground
     icon.source: iconSource
     icon.width: iconWidth

@@ -9,14 +9,16 @@ HVDropdownPopup {
     property var controller: null
     readonly property bool isThumbnailsClosed: !!controller && controller.isThumbnailsClosed === true
 
-    width: 170
+    // As wide as its row needs: cut at the edge, the only way back to a closed thumbnails card read as
+    // a tooltip.
+    width: Math.max(170, implicitWidth)
 
     popupContent: HVDeferredContent {
         popup: dropdown
         sourceComponent: HVDropdownBase {
             size: HVDropdownBase.Size.Medium
             theme: HVDropdownBase.Theme.Light
-            implicitWidth: 170
+            implicitWidth: Math.max(170, implicitContentWidth + leftPadding + rightPadding)
             dropdownItem: ColumnLayout {
                 spacing: 0
                 HVDropdownItem {

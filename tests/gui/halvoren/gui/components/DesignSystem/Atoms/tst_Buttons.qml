@@ -106,6 +106,26 @@ Item {
             compare(button.clicks, 2)
         }
 
+        // A button reached by Tab is pressed by Return or Enter as by Space: the modals' OK, the room
+        // error's OK (an action button, whose bool `clicked` hides the signal's name) alike.
+        function test_return_presses_the_focused_button_data() {
+            return [
+                { tag: "base, Return", component: buttonComponent, key: Qt.Key_Return },
+                { tag: "action, Return", component: actionButtonComponent, key: Qt.Key_Return },
+                { tag: "action, Enter", component: actionButtonComponent, key: Qt.Key_Enter },
+                { tag: "action, Space", component: actionButtonComponent, key: Qt.Key_Space }
+            ]
+        }
+
+        function test_return_presses_the_focused_button(data) {
+            const button = createTemporaryObject(data.component, root)
+            const spy = createTemporaryObject(spyComponent, root, { target: button, signalName: "clicked" })
+            button.forceActiveFocus()
+            verify(button.activeFocus)
+            keyClick(data.key)
+            compare(spy.count, 1)
+        }
+
         function test_action_button_states_data() {
             return [
                 { tag: "rest", clicked: false, hover: false, fill: "background_light_100", text: "Action" },

@@ -107,6 +107,11 @@ Item {
             mouseClick(join)
             verify(field.visible)
             verify(!join.visible)
+            // The field opened takes what is typed next, without a click into it.
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            compare(field.text, "ab")
+            field.text = ""
             // The go button with an empty field still asks the owner.
             mouseClick(findChild(field, "goButton"))
             compare(input.opened, [""])
