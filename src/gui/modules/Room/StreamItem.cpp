@@ -6,6 +6,7 @@
 #include "audio/AudioUtils.h"
 #include "capture/StreamCapture.h"
 #include "capture/decklink/DeckLinkDevice.h"
+#include "capture/device/DeviceCapture.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "log/Logger.h"
 #include "modules/Room/DeleteOnOwnThread.h"
@@ -144,6 +145,13 @@ void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
         connect(capture.get(), &Capture::IsVideoCaptureEnabledChanged, this, &StreamItem::IsVideoCaptureEnabledChanged);
         connect(capture.get(), &Capture::IsVideoRenderEnabledChanged, this, &StreamItem::IsVideoRenderEnabledChanged);
         connect(capture.get(), &Capture::PlaybackVolumeChanged, this, &StreamItem::PlaybackVolumeChanged);
+        // A device capture started again on other devices (the settings saved, a camera turned on).
+        if (const auto* devices = dynamic_cast<const Halvoren::Stream::DeviceCaptureInterface*>(capture.get())) {
+            connect(devices, &Halvoren::Stream::DeviceCaptureInterface::VideoCaptureDeviceChanged, this,
+                    &StreamItem::HasVideoSourceChanged);
+            connect(devices, &Halvoren::Stream::DeviceCaptureInterface::AudioCaptureDeviceChanged, this,
+                    &StreamItem::HasAudioSourceChanged);
+        }
     }
     if (IsIncoming()) {
         const auto manager = Incoming();

@@ -357,5 +357,62 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     window->hide();
 }
 
+// The camera switched off in the lobby: in the room its button shows it off and turns it on, as it does
+// for a camera that was on, instead of opening the device settings; the button then shows it on.
+TEST_F(DeviceSettingsInTheRoomTest, ACameraSwitchedOffBeforeJoiningIsTurnedOnByItsButton)
+{
+    CameraBackend::SetCurrent(CreateSyntheticCameraBackend(1));
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    outgoing->SetCaptureFactory(nullptr);
+    room->storedCamera = true;
+    Config::SetPropertyString(Config::CameraNameConfigKey, "Synthetic Camera");
+    Config::SetPropertyBool(Config::CameraEnabledConfigKey, false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    const std::string own = room->GetLocalParticipantStreamID();
+    const auto cameraName = [&] {
+        const auto capture = std::dynamic_pointer_cast<Stream::DeviceCapture>(outgoing->GetCapture(own));
+        return capture ? capture->GetVideoDeviceName().value_or("") : std::string("no camera capture");
+    };
+    ASSERT_TRUE(WaitFor([&] { return outgoing->GetCapture(own) != nullptr; }, 20000)) << "the participant's stream runs";
+    EXPECT_EQ(cameraName(), "") << "the camera switched off joins without its source";
+
+    const auto window = MainWindow::Create(0ULL);
+    QCursor::setPos(QPoint(5, 5));
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+    room->CreateLiveRoomView(window);
+    auto* screen = room->GetLiveRoomView();
+    ASSERT_NE(screen, nullptr);
+    QQuickItem* cam = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (cam = screen->findChild<QQuickItem*>(u"camButton"_qs)) != nullptr; }, 5000));
+    QTest::qWait(1000);
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/camera-switched-off-in-the-room.png"));
+    EXPECT_FALSE(cam->property("disabled").toBool()) << "the camera reads as none";
+    EXPECT_TRUE(cam->property("buttonDown").toBool()) << "the button does not show the camera off";
+
+    QTest::mouseMove(window.get(), Centre(cam) + QPoint(1, 0));
+    QTest::mouseMove(window.get(), Centre(cam));
+    QTest::qWait(300);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(cam));
+    EXPECT_TRUE(WaitFor([&] { return cameraName() == "Synthetic Camera"; }, 10000)) << cameraName();
+    const auto local = room->GetLocalParticipantStream();
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->IsVideoCaptureEnabled(false));
+    EXPECT_TRUE(WaitFor([&] { return !cam->property("buttonDown").toBool(); }, 5000)) << "the button stays off";
+    QTest::qWait(1000);
+    EXPECT_EQ(window->GetRoot()->findChild<QQuickItem*>(u"deviceSettingsModal"_qs), nullptr)
+        << "the click opened the device settings";
+    QTest::mouseMove(window.get(), QPoint(5, 5));
+    QTest::qWait(1500);
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/camera-turned-on-in-the-room.png"));
+
+    // And off again, as for the other participant.
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(cam));
+    EXPECT_TRUE(WaitFor([&] { return !local->IsVideoCaptureEnabled(false); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return cam->property("buttonDown").toBool(); }, 5000));
+    window->hide();
+}
+
 } // namespace
 } // namespace Halvoren::Test
