@@ -231,11 +231,13 @@ void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton 
     }
     const PointerPosition position = MapPointer(x, y);
     // A click away from the text being written finishes it, and does nothing else: the others see the
-    // text then, not when the writer next changes tool.
+    // text then, not when the writer next changes tool. A box with nothing in it goes where the click is.
     if (const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(currentShape_);
         box && !box->IsCommitted() && !box->GetBox().contains(PointForCurrentShape(position))) {
+        const bool written = !box->GetText().empty();
         FinishTextBox();
-        return;
+        if (written)
+            return;
     }
     if (position.inside && !currentShape_) {
         InitCurrentShape();

@@ -399,6 +399,23 @@ TEST_F(DrawingsCanvasControllerTest, TurningFromATextBoxSendsItAtOnce)
     window.contentItem()->removeEventFilter(&counter);
 }
 
+// A box with nothing typed in it is no text to send: a click beside it places it there instead.
+TEST_F(DrawingsCanvasControllerTest, AnEmptyTextBoxGoesWhereTheNextClickIs)
+{
+    SetTool(DrawingsShapeType::Text, true);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {200, 150});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {700, 500});
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetBox().topLeft(), QPointF(700, 500));
+    EXPECT_TRUE(SentBroadcasts().empty());
+    QTest::keyClick(&window, 'x');
+    QTest::keyClick(&window, Qt::Key_Escape);
+    const auto sent = SentBroadcasts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["message"]["shapes"][0]["data"]["x"], 700.0);
+}
+
 TEST_F(DrawingsCanvasControllerTest, OneLayerPerParticipantWithTheLocalOneOnTop)
 {
     const auto alice = MakeLine("alice-1", {0, 100}, {1280, 100}, Qt::red, 8);
