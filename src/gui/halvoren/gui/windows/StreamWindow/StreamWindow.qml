@@ -56,7 +56,17 @@ StreamWindowController {
             playBarTimer.stop()
     }
 
-    onFullScreenChanged: adjustFullscreenUI(isFullScreen)
+    onFullScreenChanged: {
+        adjustFullscreenUI(isFullScreen)
+        if (isFullScreen)
+            EscapeKey.opened(root, root)
+        else
+            EscapeKey.closed(root)
+    }
+    function closeByEscape() {
+        if (rootWindow)
+            rootWindow.isFullScreen = false
+    }
     onInactiveMouseChanged: {
         playBarTimer.restart()
         playBarContainer.opacity = playBarFullScreen ? (inactiveMouse ? 0 : 1) : 1
