@@ -261,6 +261,8 @@ StreamWindowController {
         anchors.bottom: streamContainer.bottom
         Behavior on opacity { NumberAnimation { duration: 250 } }
 
+        // The bar keeps its own width: in full screen's wider row it stands in the middle.
+        Item { Layout.fillWidth: true }
         PlayBar {
             id: playBar
             objectName: "windowPlayBarController"
@@ -270,5 +272,6 @@ StreamWindowController {
             streamController: root.streamController
             Layout.alignment: Qt.AlignVCenter
         }
+        Item { Layout.fillWidth: true }
     }
 }
