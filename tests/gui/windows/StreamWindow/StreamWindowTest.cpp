@@ -288,7 +288,8 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     window->close();
 }
 
-// Escape leaves full screen, back to the window as it was.
+// Escape leaves full screen, wherever the keys are: a click on the picture or a bar's button takes
+// them from the play bar that had them when full screen began.
 TEST_F(StreamWindowTest, EscapeLeavesFullScreen)
 {
     PopOut(kScreenId);
@@ -296,6 +297,7 @@ TEST_F(StreamWindowTest, EscapeLeavesFullScreen)
     ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
     window->GetPlayBar()->toggleFullScreen();
     ASSERT_TRUE(WaitFor([&] { return window->GetWindowController()->IsFullScreen(); }));
+    window->GetRootItem().lock()->forceActiveFocus();
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); })) << "Escape did not leave full screen";
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
