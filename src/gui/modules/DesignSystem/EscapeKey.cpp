@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -24,8 +23,8 @@ std::vector<Entry>& Open()
 void Forget(QObject* entry)
 {
     auto& open = Open();
-    open.erase(std::remove_if(open.begin(), open.end(), [entry](const Entry& each) { return !each.entry || each.entry == entry; }),
-               open.end());
+    const auto gone = [entry](const Entry& each) { return !each.entry || each.entry == entry; };
+    open.erase(std::remove_if(open.begin(), open.end(), gone), open.end());
 }
 
 void Close(QObject* entry)
@@ -78,7 +77,10 @@ bool EscapeKey::Press(QWindow* window)
 {
     Forget(nullptr);
     const auto& open = Open();
-    const auto windowOf = [](const Entry& each) { return each.where ? each.where->window() : nullptr; };
+    // Out of sight (taken from the scene, or in a part of it that is hidden) is not in front.
+    const auto windowOf = [](const Entry& each) {
+        return each.where && each.where->isVisible() ? each.where->window() : nullptr;
+    };
     auto front = std::find_if(open.rbegin(), open.rend(), [&](const Entry& each) { return windowOf(each) == window; });
     if (front == open.rend()) {
         // A window the window system never made active leaves the keys with the one beneath.
@@ -94,12 +96,6 @@ bool EscapeKey::Press(QWindow* window)
     if (entry)
         Close(entry);
     return true;
-}
-
-size_t EscapeKey::OpenCountForTesting()
-{
-    Forget(nullptr);
-    return Open().size();
 }
 
 bool EscapeKey::eventFilter(QObject* watched, QEvent* event)

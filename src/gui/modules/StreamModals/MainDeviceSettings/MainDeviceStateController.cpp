@@ -116,7 +116,8 @@ void MainDeviceStateController::OpenStoredCamera()
         return;
     const std::string own = room->GetLocalParticipantStreamID();
     const auto outgoing = Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
-    const auto* running = outgoing ? dynamic_cast<const Halvoren::DeviceStreamSettings*>(outgoing->GetStreamSettings(own)) : nullptr;
+    const auto* running =
+        outgoing ? dynamic_cast<const Halvoren::DeviceStreamSettings*>(outgoing->GetStreamSettings(own)) : nullptr;
     if (!running)
         return;
     Halvoren::DeviceStreamSettings settings = *running;
