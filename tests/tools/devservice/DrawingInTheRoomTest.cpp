@@ -514,7 +514,8 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
             person.Key(Keysym::kEscape);
         else
             person.ClickAt(OnScreen(writer, Within(stage, 0.9, 0.1)));
-        EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > inkBefore + 20; }, 5000)) << "the text did not reach the other";
+        EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > inkBefore + 20; }, 5000))
+            << "the text did not reach the other";
     }
     Shot(other, QStringLiteral("text-out-after-a-click-beside-and-escape"));
 

@@ -393,6 +393,7 @@ TEST_F(DeviceSettingsInTheRoomTest, ACameraSwitchedOffBeforeJoiningIsTurnedOnByI
     EXPECT_FALSE(cam->property("disabled").toBool()) << "the camera reads as none";
     EXPECT_TRUE(cam->property("buttonDown").toBool()) << "the button does not show the camera off";
 
+    // A hand comes to the button before it clicks.
     QTest::mouseMove(window.get(), Centre(cam) + QPoint(1, 0));
     QTest::mouseMove(window.get(), Centre(cam));
     QTest::qWait(300);
