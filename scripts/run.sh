@@ -84,15 +84,13 @@ if ! running "$service_pid_file"; then
   signaling_url=$(cat "$state/data/signaling-url")
   echo "$(cat "$port_file") ${signaling_url##*:}" >"$kept_ports"
   echo "run.sh: development service and Janus started in namespace $namespace (media on $media_address)"
-  # Guests are numbered afresh with each start of the service.
-  echo 0 >"$state/guests"
 fi
 port=$(cat "$port_file")
 touch "$state/runs/$$"
 # Each run takes the next number, never one that a run still open or one that left has had: counting
-# the runs still open would give a newcomer the name of someone already in the room.
-guest_number=$(( $(cat "$state/guests" 2>/dev/null || echo 0) + 1 ))
-echo "$guest_number" >"$state/guests"
+# the runs still open would give a newcomer the name of someone already in the room. The service keeps
+# the count with its accounts, so a restart of the service, with people still in the room, keeps it too.
+guest_number=$("$root/build/tools/devservice/halvoren-devservice" --data "$state/data" --take-guest-number 9>&-)
 flock -u 9
 
 # The last run to leave stops the service (which stops its Janus) and removes the namespace.

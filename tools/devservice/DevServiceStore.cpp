@@ -99,6 +99,10 @@ constexpr const char* kMigrations[] = {
     "stay on this machine.', '2000-01-01T00:00:00.000Z', '9999-12-31T23:59:59.000Z');",
     // 3: the demo room's hash was the word "demo", which no room link can carry.
     "UPDATE rooms SET hash = 'de305d54-75b4-431b-adb2-eb6b9e546014' WHERE hash = 'demo';",
+    // 4: the run command's guest numbers. Those it gave before were counted afresh with each start of the
+    // service, so none is above the number of guests there are.
+    "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT INTO counters SELECT 'guests', COUNT(*) FROM accounts WHERE guest = 1;",
 };
 
 } // namespace
@@ -200,6 +204,14 @@ std::pair<Account, std::string> Store::AddGuest(const std::string& displayName, 
         .Bind(account.email)
         .Step();
     return {account, token};
+}
+
+int Store::TakeGuestNumber()
+{
+    Statement row(db, "UPDATE counters SET value = value + 1 WHERE name = 'guests' RETURNING value");
+    if (!row.Step())
+        throw std::runtime_error("devservice store: no guest counter");
+    return row.Int(0);
 }
 
 Account Store::SignIn(const std::string& displayName, const std::string& email)

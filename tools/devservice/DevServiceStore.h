@@ -39,6 +39,9 @@ public:
 
     // A new guest account with a random token; the token is returned beside it.
     std::pair<Account, std::string> AddGuest(const std::string& displayName, const std::string& email);
+    // The next number of the run command's "Guest N": one above every number given out from this file,
+    // however often the service started.
+    int TakeGuestNumber();
     // The account of this e-mail address, made on its first sign-in.
     Account SignIn(const std::string& displayName, const std::string& email);
     Tokens IssueTokens(const std::string& accountId);

@@ -52,8 +52,22 @@ int main(int argc, char** argv)
     const QCommandLineOption janus("janus", "Runs Janus on this (non-loopback) address for the rooms.", "address");
     const QCommandLineOption janusPort("janus-port", "The port of that Janus (0: a free one).", "port", "0");
     const QCommandLineOption updates("updates", "Serves this folder's files as the update feed (/desktop/).", "folder");
-    parser.addOptions({data, port, signaling, janus, janusPort, updates});
+    const QCommandLineOption guestNumber("take-guest-number",
+                                         "Prints the next number for a guest of the run command, kept in the data "
+                                         "folder, and ends; the service may be running.");
+    parser.addOptions({data, port, signaling, janus, janusPort, updates, guestNumber});
     parser.process(application);
+    if (parser.isSet(data) && parser.isSet(guestNumber)) {
+        try {
+            Halvoren::DevService::Store store(
+                (QDir(parser.value(data)).absolutePath() + "/devservice.sqlite").toStdString());
+            std::cout << store.TakeGuestNumber() << std::endl;
+            return 0;
+        } catch (const std::exception& error) {
+            std::cerr << "halvoren-devservice: " << error.what() << "\n";
+            return 1;
+        }
+    }
     if (!parser.isSet(data) || parser.isSet(signaling) == parser.isSet(janus)) {
         std::cerr << "halvoren-devservice: --data and one of --signaling-url or --janus are required\n";
         return 2;

@@ -221,6 +221,21 @@ TEST_F(DevServiceTest, AnOlderDataFileIsUpdatedInPlace)
     EXPECT_TRUE(chats[0].updatedAt.empty());
     EXPECT_TRUE(store.EditChat("room-old", "chat-old", "edited"));
     EXPECT_EQ(store.ActiveAlerts(account->id).size(), 1u);
+    EXPECT_EQ(store.TakeGuestNumber(), 2) << "past every guest the file held";
+}
+
+// The run command names each guest "Guest N" by this count: a service started again, with people
+// still in the room, goes on from where it was instead of giving a second "Guest 1".
+TEST_F(DevServiceTest, GuestNumbersGoOnAcrossRestarts)
+{
+    const std::string path = (folder.path() + "/devservice.sqlite").toStdString();
+    std::vector<int> numbers;
+    for (int start = 0; start < 3; ++start) {
+        DevService::Store store(path);
+        numbers.push_back(store.TakeGuestNumber());
+        numbers.push_back(store.TakeGuestNumber());
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)

@@ -257,10 +257,10 @@ TEST_F(DrawingInTheRoom, TheDrawPanelComesBackEveryTimeDrawOpensIt)
     EXPECT_TRUE(guest.Close());
 }
 
-// The text tool as the room's text boxes are written: a click places a box, typing fills it, a click
-// elsewhere lets it go and a second one sends it. What is typed between those two clicks belongs to the
-// box, and Escape types nothing into it. Each box is measured against one typed in a single run.
-TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
+// The text tool as the room's text boxes are written: a click places a box, typing fills it, and a click
+// elsewhere or Escape sends it as it stands; what is typed after that goes into no box. Each box is
+// measured against one sent by a click elsewhere.
+TEST_F(DrawingInTheRoom, AClickElsewhereOrEscapeSendsTheTextAsItStands)
 {
     GuestInstance guest(service, QStringLiteral("Guest 1"));
     ASSERT_TRUE(Enter(guest, QPoint(0, 0)));
@@ -278,25 +278,21 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     const QPoint secondBox = firstBox + QPoint(0, 60), thirdBox = firstBox + QPoint(0, 120);
     const QPoint elsewhere = Within(stage, 0.08, 0.6);
 
-    // Written in one go, then let go and sent with two clicks elsewhere.
+    // Written and sent with a click elsewhere.
     person.ClickAt(OnScreen(guest, firstBox));
-    person.Type(QStringLiteral("aabb"));
+    person.Type(QStringLiteral("aa"));
     person.ClickAt(OnScreen(guest, elsewhere));
-    person.ClickAt(OnScreen(guest, elsewhere));
-    // The rest of the line typed after the first click elsewhere.
+    // More typed after the click elsewhere goes into no box.
     person.ClickAt(OnScreen(guest, secondBox));
     person.Type(QStringLiteral("aa"));
     person.ClickAt(OnScreen(guest, elsewhere));
-    Shot(guest, QStringLiteral("text-tool-let-go"));
+    Shot(guest, QStringLiteral("text-tool-sent"));
     person.Type(QStringLiteral("bb"));
-    person.ClickAt(OnScreen(guest, elsewhere));
-    // Escape in the middle of the line.
+    // Sent with Escape, and the same after it.
     person.ClickAt(OnScreen(guest, thirdBox));
     person.Type(QStringLiteral("aa"));
     person.Key(Keysym::kEscape);
     person.Type(QStringLiteral("bb"));
-    person.ClickAt(OnScreen(guest, elsewhere));
-    person.ClickAt(OnScreen(guest, elsewhere));
     person.MoveTo(OnScreen(guest, At::kPanelBody));
     QTest::qWait(500);
     Shot(guest, QStringLiteral("text-tool-three-boxes"));
@@ -304,17 +300,17 @@ TEST_F(DrawingInTheRoom, TextTypedBeforeTheBoxIsSentStaysAndEscapeTypesNothing)
     const auto reference = TextColumns(guest, firstBox);
     ASSERT_TRUE(reference) << "the first box shows no text";
     const int width = reference->second - reference->first;
-    // Four letters of the stream's text size, drawn at the stage's scale (about 29 pixels here).
-    EXPECT_GT(width, 24) << "four letters";
+    // Two letters of the stream's text size, drawn at the stage's scale (about 13 pixels here).
+    EXPECT_GT(width, 10) << "two letters";
     const struct {
         const char* name;
         QPoint corner;
-    } boxes[] = {{"typed on after the first click elsewhere", secondBox}, {"with an Escape inside", thirdBox}};
+    } boxes[] = {{"typed on after the click elsewhere", secondBox}, {"typed on after Escape", thirdBox}};
     for (const auto& box : boxes) {
         const auto columns = TextColumns(guest, box.corner);
         ASSERT_TRUE(columns) << box.name << ": no text shows";
         EXPECT_EQ(columns->first, reference->first) << box.name;
-        EXPECT_NEAR(columns->second - columns->first, width, 3) << box.name << ": not the same four letters";
+        EXPECT_NEAR(columns->second - columns->first, width, 3) << box.name << ": not the same two letters";
     }
 
     // Clear all asks first, saying what comes back, and then takes every box away.
@@ -451,8 +447,8 @@ TEST_F(DrawingInTheRoom, ClearAllSaysWhatTheOthersUndoBringsBack)
 }
 
 // A text box is sent once its writer turns to something else, as it stands: to another tool (and the
-// pencil's drag then draws, the box staying where it was written) or to another picture. The other
-// participant's window shows it.
+// pencil's drag then draws, the box staying where it was written), to another picture, to a place
+// beside it, or away with Escape. The other participant's window shows it.
 TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
 {
     GuestInstance writer(service, QStringLiteral("Guest 1"));
@@ -497,11 +493,34 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     EXPECT_EQ(after->first, written->first) << "the text moved with the pencil's drag";
     EXPECT_GT(StrokePixelsIn(writer, stage, 0.6, 0.8, 0.75, 0.95), 20) << "the pencil's drag drew nothing";
 
-    // A box, then a click on a picture of the strip: it goes out too.
-    const int before = inkAtTheOther();
     // Draw again folds its size row away, so that Text is back in its place.
     person.ClickAt(OnScreen(writer, At::kDrawRow));
     person.ClickAt(OnScreen(writer, At::kTextRow));
+    // A box on the stage, then a click beside it on the same picture, and one more then Escape: each
+    // goes out at once, the tool staying the text tool.
+    const struct {
+        const char* name;
+        QPoint at;
+        bool escape;
+    } turns[] = {{"a click beside it", Within(stage, 0.15, 0.65), false}, {"Escape", Within(stage, 0.15, 0.85), true}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        const int inkBefore = inkAtTheOther();
+        person.ClickAt(OnScreen(writer, turn.at));
+        person.Type(QStringLiteral("eeff"));
+        QTest::qWait(1000);
+        EXPECT_LT(inkAtTheOther(), inkBefore + 20) << "the box went out while it was still being written";
+        if (turn.escape)
+            person.Key(Keysym::kEscape);
+        else
+            person.ClickAt(OnScreen(writer, Within(stage, 0.9, 0.1)));
+        EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > inkBefore + 20; }, 5000))
+            << "the text did not reach the other";
+    }
+    Shot(other, QStringLiteral("text-out-after-a-click-beside-and-escape"));
+
+    // A box, then a click on a picture of the strip: it goes out too.
+    const int before = inkAtTheOther();
     person.ClickAt(OnScreen(writer, Within(stage, 0.15, 0.45)));
     person.Type(QStringLiteral("ccdd"));
     QTest::qWait(1000);
@@ -511,6 +530,7 @@ TEST_F(DrawingInTheRoom, TextGoesOutWhenTheWriterTurnsToSomethingElse)
     EXPECT_TRUE(WaitFor([&] { return inkAtTheOther() > before + 20; }, 10000))
         << "the second text did not reach the other";
     Shot(other, QStringLiteral("text-out-after-another-picture"));
+
     EXPECT_TRUE(other.Close());
     EXPECT_TRUE(writer.Close());
 }

@@ -138,6 +138,51 @@ TEST_F(RoomMenusByHand, AMessageIsModifiedFromItsOptionsAtAPersonsPace)
     EXPECT_FALSE(chats.front().updatedAt.empty());
 }
 
+// Escape closes what was opened last, and only that: the layout options, a message's options, the
+// device settings in front of the chat (which stays open).
+TEST_F(RoomMenusByHand, EscapeClosesTheFrontmostAndOnlyThat)
+{
+    QRect window;
+    auto guest = Join(QPoint(0, 0), window, GuestInstance::Microphone::None);
+    ASSERT_TRUE(WaitFor([&] { return guest->CountInLog(QStringLiteral("Default audio input: Default: None")) > 0; }));
+    const auto at = [&](QPoint point) { return window.topLeft() + point; };
+    const auto area = [&](QRect rect) { return rect.translated(window.topLeft()); };
+    const QRect layoutCancel = area(QRect(kLayoutCancel - QPoint(30, 8), QSize(60, 16)));
+    const QRect settingsSave = area(QRect(735, 540, 50, 20));
+    const QRect chatInput = area(QRect(kChatInput - QPoint(60, 10), QSize(120, 20)));
+    // The options' two rows of small light letters on their dark panel.
+    const QRect messageOptions = area(QRect(1150, 172, 96, 44));
+    const auto shows = [&](QRect place) { return LightPixels(ReadScreen(place)) > 40; };
+    const auto escape = [&](const char* what, QRect gone, std::string name) {
+        person.Key(Keysym::kEscape);
+        EXPECT_TRUE(WaitFor([&] { return !shows(gone); }, 5000)) << "Escape left " << what << " open";
+        SaveScreenshot(ReadScreen(window), QStringLiteral("escape-") + QString::fromStdString(name));
+    };
+
+    person.ClickAt(at(kLayoutButton));
+    ASSERT_TRUE(WaitFor([&] { return shows(layoutCancel); }, 10000)) << "the layout options did not show";
+    escape("the layout options", layoutCancel, "layout");
+
+    person.ClickAt(at(kChatButton));
+    QTest::qWait(1500);
+    person.ClickAt(at(kChatInput));
+    person.Type(QStringLiteral("first"));
+    person.Key(Keysym::kReturn);
+    ASSERT_TRUE(WaitFor([&] { return Chats().size() == 1; }, 10000)) << "the message was not sent";
+    const int chatShown = LightPixels(ReadScreen(chatInput));
+    person.MoveTo(at(kFirstMessage));
+    QTest::qWait(800);
+    person.ClickAt(at(kFirstMessageOptions));
+    ASSERT_TRUE(WaitFor([&] { return shows(messageOptions); }, 5000)) << "the message's options did not show";
+    escape("the message's options", messageOptions, "message-options");
+
+    person.ClickAt(at(kMicButton));
+    ASSERT_TRUE(WaitFor([&] { return shows(settingsSave); }, 10000)) << "the device settings did not open";
+    escape("the device settings", settingsSave, "device-settings");
+    QTest::qWait(500);
+    EXPECT_EQ(LightPixels(ReadScreen(chatInput)), chatShown) << "Escape closed the chat behind the settings too";
+}
+
 // The tiles detached into a window of their own: it keeps clear of the main window's tool bar, follows
 // its bar when dragged, keeps its place when another layout is chosen in it, and stands back while the
 // main window's layout options show.

@@ -1,6 +1,8 @@
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUuid>
@@ -228,6 +230,15 @@ void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton 
         return;
     }
     const PointerPosition position = MapPointer(x, y);
+    // A click away from the text being written finishes it, and does nothing else: the others see the
+    // text then, not when the writer next changes tool. A box with nothing in it goes where the click is.
+    if (const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(currentShape_);
+        box && !box->IsCommitted() && !box->GetBox().contains(PointForCurrentShape(position))) {
+        const bool written = !box->GetText().empty();
+        FinishTextBox();
+        if (written)
+            return;
+    }
     if (position.inside && !currentShape_) {
         InitCurrentShape();
         setFocus(true);
@@ -315,6 +326,9 @@ void DrawingsCanvasController::InitCurrentShape()
         return;
     }
     currentShape_ = shape;
+    // A click anywhere else in the window finishes a text, also where nothing there takes the keys.
+    if (window() && shape->GetType() == static_cast<int>(DrawingsShapeType::Text))
+        window()->installEventFilter(this);
     UpdateCurrentShapeWithState();
     connect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
     room->AnnounceLocalDrawingStarted(this);
@@ -420,8 +434,42 @@ void DrawingsCanvasController::PaintCurrentShape()
     }
 }
 
+bool DrawingsCanvasController::IsWritingText() const
+{
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(currentShape_);
+    return box && !box->IsCommitted() && hasActiveFocus();
+}
+
+bool DrawingsCanvasController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == window()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (!contains(mapFromScene(press->scenePosition())))
+            FinishTextBox();
+    }
+    return QQuickItem::eventFilter(watched, event);
+}
+
+void DrawingsCanvasController::focusOutEvent(QFocusEvent* event)
+{
+    // Another control, tile or panel took the keys: the text is done. Leaving the window is not, as the
+    // writer comes back to the same box.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        FinishTextBox();
+    QQuickItem::focusOutEvent(event);
+}
+
 bool DrawingsCanvasController::event(QEvent* event)
 {
+    const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+                        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    // Escape finishes the text being written, and only that: it closes nothing else while a box is open.
+    if (escape && IsWritingText()) {
+        if (event->type() == QEvent::KeyPress)
+            FinishTextBox();
+        event->accept();
+        return true;
+    }
     // The canvas last drawn on keeps the keyboard: the undo and redo keys take its drawings back and
     // forth, as its buttons do; the modifier pressed first for them keeps it too.
     if (event->type() == QEvent::KeyPress && !currentShape_ && stream_ && hasActiveFocus()) {

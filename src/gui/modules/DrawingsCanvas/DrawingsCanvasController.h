@@ -61,6 +61,10 @@ public Q_SLOTS:
     void CurrentShapeCommit();
     void DrawingsChangeEvent();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 Q_SIGNALS:
     void StreamChanged();
     void CanUndoChanged();
@@ -80,6 +84,7 @@ private:
     // Where the current shape takes the pointer.
     QPointF PointForCurrentShape(const PointerPosition& position) const;
     bool IsDisplayed() const;
+    bool IsWritingText() const;
     void DetachStream();
     void InitCurrentShape();
     void UpdateCurrentShapeWithState();
@@ -88,7 +93,8 @@ private:
     void RemoveParticipantController(const std::string& key);
     void OnRoomDrawingsEnabledChanged();
     // A text box being written is sent as it stands (an empty one is dropped) once the user turns to
-    // something else: another tool or canvas, the panel closed, or its stream leaving this canvas.
+    // something else: a click beside it, Escape, another tool, control or canvas, the panel closed, or
+    // its stream leaving this canvas.
     void FinishTextBox();
 
     QMap<std::string, DrawingsCanvasParticipantController*> layers_;

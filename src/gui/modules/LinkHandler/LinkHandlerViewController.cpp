@@ -7,6 +7,7 @@
 #include "backend/Deployment.h"
 #include "log/Logger.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "MainWindowServices.h"
 
 namespace {
@@ -66,6 +67,11 @@ QFuture<void> LinkHandlerViewController::HandleRoomLink(const QUrl& link, const 
         LOG(Halvoren::Logger::Warning, "LinkHandler", "Link to a host that is no server environment refused: %s",
             host.c_str());
         needsRoomChange = needsEnvChange = false;
+        if (const auto window = mainWindow.lock())
+            window->ShowToast({Toast::Type::Error, {},
+                               QStringLiteral("Invalid room URL: %1 is not a room server").arg(QString::fromStdString(host)),
+                               false},
+                              false);
         QPromise<void> refused;
         refused.start();
         refused.future().cancel();

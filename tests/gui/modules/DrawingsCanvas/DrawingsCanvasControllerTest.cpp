@@ -4,6 +4,8 @@
 // participants and are read back from the window's pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -286,7 +288,7 @@ TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
 }
 
 // The text tool: a click places a box in the tool's font and stroke colour, typed keys fill it while
-// the canvas has the focus, and two clicks outside it finish it; it is then sent and kept like any shape.
+// the canvas has the focus, and a click outside it finishes it; it is then sent and kept like any shape.
 TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
 {
     DrawingsToolState state = room->GetDrawingsToolState();
@@ -331,7 +333,6 @@ TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
     const QImage typing = Grab();
 
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {1000, 600});
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {1000, 600});
     ASSERT_EQ(MyShapes().size(), 1u);
     EXPECT_EQ(MyShapes().front(), box);
     EXPECT_EQ(canvas->GetCurrentShape(), nullptr);
@@ -349,6 +350,81 @@ TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
 
     EXPECT_GT(orangeBelowRightOfTheClick(typing), 500);
     EXPECT_EQ(typing.pixelColor(380, 290), kBackground) << "nothing above and left of the click";
+}
+
+// Every way of turning from a text being written sends it at once, and the turn does nothing else: the
+// click starts no second box, Escape goes no further up to close what lies behind.
+TEST_F(DrawingsCanvasControllerTest, TurningFromATextBoxSendsItAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> turn;
+    };
+    QQuickItem otherControl(window.contentItem());
+    otherControl.setFlag(QQuickItem::ItemIsFocusScope);
+    otherControl.setActiveFocusOnTab(true);
+    const std::vector<Case> cases{
+        {"a click on the picture beside it",
+         [&] { QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {1000, 600}); }},
+        {"a click beside the tile, where nothing takes the keys",
+         [&] {
+             tile->setSize(QSizeF(1280, 600));
+             QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {640, 650});
+         }},
+        {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+        {"another tool", [&] { SetTool(DrawingsShapeType::Square, true); }},
+        {"another control taking the keys", [&] { otherControl.forceActiveFocus(Qt::MouseFocusReason); }},
+    };
+    int keysBehind = 0;
+    struct KeyCounter : QObject {
+        int* count;
+        explicit KeyCounter(int* counter) : count(counter) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::KeyPress;
+            return false;
+        }
+    } counter(&keysBehind);
+    window.contentItem()->installEventFilter(&counter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream->ClearAllDrawings();
+        room->sent.clear();
+        tile->setSize(QSizeF(1280, 720));
+        SetTool(DrawingsShapeType::Text, true);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {200, 150});
+        ASSERT_NE(std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape()), nullptr);
+        QTest::keyClick(&window, 'o');
+        QTest::keyClick(&window, 'k');
+        ASSERT_TRUE(SentBroadcasts().empty());
+        keysBehind = 0;
+
+        c.turn();
+        const auto sent = SentBroadcasts();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["message"]["shapes"][0]["data"]["text"], "ok");
+        EXPECT_EQ(MyShapes().size(), 1u);
+        EXPECT_EQ(canvas->GetCurrentShape(), nullptr) << "the turn starts nothing new";
+        EXPECT_EQ(keysBehind, 0) << "the keys stayed with the box";
+    }
+    window.contentItem()->removeEventFilter(&counter);
+}
+
+// A box with nothing typed in it is no text to send: a click beside it places it there instead.
+TEST_F(DrawingsCanvasControllerTest, AnEmptyTextBoxGoesWhereTheNextClickIs)
+{
+    SetTool(DrawingsShapeType::Text, true);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {200, 150});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, {700, 500});
+    const auto box = std::dynamic_pointer_cast<DrawingsTextBox>(canvas->GetCurrentShape());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetBox().topLeft(), QPointF(700, 500));
+    EXPECT_TRUE(SentBroadcasts().empty());
+    QTest::keyClick(&window, 'x');
+    QTest::keyClick(&window, Qt::Key_Escape);
+    const auto sent = SentBroadcasts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["message"]["shapes"][0]["data"]["x"], 700.0);
 }
 
 TEST_F(DrawingsCanvasControllerTest, OneLayerPerParticipantWithTheLocalOneOnTop)

@@ -15,6 +15,7 @@
 #include "config/Configuration.h"
 #include "modules/LinkHandler/LinkHandlerViewController.h"
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/ToastNotifications/ToastNotificationHandler.h"
 #include "support/FakeService.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
@@ -180,6 +181,9 @@ TEST_F(LinkHandlerDialogsTest, AForeignHostIsRefusedAndLoggedWithoutItsQuery)
     EXPECT_EQ(Decision(decision), "refused");
     EXPECT_TRUE(log.Contains("evil.example"));
     EXPECT_FALSE(log.Contains("SECRET7"));
+    const auto& toasts = window->GetToastHandler()->GetShown();
+    ASSERT_FALSE(toasts.empty()) << "the person is told why nothing happens";
+    EXPECT_EQ(toasts.back().message, "Invalid room URL: evil.example is not a room server");
     EXPECT_EQ(HostInUse(), inUse.hostname);
     EXPECT_EQ(Configuration::GetPropertyString("HostServer", ""), inUse.hostname);
 }

@@ -5,6 +5,7 @@
 // device is lost.
 #include <QQuickItem>
 #include <QScreen>
+#include <QTest>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,10 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_EQ(playBarRow->width(), 820);
     EXPECT_DOUBLE_EQ(titleBar->x() + titleBar->width() / 2, stream->width() / 2);
     EXPECT_DOUBLE_EQ(playBarRow->y() + playBarRow->height(), stream->height() - 100);
+    QQuickItem* playBar = Find(root, "windowPlayBarController");
+    ASSERT_NE(playBar, nullptr);
+    const QRectF bar = playBar->mapRectToItem(stream, QRectF(0, 0, playBar->width(), playBar->height()));
+    EXPECT_NEAR(bar.center().x(), stream->width() / 2, 1) << "the play bar stands off the middle";
     // The whole screen, where the X server has it, also under a window manager that keeps floating
     // tool windows out of full screen.
     const QRect screen(0, 0, 2560, 1440);
@@ -284,6 +289,22 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
     // The row is laid out again in a later polish.
     EXPECT_TRUE(WaitFor([&] { return playBarRow->width() == windowedRowWidth; })) << playBarRow->width();
+    window->close();
+}
+
+// Escape leaves full screen, wherever the keys are: a click on the picture or a bar's button takes
+// them from the play bar that had them when full screen began.
+TEST_F(StreamWindowTest, EscapeLeavesFullScreen)
+{
+    PopOut(kScreenId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+    window->GetPlayBar()->toggleFullScreen();
+    ASSERT_TRUE(WaitFor([&] { return window->GetWindowController()->IsFullScreen(); }));
+    window->GetRootItem().lock()->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); })) << "Escape did not leave full screen";
+    EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
     window->close();
 }
 

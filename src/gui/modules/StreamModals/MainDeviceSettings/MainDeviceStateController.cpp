@@ -1,8 +1,22 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 
+#include "capture/StreamSettings.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/Room/SavedDeviceSettings.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
+
+namespace {
+
+// The camera the stored choice names, present on this machine; none when "None" is chosen or it is gone.
+int StoredCameraSource()
+{
+    return SavedDeviceSettings::SourceID(SavedDeviceSettings::kCameras, SavedDeviceSettings::StoredCameraID());
+}
+
+} // namespace
 
 MainDeviceStateController::MainDeviceStateController(QObject* parent) : QObject(parent) {}
 
@@ -73,9 +87,11 @@ void MainDeviceStateController::SetMicEnabled(bool on)
         stream_->SetAudioCaptureEnabled(on);
 }
 
+// A camera switched off before the room joins without its source (so that nothing turns it on unasked);
+// it is not "none" while the stored choice names a camera that is there.
 bool MainDeviceStateController::IsCamNone() const
 {
-    return !stream_ || !stream_->HasVideoSource();
+    return !stream_ || (!stream_->HasVideoSource() && StoredCameraSource() < 0);
 }
 
 bool MainDeviceStateController::IsCamEnabled() const
@@ -85,8 +101,28 @@ bool MainDeviceStateController::IsCamEnabled() const
 
 void MainDeviceStateController::SetCamEnabled(bool on)
 {
-    if (stream_)
-        stream_->SetVideoCaptureEnabled(on);
+    if (!stream_)
+        return;
+    if (on && !stream_->HasVideoSource())
+        OpenStoredCamera();
+    stream_->SetVideoCaptureEnabled(on);
+}
+
+void MainDeviceStateController::OpenStoredCamera()
+{
+    const auto room = room_.lock();
+    const int camera = StoredCameraSource();
+    if (!room || camera < 0)
+        return;
+    const std::string own = room->GetLocalParticipantStreamID();
+    const auto outgoing = Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
+    const auto* running =
+        outgoing ? dynamic_cast<const Halvoren::DeviceStreamSettings*>(outgoing->GetStreamSettings(own)) : nullptr;
+    if (!running)
+        return;
+    Halvoren::DeviceStreamSettings settings = *running;
+    settings.video.sourceID = camera;
+    outgoing->StartCapture(own, settings, false);
 }
 
 bool MainDeviceStateController::IsSpeakerNone() const

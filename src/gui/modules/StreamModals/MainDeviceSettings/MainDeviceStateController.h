@@ -11,7 +11,8 @@ class StreamItem;
 // The user's own microphone, camera and speaker as the tool bar, the full-screen stage and the
 // pop-out windows show them: the state of the room's participant stream, asked afresh on each read.
 // Without that stream every device reads "none" and off, and the buttons open the device settings
-// instead. Writes go to the stream; its own change signals, relayed here, tell QML. GUI thread only.
+// instead; a camera switched off before joining reads off, and turning it on opens it. Writes go to
+// the stream; its own change signals, relayed here, tell QML. GUI thread only.
 class MainDeviceStateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +60,9 @@ Q_SIGNALS:
     void IsSpeakerEnabledChanged();
 
 private:
+    // The running participant stream takes the stored camera as its source.
+    void OpenStoredCamera();
+
     std::weak_ptr<LiveSession> room_;
     std::shared_ptr<StreamItem> stream_;
 };

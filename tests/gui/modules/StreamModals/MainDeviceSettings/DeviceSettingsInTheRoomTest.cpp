@@ -136,9 +136,8 @@ protected:
             << "the device settings modal did not open";
         return modal;
     }
-    // The main window on screen with the room's screen in it, as entering the room makes it, and the
-    // modal opened from there.
-    void OpenInTheRoomWindow(std::shared_ptr<MainWindow>& window, QQuickItem*& modal)
+    // The main window on screen with the room's screen in it, as entering the room makes it.
+    void ShowTheRoomWindow(std::shared_ptr<MainWindow>& window)
     {
         window = MainWindow::Create(0ULL);
         // The pointer starts away from every control: nothing is hovered while the window maps.
@@ -146,10 +145,30 @@ protected:
         window->show();
         ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
         room->CreateLiveRoomView(window);
-        auto* screen = room->GetLiveRoomView();
-        ASSERT_NE(screen, nullptr);
-        modal = OpenFromTheCameraMenu(*window, *screen);
+        ASSERT_NE(room->GetLiveRoomView(), nullptr);
+    }
+    // That window, and the modal opened from there.
+    void OpenInTheRoomWindow(std::shared_ptr<MainWindow>& window, QQuickItem*& modal)
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowTheRoomWindow(window));
+        modal = OpenFromTheCameraMenu(*window, *room->GetLiveRoomView());
         ASSERT_NE(modal, nullptr);
+    }
+    // The participant's stream from the application's own camera capture over synthetic cameras, the
+    // first of them the stored choice.
+    void UseOwnCameraCapture(int cameras)
+    {
+        CameraBackend::SetCurrent(CreateSyntheticCameraBackend(cameras));
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(nullptr);
+        room->storedCamera = true;
+        Config::SetPropertyString(Config::CameraNameConfigKey, "Synthetic Camera");
+    }
+    // The camera the participant's stream captures from: empty without one.
+    std::string OwnCameraName()
+    {
+        const auto capture = std::dynamic_pointer_cast<Stream::DeviceCapture>(
+            VideoRoom::Instance()->GetOutgoingStreamManager()->GetCapture(room->GetLocalParticipantStreamID()));
+        return capture ? capture->GetVideoDeviceName().value_or("") : std::string("no camera capture");
     }
     void ClickButton(MainWindow& window, QQuickItem* modal, const char* name)
     {
@@ -249,11 +268,8 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
 // size.
 TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
 {
-    CameraBackend::SetCurrent(CreateSyntheticCameraBackend(2));
+    UseOwnCameraCapture(2);
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
-    outgoing->SetCaptureFactory(nullptr);
-    room->storedCamera = true;
-    Config::SetPropertyString(Config::CameraNameConfigKey, "Synthetic Camera");
     Config::SetPropertyInt(Config::CameraQualityPresetConfigKey, kCameraQuality480p30);
     ASSERT_NO_FATAL_FAILURE(JoinRoom());
     TokenConnectionParameters token;
@@ -262,10 +278,7 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     const auto bob = otherClients.back();
     const std::string own = room->GetLocalParticipantStreamID();
     const auto camera = [&] { return std::dynamic_pointer_cast<Stream::DeviceCapture>(outgoing->GetCapture(own)); };
-    const auto cameraName = [&] {
-        const auto capture = camera();
-        return capture ? capture->GetVideoDeviceName().value_or("") : std::string("no camera capture");
-    };
+    const auto cameraName = [&] { return OwnCameraName(); };
     ASSERT_TRUE(WaitFor([&] { return cameraName() == "Synthetic Camera"; }, 20000)) << cameraName();
     const std::shared_ptr<Stream::DeviceCapture> running = camera();
 
@@ -354,6 +367,53 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     EXPECT_EQ(Config::GetPropertyString(Config::CameraNameConfigKey, {}), "Synthetic Camera 2");
     EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), int(kCameraQuality720p30));
     watch.reset();
+    window->hide();
+}
+
+// The camera switched off in the lobby: in the room its button shows it off and turns it on, as it does
+// for a camera that was on, instead of opening the device settings; the button then shows it on.
+TEST_F(DeviceSettingsInTheRoomTest, ACameraSwitchedOffBeforeJoiningIsTurnedOnByItsButton)
+{
+    UseOwnCameraCapture(1);
+    Config::SetPropertyBool(Config::CameraEnabledConfigKey, false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    ASSERT_TRUE(WaitFor([&] { return outgoing->GetCapture(room->GetLocalParticipantStreamID()) != nullptr; }, 20000))
+        << "the participant's stream runs";
+    EXPECT_EQ(OwnCameraName(), "") << "the camera switched off joins without its source";
+
+    std::shared_ptr<MainWindow> window;
+    ASSERT_NO_FATAL_FAILURE(ShowTheRoomWindow(window));
+    auto* screen = room->GetLiveRoomView();
+    QQuickItem* cam = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (cam = screen->findChild<QQuickItem*>(u"camButton"_qs)) != nullptr; }, 5000));
+    QTest::qWait(1000);
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/camera-switched-off-in-the-room.png"));
+    EXPECT_FALSE(cam->property("disabled").toBool()) << "the camera reads as none";
+    EXPECT_TRUE(cam->property("buttonDown").toBool()) << "the button does not show the camera off";
+
+    // A hand comes to the button before it clicks.
+    QTest::mouseMove(window.get(), Centre(cam) + QPoint(1, 0));
+    QTest::mouseMove(window.get(), Centre(cam));
+    QTest::qWait(300);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(cam));
+    EXPECT_TRUE(WaitFor([&] { return OwnCameraName() == "Synthetic Camera"; }, 10000)) << OwnCameraName();
+    const auto local = room->GetLocalParticipantStream();
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->IsVideoCaptureEnabled(false));
+    EXPECT_TRUE(WaitFor([&] { return !cam->property("buttonDown").toBool(); }, 5000)) << "the button stays off";
+    QTest::qWait(1000);
+    EXPECT_EQ(window->GetRoot()->findChild<QQuickItem*>(u"deviceSettingsModal"_qs), nullptr)
+        << "the click opened the device settings";
+    QTest::mouseMove(window.get(), QPoint(5, 5));
+    QTest::qWait(1500);
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/camera-turned-on-in-the-room.png"));
+
+    // And off again, as for the other participant.
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(cam));
+    EXPECT_TRUE(WaitFor([&] { return !local->IsVideoCaptureEnabled(false); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return cam->property("buttonDown").toBool(); }, 5000));
     window->hide();
 }
 

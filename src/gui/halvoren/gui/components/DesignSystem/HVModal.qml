@@ -48,6 +48,14 @@ HVDropdownPopup {
     signal cancel()
     signal leftAction()
 
+    // Escape: as the title's close or the cancel button, where the dialog has one; else it only closes.
+    function closeByEscape() {
+        if ((title !== "" && closeEnabled) || (showCancelButton && cancelEnabled))
+            cancel()
+        else
+            close()
+    }
+
     persistPopup: true
     // The frame is the whole dialog: the popup's own padding would take its edges off the body,
     // which is laid out to the frame's full width and height.

@@ -8,6 +8,8 @@ HVDropdownPopup {
     id: tooltip
 
     property string text: ""
+    // A hint goes with the pointer; Escape is for what the person opened.
+    closesOnEscape: false
 
     x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height : 0

@@ -22,6 +22,15 @@ Item {
     signal layoutSaved(int selectedLayout, int count)
     signal cancel()
 
+    // Escape while it is in front is CANCEL.
+    function closeByEscape() { cancel() }
+    onVisibleChanged: {
+        if (visible)
+            EscapeKey.opened(controller, controller)
+        else
+            EscapeKey.closed(controller)
+    }
+
     function showWithSelectedLayout(layout, maxThumbnailsCount) {
         visible = true
         gridViewSlider.value = Math.max(2, Math.min(5, Math.round(Math.sqrt(Math.max(0, maxThumbnailsCount)))))

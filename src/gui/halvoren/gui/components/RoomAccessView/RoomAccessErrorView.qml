@@ -9,6 +9,11 @@ RoomAccessErrorViewController {
     objectName: "roomAccessErrorView"
     anchors.fill: parent
 
+    // Escape gives up, as "OK" does.
+    function closeByEscape() { controller.cancel() }
+    Component.onCompleted: EscapeKey.opened(controller, controller)
+    Component.onDestruction: EscapeKey.closed(controller)
+
     LandingView {
         headerContent: HVLabel {
             objectName: "errorTitle"

@@ -57,7 +57,12 @@ Window {
     }
 
     property bool shown: false
+    // In front of the window of its anchor, which keeps the keys while this one is not active.
     onVisibleChanged: {
+        if (visible)
+            EscapeKey.opened(root, anchorItem)
+        else
+            EscapeKey.closed(root)
         if (visible && !shown) {
             shown = true
             updatePosition()

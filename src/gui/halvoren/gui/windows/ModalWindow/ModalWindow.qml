@@ -11,6 +11,10 @@ ModalWindowContainer {
 
     anchors.fill: parent
 
+    // Closed by Escape, also from the window it was opened over while it has not been made active.
+    Component.onCompleted: EscapeKey.opened(controller, controller, true)
+    Component.onDestruction: EscapeKey.closed(controller)
+
     Rectangle {
         id: background
         objectName: "background"

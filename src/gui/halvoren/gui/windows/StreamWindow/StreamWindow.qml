@@ -56,7 +56,17 @@ StreamWindowController {
             playBarTimer.stop()
     }
 
-    onFullScreenChanged: adjustFullscreenUI(isFullScreen)
+    onFullScreenChanged: {
+        adjustFullscreenUI(isFullScreen)
+        if (isFullScreen)
+            EscapeKey.opened(root, root)
+        else
+            EscapeKey.closed(root)
+    }
+    function closeByEscape() {
+        if (rootWindow)
+            rootWindow.isFullScreen = false
+    }
     onInactiveMouseChanged: {
         playBarTimer.restart()
         playBarContainer.opacity = playBarFullScreen ? (inactiveMouse ? 0 : 1) : 1
@@ -251,6 +261,8 @@ StreamWindowController {
         anchors.bottom: streamContainer.bottom
         Behavior on opacity { NumberAnimation { duration: 250 } }
 
+        // The bar keeps its own width: in full screen's wider row it stands in the middle.
+        Item { Layout.fillWidth: true }
         PlayBar {
             id: playBar
             objectName: "windowPlayBarController"
@@ -260,5 +272,6 @@ StreamWindowController {
             streamController: root.streamController
             Layout.alignment: Qt.AlignVCenter
         }
+        Item { Layout.fillWidth: true }
     }
 }

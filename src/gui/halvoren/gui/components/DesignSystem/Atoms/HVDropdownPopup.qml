@@ -4,7 +4,8 @@ import gui
 
 // The self-closing popup of every dropdown, modal and popup tooltip. Its owner opens it (usually on
 // hover) and binds `parentHovered`; once neither the popup, its content nor the owner is hovered at a
-// tick of the closing check, and still not a moment later, it closes. Escape never closes it.
+// tick of the closing check, and still not a moment later, it closes. Escape closes it while it is the
+// window's front one (EscapeKey), unless it says otherwise.
 Popup {
     id: popup
 
@@ -24,6 +25,7 @@ Popup {
     property Item popupContent: null
     readonly property bool hovered: backgroundHover.hovered || (popupContent !== null && popupContent.hovered === true)
     property bool closeOnPressOutside: false
+    property bool closesOnEscape: true
     readonly property alias closingTimer: closingTimer
 
     clip: false
@@ -105,11 +107,14 @@ Popup {
 
     // A popup opened pinned never arms the check; unpinning it later does not arm it either.
     onOpened: {
+        if (closesOnEscape)
+            EscapeKey.opened(popup, popup.parent)
         closingTimer.leaving = false
         if (!persistPopup)
             closingTimer.start()
     }
     onClosed: {
+        EscapeKey.closed(popup)
         closingTimer.stop()
         closingTimer.leaving = false
     }

@@ -313,6 +313,8 @@ RowLayout {
                     color: pushToTalkRow.armed ? Colors.text_6 : Colors.text_1
                     text: pushToTalkRow.armed ? "Hold down any key"
                                               : (pushToTalkRow.message.length > 0 ? pushToTalkRow.message : "Push-to-talk")
+                    // Armed, Escape too is a key to take, not a way out of the settings.
+                    Keys.onShortcutOverride: event => { event.accepted = pushToTalkRow.armed }
                     Keys.onPressed: event => {
                         if (!pushToTalkRow.armed || !deviceSettings.handler)
                             return

@@ -9,6 +9,16 @@ MainDeviceSettingsModalController {
 
     property var handler: null
 
+    function cancel() {
+        if (handler)
+            handler.terminate()
+        closeModal()
+    }
+    // Escape while it is in front is CANCEL.
+    function closeByEscape() { cancel() }
+    Component.onCompleted: EscapeKey.opened(deviceSettingsModal, deviceSettingsModal)
+    Component.onDestruction: EscapeKey.closed(deviceSettingsModal)
+
     width: 335
     height: panel.isViewOnlyMode ? 270 : 450
     anchors.centerIn: parent
@@ -53,11 +63,7 @@ MainDeviceSettingsModalController {
                 buttonText: "CANCEL"
                 size: HVBackgroundButton.Size.Medium
                 theme: HVBackgroundButton.Theme.Dark
-                onClicked: {
-                    if (deviceSettingsModal.handler)
-                        deviceSettingsModal.handler.terminate()
-                    deviceSettingsModal.closeModal()
-                }
+                onClicked: deviceSettingsModal.cancel()
             }
             HVBackgroundButton {
                 objectName: "deviceSettingsSave"

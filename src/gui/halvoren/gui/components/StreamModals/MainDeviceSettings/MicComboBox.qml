@@ -30,7 +30,8 @@ DeviceSettingsComboBox {
     // release, so the release is taken too.
     property int takenKey: 0
 
-    // Armed, the next key is the push-to-talk key, before the box acts on it.
+    // Armed, the next key is the push-to-talk key, before the box acts on it; Escape too closes nothing.
+    Keys.onShortcutOverride: event => { event.accepted = armed }
     Keys.onPressed: event => {
         if (!armed || !settingsView.handler)
             return

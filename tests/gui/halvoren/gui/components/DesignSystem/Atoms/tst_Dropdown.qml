@@ -19,6 +19,16 @@ Item {
     }
     Component { id: baseComponent; HVDropdownBase {} }
     Component {
+        id: escapeCounterComponent
+        Item {
+            property int escapes: 0
+            // A key being recorded: Escape is the key, not a way out.
+            property bool takesEscape: false
+            Keys.onShortcutOverride: event => { event.accepted = takesEscape }
+            Keys.onEscapePressed: escapes += 1
+        }
+    }
+    Component {
         id: popupComponent
         HVDropdownPopup {
             x: 100; y: 100
@@ -173,22 +183,70 @@ Item {
             tryCompare(popup, "visible", false)
         }
 
-        function test_popup_escape_and_outside_press_data() {
+        function test_popup_outside_press_data() {
             return [
                 { tag: "no outside closing", closeOnPressOutside: false, pressOutsideCloses: false },
                 { tag: "outside closing", closeOnPressOutside: true, pressOutsideCloses: true },
             ]
         }
-        function test_popup_escape_and_outside_press(data) {
+        function test_popup_outside_press(data) {
             const popup = createTemporaryObject(popupComponent, root, { persistPopup: true, closeOnPressOutside: data.closeOnPressOutside })
             openFully(popup)
-            keyClick(Qt.Key_Escape)
-            verify(popup.opened)
             mouseClick(root, 600, 340)
             if (data.pressOutsideCloses)
                 tryCompare(popup, "visible", false)
             else
                 verify(popup.opened)
+        }
+
+        // Escape closes the popup opened last, one a press, and never one that says it is not for Escape
+        // (a hint); with nothing open the key goes on to the item with the focus.
+        function test_escape_closes_the_front_popup_only() {
+            const first = createTemporaryObject(popupComponent, root, { persistPopup: true })
+            const second = createTemporaryObject(popupComponent, root, { persistPopup: true })
+            const hint = createTemporaryObject(popupComponent, root, { persistPopup: true, closesOnEscape: false })
+            openFully(first)
+            openFully(second)
+            openFully(hint)
+            keyClick(Qt.Key_Escape)
+            tryCompare(second, "visible", false)
+            verify(first.opened)
+            verify(hint.opened)
+            keyClick(Qt.Key_Escape)
+            tryCompare(first, "visible", false)
+            verify(hint.opened)
+            hint.close()
+            tryCompare(hint, "visible", false)
+
+            // Opened again, a popup is in front again.
+            openFully(first)
+            openFully(second)
+            first.close()
+            openFully(first)
+            keyClick(Qt.Key_Escape)
+            tryCompare(first, "visible", false)
+            verify(second.opened)
+            second.close()
+            tryCompare(second, "visible", false)
+
+            const keys = createTemporaryObject(escapeCounterComponent, root)
+            keys.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(keys.escapes, 1)
+        }
+
+        function test_escape_taken_by_the_item_with_the_keys_closes_nothing() {
+            const popup = createTemporaryObject(popupComponent, root, { persistPopup: true })
+            const keys = createTemporaryObject(escapeCounterComponent, root, { takesEscape: true })
+            keys.forceActiveFocus()
+            openFully(popup)
+            keyClick(Qt.Key_Escape)
+            compare(keys.escapes, 1)
+            verify(popup.opened)
+            keys.takesEscape = false
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "visible", false)
+            compare(keys.escapes, 1)
         }
 
         function test_popup_content_without_hovered_counts_as_not_hovered() {

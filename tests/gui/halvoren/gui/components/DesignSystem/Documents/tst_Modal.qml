@@ -132,10 +132,36 @@ Item {
             compare(findChild(modal.contentItem, "title").textFormat, Text.PlainText)
             mouseClick(findChild(modal.contentItem, data.button))
             compare(spy.count, 1)
-            // Neither the button nor the closing check closes it; Escape neither.
-            keyClick(Qt.Key_Escape)
+            // Neither the button nor the closing check closes it.
             mouseMove(root, 2, 2)
             verify(modal.opened)
+            modal.close()
+            tryCompare(modal, "visible", false)
+        }
+
+        // Escape is the dialog's own way out where it has one (its user then closes it), else it closes.
+        function test_escape_data() {
+            return [
+                { tag: "title with its close", props: { title: "Leave?" }, cancels: 1, closes: false },
+                { tag: "cancel button", props: { showCancelButton: true }, cancels: 1, closes: false },
+                { tag: "title whose close is off, cancel button", props: { title: "Leave?", closeEnabled: false, showCancelButton: true }, cancels: 1, closes: false },
+                { tag: "no way out but to confirm", props: { description: "Done." }, cancels: 0, closes: true },
+                { tag: "a disabled cancel only", props: { showCancelButton: true, cancelEnabled: false }, cancels: 0, closes: true },
+            ]
+        }
+        function test_escape(data) {
+            const modal = createTemporaryObject(modalComponent, root, data.props)
+            const cancels = createTemporaryObject(spyComponent, root, { target: modal, signalName: "cancel" })
+            const confirms = createTemporaryObject(spyComponent, root, { target: modal, signalName: "confirm" })
+            modal.open()
+            tryCompare(modal, "opened", true)
+            keyClick(Qt.Key_Escape)
+            compare(cancels.count, data.cancels)
+            compare(confirms.count, 0)
+            if (data.closes)
+                tryCompare(modal, "visible", false)
+            else
+                verify(modal.opened)
             modal.close()
             tryCompare(modal, "visible", false)
         }
