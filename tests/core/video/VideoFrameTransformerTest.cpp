@@ -390,7 +390,8 @@ void ConvertWholeWithZimg(const Parameters& p, const Image& source, Image& targe
                   ZIMG_ERROR_SUCCESS);
         zimg_filter_graph_free(graph);
     };
-    if (from.transfer_characteristics != 19) {
+    constexpr int kGamma26 = 19; // the code transfers 17 and 64 reach zimg under
+    if (from.transfer_characteristics != kGamma26) {
         run(from, to, source.planes, source.strides, target.planes, target.strides);
         return;
     }
@@ -443,6 +444,8 @@ TEST_F(VideoFrameTransformerTest, TilesGiveWhatTheWholePictureConvertedAtOnceGiv
         {"4:4:4 to 4:2:0, colours kept", kVFTPixelFormatYUV444P8, kVFTPixelFormatYUV420P8, kBT709, kBT709, 576, 0, 0},
         {"BT.709 4:2:0 halved to BT.2020 4:2:0", kVFTPixelFormatYUV420P8, kVFTPixelFormatYUV420P10, kBT709, bt2020,
          1152, 0, 0},
+        {"gamma 2.6 RGB to BT.709 RGB", kVFTPixelFormatRGBP8, kVFTPixelFormatRGBP8, Colour(1, 64, 0, 2),
+         Colour(1, 1, 0, 2), 576, 0, 1},
         {"gamma 2.6 RGB to BT.709 4:2:0", kVFTPixelFormatRGBP8, kVFTPixelFormatYUV420P8, Colour(1, 64, 0, 2), kBT709,
          576, 0, 1},
     };

@@ -1,8 +1,7 @@
 // The tool bar's start of a remote web application against the fake service and a scripted sidecar:
 // a room at its limit starts nothing, a limit or start that fails is logged, told in a toast and frees
-// the bar, two
-// calls in quick succession start one application, and an application without a title is named
-// after its address's host; stopping asks the service to end them all, whatever the user's rights.
+// the bar, two calls in quick succession start one application, and an application without a title is
+// named after its address's host; stopping asks the service to end them all, whatever the user's rights.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
