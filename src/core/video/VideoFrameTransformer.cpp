@@ -594,16 +594,20 @@ size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bo
     return size_t(row) * size_t(std::max(stride, 0)) + (size_t(column) << s);
 }
 
-bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&, const Strides& sourceStrides,
-                                  Planes&, const Strides& targetStrides)
+bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes& sourcePlanes,
+                                  const Strides& sourceStrides, Planes& targetPlanes, const Strides& targetStrides)
 {
-    const auto misaligned = [](const Strides& strides) {
-        return std::any_of(strides.begin(), strides.end(), [](int s) { return s % instructionType != 0; });
+    // zimg's vectors need every plane and every row to start on a multiple of instructionType bytes.
+    const auto misaligned = [](const Planes& planes, const Strides& strides) {
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (strides[p] % instructionType != 0 || reinterpret_cast<uintptr_t>(planes[p]) % instructionType != 0)
+                return true;
+        }
+        return false;
     };
-    // The same picture in rows of another alignment needs other intermediates: zimg must not be
-    // handed rows it cannot address with its vectors.
-    const bool sourceMisaligned = misaligned(sourceStrides);
-    const bool targetMisaligned = misaligned(targetStrides);
+    // The same picture in memory of another alignment needs other intermediates.
+    const bool sourceMisaligned = misaligned(sourcePlanes, sourceStrides);
+    const bool targetMisaligned = misaligned(targetPlanes, targetStrides);
     if (ready_ && newParameters == parameters_ && sourceMisaligned == sourceMisaligned_
         && targetMisaligned == targetMisaligned_)
         return true;

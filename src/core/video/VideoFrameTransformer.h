@@ -24,7 +24,7 @@ class ThreadPool;
 // the others' tiles once its own are done. Tiles of one shape share their graphs, and each task
 // keeps one temporary block for every tile it takes. Callers
 // keep one per stream or device; graphs and buffers are reused while the parameters (and whether
-// the rows are 64-byte multiples) stay the same.
+// the planes and rows are 64-byte aligned) stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.
 // threadPoolMutex guards threadPool only.
@@ -122,7 +122,7 @@ private:
     AuxiliaryImageBuffer sourceIntermediate_;
     AuxiliaryImageBuffer targetIntermediate_;
     Parameters parameters_;
-    // Whether the last set-up's strides were not multiples of instructionType.
+    // Whether the last set-up's planes or strides were not multiples of instructionType.
     bool sourceMisaligned_ = false;
     bool targetMisaligned_ = false;
     // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.

@@ -501,6 +501,42 @@ TEST_F(VideoFrameTransformerTest, TilesGiveWhatTheWholePictureConvertedAtOnceGiv
     }
 }
 
+TEST_F(VideoFrameTransformerTest, PlanesOffTheVectorAlignmentGoThroughTheIntermediates)
+{
+    // Rows of 64-byte multiples, but planes that start 8 bytes past a multiple of 64 (a foreign
+    // buffer's may): zimg must be handed copies, right after the same conversion of aligned planes.
+    Image source(kVFTPixelFormatYUV420P8, 640, 576);
+    uint32_t noise = 99;
+    for (int p = 0; p < 3; ++p) {
+        for (size_t i = 0; i < source.bytes[p]; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            source.Set(p, i, noise >> 24);
+        }
+    }
+    Image aligned(kVFTPixelFormatRGBP8, 640, 576);
+    const auto p = Make(source, aligned, 640, 576, kBT709, Colour(1, 1, 0, 2));
+    ASSERT_TRUE(Run(p, source, aligned));
+
+    std::array<std::vector<unsigned char>, 6> storage;
+    const auto offAlignment = [&](size_t index, const unsigned char* from, size_t bytes) {
+        storage[index].assign(bytes + 128, 0);
+        unsigned char* base = storage[index].data();
+        unsigned char* at = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64 + 8;
+        if (from)
+            std::memcpy(at, from, bytes);
+        return at;
+    };
+    VideoFrameTransformer::Planes sourcePlanes{};
+    VideoFrameTransformer::Planes targetPlanes{};
+    for (size_t i = 0; i < 3; ++i) {
+        sourcePlanes[i] = offAlignment(i, source.planes[i], source.bytes[i]);
+        targetPlanes[i] = offAlignment(3 + i, nullptr, aligned.bytes[i]);
+    }
+    ASSERT_TRUE(transformer.ProcessFrame(p, sourcePlanes, source.strides, targetPlanes, aligned.strides));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(targetPlanes[i], aligned.planes[i], aligned.bytes[i]), 0) << "plane " << i;
+}
+
 TEST_F(VideoFrameTransformerTest, OddSizedSourceKeepsItsLastChromaColumn)
 {
     Image source(kVFTPixelFormatYUV420P8, 1919, 3, 1);
