@@ -91,12 +91,8 @@ void AlertViewController::addAction(QWidget* button)
 
 QWidget* AlertViewController::loadView()
 {
-    auto* root = new QWidget;
-    Layer* layer = Layer::of(root);
-    QColor fill = Colors::modalWindowBackground().darker(150);
-    fill.setAlphaF(ModalWindow::isCompositing() ? 0.92f : 1.0f);
-    layer->setBackgroundColor(fill);
-    layer->setCornerRadius(ContainerViewController::cornerRadius);
+    QWidget* root = VisualEffectView::blurredView();
+    Layer::of(root)->setCornerRadius(ContainerViewController::cornerRadius);
     modalView_ = new ModalView({root});
     modalView_->onClickOutside = [weak = QPointer<AlertViewController>(this)] {
         if (weak && weak->onHide)

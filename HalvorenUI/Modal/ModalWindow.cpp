@@ -11,6 +11,7 @@
 
 #include "HalvorenUI/Assets/Colors.h"
 #include "HalvorenUI/Layout/ViewHelpers.h"
+#include "HalvorenUI/Style/Layer.h"
 
 namespace HalvorenUI {
 
@@ -23,11 +24,11 @@ QPainterPath panelPath(const QRectF& bounds)
     return path;
 }
 
-// The panel: the blurred dark backdrop stands as a translucent dark fill; the border is the gradient
-// seen through a 4-wide stroke of the rounded outline (half of it falls outside and is clipped).
-class PanelView : public QWidget {
+// The panel's border: the gradient seen through a 4-wide stroke of the rounded outline (half of it
+// falls outside and is clipped). It lies beneath the panel's other children and lets the mouse through.
+class GradientBorderView : public QWidget {
 public:
-    explicit PanelView(bool translucent) : translucent_(translucent) {}
+    GradientBorderView() { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,9 +36,6 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath outline = panelPath(QRectF(rect()));
-        QColor fill = Colors::modalWindowBackground().darker(150);
-        fill.setAlphaF(translucent_ ? 0.92f : 1.0f);
-        painter.fillPath(outline, fill);
         // From the bottom right corner to the top left.
         QLinearGradient gradient(QPointF(width(), height()), QPointF(0, 0));
         gradient.setColorAt(0, Colors::modalGradient1());
@@ -47,9 +45,6 @@ protected:
         painter.setClipPath(outline);
         painter.strokePath(outline, QPen(QBrush(gradient), ContainerViewController::borderWidth));
     }
-
-private:
-    bool translucent_;
 };
 
 QScreen* mainWindowScreen()
@@ -61,6 +56,20 @@ QScreen* mainWindowScreen()
 }
 
 } // namespace
+
+QWidget* VisualEffectView::blurredView()
+{
+    auto* view = new QWidget;
+    QColor fill = Colors::modalWindowBackground().darker(150);
+    fill.setAlphaF(ModalWindow::isCompositing() ? 0.92f : 1.0f);
+    Layer::of(view)->setBackgroundColor(fill);
+    return view;
+}
+
+QWidget* VisualEffectView::loginBlurredView()
+{
+    return blurredView();
+}
 
 ContainerViewController::ContainerViewController(HalvorenBase::ViewController* contentViewController,
                                                  std::optional<Header> header, QObject* parent)
@@ -78,7 +87,11 @@ ContainerViewController::~ContainerViewController()
 
 QWidget* ContainerViewController::loadView()
 {
-    return new PanelView(ModalWindow::isCompositing());
+    QWidget* root = VisualEffectView::blurredView();
+    Layer::of(root)->setCornerRadius(cornerRadius);
+    add<QWidget, QWidget>(root, new GradientBorderView,
+                          [](QWidget* root, QWidget* border) { return edgesEqualTo(border, root); });
+    return root;
 }
 
 void ContainerViewController::viewDidLoad()

@@ -12,6 +12,14 @@
 
 namespace HalvorenUI {
 
+// The blurred dark backdrop that modal panels and alerts stand on: each call makes a new view whose
+// layer is the dark fill, translucent where a compositing manager runs and opaque elsewhere (window
+// alpha would not reach the screen). The caller gives it a parent and owns it. The two are the same.
+struct VisualEffectView {
+    static QWidget* blurredView();
+    static QWidget* loginBlurredView();
+};
+
 // The panel of a modal window: a dark, rounded panel with a thin diagonal gradient border, an optional
 // header bar on top, and the caller's controller inside, 24 from the edges (and from the header).
 // Main thread only.

@@ -111,6 +111,37 @@ TEST(ModalWindowTest, TheContentLiesInsideThePanelBelowTheHeader)
     }
 }
 
+// The modal panel and the alert stand on one backdrop, which the two factories make anew on each call;
+// the panel's gradient border is drawn over it along the outline.
+TEST(ModalWindowTest, ThePanelAndTheAlertStandOnTheBlurredBackdrop)
+{
+    std::unique_ptr<QWidget> blurred(VisualEffectView::blurredView());
+    std::unique_ptr<QWidget> again(VisualEffectView::blurredView());
+    std::unique_ptr<QWidget> login(VisualEffectView::loginBlurredView());
+    EXPECT_NE(blurred.get(), again.get());
+    ASSERT_NE(Layer::existing(blurred.get()), nullptr);
+    ASSERT_NE(Layer::existing(login.get()), nullptr);
+    const QColor backdrop = Layer::existing(blurred.get())->backgroundColor();
+    EXPECT_EQ(Layer::existing(login.get())->backgroundColor(), backdrop);
+    EXPECT_LT(backdrop.lightness(), Colors::modalWindowBackground().lightness());
+    EXPECT_EQ(backdrop.alphaF() < 1, ModalWindow::isCompositing());
+
+    auto window = ModalWindow::show(new FixedContent({100, 120}), {400, 0}, ModalWindow::Style::content());
+    QApplication::processEvents();
+    QWidget* panel = window->container()->view();
+    ASSERT_NE(Layer::existing(panel), nullptr);
+    EXPECT_EQ(Layer::existing(panel)->backgroundColor(), backdrop);
+    EXPECT_EQ(Layer::existing(panel)->cornerRadius(), ContainerViewController::cornerRadius);
+    const QImage picture = panel->grab().toImage();
+    const QColor inside = picture.pixelColor(12, picture.height() / 2);
+    const QColor border = picture.pixelColor(0, picture.height() / 2);
+    EXPECT_NE(border.rgb(), inside.rgb()) << "the border along the left edge";
+
+    AlertViewController alert(QStringLiteral("Leave the room?"));
+    ASSERT_NE(Layer::existing(alert.view()), nullptr);
+    EXPECT_EQ(Layer::existing(alert.view())->backgroundColor(), backdrop);
+}
+
 TEST(ModalWindowTest, AClosedWindowStaysWhileHeldAndShowsAgain)
 {
     QPointer<HalvorenBase::ViewController> content = new FixedContent({50, 50});

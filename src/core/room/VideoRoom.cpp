@@ -6,6 +6,7 @@
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoomConnection.h"
+#include "video/VideoFrameTransformer.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +39,9 @@ VideoRoom::~VideoRoom() = default;
 void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
 {
     LOG(Logger::Debug, "VideoRoom", "Initializing");
+    // Every conversion of the room's pictures (views, cards, files) runs on this pool, for as long as
+    // the room lives.
+    VideoFrameTransformer::CreateThreadPool();
     outgoingStreamManager_->Init(delegate);
     incomingStreamManager_->Init(delegate);
 }
@@ -46,6 +50,7 @@ void VideoRoom::Terminate()
 {
     LOG(Logger::Debug, "VideoRoom", "Terminating");
     CloseConnection();
+    VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager_->Deinit();
     incomingStreamManager_->ShutDown();
 }

@@ -64,6 +64,20 @@ unsigned CeilShift(unsigned value, int shift)
     return (value + (1u << shift) - 1u) >> shift;
 }
 
+unsigned RoundDown(unsigned value, unsigned step)
+{
+    return value / step * step;
+}
+
+// Whether zimg goes through full-resolution chroma on the way (a change of matrix, curve, primaries or
+// family): a subsampled target's chroma is then filtered again from rows of the target picture.
+bool ChangesColour(const zimg_image_format& from, const zimg_image_format& to)
+{
+    return from.color_family != to.color_family || from.matrix_coefficients != to.matrix_coefficients
+        || from.transfer_characteristics != to.transfer_characteristics
+        || from.color_primaries != to.color_primaries;
+}
+
 std::string ZimgErrorText()
 {
     char text[64] = {};
@@ -111,8 +125,14 @@ struct VideoFrameTransformer::FrameTile {
     unsigned stageCount = 1;
     unsigned rows = 0;
     unsigned startRow = 0;
-    // Without scaling a tile reads its own source rows as a whole picture, so zimg adds no resize.
-    bool readsOwnRows = false;
+    // The rows the graphs make, [firstRow, firstRow + convertedRows): the tile's own and, where the
+    // chroma filters reach across the band's edges, a few on each side that stay out of the picture.
+    unsigned firstRow = 0;
+    unsigned convertedRows = 0;
+    // Without scaling a tile reads a window of source rows around its own (its active region), so zimg
+    // adds no resize; windows of one shape share their graphs. Otherwise it reads the whole picture.
+    bool readsWindow = false;
+    unsigned sourceRow = 0;
 };
 
 // These two are outside the anonymous namespace: TaskContext, a member type, holds a PictureTarget.
@@ -138,9 +158,10 @@ struct PictureTarget {
 
 namespace {
 
-// Copies intermediate rows [startRow, startRow + rows) (luma rows) to their place in the target.
+// Copies picture rows [startRow, startRow + rows) (luma rows), found in `from` from its row fromRow on,
+// to their place in the target.
 void CopyRowsToTarget(const VideoFrameTransformer::Planes& from, const VideoFrameTransformer::Strides& fromStrides,
-                      const PictureTarget& to, unsigned startRow, unsigned rows)
+                      unsigned fromRow, const PictureTarget& to, unsigned startRow, unsigned rows)
 {
     for (int i = 0; i < to.planeCount; ++i) {
         const auto& place = to.placement[size_t(i)];
@@ -151,7 +172,7 @@ void CopyRowsToTarget(const VideoFrameTransformer::Planes& from, const VideoFram
             continue;
         const size_t fromStride = size_t(fromStrides[i]);
         const size_t toStride = size_t(to.strides[i]);
-        libyuv::CopyPlane(from[i] + first * fromStride, int(fromStride),
+        libyuv::CopyPlane(from[i] + size_t(fromRow >> shift) * fromStride, int(fromStride),
                           to.planes[i] + (place.offsetY + first) * toStride + (size_t(place.offsetX) << to.sampleShift),
                           int(toStride), int(place.columns << to.sampleShift), int(end - first));
     }
@@ -207,9 +228,12 @@ struct VideoFrameTransformer::TaskContext {
     int targetVerticalShift = 0;
     int sourceVerticalShift = 0;
     std::vector<AuxiliaryImageBuffer>* scratch = nullptr;
+    // One band of the target format a task, for tiles that make rows beyond their own.
+    const std::vector<AuxiliaryImageBuffer>* outputBands = nullptr;
     const std::vector<std::unique_ptr<unsigned char, TaskRecords::FreeBlock>>* temporaries = nullptr;
     // With a target intermediate, each tile copies its rows into the caller's planes itself, so the
-    // copy runs on all workers rather than after them.
+    // copy runs on all workers rather than after them. Tiles that convert into their task's band copy
+    // their own rows from it to `target` in any case.
     bool copiesToTarget = false;
     PictureTarget target;
     std::atomic<bool> failed{false};
@@ -538,6 +562,9 @@ void VideoFrameTransformer::FreeTiles()
     for (auto& buffer : stageScratch_)
         DeallocateImageBuffer(buffer);
     stageScratch_.clear();
+    for (auto& buffer : outputBands_)
+        DeallocateImageBuffer(buffer);
+    outputBands_.clear();
     stageCount_ = 1;
 }
 
@@ -567,12 +594,26 @@ size_t VideoFrameTransformer::GetLetterBoxByteOffset(const int& stride, const bo
     return size_t(row) * size_t(std::max(stride, 0)) + (size_t(column) << s);
 }
 
-bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&, const Strides& sourceStrides,
-                                  Planes&, const Strides& targetStrides)
+bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes& sourcePlanes,
+                                  const Strides& sourceStrides, Planes& targetPlanes, const Strides& targetStrides)
 {
-    if (ready_ && newParameters == parameters_)
+    // zimg's vectors need every plane and every row to start on a multiple of instructionType bytes.
+    const auto misaligned = [](const Planes& planes, const Strides& strides) {
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (strides[p] % instructionType != 0 || reinterpret_cast<uintptr_t>(planes[p]) % instructionType != 0)
+                return true;
+        }
+        return false;
+    };
+    // The same picture in memory of another alignment needs other intermediates.
+    const bool sourceMisaligned = misaligned(sourcePlanes, sourceStrides);
+    const bool targetMisaligned = misaligned(targetPlanes, targetStrides);
+    if (ready_ && newParameters == parameters_ && sourceMisaligned == sourceMisaligned_
+        && targetMisaligned == targetMisaligned_)
         return true;
     parameters_ = newParameters;
+    sourceMisaligned_ = sourceMisaligned;
+    targetMisaligned_ = targetMisaligned;
     ready_ = false;
     const auto& p = parameters_;
     if (p.sourceFormat == kVFTPixelFormatNone || p.targetFormat == kVFTPixelFormatNone)
@@ -587,17 +628,13 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     builder.allow_approximate_gamma = p.allowApproximateGamma ? 1 : 0;
     builder.cpu_type = instructionType == 64 ? ZIMG_CPU_AUTO_64B : ZIMG_CPU_AUTO;
 
-    const auto misaligned = [](const Strides& strides) {
-        return std::any_of(strides.begin(), strides.end(), [](int s) { return s % instructionType != 0; });
-    };
-
     // Source intermediate.
     const int sourceRange = GetZimgRange(p.sourceColor.videoRange);
     const int targetRange = GetZimgRange(p.targetColor.videoRange);
     DeallocateImageBuffer(sourceIntermediate_);
     GetInternalImageDimensionsForFormat(p.sourceFormat, p.sourceWidth, p.sourceHeight, sourceIntermediate_.width,
                                         sourceIntermediate_.height);
-    if (misaligned(sourceStrides) || sourceIntermediate_.width != p.sourceWidth
+    if (sourceMisaligned || sourceIntermediate_.width != p.sourceWidth
         || sourceIntermediate_.height != p.sourceHeight)
         AllocateImageBuffer(p.sourceFormat, sourceRange, sourceIntermediate_);
 
@@ -612,7 +649,7 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     const bool differsFromBox = targetIntermediate_.width != boxWidth || targetIntermediate_.height != boxHeight;
     const bool differsFromTarget =
         targetIntermediate_.width != p.targetWidth || targetIntermediate_.height != p.targetHeight;
-    if (misaligned(targetStrides) || differsFromBox
+    if (targetMisaligned || differsFromBox
         || (p.scalingMode != VFTPixelFormatDescriptor::kScalingModeStretch && differsFromTarget))
         AllocateImageBuffer(p.targetFormat, targetRange, targetIntermediate_);
 
@@ -637,44 +674,75 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     }
     stageCount_ = 1 + (sourceGamma ? 1 : 0) + (targetGamma ? 1 : 0);
 
+    // A band is converted as a part of the whole picture, so that its chroma is filtered from the rows
+    // above and below it as a conversion of the whole picture would. zimg filters the source's chroma
+    // from the source rows around the band (its active region); a subsampled target's chroma, when it
+    // is made again from full-resolution chroma, from target rows around it: then each tile makes
+    // those rows too, into a band of its task, and keeps only its own.
+    const auto sourceDescriptor = GetPixelFormatDescriptor(p.sourceFormat);
+    const auto targetDescriptor = GetPixelFormatDescriptor(p.targetFormat);
+    zimg_image_format sourceColour;
+    zimg_image_format targetColour;
+    zimg_image_format_default(&sourceColour, kZimgVersion);
+    zimg_image_format_default(&targetColour, kZimgVersion);
+    SetUpZimgFormat(p.sourceFormat, p.sourceColor, sourceColour);
+    SetUpZimgFormat(p.targetFormat, p.targetColor, targetColour);
+    // zimg's chroma filters (bicubic) reach two chroma samples, at most, to either side.
+    const int targetShift = targetDescriptor.chromaVerticalShift;
+    const unsigned targetMargin =
+        targetShift > 0 && ChangesColour(sourceColour, targetColour) ? 2u << targetShift : 0u;
+    const int windowShift = std::max(sourceDescriptor.chromaVerticalShift, targetShift);
+    const unsigned sourceMargin = windowShift > 0 ? 4u << windowShift : 0u;
+    const unsigned sourceStep = 1u << sourceDescriptor.chromaVerticalShift;
+    const unsigned bandRows = kTileRows + 2 * targetMargin;
+
     // One pair of bands for every worker and one for the calling thread.
     const unsigned bandPairs = UsableCores() + 1;
     if (stageCount_ > 1) {
         stageScratch_.resize(size_t(bandPairs) * 2);
         for (auto& buffer : stageScratch_) {
             buffer.width = internalWidth;
-            buffer.height = kTileRows;
+            buffer.height = bandRows;
             AllocateImageBuffer(kVFTPixelFormatRGBPF32, ZIMG_RANGE_FULL, buffer);
         }
     }
 
     const double ratio = double(sourceIntermediate_.height) / double(internalHeight);
     size_t largestTemporary = 0;
+    bool anyBeyondOwnRows = false;
     const bool sameSize = sourceIntermediate_.width == internalWidth && sourceIntermediate_.height == internalHeight;
     for (unsigned start = 0; start < internalHeight; start += kTileRows) {
         auto tile = std::make_unique<FrameTile>();
         tile->rows = std::min(kTileRows, internalHeight - start);
         tile->startRow = start;
         tile->stageCount = stageCount_;
+        tile->firstRow = start - std::min(start, targetMargin);
+        tile->convertedRows = std::min(internalHeight, start + tile->rows + targetMargin) - tile->firstRow;
+        anyBeyondOwnRows = anyBeyondOwnRows || tile->convertedRows != tile->rows;
 
         zimg_image_format_default(&tile->sourceFormat, kZimgVersion);
         tile->sourceFormat.width = sourceIntermediate_.width;
         tile->sourceFormat.height = sourceIntermediate_.height;
         SetUpZimgFormat(p.sourceFormat, p.sourceColor, tile->sourceFormat);
-        const unsigned sourceRowStep = 1u << GetPixelFormatDescriptor(p.sourceFormat).chromaVerticalShift;
-        if (sameSize && tile->rows % sourceRowStep == 0) {
-            tile->readsOwnRows = true;
-            tile->sourceFormat.height = tile->rows;
+        tile->sourceFormat.active_region.left = 0;
+        tile->sourceFormat.active_region.width = sourceIntermediate_.width;
+        if (sameSize) {
+            const unsigned end = tile->firstRow + tile->convertedRows;
+            tile->readsWindow = true;
+            tile->sourceRow = RoundDown(tile->firstRow - std::min(tile->firstRow, sourceMargin), sourceStep);
+            tile->sourceFormat.height =
+                std::min(sourceIntermediate_.height, RoundDown(end + sourceMargin + sourceStep - 1, sourceStep))
+                - tile->sourceRow;
+            tile->sourceFormat.active_region.top = tile->firstRow - tile->sourceRow;
+            tile->sourceFormat.active_region.height = tile->convertedRows;
         } else {
-            tile->sourceFormat.active_region.left = 0;
-            tile->sourceFormat.active_region.top = start * ratio;
-            tile->sourceFormat.active_region.width = sourceIntermediate_.width;
-            tile->sourceFormat.active_region.height = tile->rows * ratio;
+            tile->sourceFormat.active_region.top = tile->firstRow * ratio;
+            tile->sourceFormat.active_region.height = tile->convertedRows * ratio;
         }
 
         zimg_image_format_default(&tile->targetFormat, kZimgVersion);
         tile->targetFormat.width = internalWidth;
-        tile->targetFormat.height = tile->rows;
+        tile->targetFormat.height = tile->convertedRows;
         SetUpZimgFormat(p.targetFormat, p.targetColor, tile->targetFormat);
 
         if (sameGammaBothSides) {
@@ -688,24 +756,27 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
         zimg_image_format band;
         if (sourceGamma) {
             chain.back().transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
-            SetUpFloatRGB(band, internalWidth, tile->rows, sourcePrimaries, ZIMG_TRANSFER_UNSPECIFIED);
+            SetUpFloatRGB(band, internalWidth, tile->convertedRows, sourcePrimaries, ZIMG_TRANSFER_UNSPECIFIED);
             chain.push_back(band);
             tile->exponents[0] = kGamma26;
-            SetUpFloatRGB(band, internalWidth, tile->rows, sourcePrimaries, ZIMG_TRANSFER_LINEAR);
+            SetUpFloatRGB(band, internalWidth, tile->convertedRows, sourcePrimaries, ZIMG_TRANSFER_LINEAR);
             chain.push_back(band);
         }
         if (targetGamma) {
-            SetUpFloatRGB(band, internalWidth, tile->rows, targetPrimaries, ZIMG_TRANSFER_LINEAR);
+            SetUpFloatRGB(band, internalWidth, tile->convertedRows, targetPrimaries, ZIMG_TRANSFER_LINEAR);
             chain.push_back(band);
             tile->exponents[sourceGamma ? 1 : 0] = 1.0f / kGamma26;
-            SetUpFloatRGB(band, internalWidth, tile->rows, targetPrimaries, ZIMG_TRANSFER_UNSPECIFIED);
+            SetUpFloatRGB(band, internalWidth, tile->convertedRows, targetPrimaries, ZIMG_TRANSFER_UNSPECIFIED);
             chain.push_back(band);
             tile->targetFormat.transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
         }
         chain.push_back(tile->targetFormat);
 
         const auto same = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& other) {
-            return tile->readsOwnRows && other->readsOwnRows && other->rows == tile->rows;
+            return tile->readsWindow && other->readsWindow
+                && other->sourceFormat.height == tile->sourceFormat.height
+                && other->sourceFormat.active_region.top == tile->sourceFormat.active_region.top
+                && other->convertedRows == tile->convertedRows;
         });
         if (same != tiles_.end()) {
             tile->graphs = (*same)->graphs;
@@ -738,6 +809,14 @@ bool VideoFrameTransformer::SetUp(const Parameters& newParameters, const Planes&
     temporaries.resize(bandPairs);
     for (auto& block : temporaries)
         block.reset(AllocateAligned(largestTemporary));
+    if (anyBeyondOwnRows) {
+        outputBands_.resize(bandPairs);
+        for (auto& band : outputBands_) {
+            band.width = internalWidth;
+            band.height = bandRows;
+            AllocateImageBuffer(p.targetFormat, targetRange, band);
+        }
+    }
 
     ready_ = true;
     return true;
@@ -755,13 +834,12 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
             if (!found)
                 break;
             const FrameTile& tile = *(*context.tiles)[tileIndex];
+            const bool intoBand = tile.convertedRows != tile.rows;
 
             zimg_image_buffer_const input{};
             input.version = kZimgVersion;
             for (int p = 0; p < 4; ++p) {
-                const unsigned row = !tile.readsOwnRows ? 0
-                    : p == 1 || p == 2                  ? tile.startRow >> context.sourceVerticalShift
-                                                        : tile.startRow;
+                const unsigned row = p == 1 || p == 2 ? tile.sourceRow >> context.sourceVerticalShift : tile.sourceRow;
                 input.plane[p].data = context.inputPlanes[p]
                     ? context.inputPlanes[p] + size_t(row) * size_t(std::max(context.inputStrides[p], 0))
                     : nullptr;
@@ -773,7 +851,14 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
 
             for (unsigned stage = 0; stage < tile.stageCount; ++stage) {
                 const bool last = stage + 1 == tile.stageCount;
-                if (last) {
+                if (last && intoBand) {
+                    const auto& band = (*context.outputBands)[taskIndex];
+                    for (int p = 0; p < 4; ++p) {
+                        output.plane[p].data = band.data[p];
+                        output.plane[p].stride = band.strides[p];
+                        output.plane[p].mask = ZIMG_BUFFER_MAX;
+                    }
+                } else if (last) {
                     for (int p = 0; p < 4; ++p) {
                         const unsigned row = p == 1 || p == 2 ? tile.startRow >> context.targetVerticalShift
                                                               : tile.startRow;
@@ -800,12 +885,17 @@ void VideoFrameTransformer::ProcessFrameTask(TaskContext& context, unsigned task
                         context.error = ZimgErrorText();
                     break;
                 }
-                if (last && context.copiesToTarget)
-                    CopyRowsToTarget(context.outputPlanes, context.outputStrides, context.target, tile.startRow,
-                                     tile.rows);
+                if (last && intoBand) {
+                    const auto& band = (*context.outputBands)[taskIndex];
+                    CopyRowsToTarget(band.data, band.strides, tile.startRow - tile.firstRow, context.target,
+                                     tile.startRow, tile.rows);
+                } else if (last && context.copiesToTarget) {
+                    CopyRowsToTarget(context.outputPlanes, context.outputStrides, tile.startRow, context.target,
+                                     tile.startRow, tile.rows);
+                }
                 if (!last) {
                     const auto& band = (*context.scratch)[size_t(taskIndex) * 2 + (stage % 2)];
-                    ApplyPower(band, tile.rows, tile.exponents[stage]);
+                    ApplyPower(band, tile.convertedRows, tile.exponents[stage]);
                     for (int p = 0; p < 4; ++p) {
                         input.plane[p].data = band.data[p];
                         input.plane[p].stride = band.strides[p];
@@ -865,9 +955,11 @@ bool VideoFrameTransformer::ProcessFrame(const Parameters& newParameters, const 
     context.targetVerticalShift = targetDescriptor.chromaVerticalShift;
     context.sourceVerticalShift = sourceDescriptor.chromaVerticalShift;
     context.scratch = &stageScratch_;
+    context.outputBands = &outputBands_;
     context.temporaries = &TaskState().temporaries;
     context.copiesToTarget = targetIntermediate_.data[0] != nullptr;
-    if (context.copiesToTarget)
+    // Without a target intermediate the caller's planes are the output, the picture at their origin.
+    if (context.copiesToTarget || !outputBands_.empty())
         PlacePicture(targetPlanes, targetStrides, context);
 
     // The calling thread takes tiles too, so one fewer helper than tiles or cores; a small picture is

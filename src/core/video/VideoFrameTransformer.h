@@ -17,12 +17,14 @@ namespace Halvoren {
 class ThreadPool;
 
 // Converts one planar picture into another (layout, bit depth, colour characteristics, size), with
-// zimg graphs run on bands of 128 target rows on the shared pool and on the calling thread (a picture
+// zimg graphs run on bands of 128 target rows (each converted as a part of the whole picture, so its
+// filters see the rows around it) on the shared pool and on the calling thread (a picture
 // under about VGA size on the calling thread alone; the workers are queued in one batch). Each task
 // has its own run of tiles, on the same worker every frame while that worker is free, and takes
 // the others' tiles once its own are done. Tiles of one shape share their graphs, and each task
 // keeps one temporary block for every tile it takes. Callers
-// keep one per stream or device; graphs and buffers are reused while the parameters stay the same.
+// keep one per stream or device; graphs and buffers are reused while the parameters (and whether
+// the planes and rows are 64-byte aligned) stay the same.
 // Threads: any thread calls ProcessFrame/ConvertFrame; `mutex` is held for a whole call and guards
 // every member; pool tasks and the caller only read the tiles and write disjoint target rows.
 // threadPoolMutex guards threadPool only.
@@ -120,8 +122,13 @@ private:
     AuxiliaryImageBuffer sourceIntermediate_;
     AuxiliaryImageBuffer targetIntermediate_;
     Parameters parameters_;
+    // Whether the last set-up's planes or strides were not multiples of instructionType.
+    bool sourceMisaligned_ = false;
+    bool targetMisaligned_ = false;
     // Float RGB scratch of each task when a gamma-2.6 side needs extra stages.
     std::vector<AuxiliaryImageBuffer> stageScratch_;
+    // Each task's band of the target format, for tiles that make rows beyond their own.
+    std::vector<AuxiliaryImageBuffer> outputBands_;
     unsigned stageCount_ = 1;
     // Pool task records and zimg temporary blocks reused every frame (the pool would otherwise
     // allocate one record per task).

@@ -11,6 +11,7 @@
 #include "capture/StreamIdentifier.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
+#include "video/VideoFrameTransformer.h"
 
 
 #include <thread>
@@ -56,6 +57,24 @@ TEST(VideoRoomTest, WithoutConnectionEveryOperationIsNeutral)
     EXPECT_EQ(parsed.ownerID, "");
     room->StopAllStreamsOfType(StreamType::Screenshare);
     room->Terminate();
+}
+
+// Pictures are converted on the frame transformer's pool while a room lives, and not outside one.
+TEST(VideoRoomTest, TheFrameTransformersPoolLivesFromInitToTerminate)
+{
+    VideoFrameTransformer::DestroyThreadPool();
+    auto room = VideoRoom::Instance();
+    auto delegate = std::make_shared<FakeRoomDelegate>("4202", "kit", "a|kit");
+    auto source = std::make_shared<YUV8FrameBuffer>(64, 32, ChromaSubsampling::Subsampling420);
+    source->AllocateBuffers();
+    VideoFrameTransformer transformer;
+    EXPECT_EQ(VideoFrameTransformer::GetThreadPool(), nullptr);
+    EXPECT_EQ(transformer.ConvertFrame(source, 64, 32, kPixelFormatYUV8_444, source->colorCharacteristics), nullptr);
+    room->Init(delegate);
+    EXPECT_NE(VideoFrameTransformer::GetThreadPool(), nullptr);
+    EXPECT_NE(transformer.ConvertFrame(source, 64, 32, kPixelFormatYUV8_444, source->colorCharacteristics), nullptr);
+    room->Terminate();
+    EXPECT_EQ(VideoFrameTransformer::GetThreadPool(), nullptr);
 }
 
 TEST(VideoRoomTest, StreamEventsQueuedFromOtherThreadsReachTheDelegateWhoeverCreatedTheRoom)

@@ -3,6 +3,7 @@
 #include "support/ColourValues.h"
 
 #include <gtest/gtest.h>
+#include <zimg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ namespace {
 
 using Parameters = VideoFrameTransformer::Parameters;
 
-// A planar image in plain vectors, rows padded to the given stride (bytes).
+// A planar image in plain vectors, rows padded to the given stride (bytes), each plane 64-byte aligned
+// as zimg's vector code needs.
 struct Image {
     Image(VFTPixelFormat format, unsigned width, unsigned height, int padding = 0) : format(format), width(width)
     {
@@ -27,26 +29,27 @@ struct Image {
             const unsigned h = p == 0 ? height : (height + (1u << d.chromaVerticalShift) - 1) >> d.chromaVerticalShift;
             rows[p] = h;
             strides[p] = static_cast<int>(w * bytesPerSample) + padding;
-            storage[p].assign(size_t(strides[p]) * h, 0);
-            planes[p] = storage[p].data();
+            bytes[p] = size_t(strides[p]) * h;
+            storage[p].assign(bytes[p] + 63, 0);
+            planes[p] = storage[p].data() + (64 - reinterpret_cast<uintptr_t>(storage[p].data()) % 64) % 64;
         }
     }
 
     void Fill(int plane, unsigned value)
     {
-        for (size_t i = 0; i < storage[plane].size() / bytesPerSample; ++i)
+        for (size_t i = 0; i < bytes[plane] / bytesPerSample; ++i)
             Set(plane, i, value);
     }
     void Set(int plane, size_t index, unsigned value)
     {
         if (bytesPerSample == 1)
-            storage[plane][index] = static_cast<unsigned char>(value);
+            planes[plane][index] = static_cast<unsigned char>(value);
         else
-            reinterpret_cast<uint16_t*>(storage[plane].data())[index] = static_cast<uint16_t>(value);
+            reinterpret_cast<uint16_t*>(planes[plane])[index] = static_cast<uint16_t>(value);
     }
     unsigned At(int plane, unsigned x, unsigned y) const
     {
-        const unsigned char* row = storage[plane].data() + size_t(y) * strides[plane];
+        const unsigned char* row = planes[plane] + size_t(y) * strides[plane];
         return bytesPerSample == 1 ? row[x] : reinterpret_cast<const uint16_t*>(row)[x];
     }
 
@@ -54,6 +57,7 @@ struct Image {
     unsigned width;
     unsigned bytesPerSample = 1;
     std::array<std::vector<unsigned char>, 3> storage;
+    std::array<size_t, 3> bytes{};
     std::array<unsigned, 3> rows{};
     VideoFrameTransformer::Planes planes{};
     VideoFrameTransformer::Strides strides{};
@@ -347,65 +351,190 @@ TEST_F(VideoFrameTransformerTest, TenBitPillarboxOverManyTilesBlacksTheBarsAndPa
     }
 }
 
-TEST_F(VideoFrameTransformerTest, EveryTileGivesWhatItsBandConvertedAloneGives)
+// The whole picture converted by one zimg graph on this thread, with the transformer's graph options.
+// A gamma-2.6 source (which zimg has no curve for) is linearised here between two graphs.
+void ConvertWholeWithZimg(const Parameters& p, const Image& source, Image& target)
 {
-    // 640 × 576 is shared with the pool: four tiles of 128 rows (which may share one conversion) and
-    // one of 64, run at once. Each must give exactly what its band gives as a picture of its own.
+    zimg_graph_builder_params options;
+    zimg_graph_builder_params_default(&options, ZIMG_API_VERSION);
+    options.nominal_peak_luminance = 100.0;
+    options.allow_approximate_gamma = p.allowApproximateGamma ? 1 : 0;
+    options.cpu_type = ZIMG_CPU_AUTO_64B;
+    zimg_image_format from;
+    zimg_image_format to;
+    zimg_image_format_default(&from, ZIMG_API_VERSION);
+    zimg_image_format_default(&to, ZIMG_API_VERSION);
+    from.width = p.sourceWidth;
+    from.height = p.sourceHeight;
+    to.width = p.targetWidth;
+    to.height = p.targetHeight;
+    VideoFrameTransformer::SetUpZimgFormat(p.sourceFormat, p.sourceColor, from);
+    VideoFrameTransformer::SetUpZimgFormat(p.targetFormat, p.targetColor, to);
+
+    const auto run = [&](const zimg_image_format& a, const zimg_image_format& b, const auto& in, const auto& inStrides,
+                         const auto& out, const auto& outStrides) {
+        zimg_filter_graph* graph = zimg_filter_graph_build(&a, &b, &options);
+        ASSERT_NE(graph, nullptr);
+        size_t size = 0;
+        ASSERT_EQ(zimg_filter_graph_get_tmp_size(graph, &size), ZIMG_ERROR_SUCCESS);
+        std::vector<unsigned char> temporary(size + 64);
+        zimg_image_buffer_const input{};
+        zimg_image_buffer output{};
+        input.version = output.version = ZIMG_API_VERSION;
+        for (int i = 0; i < 3; ++i) {
+            input.plane[i] = {in[i], inStrides[i], ZIMG_BUFFER_MAX};
+            output.plane[i] = {out[i], outStrides[i], ZIMG_BUFFER_MAX};
+        }
+        auto* aligned = temporary.data() + (64 - reinterpret_cast<uintptr_t>(temporary.data()) % 64) % 64;
+        EXPECT_EQ(zimg_filter_graph_process(graph, &input, &output, aligned, nullptr, nullptr, nullptr, nullptr),
+                  ZIMG_ERROR_SUCCESS);
+        zimg_filter_graph_free(graph);
+    };
+    constexpr int kGamma26 = 19; // the code transfers 17 and 64 reach zimg under
+    if (from.transfer_characteristics != kGamma26) {
+        run(from, to, source.planes, source.strides, target.planes, target.strides);
+        return;
+    }
+    // Gamma-2.6 RGB: its code values to float, the curve applied here, then linear light to the target.
+    Image linear(kVFTPixelFormatRGBPF32, p.sourceWidth, p.sourceHeight);
+    zimg_image_format floats = from;
+    floats.pixel_type = ZIMG_PIXEL_FLOAT;
+    floats.depth = 32;
+    floats.pixel_range = ZIMG_RANGE_FULL;
+    from.transfer_characteristics = floats.transfer_characteristics = ZIMG_TRANSFER_UNSPECIFIED;
+    run(from, floats, source.planes, source.strides, linear.planes, linear.strides);
+    for (int i = 0; i < 3; ++i) {
+        auto* values = reinterpret_cast<float*>(linear.planes[i]);
+        for (size_t k = 0; k < linear.bytes[i] / sizeof(float); ++k)
+            values[k] = std::pow(values[k], 2.6f);
+    }
+    floats.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
+    run(floats, to, linear.planes, linear.strides, target.planes, target.strides);
+}
+
+TEST_F(VideoFrameTransformerTest, TilesGiveWhatTheWholePictureConvertedAtOnceGives)
+{
+    // 640 × 576 is shared with the pool: four tiles of 128 rows and one of 64, run at once. The
+    // picture's chroma changes sharply at the edges of bands, where the filters of a band converted as
+    // a picture of its own would stop; each tile must give what one conversion of the whole picture
+    // gives.
     struct Case {
         const char* name;
         VFTPixelFormat from;
         VFTPixelFormat to;
         VideoColorCharacteristics fromColour;
         VideoColorCharacteristics toColour;
+        unsigned sourceHeight;
+        int targetPadding; // not a multiple of 64: the picture goes through the target intermediate
+        unsigned tolerance;
     };
+    const auto bt2020 = Colour(9, 14, 9, 1);
     const Case cases[] = {
+        {"BT.709 4:2:0 to RGB", kVFTPixelFormatYUV420P8, kVFTPixelFormatRGBP8, kBT709, Colour(1, 1, 0, 2), 576, 0, 0},
+        // Right after the same parameters with aligned rows.
+        {"the same through the target intermediate", kVFTPixelFormatYUV420P8, kVFTPixelFormatRGBP8, kBT709,
+         Colour(1, 1, 0, 2), 576, 8, 0},
         {"PQ 10-bit 4:2:2 to BT.709 4:2:0", kVFTPixelFormatYUV422P10, kVFTPixelFormatYUV420P8, Colour(9, 16, 9, 1),
-         kBT709},
-        {"BT.709 4:2:0 to RGB", kVFTPixelFormatYUV420P8, kVFTPixelFormatRGBP8, kBT709, Colour(1, 1, 0, 2)},
+         kBT709, 576, 0, 0},
+        // Right after the same parameters with aligned rows.
+        {"the same through the target intermediate", kVFTPixelFormatYUV422P10, kVFTPixelFormatYUV420P8,
+         Colour(9, 16, 9, 1), kBT709, 576, 8, 0},
+        {"BT.709 4:2:0 to BT.2020 10-bit 4:2:0", kVFTPixelFormatYUV420P8, kVFTPixelFormatYUV420P10, kBT709, bt2020,
+         576, 0, 0},
+        {"4:4:4 to 4:2:0, colours kept", kVFTPixelFormatYUV444P8, kVFTPixelFormatYUV420P8, kBT709, kBT709, 576, 0, 0},
+        {"BT.709 4:2:0 halved to BT.2020 4:2:0", kVFTPixelFormatYUV420P8, kVFTPixelFormatYUV420P10, kBT709, bt2020,
+         1152, 0, 0},
         {"gamma 2.6 RGB to BT.709 RGB", kVFTPixelFormatRGBP8, kVFTPixelFormatRGBP8, Colour(1, 64, 0, 2),
-         Colour(1, 1, 0, 2)},
+         Colour(1, 1, 0, 2), 576, 0, 1},
+        {"gamma 2.6 RGB to BT.709 4:2:0", kVFTPixelFormatRGBP8, kVFTPixelFormatYUV420P8, Colour(1, 64, 0, 2), kBT709,
+         576, 0, 1},
     };
     constexpr unsigned kWidth = 640, kHeight = 576;
     for (const auto& c : cases) {
         const auto fromDescriptor = VideoFrameTransformer::GetPixelFormatDescriptor(c.from);
-        const auto toDescriptor = VideoFrameTransformer::GetPixelFormatDescriptor(c.to);
         const unsigned limit = 1u << fromDescriptor.bitDepth;
-        Image source(c.from, kWidth, kHeight);
+        const unsigned sourceWidth = kWidth * c.sourceHeight / kHeight;
+        Image source(c.from, sourceWidth, c.sourceHeight);
         uint32_t noise = 12345;
         for (int p = 0; p < 3; ++p) {
-            for (size_t i = 0; i < source.storage[p].size() / source.bytesPerSample; ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                source.Set(p, i, (noise >> 8) % limit);
+            const unsigned shift = p == 0 ? 0 : unsigned(fromDescriptor.chromaVerticalShift);
+            const unsigned columns = unsigned(source.strides[p]) / source.bytesPerSample;
+            for (unsigned y = 0; y < source.rows[p]; ++y) {
+                // Chroma (and, for RGB, every plane) swings from one end to the other at each band edge
+                // of the target, under a little noise.
+                const bool upper = ((y << shift) * kHeight / c.sourceHeight / 128) % 2 == 0;
+                for (unsigned x = 0; x < columns; ++x) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const unsigned jitter = (noise >> 8) % (limit / 16);
+                    const unsigned level = p == 0 && c.from != kVFTPixelFormatRGBP8
+                        ? (noise >> 8) % limit
+                        : ((upper == (p != 2)) ? limit * 3 / 4 : limit / 8) + jitter;
+                    source.Set(p, size_t(y) * columns + x, level);
+                }
             }
         }
-        Image whole(c.to, kWidth, kHeight);
-        ASSERT_TRUE(Run(Make(source, whole, kWidth, kHeight, c.fromColour, c.toColour), source, whole)) << c.name;
+        Image tiled(c.to, kWidth, kHeight, c.targetPadding);
+        const auto parameters = Make(source, tiled, kWidth, kHeight, c.fromColour, c.toColour);
+        ASSERT_TRUE(Run(parameters, source, tiled)) << c.name;
         ASSERT_EQ(transformer.GetTileCount(), 5u) << c.name;
+        Image whole(c.to, kWidth, kHeight);
+        ConvertWholeWithZimg(parameters, source, whole);
 
-        size_t differing = 0;
-        for (unsigned start = 0; start < kHeight; start += 128) {
-            const unsigned rows = std::min(128u, kHeight - start);
-            Image band(c.from, kWidth, rows);
-            for (int p = 0; p < 3; ++p) {
-                const int shift = p == 0 ? 0 : fromDescriptor.chromaVerticalShift;
-                std::memcpy(band.storage[p].data(), source.storage[p].data() + size_t(start >> shift) * source.strides[p],
-                            band.storage[p].size());
-            }
-            Image converted(c.to, kWidth, rows);
-            VideoFrameTransformer alone;
-            ASSERT_TRUE(alone.ProcessFrame(Make(band, converted, kWidth, rows, c.fromColour, c.toColour), band.planes,
-                                           band.strides, converted.planes, converted.strides))
-                << c.name;
-            for (int p = 0; p < 3; ++p) {
-                const int shift = p == 0 ? 0 : toDescriptor.chromaVerticalShift;
-                const unsigned columns = unsigned(converted.strides[p]) / converted.bytesPerSample;
-                for (unsigned y = 0; y < converted.rows[p]; ++y)
-                    for (unsigned x = 0; x < columns; ++x)
-                        differing += converted.At(p, x, y) != whole.At(p, x, (start >> shift) + y);
+        const auto toDescriptor = VideoFrameTransformer::GetPixelFormatDescriptor(c.to);
+        unsigned worst = 0;
+        unsigned worstRow = 0;
+        for (int p = 0; p < 3; ++p) {
+            const unsigned columns = p == 0 ? kWidth : kWidth >> toDescriptor.chromaHorizontalShift;
+            for (unsigned y = 0; y < whole.rows[p]; ++y) {
+                for (unsigned x = 0; x < columns; ++x) {
+                    const unsigned a = tiled.At(p, x, y);
+                    const unsigned b = whole.At(p, x, y);
+                    const unsigned difference = a > b ? a - b : b - a;
+                    if (difference > worst) {
+                        worst = difference;
+                        worstRow = p == 0 ? y : y << toDescriptor.chromaVerticalShift;
+                    }
+                }
             }
         }
-        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_LE(worst, c.tolerance) << c.name << ": worst near picture row " << worstRow;
     }
+}
+
+TEST_F(VideoFrameTransformerTest, PlanesOffTheVectorAlignmentGoThroughTheIntermediates)
+{
+    // Rows of 64-byte multiples, but planes that start 8 bytes past a multiple of 64 (a foreign
+    // buffer's may): zimg must be handed copies, right after the same conversion of aligned planes.
+    Image source(kVFTPixelFormatYUV420P8, 640, 576);
+    uint32_t noise = 99;
+    for (int p = 0; p < 3; ++p) {
+        for (size_t i = 0; i < source.bytes[p]; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            source.Set(p, i, noise >> 24);
+        }
+    }
+    Image aligned(kVFTPixelFormatRGBP8, 640, 576);
+    const auto p = Make(source, aligned, 640, 576, kBT709, Colour(1, 1, 0, 2));
+    ASSERT_TRUE(Run(p, source, aligned));
+
+    std::array<std::vector<unsigned char>, 6> storage;
+    const auto offAlignment = [&](size_t index, const unsigned char* from, size_t bytes) {
+        storage[index].assign(bytes + 128, 0);
+        unsigned char* base = storage[index].data();
+        unsigned char* at = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64 + 8;
+        if (from)
+            std::memcpy(at, from, bytes);
+        return at;
+    };
+    VideoFrameTransformer::Planes sourcePlanes{};
+    VideoFrameTransformer::Planes targetPlanes{};
+    for (size_t i = 0; i < 3; ++i) {
+        sourcePlanes[i] = offAlignment(i, source.planes[i], source.bytes[i]);
+        targetPlanes[i] = offAlignment(3 + i, nullptr, aligned.bytes[i]);
+    }
+    ASSERT_TRUE(transformer.ProcessFrame(p, sourcePlanes, source.strides, targetPlanes, aligned.strides));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(targetPlanes[i], aligned.planes[i], aligned.bytes[i]), 0) << "plane " << i;
 }
 
 TEST_F(VideoFrameTransformerTest, OddSizedSourceKeepsItsLastChromaColumn)

@@ -47,8 +47,7 @@ VideoFrameController::VideoFrameController(QQuickItem* parent)
     , cachedConversionTarget_(Unspecified())
     , renderColor_(Unspecified())
 {
-    // Conversions run on the shared pool; the first view starts it if the application has not.
-    VideoFrameTransformer::CreateThreadPool();
+    // Conversions run on the room's pool (VideoRoom::Init); outside a room a frame needing one is not shown.
     transformer_ = std::make_shared<VideoFrameTransformer>();
     conversionThread_ = std::thread([this] { ConversionLoop(); });
     // Named, so a profile or /proc tells the views' conversion apart from the rest of the process.

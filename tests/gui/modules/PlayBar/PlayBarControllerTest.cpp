@@ -26,6 +26,7 @@
 #include "modules/Stream/StreamController.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
+#include "video/VideoFrameTransformer.h"
 #include "support/WaitFor.h"
 
 using namespace Halvoren;
@@ -48,6 +49,8 @@ protected:
     void SetUp() override
     {
         GUI::PrepareQmlEngine(engine);
+        // The media file's previews are scaled on the pool the room starts (VideoRoom::Init).
+        VideoFrameTransformer::CreateThreadPool();
         room = TestRoom::Create();
         room->SetUserID(UserId("me"));
         room->RoomConnectionComplete();
@@ -65,6 +68,7 @@ protected:
         for (const auto& id : ownCaptures) {
             VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(id, true);
         }
+        VideoFrameTransformer::DestroyThreadPool();
     }
 
     std::string Id(StreamType type, const std::string& owner, const std::string& core = "core")

@@ -8,6 +8,7 @@
 
 #include "log/Logger.h"
 #include "modules/Renderer/VideoFrameController.h"
+#include "video/VideoFrameTransformer.h"
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
 #include "TableRenderHost.h"
@@ -110,7 +111,11 @@ TEST(VideoFrameControllerConversion, ConvertsOnItsThreadAndLogsOncePerPair)
 {
     Logger::SetFileLogLevel(Logger::Debug);
     TableRenderHost host;
+    // The room starts the frame transformer's pool (VideoRoom::Init), not the first view.
+    VideoFrameTransformer::DestroyThreadPool();
     VideoFrameController view;
+    EXPECT_EQ(VideoFrameTransformer::GetThreadPool(), nullptr);
+    VideoFrameTransformer::CreateThreadPool();
     view.SetVulkanWindow(&host, false);
     const VideoColorCharacteristics pal = Colour(P::BT470BG, T::SMPTE_ST170, M::BT601);
     const VideoColorCharacteristics ntsc = Colour(P::SMPTE_ST170, T::SMPTE_ST170, M::SMPTE_ST170);
@@ -128,6 +133,7 @@ TEST(VideoFrameControllerConversion, ConvertsOnItsThreadAndLogsOncePerPair)
     }
     // The two unsupported colours once each; BT.709 passes without conversion.
     EXPECT_EQ(Halvoren::Test::CountLogLines(line) - before, 2);
+    VideoFrameTransformer::DestroyThreadPool();
 }
 
 TEST(VideoFrameControllerConversion, QueuesKeepTwoInAndThreeProcessedDroppingTheOldest)

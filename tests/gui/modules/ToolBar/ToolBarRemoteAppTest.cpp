@@ -1,7 +1,7 @@
 // The tool bar's start of a remote web application against the fake service and a scripted sidecar:
-// a room at its limit starts nothing, a limit or start that fails is logged and frees the bar, two
-// calls in quick succession start one application, and an application without a title is named
-// after its address's host; stopping asks the service to end them all, whatever the user's rights.
+// a room at its limit starts nothing, a limit or start that fails is logged, told in a toast and frees
+// the bar, two calls in quick succession start one application, and an application without a title is
+// named after its address's host; stopping asks the service to end them all, whatever the user's rights.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -11,6 +11,8 @@
 #include "core/backend/FakeServiceFixture.h"
 #include "core/backend/ScriptedAuth0Delegate.h"
 #include "gui/modules/Room/TestRoom.h"
+#include "MainWindowServices.h"
+#include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/ToolBar/ToolBarController.h"
 #include "support/FakeModeration.h"
 #include "support/LogTail.h"
@@ -20,6 +22,38 @@ using namespace Halvoren;
 using namespace Halvoren::Test;
 
 namespace {
+
+// A main window that only keeps the toasts it is asked to show.
+class ToastWindow : public MainWindowServices {
+public:
+    QQmlEngine* GetEngine() const override { return nullptr; }
+    QQuickItem* GetRoot() const override { return nullptr; }
+    VulkanWindow* GetWindow() override { return nullptr; }
+    void LoadLogin() override {}
+    void LoadDashboard() override {}
+    void LoadRoomAccess(const RoomAccessTarget&, RoomMode, bool) override {}
+    void LoadLobbyView(const std::string&, RoomMode, bool) override {}
+    void LoadLiveRoomView() override {}
+    void LoadStreamToPresenter(const PresenterRoomInfo&) override {}
+    void LoadGenericJanusVideoRoom(const GenericJanusVideoRoomParameters&) override {}
+    bool HandleLink(const LinkUserActivity&) override { return false; }
+    MainWindowScreen GetCurrentScreen() const override { return MainWindowScreen::LiveRoom; }
+    std::weak_ptr<LiveSession> GetLiveSession() const override { return {}; }
+    void HandleRoomConnectionFailure(int) override {}
+    void KickedFromRoom(const std::string&) override {}
+    void RoomSessionEnded() override {}
+    void ShowToast(const ToastNotification& toast, bool force) override { shown.push_back({toast, force}); }
+    void DismissToast() override {}
+    ToastNotificationHandler* GetToastHandler() const override { return nullptr; }
+    void OpenAlertsModal() override {}
+    RemoteControlDialogController* RemoteControlDialogs() const override { return nullptr; }
+    void SetFullScreen(bool) override {}
+    bool IsFullScreen() const override { return false; }
+    QMetaObject::Connection FollowFullScreen(QObject*, std::function<void()>) override { return {}; }
+    AppServices* GetApplication() const override { return nullptr; }
+
+    std::vector<std::pair<ToastNotification, bool>> shown;
+};
 
 const QString kApi = QStringLiteral("/admin-api/api/");
 const QString kSidecars = kApi + "rooms/room-7/sidecars";
@@ -44,6 +78,7 @@ protected:
         info.roomHash = "hash-7";
         room->SetRoomInformation(info);
         bar.SetStreamRoom(room);
+        bar.SetMainWindow(window);
 
         const QString httpUrl = QString::fromStdString(fake.BaseUrl()) + "/sc";
         const QString socketUrl = QString::fromStdString("wss://127.0.0.1:" + fake.PortText()) + "/sc/ws";
@@ -94,6 +129,7 @@ protected:
     FakeResponse listReply = List(2, 0);
     FakeModeration sidecarSocket{fake, QStringLiteral("/sc/ws")};
     std::shared_ptr<TestRoom> room;
+    std::shared_ptr<ToastWindow> window = std::make_shared<ToastWindow>();
     ToolBarController bar;
 };
 
@@ -104,11 +140,14 @@ TEST_F(ToolBarRemoteAppTest, TheLimitAndFailuresEndTheStartAndFreeTheBar)
         FakeResponse list;
         bool provisions;
         const char* logged;
+        const char* toast; // what the person is told, an error that hides by itself
     } cases[] = {
-        {"at the limit", List(1, 1), false, "Remote application not started: the room's limit is reached"},
-        {"no limit", List(-1, 5), true, "The remote application did not start"},
-        {"limit unknown", FakeResponse{500, {}, {}}, false, "Error asking the room's remote application limit: code=500"},
-        {"the sidecar refuses", List(2, 1), true, "The remote application did not start"},
+        {"at the limit", List(1, 1), false, "Remote application not started: the room's limit is reached",
+         "You\u2019ve reached the maximum number of Viz Avuze streams"},
+        {"no limit", List(-1, 5), true, "The remote application did not start", "Failed to start Notes"},
+        {"limit unknown", FakeResponse{500, {}, {}}, false, "Error asking the room's remote application limit: code=500",
+         "Failed to prepare Viz Avuze"},
+        {"the sidecar refuses", List(2, 1), true, "The remote application did not start", "Failed to start Notes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +156,16 @@ TEST_F(ToolBarRemoteAppTest, TheLimitAndFailuresEndTheStartAndFreeTheBar)
         const size_t postsBefore = posts();
         const size_t returnsBefore = Count(kApi + "sidecars/sc-1", "DELETE");
         LogTail log;
+        const size_t toasts = window->shown.size();
         bar.startRemoteWebApp("Notes", "https://notes.example.com/board");
         ASSERT_TRUE(WaitFor([&] { return log.Contains(c.logged); }, 10000)) << log.Text();
+        ASSERT_TRUE(WaitFor([&] { return window->shown.size() == toasts + 1; })) << "one toast";
+        const auto& [toast, forced] = window->shown.back();
+        EXPECT_EQ(toast.message, QString::fromUtf8(c.toast));
+        EXPECT_EQ(toast.type, Toast::Type::Error);
+        EXPECT_TRUE(toast.heading.isEmpty());
+        EXPECT_FALSE(toast.persistent);
+        EXPECT_FALSE(forced);
         EXPECT_TRUE(WaitFor([&] { return bar.CanStartRemoteApp(); })) << "the bar may start again";
         EXPECT_EQ(posts() - postsBefore, c.provisions ? 1u : 0u);
         if (c.provisions) {
@@ -148,6 +195,9 @@ TEST_F(ToolBarRemoteAppTest, TwoQuickCallsStartOneApplicationNamedAfterItsHostWi
     ASSERT_TRUE(WaitFor([&] { return bar.CanStartRemoteApp(); }));
     EXPECT_EQ(Count(kSidecars, "POST"), 1u) << "the second call finds the first one starting";
     EXPECT_EQ(fake.RequestsTo("/sc/apps/start").size(), 1u);
+    // Only the start that ran fails, told without a title.
+    ASSERT_EQ(window->shown.size(), 1u);
+    EXPECT_EQ(window->shown.back().first.message, QStringLiteral("Failed to start "));
     const QJsonObject start = LastStart();
     EXPECT_EQ(start.value("remote_app_name").toString(), "board.example.com");
     EXPECT_EQ(start.value("display_name").toString(), "Viz Avuze | Me");
