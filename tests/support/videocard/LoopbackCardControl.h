@@ -89,6 +89,9 @@ public:
     // While held, ScheduleVideoFrame waits; SchedulesWaiting counts the calls waiting.
     virtual void HoldScheduling(int card, bool hold) = 0;
     virtual int SchedulesWaiting(int card) = 0;
+    // Frames the output played out: scheduled frames that reached their display time before a stop
+    // of playback discarded them.
+    virtual int DisplayedFrames(int card) = 0;
     // While held, frames scheduled on the card's output wait there; released, those already due reach
     // the linked input back to back. PendingPlayout counts the frames waiting.
     virtual void HoldPlayout(int card, bool hold) = 0;

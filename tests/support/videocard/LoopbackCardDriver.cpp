@@ -308,6 +308,7 @@ public:
     std::condition_variable holdCondition;
     bool stopThread = false;
     std::thread outputThread;
+    int displayed = 0;
 
     // The interfaces handed out, living as long as the card.
     std::unique_ptr<struct Facets> facets;
@@ -834,6 +835,7 @@ void Card::OutputThread()
         }
         InputFrame frame = std::move(pending.front().second);
         pending.pop_front();
+        ++displayed;
         const int target = linkedInput;
         const uint32_t channels = outputChannels;
         std::vector<int16_t> samples;
@@ -1066,6 +1068,10 @@ public:
     int SchedulesWaiting(int index) override
     {
         return Read(index, 0, [&](class Card& card) { return card.schedulesWaiting; });
+    }
+    int DisplayedFrames(int index) override
+    {
+        return Read(index, 0, [&](class Card& card) { return card.displayed; });
     }
     void HoldPlayout(int index, bool hold) override
     {

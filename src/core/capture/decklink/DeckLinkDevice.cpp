@@ -267,16 +267,14 @@ void DeckLinkDevice::EnableVideoOutput(BMDDisplayMode mode)
         LOG(Logger::Error, "DeckLinkOutput", "Failed to start video output: unknown error");
 }
 
-bool DeckLinkDevice::EnableAudioOutput(uint32_t channelCount)
+void DeckLinkDevice::EnableAudioOutput(uint32_t channelCount)
 {
     outputAudioChannels_ = channelCount;
     if (!output_ || channelCount == 0)
-        return true;
+        return;
     if (output_->EnableAudioOutput(bmdAudioSampleRate48kHz, bmdAudioSampleType16bitInteger, channelCount,
-                                   bmdAudioOutputStreamContinuous) == S_OK)
-        return true;
-    LOG(Logger::Error, "DeckLinkOutput", "Failed to enable audio output");
-    return false;
+                                   bmdAudioOutputStreamContinuous) != S_OK)
+        LOG(Logger::Error, "DeckLinkOutput", "Failed to enable audio output");
 }
 
 void DeckLinkDevice::FlushOutput()
@@ -351,11 +349,11 @@ bool DeckLinkDevice::StartOutputAudioCapture(uint32_t channelCount)
         return false;
     FlushOutput();
     EnableVideoOutput(outputDisplayMode_);
-    const bool audioEnabled = EnableAudioOutput(channelCount);
+    EnableAudioOutput(channelCount);
     ReinstallOutputCallbacks();
     SetOutputStatus(DeckLinkOutputDeviceStatusInitialized);
-    // Video plays on whether or not the card took the audio; the caller learns of the audio.
-    return StartOutputCapture() && audioEnabled;
+    // Video plays on whether or not the card took the audio, which logs its own failure.
+    return StartOutputCapture();
 }
 
 bool DeckLinkDevice::StartOutputCapture()

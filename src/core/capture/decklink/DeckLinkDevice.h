@@ -83,7 +83,7 @@ public:
     bool InitOutput(IDeckLinkVideoOutputCallback* videoCallback, IDeckLinkAudioOutputCallback* audioCallback);
     bool StartOutputVideoCapture(BMDVideoConnection connection, BMDLinkConfiguration link, BMDDisplayMode& mode,
                                  BMDPixelFormat format);
-    // False also when playback runs but the card did not take the audio.
+    // Whether playback started; audio the card refuses leaves it playing without sound.
     bool StartOutputAudioCapture(uint32_t channelCount);
     bool StartOutputCapture();
     void ScheduleVideoFrame(IDeckLinkVideoFrame* frame, int64_t timestamp);
@@ -116,7 +116,7 @@ private:
     IDeckLinkDisplayMode* FetchDisplayMode(DeckLinkDeviceMode deviceMode, BMDDisplayMode mode) const;
     // Output steps, each with the output lock held.
     void EnableVideoOutput(BMDDisplayMode mode);
-    bool EnableAudioOutput(uint32_t channelCount);
+    void EnableAudioOutput(uint32_t channelCount);
     void FlushOutput();
     void ReinstallOutputCallbacks();
 
