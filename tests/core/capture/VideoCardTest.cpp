@@ -495,6 +495,23 @@ TEST_F(VideoCardTest, OutputAudioIsEnabledOncePerChannelCount)
     }
 }
 
+// Removing a card unsubscribes its device from the card's status changes, also from a driver that
+// holds a reference on its subscribers: a status change after the removal reaches no destroyed device.
+TEST_F(VideoCardTest, RemovedCardKeepsNoStatusSubscriber)
+{
+    ASSERT_EQ(manager->Init(), 0);
+    for (const bool takesReference : {false, true}) {
+        SCOPED_TRACE(takesReference);
+        Loopback::CardSpec spec;
+        spec.subscribeTakesReference = takesReference;
+        const int card = Control()->AddCard(spec);
+        ASSERT_EQ(Control()->NotificationSubscribers(card), 1);
+        Control()->RemoveCard(card);
+        ASSERT_EQ(Control()->NotificationSubscribers(card), 0);
+        Control()->SetBusy(card, bmdDeviceCaptureBusy | bmdDevicePlaybackBusy);
+    }
+}
+
 // A 10-bit 4:2:2 frame made as 'r210' for the GPU whose GPU conversion fails is packed by the CPU
 // in the CPU's layout, v210, in a frame made again as 'v210'.
 TEST_F(VideoCardTest, FailedGPUConversionFallsBackToV210)

@@ -93,8 +93,12 @@ DeckLinkDevice::~DeckLinkDevice()
             output_->Release();
         output_ = nullptr;
     }
-    if (notificationCallback_)
+    // Unsubscribed here, not when the callback goes: a driver that holds a reference of its own on
+    // its subscribers would keep the callback, and its pointer to this device, past our release.
+    if (notificationCallback_) {
+        notificationCallback_->Unsubscribe();
         notificationCallback_->Release();
+    }
     if (card_)
         card_->Release();
 }

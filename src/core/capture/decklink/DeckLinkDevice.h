@@ -38,10 +38,11 @@ public:
     uint32_t AddRef() override;
     uint32_t Release() override;
     HRESULT Notify(BMDNotifications topic, uint64_t param1, uint64_t param2) override;
+    // Stops the card's status changes reaching this callback; a second call does nothing.
+    void Unsubscribe();
 
 private:
     ~DeckLinkDeviceNotificationCallback() override;
-    void Unsubscribe();
 
     std::atomic<uint32_t> refs_{0};
     DeckLinkDevice* device_;
