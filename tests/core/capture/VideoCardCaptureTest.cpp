@@ -437,6 +437,27 @@ TEST_F(VideoCardCaptureTest, FormatChangeRestartsAndIsReported)
     manager->StopMetadataNotifier(inputID, DeckLinkDeviceMode::Input);
 }
 
+// Starting a capturing input again restarts it with the new settings, and its frames keep coming.
+TEST_F(VideoCardCaptureTest, StartingACapturingInputAgainKeepsItsFrames)
+{
+    const auto device = manager->GetOrCreateInputDevice(inputID);
+    Loopback::InputFrame frame;
+    frame.mode = FourCC("hp50");
+    frame.format = bmdFormat8BitYUV;
+    frame.width = 1280;
+    frame.height = 720;
+    frame.rowBytes = DeckLinkVideoFrame::RowBytesFor(frame.format, frame.width);
+    frame.bytes.assign(size_t(frame.rowBytes) * frame.height, 0);
+    RecordingCardCapture capture;
+    for (const auto format : {kStreamPixelFormat8Bit422, kStreamPixelFormat8Bit420}) {
+        SCOPED_TRACE(int(format));
+        ASSERT_TRUE(device->StartCapture(k720p50, format, VideoColorCharacteristics::BT709(), false, false, &capture));
+        EXPECT_TRUE(device->IsCapturing());
+        ASSERT_TRUE(DeliverUntil(capture, frame, capture.FrameCount() + 1));
+    }
+    device->ShutDown();
+}
+
 // A frame the transformer cannot convert is dropped, not passed on half written; and a frame is
 // unpacked on the calling thread when there is no pool (before, nothing was unpacked and the
 // uninitialised planes were returned).
