@@ -202,6 +202,19 @@ protected:
 
 constexpr auto k720p50 = DeckLinkDisplayMode(23);
 
+// A 720p50 input frame of the card layout, all bytes zero.
+Loopback::InputFrame BlackFrame720p50(BMDPixelFormat format)
+{
+    Loopback::InputFrame frame;
+    frame.mode = FourCC("hp50");
+    frame.format = format;
+    frame.width = 1280;
+    frame.height = 720;
+    frame.rowBytes = DeckLinkVideoFrame::RowBytesFor(format, frame.width);
+    frame.bytes.assign(size_t(frame.rowBytes) * frame.height, 0);
+    return frame;
+}
+
 } // namespace
 
 // A clip played out on one card and captured on another, in each layout the playout makes, with its
@@ -415,13 +428,7 @@ TEST_F(VideoCardCaptureTest, FormatChangeRestartsAndIsReported)
     ASSERT_TRUE(manager->StartInput(inputID, DeckLinkConnectionType::SDI, DeckLinkDisplayMode(7) /* 1080p25 */,
                                     kStreamPixelFormat8Bit422, VideoColorCharacteristics::BT709(), false, false, &capture));
     EXPECT_EQ(Control()->EnabledInputFormat(inputCard), bmdFormat8BitYUV);
-    Loopback::InputFrame frame;
-    frame.mode = FourCC("hp50");
-    frame.format = bmdFormat10BitRGB;
-    frame.width = 1280;
-    frame.height = 720;
-    frame.rowBytes = DeckLinkVideoFrame::RowBytesFor(frame.format, frame.width);
-    frame.bytes.assign(size_t(frame.rowBytes) * frame.height, 0);
+    Loopback::InputFrame frame = BlackFrame720p50(bmdFormat10BitRGB);
     ASSERT_TRUE(DeliverUntil(capture, frame, 1));
     EXPECT_EQ(Control()->EnabledInputFormat(inputCard), bmdFormat10BitRGB);
     std::optional<DeckLinkMetadata> reported;
@@ -437,6 +444,21 @@ TEST_F(VideoCardCaptureTest, FormatChangeRestartsAndIsReported)
     manager->StopMetadataNotifier(inputID, DeckLinkDeviceMode::Input);
 }
 
+// Starting a capturing input again restarts it with the new settings, and its frames keep coming.
+TEST_F(VideoCardCaptureTest, StartingACapturingInputAgainKeepsItsFrames)
+{
+    const auto device = manager->GetOrCreateInputDevice(inputID);
+    Loopback::InputFrame frame = BlackFrame720p50(bmdFormat8BitYUV);
+    RecordingCardCapture capture;
+    for (const auto format : {kStreamPixelFormat8Bit422, kStreamPixelFormat8Bit420}) {
+        SCOPED_TRACE(int(format));
+        ASSERT_TRUE(device->StartCapture(k720p50, format, VideoColorCharacteristics::BT709(), false, false, &capture));
+        EXPECT_TRUE(device->IsCapturing());
+        ASSERT_TRUE(DeliverUntil(capture, frame, capture.FrameCount() + 1));
+    }
+    device->ShutDown();
+}
+
 // A frame the transformer cannot convert is dropped, not passed on half written; and a frame is
 // unpacked on the calling thread when there is no pool (before, nothing was unpacked and the
 // uninitialised planes were returned).
@@ -446,13 +468,7 @@ TEST_F(VideoCardCaptureTest, ConversionWithoutPoolAndFailedConversion)
     RecordingCardCapture capture;
     ASSERT_TRUE(device->StartCapture(k720p50, kStreamPixelFormat10Bit420, VideoColorCharacteristics::BT709(), false, false,
                                      &capture));
-    Loopback::InputFrame frame;
-    frame.mode = FourCC("hp50");
-    frame.format = bmdFormat10BitYUV;
-    frame.width = 1280;
-    frame.height = 720;
-    frame.rowBytes = DeckLinkVideoFrame::RowBytesFor(frame.format, frame.width);
-    frame.bytes.assign(size_t(frame.rowBytes) * frame.height, 0);
+    Loopback::InputFrame frame = BlackFrame720p50(bmdFormat10BitYUV);
     std::vector<uint16_t> y(1280 * 720, 300), u(640 * 720, 700), v(640 * 720, 200);
     PackedPixels::PackV210({{y.data(), u.data(), v.data()}, {1280, 640, 640}}, frame.bytes.data(), frame.rowBytes, 1280, 720,
                            nullptr);

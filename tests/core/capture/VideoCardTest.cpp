@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -425,8 +426,8 @@ TEST_F(VideoCardTest, OutputQueueOfThree)
     output->ShutDown();
 }
 
-// Audio output is re-enabled when the channel count changes, and a refused enable is tried again
-// with the next segment rather than left off.
+// Audio output is re-enabled when the channel count changes, and only then: a refused enable is
+// not tried again with the next segment of the same count.
 TEST_F(VideoCardTest, OutputAudioFollowsTheChannelCount)
 {
     const uint64_t id = AddCard();
@@ -441,8 +442,8 @@ TEST_F(VideoCardTest, OutputAudioFollowsTheChannelCount)
         int enables;
         uint32_t enabled;
     };
-    const Step steps[] = {{2, false, 1, 2}, {2, false, 1, 2}, {8, false, 2, 8}, {8, false, 2, 8},
-                          {2, true, 3, 0},  {2, true, 4, 0},  {2, false, 5, 2}, {2, false, 5, 2}};
+    const Step steps[] = {{2, false, 1, 2}, {2, false, 1, 2}, {8, false, 2, 8}, {8, false, 2, 8}, {2, true, 3, 0},
+                          {2, true, 3, 0},  {2, false, 3, 0}, {8, false, 4, 8}, {8, false, 4, 8}};
     for (const auto& step : steps) {
         Control()->FailCall(0, "EnableAudioOutput", step.refuse ? E_FAIL : 0);
         output->SendAudioSegment(samples.data(), 16, 48000, step.channels, 480, 0);
@@ -450,6 +451,65 @@ TEST_F(VideoCardTest, OutputAudioFollowsTheChannelCount)
         EXPECT_EQ(Control()->EnabledAudioChannels(0), step.enabled);
     }
     output->ShutDown();
+}
+
+// Every enable of audio output stops and restarts the card's playback. Audio of a channel count the
+// card refuses (the loopback card takes 2, 8 and 16) is asked for once, like any other, so the
+// picture keeps playing while the stream's segments keep coming; and the card plays on either way.
+TEST_F(VideoCardTest, OutputAudioIsEnabledOncePerChannelCount)
+{
+    ASSERT_EQ(manager->Init(), 0);
+    std::vector<int16_t> samples(480 * 8);
+    for (const unsigned long channels : {2ul, 6ul, 8ul}) {
+        SCOPED_TRACE(channels);
+        const int card = Control()->AddCard({});
+        const auto device = manager->GetDeviceList().back();
+        std::shared_ptr<DeckLinkOutputDevice> output;
+        ASSERT_TRUE(manager->StartOutput("stream", device->GetID(), DeckLinkConnectionType::SDI,
+                                         DeckLinkSDILinkConfig::Single, DeckLinkDisplayMode(23),
+                                         VideoColorCharacteristics::BT709(), false, false, output));
+        const auto sendFrame = [&] {
+            auto frame = Frame8(1280, 720, ChromaSubsampling::Subsampling420);
+            frame->timestamp = -1; // shown at the time it is scheduled
+            output->SendVideoFrame(frame);
+        };
+        sendFrame();
+        ASSERT_TRUE(WaitFor([&] { return Control()->DisplayedFrames(card) > 0; }));
+        const int displayedBefore = Control()->DisplayedFrames(card);
+        for (int i = 0; i < 50; ++i) {
+            sendFrame();
+            output->SendAudioSegment(samples.data(), 16, 48000, channels, 480, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(Control()->CallCount(card, "EnableAudioOutput"), 1);
+        EXPECT_LE(Control()->CallCount(card, "StartScheduledPlayback"), 2); // the picture's start, the audio's
+        EXPECT_GT(Control()->DisplayedFrames(card), displayedBefore);
+        const int displayedAfter = Control()->DisplayedFrames(card);
+        EXPECT_TRUE(WaitFor([&] {
+            sendFrame();
+            return Control()->DisplayedFrames(card) > displayedAfter;
+        }));
+        output->ShutDown();
+        EXPECT_TRUE(device->StartOutputAudioCapture(uint32_t(channels)));
+        device->StopOutput();
+    }
+}
+
+// Removing a card unsubscribes its device from the card's status changes, also from a driver that
+// holds a reference on its subscribers: a status change after the removal reaches no destroyed device.
+TEST_F(VideoCardTest, RemovedCardKeepsNoStatusSubscriber)
+{
+    ASSERT_EQ(manager->Init(), 0);
+    for (const bool takesReference : {false, true}) {
+        SCOPED_TRACE(takesReference);
+        Loopback::CardSpec spec;
+        spec.subscribeTakesReference = takesReference;
+        const int card = Control()->AddCard(spec);
+        ASSERT_EQ(Control()->NotificationSubscribers(card), 1);
+        Control()->RemoveCard(card);
+        ASSERT_EQ(Control()->NotificationSubscribers(card), 0);
+        Control()->SetBusy(card, bmdDeviceCaptureBusy | bmdDevicePlaybackBusy);
+    }
 }
 
 // A 10-bit 4:2:2 frame made as 'r210' for the GPU whose GPU conversion fails is packed by the CPU

@@ -28,6 +28,8 @@ struct CardSpec {
     bool hasEDID = true;
     int64_t inputConnections = 3; // SDI | HDMI
     int64_t outputConnections = 3;
+    // Subscribe holds a reference on the subscriber until Unsubscribe, as a COM driver does.
+    bool subscribeTakesReference = false;
 };
 
 struct FrameMetadata {
@@ -61,6 +63,8 @@ class Control {
 public:
     // Adds a card and reports its arrival; the index stays valid until Reset.
     virtual int AddCard(const CardSpec& spec) = 0;
+    // Reports the card's removal. The driver keeps the card's object until Reset, so SetBusy and
+    // NotificationSubscribers still reach whoever stayed subscribed to it.
     virtual void RemoveCard(int card) = 0;
     virtual void LinkOutputToInput(int outputCard, int inputCard) = 0;
     // Sets the card's 'busy' status and notifies its status subscribers.
@@ -89,6 +93,9 @@ public:
     // While held, ScheduleVideoFrame waits; SchedulesWaiting counts the calls waiting.
     virtual void HoldScheduling(int card, bool hold) = 0;
     virtual int SchedulesWaiting(int card) = 0;
+    // Frames the output played out: scheduled frames that reached their display time before a stop
+    // of playback discarded them.
+    virtual int DisplayedFrames(int card) = 0;
     // While held, frames scheduled on the card's output wait there; released, those already due reach
     // the linked input back to back. PendingPlayout counts the frames waiting.
     virtual void HoldPlayout(int card, bool hold) = 0;

@@ -308,6 +308,7 @@ public:
     std::condition_variable holdCondition;
     bool stopThread = false;
     std::thread outputThread;
+    int displayed = 0;
 
     // The interfaces handed out, living as long as the card.
     std::unique_ptr<struct Facets> facets;
@@ -316,6 +317,7 @@ public:
 struct Driver {
     std::mutex mutex;
     std::vector<Card*> cards; // by index, null once removed
+    std::map<int, Card*> removed; // by index, each holding the reference the cards list held, until Reset
     IDeckLinkDeviceNotificationCallback* discovery = nullptr;
     int installs = 0;
 
@@ -323,6 +325,15 @@ struct Driver {
     {
         std::lock_guard lock(mutex);
         return index >= 0 && size_t(index) < cards.size() ? cards[size_t(index)] : nullptr;
+    }
+    // Present or removed.
+    Card* Known(int index)
+    {
+        if (Card* card = Get(index))
+            return card;
+        std::lock_guard lock(mutex);
+        const auto found = removed.find(index);
+        return found != removed.end() ? found->second : nullptr;
     }
 };
 
@@ -664,13 +675,20 @@ public:
         if (topic != bmdStatusChanged || !callback)
             return E_INVALIDARG;
         std::lock_guard lock(card_.mutex);
-        card_.subscribers.insert(callback);
+        if (card_.subscribers.insert(callback).second && card_.spec.subscribeTakesReference)
+            callback->AddRef();
         return S_OK;
     }
     HRESULT Unsubscribe(BMDNotifications, IDeckLinkNotificationCallback* callback) override
     {
-        std::lock_guard lock(card_.mutex);
-        card_.subscribers.erase(callback);
+        bool erased;
+        {
+            std::lock_guard lock(card_.mutex);
+            erased = card_.subscribers.erase(callback) != 0;
+        }
+        // Outside the lock: the last reference frees the subscriber, which may unsubscribe again.
+        if (erased && card_.spec.subscribeTakesReference)
+            callback->Release();
         return S_OK;
     }
 };
@@ -834,6 +852,7 @@ void Card::OutputThread()
         }
         InputFrame frame = std::move(pending.front().second);
         pending.pop_front();
+        ++displayed;
         const int target = linkedInput;
         const uint32_t channels = outputChannels;
         std::vector<int16_t> samples;
@@ -981,7 +1000,8 @@ public:
         StopCard(card);
         if (discovery)
             discovery->DeckLinkDeviceRemoved(card);
-        card->Release();
+        std::lock_guard lock(TheDriver().mutex);
+        TheDriver().removed[index] = card;
     }
     void LinkOutputToInput(int outputCard, int inputCard) override
     {
@@ -989,7 +1009,7 @@ public:
     }
     void SetBusy(int index, int64_t bits) override
     {
-        if (Card* card = TheDriver().Get(index)) {
+        if (Card* card = TheDriver().Known(index)) {
             {
                 std::lock_guard lock(card->mutex);
                 card->status[bmdDeckLinkStatusBusy] = bits;
@@ -1050,7 +1070,11 @@ public:
     }
     int NotificationSubscribers(int index) override
     {
-        return Read(index, 0, [&](class Card& card) { return int(card.subscribers.size()); });
+        Card* card = TheDriver().Known(index);
+        if (!card)
+            return 0;
+        std::lock_guard lock(card->mutex);
+        return int(card->subscribers.size());
     }
     int DiscoveryInstalls() override
     {
@@ -1066,6 +1090,10 @@ public:
     int SchedulesWaiting(int index) override
     {
         return Read(index, 0, [&](class Card& card) { return card.schedulesWaiting; });
+    }
+    int DisplayedFrames(int index) override
+    {
+        return Read(index, 0, [&](class Card& card) { return card.displayed; });
     }
     void HoldPlayout(int index, bool hold) override
     {
@@ -1087,9 +1115,15 @@ public:
         }
         for (size_t i = 0; i < count; ++i)
             RemoveCard(int(i));
-        std::lock_guard lock(TheDriver().mutex);
-        TheDriver().cards.clear();
-        TheDriver().installs = 0;
+        std::map<int, Card*> removed;
+        {
+            std::lock_guard lock(TheDriver().mutex);
+            TheDriver().cards.clear();
+            TheDriver().installs = 0;
+            removed.swap(TheDriver().removed);
+        }
+        for (const auto& [index, card] : removed)
+            card->Release();
     }
 };
 

@@ -93,8 +93,12 @@ DeckLinkDevice::~DeckLinkDevice()
             output_->Release();
         output_ = nullptr;
     }
-    if (notificationCallback_)
+    // Unsubscribed here, not when the callback goes: a driver that holds a reference of its own on
+    // its subscribers would keep the callback, and its pointer to this device, past our release.
+    if (notificationCallback_) {
+        notificationCallback_->Unsubscribe();
         notificationCallback_->Release();
+    }
     if (card_)
         card_->Release();
 }
@@ -267,16 +271,14 @@ void DeckLinkDevice::EnableVideoOutput(BMDDisplayMode mode)
         LOG(Logger::Error, "DeckLinkOutput", "Failed to start video output: unknown error");
 }
 
-bool DeckLinkDevice::EnableAudioOutput(uint32_t channelCount)
+void DeckLinkDevice::EnableAudioOutput(uint32_t channelCount)
 {
     outputAudioChannels_ = channelCount;
     if (!output_ || channelCount == 0)
-        return true;
+        return;
     if (output_->EnableAudioOutput(bmdAudioSampleRate48kHz, bmdAudioSampleType16bitInteger, channelCount,
-                                   bmdAudioOutputStreamContinuous) == S_OK)
-        return true;
-    LOG(Logger::Error, "DeckLinkOutput", "Failed to enable audio output");
-    return false;
+                                   bmdAudioOutputStreamContinuous) != S_OK)
+        LOG(Logger::Error, "DeckLinkOutput", "Failed to enable audio output");
 }
 
 void DeckLinkDevice::FlushOutput()
@@ -351,11 +353,11 @@ bool DeckLinkDevice::StartOutputAudioCapture(uint32_t channelCount)
         return false;
     FlushOutput();
     EnableVideoOutput(outputDisplayMode_);
-    const bool audioEnabled = EnableAudioOutput(channelCount);
+    EnableAudioOutput(channelCount);
     ReinstallOutputCallbacks();
     SetOutputStatus(DeckLinkOutputDeviceStatusInitialized);
-    // Video plays on whether or not the card took the audio; the caller learns of the audio.
-    return StartOutputCapture() && audioEnabled;
+    // Video plays on whether or not the card took the audio, which logs its own failure.
+    return StartOutputCapture();
 }
 
 bool DeckLinkDevice::StartOutputCapture()

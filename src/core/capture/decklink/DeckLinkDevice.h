@@ -38,10 +38,11 @@ public:
     uint32_t AddRef() override;
     uint32_t Release() override;
     HRESULT Notify(BMDNotifications topic, uint64_t param1, uint64_t param2) override;
+    // Stops the card's status changes reaching this callback; a second call does nothing.
+    void Unsubscribe();
 
 private:
     ~DeckLinkDeviceNotificationCallback() override;
-    void Unsubscribe();
 
     std::atomic<uint32_t> refs_{0};
     DeckLinkDevice* device_;
@@ -83,7 +84,7 @@ public:
     bool InitOutput(IDeckLinkVideoOutputCallback* videoCallback, IDeckLinkAudioOutputCallback* audioCallback);
     bool StartOutputVideoCapture(BMDVideoConnection connection, BMDLinkConfiguration link, BMDDisplayMode& mode,
                                  BMDPixelFormat format);
-    // False also when playback runs but the card did not take the audio.
+    // Whether playback started; audio the card refuses leaves it playing without sound.
     bool StartOutputAudioCapture(uint32_t channelCount);
     bool StartOutputCapture();
     void ScheduleVideoFrame(IDeckLinkVideoFrame* frame, int64_t timestamp);
@@ -116,7 +117,7 @@ private:
     IDeckLinkDisplayMode* FetchDisplayMode(DeckLinkDeviceMode deviceMode, BMDDisplayMode mode) const;
     // Output steps, each with the output lock held.
     void EnableVideoOutput(BMDDisplayMode mode);
-    bool EnableAudioOutput(uint32_t channelCount);
+    void EnableAudioOutput(uint32_t channelCount);
     void FlushOutput();
     void ReinstallOutputCallbacks();
 

@@ -104,10 +104,11 @@ bool DeckLinkInputDevice::StartCapture(DeckLinkDisplayMode mode, StreamPixelForm
     std::lock_guard lock(deviceMutex_);
     if (!device_)
         return false;
-    const auto statusBefore = device_->GetInputStatus();
-    device_->InitInput(this);
-    if (statusBefore == DeckLinkInputDeviceStatusCapturing)
+    // Stopped before the callback is installed again: stopping clears the card's callback, and a
+    // restarted input would report capturing while no frame reaches us.
+    if (device_->GetInputStatus() == DeckLinkInputDeviceStatusCapturing)
         device_->StopInput();
+    device_->InitInput(this);
     capture_ = capture;
     selectedMode_ = DeckLinkUtils::GetBMDDisplayMode(mode);
     selectedFormat_ = format;

@@ -249,11 +249,12 @@ void DeckLinkOutputDevice::ConfigureAudioOutput(int channels)
     if (audioConfigured_)
         return;
     audioChannels_ = unsigned(channels);
-    // Audio the card did not take is tried again with the next segment rather than marked done:
-    // it would otherwise stay off until the channel count changes.
-    audioConfigured_ = device_->StartOutputAudioCapture(audioChannels_);
-    if (!audioConfigured_)
+    // Done even when it failed: every try stops and restarts the card's playback, so audio the card
+    // refuses, tried again with each segment, would stall the picture for as long as audio comes.
+    // A new channel count tries again.
+    if (!device_->StartOutputAudioCapture(audioChannels_))
         LOG(Logger::Error, kCategory, "Failed to enable audio output");
+    audioConfigured_ = true;
     StartPlayback();
 }
 
