@@ -22,7 +22,7 @@ using RecordedBarriers = size_t (*)(VkImageMemoryBarrier*, size_t);
 std::vector<VkImageMemoryBarrier> TakeRecorded()
 {
     // Loaded by the Vulkan loader, not by this program: found among the libraries already in.
-    void* layer = dlopen(HALVOREN_BARRIER_RECORD_LAYER, RTLD_NOW | RTLD_NOLOAD);
+    void* layer = dlopen(HALVOREN_VULKAN_RECORDING_LAYER, RTLD_NOW | RTLD_NOLOAD);
     if (!layer) {
         ADD_FAILURE() << "the recording layer is not loaded";
         return {};

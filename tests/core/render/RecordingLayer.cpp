@@ -1,6 +1,7 @@
-// A Vulkan layer that keeps the image barriers the program records, for tests to read what reached
-// the driver: enabled by the loader's environment (VK_ADD_LAYER_PATH, VK_INSTANCE_LAYERS) and read
-// through HalvorenRecordedImageBarriers by a test that finds this library among those loaded.
+// A Vulkan layer that keeps, for tests to read, what reached the driver: the image barriers recorded
+// and how many instances were made. Enabled by the loader's environment (VK_ADD_LAYER_PATH,
+// VK_INSTANCE_LAYERS) and read through the exported functions below by a test that finds this
+// library among those loaded.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@ PFN_vkGetInstanceProcAddr nextGetInstanceProcAddr = nullptr;
 PFN_vkGetDeviceProcAddr nextGetDeviceProcAddr = nullptr;
 PFN_vkCmdPipelineBarrier nextCmdPipelineBarrier = nullptr;
 std::vector<VkImageMemoryBarrier> recorded;
+size_t createdInstances = 0;
 
 template <typename Info>
 Info* FindLink(const void* next, VkStructureType type)
@@ -42,7 +44,12 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateInstance(const VkInstanceCreateInfo* info, 
         nextGetInstanceProcAddr = next;
     }
     auto create = reinterpret_cast<PFN_vkCreateInstance>(next(VK_NULL_HANDLE, "vkCreateInstance"));
-    return create(info, allocator, instance);
+    const VkResult result = create(info, allocator, instance);
+    if (result == VK_SUCCESS) {
+        const std::lock_guard lock(mutex);
+        ++createdInstances;
+    }
+    return result;
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice, const VkDeviceCreateInfo* info,
@@ -83,28 +90,28 @@ VKAPI_ATTR void VKAPI_CALL CmdPipelineBarrier(VkCommandBuffer commandBuffer, VkP
 
 } // namespace
 
-EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenBarrierRecord_GetDeviceProcAddr(VkDevice device,
+EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenRecording_GetDeviceProcAddr(VkDevice device,
                                                                                          const char* name)
 {
     if (std::strcmp(name, "vkGetDeviceProcAddr") == 0)
-        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenBarrierRecord_GetDeviceProcAddr);
+        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenRecording_GetDeviceProcAddr);
     if (std::strcmp(name, "vkCmdPipelineBarrier") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CmdPipelineBarrier);
     const std::lock_guard lock(mutex);
     return nextGetDeviceProcAddr ? nextGetDeviceProcAddr(device, name) : nullptr;
 }
 
-EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenBarrierRecord_GetInstanceProcAddr(VkInstance instance,
+EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenRecording_GetInstanceProcAddr(VkInstance instance,
                                                                                            const char* name)
 {
     if (std::strcmp(name, "vkGetInstanceProcAddr") == 0)
-        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenBarrierRecord_GetInstanceProcAddr);
+        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenRecording_GetInstanceProcAddr);
     if (std::strcmp(name, "vkCreateInstance") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CreateInstance);
     if (std::strcmp(name, "vkCreateDevice") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CreateDevice);
     if (std::strcmp(name, "vkGetDeviceProcAddr") == 0)
-        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenBarrierRecord_GetDeviceProcAddr);
+        return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenRecording_GetDeviceProcAddr);
     if (std::strcmp(name, "vkCmdPipelineBarrier") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CmdPipelineBarrier);
     const std::lock_guard lock(mutex);
@@ -120,4 +127,11 @@ EXPORTED size_t HalvorenRecordedImageBarriers(VkImageMemoryBarrier* barriers, si
     std::copy_n(recorded.begin(), std::min(count, capacity), barriers);
     recorded.clear();
     return count;
+}
+
+// Instances made in this process so far.
+EXPORTED size_t HalvorenCreatedInstances()
+{
+    const std::lock_guard lock(mutex);
+    return createdInstances;
 }
