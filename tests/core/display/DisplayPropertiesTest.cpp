@@ -271,30 +271,21 @@ TEST_F(DisplayProperties, ObserverInvalidatesAndSignalsOnScreenChanges)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(display.CachedColorDepth(), 0);
 
-    DisplayPropertiesObserverImpl none(nullptr);
-    EXPECT_EQ(GetDisplayColorDepth(nullptr), 0);
-    EXPECT_EQ(ComputeDisplayColorSpaceOverlap(nullptr, ColorSpacePrimaries::BT709), 0.0);
-}
-
-TEST_F(DisplayProperties, ObserverFollowsTheProfileOfTheWindowsScreenOnTheRootWindow)
-{
+    // A new profile of the window's screen on the root window; another screen's profile and another
+    // property of the root window are no change of this screen.
     ASSERT_EQ(QGuiApplication::screens().indexOf(screen), 0);
-    QWindow window;
-    window.resize(64, 64);
-    window.create();
-    DisplayPropertiesObserverImpl observer(&window);
-    QSignalSpy changes(&observer, &DisplayPropertiesObserver::DisplayPropertiesChanged);
-    HVScreen display(screen);
     display.SetCachedColorDepth(10);
-
-    // Another screen's profile and another property of the root window are no change of this screen.
     SetRootWindowProperty("_ICC_PROFILE_1", SRGBProfile());
     SetRootWindowProperty("_HALVOREN_TEST_UNRELATED", "x");
     SetRootWindowProperty("_ICC_PROFILE", SRGBProfile());
     ASSERT_TRUE(changes.wait(5000));
     QTest::qWait(200);
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(display.CachedColorDepth(), 0);
+
+    DisplayPropertiesObserverImpl none(nullptr);
+    EXPECT_EQ(GetDisplayColorDepth(nullptr), 0);
+    EXPECT_EQ(ComputeDisplayColorSpaceOverlap(nullptr, ColorSpacePrimaries::BT709), 0.0);
 }
 
 TEST(DisplaySystemX11, IdentityAndRootWindowProfile)
