@@ -16,9 +16,8 @@ public:
     explicit ScreenProfileWatcher(std::function<void(int screenIndex)> changed);
     ~ScreenProfileWatcher();
 
-    struct State;
-
 private:
+    struct State;
     std::unique_ptr<State> state_;
 };
 

@@ -3,7 +3,6 @@
 #include "display/ScreenProfileWatcher.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -21,7 +20,8 @@ constexpr char kProfileProperty[] = "_ICC_PROFILE";
 // The screen whose profile an atom names, or -1 when it names none.
 int ProfileScreenIndex(xcb_connection_t* connection, xcb_atom_t atom)
 {
-    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+    xcb_get_atom_name_reply_t* reply =
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
     if (!reply)
         return -1;
     const QByteArray name(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));

@@ -47,7 +47,8 @@ std::optional<std::string> SharedContextGPUName()
     return device ? std::string(device->properties.deviceName) : std::string();
 }
 
-[[maybe_unused]] const bool namesTheDiagnosticsGPU = (Diagnostics::Report::SetGPUNameSource(SharedContextGPUName), true);
+[[maybe_unused]] const bool namesTheDiagnosticsGPU =
+    (Diagnostics::Report::SetGPUNameSource(SharedContextGPUName), true);
 
 } // namespace
 
