@@ -288,8 +288,10 @@ GUI_MAY_USE = {
     # 8. windows: the support chat is a web page window
     **gui_layer(G8[len(G7):-1], G7),
     "windows/SupportChatWindow": G7 + ["windows/WebViewWindow"],
-    # 9. the application, its entry points and the single-instance hand-over
-    "HalvorenApp": G8,
+    # 9. the application, its entry points and the single-instance hand-over; the application has the
+    # failure reports follow the backend, the session and the room
+    "TelemetryContext": G8,
+    "HalvorenApp": G8 + ["TelemetryContext"],
     "SingleInstance": G8 + ["HalvorenApp"],
     "Interface": G8 + ["HalvorenApp", "SingleInstance"],
 }

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 
 #include "NativeUICaller.h"
+#include "TelemetryContext.h"
 #include "backend/AccountService.h"
 #include "backend/AlertsService.h"
 #include "backend/Auth0Service.h"
@@ -70,7 +71,7 @@ HalvorenApp::HalvorenApp(int& argc, char** argv)
     Halvoren::Backend::Auth0Service::Instance()->SetDelegate(NativeUICaller::Instance());
     Halvoren::Backend::BackendAPIService::Instance();
     Halvoren::Backend::AccountService::Instance();
-    FollowTelemetryContext();
+    Halvoren::FollowTelemetryContext(this);
     Halvoren::Backend::AlertsService::Instance();
     Halvoren::VideoRoom::Instance();
     // Made now, beside the first screens, rather than by the first join's connection while the join waits.
@@ -78,29 +79,6 @@ HalvorenApp::HalvorenApp(int& argc, char** argv)
     Halvoren::RTC::PrepareConnectionPlugins();
     Halvoren::Stream::AudioPlaybackDeviceManager::Instance();
     Halvoren::DeckLinkManager::Instance();
-}
-
-// Failure reports name the backend host and the signed-in user: both follow their changes.
-void HalvorenApp::FollowTelemetryContext()
-{
-    const auto backend = Halvoren::Backend::BackendAPIService::Instance();
-    const auto accounts = Halvoren::Backend::AccountService::Instance();
-    auto setHost = [] {
-        const Halvoren::Configuration::ConnectionInfo info = Halvoren::Backend::BackendAPIService::Instance()->GetConnectionInfo();
-        Halvoren::Telemetry::SetUpHostContext(info.hostname, QString::fromStdString(info.port).toInt());
-    };
-    auto setUser = [](const std::optional<Halvoren::Backend::AccountInfoEntity>& account) {
-        if (account)
-            Halvoren::Telemetry::SetUpUserContext(account->id, account->email, account->displayName);
-        else
-            Halvoren::Telemetry::ClearUserContext();
-    };
-    connect(backend.get(), &Halvoren::Backend::BackendAPIService::ConnectionInfoSaved, this, [setHost, setUser] {
-        setHost();
-        setUser(Halvoren::Backend::AccountService::Instance()->GetAccountInfo());
-    });
-    connect(accounts.get(), &Halvoren::Backend::AccountService::AccountInfoChanged, this, setUser);
-    setHost();
 }
 
 HalvorenApp::~HalvorenApp()

@@ -52,7 +52,6 @@ Q_SIGNALS:
     void DebugModeChanged();
 
 private:
-    void FollowTelemetryContext();
     template <typename Window>
     void DestroyModal(std::shared_ptr<Window>& window);
 

@@ -4,6 +4,7 @@
 
 #include "diagnostics/BuildStamp.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -110,8 +111,10 @@ std::string InterfaceDisplayName(const std::string& name)
     return name;
 }
 
-// The GPU the renderer would choose first: a discrete device, else the first one.
-std::string GPUName()
+std::atomic<Report::GPUNameSource> gpuNameSource {nullptr};
+
+// Without a GUI application: a discrete device, else the first one.
+std::string OwnInstanceGPUName()
 {
     VkApplicationInfo app {};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -264,9 +267,17 @@ void GetCPUInfo(json& info)
     info["type"] = GetCPUTranslatedType();
 }
 
+void SetGPUNameSource(GPUNameSource source)
+{
+    gpuNameSource.store(source, std::memory_order_release);
+}
+
 void GetGPUInfo(json& info)
 {
-    info["name"] = GPUName();
+    std::optional<std::string> name;
+    if (const GPUNameSource source = gpuNameSource.load(std::memory_order_acquire))
+        name = source();
+    info["name"] = name ? *name : OwnInstanceGPUName();
 }
 
 void GetMemoryInfo(json& info)

@@ -17,6 +17,11 @@ void GetAppInfo(nlohmann::json& info);
 void GetSystemInfo(nlohmann::json& info);
 void GetCPUInfo(nlohmann::json& info);
 void GetGPUInfo(nlohmann::json& info);
+// The device name of the renderer's shared Vulkan context; nothing where no GUI application exists
+// (no such context can be made), and the section then asks Vulkan on its own. The renderer installs
+// itself here as the library loads.
+using GPUNameSource = std::optional<std::string> (*)();
+void SetGPUNameSource(GPUNameSource source);
 void GetMemoryInfo(nlohmann::json& info);
 void GetDiskInfo(nlohmann::json& info);
 void GetConnectionInfo(nlohmann::json& info);

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "display/HVDisplayInfo.h"
+#include "display/ScreenProfileWatcher.h"
 
 namespace Halvoren {
 
@@ -35,6 +36,10 @@ DisplayPropertiesObserverImpl::DisplayPropertiesObserverImpl(QWindow* observed) 
     connect(window_, &QObject::destroyed, this, [this] {
         disconnect(screenConnection_);
         window_ = nullptr;
+    });
+    profileWatcher_ = std::make_unique<ScreenProfileWatcher>([this](int screenIndex) {
+        if (window_ && window_->screen() && QGuiApplication::screens().indexOf(window_->screen()) == screenIndex)
+            ScreenPropertiesChanged();
     });
     WatchScreen();
 }

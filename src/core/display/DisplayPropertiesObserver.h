@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -8,6 +10,8 @@
 class QWindow;
 
 namespace Halvoren {
+
+class ScreenProfileWatcher;
 
 // Tells a window's owner that the properties of the display under the window may have changed.
 class DisplayPropertiesObserver : public QObject {
@@ -21,7 +25,8 @@ Q_SIGNALS:
 };
 
 // Watches one window on the GUI thread: when it moves to another screen, or that screen changes
-// (geometry, depth or mode), the screen's cached properties are forgotten and the signal fires.
+// (geometry, depth or mode, or its colour profile), the screen's cached properties are forgotten and
+// the signal fires.
 class DisplayPropertiesObserverImpl : public DisplayPropertiesObserver {
     Q_OBJECT
 
@@ -35,6 +40,7 @@ private:
 
     QWindow* window_;
     QMetaObject::Connection screenConnection_;
+    std::unique_ptr<ScreenProfileWatcher> profileWatcher_;
 };
 
 // Window helpers: the native view is a window's winId(). GUI thread only.

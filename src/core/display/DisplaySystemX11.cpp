@@ -17,6 +17,7 @@
 
 #include "display/EDID.h"
 #include "display/HVDisplayInfo.h"
+#include "display/ScreenProfileWatcher.h"
 #include "log/Logger.h"
 
 namespace Halvoren {
@@ -131,9 +132,7 @@ public:
         Connection x;
         if (!x.IsValid())
             return {};
-        // The first screen's profile is _ICC_PROFILE, the others' _ICC_PROFILE_<n>.
-        const int index = static_cast<int>(QGuiApplication::screens().indexOf(screen));
-        const QByteArray name = index > 0 ? "_ICC_PROFILE_" + QByteArray::number(index) : "_ICC_PROFILE";
+        const QByteArray name = RootWindowProfileProperty(static_cast<int>(QGuiApplication::screens().indexOf(screen)));
         const xcb_atom_t atom = InternAtom(x.connection, name.constData(), true);
         if (atom == XCB_ATOM_NONE)
             return {};

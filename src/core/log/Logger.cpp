@@ -14,6 +14,8 @@
 #include <QMessageLogContext>
 #include <QString>
 
+#include "log/LogDataFolder.h"
+
 std::map<std::string, Halvoren::Logger::Channel> loggers;
 std::mutex loggersMutex;
 
@@ -25,6 +27,21 @@ constexpr double kMaxLogFileAgeDays = 10.0;
 constexpr int kMaxSameSecondRuns = 100;
 // Lines logged before the data folder is known; more than a start-up writes.
 constexpr size_t kMaxEarlyLines = 1000;
+
+std::atomic<LogDataFolderProvider> dataFolderProvider {nullptr};
+
+// Called outside openFileMutex: the provider hands the folder back through SetDataFolder. Lines it
+// logs itself while it makes the folder wait with the early ones.
+void FixDataFolder(bool known)
+{
+    thread_local bool fixing = false;
+    const LogDataFolderProvider provider = dataFolderProvider.load(std::memory_order_acquire);
+    if (known || !provider || fixing)
+        return;
+    fixing = true;
+    provider();
+    fixing = false;
+}
 
 // Read by every message on any thread while the settings may change them; a message that races a
 // change may go by the old threshold, so nothing stronger than relaxed order is needed.
@@ -143,6 +160,7 @@ void Logger::Log(const LogEntry& entry)
     }
     line += entry.message;
 
+    FixDataFolder(HasDataFolder());
     FILE* file;
     {
         std::lock_guard lock(openFileMutex);
@@ -202,6 +220,11 @@ bool Logger::HasDataFolder()
 {
     std::lock_guard lock(dataFolderMutex);
     return !dataFolder.empty();
+}
+
+void SetLogDataFolderProvider(LogDataFolderProvider provider)
+{
+    dataFolderProvider.store(provider, std::memory_order_release);
 }
 
 std::string Logger::GetLogsDir()
@@ -282,6 +305,7 @@ void Logger::PrepareLogFileLocked()
 
 bool Logger::EnsureLogFileOpened()
 {
+    FixDataFolder(HasDataFolder());
     std::lock_guard lock(openFileMutex);
     if (!fileOpened)
         PrepareLogFileLocked();
@@ -292,6 +316,7 @@ std::string Logger::GetLogFilePath()
 {
     if (fileLogLevel.load(std::memory_order_relaxed) == 0)
         return {};
+    FixDataFolder(HasDataFolder());
     std::lock_guard lock(openFileMutex);
     if (!fileOpened)
         PrepareLogFileLocked();

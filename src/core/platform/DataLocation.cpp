@@ -1,5 +1,7 @@
 #include "platform/DataLocation.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,15 +9,24 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "log/LogDataFolder.h"
 #include "log/Logger.h"
 #include "platform/Platform.h"
 
 namespace Halvoren {
 
+namespace {
+
+// A line logged before start-up asked for the folder fixes it, so that the line has its file.
+[[maybe_unused]] const bool providesLoggersFolder = (SetLogDataFolderProvider([] { DataLocation::Get(); }), true);
+
+} // namespace
+
 DataLocation& DataLocation::Get()
 {
-    if (!instance)
-        instance = std::make_unique<DataLocation>();
+    // The first caller may be the logger, on whichever thread logs first.
+    static std::once_flag made;
+    std::call_once(made, [] { instance = std::make_unique<DataLocation>(); });
     return *instance;
 }
 

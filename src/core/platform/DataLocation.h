@@ -7,7 +7,8 @@ namespace Halvoren {
 
 // The one folder under which configuration files, logs and saved settings live: "~/.halvoren", or
 // the XDG data folder's "Halvoren" when sandboxed. Fixed for the life of the process by the first
-// Get(), which happens on the main thread during start-up and hands the folder to the logger.
+// Get(), during start-up on the main thread or by the first logged line on its thread, whichever comes
+// first, and handed to the logger.
 class DataLocation {
 public:
     static DataLocation& Get();

@@ -1,12 +1,15 @@
 #include "render/VulkanContext.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QVersionNumber>
 #include <QVulkanFunctions>
 
+#include "diagnostics/Report.h"
 #include "log/Logger.h"
 #include "render/Device.h"
 #include "render/VulkanTools.h"
@@ -34,6 +37,18 @@ const std::vector<VulkanTools::RequestedExtension>& RequestedDeviceExtensions()
     };
     return extensions;
 }
+
+// The diagnostics' GPU line names the device this context draws with.
+std::optional<std::string> SharedContextGPUName()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    const std::shared_ptr<Device> device = VulkanContext::GetContext(0)->GetDevice();
+    return device ? std::string(device->properties.deviceName) : std::string();
+}
+
+[[maybe_unused]] const bool namesTheDiagnosticsGPU =
+    (Diagnostics::Report::SetGPUNameSource(SharedContextGPUName), true);
 
 } // namespace
 

@@ -444,6 +444,28 @@ bool CanRecord(Device* device, VkCommandBuffer commandBuffer)
     return device && device->deviceFunctions && commandBuffer != VK_NULL_HANDLE;
 }
 
+// One image barrier, with queueFamily as both its source and destination queue family.
+void RecordImageBarrier(Device* device, VkCommandBuffer commandBuffer, VkImage image, VkAccessFlags sourceAccess,
+                        VkAccessFlags destinationAccess, VkImageLayout oldLayout, VkImageLayout newLayout,
+                        VkPipelineStageFlags sourceStages, VkPipelineStageFlags destinationStages,
+                        VkImageSubresourceRange range, uint32_t queueFamily)
+{
+    if (!CanRecord(device, commandBuffer))
+        return;
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = sourceAccess;
+    barrier.dstAccessMask = destinationAccess;
+    barrier.oldLayout = oldLayout;
+    barrier.newLayout = newLayout;
+    barrier.srcQueueFamilyIndex = queueFamily;
+    barrier.dstQueueFamilyIndex = queueFamily;
+    barrier.image = image;
+    barrier.subresourceRange = range;
+    device->deviceFunctions->vkCmdPipelineBarrier(commandBuffer, sourceStages, destinationStages, 0, 0, nullptr, 0,
+                                                  nullptr, 1, &barrier);
+}
+
 } // namespace
 
 AccessMasks GetLayoutTransitionAccessMasks(VkImageLayout oldLayout, VkImageLayout newLayout)
@@ -460,8 +482,8 @@ void SetImageLayout(Device* device, VkCommandBuffer commandBuffer, VkImage image
                     VkPipelineStageFlags destinationStages)
 {
     const AccessMasks masks = GetLayoutTransitionAccessMasks(oldLayout, newLayout);
-    InsertImageMemoryBarrier(device, commandBuffer, image, masks.source, masks.destination, oldLayout, newLayout,
-                             sourceStages, destinationStages, range);
+    RecordImageBarrier(device, commandBuffer, image, masks.source, masks.destination, oldLayout, newLayout,
+                       sourceStages, destinationStages, range, VK_QUEUE_FAMILY_IGNORED);
 }
 
 void SetImageLayout(Device* device, VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspectMask,
@@ -477,21 +499,9 @@ void InsertImageMemoryBarrier(Device* device, VkCommandBuffer commandBuffer, VkI
                               VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
                               VkPipelineStageFlags destinationStages, VkImageSubresourceRange range)
 {
-    if (!CanRecord(device, commandBuffer))
-        return;
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = sourceAccess;
-    barrier.dstAccessMask = destinationAccess;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
     // Both indices equal: no queue family ownership transfer.
-    barrier.srcQueueFamilyIndex = 0;
-    barrier.dstQueueFamilyIndex = 0;
-    barrier.image = image;
-    barrier.subresourceRange = range;
-    device->deviceFunctions->vkCmdPipelineBarrier(commandBuffer, sourceStages, destinationStages, 0, 0, nullptr, 0,
-                                                  nullptr, 1, &barrier);
+    RecordImageBarrier(device, commandBuffer, image, sourceAccess, destinationAccess, oldLayout, newLayout,
+                       sourceStages, destinationStages, range, 0);
 }
 
 void InsertBufferToHostBarrier(Device* device, VkCommandBuffer commandBuffer, VkBuffer buffer)

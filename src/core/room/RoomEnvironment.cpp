@@ -1,11 +1,19 @@
 #include "room/RoomEnvironment.h"
 
+#include <mutex>
+
 #include <QString>
 #include <QSysInfo>
 
 #include "diagnostics/Diagnostics.h"
 
 namespace Halvoren::RoomEnvironment {
+namespace {
+
+std::mutex reporterMutex;
+std::function<void()> entryFailureReporter;
+
+} // namespace
 
 std::string UserAgent()
 {
@@ -24,7 +32,19 @@ std::string OperatingSystemAndVersion()
 
 void ReportRoomEntryFailure()
 {
-    // Failure telemetry is off in this system.
+    std::function<void()> reporter;
+    {
+        const std::lock_guard lock(reporterMutex);
+        reporter = entryFailureReporter;
+    }
+    if (reporter)
+        reporter();
+}
+
+void SetRoomEntryFailureReporter(std::function<void()> reporter)
+{
+    const std::lock_guard lock(reporterMutex);
+    entryFailureReporter = std::move(reporter);
 }
 
 } // namespace Halvoren::RoomEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What the room tells the media server about this client. Any thread.
@@ -9,7 +10,9 @@ std::string UserAgent();
 // "platform version" and "os version" of the native-stream announcement.
 std::string AppPlatformAndVersion();
 std::string OperatingSystemAndVersion();
-// A failed room entry for the failure telemetry.
+// A failed room entry for the failure telemetry: handed to the reporter the application installed,
+// dropped while there is none.
 void ReportRoomEntryFailure();
+void SetRoomEntryFailureReporter(std::function<void()> reporter);
 
 } // namespace Halvoren::RoomEnvironment

@@ -1,11 +1,13 @@
 // Runs under Xvfb: real QScreens, a fake display system for the cache state machine, and the
 // X11 system itself for identity and the root window's ICC profile.
 #include <atomic>
+#include <cstring>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -86,6 +88,22 @@ QByteArray SRGBProfile()
     cmsSaveProfileToMem(profile, bytes.data(), &size);
     cmsCloseProfile(profile);
     return bytes;
+}
+
+// Replaces a property of the root window, as colour managers do, over a connection of the test's own.
+void SetRootWindowProperty(const char* name, const QByteArray& value)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, strlen(name), name), nullptr);
+    ASSERT_TRUE(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, atom->atom, XCB_ATOM_CARDINAL, 8,
+                        value.size(), value.constData());
+    free(atom);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
 }
 
 class DisplayProperties : public testing::Test {
@@ -253,6 +271,18 @@ TEST_F(DisplayProperties, ObserverInvalidatesAndSignalsOnScreenChanges)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(display.CachedColorDepth(), 0);
 
+    // A new profile of the window's screen on the root window; another screen's profile and another
+    // property of the root window are no change of this screen.
+    ASSERT_EQ(QGuiApplication::screens().indexOf(screen), 0);
+    display.SetCachedColorDepth(10);
+    SetRootWindowProperty("_ICC_PROFILE_1", SRGBProfile());
+    SetRootWindowProperty("_HALVOREN_TEST_UNRELATED", "x");
+    SetRootWindowProperty("_ICC_PROFILE", SRGBProfile());
+    ASSERT_TRUE(changes.wait(5000));
+    QTest::qWait(200);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(display.CachedColorDepth(), 0);
+
     DisplayPropertiesObserverImpl none(nullptr);
     EXPECT_EQ(GetDisplayColorDepth(nullptr), 0);
     EXPECT_EQ(ComputeDisplayColorSpaceOverlap(nullptr, ColorSpacePrimaries::BT709), 0.0);
@@ -263,19 +293,8 @@ TEST(DisplaySystemX11, IdentityAndRootWindowProfile)
     HVScreen display(QGuiApplication::primaryScreen());
     EXPECT_TRUE(display.DisplayID().has_value());
 
-    // Put an sRGB profile on the root window, as colour managers do.
     const QByteArray profile = SRGBProfile();
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(connection));
-    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, 12, "_ICC_PROFILE"), nullptr);
-    ASSERT_TRUE(atom);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root->root, atom->atom, XCB_ATOM_CARDINAL, 8,
-                        profile.size(), profile.constData());
-    free(atom);
-    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    xcb_disconnect(connection);
+    SetRootWindowProperty("_ICC_PROFILE", profile);
 
     EXPECT_EQ(display.ColorGamutOverlapWithPrimaries(ColorSpacePrimaries::BT709),
               ICCProfile(profile.constData(), profile.size()).CalculateOverlapWithColorSpace(ColorSpacePrimaries::BT709));

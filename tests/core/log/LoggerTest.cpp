@@ -249,6 +249,34 @@ TEST(Logger, LinesLoggedBeforeTheDataFolderIsKnownGoFirstIntoItsFile)
     EXPECT_EQ(text.find("below the threshold"), std::string::npos);
 }
 
+TEST(Logger, AFreshRunsFirstLinesFixTheDataFolderAndAllReachTheFile)
+{
+    // More lines than wait in memory for a folder handed over late; nothing in the child asks for the
+    // data folder but the logger itself.
+    constexpr int kLines = 1500;
+    const fs::path home = fs::path(Halvoren::Test::TestHome()) / "fresh-run";
+    fs::create_directories(home);
+    const std::string command = "env HOME='" + home.string() + "' '" HALVOREN_LOGGER_FRESH_RUN_CHILD "' " +
+                                std::to_string(kLines);
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char output[4096] = {};
+    const size_t read = fread(output, 1, sizeof output - 1, child);
+    ASSERT_EQ(pclose(child), 0);
+    std::string path(output, read);
+    if (!path.empty() && path.back() == '\n')
+        path.pop_back();
+
+    ASSERT_EQ(fs::path(path).parent_path(), home / ".halvoren" / "Logs") << path;
+    std::istringstream text(ReadFile(path));
+    int next = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line.ends_with("[FreshRun] line " + std::to_string(next)))
+            ++next;
+    }
+    EXPECT_EQ(next, kLines);
+}
+
 TEST(Logger, QtMessagesBecomeLinesOfCategoryQt)
 {
     const std::string path = Logger::GetLogFilePath();
