@@ -360,7 +360,7 @@ TEST_F(MediaScenarioTest, FailedSubscriptionDoesNotHoldBackTheCameraAndIsMadeAga
     Client& alice = Join("4330", "alice");
     ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
     // Janus lists alice as a publisher once it has her media up, and says so.
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"webrtcup\""); }, 15000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Received WebSocket message (webrtcup"); }, 15000)) << log.Text();
 
     VethDrop drop;
     ASSERT_TRUE(drop.Active());

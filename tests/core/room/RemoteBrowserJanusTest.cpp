@@ -180,7 +180,7 @@ TEST_F(RemoteBrowserJanusTest, ARenewedSubscriptionKeepsTheApplicationRegistered
     host = std::make_shared<FakeRoomDelegate>(kBrowserRoom, "host", "6a1f0c9e-2b3d-4e5f-8a7b-9c0d1e2f3a4b|host");
     VideoRoom::Instance()->Init(host);
     const std::string appStream = PublishAsSidecar(remoteAppID);
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"webrtcup\""); }, 15000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Received WebSocket message (webrtcup"); }, 15000)) << log.Text();
 
     // The host joins while no check reaches the media server: its subscription fails.
     VethDrop drop;
