@@ -1,6 +1,7 @@
 #include "room/input/RemoteInputHandler.h"
 #include "room/VideoRoom.h"
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
@@ -48,6 +49,8 @@ void VideoRoom::Terminate()
     CloseConnection();
     outgoingStreamManager_->Deinit();
     incomingStreamManager_->ShutDown();
+    // Last: the stream managers' captures and sinks may still reach the device until they are down.
+    Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
 }
 
 void VideoRoom::CloseConnection()
