@@ -97,7 +97,7 @@ bool AudioPlaybackDeviceManager::Init()
     }
     if (module->Init() != 0) {
         // The module or its device logged the cause.
-        LOG(Logger::Debug, kCategory, "ADM could not be initialized");
+        LOG(Logger::Error, kCategory, "ADM could not be initialized");
         return false;
     }
 

@@ -119,9 +119,7 @@ int32_t AudioPlaybackDeviceModule::Init()
     if (!device_)
         return -1;
     if (const auto status = device_->Init(); status != RTC::AudioDeviceGeneric::InitStatus::OK) {
-        // Without a sound server the device has said so already.
-        LOG(status == RTC::AudioDeviceGeneric::InitStatus::PLAYOUT_ERROR ? Logger::Debug : Logger::Error, kCategory,
-            "Audio device initialization failed");
+        LOG(Logger::Error, kCategory, "Audio device initialization failed");
         return -1;
     }
     initialized_ = true;

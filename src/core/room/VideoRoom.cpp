@@ -1,6 +1,7 @@
 #include "room/input/RemoteInputHandler.h"
 #include "room/VideoRoom.h"
 
+#include "audio/AudioPlaybackDeviceManager.h"
 #include "capture/file/VideoFileMetadata.h"
 #include "log/Logger.h"
 #include "room/IncomingStreamManager.h"
@@ -53,6 +54,8 @@ void VideoRoom::Terminate()
     VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager_->Deinit();
     incomingStreamManager_->ShutDown();
+    // Last: the stream managers' captures and sinks may still reach the device until they are down.
+    Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
 }
 
 void VideoRoom::CloseConnection()

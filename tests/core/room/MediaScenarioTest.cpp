@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -309,6 +311,45 @@ TEST_F(MediaScenarioTest, PublishersSeeAndHearEachOtherAndTheLateJoinerAndLoseTh
     EXPECT_NEAR(ToneOnTheSpeaker(), ToneOf("alice"), 10.0);
     playback->Stop();
     EXPECT_FALSE(log.Contains("Session description could not be set"));
+}
+
+// Threads of this process whose name starts with the text (the kernel keeps 15 characters of it).
+int ThreadsNamed(const std::string& name)
+{
+    int count = 0;
+    const std::filesystem::path tasks("/proc/self/task");
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line.rfind(name.substr(0, 15), 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// Leaving the room (its termination, not the test's own services) closes the speaker's stream on the
+// sound server and ends the playback device thread.
+TEST_F(MediaScenarioTest, LeavingTheRoomClosesTheSpeakerStreamAndEndsTheDeviceThread)
+{
+    DebugLog log;
+    Client& alice = Join("4311", "alice");
+    ASSERT_TRUE(WaitFor([&] { return alice.delegate->Count("RoomConnectionComplete") == 1; }, 15000)) << log.Text();
+    auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    playback->SelectDevice(AudioPlaybackSettings {0, false}, true);
+    playback->Start();
+    const auto ourStreams = [] {
+        return PulseAudio::Pactl("list sink-inputs").find("Halvoren playout") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(ourStreams)) << PulseAudio::Pactl("list sink-inputs");
+    ASSERT_NE(playback->DeviceThread(), nullptr);
+    ASSERT_EQ(ThreadsNamed("AudioDeviceThread"), 1);
+
+    alice.Leave();
+    VideoRoom::Instance()->Terminate();
+    EXPECT_TRUE(WaitFor([&] { return !ourStreams(); })) << PulseAudio::Pactl("list sink-inputs");
+    EXPECT_EQ(playback->DeviceThread(), nullptr);
+    EXPECT_EQ(ThreadsNamed("AudioDeviceThread"), 0);
+    EXPECT_TRUE(log.Contains("Audio playback device manager deinitialized"));
 }
 
 // A participant without a microphone publishes its camera alone, and the others receive it.

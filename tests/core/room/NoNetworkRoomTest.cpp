@@ -41,9 +41,14 @@ TEST(NoNetworkRoomTest, FailedCameraConnectionIsReportedAndTheRoomIsNotJoined)
     EXPECT_TRUE(WaitFor([&] { return log.Contains("Connection failed"); })) << log.Text();
     EXPECT_TRUE(log.Contains("Peer connection failed: no network interface is up apart from loopback"));
     EXPECT_TRUE(log.Contains("The primary stream's connection failed: the room is not joined"));
-    // No sound server runs here either: one warning, no error.
+    // No sound server runs here either: one warning from the device, and each failed start of the
+    // playback stack is an error of the module and of the manager, nothing else.
     EXPECT_EQ(log.CountOf("WARNING: [AudioPlaybackDevice] No sound server"), 1u);
-    EXPECT_FALSE(log.Contains("ERROR  : [AudioPlayback"));
+    const size_t moduleErrors = log.CountOf("ERROR  : [AudioPlaybackDeviceModule] Audio device initialization failed");
+    const size_t managerErrors = log.CountOf("ERROR  : [AudioPlaybackDeviceManager] ADM could not be initialized");
+    EXPECT_GE(managerErrors, 1u);
+    EXPECT_EQ(moduleErrors, managerErrors);
+    EXPECT_EQ(log.CountOf("ERROR  : [AudioPlayback"), moduleErrors + managerErrors) << log.Text();
     QTest::qWait(1000);
     EXPECT_EQ(delegate->Count("RoomConnectionComplete"), 0);
     EXPECT_EQ(delegate->Count("StartOutgoingStreams"), 0);

@@ -41,6 +41,12 @@ struct InputCloser {
 };
 } // namespace
 
+CaptureSessionNotifications* CaptureSessionNotifications::Default()
+{
+    static CaptureSessionNotifications notifications;
+    return &notifications;
+}
+
 CameraCaptureSession::CameraCaptureSession()
 {
     static std::once_flag registered;
@@ -74,6 +80,13 @@ void CameraCaptureSession::StopCapture()
     wake_.notify_all();
     if (thread.joinable())
         thread.join();
+    std::optional<CameraDeviceInfo> stopped;
+    {
+        std::lock_guard lock(mutex_);
+        stopped.swap(running_);
+    }
+    if (stopped)
+        Q_EMIT CaptureSessionNotifications::Default()->DidStopRunning(*stopped);
 }
 
 void CameraCaptureSession::Run(std::shared_ptr<CameraBackend> backend, CameraDeviceInfo device, int width, int height,
@@ -86,6 +99,7 @@ void CameraCaptureSession::Run(std::shared_ptr<CameraBackend> backend, CameraDev
         if (wake_.wait_for(lock, kSetupDelay, [&] { return stop->load(); }))
             return;
     }
+    Q_EMIT CaptureSessionNotifications::Default()->WillStartRunning(device);
     const auto candidates = CameraFormats::Candidates(device.formats);
     const auto chosen = CameraFormats::ChooseFormat(candidates, width, height);
     if (!chosen) {
@@ -113,6 +127,11 @@ void CameraCaptureSession::Run(std::shared_ptr<CameraBackend> backend, CameraDev
         return;
     }
     std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    {
+        std::lock_guard lock(mutex_);
+        running_ = device;
+    }
+    Q_EMIT CaptureSessionNotifications::Default()->DidStartRunning(device);
 
     const auto output = CameraFormats::TargetSize({width, height}, {format.width, format.height});
     const uint32_t fourcc = LibyuvFourCC(format.pixelFormat);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "capture/device/CameraCaptureSession.h"
 #include "capture/device/CameraFormats.h"
 #include "config/Configuration.h"
 #include "capture/device/VideoCaptureDevices.h"
@@ -174,6 +178,55 @@ TEST_F(Cameras, AnUnknownIdentifierStartsNothingAndAQuickStopNeverOpensTheDevice
     EXPECT_FALSE(camera.CaptureStarted());
     EXPECT_FALSE(log.Contains("ActiveDeviceFormat"));
     EXPECT_EQ(frames, 0);
+}
+
+TEST_F(Cameras, ASessionThatRanTellsItsStartAndStopWithTheDeviceAndOneThatNeverRanTellsNothing)
+{
+    const auto devices = CameraBackend::Current()->ListDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    struct Case {
+        const char* what;
+        bool start;
+        bool waitForFrames;
+        std::vector<std::string> expected;
+    };
+    const std::string name = devices[1].name;
+    for (const auto& c : std::vector<Case> {
+             {"ran", true, true, {"will start " + name, "did start " + name, "did stop " + name}},
+             {"stopped before its setup", true, false, {}},
+             {"never started", false, false, {}},
+         }) {
+        std::mutex mutex;
+        std::vector<std::string> posted;
+        const auto record = [&](const char* what) {
+            return [&, what](const CameraDeviceInfo& device) {
+                std::lock_guard lock(mutex);
+                posted.push_back(std::string(what) + " " + device.name);
+            };
+        };
+        auto* notifications = CaptureSessionNotifications::Default();
+        const QMetaObject::Connection connections[] = {
+            QObject::connect(notifications, &CaptureSessionNotifications::WillStartRunning, record("will start")),
+            QObject::connect(notifications, &CaptureSessionNotifications::DidStartRunning, record("did start")),
+            QObject::connect(notifications, &CaptureSessionNotifications::DidStopRunning, record("did stop")),
+        };
+        {
+            CameraCaptureSession session;
+            std::atomic<int> frames {0};
+            if (c.start)
+                session.StartCapture(CameraBackend::Current(), devices[1], 640, 360, 30,
+                                     [&](const RTC::VideoFrame&) { ++frames; });
+            if (c.waitForFrames) {
+                ASSERT_TRUE(WaitFor([&] { return frames >= 3; }, 10000)) << c.what;
+            }
+            session.StopCapture();
+            session.StopCapture();
+        }
+        for (const auto& connection : connections)
+            QObject::disconnect(connection);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(posted, c.expected) << c.what;
+    }
 }
 
 TEST_F(Cameras, TheRegistryStandsConcurrentListingsAndLookUps)
