@@ -23,7 +23,6 @@
 
 #include "LossyMediaPeers.h"
 #include "RoomBenchmarkMain.h"
-#include "rtc/base/CpuInfo.h"
 #include "support/PacketDrop.h"
 
 namespace {
@@ -33,15 +32,6 @@ using namespace Halvoren::Bench::Lossy;
 using Test::BrowserPeer;
 
 constexpr auto kRun = std::chrono::seconds(30);
-// Janus keeps nothing to send a subscriber again until it has measured the round trip, from a sender
-// report of its own (it sends one a second) and the receiver report that answers it: about three
-// seconds after the first packet here. The runs measure the settled connections.
-constexpr auto kSettle = std::chrono::seconds(4);
-
-void Pause(std::chrono::milliseconds time)
-{
-    WaitFor([] { return false; }, int(time.count()));
-}
 
 // Drops the share of UDP packets as they arrive on either side while it lives: the clients' uplinks
 // and downlinks alike.
@@ -60,15 +50,6 @@ struct LossOnBothSides {
 const char* TraceFolder()
 {
     return std::getenv("HALVOREN_LOSS_TRACE");
-}
-
-// The cores the run had and the machine's load at its end (one minute's average): on a shared machine
-// a starved encoder or decoder reads as loss.
-void CountConditions(benchmark::UserCounters& k)
-{
-    k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
-    double load[1] = {0};
-    k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 struct LossCase {
@@ -156,17 +137,6 @@ BENCHMARK_CAPTURE(LossyMedia, janus_defaults, 0)->DenseRange(0, int(std::size(kC
 BENCHMARK_CAPTURE(LossyMedia, nack_queue_500ms, 500)->Arg(2)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 
-const char* const kBrowsers[] = {"browserA", "browserB"};
-
-// The display names of the publishers a browser's page subscribes to: ours and the other browser.
-std::vector<std::string> SubscribedBy(const BrowserPeer& browser)
-{
-    std::vector<std::string> displays {"ours"};
-    for (const char* name : kBrowsers)
-        if (name != browser.Name())
-            displays.push_back(name);
-    return displays;
-}
 
 constexpr int kBrowserLoss[] = {0, 2, 5};
 
@@ -186,7 +156,7 @@ void LossyMediaWithBrowsers(benchmark::State& state)
     setup.Connect(fromOurs);
     for (const char* name : kBrowsers)
         setup.Connect(fromBrowser[name]);
-    std::vector<std::unique_ptr<BrowserPeer>> browsers;
+    Browsers browsers;
     for (const char* name : kBrowsers)
         browsers.push_back(std::make_unique<BrowserPeer>(name));
     auto source = RTC::make_ref_counted<LoopSource>();
@@ -218,23 +188,11 @@ void LossyMediaWithBrowsers(benchmark::State& state)
             break;
         }
         // Every stream shows pictures: our three subscriptions and the browsers' two each.
-        auto flowing = [&] {
-            if (fromOurs.arrivals.Count() < 30)
-                return false;
-            for (auto& [name, peer] : fromBrowser)
-                if (peer.arrivals.Count() < 30)
-                    return false;
-            for (auto& browser : browsers)
-                for (const std::string& display : SubscribedBy(*browser))
-                    if (Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
-                        return false;
-            return true;
-        };
-        if (!WaitFor(flowing, 45000)) {
-            events.clear();
-            for (auto& browser : browsers)
-                events += browser->Events();
-            state.SkipWithError(("not every subscription showed pictures\n" + events).c_str());
+        std::vector<Peer*> ours {&fromOurs};
+        for (auto& [name, peer] : fromBrowser)
+            ours.push_back(&peer);
+        if (const std::string why = WaitForPictures(ours, browsers); !why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
         Pause(kSettle);
@@ -255,17 +213,7 @@ void LossyMediaWithBrowsers(benchmark::State& state)
         std::map<std::string, VideoCounts> atEnd;
         for (auto& [name, peer] : fromBrowser)
             atEnd[name] = Read(*peer.pc);
-        // The browsers write four records a second, a starved one late: the first of each stream after the
-        // run's end closes it.
-        auto closed = [&](const BrowserPeer& browser) {
-            if (browser.First("out", to).is_null())
-                return false;
-            for (const std::string& display : SubscribedBy(browser))
-                if (browser.First("in", to, display).is_null())
-                    return false;
-            return true;
-        };
-        WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
+        WaitForRecordsAfter(browsers, to);
         source->Stop();
 
         const double ourFrames = double(sentByOurs.encoded - atStart["publisher"].encoded);

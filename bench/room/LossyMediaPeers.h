@@ -8,16 +8,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
+#include "rtc/base/CpuInfo.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/Thread.h"
 #include "rtc/base/TimeUtils.h"
@@ -44,6 +47,24 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kBitrate = 2'500'000;
 constexpr auto kOneWayDelay = std::chrono::milliseconds(10);
+// Janus keeps nothing to send a subscriber again until it has measured the round trip, from a sender
+// report of its own (it sends one a second) and the receiver report that answers it: about three
+// seconds after the first packet here. The runs measure the settled connections.
+constexpr auto kSettle = std::chrono::seconds(4);
+
+inline void Pause(std::chrono::milliseconds time)
+{
+    WaitFor([] { return false; }, int(time.count()));
+}
+
+// The cores the run had and the machine's load at its end (one minute's average): on a shared machine
+// a starved encoder or decoder reads as loss.
+inline void CountConditions(benchmark::UserCounters& k)
+{
+    k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+    double load[1] = {0};
+    k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 // Pictures (1080p unless told) made once and sent in turn at 30 per second: making each anew would
 // cost more than the encoder.
@@ -308,6 +329,58 @@ inline Gaps GapsOf(std::vector<int64_t> at, int64_t from, int64_t to)
     return gaps;
 }
 
+// The rooms with browsers: their names, and the display names of all publishers there, ours first.
+inline const char* const kBrowsers[] = {"browserA", "browserB"};
+inline const char* const kPublishers[] = {"ours", "browserA", "browserB"};
+using Browsers = std::vector<std::unique_ptr<Test::BrowserPeer>>;
+
+// The display names of the publishers a browser's page subscribes to: ours and the other browser.
+inline std::vector<std::string> SubscribedBy(const Test::BrowserPeer& browser)
+{
+    std::vector<std::string> displays;
+    for (const char* name : kPublishers)
+        if (name != browser.Name())
+            displays.push_back(name);
+    return displays;
+}
+
+// Waits until every subscription shows pictures: 30 at each of ours, more than 30 decoded by each of
+// the browsers' in its latest records. When they do not, why: the browsers' events.
+inline std::string WaitForPictures(const std::vector<Peer*>& ours, const Browsers& browsers)
+{
+    auto flowing = [&] {
+        for (Peer* peer : ours)
+            if (peer->arrivals.Count() < 30)
+                return false;
+        for (auto& browser : browsers)
+            for (const std::string& display : SubscribedBy(*browser))
+                if (Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
+                    return false;
+        return true;
+    };
+    if (WaitFor(flowing, 45000))
+        return {};
+    std::string events = "not every subscription showed pictures\n";
+    for (auto& browser : browsers)
+        events += browser->Events();
+    return events;
+}
+
+// The browsers write four records a second, a starved one late: waits for the first of each stream
+// after the run's end, which closes it.
+inline void WaitForRecordsAfter(const Browsers& browsers, int64_t to)
+{
+    auto closed = [&](const Test::BrowserPeer& browser) {
+        if (browser.First("out", to).is_null())
+            return false;
+        for (const std::string& display : SubscribedBy(browser))
+            if (browser.First("in", to, display).is_null())
+                return false;
+        return true;
+    };
+    WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
+}
+
 // One receiver's figures on one sender's stream over the run, or a pair's summed over its streams.
 struct Figures {
     double streams = 0;
@@ -357,19 +430,6 @@ inline std::string UnreadableRecords(const Test::BrowserPeer& browser, const std
     return {};
 }
 
-// The gaps of an "in" record (each over 500 ms) that end within [from, to], and one still open at the
-// end since its last picture.
-inline int FreezesWithin(const json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
-{
-    int count = 0;
-    for (const auto& gap : gaps)
-        if (gap.is_array() && gap.size() == 2 && gap[1].get<int64_t>() > from && gap[1].get<int64_t>() <= to)
-            ++count;
-    if (to - std::max(lastFrameAt, from) > Test::kFrozenGapMs)
-        ++count;
-    return count;
-}
-
 // A browser's figures on the stream of the publisher with this display name, from its records at the
 // run's ends.
 inline Figures BrowserReceived(const Test::BrowserPeer& browser, const std::string& display, double sent, int64_t from, int64_t to)
@@ -382,7 +442,7 @@ inline Figures BrowserReceived(const Test::BrowserPeer& browser, const std::stri
     f.sent = sent;
     f.decoded = delta("framesDecoded");
     f.frozenMs = double(Test::FrozenWithin(gaps, Test::Number(end, "lastFrameAt"), from, to));
-    f.freezes = double(FreezesWithin(gaps, Test::Number(end, "lastFrameAt"), from, to));
+    f.freezes = double(Test::FreezesWithin(gaps, Test::Number(end, "lastFrameAt"), from, to));
     f.nacks = delta("nackCount");
     f.recovered = delta("retransmittedPacketsReceived");
     f.keyFrameRequests = delta("pliCount") + delta("firCount");

@@ -27,7 +27,6 @@
 
 #include "LossyMediaPeers.h"
 #include "RoomBenchmarkMain.h"
-#include "rtc/base/CpuInfo.h"
 #include "support/AudioTone.h"
 
 namespace {
@@ -37,8 +36,6 @@ using namespace Halvoren::Bench::Lossy;
 using Test::BrowserPeer;
 
 constexpr auto kRun = std::chrono::seconds(60);
-// Janus keeps nothing to send again until it has measured the round trip (see LossyMediaBenchmark).
-constexpr auto kSettle = std::chrono::seconds(4);
 constexpr auto kSampleEvery = std::chrono::milliseconds(100);
 constexpr int kQueueMs = 400;
 constexpr int kUnshapedKbps = 1'000'000;
@@ -51,13 +48,6 @@ constexpr int kOurVideoCap = 500'000;
 // kbit/s; 0: no bottleneck, the baseline of the decoded frames.
 constexpr int kRates[] = {0, 500, 1000, 300};
 
-const char* const kPublishers[] = {"ours", "browserA", "browserB"};
-const char* const kBrowsers[] = {"browserA", "browserB"};
-
-void Pause(std::chrono::milliseconds time)
-{
-    WaitFor([] { return false; }, int(time.count()));
-}
 
 std::string Output(const std::string& command)
 {
@@ -263,7 +253,7 @@ void NarrowLink(benchmark::State& state)
     Peer publisher;
     std::map<std::string, Peer> fromBrowser; // by the browser's name
     setup.Connect(publisher);
-    std::vector<std::unique_ptr<BrowserPeer>> browsers;
+    Browsers browsers;
     for (const char* name : kBrowsers) {
         setup.Connect(fromBrowser[name]);
         browsers.push_back(std::make_unique<BrowserPeer>(name));
@@ -275,8 +265,7 @@ void NarrowLink(benchmark::State& state)
     for (auto _ : state) {
         setup.signalling.PluginMessage(setup.signalling.Attach(),
                                        {{"request", "create"}, {"room", room}, {"videocodec", "vp8"}, {"publishers", 6}});
-        const uint64_t ourFeed = Publish(setup, publisher, source, room, "VP8", "ours", 0,
-                                         kOurVideoCap, microphone);
+        const uint64_t ourFeed = Publish(setup, publisher, source, room, "VP8", "ours", 0, kOurVideoCap, microphone);
         tone.emplace(microphone, 440, 8000);
         int ourPort = 0;
         if (!ourFeed || !WaitFor([&] { return (ourPort = LocalPort(*publisher.pc)) != 0; }, 20000) || !bottlenecks.Add(0, ourPort)) {
@@ -304,24 +293,11 @@ void NarrowLink(benchmark::State& state)
             state.SkipWithError(("a browser did not start, join or connect, or no subscription to it\n" + events).c_str());
             break;
         }
-        auto flowing = [&] {
-            for (auto& [name, peer] : fromBrowser)
-                if (peer.arrivals.Count() < 30)
-                    return false;
-            for (auto& browser : browsers)
-                for (const char* display : kPublishers)
-                    if (display != browser->Name()
-                        && Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
-                        return false;
-            return true;
-        };
-        if (!WaitFor(flowing, 45000)) {
-            events.clear();
-            for (auto& browser : browsers)
-                events += browser->Events();
-            state.SkipWithError(("not every subscription showed pictures\n" + events).c_str());
-            break;
-        }
+        std::vector<Peer*> ours;
+        for (auto& [name, peer] : fromBrowser)
+            ours.push_back(&peer);
+        // A publisher that floods its link may never get a picture through: that is a figure too.
+        const bool showing = WaitForPictures(ours, browsers).empty();
         Pause(kSettle);
 
         std::map<std::string, VideoCounts> atStart;
@@ -341,16 +317,7 @@ void NarrowLink(benchmark::State& state)
         atEnd["ours"] = Read(*publisher.pc);
         for (auto& [name, peer] : fromBrowser)
             atEnd[name] = Read(*peer.pc);
-        // The first record of each stream after the run's end closes it (see LossyMediaBenchmark).
-        auto closed = [&](const BrowserPeer& browser) {
-            if (browser.First("out", to).is_null())
-                return false;
-            for (const char* display : kPublishers)
-                if (display != browser.Name() && browser.First("in", to, display).is_null())
-                    return false;
-            return true;
-        };
-        WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
+        WaitForRecordsAfter(browsers, to);
         source->Stop();
         tone.reset();
 
@@ -422,10 +389,10 @@ void NarrowLink(benchmark::State& state)
             }
             table += "\n";
         }
-        k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
-        double load[1] = {0};
-        k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
-        std::fprintf(stderr, "\n%s, load %.1f\n%s", label.c_str(), load[0], table.c_str());
+        CountConditions(k);
+        k["all_showed_pictures"] = showing;
+        std::fprintf(stderr, "\n%s, load %.1f%s\n%s", label.c_str(), k["load_average"].value,
+                     showing ? "" : ", not every subscription had shown pictures when the run began", table.c_str());
     }
     source->Stop();
     tone.reset();
