@@ -1,19 +1,20 @@
 // Three publishers in one room of a local Janus at its default settings, each sending through a narrow
 // link of its own: our publisher (640x480 VP8 at 30 pictures a second up to 500 kbit/s with no floor,
-// and an Opus tone) and two stock browsers (headless chromium over janus.js,
-// support/BrowserPeer.h, their fake camera and microphone). Each subscribes to the other two; our
-// client's subscriptions are peer connections of their own. Janus runs behind the delayed link of
-// LossyMediaBenchmark (10 ms each way), and on the near side's device an htb class per publishing
-// socket, matched by its UDP source port, holds it to the rate R with a 400 ms byte fifo behind it
-// (R x 0.4 s / 8 bytes): what a publisher sends beyond R waits there, and what does not fit is dropped.
-// The subscriptions' sockets and Janus's packets towards the clients pass unshaped.
-// Per publisher over a 60 s run: what its socket sent (kbit/s at the IP layer, counted by nftables before
-// the queue) and what passed the bottleneck, the queue delay (the fifo's backlog read every 100 ms, backlog / R) median and 95th
-// percentile, the share of its packets dropped at the bottleneck, its RTCP (packet types 200-207 in the
-// second byte; SRTCP leaves the header clear) in kbit/s, and for each receiver the frames decoded of
-// those the publisher encoded, of those the same receiver decoded in the no-bottleneck case when that
-// ran first in the same process, and the freezes (gaps of more than 500 ms between pictures).
-// The no-bottleneck case measures through the same classes at 1 Gbit/s.
+// and an Opus tone) and two stock browsers (headless chromium over janus.js, support/BrowserPeer.h,
+// their fake camera and microphone). Each subscribes to the other two; our client's subscriptions are
+// peer connections of their own. Janus runs behind the delayed link of LossyMediaBenchmark (10 ms each
+// way), and on the near side's device an htb class per publishing socket, matched by its UDP source
+// port, holds it to the rate R with a 400 ms byte fifo behind it (R x 0.4 s / 8 bytes): what a
+// publisher sends beyond R waits there, and what does not fit is dropped. The subscriptions' sockets
+// and Janus's packets towards the clients pass unshaped.
+// Per publisher over a 60 s run: what its socket sent (kbit/s at the IP layer, counted by nftables
+// before the queue) and what passed the bottleneck; the queue delay (the fifo's backlog read every
+// 100 ms, backlog / R), median and 95th percentile; the share of its packets dropped at the bottleneck;
+// its RTCP (packet types 200-207 in the second byte, which SRTCP leaves clear) in kbit/s; and for each
+// receiver the frames decoded, as a share of those the publisher encoded and of those the same
+// receiver decoded in the no-bottleneck case when that ran first in the same process, and the freezes
+// (gaps of more than 500 ms between pictures). The no-bottleneck case measures through the same
+// classes at 1 Gbit/s.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,6 @@ constexpr int kOurVideoCap = 500'000;
 
 // kbit/s; 0: no bottleneck, the baseline of the decoded frames.
 constexpr int kRates[] = {0, 500, 1000, 300};
-
 
 std::string Output(const std::string& command)
 {
