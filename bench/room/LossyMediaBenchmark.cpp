@@ -23,7 +23,6 @@
 
 #include "LossyMediaPeers.h"
 #include "RoomBenchmarkMain.h"
-#include "rtc/base/CpuInfo.h"
 #include "support/PacketDrop.h"
 
 namespace {
@@ -33,15 +32,6 @@ using namespace Halvoren::Bench::Lossy;
 using Test::BrowserPeer;
 
 constexpr auto kRun = std::chrono::seconds(30);
-// Janus keeps nothing to send a subscriber again until it has measured the round trip, from a sender
-// report of its own (it sends one a second) and the receiver report that answers it: about three
-// seconds after the first packet here. The runs measure the settled connections.
-constexpr auto kSettle = std::chrono::seconds(4);
-
-void Pause(std::chrono::milliseconds time)
-{
-    WaitFor([] { return false; }, int(time.count()));
-}
 
 // Drops the share of UDP packets as they arrive on either side while it lives: the clients' uplinks
 // and downlinks alike.
@@ -60,15 +50,6 @@ struct LossOnBothSides {
 const char* TraceFolder()
 {
     return std::getenv("HALVOREN_LOSS_TRACE");
-}
-
-// The cores the run had and the machine's load at its end (one minute's average): on a shared machine
-// a starved encoder or decoder reads as loss.
-void CountConditions(benchmark::UserCounters& k)
-{
-    k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
-    double load[1] = {0};
-    k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 struct LossCase {
@@ -156,98 +137,6 @@ BENCHMARK_CAPTURE(LossyMedia, janus_defaults, 0)->DenseRange(0, int(std::size(kC
 BENCHMARK_CAPTURE(LossyMedia, nack_queue_500ms, 500)->Arg(2)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 
-// One receiver's figures on one sender's stream over the run, or a pair's summed over its streams.
-struct Figures {
-    double streams = 0;
-    double sent = 0;
-    double decoded = 0;
-    double frozenMs = 0;
-    double nacks = 0;
-    double recovered = 0;
-    double keyFrameRequests = 0;
-    double lost = 0;
-    void Add(const Figures& other)
-    {
-        streams += other.streams;
-        sent += other.sent;
-        decoded += other.decoded;
-        frozenMs += other.frozenMs;
-        nacks += other.nacks;
-        recovered += other.recovered;
-        keyFrameRequests += other.keyFrameRequests;
-        lost += other.lost;
-    }
-};
-
-// Why a browser's records of one stream over [from, to] cannot be read as its figures: none at an
-// end, or counts that went back (its statistics restarted, as a renegotiated subscription's would).
-// Empty when they can.
-std::string UnreadableRecords(const BrowserPeer& browser, const std::string& display, int64_t from, int64_t to)
-{
-    if (browser.First("in", from, display).is_null() || browser.First("in", to, display).is_null())
-        return browser.Name() + " wrote no record of " + display + "'s stream at an end of the run";
-    json previous;
-    for (const auto& record : browser.Records()) {
-        if (record.value("kind", "") != "in" || record.value("display", "") != display || record.value("t", int64_t(0)) < from)
-            continue;
-        for (const char* key : {"framesDecoded", "packetsReceived"})
-            if (previous.is_object() && Test::Number(record, key) < Test::Number(previous, key))
-                return browser.Name() + "'s " + key + " of " + display + "'s stream went back from "
-                    + std::to_string(Test::Number(previous, key)) + " to " + std::to_string(Test::Number(record, key)) + " at "
-                    + std::to_string(record.value("t", int64_t(0)) - from) + " ms into the run:\n  " + previous.dump() + "\n  "
-                    + record.dump();
-        previous = record;
-        if (record.value("t", int64_t(0)) >= to)
-            break;
-    }
-    return {};
-}
-
-// A browser's figures on the stream of the publisher with this display name, from its records at the
-// run's ends.
-Figures BrowserReceived(const BrowserPeer& browser, const std::string& display, double sent, int64_t from, int64_t to)
-{
-    const json start = browser.First("in", from, display), end = browser.First("in", to, display);
-    auto delta = [&](const char* key) { return double(Test::Number(end, key) - Test::Number(start, key)); };
-    Figures f;
-    f.streams = 1;
-    f.sent = sent;
-    f.decoded = delta("framesDecoded");
-    f.frozenMs = double(Test::FrozenWithin(end.is_object() ? end.value("gaps", json::array()) : json::array(),
-                                           Test::Number(end, "lastFrameAt"), from, to));
-    f.nacks = delta("nackCount");
-    f.recovered = delta("retransmittedPacketsReceived");
-    f.keyFrameRequests = delta("pliCount") + delta("firCount");
-    f.lost = delta("packetsLost");
-    return f;
-}
-
-// Our subscriber's figures from its statistics and its pictures' times.
-Figures OursReceived(Peer& subscriber, const VideoCounts& start, const VideoCounts& end, double sent, int64_t from, int64_t to)
-{
-    Figures f;
-    f.streams = 1;
-    f.sent = sent;
-    f.decoded = double(end.decoded - start.decoded);
-    f.frozenMs = double(GapsOf(subscriber.arrivals.Between(from, to), from, to).frozenMs);
-    f.nacks = double(end.nacksSent - start.nacksSent);
-    f.recovered = double(end.recovered - start.recovered);
-    f.keyFrameRequests = double(end.keyFrameRequests - start.keyFrameRequests);
-    f.lost = double(end.lostForGood - start.lostForGood);
-    return f;
-}
-
-const char* const kBrowsers[] = {"browserA", "browserB"};
-
-// The display names of the publishers a browser's page subscribes to: ours and the other browser.
-std::vector<std::string> SubscribedBy(const BrowserPeer& browser)
-{
-    std::vector<std::string> displays {"ours"};
-    for (const char* name : kBrowsers)
-        if (name != browser.Name())
-            displays.push_back(name);
-    return displays;
-}
 
 constexpr int kBrowserLoss[] = {0, 2, 5};
 
@@ -267,7 +156,7 @@ void LossyMediaWithBrowsers(benchmark::State& state)
     setup.Connect(fromOurs);
     for (const char* name : kBrowsers)
         setup.Connect(fromBrowser[name]);
-    std::vector<std::unique_ptr<BrowserPeer>> browsers;
+    Browsers browsers;
     for (const char* name : kBrowsers)
         browsers.push_back(std::make_unique<BrowserPeer>(name));
     auto source = RTC::make_ref_counted<LoopSource>();
@@ -299,23 +188,11 @@ void LossyMediaWithBrowsers(benchmark::State& state)
             break;
         }
         // Every stream shows pictures: our three subscriptions and the browsers' two each.
-        auto flowing = [&] {
-            if (fromOurs.arrivals.Count() < 30)
-                return false;
-            for (auto& [name, peer] : fromBrowser)
-                if (peer.arrivals.Count() < 30)
-                    return false;
-            for (auto& browser : browsers)
-                for (const std::string& display : SubscribedBy(*browser))
-                    if (Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
-                        return false;
-            return true;
-        };
-        if (!WaitFor(flowing, 45000)) {
-            events.clear();
-            for (auto& browser : browsers)
-                events += browser->Events();
-            state.SkipWithError(("not every subscription showed pictures\n" + events).c_str());
+        std::vector<Peer*> ours {&fromOurs};
+        for (auto& [name, peer] : fromBrowser)
+            ours.push_back(&peer);
+        if (const std::string why = WaitForPictures(ours, browsers); !why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
         Pause(kSettle);
@@ -336,17 +213,7 @@ void LossyMediaWithBrowsers(benchmark::State& state)
         std::map<std::string, VideoCounts> atEnd;
         for (auto& [name, peer] : fromBrowser)
             atEnd[name] = Read(*peer.pc);
-        // The browsers write four records a second, a starved one late: the first of each stream after the
-        // run's end closes it.
-        auto closed = [&](const BrowserPeer& browser) {
-            if (browser.First("out", to).is_null())
-                return false;
-            for (const std::string& display : SubscribedBy(browser))
-                if (browser.First("in", to, display).is_null())
-                    return false;
-            return true;
-        };
-        WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
+        WaitForRecordsAfter(browsers, to);
         source->Stop();
 
         const double ourFrames = double(sentByOurs.encoded - atStart["publisher"].encoded);

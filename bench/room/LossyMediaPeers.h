@@ -8,16 +8,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "codecs/AudioCodecFactories.h"
 #include "codecs/VideoCodecFactories.h"
+#include "rtc/base/CpuInfo.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/Thread.h"
 #include "rtc/base/TimeUtils.h"
@@ -44,15 +47,33 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kBitrate = 2'500'000;
 constexpr auto kOneWayDelay = std::chrono::milliseconds(10);
+// Janus keeps nothing to send a subscriber again until it has measured the round trip, from a sender
+// report of its own (it sends one a second) and the receiver report that answers it: about three
+// seconds after the first packet here. The runs measure the settled connections.
+constexpr auto kSettle = std::chrono::seconds(4);
 
-// 1080p pictures made once and sent in turn at 30 per second: making each anew would cost more than
-// the encoder.
+inline void Pause(std::chrono::milliseconds time)
+{
+    WaitFor([] { return false; }, int(time.count()));
+}
+
+// The cores the run had and the machine's load at its end (one minute's average): on a shared machine
+// a starved encoder or decoder reads as loss.
+inline void CountConditions(benchmark::UserCounters& k)
+{
+    k["cores"] = double(RTC::CpuInfo::DetectNumberOfCores());
+    double load[1] = {0};
+    k["load_average"] = getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Pictures (1080p unless told) made once and sent in turn at 30 per second: making each anew would
+// cost more than the encoder.
 class LoopSource : public RTC::AdaptedVideoTrackSource {
 public:
-    LoopSource()
+    explicit LoopSource(int width = kWidth, int height = kHeight)
     {
         for (int n = 0; n < 30; ++n)
-            pictures_.push_back(Test::NumberedPattern(kWidth, kHeight, n * 3));
+            pictures_.push_back(Test::NumberedPattern(width, height, n * 3));
     }
     ~LoopSource() override { Stop(); }
     void Start()
@@ -182,11 +203,12 @@ inline bool ApplyRemote(Peer& peer, RTC::SdpType type, const std::string& sdp)
     return WaitFor([&] { return applied->successes > 0; });
 }
 
-// Joins the room as a publisher under this display name and publishes the source's 1080p video at a
-// fixed 2.5 Mbit/s in the codec named as the capabilities name it ("VP8", "H264"). The feed ID, 0 when
-// Janus refused it.
+// Joins the room as a publisher under this display name and publishes the source's video (at a fixed
+// 2.5 Mbit/s unless told) in the codec named as the capabilities name it ("VP8", "H264"), and the
+// audio source's sound when given. The feed ID, 0 when Janus refused it.
 inline uint64_t Publish(JanusBehindALink& setup, Peer& peer, const RTC::scoped_refptr<LoopSource>& source, int room,
-                        const std::string& codec, const std::string& display)
+                        const std::string& codec, const std::string& display, int minBitrate = kBitrate,
+                        int maxBitrate = kBitrate, const RTC::scoped_refptr<RTC::AudioSource>& audio = nullptr)
 {
     auto& signalling = setup.signalling;
     const uint64_t handle = signalling.Attach();
@@ -195,8 +217,8 @@ inline uint64_t Publish(JanusBehindALink& setup, Peer& peer, const RTC::scoped_r
     RTC::RtpTransceiverInit init;
     init.direction = RTC::RtpTransceiverDirection::kSendOnly;
     RTC::RtpEncodingParameters encoding;
-    encoding.min_bitrate_bps = kBitrate;
-    encoding.max_bitrate_bps = kBitrate;
+    encoding.min_bitrate_bps = minBitrate;
+    encoding.max_bitrate_bps = maxBitrate;
     init.send_encodings = {encoding};
     auto transceiver = peer.pc->AddTransceiver(setup.factory->CreateVideoTrack(source, "camera"), init);
     if (!transceiver.ok())
@@ -207,8 +229,15 @@ inline uint64_t Publish(JanusBehindALink& setup, Peer& peer, const RTC::scoped_r
         if (capability.name == codec && (codec != "H264" || capability.parameters.count("packetization-mode")))
             chosen.push_back(capability);
     transceiver.value()->SetCodecPreferences(chosen);
+    if (audio) {
+        RTC::RtpTransceiverInit sound;
+        sound.direction = RTC::RtpTransceiverDirection::kSendOnly;
+        if (!peer.pc->AddTransceiver(setup.factory->CreateAudioTrack("microphone", audio.get()), sound).ok())
+            return 0;
+    }
     const std::string offer = Describe(peer, true);
-    auto published = signalling.PluginMessage(handle, {{"request", "publish"}, {"video", true}}, json {{"type", "offer"}, {"sdp", offer}});
+    auto published = signalling.PluginMessage(handle, {{"request", "publish"}, {"audio", bool(audio)}, {"video", true}},
+                                              json {{"type", "offer"}, {"sdp", offer}});
     if (!published.contains("jsep") || !ApplyRemote(peer, RTC::SdpType::kAnswer, published["jsep"].value("sdp", "")))
         return 0;
     source->Start();
@@ -278,10 +307,11 @@ inline VideoCounts Read(RTC::PeerConnectionInterface& pc)
 }
 
 // Frozen time within [from, to]: gaps of more than 500 ms between the pictures' times (and the run's
-// ends), counted whole; and the longest gap.
+// ends), counted whole; their number and the longest gap.
 struct Gaps {
     int64_t frozenMs = 0;
     int64_t longestMs = 0;
+    int count = 0;
 };
 inline Gaps GapsOf(std::vector<int64_t> at, int64_t from, int64_t to)
 {
@@ -291,10 +321,150 @@ inline Gaps GapsOf(std::vector<int64_t> at, int64_t from, int64_t to)
     for (size_t i = 1; i < at.size(); ++i) {
         const int64_t gap = at[i] - at[i - 1];
         gaps.longestMs = std::max(gaps.longestMs, gap);
-        if (gap > Test::kFrozenGapMs)
+        if (gap > Test::kFrozenGapMs) {
             gaps.frozenMs += gap;
+            ++gaps.count;
+        }
     }
     return gaps;
+}
+
+// The rooms with browsers: their names, and the display names of all publishers there, ours first.
+inline const char* const kBrowsers[] = {"browserA", "browserB"};
+inline const char* const kPublishers[] = {"ours", "browserA", "browserB"};
+using Browsers = std::vector<std::unique_ptr<Test::BrowserPeer>>;
+
+// The display names of the publishers a browser's page subscribes to: ours and the other browser.
+inline std::vector<std::string> SubscribedBy(const Test::BrowserPeer& browser)
+{
+    std::vector<std::string> displays;
+    for (const char* name : kPublishers)
+        if (name != browser.Name())
+            displays.push_back(name);
+    return displays;
+}
+
+// Waits until every subscription shows pictures: 30 at each of ours, more than 30 decoded by each of
+// the browsers' in its latest records. When they do not, why: the browsers' events.
+inline std::string WaitForPictures(const std::vector<Peer*>& ours, const Browsers& browsers)
+{
+    auto flowing = [&] {
+        for (Peer* peer : ours)
+            if (peer->arrivals.Count() < 30)
+                return false;
+        for (auto& browser : browsers)
+            for (const std::string& display : SubscribedBy(*browser))
+                if (Test::Number(browser->First("in", Test::WallClockMs() - 1000, display), "framesDecoded") <= 30)
+                    return false;
+        return true;
+    };
+    if (WaitFor(flowing, 45000))
+        return {};
+    std::string events = "not every subscription showed pictures\n";
+    for (auto& browser : browsers)
+        events += browser->Events();
+    return events;
+}
+
+// The browsers write four records a second, a starved one late: waits for the first of each stream
+// after the run's end, which closes it.
+inline void WaitForRecordsAfter(const Browsers& browsers, int64_t to)
+{
+    auto closed = [&](const Test::BrowserPeer& browser) {
+        if (browser.First("out", to).is_null())
+            return false;
+        for (const std::string& display : SubscribedBy(browser))
+            if (browser.First("in", to, display).is_null())
+                return false;
+        return true;
+    };
+    WaitFor([&] { return std::all_of(browsers.begin(), browsers.end(), [&](auto& b) { return closed(*b); }); }, 15000);
+}
+
+// One receiver's figures on one sender's stream over the run, or a pair's summed over its streams.
+struct Figures {
+    double streams = 0;
+    double sent = 0;
+    double decoded = 0;
+    double frozenMs = 0;
+    double freezes = 0;
+    double nacks = 0;
+    double recovered = 0;
+    double keyFrameRequests = 0;
+    double lost = 0;
+    void Add(const Figures& other)
+    {
+        streams += other.streams;
+        sent += other.sent;
+        decoded += other.decoded;
+        frozenMs += other.frozenMs;
+        freezes += other.freezes;
+        nacks += other.nacks;
+        recovered += other.recovered;
+        keyFrameRequests += other.keyFrameRequests;
+        lost += other.lost;
+    }
+};
+
+// Why a browser's records of one stream over [from, to] cannot be read as its figures: none at an
+// end, or counts that went back (its statistics restarted, as a renegotiated subscription's would).
+// Empty when they can.
+inline std::string UnreadableRecords(const Test::BrowserPeer& browser, const std::string& display, int64_t from, int64_t to)
+{
+    if (browser.First("in", from, display).is_null() || browser.First("in", to, display).is_null())
+        return browser.Name() + " wrote no record of " + display + "'s stream at an end of the run";
+    json previous;
+    for (const auto& record : browser.Records()) {
+        if (record.value("kind", "") != "in" || record.value("display", "") != display || record.value("t", int64_t(0)) < from)
+            continue;
+        for (const char* key : {"framesDecoded", "packetsReceived"})
+            if (previous.is_object() && Test::Number(record, key) < Test::Number(previous, key))
+                return browser.Name() + "'s " + key + " of " + display + "'s stream went back from "
+                    + std::to_string(Test::Number(previous, key)) + " to " + std::to_string(Test::Number(record, key)) + " at "
+                    + std::to_string(record.value("t", int64_t(0)) - from) + " ms into the run:\n  " + previous.dump() + "\n  "
+                    + record.dump();
+        previous = record;
+        if (record.value("t", int64_t(0)) >= to)
+            break;
+    }
+    return {};
+}
+
+// A browser's figures on the stream of the publisher with this display name, from its records at the
+// run's ends.
+inline Figures BrowserReceived(const Test::BrowserPeer& browser, const std::string& display, double sent, int64_t from, int64_t to)
+{
+    const json start = browser.First("in", from, display), end = browser.First("in", to, display);
+    auto delta = [&](const char* key) { return double(Test::Number(end, key) - Test::Number(start, key)); };
+    const json gaps = end.is_object() ? end.value("gaps", json::array()) : json::array();
+    Figures f;
+    f.streams = 1;
+    f.sent = sent;
+    f.decoded = delta("framesDecoded");
+    f.frozenMs = double(Test::FrozenWithin(gaps, Test::Number(end, "lastFrameAt"), from, to));
+    f.freezes = double(Test::FreezesWithin(gaps, Test::Number(end, "lastFrameAt"), from, to));
+    f.nacks = delta("nackCount");
+    f.recovered = delta("retransmittedPacketsReceived");
+    f.keyFrameRequests = delta("pliCount") + delta("firCount");
+    f.lost = delta("packetsLost");
+    return f;
+}
+
+// Our subscriber's figures from its statistics and its pictures' times.
+inline Figures OursReceived(Peer& subscriber, const VideoCounts& start, const VideoCounts& end, double sent, int64_t from, int64_t to)
+{
+    const Gaps gaps = GapsOf(subscriber.arrivals.Between(from, to), from, to);
+    Figures f;
+    f.streams = 1;
+    f.sent = sent;
+    f.decoded = double(end.decoded - start.decoded);
+    f.frozenMs = double(gaps.frozenMs);
+    f.freezes = double(gaps.count);
+    f.nacks = double(end.nacksSent - start.nacksSent);
+    f.recovered = double(end.recovered - start.recovered);
+    f.keyFrameRequests = double(end.keyFrameRequests - start.keyFrameRequests);
+    f.lost = double(end.lostForGood - start.lostForGood);
+    return f;
 }
 
 } // namespace Halvoren::Bench::Lossy

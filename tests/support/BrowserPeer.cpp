@@ -24,18 +24,34 @@ int64_t WallClockMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-int64_t FrozenWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
+namespace {
+// Calls frozen(ms) with the part within [from, to] of each gap that overlaps it.
+template <typename Frozen> void EachFreezeWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to, Frozen frozen)
 {
-    int64_t frozen = 0;
     auto add = [&](int64_t begin, int64_t end) {
-        if (end - begin > kFrozenGapMs)
-            frozen += std::max<int64_t>(0, std::min(end, to) - std::max(begin, from));
+        const int64_t within = std::min(end, to) - std::max(begin, from);
+        if (end - begin > kFrozenGapMs && within > 0)
+            frozen(within);
     };
     for (const auto& gap : gaps)
         if (gap.is_array() && gap.size() == 2)
             add(gap[0].get<int64_t>(), gap[1].get<int64_t>());
     add(lastFrameAt > 0 ? lastFrameAt : from, to);
+}
+} // namespace
+
+int64_t FrozenWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
+{
+    int64_t frozen = 0;
+    EachFreezeWithin(gaps, lastFrameAt, from, to, [&](int64_t ms) { frozen += ms; });
     return frozen;
+}
+
+int FreezesWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to)
+{
+    int freezes = 0;
+    EachFreezeWithin(gaps, lastFrameAt, from, to, [&](int64_t) { ++freezes; });
+    return freezes;
 }
 
 int64_t Number(const nlohmann::json& record, const char* key)

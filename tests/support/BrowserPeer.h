@@ -56,6 +56,8 @@ constexpr int64_t kFrozenGapMs = 500;
 // The frozen time within [from, to] of an "in" record's gaps (each over 500 ms), with a gap still
 // open at the end since its last picture.
 int64_t FrozenWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to);
+// How many such gaps reach into [from, to].
+int FreezesWithin(const nlohmann::json& gaps, int64_t lastFrameAt, int64_t from, int64_t to);
 // A whole number of a record; 0 when the record or the number is missing.
 int64_t Number(const nlohmann::json& record, const char* key);
 

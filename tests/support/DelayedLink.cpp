@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kNearName = "hvn-delay-a";
+constexpr const char* kNearName = DelayedLink::kNearDevice;
 constexpr const char* kFarName = "hvn-delay-b";
 
 int OpenTun(const char* name)

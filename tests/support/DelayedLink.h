@@ -18,6 +18,9 @@ class DelayedLink {
 public:
     static constexpr const char* kNearAddress = "10.215.0.1";
     static constexpr const char* kFarAddress = "10.215.0.2";
+    // The near side's device: its egress queue carries every packet sent towards the server, where a
+    // benchmark hangs its bottleneck.
+    static constexpr const char* kNearDevice = "hvn-delay-a";
 
     explicit DelayedLink(std::chrono::milliseconds oneWay);
     ~DelayedLink();
