@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -936,6 +938,16 @@ TEST_F(PlayBarRoomWindowTest, ARemoteApplicationsTileOffersItsControlInTheRoomWi
 // over the room screen, and DENY answers it once.
 TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
 {
+    // The service vouches for bob's participant as his account (his client's claim); only a request so
+    // vouched for is put to the user.
+    fake.On("GET", QString("/admin-api/api/rooms/") + kRoom + "/mediaParticipants", [](const ReceivedRequest&) {
+        return FakeResponse::Data(QJsonArray{QJsonObject{{"participantId", QString::fromStdString(ParticipantId("bob"))},
+                                                         {"profileId", QString::fromStdString(UserId("bob"))},
+                                                         {"displayName", "Bob"},
+                                                         {"claim", "claim-of-bob"}}});
+    });
+    fake.On("POST", QString("/admin-api/api/rooms/") + kRoom + "/mediaParticipants",
+            [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
     ScreenshareSettings share;
