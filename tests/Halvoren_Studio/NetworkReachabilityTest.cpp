@@ -91,6 +91,8 @@ TEST_F(ReachabilityFixture, NetworkManagersReportsAreJudgedByTheDefaultRoute)
         service->networkManagerReported(report);
         EXPECT_EQ(Name(service->connectionState()), "No Connection") << "without one, reported " << int(report);
     }
+    // The subscriber's deliveries, the first one included, are heard before the fixture goes.
+    ASSERT_TRUE(WaitFor([&] { return Last() == "No Connection" && heard.size() >= 2; }));
 }
 
 TEST_F(ReachabilityFixture, ALinkGoingDownLosesTheConnection)

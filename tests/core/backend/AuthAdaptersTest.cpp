@@ -217,7 +217,7 @@ TEST_F(AuthAdaptersTest, NoClientFollowsARedirectWithTheToken)
                     auto future = client->Get(service.BaseUrl() + "/moved", {}, {});
                     ASSERT_TRUE(WaitFor([&] { return future.isFinished(); }));
                     ASSERT_EQ(service.RequestsTo("/moved").size(), 1u);
-                    const ReceivedRequest& first = service.RequestsTo("/moved").front();
+                    const ReceivedRequest first = service.RequestsTo("/moved").front();
                     EXPECT_TRUE(first.Header("authorization") == "Bearer bearer-1" || first.Cookie("__Host-jwt") == "cookie-1");
                     EXPECT_EQ(future.result().status, status) << "the redirect reaches the caller as it is";
                     QCoreApplication::processEvents();
