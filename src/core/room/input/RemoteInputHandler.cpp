@@ -7,7 +7,6 @@
 #include "room/input/InputDeviceControl.h"
 
 #include <QPointer>
-#include <Qt>
 
 #include <nlohmann/json.hpp>
 
