@@ -32,6 +32,14 @@ QByteArray EmptyBody()
     return QJsonDocument().toJson(QJsonDocument::Compact);
 }
 
+// One path segment of the sign-in, room-MFA, account and alert paths. Unlike the room paths' rule
+// (BackendAPIService::EscapePathSegment), e-mail addresses and the sub-delimiters go out as they are:
+// "noor+x@example.test" stays itself, while "/", "?", "#", "%" and spaces are still encoded.
+std::string EscapeAccountPathSegment(const std::string& segment)
+{
+    return BackendAPIService::EscapePathSegment(segment, "!$&'()*+,;=:@");
+}
+
 void ValidateReply(const HTTP::Response& response)
 {
     Validate<ErrorEntity>(response);
@@ -58,7 +66,7 @@ QFuture<std::string> BackendAPIService::GuestLogin(const std::string& email, con
 QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const std::string& email,
                                                                        const std::string& secret) const
 {
-    return httpClient_->Post(GetAdminApiAuthUrl("login/") + EscapePathSegment(email), {}, JsonBody({{"secret", secret}}))
+    return httpClient_->Post(GetAdminApiAuthUrl("login/") + EscapeAccountPathSegment(email), {}, JsonBody({{"secret", secret}}))
         .then(kSync, [](const HTTP::Response& response) {
             auto answer = SSOAuthEntity::Parse(response);
             if (!answer) {
@@ -72,7 +80,7 @@ QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transa
                                                       const std::string& secretText) const
 {
     return httpClient_
-        ->Post(GetAdminApiAuthUrl("login/device/" + EscapePathSegment(transactionId)), {},
+        ->Post(GetAdminApiAuthUrl("login/device/" + EscapeAccountPathSegment(transactionId)), {},
                JsonBody({{"secretText", secretText}, {"trackingId", GetTrackingID()}}))
         .then(kSync, [](const HTTP::Response& response) { return SSOLoginEntity::Parse(response); })
         .then(kSync, [](const SSOLoginEntity& login) { return login.token; });
@@ -81,7 +89,7 @@ QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transa
 QFuture<VerifiedRoomMFAEntity> BackendAPIService::VerifyRoomMFA(const std::string& roomId, const std::string& code)
 {
     return httpClient_
-        ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/verifyMFA"), {},
+        ->Post(GetAuthUrl("room/" + EscapeAccountPathSegment(roomId) + "/verifyMFA"), {},
                JsonBody({{"mfa_code", code}, {"tracking_id", GetTrackingID()}}))
         .then(kSync, [](const HTTP::Response& response) { return Parse<VerifiedRoomMFAEntity>(response); });
 }
@@ -91,7 +99,7 @@ QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const st
                                                                        const std::string& mfaToken)
 {
     return httpClient_
-        ->Post(GetAuthUrl("room/" + EscapePathSegment(roomId) + "/mfaStepUp"), {},
+        ->Post(GetAuthUrl("room/" + EscapeAccountPathSegment(roomId) + "/mfaStepUp"), {},
                JsonBody({{"mfa_code", code}, {"mfa_token", mfaToken}}))
         .then(kSync, [](const HTTP::Response& response) { return Parse<Auth0CredentialsEntity>(response); });
 }
@@ -147,7 +155,7 @@ QFuture<std::vector<AlertEntity>> BackendAPIService::GetActiveAlerts()
 
 QFuture<void> BackendAPIService::DismissAlert(const std::string& alertId)
 {
-    return httpClient_->Post(GetAdminApiUrl("alerts/" + EscapePathSegment(alertId) + "/dismiss"), {}, EmptyBody())
+    return httpClient_->Post(GetAdminApiUrl("alerts/" + EscapeAccountPathSegment(alertId) + "/dismiss"), {}, EmptyBody())
         .then(kSync, ValidateReply);
 }
 

@@ -147,13 +147,10 @@ QFuture<AccountInfoEntity> AccountService::GuestLogin(const std::string& email, 
     // Only a guest of the saved connection is remembered for later runs.
     const bool persist = !backend->IsTemporaryConnectionInfo();
     auto account = backend->GuestLogin(email, displayName).then(kSync, [backend, persist](const std::string& sessionToken) {
-        auto provider = backend->GetAuthProvider();
-        provider->SetAuthTokens(SessionCredentials(sessionToken), persist);
-        // A guest without an account is not signed in: its token must not be restored at the next start.
-        return OnAnyFailure(backend->GetAccountInfo(), [provider, persist]() -> AccountInfoEntity {
-            provider->SetAuthTokens(std::nullopt, persist);
-            throw;
-        });
+        // The guest's token is adopted even if the account cannot be read now: the next load of the
+        // account (at the next start, with persist) signs the guest in with it.
+        backend->GetAuthProvider()->SetAuthTokens(SessionCredentials(sessionToken), persist);
+        return backend->GetAccountInfo();
     });
     return OnFailure<Exception>(std::move(account), OnAccountError).unwrap().then(kSync, [self](const AccountInfoEntity& info) {
         self->UpdateAccountInfo(info);
@@ -186,9 +183,8 @@ std::string AccountService::MakeCodeVerifier()
 
 std::string AccountService::MakeCodeChallenge(const std::string& verifier)
 {
-    // S256 (RFC 7636): base64url without padding; standard base64 would fail the server's comparison.
     return QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
-        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toBase64()
         .toStdString();
 }
 

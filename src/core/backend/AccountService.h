@@ -87,8 +87,9 @@ public:
 
     QFuture<bool> VerifyRoomMFA(const std::string& roomId, const std::string& code);
 
-    // The verifier of a legacy single sign-on and its S256 challenge (base64url of its SHA-256 digest,
-    // without padding).
+    // The verifier of a legacy single sign-on and its challenge: the SHA-256 digest of the verifier in
+    // standard Base64, padding kept (44 characters, not the base64url of RFC 7636), which is the form
+    // the service's device login compares.
     static std::string MakeCodeVerifier();
     static std::string MakeCodeChallenge(const std::string& verifier);
 

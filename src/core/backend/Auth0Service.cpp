@@ -108,8 +108,6 @@ QFuture<Auth0CredentialsEntity> Auth0Service::StartOrJoin(const std::function<vo
 QFuture<void> Auth0Service::LogInOrSignUp(const std::optional<std::string>& loginHint)
 {
     std::lock_guard guard(lock_);
-    // A new login ends whatever MFA step was under way: its token must not outlive it.
-    mfaToken.reset();
     // Dropping the pending request cancels every future waiting on it.
     pending_.reset();
     return StartOrJoin([&](Auth0Delegate& d) { d.Auth0UniversalLogin(kAPIAudience, kCommonScope, loginHint); })
@@ -149,8 +147,6 @@ QFuture<bool> Auth0Service::VerifyMFA(const std::string& otp)
             } catch (const MFAInvalidOTPException&) {
                 return false;
             }
-            // The token has served its one verification.
-            mfaToken.reset();
             return true;
         });
 }

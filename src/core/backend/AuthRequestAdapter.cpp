@@ -30,14 +30,21 @@ bool IsServiceOrigin(const QUrl& url, const Configuration::ConnectionInfo& info)
            url.port(443) == service.port(443);
 }
 
+bool IsSameSecureOrigin(const QUrl& url, const QUrl& origin)
+{
+    return origin.scheme() == QLatin1String("https") && url.scheme() == origin.scheme() && url.host() == origin.host()
+           && url.port(443) == origin.port(443);
+}
+
 } // namespace
 
 AuthRequestAdapter::AuthRequestAdapter(std::optional<AuthToken> token, QPointer<QNetworkCookieJar> cookieJar,
-                                       Configuration::ConnectionInfo connectionInfo)
+                                       Configuration::ConnectionInfo connectionInfo, std::optional<QUrl> sidecarOrigin)
     : fixedHeaders_(MakeFixedHeaders(connectionInfo)),
       cookieJar_(std::move(cookieJar)),
       token_(std::move(token)),
-      connectionInfo_(std::move(connectionInfo))
+      connectionInfo_(std::move(connectionInfo)),
+      sidecarOrigin_(std::move(sidecarOrigin))
 {
 }
 
@@ -77,7 +84,8 @@ void AuthRequestAdapter::Adapt(QNetworkRequest& request)
                 cookies[cookie.name()] = cookie.value();
         for (const auto& cookie : cookieJar_->cookiesForUrl(url))
             cookies[cookie.name()] = cookie.value();
-        const bool toService = IsServiceOrigin(url, connectionInfo_);
+        const bool toService = IsServiceOrigin(url, connectionInfo_)
+                               || (sidecarOrigin_ && IsSameSecureOrigin(url, *sidecarOrigin_));
         if (toService && tokenCookie)
             cookies[tokenCookie->name()] = tokenCookie->value();
         QList<QByteArray> pairs;

@@ -197,12 +197,12 @@ std::string BackendAPIService::GetIntegrationsApiUrl(DAMIntegrationType integrat
     return GetAdminApiUrl("integrations/" + GetIntegrationsApiName(integration) + "/" + path);
 }
 
-std::string BackendAPIService::EscapePathSegment(const std::string& segment)
+std::string BackendAPIService::EscapePathSegment(const std::string& segment, const QByteArray& keep)
 {
     // "." and ".." would be resolved away by the URL, encoded or not; no identifier is either.
     if (segment == "." || segment == "..")
         return {};
-    return QUrl::toPercentEncoding(QString::fromStdString(segment)).toStdString();
+    return QUrl::toPercentEncoding(QString::fromStdString(segment), keep).toStdString();
 }
 
 } // namespace Halvoren::Backend

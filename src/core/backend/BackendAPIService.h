@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -80,8 +81,8 @@ public:
     std::string GetIntegrationsApiUrl(DAMIntegrationType integration, const std::string& path) const;
 
     // One path segment from outside (a room ID, a hash from a link), percent-encoded so that it
-    // cannot change which resource a path names.
-    static std::string EscapePathSegment(const std::string& segment);
+    // cannot change which resource a path names; the characters of `keep` go out as they are.
+    static std::string EscapePathSegment(const std::string& segment, const QByteArray& keep = {});
 
     // Sign-in and room MFA.
     QFuture<bool> IsLegacySSOAccount(const std::string& email) const;
@@ -116,9 +117,12 @@ public:
     // Where the room's media server is; awaited before a room connects.
     QFuture<RoomConnectionInfo> GetRoomConnectionInfo(const std::string& roomId);
     // Which account publishes which participant of the room's media server: this account claims its
-    // own participant (once it is in the room under it) and withdraws the claim when it leaves, and
-    // reads everybody's claims.
+    // own participant (once it is in the room under it), renews the claim while it stays (a claim
+    // not renewed for a minute lapses, so a client that ended without leaving is not vouched for
+    // long), withdraws it when it leaves, and reads everybody's claims. A renewal keeps the claim;
+    // one that lapsed is not found (404) and is claimed anew.
     QFuture<void> ClaimMediaParticipant(const std::string& roomId, const std::string& participantId);
+    QFuture<void> RenewMediaParticipant(const std::string& roomId, const std::string& participantId);
     QFuture<void> WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId);
     QFuture<std::vector<MediaParticipantEntity>> GetMediaParticipants(const std::string& roomId);
 

@@ -18,7 +18,7 @@ QString GetControlPrivilegesValue(PlaybackControlPrivileges privileges)
 }
 
 DAMAPIService::DAMAPIService(const AuthToken& token, const std::string& baseUrl)
-    : restClient(MakeSeparateClient(token))
+    : restClient(MakeSeparateClient(token, baseUrl, "DAMServiceClient"))
     , baseUrl(baseUrl)
 {
 }

@@ -40,18 +40,6 @@ std::string AuthorizationLocation(const HTTP::Response& response)
     throw Exception::UnknownContentError(response);
 }
 
-// A folder page answered with status 500 means the integration's account can no longer be used:
-// the failure carries the internal error the integration service reacts to.
-std::pair<DAMFolderEntity, PageEntity> ParseFolderPage(const HTTP::Response& response)
-{
-    if (response.status == HTTP::InternalServerError) {
-        ErrorEntity error;
-        error.internalCode = Exception::kUnauthorizedInternalError;
-        throw Exception(response, error);
-    }
-    return Parse<DAMFolderEntity, PageEntity, ErrorEntity>(response);
-}
-
 } // namespace
 
 QFuture<std::string> BackendAPIService::GetDAMAuthorizationURL(DAMIntegrationType type)
@@ -98,7 +86,8 @@ QFuture<std::pair<DAMFolderEntity, PageEntity>> BackendAPIService::GetDAMFolder(
     std::string path = "folders/";
     if (!folderId.empty())
         path += "/" + EscapePathSegment(folderId);
-    return httpClient_->Get(GetIntegrationsApiUrl(type, path), {}, PageQuery(page)).then(kSync, ParseFolderPage);
+    return httpClient_->Get(GetIntegrationsApiUrl(type, path), {}, PageQuery(page))
+        .then(kSync, Parse<DAMFolderEntity, PageEntity, ErrorEntity>);
 }
 
 QFuture<std::pair<std::vector<DAMItemEntity>, PageEntity>>

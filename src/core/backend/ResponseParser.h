@@ -98,8 +98,14 @@ Entity Parse(const HTTP::Response& response)
 template <typename Entity, typename Meta, typename Error>
 std::pair<Entity, Meta> Parse(const HTTP::Response& response)
 {
-    // A server error is a server error: reading it as "authorisation lost" would make callers
-    // treat a passing outage as a revoked integration.
+    // The paged single entities are the asset library's folder pages, whose status 500 says that the
+    // integration's account can no longer be used: it fails as the unauthorised internal error, which
+    // the integration service reacts to, whatever the body says.
+    if (response.status == HTTP::InternalServerError) {
+        Error error;
+        error.internalCode = Exception::kUnauthorizedInternalError;
+        throw Exception(response, error);
+    }
     const QJsonObject root = ParseEnvelope(response);
     if (response.status != HTTP::OK)
         ThrowResponseError<Error>(response, root);

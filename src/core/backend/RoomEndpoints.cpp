@@ -73,6 +73,14 @@ QFuture<void> BackendAPIService::ClaimMediaParticipant(const std::string& roomId
         .then(kSync, Validate<ErrorEntity>);
 }
 
+QFuture<void> BackendAPIService::RenewMediaParticipant(const std::string& roomId, const std::string& participantId)
+{
+    return httpClient_
+        ->Patch(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {},
+                Body(QJsonObject{{"participantId", QString::fromStdString(participantId)}}))
+        .then(kSync, Validate<ErrorEntity>);
+}
+
 QFuture<void> BackendAPIService::WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId)
 {
     return httpClient_

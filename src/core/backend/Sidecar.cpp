@@ -47,7 +47,7 @@ Sidecar::Sidecar(const Params& params)
     , httpUrl(params.httpUrl)
     , webSocketUrl(params.webSocketUrl)
     , authToken(params.authToken)
-    , httpClient(MakeSeparateClient(params.authToken))
+    , httpClient(MakeSeparateClient(params.authToken, params.httpUrl, "RemoteApp"))
     , webSocket(QString(), QWebSocketProtocol::Version13)
 {
     connect(&webSocket, &QWebSocket::connected, this, &Sidecar::WebSocketConnected);

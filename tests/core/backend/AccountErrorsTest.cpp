@@ -91,13 +91,13 @@ TEST(AccountErrorsTest, CodeVerifierAndChallenge)
     EXPECT_NE(AccountService::MakeCodeVerifier(), first);
 
     const std::string challenge = AccountService::MakeCodeChallenge(first);
-    EXPECT_EQ(challenge.size(), 43u);
-    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(challenge), QByteArray::Base64UrlEncoding),
+    EXPECT_EQ(challenge.size(), 44u);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(challenge), QByteArray::AbortOnBase64DecodingErrors),
               QCryptographicHash::hash(QByteArray::fromStdString(first), QCryptographicHash::Sha256));
-    // RFC 7636's own example; "a" hashes to bytes that need the URL-safe letters and a pad.
+    // Digests whose Base64 needs "+" and "/": the standard alphabet with its padding, not base64url.
     EXPECT_EQ(AccountService::MakeCodeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
-              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-    EXPECT_EQ(AccountService::MakeCodeChallenge("a"), "ypeBEsobvcr6wjGzmiPcTaeG7_gUfE5yuYB3ha_uSLs");
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw+cM=");
+    EXPECT_EQ(AccountService::MakeCodeChallenge("a"), "ypeBEsobvcr6wjGzmiPcTaeG7/gUfE5yuYB3ha/uSLs=");
 }
 
 } // namespace

@@ -128,15 +128,28 @@ TEST_F(AccountServiceTest, FailedGuestSignIns)
     // A refused guest request is mapped onto the user's messages.
     EXPECT_EQ(Outcome(accounts->GuestLogin("x@example.test", "X")), "fail:Wrong email or password. Please try again.");
 
-    // A guest whose account cannot be fetched is not signed in, now or at the next start.
+    // The account request's own failure reaches the caller, unmapped; the guest's token stays adopted,
+    // in memory and in storage, and the next load of the account signs the guest in with it.
     refuse = false;
     accountFails = true;
     QSignalSpy changed(accounts.get(), &AccountService::AccountInfoChanged);
     EXPECT_EQ(Outcome(accounts->GuestLogin("x@example.test", "X")), "fail:database unavailable");
-    EXPECT_FALSE(api->GetAuthProvider()->IsLoggedIn());
-    EXPECT_EQ(StoredAccessToken(), "<none>");
+    EXPECT_TRUE(api->GetAuthProvider()->IsLoggedIn());
+    EXPECT_EQ(StoredAccessToken(), "orphan");
     EXPECT_FALSE(accounts->GetAccountInfo());
     EXPECT_EQ(changed.count(), 0);
+
+    // The next start: nothing with the native side, the guest's token from our own store.
+    accountFails = false;
+    api->GetAuthProvider()->SetAuthTokens(std::nullopt, false);
+    delegate->script = [&](const std::string& call) {
+        if (call == "load")
+            Answer([](Auth0Service& service) { service.CredentialsLoadFailed(); });
+    };
+    auto loaded = accounts->LoadAccountInfo();
+    ASSERT_EQ(Outcome(loaded), "done");
+    EXPECT_TRUE(loaded.result().isUserGuest);
+    EXPECT_EQ(fake.RequestsTo("/auth/accounts/me").back().Cookie("__Host-jwt"), QByteArray("orphan"));
 }
 
 TEST_F(AccountServiceTest, IdentityProviderSignInWithMFA)
@@ -209,8 +222,8 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     fake.On("POST", "/admin-api/auth/login/device/tx-9", [&](const ReceivedRequest& request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QByteArray verifier = body.value("secretText").toString().toUtf8();
-        const QByteArray expected = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        // The service compares the digest in standard Base64 with its padding.
+        const QByteArray expected = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64();
         if (expected != challenge ||
             body.value("trackingId").toString().toStdString() != api->GetTrackingID())
             return FakeResponse::Json(400, QJsonObject{{"code", "E_PROOF"}, {"message", "Proof refused"}});
@@ -228,7 +241,6 @@ TEST_F(AccountServiceTest, LegacySingleSignOn)
     EXPECT_EQ(sessions[0].providerId, "company");
     EXPECT_EQ(sessions[0].transactionId, "tx-9");
     EXPECT_TRUE(sessions[0].authUrl.starts_with("https://sso.example.test/authorize?state="));
-    EXPECT_EQ(challenge.size(), 43); // base64url of a SHA-256 digest, without padding
 
     // The completion link of the browser session.
     accounts->LegacySSOLoginComplete("");
@@ -413,4 +425,37 @@ TEST_F(AccountServiceTest, RoomMFA)
     accounts->UpdateAccountInfo(std::nullopt);
     EXPECT_EQ(Outcome(accounts->VerifyRoomMFA("r 1?x", "123456")), "fail:MFA token unavailable.");
     EXPECT_TRUE(fake.Requests().empty());
+}
+
+// The account paths keep what an e-mail address and the sub-delimiters hold ("+", "@", ":", "=", …)
+// and encode only what would end or split the segment.
+TEST_F(AccountServiceTest, AccountPathSegmentsKeepAddressCharacters)
+{
+    const std::string address = "noor+sso@example.test";
+    const std::string delimiters = "a!$&'()*+,;=:@b";
+    const std::string splitting = "a/b?c#d%e f";
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        QByteArray target;
+    };
+    const std::vector<Case> cases = {
+        {"legacy authorisation, an address", [&] { api->LegacySSOAuthorizationRequest(address, "s"); },
+         "/admin-api/auth/login/noor+sso@example.test"},
+        {"legacy authorisation, splitting characters", [&] { api->LegacySSOAuthorizationRequest(splitting, "s"); },
+         "/admin-api/auth/login/a%2Fb%3Fc%23d%25e%20f"},
+        {"device login", [&] { api->LegacySSOLogin(delimiters, "v"); },
+         "/admin-api/auth/login/device/a!$&'()*+,;=:@b"},
+        {"room verification", [&] { api->VerifyRoomMFA(delimiters, "1"); }, "/auth/room/a!$&'()*+,;=:@b/verifyMFA"},
+        {"room step-up", [&] { api->StepUpAuthForRoomMFA(splitting, "1", "t"); },
+         "/auth/room/a%2Fb%3Fc%23d%25e%20f/mfaStepUp"},
+        {"alert dismissal", [&] { api->DismissAlert(delimiters); }, "/admin-api/api/alerts/a!$&'()*+,;=:@b/dismiss"},
+        {"alert dismissal, a parent segment", [&] { api->DismissAlert(".."); }, "/admin-api/api/alerts//dismiss"},
+    };
+    for (const Case& c : cases) {
+        fake.ClearRequests();
+        c.call();
+        ASSERT_TRUE(fake.WaitForRequests(1)) << c.what;
+        EXPECT_EQ(fake.Requests().front().target.toStdString(), c.target.toStdString()) << c.what;
+    }
 }

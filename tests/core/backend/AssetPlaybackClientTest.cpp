@@ -349,6 +349,47 @@ TEST_F(AssetPlaybackClientTest, RestRequests)
     }
 }
 
+// The service places a room's sidecar on a server of its own: its REST half is not the API's origin,
+// and every request there acts for the signed-in user. The token goes to that server and to no
+// other that is not the service's.
+TEST_F(AssetPlaybackClientTest, TheSidecarsOwnServerGetsTheTokenWithEveryRequest)
+{
+    FakeService own;
+    own.SetFallback([](const ReceivedRequest&) {
+        return FakeResponse::Data(QJsonObject{{"streamId", "new"}, {"type", "file"}, {"id", "f"}, {"name", "n"}});
+    });
+    const struct {
+        const char* name;
+        std::string base;
+        QByteArray authorization;
+        const char* logged;
+    } cases[] = {
+        {"the sidecar's own port", own.BaseUrl() + "/dam", QByteArray::fromStdString("Bearer " + kDamToken), nullptr},
+        {"a name that is not the service's", own.BaseUrl("localhost") + "/dam", {},
+         "The sidecar's requests go without the token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        httpUrl = QString::fromStdString(c.base);
+        LogTail log;
+        auto client = Connected();
+        own.ClearRequests();
+        const std::function<QFuture<void>()> calls[] = {
+            [&] { return client->StartStream("f", DAMIntegrationType::Box, PlaybackControlPrivileges::OnlyLocal).then([](std::string) {}); },
+            [&] { return client->StartStream("https://x/a.mov", PlaybackControlPrivileges::OnlyLocal).then([](std::string) {}); },
+            [&] { return client->GetFileInfo("s").then([](DAMItemEntity) {}); },
+            [&] { return client->RemoveStream("s"); },
+        };
+        for (const auto& call : calls)
+            EXPECT_EQ(Describe(call()), "ok");
+        ASSERT_EQ(own.Requests().size(), 4u);
+        for (const ReceivedRequest& request : own.Requests())
+            EXPECT_EQ(request.Header("authorization"), c.authorization) << request.target.toStdString();
+        EXPECT_EQ(log.Contains("The sidecar's requests go without the token"), c.logged != nullptr);
+        EXPECT_FALSE(log.Contains(kDamToken));
+    }
+}
+
 TEST_F(AssetPlaybackClientTest, AddressJoining)
 {
     const AuthToken token{AuthTokenType::Bearer, "t"};

@@ -6,7 +6,9 @@
 #include "backend/AuthRequestAdapter.h"
 #include "backend/AuthResponseAdapter.h"
 #include "backend/BackendAPIService.h"
+#include "backend/DAMAPIService.h"
 #include "backend/SeparateClient.h"
+#include "backend/Sidecar.h"
 #include "backend/transport/Client.h"
 #include "backend/transport/Exception.h"
 #include "backend/transport/RefreshTokenResponseAdapter.h"
@@ -174,6 +176,70 @@ TEST_F(AuthAdaptersTest, TokenGoesOnlyToTheServiceItWasObtainedFor)
     }
 }
 
+// A sidecar's own client carries the token to the sidecar's address as the service named it (another
+// port of the loopback development service here), and to nothing else: not to another port, not to
+// an address that is not one of the service's hosts, whatever a later token.
+TEST_F(AuthAdaptersTest, ASidecarsClientTakesTheTokenToTheSidecarAlone)
+{
+    Configuration::SetPropertyString("HostServer", info.hostname);
+    Configuration::SetPropertyString("HostPort", info.port);
+    Backend::BackendAPIService::Instance()->SaveConnectionInfo(Configuration::LoadConnectionInfo(), false);
+    Halvoren::Test::FakeService sidecar;
+    Halvoren::Test::FakeService elsewhere;
+    for (auto* server : {&sidecar, &elsewhere})
+        server->SetFallback([](const ReceivedRequest&) { return FakeResponse {200, R"({"data":{}})", {}}; });
+    const auto carried = [](const ReceivedRequest& request, const AuthToken& token) {
+        return token.type == AuthTokenType::Bearer ? request.Header("authorization") == "Bearer " + QByteArray::fromStdString(token.token)
+                                                   : request.Cookie("__Host-jwt") == QByteArray::fromStdString(token.token);
+    };
+    const auto sent = [](Halvoren::Test::FakeService& server, const std::string& path) {
+        const QString wanted = QString::fromStdString(path);
+        EXPECT_TRUE(WaitFor([&] { return !server.RequestsTo(wanted).empty(); })) << path;
+        return server.RequestsTo(wanted).empty() ? ReceivedRequest() : server.RequestsTo(wanted).back();
+    };
+    struct Case {
+        const char* name;
+        std::string named; // the sidecar's address as the service gave it
+        Halvoren::Test::FakeService& server;
+        std::string sentTo;
+        bool token;
+    };
+    const std::vector<Case> cases = {
+        {"the sidecar", sidecar.BaseUrl(), sidecar, sidecar.BaseUrl(), true},
+        {"the sidecar, its address with a path", sidecar.BaseUrl() + "/api/v1/", sidecar, sidecar.BaseUrl(), true},
+        {"another port than the sidecar's", sidecar.BaseUrl(), elsewhere, elsewhere.BaseUrl(), false},
+        {"a sidecar named by a host that is not the service's", sidecar.BaseUrl("localhost"), sidecar,
+         sidecar.BaseUrl("localhost"), false},
+    };
+    for (const AuthToken& token : {AuthToken {AuthTokenType::Bearer, "bearer-1"}, AuthToken {AuthTokenType::Cookie, "cookie-1"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + token.token);
+            const auto client = MakeSeparateClient(token, c.named);
+            const std::string path = "/case-" + std::to_string(&c - cases.data());
+            client->Get(c.sentTo + path, {}, {});
+            const ReceivedRequest first = sent(c.server, path);
+            EXPECT_EQ(carried(first, token), c.token);
+            EXPECT_EQ(first.Header("user-agent"),
+                      QByteArray::fromStdString(Backend::BackendAPIService::Instance()->GetConnectionInfo().userAgent));
+            // A token handed over later goes no further than the first.
+            const AuthToken renewed {token.type, token.token + "-renewed"};
+            std::dynamic_pointer_cast<AuthRequestAdapter>(client->GetRequestAdapter())->SetToken(renewed);
+            client->Get(c.sentTo + path + "-renewed", {}, {});
+            EXPECT_EQ(carried(sent(c.server, path + "-renewed"), renewed), c.token);
+            c.server.ClearRequests();
+        }
+    }
+
+    // The clients of the remote-application and asset sidecars themselves.
+    const AuthToken token {AuthTokenType::Bearer, "sidecar-token"};
+    Sidecar remoteApp(Sidecar::Params {"app-1", "owner-1", "room-1", sidecar.BaseUrl(), "", token});
+    remoteApp.PostWithToken("/apps/stop", "{}");
+    EXPECT_TRUE(carried(sent(sidecar, "/apps/stop"), token));
+    DAMAPIService assets(token, sidecar.BaseUrl() + "/");
+    assets.GetFileInfo("stream-1");
+    EXPECT_TRUE(carried(sent(sidecar, "/streams/stream-1"), token));
+}
+
 // A client on an access manager of its own (the sidecars' and the asset services') used to follow
 // a redirect to another host with the raw Authorization and Cookie headers of the first request.
 TEST_F(AuthAdaptersTest, NoClientFollowsARedirectWithTheToken)
@@ -198,7 +264,7 @@ TEST_F(AuthAdaptersTest, NoClientFollowsARedirectWithTheToken)
         return FakeResponse{redirectStatus, {}, {{"Location", QByteArray::fromStdString(redirectTo)}}};
     });
     for (const AuthToken& token : {AuthToken{AuthTokenType::Bearer, "bearer-1"}, AuthToken{AuthTokenType::Cookie, "cookie-1"}}) {
-        const std::shared_ptr<HTTP::Client> separate = MakeSeparateClient(token);
+        const std::shared_ptr<HTTP::Client> separate = MakeSeparateClient(token, service.BaseUrl());
         HTTP::Client ownManager(std::make_shared<QNetworkAccessManager>());
         auto* ownJar = new QNetworkCookieJar(ownManager.GetNetworkManager().get());
         ownManager.GetNetworkManager()->setCookieJar(ownJar);

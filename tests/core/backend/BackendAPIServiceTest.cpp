@@ -259,11 +259,20 @@ TEST_P(RenewalEnds, DecideWhetherTheSessionAndItsStoredTokenStay)
     QSignalSpy expired(api.get(), &BackendAPIService::CredentialsExpired);
     delegate->calls.clear();
     auto client = api->GetHttpClient();
-    auto refused = client->Get(api->GetAdminApiUrl("rooms"), {}, {});
-    ASSERT_TRUE(WaitFor([&] { return delegate->calls.size() == 1; }));
+    // Three requests wait for the one renewal; however it ends, each gets its own 401 back.
+    std::vector<QFuture<HTTP::Response>> refused;
+    for (int i = 0; i < 3; ++i)
+        refused.push_back(client->Get(api->GetAdminApiUrl("rooms"), {}, {{"n", std::to_string(i)}}));
+    ASSERT_TRUE(fake.WaitForRequests(3));
+    QTest::qWait(300); // let all three refusals reach the waiting renewal
+    ASSERT_EQ(delegate->calls.size(), 1u);
     GetParam().answer();
-    ASSERT_TRUE(Finish(refused));
-    EXPECT_EQ(refused.result().status, 401);
+    for (size_t i = 0; i < refused.size(); ++i) {
+        ASSERT_TRUE(Finish(refused[i])) << i;
+        EXPECT_EQ(refused[i].result().status, 401) << i;
+    }
+    EXPECT_EQ(fake.Requests().size(), 3u) << "a refused request went out again";
+    EXPECT_EQ(delegate->calls.size(), 1u);
     EXPECT_EQ(expired.size(), GetParam().signedOut ? 1 : 0);
     EXPECT_EQ(api->GetAuthProvider()->IsLoggedIn(), !GetParam().signedOut);
     // What the next start would restore from our own store.

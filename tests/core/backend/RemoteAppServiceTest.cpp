@@ -381,6 +381,37 @@ TEST_F(RemoteAppServiceTest, StartCompletesWhicheverComesFirst)
     }
 }
 
+// The service runs each sidecar on a server of its own, not on the API's origin: the app start and
+// stop act for the signed-in user and carry the token there; the health check carries none.
+TEST_F(RemoteAppServiceTest, ASidecarOnItsOwnServerGetsTheTokenForStartAndStop)
+{
+    FakeService own;
+    own.On("GET", "/ra/healthz", [](const ReceivedRequest&) { return FakeResponse{200, {}, {}}; });
+    own.On("POST", "/ra/apps/start", [](const ReceivedRequest&) { return FakeResponse{200, {}, {}}; });
+    own.On("POST", "/ra/apps/stop", [](const ReceivedRequest&) { return FakeResponse{200, {}, {}}; });
+    httpUrl = QString::fromStdString(own.BaseUrl()) + "/ra";
+
+    auto started = service->StartRemoteBrowser(kRemoteAppRoom, "Shown name", "example.com", "https://example.com/");
+    ASSERT_TRUE(WaitFor([&] { return service->GetRemoteApp("sc-7") != nullptr; }));
+    service->RegisterRemoteAppConnected("sc-7", kRemoteAppRoom);
+    EXPECT_EQ(Outcome(started), "ok:sc-7");
+    EXPECT_EQ(Describe(service->StopRemoteApp("sc-7")), "ok");
+
+    const QByteArray bearer = QByteArray::fromStdString("Bearer " + kRemoteAppToken);
+    const struct {
+        QString path;
+        QByteArray authorization;
+    } expected[] = {{"/ra/healthz", {}}, {"/ra/apps/start", bearer}, {"/ra/apps/stop", bearer}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.path.toStdString());
+        const auto requests = own.RequestsTo(e.path);
+        ASSERT_FALSE(requests.empty());
+        for (const auto& request : requests)
+            EXPECT_EQ(request.Header("authorization"), e.authorization);
+    }
+    service->RegisterRemoteAppDisconnected("sc-7");
+}
+
 TEST_F(RemoteAppServiceTest, SecondStartRefusedWhilePending)
 {
     stallStart = true;

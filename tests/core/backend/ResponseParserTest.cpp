@@ -132,8 +132,9 @@ TEST(ResponseParser, EnvelopeTable)
         {Form::PagedParse, 200, paged, "ok:a/3"},
         {Form::PagedParse, 200, entity, "unknown"},
         {Form::PagedParse, 200, R"({"data":{"name":"a"},"meta":{}})", "unknown"},
-        {Form::PagedParse, 500, serviceError, "error:E1:Room not found:5004"},
-        {Form::PagedParse, 500, "", "unknown"},
+        // Status 500 is the lost authorisation, whatever the body holds.
+        {Form::PagedParse, 500, serviceError, "error:::5001"},
+        {Form::PagedParse, 500, "", "error:::5001"},
         {Form::PagedParse, 400, serviceError, "error:E1:Room not found:5004"},
         {Form::PagedArray, 200, R"({"data":[{"name":"a"}],"meta":{"pageInfo":{"total":7}}})", "ok:[a]/7"},
         {Form::PagedArray, 200, R"({"data":[],"meta":{"pageInfo":{}}})", "ok:[]/0"},

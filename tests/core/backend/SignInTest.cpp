@@ -171,8 +171,9 @@ TEST_F(SignInTest, PreconditionsAndSharedRequests)
     service.AuthCanceled();
 }
 
-// The MFA token used to outlive a successful verification and later logins.
-TEST_F(SignInTest, MFATokenIsDroppedOnceUsed)
+// The token of an MFA demand is held until sign-out: a rejected code, a successful verification and
+// a new login all leave it, so the account service's own step-up can still read it.
+TEST_F(SignInTest, MFATokenIsHeldUntilSignOut)
 {
     service.MFARequested("mfa-1");
     auto rejected = service.VerifyMFA("000000");
@@ -183,18 +184,18 @@ TEST_F(SignInTest, MFATokenIsDroppedOnceUsed)
     auto verified = service.VerifyMFA("123456");
     service.CredentialsReceived(MakeCredentials("after-mfa"));
     EXPECT_EQ(Outcome(verified, 0), "true");
-    EXPECT_FALSE(service.mfaToken);
-    EXPECT_EQ(Outcome(service.VerifyMFA("123456"), 0), "fail:No MFA token.");
+    EXPECT_EQ(service.mfaToken, "mfa-1");
 
     service.MFARequested("mfa-2");
     auto login = service.LogInOrSignUp("user@example.com");
-    EXPECT_FALSE(service.mfaToken);
+    EXPECT_EQ(service.mfaToken, "mfa-2");
     service.AuthCanceled();
     EXPECT_EQ(Outcome(login, 0), "canceled");
+    EXPECT_EQ(service.mfaToken, "mfa-2");
 
-    service.MFARequested("mfa-3");
     service.LogOut();
     EXPECT_FALSE(service.mfaToken);
+    EXPECT_EQ(Outcome(service.VerifyMFA("123456"), 0), "fail:No MFA token.");
 }
 
 TEST_F(SignInTest, ProviderAdoptsAndStoresTokens)
