@@ -32,9 +32,9 @@ const char* kCategory = "StreamCapture";
 constexpr int kBlackFrameIntervalMs = 100;
 constexpr int kBlackFrameLimit = 30;
 
-// Frees an FFmpeg frame when the scope ends.
+// Frees an FFmpeg frame, if one was made, when the scope ends.
 struct FrameHolder {
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* frame = nullptr;
     ~FrameHolder() { av_frame_free(&frame); }
 };
 } // namespace
@@ -637,8 +637,7 @@ void StreamCapture::BroadcastAudio(const std::vector<uint8_t*>& planes, int samp
     if (!send && !echoCancellationEnabled_)
         return;
     FrameHolder converted;
-    if (!converted.frame ||
-        !FilterAudioChunk(kCaptureFilter, planes, sampleFormat, sampleRate, layout, channelMap, samples, converted.frame))
+    if (!FilterAudioChunk(kCaptureFilter, planes, sampleFormat, sampleRate, layout, channelMap, samples, converted.frame))
         return;
     ProcessAndSend(converted.frame, timestampMs, send);
     if (!send)
@@ -655,8 +654,7 @@ void StreamCapture::BroadcastAudio(const std::vector<uint8_t*>& planes, int samp
             return;
     }
     FrameHolder played;
-    if (!played.frame ||
-        !FilterAudioChunk(kPlaybackFilter, planes, sampleFormat, sampleRate, layout, channelMap, samples, played.frame))
+    if (!FilterAudioChunk(kPlaybackFilter, planes, sampleFormat, sampleRate, layout, channelMap, samples, played.frame))
         return;
     SendToAudioSinks(false, reinterpret_cast<const int16_t*>(played.frame->data[0]), played.frame->sample_rate,
                      played.frame->ch_layout.nb_channels, played.frame->nb_samples, timestampMs);
@@ -716,10 +714,15 @@ void StreamCapture::ProcessAndSend(AVFrame* converted, int64_t timestampMs, bool
 
 bool StreamCapture::FilterAudioChunk(AudioFilterType type, const std::vector<uint8_t*>& planes, int sampleFormat,
                                      int sampleRate, const AVChannelLayout* layout, const std::string& channelMap,
-                                     int samples, AVFrame* output)
+                                     int samples, AVFrame*& output)
 {
     if (!layout || av_channel_layout_check(layout) == 0 || samples <= 0 || sampleRate <= 0)
         return false;
+    output = av_frame_alloc();
+    if (!output) {
+        LOG(Logger::Error, kCategory, "Failed to allocate audio frame");
+        return false;
+    }
     const auto format = static_cast<AVSampleFormat>(sampleFormat);
     const int bytesPerSample = av_get_bytes_per_sample(format);
     if (bytesPerSample <= 0)

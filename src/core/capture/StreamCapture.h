@@ -204,9 +204,10 @@ private:
     void BroadcastSilenceSegment();
     bool IsSendingVideoAllowed() const;
     bool IsSendingAudioAllowed() const;
+    // Converts one block into a new frame at output, which the caller frees, whether or not it succeeded.
     bool FilterAudioChunk(AudioFilterType type, const std::vector<uint8_t*>& planes, int sampleFormat, int sampleRate,
                           const AVChannelLayout* layout, const std::string& channelMap, int samples,
-                          AVFrame* output);
+                          AVFrame*& output);
     void RunEchoCancellation(int16_t* samples, int sampleRate, int channels, int64_t timestampMs,
                              const RTC::AudioOptions& options);
     void SendToAudioSinks(bool broadcast, const int16_t* samples, int sampleRate, int channels, int frames,

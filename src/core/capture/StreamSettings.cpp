@@ -114,7 +114,7 @@ BasicStreamSettings DAMStreamSettings::GetBasicSettings() const
 
 std::string DAMStreamSettings::GetSourceName() const
 {
-    return parameters.location.path;
+    return parameters.displayName;
 }
 
 StreamIdentifier RemoteAppStreamSettings::GenerateStreamID(const std::string& ownerId) const

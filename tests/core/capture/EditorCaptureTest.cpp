@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestIds.h"
+#include "SegmentTimes.h"
 #include "capture/editor/OVLCapture.h"
 #include "capture/editor/OVLSourceManager.h"
 #include "log/Logger.h"
@@ -319,6 +320,28 @@ TEST(EditorCapture, PlanarAudioKeepsItsChannels)
     const auto peaks = sink.Peaks();
     EXPECT_GT(peaks[0], 4000);
     EXPECT_LT(peaks[1], 100) << "channel 1 carries only silence";
+}
+
+// The audio processing sends one source frame's samples each frame interval, silence once the
+// plug-in's audio runs out: at 100.106 fps 479 samples (9979 us) stamped 9989 us apart. The 10 ms
+// segments the capture sends must keep to those stamps, not count on from the first segment (which
+// falls 10 us a frame behind, 4 ms in 4.4 s).
+TEST(EditorCapture, AudioSegmentsKeepToTheFramesTimes)
+{
+    Rig rig("OVL-Times");
+    ASSERT_TRUE(rig.Announce("64 36 BGRA 100.106 0 1 48000 2 1 1 1 0"));
+    OVLCapture capture;
+    capture.SetSourceManager(rig.manager);
+    Halvoren::Test::SegmentTimes segments;
+    capture.AddBroadcastSink(&segments);
+    ASSERT_TRUE(capture.Init(rig.Settings(kStreamPixelFormat8Bit420, 100.106, false)));
+    // One frame's tone tells the audio processing the format; silence follows.
+    ASSERT_EQ(rig.plugin.Send("tone 1 2 479 48000 0"), "ok");
+    constexpr size_t kSegments = 440;
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return segments.Times().size() >= kSegments; }, 60000));
+    capture.ShutDownCapture();
+    capture.RemoveSink(&segments);
+    Halvoren::Test::SegmentTimes::ExpectTheBlocksTimes(segments.Times(), kSegments, 479, 9989);
 }
 
 // Observers hear the frame metadata once per change; a restarted observer hears the last value at once.

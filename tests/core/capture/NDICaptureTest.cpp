@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "NDITestDriverControl.h"
+#include "SegmentTimes.h"
 #include "capture/ndi/NDICapture.h"
 #include "capture/ndi/NDISourceManager.h"
 #include "rtc/video/VideoFrame.h"
@@ -279,6 +280,31 @@ TEST(NDICapture, MetadataObserverHearsChangesOnce)
 
 // A preview that holds the video thread makes the full queue discard frames: each one still goes
 // back to the driver, once.
+// A frame's audio is rarely a whole number of milliseconds while the frames' times step by the
+// truncated interval, so the sound sent must take its time from the frames it came with, not count on
+// from the first one. At 100.106 fps each frame brings 479 samples (9979 us) and is stamped 9989 us
+// after the one before: sound counted on from the first frame falls 10 us a frame behind (4 ms in
+// 4.4 s, before the counts happen to meet again after 480 frames). Each 10 ms segment must carry the
+// frame time of its first sample, to within the whole milliseconds the times are given in.
+TEST(NDICapture, AudioSegmentsKeepToTheFramesTimes)
+{
+    Rig rig;
+    rig.control.setVideo("Studio", FourCC::kUYVY, 64, 36, 0, 30, 1, true);
+    NDICapture capture;
+    capture.SetSourceManager(rig.manager);
+    Halvoren::Test::SegmentTimes segments;
+    capture.AddBroadcastSink(&segments);
+    ASSERT_TRUE(capture.Init(Settings("Studio", kStreamPixelFormat8Bit420, 100.106, false)));
+    constexpr size_t kSegments = 440;
+    ASSERT_TRUE(Halvoren::Test::WaitFor([&] { return segments.Times().size() >= kSegments; }, 60000));
+    capture.ShutDownCapture();
+    capture.RemoveSink(&segments);
+    constexpr int64_t kFrameSamples = 479;
+    constexpr int64_t kFrameUs = 9989;
+    ASSERT_EQ(rig.control.Count().lastAudioSamples, kFrameSamples);
+    Halvoren::Test::SegmentTimes::ExpectTheBlocksTimes(segments.Times(), kSegments, kFrameSamples, kFrameUs);
+}
+
 TEST(NDICapture, EveryDriverFrameIsReturnedOnce)
 {
     Rig rig;

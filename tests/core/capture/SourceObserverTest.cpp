@@ -285,8 +285,9 @@ TEST(SourceObservers, DiscoveryListeners)
     NDIInstance::Destroy();
 }
 
-// A start whose source is not there leaves the stream without a capture.
-TEST(SourceObservers, StartsThatFindNoSourceLeaveNoCapture)
+// An editor or network source that is not there does not fail the stream's start: its capture is
+// kept (and a later start of it answers at once), so the stream is published, without pictures.
+TEST(SourceObservers, StartsThatFindNoSourceKeepTheirCapture)
 {
     Halvoren::Test::NDITestDriverControl control;
     control.Sources({});
@@ -301,7 +302,12 @@ TEST(SourceObservers, StartsThatFindNoSourceLeaveNoCapture)
     };
     for (const auto& c : std::vector<Case>{{"ovl", &editor}, {"ndi", &network}}) {
         SCOPED_TRACE(c.id);
-        EXPECT_FALSE(manager.StartCapture(c.id, *c.settings, false));
+        EXPECT_TRUE(manager.StartCapture(c.id, *c.settings, false));
+        const auto capture = manager.GetCapture(c.id);
+        ASSERT_TRUE(capture);
+        EXPECT_TRUE(manager.StartCapture(c.id, false));
+        EXPECT_EQ(manager.GetCapture(c.id), capture);
+        manager.EndCapture(c.id, true);
         EXPECT_FALSE(manager.GetCapture(c.id));
     }
     NDIInstance::Destroy();

@@ -236,6 +236,7 @@ bool DeviceCapture::Init(const DeviceStreamSettings& settings, bool forceAudioRe
     if (!videoSame) {
         // The camera starts again even when only its rate changed.
         cameraRunning_ = false;
+        LOG(Logger::Debug, kCategory, "%s video capture", videoOn ? "Enabling" : "Disabling");
         SetVideoCaptureEnabled(videoOn);
     }
     if (!audioSame || forceAudioRestart) {

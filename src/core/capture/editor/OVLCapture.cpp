@@ -1116,7 +1116,7 @@ void OVLCapture::ProcessAudioSegment(const EditorSegment& segment, int64_t times
             SetAudioSampleRate(AudioUtils::GetClosestSupportedSampleRate(audio.sampleRate));
             audioSampleRate_ = GetAudioSampleRate();
             LOG(Logger::Info, kCategory, "Audio sample rate: %d", audioSampleRate_);
-            audioBlocks_ = AudioBlockCutter();
+            audioSegment_.reset();
         }
     }
     BroadcastFrameMetadata();
@@ -1128,14 +1128,19 @@ void OVLCapture::ProcessAudioSegment(const EditorSegment& segment, int64_t times
             planes.push_back(segment.data + size_t(c) * segment.metadata.frameCount * audio.bytesPerSample);
     else
         planes.push_back(segment.data);
-    AVChannelLayout layout{};
-    av_channel_layout_default(&layout, audio.channelCount);
-    const int format = StreamSampleFormat(audio.sampleFormat);
-    audioBlocks_.Add(planes, format, audio.sampleRate, audio.channelCount, segment.metadata.frameCount,
-                     timestampUs / 1000, [&](const std::vector<uint8_t*>& block, int frames, int64_t timestampMs) {
-                         BroadcastAudio(block, format, audio.sampleRate, &layout, "", frames, timestampMs, false);
-                     });
-    av_channel_layout_uninit(&layout);
+    AudioSegmentMetadata metadata;
+    metadata.sampleFormat = StreamSampleFormat(audio.sampleFormat);
+    metadata.sampleRate = audio.sampleRate;
+    metadata.channelCount = audio.channelCount;
+    metadata.channelMask = AudioUtils::GetCaptureLayoutForChannelCount(audio.channelCount);
+    metadata.sampleCount = segment.metadata.frameCount;
+    metadata.timestamp = timestampUs / 1000;
+    // A source frame's worth of samples is rarely a whole number of milliseconds: the segments take
+    // their time from every new block rather than counting on from the first one.
+    StreamAudioSegment::CreateOrAddFromRawData(audioSegment_, planes, metadata, [this] {
+        for (const auto& finished : audioSegment_->segments)
+            BroadcastAudio(finished, false);
+    });
 }
 
 void OVLCapture::StartSourceMetadataNotifier(const std::function<void(OVLMetadata)>& callback)

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "capture/AudioBlockCutter.h"
+#include "capture/StreamAudioSegment.h"
 #include "capture/StreamCapture.h"
 #include "capture/StreamMetadataNotifier.h"
 #include "capture/StreamSettings.h"
@@ -138,7 +138,7 @@ private:
     Tessaline::RefCountPtr<Tessaline::Device> device_;
     Tessaline::RefCountPtr<Tessaline::VideoConverter> converter_;
     // The audio processing thread's only.
-    AudioBlockCutter audioBlocks_;
+    std::shared_ptr<StreamAudioSegment> audioSegment_;
     std::atomic<bool> exportNextFrame_{false};
     std::mutex exportMutex_;
     std::string exportFileName_ = "OVLCapture";

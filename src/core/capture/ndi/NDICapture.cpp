@@ -457,15 +457,20 @@ void NDICapture::ProcessAudioSegment(const HalvorenNDIAudioFrame& frame, int64_t
     interleaved.referenceLevel = 20;
     interleaved.data = samples.data();
     driver_->audioToInterleaved16(&frame, &interleaved);
-    AVChannelLayout layout{};
-    av_channel_layout_default(&layout, frame.channels);
-    audioBlocks_.Add({reinterpret_cast<const uint8_t*>(samples.data())}, AV_SAMPLE_FMT_S16, frame.sampleRate,
-                     frame.channels, frame.samples, timestampUs / 1000,
-                     [&](const std::vector<uint8_t*>& block, int frames, int64_t timestampMs) {
-                         BroadcastAudio(block, AV_SAMPLE_FMT_S16, frame.sampleRate, &layout, "", frames, timestampMs,
-                                        false);
-                     });
-    av_channel_layout_uninit(&layout);
+    AudioSegmentMetadata metadata;
+    metadata.sampleFormat = AV_SAMPLE_FMT_S16;
+    metadata.sampleRate = frame.sampleRate;
+    metadata.channelCount = frame.channels;
+    metadata.channelMask = AudioUtils::GetCaptureLayoutForChannelCount(frame.channels);
+    metadata.sampleCount = frame.samples;
+    metadata.timestamp = timestampUs / 1000;
+    // Each frame's audio is not a whole number of milliseconds (1602 samples at 29.97 fps): the
+    // segments take their time from every new block rather than counting on from the first one.
+    StreamAudioSegment::CreateOrAddFromRawData(audioSegment_, {reinterpret_cast<const uint8_t*>(samples.data())},
+                                               metadata, [this] {
+                                                   for (const auto& segment : audioSegment_->segments)
+                                                       BroadcastAudio(segment, false);
+                                               });
 }
 
 } // namespace Halvoren::Stream

@@ -2,11 +2,16 @@
 // frames, and the audio path's rate choice, 10 ms blocks and silence, with sinks of the test's own.
 #include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "support/FrameSink.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <gtest/gtest.h>
 
@@ -17,8 +22,26 @@
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
 #include "support/AudioTone.h"
+#include "support/LogTail.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
+
+// FFmpeg's frame allocator, taken over for this test program: it fails as many times as the calling
+// thread asks and otherwise hands on to FFmpeg's own.
+namespace {
+thread_local int failingFrameAllocations = 0;
+}
+
+extern "C" AVFrame* av_frame_alloc()
+{
+    if (failingFrameAllocations > 0) {
+        --failingFrameAllocations;
+        return nullptr;
+    }
+    using Alloc = AVFrame* (*)();
+    static const auto real = reinterpret_cast<Alloc>(dlsym(RTLD_NEXT, "av_frame_alloc"));
+    return real();
+}
 
 namespace Halvoren::Test {
 namespace {
@@ -404,6 +427,32 @@ TEST(StreamCaptureTest, EchoCancelledAudioGoesOutInExact10msBlocks)
         }
         capture.RemoveSink(&sink);
     }
+}
+
+// A block whose frame cannot be had is dropped, neither sent nor played, with a line that says why;
+// the next block goes out as usual.
+TEST(StreamCaptureTest, ABlockWithoutAFrameIsDroppedAndLogged)
+{
+    TestCapture capture;
+    capture.SetAudioPlaybackEnabled(true);
+    AudioSink sent, played;
+    capture.AddBroadcastSink(&sent);
+    capture.AddRenderSink(&played);
+    std::vector<int16_t> samples;
+    {
+        LogTail log;
+        failingFrameAllocations = 1;
+        capture.BroadcastAudio(S16Block(samples, 48000, 2, 100), false);
+        failingFrameAllocations = 0;
+        EXPECT_TRUE(log.Contains("Failed to allocate audio frame"));
+    }
+    EXPECT_EQ(sent.Count(), 0u);
+    EXPECT_EQ(played.Count(), 0u);
+    capture.BroadcastAudio(S16Block(samples, 48000, 2, 110), false);
+    EXPECT_EQ(sent.Count(), 1u);
+    EXPECT_EQ(played.Count(), 1u);
+    capture.RemoveSink(&sent);
+    capture.RemoveSink(&played);
 }
 
 TEST(StreamCaptureTest, AudioSwitchedOffIsNotConvertedUnlessEchoCancelled)

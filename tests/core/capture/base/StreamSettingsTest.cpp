@@ -44,6 +44,7 @@ TEST(StreamSettingsTest, KindsReportTypeNameAndIdentifier)
     asset->integrationType = DAMIntegrationType::FrameIO;
     asset->coreID = "asset-7";
     asset->parameters.location.path = "https://assets/clip.mp4";
+    asset->parameters.displayName = "Clip A";
     auto app = std::make_unique<RemoteAppStreamSettings>();
     app->remoteAppID = "editor-9";
 
@@ -67,7 +68,7 @@ TEST(StreamSettingsTest, KindsReportTypeNameAndIdentifier)
     cases.push_back({File(1), StreamType::URL, "rtsp://camera/live", "browserShare|URL|BT709|", true});
     cases.push_back({File(0), StreamType::File, "/media/clip.mov", "browserShare|File|BT709|", true});
     cases.push_back({File(2), StreamType::File, "/media/clip.mov", "browserShare|File|BT709|", true});
-    cases.push_back({std::move(asset), StreamType::DAM, "https://assets/clip.mp4", "browserShare|DAM|Frame|BT709|", false});
+    cases.push_back({std::move(asset), StreamType::DAM, "Clip A", "browserShare|DAM|Frame|BT709|", false});
     cases.push_back({std::move(app), StreamType::RemoteApp, "Viz Avuze: editor-9", "StreamKey|RemoteApp|editor-9|", true});
 
     for (const Case& c : cases) {

@@ -138,22 +138,31 @@ TEST_F(DeviceCaptures, InitRestartsOnlyWhatChanged)
         DeviceStreamSettings settings;
         size_t cameraStarts;     // "ActiveDeviceFormat" lines so far
         size_t microphoneStarts; // "Starting audio capture" lines so far
+        size_t videoEnabled;     // the capture's own "Enabling video capture" lines so far
+        size_t videoDisabled;    // and its "Disabling video capture" lines
     };
+    auto microphoneAt44100 = [&] {
+        auto settings = Settings(firstCamera, microphoneIndex, k720p, 15);
+        settings.audio.sampleRate = StreamAudioSampleRate44100;
+        return settings;
+    };
+    auto noCamera = microphoneAt44100();
+    noCamera.video.sourceID = -1;
     const std::vector<Step> steps = {
-        {"the same settings again", Settings(firstCamera, microphoneIndex), 1, 1},
-        {"only the frame rate", Settings(firstCamera, microphoneIndex, k720p, 15), 2, 1},
-        {"only the microphone's rate", [&] {
-             auto settings = Settings(firstCamera, microphoneIndex, k720p, 15);
-             settings.audio.sampleRate = StreamAudioSampleRate44100;
-             return settings;
-         }(), 2, 2},
+        {"the same settings again", Settings(firstCamera, microphoneIndex), 1, 1, 1, 0},
+        {"only the frame rate", Settings(firstCamera, microphoneIndex, k720p, 15), 2, 1, 2, 0},
+        {"only the microphone's rate", microphoneAt44100(), 2, 2, 2, 0},
+        {"no camera any more", noCamera, 2, 2, 2, 1},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(capture.Init(step.settings, false)) << step.what;
         EXPECT_TRUE(WaitFor([&] { return log.CountOf("ActiveDeviceFormat") >= step.cameraStarts; })) << step.what;
         EXPECT_EQ(log.CountOf("ActiveDeviceFormat"), step.cameraStarts) << step.what;
         EXPECT_EQ(log.CountOf("Starting audio capture"), step.microphoneStarts) << step.what;
+        EXPECT_EQ(log.CountOf("[DeviceCapture] Enabling video capture"), step.videoEnabled) << step.what;
+        EXPECT_EQ(log.CountOf("[DeviceCapture] Disabling video capture"), step.videoDisabled) << step.what;
     }
+    EXPECT_FALSE(capture.IsCapturing());
     EXPECT_EQ(log.CountOf("Video capture not updated"), 2u);
 }
 
