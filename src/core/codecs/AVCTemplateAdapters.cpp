@@ -3,7 +3,6 @@
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/H264EncoderSettings.h"
 #include "codecs/OpenH264Encoder.h"
-#include "log/Logger.h"
 
 namespace Halvoren {
 
@@ -43,10 +42,6 @@ std::unique_ptr<RTC::VideoEncoder> AVCEncoderTemplateAdapter::CreateEncoder(cons
     const auto mode = format.parameters.find("packetization-mode");
     if (mode != format.parameters.end() && mode->second == "0")
         settings.packetization_mode = RTC::H264PacketizationMode::SingleNalUnit;
-    settings.profile_level_id = ParseSdpForH264ProfileLevelId(format.parameters);
-    if (!settings.profile_level_id)
-        LOG(Halvoren::Logger::Warning, "VideoEncode", "Unknown H.264 profile-level-id %s, the encoder picks its own",
-            format.parameters.at("profile-level-id").c_str());
     return std::make_unique<OpenH264Encoder>(settings);
 }
 

@@ -75,14 +75,6 @@ std::optional<H264ProfileLevelId> ParseH264ProfileLevelId(const std::string& tex
     return std::nullopt;
 }
 
-std::optional<H264ProfileLevelId> ParseSdpForH264ProfileLevelId(const RTC::CodecParameterMap& parameters)
-{
-    const auto it = parameters.find("profile-level-id");
-    if (it == parameters.end())
-        return H264ProfileLevelId {H264Profile::kProfileConstrainedBaseline, H264Level::kLevel3_1};
-    return ParseH264ProfileLevelId(it->second);
-}
-
 std::optional<std::string> H264ProfileLevelIdToString(const H264ProfileLevelId& profileLevelId)
 {
     if (profileLevelId.level == H264Level::kLevel1_b) {

@@ -47,9 +47,6 @@ struct H264ProfileLevelId {
 
 // Parses six hexadecimal digits; nothing for text that names no known profile or level.
 std::optional<H264ProfileLevelId> ParseH264ProfileLevelId(const std::string& text);
-// The format's "profile-level-id", or Constrained Baseline 3.1 (RFC 6184's default) when it has none;
-// nothing when the parameter is present but malformed.
-std::optional<H264ProfileLevelId> ParseSdpForH264ProfileLevelId(const RTC::CodecParameterMap& parameters);
 // Six lower-case hexadecimal digits; nothing for level 1b outside the baseline and main profiles.
 std::optional<std::string> H264ProfileLevelIdToString(const H264ProfileLevelId& profileLevelId);
 

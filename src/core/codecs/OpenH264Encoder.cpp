@@ -3,6 +3,7 @@
 #include "log/Logger.h"
 #include "rtc/codecs/CodecSpecificInfo.h"
 #include "rtc/codecs/EncodedImageCallback.h"
+#include "rtc/codecs/ScalableVideoController.h"
 #include "rtc/video/I420Buffer.h"
 #include "rtc/video/VideoFrame.h"
 
@@ -101,43 +102,7 @@ RTC::VideoBitrateAllocation AllocateSimulcast(const RTC::VideoCodec& codec, uint
     return allocation;
 }
 
-EProfileIdc ToOpenH264Profile(H264Profile profile)
-{
-    switch (profile) {
-    case H264Profile::kProfileMain: return PRO_MAIN;
-    case H264Profile::kProfileHigh:
-    case H264Profile::kProfileConstrainedHigh: return PRO_HIGH;
-    default: return PRO_BASELINE;
-    }
-}
-
-ELevelIdc ToOpenH264Level(H264Level level)
-{
-    return level == H264Level::kLevel1_b ? LEVEL_1_B : ELevelIdc(int(level));
-}
-
 } // namespace
-
-// The temporal id each frame of an L1Tn structure must carry: T2 is 0,1; T3 is 0,2,1,2. Restarts at 0
-// on a key frame.
-class OpenH264Encoder::TemporalStructure {
-public:
-    explicit TemporalStructure(int layers) : layers_(layers) {}
-    int NextFrame(bool restart)
-    {
-        if (restart)
-            position_ = 0;
-        static constexpr int kT2[] = {0, 1};
-        static constexpr int kT3[] = {0, 2, 1, 2};
-        const int id = layers_ == 2 ? kT2[position_ % 2] : layers_ == 3 ? kT3[position_ % 4] : 0;
-        position_ = (position_ + 1) % 4;
-        return id;
-    }
-
-private:
-    int layers_;
-    int position_ = 0;
-};
 
 struct OpenH264Encoder::Layer {
     ISVCEncoder* encoder = nullptr;
@@ -145,7 +110,7 @@ struct OpenH264Encoder::Layer {
     SSourcePicture picture {};
     RTC::EncodedImage image;
     uint8_t tl0sync_limit = 0;
-    std::optional<TemporalStructure> svc_controller;
+    std::unique_ptr<RTC::ScalableVideoController> svc_controller;
     std::optional<RTC::ScalabilityMode> scalability_mode;
 };
 
@@ -174,9 +139,6 @@ int OpenH264Encoder::NumberOfThreads(std::optional<int> encoder_thread_limit, in
         return 1;
     const int limit = *encoder_thread_limit;
     const int64_t pixels = int64_t(width) * height;
-    // Beyond 1080p one thread cannot keep up.
-    if (pixels > 1920 * 1080)
-        return std::clamp(number_of_cores, 1, std::min(8, limit));
     if (pixels >= 1920 * 1080 && number_of_cores > 8)
         return std::min(8, limit);
     if (pixels > 1280 * 960 && number_of_cores >= 6)
@@ -275,14 +237,6 @@ int OpenH264Encoder::InitEncode(const RTC::VideoCodec* codec_settings, const Set
         spatial.fFrameRate = config.max_frame_rate;
         spatial.iSpatialBitrate = int(config.target_bps);
         spatial.iMaxSpatialBitrate = UNSPECIFIED_BIT_RATE;
-        if (settings_.profile_level_id) {
-            // The profile and level the peer agreed to decode; openh264 raises the level itself when the
-            // picture needs more.
-            spatial.uiProfileIdc = ToOpenH264Profile(settings_.profile_level_id->profile);
-            spatial.uiLevelIdc = ToOpenH264Level(settings_.profile_level_id->level);
-            if (spatial.uiProfileIdc != PRO_BASELINE)
-                params.iEntropyCodingModeFlag = 1;
-        }
         params.iTemporalLayerNum = config.num_temporal_layers;
         if (config.num_temporal_layers > 1)
             params.iNumRefFrame = config.num_temporal_layers - 1;
@@ -321,8 +275,14 @@ int OpenH264Encoder::InitEncode(const RTC::VideoCodec* codec_settings, const Set
         layer.tl0sync_limit = uint8_t(config.num_temporal_layers);
         layer.scalability_mode = ScalabilityModeFromTemporalLayers(config.num_temporal_layers);
         layer.svc_controller.reset();
-        if (layer.scalability_mode)
-            layer.svc_controller.emplace(config.num_temporal_layers);
+        if (layer.scalability_mode) {
+            layer.svc_controller = RTC::CreateScalabilityStructure(*layer.scalability_mode);
+            if (!layer.svc_controller) {
+                LOG(Halvoren::Logger::Error, kCategory, "%s", "Failed to create scalability structure");
+                Release();
+                return RTC::WEBRTC_VIDEO_CODEC_ERROR;
+            }
+        }
     }
 
     const auto allocation = AllocateSimulcast(codec_, codec_.startBitrate * 1000);
@@ -463,9 +423,13 @@ int32_t OpenH264Encoder::Encode(const RTC::VideoFrame& input_frame,
             layer.encoder->ForceIntraFrame(true, -1);
             config.key_frame_request = false;
         }
-        int expected_temporal_id = 0;
-        if (layer.svc_controller)
-            expected_temporal_id = layer.svc_controller->NextFrame(key_frame);
+        std::vector<RTC::ScalableVideoController::LayerFrameConfig> layer_frames;
+        if (layer.svc_controller) {
+            layer_frames = layer.svc_controller->NextFrameConfig(key_frame);
+            // A structure with no frame to give is one whose every layer lost its bitrate.
+            if (layer_frames.empty())
+                continue;
+        }
 
         SFrameBSInfo info;
         std::memset(&info, 0, sizeof info);
@@ -513,17 +477,18 @@ int32_t OpenH264Encoder::Encode(const RTC::VideoFrame& input_frame,
         codec_specific.codecSpecific.H264.temporal_idx = RTC::kNoTemporalIdx;
         codec_specific.codecSpecific.H264.idr_frame = info.eFrameType == videoFrameTypeIDR;
         codec_specific.codecSpecific.H264.base_layer_sync = false;
+        // openh264's own periodic IDR restarts the structure as a requested key frame does.
+        if (layer.svc_controller && image.IsKey() && !layer_frames[0].IsKeyframe()) {
+            layer_frames = layer.svc_controller->NextFrameConfig(true);
+        }
         if (config.num_temporal_layers > 1) {
             const uint8_t tid = info.sLayerInfo[0].uiTemporalId;
             codec_specific.codecSpecific.H264.temporal_idx = tid;
             codec_specific.codecSpecific.H264.base_layer_sync = tid > 0 && tid < layer.tl0sync_limit;
             if (layer.svc_controller) {
-                // openh264's own periodic IDR restarts the structure as a requested key frame does.
-                if (info.eFrameType == videoFrameTypeIDR)
-                    expected_temporal_id = layer.svc_controller->NextFrame(true);
-                if (tid != expected_temporal_id) {
+                if (tid != layer_frames[0].TemporalId()) {
                     LOG(Halvoren::Logger::Warning, kCategory, "Encoder produced a frame with temporal ID %d, expected %d",
-                        int(tid), expected_temporal_id);
+                        int(tid), layer_frames[0].TemporalId());
                     continue;
                 }
                 image.SetTemporalIndex(tid);
@@ -533,7 +498,13 @@ int32_t OpenH264Encoder::Encode(const RTC::VideoFrame& input_frame,
             if (tid == 0)
                 layer.tl0sync_limit = uint8_t(config.num_temporal_layers);
         }
-        codec_specific.scalability_mode = layer.scalability_mode;
+        if (layer.svc_controller) {
+            codec_specific.generic_frame_info = layer.svc_controller->OnEncodeDone(layer_frames[0]);
+            // A receiver can only read the frames' templates once it has the structure they point into.
+            if (image.IsKey())
+                codec_specific.template_structure = layer.svc_controller->DependencyStructure();
+            codec_specific.scalability_mode = layer.scalability_mode;
+        }
         encoded_image_callback_->OnEncodedImage(image, &codec_specific);
     }
     return RTC::WEBRTC_VIDEO_CODEC_OK;

@@ -55,7 +55,6 @@ public:
     static int NumberOfThreads(std::optional<int> encoder_thread_limit, int width, int height, int number_of_cores);
 
 private:
-    class TemporalStructure;
     struct Layer;
 
     const H264EncoderSettings settings_;

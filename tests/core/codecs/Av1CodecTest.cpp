@@ -22,7 +22,9 @@
 #include <cmath>
 #include <cstring>
 
-using namespace Halvoren::RTC;
+// Inside the namespace rather than using it: built in one unit with files that use the whole of
+// Halvoren, whose VideoCodec and VideoFrameBuffer are other types.
+namespace Halvoren::RTC {
 
 namespace {
 
@@ -314,3 +316,5 @@ TEST(Av1Codec, FactoryEntries)
     EXPECT_FALSE(factory.QueryCodecSupport(formats[1], "L2T2").is_supported);
     EXPECT_FALSE(CreateAv1Encoder(SdpVideoFormat("AV1", {{"profile", "3"}})));
 }
+
+} // namespace Halvoren::RTC

@@ -127,21 +127,22 @@ TEST(H264Formats, ProfileLevelIdText)
     }
 }
 
-// The format the encoder is made for decides its packetization mode and the profile in its SPS.
-TEST(H264Formats, NegotiatedModeAndProfileReachTheEncoder)
+// The format the encoder is made for decides its packetization mode only: whatever profile and level
+// were agreed, the stream is openh264's own Baseline with CAVLC, which every H.264 decoder takes.
+TEST(H264Formats, OnlyTheNegotiatedModeReachesTheEncoder)
 {
     struct Case {
         RTC::CodecParameterMap parameters;
         RTC::H264PacketizationMode mode;
-        int profileIdc;
-        int levelIdc;
     } cases[] = {
-        {H264("42e01f", "1").parameters, RTC::H264PacketizationMode::NonInterleaved, 66, 31},
-        {H264("42001f", "0").parameters, RTC::H264PacketizationMode::SingleNalUnit, 66, 31},
-        {H264("4d001f", "1").parameters, RTC::H264PacketizationMode::NonInterleaved, 77, 31},
-        {{{"profile-level-id", "4d0028"}}, RTC::H264PacketizationMode::NonInterleaved, 77, 40},
-        {{}, RTC::H264PacketizationMode::NonInterleaved, 66, 31},
+        {H264("42e01f", "1").parameters, RTC::H264PacketizationMode::NonInterleaved},
+        {H264("42001f", "0").parameters, RTC::H264PacketizationMode::SingleNalUnit},
+        {H264("4d001f", "1").parameters, RTC::H264PacketizationMode::NonInterleaved},
+        {H264("4d001f", "0").parameters, RTC::H264PacketizationMode::SingleNalUnit},
+        {{{"profile-level-id", "640c28"}}, RTC::H264PacketizationMode::NonInterleaved},
+        {{}, RTC::H264PacketizationMode::NonInterleaved},
     };
+    std::optional<int> level;
     for (const auto& c : cases) {
         const RTC::SdpVideoFormat format("H264", c.parameters);
         SCOPED_TRACE(format.ToString());
@@ -154,13 +155,12 @@ TEST(H264Formats, NegotiatedModeAndProfileReachTheEncoder)
         ASSERT_EQ(1u, collector.outputs.size());
         const auto& out = collector.outputs[0];
         EXPECT_EQ(c.mode, out.info.codecSpecific.H264.packetization_mode);
-        // The SPS follows the first start code; profile_idc is its first byte after the header.
-        const uint8_t* data = out.image.data();
-        size_t i = 0;
-        while (i + 4 < out.image.size() && !(data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 7))
-            ++i;
-        ASSERT_LT(i + 6, out.image.size());
-        EXPECT_EQ(c.profileIdc, data[i + 4]);
-        EXPECT_EQ(c.levelIdc, data[i + 6]);
+        const auto sets = TS::ReadParameterSets(out.image.data(), out.image.size());
+        EXPECT_EQ(66, sets.profileIdc);
+        EXPECT_EQ(0, sets.entropyCodingMode);
+        // The level is the one openh264 picks for the picture, the same whatever was negotiated.
+        EXPECT_GT(sets.levelIdc, 0);
+        EXPECT_EQ(level.value_or(sets.levelIdc), sets.levelIdc);
+        level = sets.levelIdc;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Halvoren::Test {
@@ -83,6 +84,62 @@ inline std::vector<int> NalTypes(const uint8_t* data, size_t size)
             i += 2;
         }
     return types;
+}
+
+// What the parameter sets of an Annex B access unit declare: profile_idc and level_idc of its first
+// SPS and entropy_coding_mode_flag of its first PPS (-1 where the unit has none).
+struct ParameterSets {
+    int profileIdc = -1;
+    int levelIdc = -1;
+    int entropyCodingMode = -1;
+};
+
+inline ParameterSets ReadParameterSets(const uint8_t* data, size_t size)
+{
+    ParameterSets sets;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            starts.push_back(i + 3);
+            i += 2;
+        }
+    for (size_t n = 0; n < starts.size(); ++n) {
+        const size_t end = n + 1 < starts.size() ? starts[n + 1] - 3 : size;
+        // The unit's payload without its emulation-prevention bytes.
+        std::vector<uint8_t> rbsp;
+        for (size_t i = starts[n] + 1; i < end; ++i) {
+            if (i >= starts[n] + 3 && data[i] == 3 && data[i - 1] == 0 && data[i - 2] == 0)
+                continue;
+            rbsp.push_back(data[i]);
+        }
+        size_t bit = 0;
+        auto readBit = [&]() -> int {
+            if (bit / 8 >= rbsp.size())
+                return 0;
+            const int value = (rbsp[bit / 8] >> (7 - bit % 8)) & 1;
+            ++bit;
+            return value;
+        };
+        auto readUe = [&]() {
+            int zeros = 0;
+            while (readBit() == 0 && zeros < 32)
+                ++zeros;
+            uint32_t value = 0;
+            for (int z = 0; z < zeros; ++z)
+                value = value << 1 | uint32_t(readBit());
+            return (1u << zeros) - 1 + value;
+        };
+        const int type = data[starts[n]] & 0x1f;
+        if (type == 7 && sets.profileIdc < 0 && rbsp.size() >= 3) {
+            sets.profileIdc = rbsp[0];
+            sets.levelIdc = rbsp[2];
+        } else if (type == 8 && sets.entropyCodingMode < 0) {
+            readUe(); // pic_parameter_set_id
+            readUe(); // seq_parameter_set_id
+            sets.entropyCodingMode = readBit();
+        }
+    }
+    return sets;
 }
 
 } // namespace Halvoren::Test

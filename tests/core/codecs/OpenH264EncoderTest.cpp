@@ -4,6 +4,7 @@
 #include "support/LogTail.h"
 #include "codecs/FFmpegAVCDecoder.h"
 #include "codecs/OpenH264Encoder.h"
+#include "rtc/codecs/ScalableVideoController.h"
 #include "rtc/codecs/VideoCodec.h"
 
 using namespace Halvoren;
@@ -98,8 +99,9 @@ TEST(OpenH264Encoder, ThreadCountBySizeCoresAndLimit)
     } cases[] = {
         {4, 1920, 1080, 10, 4}, {4, 1280, 720, 10, 2}, {4, 640, 480, 10, 1}, {std::nullopt, 1920, 1080, 10, 1},
         {16, 3840, 2160, 16, 8}, {16, 1920, 1080, 8, 3}, {16, 1920, 1080, 4, 2}, {1, 1920, 1080, 16, 1},
-        // Beyond 1080p every core up to the limit, even on a small machine.
-        {16, 3840, 2160, 2, 2}, {16, 3840, 2160, 6, 6}, {4, 3840, 2160, 8, 4}, {std::nullopt, 3840, 2160, 8, 1},
+        // Beyond 1080p the same steps: eight threads only with more than eight cores.
+        {16, 3840, 2160, 6, 3}, {16, 3840, 2160, 8, 3}, {16, 3840, 2160, 9, 8}, {4, 3840, 2160, 9, 4},
+        {16, 3840, 2160, 2, 1}, {16, 2560, 1440, 4, 2}, {std::nullopt, 3840, 2160, 16, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.threads, OpenH264Encoder::NumberOfThreads(c.limit, c.width, c.height, c.cores))
@@ -230,17 +232,44 @@ TEST(OpenH264Encoder, TemporalLayersCarryTheirIndexAndSyncFlags)
     encoder.RegisterEncodeCompleteCallback(&collector);
     for (int i = 0; i < 8; ++i)
         ASSERT_EQ(0, encoder.Encode(TS::MakeFrame(TS::MovingPattern(320, 240, i), uint32_t(i)), nullptr));
-    const int indices[] = {0, 2, 1, 2, 0, 2, 1, 2};
-    const bool sync[] = {false, true, true, false, false, true, true, false};
+    const auto structure = RTC::CreateScalabilityStructure(RTC::ScalabilityMode::kL1T3)->DependencyStructure();
+    // What each frame of the 0-2-1-2 pattern must say about itself: its layer, the sync flag, and the
+    // generic description of the structure (a key frame updates buffer 0 and references nothing).
+    struct Expected {
+        int temporalId;
+        bool sync;
+        std::vector<RTC::CodecBufferUsage> buffers;
+    };
+    const Expected expected[] = {
+        {0, false, {{0, false, true}}},
+        {2, true, {{0, true, false}}},
+        {1, true, {{0, true, false}, {1, false, true}}},
+        {2, false, {{1, true, false}}},
+        {0, false, {{0, true, true}}},
+        {2, true, {{0, true, false}}},
+        {1, true, {{0, true, false}, {1, false, true}}},
+        {2, false, {{1, true, false}}},
+    };
     ASSERT_EQ(8u, collector.outputs.size());
     for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
         const auto& out = collector.outputs[i];
-        EXPECT_EQ(indices[i], out.info.codecSpecific.H264.temporal_idx) << i;
-        EXPECT_EQ(indices[i], out.image.TemporalIndex().value_or(-1)) << i;
-        EXPECT_EQ(sync[i], out.info.codecSpecific.H264.base_layer_sync) << i;
+        const auto& want = expected[i];
+        EXPECT_EQ(want.temporalId, out.info.codecSpecific.H264.temporal_idx);
+        EXPECT_EQ(want.temporalId, out.image.TemporalIndex().value_or(-1));
+        EXPECT_EQ(want.sync, out.info.codecSpecific.H264.base_layer_sync);
         EXPECT_EQ(RTC::ScalabilityMode::kL1T3, out.info.scalability_mode);
+        ASSERT_TRUE(out.info.generic_frame_info.has_value());
+        EXPECT_EQ(want.temporalId, out.info.generic_frame_info->temporal_id);
+        EXPECT_EQ(want.buffers, out.info.generic_frame_info->encoder_buffers);
+        EXPECT_EQ(3u, out.info.generic_frame_info->decode_target_indications.size());
+        // Only the key frame carries the structure the others' templates point into.
+        EXPECT_EQ(i == 0, out.info.template_structure.has_value());
+        if (out.info.template_structure) {
+            EXPECT_EQ(structure, *out.info.template_structure);
+        }
     }
-    // A key frame restarts the structure at temporal layer 0.
+    // A key frame restarts the structure at temporal layer 0 and carries the structure again.
     const std::vector<RTC::VideoFrameType> key {RTC::VideoFrameType::kVideoFrameKey};
     collector.outputs.clear();
     encoder.Encode(TS::MakeFrame(TS::MovingPattern(320, 240, 8), 8), nullptr);
@@ -249,6 +278,9 @@ TEST(OpenH264Encoder, TemporalLayersCarryTheirIndexAndSyncFlags)
     ASSERT_EQ(3u, collector.outputs.size());
     EXPECT_EQ(0, collector.outputs[1].info.codecSpecific.H264.temporal_idx);
     EXPECT_TRUE(collector.outputs[1].image.IsKey());
+    EXPECT_EQ(collector.outputs[1].info.template_structure, structure);
+    EXPECT_EQ(collector.outputs[1].info.generic_frame_info->encoder_buffers, expected[0].buffers);
+    EXPECT_FALSE(collector.outputs[2].info.template_structure.has_value());
     EXPECT_EQ(2, collector.outputs[2].info.codecSpecific.H264.temporal_idx);
 
     // openh264's own periodic key frames restart the structure too, and nothing is dropped.
@@ -259,11 +291,15 @@ TEST(OpenH264Encoder, TemporalLayersCarryTheirIndexAndSyncFlags)
         encoder.Encode(TS::MakeFrame(TS::MovingPattern(320, 240, i), uint32_t(i)), nullptr);
     ASSERT_EQ(20u, collector.outputs.size());
     int keys = 0;
-    for (const auto& out : collector.outputs)
+    for (const auto& out : collector.outputs) {
+        EXPECT_EQ(out.image.IsKey(), out.info.template_structure.has_value());
         if (out.image.IsKey()) {
             ++keys;
             EXPECT_EQ(0, out.info.codecSpecific.H264.temporal_idx);
+            ASSERT_TRUE(out.info.generic_frame_info.has_value());
+            EXPECT_EQ(expected[0].buffers, out.info.generic_frame_info->encoder_buffers);
         }
+    }
     EXPECT_GE(keys, 2);
 }
 
