@@ -37,6 +37,20 @@ namespace Halvoren {
 namespace {
 const char* kCategory = "OutgoingStreamManager";
 
+// An editor or network source that is not there yet is no failure of the stream: the capture stays
+// in the record and the stream is published all the same, whatever Init answers.
+template <typename Capture, typename Settings, typename SourceManager>
+bool StartOnSource(StreamCapture* capture, const StreamSettings* settings, SourceManager manager)
+{
+    auto* own = dynamic_cast<Capture*>(capture);
+    const auto* ownSettings = dynamic_cast<const Settings*>(settings);
+    if (!own || !ownSettings)
+        return false;
+    own->SetSourceManager(std::move(manager));
+    own->Init(*ownSettings);
+    return true;
+}
+
 ScreenshareSettings ScreenSharePart(const RemoteAppStreamSettings& app)
 {
     ScreenshareSettings settings;
@@ -286,18 +300,30 @@ std::shared_ptr<StreamCapture> OutgoingStreamManager::MakeCapture(StreamType typ
                          [this](const std::string& id) { EndCaptureQueued(id); }, Qt::DirectConnection);
         return screen;
     }
-    case StreamType::OVL: {
-        auto capture = std::make_shared<Stream::OVLCapture>(roomDelegate);
-        capture->SetSourceManager(OVLSourceManager::Instance());
-        return capture;
-    }
-    case StreamType::NDI: {
-        auto capture = std::make_shared<Stream::NDICapture>(roomDelegate);
-        capture->SetSourceManager(NDIInstance::GetSourceManager());
-        return capture;
-    }
+    case StreamType::OVL:
+        return std::make_shared<Stream::OVLCapture>(roomDelegate);
+    case StreamType::NDI:
+        return std::make_shared<Stream::NDICapture>(roomDelegate);
     default:
         return nullptr;
+    }
+}
+
+bool OutgoingStreamManager::IsCaptureOfType(const StreamCapture& capture, StreamType type)
+{
+    switch (type) {
+    case StreamType::Participant:
+    case StreamType::Device:
+    case StreamType::Elgato: return dynamic_cast<const Stream::DeviceCapture*>(&capture) != nullptr;
+    case StreamType::DAM:
+    case StreamType::File:
+    case StreamType::URL: return dynamic_cast<const Stream::VideoFileCapture*>(&capture) != nullptr;
+    case StreamType::DeckLink: return dynamic_cast<const Stream::DeckLinkCapture*>(&capture) != nullptr;
+    case StreamType::Screenshare:
+    case StreamType::RemoteApp: return dynamic_cast<const Stream::ScreenCapture*>(&capture) != nullptr;
+    case StreamType::OVL: return dynamic_cast<const Stream::OVLCapture*>(&capture) != nullptr;
+    case StreamType::NDI: return dynamic_cast<const Stream::NDICapture*>(&capture) != nullptr;
+    default: return false;
     }
 }
 
@@ -382,21 +408,12 @@ bool OutgoingStreamManager::StartKind(const std::shared_ptr<OutgoingStream>& str
                 stream->streamId, InputTarget{own->params.sourceType == 1, int64_t(own->params.video.sourceID)});
         return screen->Init(*own);
     }
-    // A source that is not found or cannot be opened starts nothing, and leaves no capture.
     case StreamType::OVL:
-    case StreamType::NDI: {
-        auto* editor = dynamic_cast<Stream::OVLCapture*>(capture.get());
-        auto* network = dynamic_cast<Stream::NDICapture*>(capture.get());
-        const auto* editorSettings = dynamic_cast<const OVLStreamSettings*>(stream->settings.get());
-        const auto* networkSettings = dynamic_cast<const NDIStreamSettings*>(stream->settings.get());
-        const bool started = (editor && editorSettings && editor->Init(*editorSettings)) ||
-                             (network && networkSettings && network->Init(*networkSettings));
-        if (!started && capture) {
-            capture->ShutDownCapture();
-            capture.reset();
-        }
-        return started;
-    }
+        return StartOnSource<Stream::OVLCapture, OVLStreamSettings>(capture.get(), stream->settings.get(),
+                                                                      OVLSourceManager::Instance());
+    case StreamType::NDI:
+        return StartOnSource<Stream::NDICapture, NDIStreamSettings>(capture.get(), stream->settings.get(),
+                                                                      NDIInstance::GetSourceManager());
     default:
         return false;
     }
@@ -414,9 +431,7 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool resta
         return false;
     const StreamType type = stream->settings->GetBasicSettings().type;
     const bool existed = stream->capture != nullptr;
-    bool camera = type == StreamType::Participant || type == StreamType::Device || type == StreamType::Elgato;
-    if (existed && !camera)
-        return true;
+    const bool camera = type == StreamType::Participant || type == StreamType::Device || type == StreamType::Elgato;
     if (!existed) {
         stream->ended = std::make_shared<std::atomic<bool>>(false);
         stream->capture = MakeCapture(type, streamId, *stream->settings);
@@ -428,8 +443,12 @@ bool OutgoingStreamManager::StartCapture(const std::string& streamId, bool resta
             std::lock_guard lock(mutex_);
             factory = captureFactory_;
         }
-        // A test's captures run from the moment they are made; a camera starts again with its settings.
-        if (factory && !restart)
+        // Settings of another kind filed over a running stream do not make its capture theirs.
+        if (!factory && !IsCaptureOfType(*stream->capture, type))
+            return false;
+        // A running capture takes new settings only when asked to start again; a camera always
+        // starts again. A test's captures run from the moment they are made.
+        if (!restart && (!camera || factory))
             return true;
     }
     if (!StartKind(stream, type, restart))

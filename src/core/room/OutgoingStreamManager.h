@@ -151,6 +151,7 @@ private:
     static bool HasOnlyOtherMedium(const StreamCapture& capture, const std::string& streamId, bool video);
     std::shared_ptr<StreamCapture> MakeCapture(StreamType type, const std::string& streamId, const StreamSettings& settings);
     bool StartKind(const std::shared_ptr<OutgoingStream>& stream, StreamType type, bool restart);
+    static bool IsCaptureOfType(const StreamCapture& capture, StreamType type);
     std::shared_ptr<FFmpegVideoFile> TakeCachedVideoFile();
     std::shared_ptr<VideoRoomDelegate> Delegate();
 

@@ -242,11 +242,9 @@ public:
     }
 
     // The stream ID is the stream whose connection the message really came in on, whatever sender the
-    // text itself claims.
+    // text itself claims. An empty text goes on too: the room's readers ignore it, the delegate sees it.
     void OnMessage(const RTC::DataBuffer& buffer) override
     {
-        if (buffer.size() == 0)
-            return;
         DataChannelMessage message {streamId, buffer.text(), participantId};
         PostToIncomingStreamManager(incoming, [message = std::move(message)](IncomingStreamManager& manager) {
             manager.OnDataChannelMessage(message);

@@ -51,9 +51,10 @@ void VideoRoom::Terminate()
 {
     LOG(Logger::Debug, "VideoRoom", "Terminating");
     CloseConnection();
-    VideoFrameTransformer::DestroyThreadPool();
     outgoingStreamManager_->Deinit();
     incomingStreamManager_->ShutDown();
+    // After the managers: a capture converting its last frames still has the pool's threads.
+    VideoFrameTransformer::DestroyThreadPool();
     // Last: the stream managers' captures and sinks may still reach the device until they are down.
     Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
 }

@@ -1,5 +1,5 @@
 // A Vulkan layer that keeps, for tests to read, what reached the driver: the image barriers recorded
-// and how many instances were made. Enabled by the loader's environment (VK_ADD_LAYER_PATH,
+// and how many instances were made; and that fails pipeline-cache creation when a test asks it to. Enabled by the loader's environment (VK_ADD_LAYER_PATH,
 // VK_INSTANCE_LAYERS) and read through the exported functions below by a test that finds this
 // library among those loaded.
 #include <algorithm>
@@ -18,8 +18,10 @@ std::mutex mutex;
 PFN_vkGetInstanceProcAddr nextGetInstanceProcAddr = nullptr;
 PFN_vkGetDeviceProcAddr nextGetDeviceProcAddr = nullptr;
 PFN_vkCmdPipelineBarrier nextCmdPipelineBarrier = nullptr;
+PFN_vkCreatePipelineCache nextCreatePipelineCache = nullptr;
 std::vector<VkImageMemoryBarrier> recorded;
 size_t createdInstances = 0;
+size_t pipelineCachesToFail = 0;
 
 template <typename Info>
 Info* FindLink(const void* next, VkStructureType type)
@@ -68,6 +70,8 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physicalDevice, con
         nextGetDeviceProcAddr = nextDevice;
         nextCmdPipelineBarrier =
             reinterpret_cast<PFN_vkCmdPipelineBarrier>(nextDevice(*device, "vkCmdPipelineBarrier"));
+        nextCreatePipelineCache =
+            reinterpret_cast<PFN_vkCreatePipelineCache>(nextDevice(*device, "vkCreatePipelineCache"));
     }
     return result;
 }
@@ -88,6 +92,21 @@ VKAPI_ATTR void VKAPI_CALL CmdPipelineBarrier(VkCommandBuffer commandBuffer, VkP
          bufferBarriers, imageBarrierCount, imageBarriers);
 }
 
+VKAPI_ATTR VkResult VKAPI_CALL CreatePipelineCache(VkDevice device, const VkPipelineCacheCreateInfo* info,
+                                                   const VkAllocationCallbacks* allocator, VkPipelineCache* cache)
+{
+    PFN_vkCreatePipelineCache next;
+    {
+        const std::lock_guard lock(mutex);
+        if (pipelineCachesToFail > 0) {
+            --pipelineCachesToFail;
+            return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+        }
+        next = nextCreatePipelineCache;
+    }
+    return next(device, info, allocator, cache);
+}
+
 } // namespace
 
 EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenRecording_GetDeviceProcAddr(VkDevice device,
@@ -97,6 +116,8 @@ EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenRecording_GetDevicePro
         return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenRecording_GetDeviceProcAddr);
     if (std::strcmp(name, "vkCmdPipelineBarrier") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CmdPipelineBarrier);
+    if (std::strcmp(name, "vkCreatePipelineCache") == 0)
+        return reinterpret_cast<PFN_vkVoidFunction>(&CreatePipelineCache);
     const std::lock_guard lock(mutex);
     return nextGetDeviceProcAddr ? nextGetDeviceProcAddr(device, name) : nullptr;
 }
@@ -114,6 +135,8 @@ EXPORTED VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL HalvorenRecording_GetInstanceP
         return reinterpret_cast<PFN_vkVoidFunction>(&HalvorenRecording_GetDeviceProcAddr);
     if (std::strcmp(name, "vkCmdPipelineBarrier") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&CmdPipelineBarrier);
+    if (std::strcmp(name, "vkCreatePipelineCache") == 0)
+        return reinterpret_cast<PFN_vkVoidFunction>(&CreatePipelineCache);
     const std::lock_guard lock(mutex);
     return nextGetInstanceProcAddr ? nextGetInstanceProcAddr(instance, name) : nullptr;
 }
@@ -134,4 +157,11 @@ EXPORTED size_t HalvorenCreatedInstances()
 {
     const std::lock_guard lock(mutex);
     return createdInstances;
+}
+
+// The next `count` pipeline caches asked of the driver fail with VK_ERROR_OUT_OF_DEVICE_MEMORY.
+EXPORTED void HalvorenFailPipelineCaches(size_t count)
+{
+    const std::lock_guard lock(mutex);
+    pipelineCachesToFail = count;
 }

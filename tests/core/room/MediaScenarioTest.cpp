@@ -540,6 +540,114 @@ TEST(RTCHandlerTest, DataChannelAndPublishingFailuresAreReported)
     EXPECT_EQ(log.CountOf("Quitting"), 2u);
 }
 
+// A subscription's peer that opens a channel towards the handler, as the media server does, and
+// sends on it: every text it sends reaches the room delegate as it was sent, reported on the
+// subscription's stream and participant, whether or not the room's readers make anything of it.
+TEST(RTCHandlerTest, EveryTextOnASubscriptionsChannelReachesTheRoomDelegate)
+{
+    auto delegate = std::make_shared<FakeRoomDelegate>("", "", "");
+    VideoRoom::Instance()->Init(delegate);
+    RTCHandler handler(VideoRoom::Instance()->Streams());
+    ASSERT_TRUE(handler.Init());
+    const std::string streamId = "feed-7";
+
+    struct ServerSide : JanusPeer {
+        std::unique_ptr<RTC::Thread> thread = RTC::Thread::Create();
+        RTC::scoped_refptr<RTC::PeerConnectionFactoryInterface> factory;
+        RTC::scoped_refptr<RTC::PeerConnectionInterface> pc;
+        ~ServerSide() override
+        {
+            if (pc)
+                pc->Close();
+            thread->Stop();
+        }
+    } server;
+    server.thread->Start();
+    server.factory = RTC::CreatePeerConnectionFactory(
+        nullptr, nullptr, server.thread.get(), nullptr, CreateAudioEncoderFactory(), CreateAudioDecoderFactory(),
+        std::make_unique<RTC::VideoEncoderFactoryTemplate<RTC::LibvpxVp8EncoderTemplateAdapter>>(),
+        std::make_unique<RTC::VideoDecoderFactoryTemplate<RTC::LibvpxVp8DecoderTemplateAdapter>>(), nullptr, nullptr);
+    ASSERT_TRUE(server.factory);
+    auto created = server.factory->CreatePeerConnectionOrError({}, RTC::PeerConnectionDependencies(&server));
+    ASSERT_TRUE(created.ok());
+    server.pc = created.MoveValue();
+    auto channel = server.pc->CreateDataChannelOrError("JanusDataChannel", nullptr);
+    ASSERT_TRUE(channel.ok());
+
+    auto offered = RTC::make_ref_counted<DescriptionCreated>();
+    server.pc->CreateOffer(offered.get(), {});
+    std::unique_ptr<RTC::SessionDescriptionInterface> offer;
+    ASSERT_TRUE(WaitFor([&] { return (offer = offered->Take()) != nullptr; })) << offered->Failure();
+    std::string offerText;
+    offer->ToString(&offerText);
+    auto applied = RTC::make_ref_counted<DescriptionApplied>();
+    server.pc->SetLocalDescription(applied.get(), offer.release());
+
+    std::mutex mutex;
+    std::string answer;
+    std::vector<ICECandidate> handlerCandidates;
+    handler.SetSDPAnswerCallback(
+        [&](const std::string& sdp) {
+            std::lock_guard lock(mutex);
+            answer = sdp;
+        },
+        streamId);
+    handler.SetICECandidateCallback([&](const ICECandidate& candidate) {
+        std::lock_guard lock(mutex);
+        handlerCandidates.push_back(candidate);
+    });
+    ASSERT_TRUE(handler.CreateAnswerSDP(offerText, streamId, "participant-7"));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return !answer.empty();
+    }));
+    {
+        std::lock_guard lock(mutex);
+        server.pc->SetRemoteDescription(applied.get(), RTC::CreateSessionDescription(RTC::SdpType::kAnswer, answer).release());
+    }
+    ASSERT_TRUE(WaitFor([&] { return applied->successes + applied->failures == 2; }));
+    ASSERT_EQ(applied->failures, 0) << applied->Failure();
+
+    // Candidates both ways until the channel is open.
+    std::vector<std::unique_ptr<RTC::IceCandidateInterface>> added;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& candidate : server.TakeCandidates()) {
+            ICECandidate parsed;
+            parsed.candidate = candidate.value("candidate", "");
+            parsed.sdpMid = candidate.value("sdpMid", "");
+            parsed.sdpMLineIndex = candidate.value("sdpMLineIndex", 0);
+            handler.AddICECandidate(streamId, parsed);
+        }
+        std::vector<ICECandidate> fromHandler;
+        {
+            std::lock_guard lock(mutex);
+            fromHandler = std::exchange(handlerCandidates, {});
+        }
+        for (const auto& candidate : fromHandler) {
+            added.push_back(RTC::CreateIceCandidate(candidate.sdpMid, candidate.sdpMLineIndex, candidate.candidate));
+            if (added.back())
+                server.pc->AddIceCandidate(added.back().get());
+        }
+        return channel.value()->state() == RTC::DataChannelInterface::kOpen;
+    }));
+
+    const std::vector<std::string> texts = {"[]", R"({"message":{}})", "not JSON", R"({"type":"keep-alive"})",
+                                            R"({"type":"stream-state-broadcast","streamId":7})"};
+    for (const auto& text : texts)
+        EXPECT_TRUE(channel.value()->Send(RTC::DataBuffer(text))) << text;
+    EXPECT_TRUE(WaitFor([&] { return delegate->DataChannelMessages().size() >= texts.size(); }));
+    QTest::qWait(100);
+    std::vector<std::string> arrived;
+    for (const auto& message : delegate->DataChannelMessages()) {
+        EXPECT_EQ(message.streamId, streamId);
+        EXPECT_EQ(message.participantId, "participant-7");
+        arrived.push_back(message.message);
+    }
+    EXPECT_EQ(arrived, texts);
+    handler.Terminate();
+    VideoRoom::Instance()->Terminate();
+}
+
 // The sections of a session description: each m-line with the lines that follow it.
 std::vector<std::string> MediaSections(const std::string& sdp)
 {

@@ -110,7 +110,7 @@ TEST_F(OutgoingStreams, EachTypeGetsItsCaptureOrAClearRefusal)
         {StreamType::Content, false, false},     {StreamType::AppleTV, false, false},
         {StreamType::Dummy, false, false},       {StreamType::KLT, false, false},
         {StreamType::RecordingAgent, false, false}, {StreamType::DeckLink, true, false, true},
-        {StreamType::OVL, true, false},          {StreamType::NDI, true, false}, // no source here
+        {StreamType::OVL, true, false, true},    {StreamType::NDI, true, false, true},
         {StreamType::RemoteApp, true, false, true},
     };
     for (const auto& c : cases) {
@@ -148,6 +148,60 @@ TEST_F(OutgoingStreams, ScreenShareGetsItsCapture)
     ASSERT_TRUE(WaitFor([&] { return !delegate->Descriptions().empty(); }));
     EXPECT_EQ(delegate->Descriptions().back().sourceName, "Screen: 0");
     manager.EndCapture(appId, true);
+}
+
+// New settings filed over a running stream reach its capture only through a start that asks to start
+// again; settings of another kind never make the running capture theirs.
+TEST_F(OutgoingStreams, ARunningCaptureTakesNewSettingsOnlyWhenStartedAgain)
+{
+    const auto screen = [](double frameRate) {
+        ScreenshareSettings settings;
+        settings.params.video.frameRate = frameRate;
+        return std::shared_ptr<StreamSettings>(settings.Clone());
+    };
+    const auto app = [](double frameRate) {
+        RemoteAppStreamSettings settings;
+        settings.remoteAppID = "browser-1";
+        settings.params.video.sourceID = 0;
+        settings.params.video.frameRate = frameRate;
+        return std::shared_ptr<StreamSettings>(settings.Clone());
+    };
+    FileStreamSettings file;
+    file.parameters.location = FileLocation {MediaClipPath("h264_aac.mp4"), {}};
+    struct Case {
+        const char* name;
+        std::shared_ptr<StreamSettings> first;
+        std::shared_ptr<StreamSettings> then;
+        bool restart;
+        bool started;
+        double frameRateInUse; // of the running capture afterwards
+    };
+    const std::vector<Case> cases = {
+        {"screen, same start", screen(30), screen(15), false, true, 30},
+        {"screen, started again", screen(30), screen(15), true, true, 15},
+        {"application, same start", app(30), app(15), false, true, 30},
+        {"application, started again", app(30), app(15), true, true, 15},
+        {"screen under a file's settings", screen(30), std::shared_ptr<StreamSettings>(file.Clone()), false, false, 30},
+        {"screen under a file's settings, started again", screen(30), std::shared_ptr<StreamSettings>(file.Clone()), true,
+         false, 30},
+        {"screen under a camera's settings", screen(30), std::shared_ptr<StreamSettings>(DeviceStreamSettings().Clone()),
+         true, false, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "screenShare|reconfigured|me";
+        ASSERT_TRUE(manager.StartCapture(id, *c.first, false));
+        const auto capture = manager.GetCapture(id);
+        ASSERT_TRUE(capture);
+        ASSERT_TRUE(manager.ApplyStreamSettings(id, *c.then));
+        EXPECT_EQ(manager.StartCapture(id, c.restart), c.started);
+        EXPECT_EQ(manager.GetCapture(id), capture);
+        const auto* inUse = dynamic_cast<const ScreenshareSettings*>(capture->GetStreamSettings());
+        ASSERT_TRUE(inUse);
+        EXPECT_EQ(inUse->params.video.frameRate, c.frameRateInUse);
+        manager.EndCapture(id, true);
+        ASSERT_FALSE(manager.GetStream(id));
+    }
 }
 
 // The descriptions' sender takes the room's lock, and the room holds it while it describes a new

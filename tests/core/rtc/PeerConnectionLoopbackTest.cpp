@@ -543,6 +543,49 @@ TEST_F(PeerConnectionLoopback, FailedIceRecoversAfterRestart)
     source->Stop();
 }
 
+// An empty message is refused at the send, and the channel goes on: it used to be accepted and to stop
+// the channel's stream, so that nothing sent after it arrived. Every other text arrives as sent, in
+// order, both ways.
+TEST_F(PeerConnectionLoopback, AnEmptyMessageIsRefusedAndTheChannelGoesOn)
+{
+    auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);
+    ASSERT_TRUE(channel.ok());
+    ChannelObserver localObserver;
+    channel.value()->RegisterObserver(&localObserver);
+    Negotiate();
+    ASSERT_TRUE(WaitFor([&] { return channel.value()->state() == DataChannelInterface::kOpen && b_.RemoteChannel(); }));
+    ASSERT_TRUE(WaitFor([&] { return b_.RemoteChannel()->state() == DataChannelInterface::kOpen; }));
+    struct Message {
+        DataBuffer buffer;
+        bool sent;
+    };
+    const std::vector<Message> messages = {
+        {DataBuffer("ping"), true},   {DataBuffer(""), false},         {DataBuffer("{}"), true},
+        {DataBuffer(Buffer(), true), false}, {DataBuffer("\xc3\xa9t\xc3\xa9"), true}, {DataBuffer(""), false},
+        {DataBuffer("pong"), true},
+    };
+    const std::vector<std::string> arrived = {"ping", "{}", "\xc3\xa9t\xc3\xa9", "pong"};
+    struct Direction {
+        const char* name;
+        DataChannelInterface* from;
+        ChannelObserver* at;
+    };
+    const Direction directions[] = {{"offerer to answerer", channel.value().get(), &b_.remoteChannelObserver},
+                                    {"answerer to offerer", b_.RemoteChannel().get(), &localObserver}};
+    for (const auto& direction : directions) {
+        SCOPED_TRACE(direction.name);
+        for (size_t i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(direction.from->Send(messages[i].buffer), messages[i].sent) << i;
+        EXPECT_TRUE(WaitFor([&] {
+            std::lock_guard lock(direction.at->mutex);
+            return direction.at->messages.size() >= arrived.size();
+        }));
+        std::lock_guard lock(direction.at->mutex);
+        EXPECT_EQ(direction.at->messages, arrived);
+        EXPECT_EQ(direction.from->state(), DataChannelInterface::kOpen);
+    }
+}
+
 TEST_F(PeerConnectionLoopback, ClosedDataChannelReachesThePeer)
 {
     auto channel = a_.connection->CreateDataChannelOrError("chat", nullptr);

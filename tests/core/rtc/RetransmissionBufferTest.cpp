@@ -199,16 +199,19 @@ TEST(RetransmissionBuffer, RepeatsTheNewestTwoFramesBeforeAKeyFrame)
 // copies went out twice per request with no limit, more bytes than the new packets into the full
 // queue (1.4 to 2.3 Mbit/s offered to 500 kbit/s). Now a full link gets one copy per request, every
 // copy needs room in the pacer's retransmission budget, and one the receivers can no longer use is
-// left out. Packets of 1200 bytes at a 500 kbit/s target: the budget holds 31 250 bytes, 26 of them.
+// left out. Packets of 1200 bytes: at a 500 kbit/s target the budget holds 31 250 bytes, 26 of them;
+// at 100 kbit/s, behind a link narrower than the old floor of the budget (200 kbit/s), 6250, 5 of them.
 TEST(RetransmissionBuffer, CopiesStayInsideThePacersBudget)
 {
     constexpr guint kPayload = 1188;
     constexpr size_t kPacketBytes = 1200;
-    constexpr int kTargetBps = 500'000;
-    const size_t budgetPackets =
-        size_t(kTargetBps * RtpPacer::kRetransmissionShare / 8 * RtpPacer::kRetransmissionWindowUs / 1e6) / kPacketBytes;
+    const auto budgetPackets = [](int targetBps) {
+        return size_t(targetBps * RtpPacer::kRetransmissionShare / 8 * RtpPacer::kRetransmissionWindowUs / 1e6) / kPacketBytes;
+    };
+    const size_t budget = budgetPackets(500'000), narrowBudget = budgetPackets(100'000);
     const struct {
         const char* what;
+        int targetBps;
         bool linkFull;
         int requests;
         int64_t ageUs; // of the packets asked for, when asked
@@ -216,17 +219,20 @@ TEST(RetransmissionBuffer, CopiesStayInsideThePacersBudget)
         size_t overBudget;
         size_t tooOld;
     } cases[] = {
-        {"a few requests, the link not full: two copies each", false, 5, 0, 10, 0, 0},
-        {"a few requests on a full link: one copy each", true, 5, 0, 5, 0, 0},
-        {"a storm on a full link: the budget holds", true, 200, 0, budgetPackets, 200 - budgetPackets, 0},
-        {"a storm, the link not full: the budget holds too", false, 200, 0, budgetPackets, 400 - budgetPackets, 0},
-        {"packets the receivers gave up on", false, 5, RetransmissionBuffer::kUsableUs + 100'000, 0, 0, 10},
+        {"a few requests, the link not full: two copies each", 500'000, false, 5, 0, 10, 0, 0},
+        {"a few requests on a full link: one copy each", 500'000, true, 5, 0, 5, 0, 0},
+        {"a storm on a full link: the budget holds", 500'000, true, 200, 0, budget, 200 - budget, 0},
+        {"a storm, the link not full: the budget holds too", 500'000, false, 200, 0, budget, 400 - budget, 0},
+        {"a storm on a narrow full link: the budget follows the target down", 100'000, true, 200, 0, narrowBudget,
+         200 - narrowBudget, 0},
+        {"packets the receivers gave up on", 500'000, false, 5, RetransmissionBuffer::kUsableUs + 100'000, 0, 0, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PayloaderPads pads;
         auto pacer = std::make_shared<RtpPacer>();
-        pacer->SetTargetBitrate(kTargetBps);
+        pacer->SetTargetBitrate(c.targetBps);
+        pacer->SetLinkLimited(c.linkFull);
         auto buffer = std::make_shared<RetransmissionBuffer>();
         buffer->SetPacer(pacer);
         buffer->Attach(pads.src);
@@ -249,7 +255,7 @@ TEST(RetransmissionBuffer, CopiesStayInsideThePacersBudget)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const auto counters = buffer->counters();
-        // The budget refills while the test runs (62.5 bytes a millisecond): a packet or two.
+        // The budget refills while the test runs (62.5 bytes a millisecond at most): a packet or two.
         EXPECT_GE(counters.packetsSent, c.sent);
         EXPECT_LE(counters.packetsSent, c.sent + 2);
         EXPECT_LE(counters.bytesSent, counters.packetsSent * kPacketBytes);

@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,13 +52,15 @@ TEST(RtpPacer, SpreadsPacketsAtItsRateAfterOneBurst)
     };
     // 1200-byte packets. At 25 Mbit/s the pace is 62.5 Mbit/s, 153.6 µs a packet; below 8 Mbit/s the
     // floor of 20 Mbit/s holds, 480 µs a packet, unless the link limits the target: then at 1 Mbit/s
-    // the pace is 2.5 Mbit/s, 3840 µs, and below 200 kbit/s the floor of 500 kbit/s holds, 19.2 ms.
-    // The first 5 ms go at once.
+    // the pace is 2.5 Mbit/s, 3840 µs, and it follows the target down past what a 300 kbit/s link
+    // carries: at 100 kbit/s 250 kbit/s, 38.4 ms (a floor of 500 kbit/s sent a key frame into such a
+    // link at nearly twice its rate), until its own floor of 50 kbit/s, 192 ms. The first 5 ms go at once.
     for (const auto& c : {Case {"one small frame goes at once", 25'000'000, false, 10, 1200, 0},
                           Case {"a key frame at 25 Mbit/s", 25'000'000, false, 300, 1200, 299 * 153 - 5000},
                           Case {"a key frame at the floor", 1'000'000, false, 40, 1200, 39 * 480 - 5000},
                           Case {"a key frame at 1 Mbit/s the link allows", 1'000'000, true, 40, 1200, 39 * 3840 - 5000},
-                          Case {"a key frame at the link's floor", 100'000, true, 10, 1200, 9 * 19200 - 5000}}) {
+                          Case {"a key frame at 100 kbit/s the link allows", 100'000, true, 10, 1200, 9 * 38400 - 5000},
+                          Case {"a key frame at the link's floor", 10'000, true, 4, 1200, 3 * 192000 - 5000}}) {
         RtpPacer pacer;
         pacer.SetTargetBitrate(c.targetBps);
         pacer.SetLinkLimited(c.linkLimited);
@@ -365,6 +368,8 @@ public:
         std::mutex mutex;
         std::vector<bool> keys;
         std::vector<int64_t> keyTimesUs;
+        std::vector<int64_t> timesUs; // of every encode
+        size_t frameBytes = 16; // of each encoded frame
     };
     explicit TypeRecordingEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     int InitEncode(const Halvoren::RTC::VideoCodec*, const Settings&) override { return 0; }
@@ -378,15 +383,18 @@ public:
     int32_t Encode(const VideoFrame&, const std::vector<VideoFrameType>* types) override
     {
         const bool key = types && !types->empty() && (*types)[0] == VideoFrameType::kVideoFrameKey;
+        size_t bytes;
         {
             std::lock_guard lock(shared_->mutex);
             shared_->keys.push_back(key);
+            shared_->timesUs.push_back(TimeMicros());
             if (key)
                 shared_->keyTimesUs.push_back(TimeMicros());
+            bytes = shared_->frameBytes;
         }
-        const uint8_t data[16] = {};
+        const std::vector<uint8_t> data(bytes);
         EncodedImage image;
-        image.SetEncodedData(Halvoren::RTC::EncodedImageBuffer::Create(data, sizeof data));
+        image.SetEncodedData(Halvoren::RTC::EncodedImageBuffer::Create(data.data(), data.size()));
         image.SetFrameType(key ? VideoFrameType::kVideoFrameKey : VideoFrameType::kVideoFrameDelta);
         callback_->OnEncodedImage(image, nullptr);
         return 0;
@@ -453,25 +461,159 @@ TEST(VideoSendStreamQueue, KeyFrameRefreshSendsAKeyFrameAtLeastEveryInterval)
     }
 }
 
+// An encoder at its coarsest quantizer sends what the picture needs whatever its target: held to the
+// target (the link limits it), the stream gives frames up before the encoder so that what it sends
+// stays within the target and a fifth of a second of it, and a key frame asked for meanwhile still
+// comes; not held, or with an encoder within its target, every frame is encoded. What an encoder sent
+// above its target before the hold began is no debt: its frames go on at the target at once.
+TEST(VideoSendStreamQueue, HeldToItsTargetAnEncoderAboveItGetsFewerFrames)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    constexpr int kTargetBps = 200'000;
+    constexpr int kFrames = 45;
+    const struct {
+        const char* what;
+        std::optional<int> holdFromFrame;
+        size_t frameBytes; // 2500: 600 kbit/s at 30 frames a second
+    } cases[] = {
+        {"held, the encoder at three times its target", 0, 2500},
+        {"not held", std::nullopt, 2500},
+        {"held, the encoder within its target", 0, 500},
+        {"held after a second and a half above the target", 45, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        shared->frameBytes = c.frameBytes;
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        const int holdFrom = c.holdFromFrame.value_or(0);
+        int64_t heldFromUs = 0, endUs = 0;
+        {
+            Halvoren::RTC::Gst::VideoSendStream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+            stream.SetTargetBitrate(kTargetBps);
+            auto next = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < holdFrom + kFrames; ++frame) {
+                if (frame == holdFrom) {
+                    heldFromUs = TimeMicros();
+                    stream.SetHoldToTarget(c.holdFromFrame.has_value());
+                }
+                if (frame == holdFrom + 30)
+                    stream.RequestKeyFrame();
+                stream.OnFrame(FrameAt(TimeMicros()));
+                next += std::chrono::microseconds(1'000'000 / 30);
+                std::this_thread::sleep_until(next);
+            }
+            stream.Stop();
+            endUs = TimeMicros();
+        }
+        gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        EXPECT_EQ(std::count(shared->keys.begin(), shared->keys.end(), true), 2) << "the first frame and the one asked for";
+        if (!c.holdFromFrame || c.frameBytes * 8 * 30 <= size_t(kTargetBps)) {
+            EXPECT_EQ(shared->keys.size(), size_t(holdFrom + kFrames));
+            continue;
+        }
+        // The encodes since the hold began (up to the two frames that waited for the encoder then).
+        const double encoded = double(std::count_if(shared->timesUs.begin(), shared->timesUs.end(),
+                                                    [&](int64_t at) { return at >= heldFromUs; }));
+        const double frameBits = double(c.frameBytes) * 8;
+        const double heldUs = double(endUs - heldFromUs);
+        const double allowedBits = kTargetBps * (heldUs + double(Halvoren::RTC::Gst::VideoSendStream::kMostAheadUs)) / 1e6;
+        EXPECT_LE(encoded * frameBits, allowedBits + 3 * frameBits);
+        // Not starved either: within a few frames of the target (frames wait for a slow machine).
+        EXPECT_GE(encoded * frameBits, kTargetBps * heldUs / 1e6 - 3 * frameBits);
+    }
+}
+
+// While the link limits the sender's target (here the delay estimate sees the queue on the way grow),
+// an encoder above it gets fewer frames unless the send stream's degradation preference keeps the frame
+// rate (or allows no degradation at all): then every frame is encoded, as before.
+TEST(VideoSendStreamQueue, TheFrameRateFallsOnAFullLinkAsTheDegradationPreferenceAllows)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    constexpr int kFrames = 30;
+    const struct {
+        const char* what;
+        std::optional<DegradationPreference> preference;
+        bool everyFrame;
+    } cases[] = {
+        {"no preference", std::nullopt, false},
+        {"balanced", DegradationPreference::BALANCED, false},
+        {"keep the resolution", DegradationPreference::MAINTAIN_RESOLUTION, false},
+        {"keep the frame rate", DegradationPreference::MAINTAIN_FRAMERATE, true},
+        {"no degradation", DegradationPreference::DISABLED, true},
+    };
+    std::vector<TransportPacketResult> growingQueue;
+    for (int i = 0; i < 200; ++i)
+        growingQueue.push_back({int64_t(i) * 10'000, int64_t(i) * 20'000, 1200});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        shared->frameBytes = 2500; // 600 kbit/s at 30 frames a second, over any target below
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        {
+            auto stream = std::make_shared<Halvoren::RTC::Gst::VideoSendStream>(appsrc, &factory, SdpVideoFormat("VP8"));
+            auto sender = make_ref_counted<Halvoren::RTC::Gst::Sender>(MediaType::VIDEO, "video", std::vector<std::string> {"s"});
+            sender->AttachVideo(stream);
+            RtpParameters parameters = sender->GetParameters();
+            parameters.degradation_preference = c.preference;
+            ASSERT_TRUE(sender->SetParameters(parameters).ok());
+            sender->OnTransportFeedback(growingQueue);
+            ASSERT_LT(stream->counters().targetBps, 2500 * 8 * 30);
+            auto next = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                stream->OnFrame(FrameAt(TimeMicros()));
+                next += std::chrono::microseconds(1'000'000 / 30);
+                std::this_thread::sleep_until(next);
+            }
+            stream->Stop();
+            sender->Detach();
+        }
+        gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        if (c.everyFrame)
+            EXPECT_EQ(shared->keys.size(), size_t(kFrames));
+        else
+            EXPECT_LT(shared->keys.size(), size_t(kFrames) * 3 / 4);
+    }
+}
+
 // A subscriber that lost a packet for good waits for the next key frame (a browser asks for one only
 // after seconds): while the receiver reports say the link loses packets, or from the first few packets
 // the far side asks for again before any report says so, the sender's stream has one at least every
-// half second, and no more often; on a clean link, or after one stray request, only the first.
+// half second, and no more often; on a clean link, or after one stray request, only the first. Loss
+// on a full link is its queue overflowing, and key frames would only add to the queue: while the
+// delay-based estimate sees overuse, whether it comes before the loss or after, or the loss is over
+// a tenth, there is no refresh.
 TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
 {
     ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
     constexpr int64_t kMostApartUs = 500'000;
+    enum class Overuse { kNone, kBeforeTheLoss, kAfterTheLoss };
     struct Case {
         const char* what;
         double loss;
         int askedFor; // of the 100 packets sent after the report
+        Overuse overuse;
         bool lossy;
     } cases[] = {
-        {"a clean link", 0.0, 0, false},
-        {"a report of 5 % loss", 0.05, 0, true},
-        {"one stray request", 0.0, 1, false},
-        {"three packets asked for again", 0.0, 3, true},
+        {"a clean link", 0.0, 0, Overuse::kNone, false},
+        {"a report of 5 % loss", 0.05, 0, Overuse::kNone, true},
+        {"one stray request", 0.0, 1, Overuse::kNone, false},
+        {"three packets asked for again", 0.0, 3, Overuse::kNone, true},
+        {"a report of 5 % loss while the queue on the way grows", 0.05, 0, Overuse::kBeforeTheLoss, false},
+        {"three packets asked for again while the queue grows", 0.0, 3, Overuse::kBeforeTheLoss, false},
+        {"the queue seen growing after a report of 5 % loss", 0.05, 0, Overuse::kAfterTheLoss, false},
+        {"the queue seen growing after three requests", 0.0, 3, Overuse::kAfterTheLoss, false},
+        {"a report of 15 % loss: the queue overflows", 0.15, 0, Overuse::kNone, false},
     };
+    // Transport-wide feedback in which each packet arrives 10 ms later than the spacing it was sent
+    // at: a queue on the way growing by half the rate.
+    std::vector<TransportPacketResult> growingQueue;
+    for (int i = 0; i < 200; ++i)
+        growingQueue.push_back({int64_t(i) * 10'000, int64_t(i) * 20'000, 1200});
     for (const auto& c : cases) {
         auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
         TypeRecordingFactory factory(shared);
@@ -482,6 +624,8 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
             auto kept = std::make_shared<Halvoren::RTC::Gst::RetransmissionBuffer>();
             sender->set_retransmission(kept);
             sender->AttachVideo(stream);
+            if (c.overuse == Overuse::kBeforeTheLoss)
+                sender->OnTransportFeedback(growingQueue);
             sender->OnReceiverReport(c.loss);
             for (uint16_t s = 0; s < 100; ++s) {
                 GstBuffer* rtpPacket = Halvoren::Test::RtpTestPacket(s);
@@ -490,6 +634,8 @@ TEST(VideoSendStreamQueue, ALossyLinkBringsAKeyFrameEveryHalfSecond)
             }
             for (int i = 0; i < c.askedFor; ++i)
                 sender->OnPacketAskedFor(uint16_t(10 + i));
+            if (c.overuse == Overuse::kAfterTheLoss)
+                sender->OnTransportFeedback(growingQueue);
             // 1.6 s of frames, 20 ms apart.
             const int64_t end = TimeMicros() + 1'600'000;
             while (TimeMicros() < end) {

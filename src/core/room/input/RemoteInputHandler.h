@@ -21,11 +21,13 @@ namespace Halvoren {
 
 struct DataChannelMessage;
 
+// Checked by default: a room that never sets them (a presenter room sharing a screen) still obeys
+// only granted users and only the allow-list.
 struct RemoteInputOptions {
     // Control events must come from a user granted control.
-    bool requireAllowedUser = false;
+    bool requireAllowedUser = true;
     // Let only the keys and buttons of the allow-list through (KeyAllowList).
-    bool filterSystemShortcuts = false;
+    bool filterSystemShortcuts = true;
 };
 
 // The room's user interface model: asked when a participant wants control of the local share.

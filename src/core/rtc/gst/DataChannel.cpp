@@ -129,6 +129,12 @@ bool DataChannel::Send(const DataBuffer& buffer)
 {
     if (state() != kOpen)
         return false;
+    // webrtcbin hands an empty message to the SCTP encoder as a buffer of no bytes, which it fails
+    // to send; the channel's stream then stops, and no later message arrives. Refused instead.
+    if (buffer.data.size() == 0) {
+        LOG(Halvoren::Logger::Warning, "WebRTC", "Data channel send refused: an empty message cannot be sent");
+        return false;
+    }
     GError* error = nullptr;
     gboolean ok;
     if (buffer.binary) {

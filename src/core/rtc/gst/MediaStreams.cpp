@@ -157,6 +157,23 @@ void VideoSendStream::SetTargetBitrate(int bps)
     }
 }
 
+void VideoSendStream::SetHoldToTarget(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    // What went out before counts for nothing: an encoder above a target it was free to pass would
+    // otherwise have its frames given up for as long as it had been above.
+    if (hold && !holdToTarget_)
+        aheadBits_ = 0;
+    holdToTarget_ = hold;
+}
+
+void VideoSendStream::DrainAheadLocked(int64_t nowUs)
+{
+    if (aheadAtUs_ && nowUs > aheadAtUs_)
+        aheadBits_ = std::max(0.0, aheadBits_ - double(targetBps_) * double(nowUs - aheadAtUs_) / 1e6);
+    aheadAtUs_ = std::max(aheadAtUs_, nowUs);
+}
+
 void VideoSendStream::SetActive(bool active)
 {
     std::lock_guard lock(mutex_);
@@ -186,6 +203,11 @@ void VideoSendStream::Run()
                 break;
             frame = std::move(waiting_.front());
             waiting_.pop_front();
+            DrainAheadLocked(TimeMicros());
+            if (holdToTarget_ && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6) {
+                ++counters_.framesDropped;
+                continue;
+            }
             key = keyFrameRequested_
                 || (keyFrameRefreshUs_ > 0 && lastKeyFrameUs_ > 0 && TimeMicros() - lastKeyFrameUs_ >= keyFrameRefreshUs_);
             keyFrameRequested_ = false;
@@ -283,6 +305,9 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer);
     std::lock_guard lock(mutex_);
     const int64_t now = TimeMicros();
+    DrainAheadLocked(now);
+    if (holdToTarget_)
+        aheadBits_ += double(image.size()) * 8;
     if (counters_.framesEncoded == 0)
         firstFrameUs_ = now;
     ++counters_.framesEncoded;

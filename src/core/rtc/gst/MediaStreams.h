@@ -77,12 +77,23 @@ public:
     // The sender's packets kept for NACKs: the newest frames' go out again ahead of each key frame.
     void SetRetransmission(std::weak_ptr<RetransmissionBuffer> retransmission);
     void SetTargetBitrate(int bps);
+    // While held, a frame is given up before the encoder (the frame rate falls) whenever what the
+    // encoder gave out stands more than kMostAheadUs of the target above the target: a narrow link
+    // takes the excess into its queue. An encoder at its coarsest quantizer sends what the picture
+    // needs whatever its target (640x480 VP8 of a detailed moving picture: ~290 kbit/s for a target of
+    // 30 kbit/s), and a key frame is several frames' worth; the skipped frames bring it back to the
+    // target. What the encoder gave out before the hold began does not count.
+    void SetHoldToTarget(bool hold);
     void SetActive(bool active);
     VideoSendCounters counters() const;
+
+    static constexpr int64_t kMostAheadUs = 200'000;
     void Stop();
 
 private:
     void Run();
+    // Brings aheadBits_ to nowUs at the target; mutex_ held.
+    void DrainAheadLocked(int64_t nowUs);
     Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo* info) override;
 
     GstElement* const appsrc_;
@@ -112,6 +123,10 @@ private:
     std::weak_ptr<RetransmissionBuffer> retransmission_;
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
+    bool holdToTarget_ = false;
+    // Bits the encoder gave out beyond the target since the hold began, as of aheadAtUs_.
+    double aheadBits_ = 0;
+    int64_t aheadAtUs_ = 0;
     VideoSendCounters counters_;
     // Only on the encoder thread.
     std::optional<ColorSpace> sentColour_;

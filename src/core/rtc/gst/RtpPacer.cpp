@@ -37,7 +37,7 @@ int64_t RtpPacer::Book(size_t bytes, int64_t nowUs)
 
 bool RtpPacer::AdmitRetransmission(size_t bytes, int64_t nowUs)
 {
-    // No less than the target that the floor of the pace stands for.
+    // A share of the target even at the least: retransmissions never stand above a narrow link.
     const double target = std::max(double(targetBps_.load()), kLeastRateBps / kRateFactor);
     const double perUs = target * kRetransmissionShare / 8e6;
     const double capacity = perUs * double(kRetransmissionWindowUs);

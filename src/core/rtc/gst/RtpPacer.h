@@ -16,7 +16,9 @@ namespace Halvoren::RTC::Gst {
 // whole burst. Packets leave at kRateFactor times the sender's target bitrate, at least kRoomyRateBps,
 // each kIntervalUs a budget of that rate's bytes; an idle line keeps at most one interval's budget.
 // While the link limits the target (SetLinkLimited: the delay-based estimate decides it, or the link
-// is full) the floor is kLeastRateBps instead, so that the pace follows the estimate. Not always: an
+// is full) the floor is kLeastRateBps instead, below kRateFactor times the encoder's least target, so
+// that the pace follows the estimate all the way down: a floor of 500 kbit/s stood above a 300 kbit/s
+// link, and each key frame went into its queue at that rate. Not always: an
 // encoder that overshoots its target (OpenH264 at 1080p sends 3.3 to 4.8 Mbit/s for 2.5) and
 // refreshes key frames on a lossy link would keep the line busy with each key frame for a quarter of
 // a second at 2.5 times the target, and its subscribers froze (84 % of the frames decoded at 5 %
@@ -31,7 +33,7 @@ namespace Halvoren::RTC::Gst {
 class RtpPacer {
 public:
     static constexpr double kRateFactor = 2.5;
-    static constexpr int kLeastRateBps = 500'000;
+    static constexpr int kLeastRateBps = 50'000;
     static constexpr int kRoomyRateBps = 20'000'000;
     static constexpr int64_t kIntervalUs = 5'000;
     // Waits shorter than this are not slept: they become part of the next burst.

@@ -90,18 +90,22 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
     std::shared_ptr<VideoSendStream> video;
     std::shared_ptr<AudioSendStream> audio;
     int target = 0;
+    bool hold = false;
     {
         std::lock_guard lock(mutex_);
         parameters_.encodings = parameters.encodings;
         parameters_.degradation_preference = parameters.degradation_preference;
         rateController_.SetBounds(encoding.min_bitrate_bps, encoding.max_bitrate_bps);
-        target = rateController_.TargetBps(TimeMicros());
+        const int64_t now = TimeMicros();
+        target = rateController_.TargetBps(now);
+        hold = rateController_.LinkLimited(now) && FrameRateMayFallLocked();
         video = videoStream_;
         audio = audioStream_;
     }
     if (video) {
         video->SetActive(encoding.active);
         video->SetTargetBitrate(target);
+        video->SetHoldToTarget(hold);
     }
     if (audio)
         audio->SetActive(encoding.active);
@@ -119,7 +123,10 @@ void Sender::OnReceiverReport(double fractionLost)
 {
     std::unique_lock lock(mutex_);
     // The controller's steps are per second; RTCP may come more often.
-    const int64_t now = TimeMillis();
+    // One clock for the report's step and the congestion check: the transport-wide feedback's time is
+    // in microseconds, and a time in whole milliseconds may fall before feedback of the same millisecond.
+    const int64_t nowUs = TimeMicros();
+    const int64_t now = nowUs / 1000;
     if (lastReportMs_ && now - lastReportMs_ < 900)
         return;
     lastReportMs_ = now;
@@ -133,7 +140,7 @@ void Sender::OnReceiverReport(double fractionLost)
     rateController_.OnReceiverReport(fractionLost);
     // Loss on a full link is the queue overflowing: the rate falls instead, and key frames would
     // only add to the queue.
-    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction && !rateController_.Congested(now * 1000);
+    lossyLink_ = std::max(fractionLost, newestShare) > kLossyLinkFraction && !rateController_.Congested(nowUs);
     if (videoStream_)
         videoStream_->SetKeyFrameRefresh(lossyLink_ ? kLossyLinkKeyFrameIntervalUs : 0);
     ApplyTargetLocked(lock);
@@ -190,13 +197,22 @@ void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
     const int target = rateController_.TargetBps(now);
     const bool congested = rateController_.Congested(now);
     const bool linkLimited = rateController_.LinkLimited(now);
+    const bool hold = linkLimited && FrameRateMayFallLocked();
     lock.unlock();
     if (pacer)
         pacer->SetLinkLimited(linkLimited);
-    if (video)
+    if (video) {
         video->SetTargetBitrate(target);
+        video->SetHoldToTarget(hold);
+    }
     if (retransmission)
         retransmission->SetLinkFull(congested);
+}
+
+bool Sender::FrameRateMayFallLocked() const
+{
+    const auto preference = parameters_.degradation_preference;
+    return !preference || (*preference != DegradationPreference::DISABLED && *preference != DegradationPreference::MAINTAIN_FRAMERATE);
 }
 
 void Sender::set_mid(const std::string& mid)

@@ -81,6 +81,8 @@ public:
 private:
     void Rewire(MediaStreamTrackInterface* oldTrack);
     void ApplyTargetLocked(std::unique_lock<std::mutex>& lock);
+    // Whether the degradation preference lets the frame rate fall to hold the target; mutex_ held.
+    bool FrameRateMayFallLocked() const;
 
     const MediaType kind_;
     const std::string id_;

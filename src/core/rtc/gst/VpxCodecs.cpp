@@ -38,6 +38,8 @@ constexpr const char* kCategory = "Codec";
 // element from holding the codec's thread for good. It is generous: on a machine whose cores are all
 // busy, an encoder's first frame (its set-up included) has taken more than two seconds.
 constexpr GstClockTime kPullTimeout = 10 * GST_SECOND;
+// The largest key frame, in frames' worth of the target bitrate (at 30 a second, 0.3 s of it).
+constexpr int kKeyFrameFrames = 9;
 
 // appsrc → element → appsink, driven synchronously: one buffer in, its output out. Building a chain is
 // where a codec first touches GStreamer, so it initialises GStreamer before any caps exist: a codec may
@@ -161,6 +163,13 @@ public:
                      "keyframe-max-dist", 3000, "threads", threads, "cpu-used", CpuUsed(*codec, vp9_),
                      "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
         gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
+        // The rate control's model of the link: libvpx's own defaults (a 6 s buffer, 100 % overshoot,
+        // key frames of any size) let it send well above the target for seconds after a drop in it,
+        // or a key frame dozens of frames large, and a narrow link's queue took all of it. A second of
+        // buffer and 15 % overshoot follow the target within a few frames; a key frame is at most
+        // kKeyFrameFrames frames' worth of the target, which the pacer lets go in a tenth of a second.
+        g_object_set(chain_->codec(), "buffer-size", 1000, "buffer-initial-size", 500, "buffer-optimal-size", 600,
+                     "undershoot", 100, "overshoot", 15, "max-intra-bitrate", kKeyFrameFrames * 100, nullptr);
         if (vp9_)
             g_object_set(chain_->codec(), "row-mt", TRUE, "tile-columns", TileColumnsLog2(codec->width),
                          nullptr);

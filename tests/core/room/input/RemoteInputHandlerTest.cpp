@@ -522,6 +522,31 @@ TEST(RemoteInputHandler, ShortcutSequences)
     }
 }
 
+// A room that never sets the options up (a presenter room sharing a screen) checks as an interactive one.
+TEST(RemoteInputHandler, AHandlerNeverSetUpObeysOnlyGrantedUsersAndTheAllowList)
+{
+    RemoteInputHandler handler;
+    const auto input = std::make_shared<RecordingInput>();
+    handler.SetInputDeviceControl(input);
+    handler.SetDirectory([](const std::string& participant) { return participant == "p-alice" ? uint64_t(1) : 0; });
+    handler.SetVouchedParticipants({{"p-alice", "alice", "Alice A.", "claim-1"}});
+    handler.SetInputID(kInputId, Fixture::kShare);
+    const auto event = [](const char* e, nlohmann::json p) {
+        return nlohmann::json{{"type", "app-ctrl"}, {"a", kInputId}, {"u", "alice"}, {"t", 1}, {"e", e}, {"p", p}}
+            .dump();
+    };
+    handler.HandleMessage({StreamOf("alice"), event("mouse-down", {{"b", 1}, {"x", 0.5}, {"y", 0.5}}), "p-alice"});
+    EXPECT_TRUE(input->events.empty()) << "obeyed a user nobody granted";
+
+    handler.HandleMessage({StreamOf("alice"),
+                           nlohmann::json{{"type", "app-ctrl-permission-request"}, {"a", kInputId}, {"u", "alice"}}.dump(),
+                           "p-alice"});
+    handler.GrantControlPermission("alice");
+    handler.HandleMessage({StreamOf("alice"), event("key-down", {{"k", int(Qt::Key_F2)}}), "p-alice"});
+    handler.HandleMessage({StreamOf("alice"), event("key-down", {{"k", 0x41}}), "p-alice"});
+    EXPECT_EQ(input->events, std::vector<std::string>{"key-down 65"});
+}
+
 TEST(RemoteInputHandler, WithoutTheUserCheckOrAnInputID)
 {
     Fixture f({false, false});
