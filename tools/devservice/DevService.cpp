@@ -156,6 +156,14 @@ FakeResponse Routes::Answer(const ReceivedRequest& request)
             alerts.append(Json::AlertObject(alert));
         return FakeResponse::Data(alerts);
     }
+    if (path == kApi + "accounts/streamKey") {
+        if (method == "GET") {
+            const std::optional<std::string> key = store.StreamKey(account->id);
+            return FakeResponse::Data(QJsonObject{{"streamKey", key ? QJsonValue(QString::fromStdString(*key)) : QJsonValue()}});
+        }
+        if (method == "POST")
+            return FakeResponse::Data(QJsonObject{{"streamKey", QString::fromStdString(store.NewStreamKey(account->id))}});
+    }
     if (method == "POST" && path.startsWith(kApi + "alerts/") && path.endsWith("/dismiss")) {
         const QString id = path.mid(kApi.size() + 7).chopped(8);
         return store.DismissAlert(account->id, id.toStdString()) ? Empty()
@@ -215,6 +223,13 @@ FakeResponse Routes::RoomAnswer(const ReceivedRequest& request, const Account& a
         return FakeResponse::Data(Json::RoomObject(room));
     if (method == "GET" && leaf == "server")
         return FakeResponse::Data(Json::ConnectionInfoObject(signalingUrl));
+    // Broadcast software publishes into the room on its media server, with the account's stream key.
+    if (method == "GET" && leaf == "streams/config") {
+        QJsonObject config{{"signalingUrl", QString::fromStdString(signalingUrl)}};
+        if (const std::optional<std::string> key = store.StreamKey(account.id))
+            config.insert("streamKey", QString::fromStdString(*key));
+        return FakeResponse::Data(config);
+    }
     if (method == "GET" && leaf == "features")
         return FakeResponse::Data(Json::RoomObject(room).value("roomFeatures"));
     if (leaf == "mediaParticipants")
@@ -265,9 +280,12 @@ FakeResponse Routes::RoomAnswer(const ReceivedRequest& request, const Account& a
 // The media server takes any participant ID its publisher names; in this service's rooms that is the
 // publisher's camera stream ID, whose last part is the account's ID. An account claims only such an
 // ID of its own, so nobody else's claim can name it; the media server keeps one holder of an ID at a
-// time, and the account claims once it holds it (again after each join).
+// time, and the account claims once it holds it (again after each join). A claim lapses unless its
+// account renews it: a client that ended without withdrawing is not vouched for under a freed ID.
 FakeResponse Routes::MediaParticipantsAnswer(const ReceivedRequest& request, const Account& account, const Room& room)
 {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(mediaClaims, [&](const auto& entry) { return now - entry.second.renewed >= mediaClaimLease; });
     if (request.method == "GET") {
         QJsonArray claims;
         for (const auto& [key, claim] : mediaClaims) {
@@ -290,7 +308,14 @@ FakeResponse Routes::MediaParticipantsAnswer(const ReceivedRequest& request, con
     if (request.method == "POST") {
         // Told apart from every claim before it, across restarts too: a client remembers the claims
         // it has seen for earlier participants.
-        mediaClaims[{room.id, participantId}] = {account.id, account.displayName, RandomToken()};
+        mediaClaims[{room.id, participantId}] = {account.id, account.displayName, RandomToken(), now};
+        return Empty();
+    }
+    if (request.method == "PATCH") {
+        const auto claim = mediaClaims.find({room.id, participantId});
+        if (claim == mediaClaims.end())
+            return Json::Error(404, "claim_not_found", "No live claim of this participant");
+        claim->second.renewed = now;
         return Empty();
     }
     if (request.method == "DELETE") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ public:
 
     Test::FakeResponse Answer(const Test::ReceivedRequest& request);
     const ModerationHub& Moderation() const { return moderation; }
+    // How long a media participant's claim holds without a renewal (a minute, as the hosted service).
+    void SetMediaClaimLease(std::chrono::milliseconds lease) { mediaClaimLease = lease; }
 
 private:
     Test::FakeResponse RoomAnswer(const Test::ReceivedRequest& request, const Account& account, const Room& room,
@@ -45,13 +48,15 @@ private:
     // The latest connectivity record of each (room, stream); main thread, as every answer.
     std::map<std::pair<std::string, std::string>, QJsonObject> connectivityRecords;
     // Who publishes each participant of a room's media server, by (room, participant ID), as each
-    // account claimed its own with its token; each claim named anew.
+    // account claimed its own with its token; each claim named anew, and lapsed when not renewed.
     struct MediaClaim {
         std::string profileId;
         std::string displayName;
         std::string claim;
+        std::chrono::steady_clock::time_point renewed;
     };
     std::map<std::pair<std::string, std::string>, MediaClaim> mediaClaims;
+    std::chrono::milliseconds mediaClaimLease{std::chrono::minutes(1)};
 };
 
 } // namespace Halvoren::DevService

@@ -103,6 +103,8 @@ constexpr const char* kMigrations[] = {
     // service, so none is above the number of guests there are.
     "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO counters SELECT 'guests', COUNT(*) FROM accounts WHERE guest = 1;",
+    // 5: each account's stream key for broadcast software.
+    "CREATE TABLE stream_keys (account_id TEXT PRIMARY KEY, stream_key TEXT NOT NULL);",
 };
 
 } // namespace
@@ -421,6 +423,19 @@ bool Store::DismissAlert(const std::string& accountId, const std::string& alertI
         return false;
     Statement(db, "INSERT OR IGNORE INTO dismissed_alerts VALUES (?, ?)").Bind(accountId).Bind(alertId).Step();
     return true;
+}
+
+std::optional<std::string> Store::StreamKey(const std::string& accountId) const
+{
+    Statement row(db, "SELECT stream_key FROM stream_keys WHERE account_id = ?");
+    return row.Bind(accountId).Step() ? std::optional(row.Text(0)) : std::nullopt;
+}
+
+std::string Store::NewStreamKey(const std::string& accountId)
+{
+    const std::string key = RandomToken().substr(0, 36);
+    Statement(db, "INSERT OR REPLACE INTO stream_keys VALUES (?, ?)").Bind(accountId).Bind(key).Step();
+    return key;
 }
 
 } // namespace Halvoren::DevService

@@ -24,8 +24,8 @@ struct Tokens {
 };
 
 // The development service's data in one SQLite file: accounts with their tokens, rooms, chat,
-// invitations, recordings' bookkeeping and alerts. Opening a file without rooms makes the demo room
-// (and the one alert); an older file is brought up to date. One thread.
+// invitations, recordings' bookkeeping, alerts and stream keys. Opening a file without rooms makes the
+// demo room (and the one alert); an older file is brought up to date. One thread.
 class Store {
 public:
     // Room links carry a UUID as the room's hash; the application takes no other.
@@ -78,6 +78,10 @@ public:
     // Alerts in force now that this account has not dismissed.
     std::vector<Alert> ActiveAlerts(const std::string& accountId) const;
     bool DismissAlert(const std::string& accountId, const std::string& alertId);
+
+    // The account's key for publishing from broadcast software; a new one replaces the one before.
+    std::optional<std::string> StreamKey(const std::string& accountId) const;
+    std::string NewStreamKey(const std::string& accountId);
 
     static std::string Now();
 

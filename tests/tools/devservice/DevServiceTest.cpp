@@ -5,6 +5,7 @@
 // one participant's requests and chat to the others.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -31,6 +33,13 @@
 
 namespace Halvoren::Test {
 namespace {
+
+// The identity service's PKCE challenge (RFC 7636 S256), as the shell makes it.
+QString S256Challenge(const QString& verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
 
 // A devservice as its program runs it: certificates and SQLite file in one data folder.
 class RunningDevService {
@@ -358,6 +367,37 @@ TEST_F(DevServiceTest, RoomEndpointsAnswerInTheFormTheCoreReads)
     EXPECT_TRUE(ChatPage(roomId, 1, 10).empty());
 }
 
+// The KLT stream keys: a room's broadcast configuration names the media server its connection info
+// names, and each account's key, once it has one; a new key replaces the one before, for that account only.
+TEST_F(DevServiceTest, TheBroadcastConfigurationNamesTheRoomsServerAndTheAccountsKey)
+{
+    RunningDevService service(folder.path());
+    Trust(service.certificates.caPath);
+    NewGuest("Ada");
+    const std::string roomId = DemoRoomId();
+    ASSERT_FALSE(roomId.empty());
+    const std::string server = Value(api->GetRoomConnectionInfo(roomId)).signalingUrl;
+    EXPECT_EQ(server, "ws://10.213.0.1:8188");
+
+    const auto before = Value(api->GetKLTStreamConfig(roomId));
+    EXPECT_EQ(before.signalingUrl, server);
+    EXPECT_FALSE(before.streamKey.has_value()) << "a key before any was made";
+    EXPECT_FALSE(Value(api->GetCurrentStreamKey()).has_value());
+
+    const std::string first = Value(api->CreateStreamKey());
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(Value(api->GetKLTStreamConfig(roomId)).streamKey, first);
+    EXPECT_EQ(Value(api->GetOrCreateStreamKey()), first) << "an existing key is kept";
+    const std::string second = Value(api->CreateStreamKey());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Value(api->GetKLTStreamConfig(roomId)).streamKey, second);
+
+    NewGuest("Bo");
+    EXPECT_FALSE(Value(api->GetKLTStreamConfig(roomId)).streamKey.has_value()) << "another account's key";
+    const std::string unknown = Describe(api->GetKLTStreamConfig("room-none"));
+    EXPECT_EQ(unknown.substr(unknown.rfind('|')), "|404");
+}
+
 // Which account publishes which participant of the media server: each account claims (and withdraws)
 // only a participant its own camera names, with its own token; the room's list names each claim's
 // account and names every claim anew.
@@ -428,6 +468,45 @@ TEST_F(DevServiceTest, AMediaParticipantIsVouchedForOnlyAsTheAccountThatClaimedI
     EXPECT_EQ(left[0].profileId, malloryId);
 }
 
+// A claim holds while its account renews it: one whose client ended without withdrawing lapses, so a
+// later holder of the freed ID is not vouched for as that account.
+TEST_F(DevServiceTest, AMediaParticipantsClaimLapsesUnlessRenewed)
+{
+    RunningDevService service(folder.path());
+    service.routes.SetMediaClaimLease(std::chrono::milliseconds(400));
+    Trust(service.certificates.caPath);
+    NewGuest("Bob");
+    const std::string camera = "core-1|" + Value(api->GetAccountInfo()).id;
+    const std::string roomId = DemoRoomId();
+    ASSERT_FALSE(roomId.empty());
+    const auto status = [](const std::string& outcome) {
+        const size_t bar = outcome.rfind('|');
+        return bar == std::string::npos ? outcome : outcome.substr(bar);
+    };
+    EXPECT_EQ(status(Describe(api->RenewMediaParticipant(roomId, camera))), "|404") << "renewed what was never claimed";
+    ASSERT_EQ(Describe(api->ClaimMediaParticipant(roomId, camera)), "ok");
+    const auto first = Value(api->GetMediaParticipants(roomId));
+    ASSERT_EQ(first.size(), 1u);
+
+    // Renewed within the lease, again and again: the same claim, past the first lease's end.
+    for (int renewal = 0; renewal < 3; ++renewal) {
+        QTest::qWait(200);
+        ASSERT_EQ(Describe(api->RenewMediaParticipant(roomId, camera)), "ok") << renewal;
+    }
+    const auto renewed = Value(api->GetMediaParticipants(roomId));
+    ASSERT_EQ(renewed.size(), 1u);
+    EXPECT_EQ(renewed[0].claim, first[0].claim);
+
+    // Not renewed: gone from the list, and not to be renewed; a new claim is told apart from the old.
+    QTest::qWait(600);
+    EXPECT_TRUE(Value(api->GetMediaParticipants(roomId)).empty());
+    EXPECT_EQ(status(Describe(api->RenewMediaParticipant(roomId, camera))), "|404");
+    ASSERT_EQ(Describe(api->ClaimMediaParticipant(roomId, camera)), "ok");
+    const auto again = Value(api->GetMediaParticipants(roomId));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0].claim, first[0].claim);
+}
+
 TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)
 {
     RunningDevService service(folder.path());
@@ -441,8 +520,7 @@ TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)
                         {"client_id", "halvoren"},
                         {"redirect_uri", redirectUri},
                         {"state", "s-1"},
-                        {"code_challenge", QString::fromStdString(
-                                               Backend::AccountService::MakeCodeChallenge(verifier.toStdString()))},
+                        {"code_challenge", S256Challenge(verifier)},
                         {"code_challenge_method", "S256"}};
         QUrl page = base.resolved(QUrl("/authorize"));
         page.setQuery(query);
@@ -471,7 +549,7 @@ TEST_F(DevServiceTest, TheIdentitySignInHoldsToPKCE)
         const char* what;
         QString query;
     };
-    const QString challenge = QString::fromStdString(Backend::AccountService::MakeCodeChallenge("v"));
+    const QString challenge = S256Challenge("v");
     for (const PageCase& c : std::vector<PageCase>{
              {"redirect off this machine",
               "code_challenge_method=S256&redirect_uri=http%3A%2F%2Fexample.test%3A80%2Fcb&code_challenge=" + challenge},

@@ -1,12 +1,16 @@
-// The lobby's head count as the development service gives it, in the real main window (Xvfb, lavapipe):
-// the others whose channel to the demo room is open are counted, the person in the lobby is not, and one
-// who goes drops out of the count the lobby shows. The lobby's picture is written to the screenshot folder.
+// The lobby of the development service's demo room in the real main window (Xvfb, lavapipe), on a
+// computer without a microphone (no sound server answers): the head count, where the others whose channel
+// to the demo room is open are counted, the person in the lobby is not, and one who goes drops out of
+// the count the lobby shows; and the microphone shown off. The lobby's pictures are written to the
+// screenshot folder.
+#include <QDir>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "DevService.h"
 #include "HalvorenApp.h"
@@ -16,6 +20,7 @@
 #include "backend/AccountService.h"
 #include "backend/ModerationService.h"
 #include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
 #include "core/backend/FakeServiceFixture.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LobbyView/LobbyController.h"
@@ -30,6 +35,8 @@ protected:
     static void SetUpTestSuite()
     {
         TrustTestCertificateAuthority();
+        // No sound server answers here: the program finds no audio input at all.
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QDir::tempPath().toUtf8() + "/no-sound-server-" + QByteArray::number(getpid()));
         GUI_CreateQtApp();
         HalvorenApp::PrepareQMLRendering();
         Configuration::SetPropertyBool("DevelopmentSyntheticCamera", true);
@@ -125,6 +132,27 @@ TEST_F(LobbyHeadCountTest, TheLobbyCountsTheOthersInTheRoomAndFollowsOneWhoLeave
     others.pop_back();
     EXPECT_TRUE(WaitFor([&] { return CountText(*lobby) == QStringLiteral("1 participant in the room"); }))
         << CountText(*lobby).toStdString();
+}
+
+// Without a microphone the lobby's preview button and its picker show the microphone off (whatever the
+// stored choice says), and the button takes no click.
+TEST_F(LobbyHeadCountTest, WithoutAMicrophoneTheLobbyShowsItOff)
+{
+    SignInAsGuest("Noor");
+    LobbyController* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    auto* button = lobby->findChild<QQuickItem*>(QStringLiteral("previewMicButton"));
+    auto* picker = lobby->findChild<QQuickItem*>(QStringLiteral("micComboBoxInput"));
+    ASSERT_TRUE(button && picker);
+    ASSERT_TRUE(WaitFor([&] { return picker->property("displayText").toString() == QStringLiteral("Default: None"); }))
+        << picker->property("displayText").toString().toStdString();
+    ASSERT_TRUE(Configuration::GetPropertyBool(Configuration::MicEnabledConfigKey, true)) << "the stored choice is on";
+    const auto crossed = [](QQuickItem* item) { return item->property("iconSource").toString().endsWith(QStringLiteral("/microphone_crossed.svg")); };
+    EXPECT_TRUE(crossed(button)) << button->property("iconSource").toString().toStdString();
+    EXPECT_TRUE(button->property("buttonDown").toBool()) << "the button looks on";
+    EXPECT_TRUE(button->property("disabled").toBool()) << "the button takes clicks";
+    EXPECT_TRUE(crossed(picker)) << picker->property("iconSource").toString().toStdString();
+    SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("lobby-without-a-microphone"));
 }
 
 } // namespace

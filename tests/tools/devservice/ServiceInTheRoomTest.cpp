@@ -99,18 +99,32 @@ TEST_F(ServiceInTheRoom, TheOthersTileShowsTheirConnectivityFigures)
     EXPECT_TRUE(second->Close());
 }
 
-// Whether the window shows a notice over its tool bar: the toast's red box across the middle of the
-// window's foot.
-bool NoticeShown(const QRect& window)
+// The height of the room's tool bar along the window's foot.
+constexpr int kToolBarHeight = 100;
+
+// The toast's red pixels in a band 80 high across the middle of the window, `above` pixels over its foot.
+int NoticePixels(const QRect& window, int above)
 {
-    const QImage foot = ReadScreen(QRect(window.left() + 300, window.bottom() - 80, 680, 80));
+    const QImage band = ReadScreen(QRect(window.left() + 300, window.bottom() - above - 80, 680, 80));
     int red = 0;
-    for (int y = 0; y < foot.height(); ++y)
-        for (int x = 0; x < foot.width(); ++x) {
-            const QRgb pixel = foot.pixel(x, y);
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x) {
+            const QRgb pixel = band.pixel(x, y);
             red += std::abs(qRed(pixel) - 0xdc) <= 30 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
         }
-    return red > 8000;
+    return red;
+}
+
+// Whether the window shows a notice: in the room just above the tool bar, elsewhere at the foot.
+bool NoticeShown(const QRect& window, bool inRoom = true)
+{
+    return NoticePixels(window, inRoom ? kToolBarHeight : 0) > 8000;
+}
+
+// Whether a notice lies over the room's tool bar, where the devices and the way out are.
+bool NoticeOverToolBar(const QRect& window)
+{
+    return NoticePixels(window, 0) > 500;
 }
 
 // The pixels of a tile's warning that its stream's connection is in trouble (an amber triangle, 64 px in
@@ -155,8 +169,10 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
 
     const QStringList ports = service.KeptPorts();
     ASSERT_TRUE(service.Stop());
-    for (const QRect& shown : {window, secondWindow})
-        EXPECT_TRUE(WaitFor([&] { return NoticeShown(shown); }, 30000)) << "no notice of the loss";
+    for (const QRect& shown : {window, secondWindow}) {
+        EXPECT_TRUE(WaitFor([&] { return NoticeShown(shown); }, 30000)) << "no notice of the loss above the tool bar";
+        EXPECT_FALSE(NoticeOverToolBar(shown)) << "the notice covers the tool bar";
+    }
     for (GuestInstance* instance : {first.get(), second.get()}) {
         EXPECT_TRUE(Logs(*instance, QStringLiteral("Room connection lost; reconnecting"), 1, 5000));
         EXPECT_TRUE(Logs(*instance, QStringLiteral("Toast shown: Connection lost: Reconnecting to the room"), 1, 5000));
@@ -189,7 +205,7 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     EXPECT_TRUE(Logs(*second, QStringLiteral("Toast shown: Connection lost: The service does not answer"), 1, 30000));
     QTest::qWait(1500);
     SaveScreenshot(ReadScreen(secondWindow), QStringLiteral("service-gone-dashboard"));
-    EXPECT_TRUE(NoticeShown(secondWindow)) << "the dashboard does not show that the service is gone";
+    EXPECT_TRUE(NoticeShown(secondWindow, false)) << "the dashboard does not show that the service is gone";
     QTest::qWait(12000);
     SaveScreenshot(ReadScreen(secondWindow), QStringLiteral("service-gone-left"));
     EXPECT_EQ(second->CountInLog(QStringLiteral("An unexpected error occurred")), 0) << second->Log().right(20000).toStdString();
@@ -200,7 +216,8 @@ TEST_F(ServiceInTheRoom, TheServiceGoneIsToldTheChatKeptAndTheRoomBackWhenItRetu
     ASSERT_TRUE(service.Start(ports)) << "the devservice did not start again on its ports";
     EXPECT_TRUE(Logs(*first, QStringLiteral("Room connection restored"), 1, 60000));
     EXPECT_TRUE(Logs(*first, QStringLiteral("Toast shown: Success: Connection restored"), 1, 5000));
-    EXPECT_TRUE(WaitFor([&] { return !NoticeShown(window); }, 5000)) << "the notice of the loss stays";
+    EXPECT_TRUE(WaitFor([&] { return !NoticeShown(window) && !NoticeOverToolBar(window); }, 5000))
+        << "the notice of the loss stays";
     EXPECT_TRUE(Logs(*first, QStringLiteral("A message kept while the service was gone was sent"), 1, 30000));
     EXPECT_TRUE(WaitFor([&] {
         const auto texts = ChatTexts();
