@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QObject>
+
 class QUrl;
 
 // The desktop's services for the GUI. Updates are the shell's: a required one is handed to it. Links
@@ -23,5 +25,25 @@ void OpenRecordingsURL(const std::string& room);
 void OpenRecordingsURL(const std::string& room, const std::string& session, int startTime);
 QUrl RecordingsURL(const std::string& room);
 QUrl RecordingsURL(const std::string& room, const std::string& session, int startTime);
+
+// Opens web pages (http and https) for QDesktopServices, so for OpenURL and Qt.openUrlExternally alike,
+// through xdg-open, whose exit status tells whether a browser took the page: Qt's own opener knows only
+// that xdg-open started. A page that no browser took is told once by OpenFailed; xdg-open still waiting
+// after a while has a browser that took it (its generic way waits for the browser to end), and its end
+// then tells nothing more. GUI thread only.
+class WebPageOpener : public QObject {
+    Q_OBJECT
+public:
+    explicit WebPageOpener(QObject* parent = nullptr);
+    // Answers QDesktopServices::openUrl for these schemes from now on; and no longer.
+    void Register();
+    void Unregister();
+
+public Q_SLOTS:
+    void open(const QUrl& url);
+
+Q_SIGNALS:
+    void OpenFailed(const QUrl& url);
+};
 
 } // namespace DesktopServices

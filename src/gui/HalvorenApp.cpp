@@ -79,10 +79,18 @@ HalvorenApp::HalvorenApp(int& argc, char** argv)
     Halvoren::RTC::PrepareConnectionPlugins();
     Halvoren::Stream::AudioPlaybackDeviceManager::Instance();
     Halvoren::DeckLinkManager::Instance();
+    // Every web page the GUI opens (recordings, links in the chat, help pages): one that no browser took
+    // is said in the main window, where the click that asked for it was.
+    webPages.Register();
+    connect(&webPages, &DesktopServices::WebPageOpener::OpenFailed, this, [this] {
+        if (const auto window = GetMainWindow().lock())
+            window->ShowToast({Toast::Type::Error, {}, QStringLiteral("No web browser could open the page"), false}, false);
+    });
 }
 
 HalvorenApp::~HalvorenApp()
 {
+    webPages.Unregister();
     // Windows hold swap chains, pipelines and QML scenes on the shared device: they go first, with the
     // device idle, and only then the contexts.
     std::shared_ptr<Halvoren::Render::Device> device;

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "AppServices.h"
+#include "DesktopServices.h"
 
 class AboutModal;
 class MainWindow;
@@ -44,6 +45,9 @@ public:
     void ShowSupportChatModal(const std::string& roomName, const std::string& roomHash) override;
     void DestroySupportChatModal();
 
+    // What opens the GUI's web pages; a test that answers them itself puts it in front again.
+    DesktopServices::WebPageOpener& GetWebPageOpener() { return webPages; }
+
     // There is no debug mode in this build.
     bool DebugMode() const override { return false; }
     void SetDebugMode(bool) override {}
@@ -60,4 +64,5 @@ private:
     std::shared_ptr<SettingsModal> settingsModal;
     std::shared_ptr<AboutModal> aboutModal;
     std::shared_ptr<SupportChatWindow> supportChatWindow;
+    DesktopServices::WebPageOpener webPages;
 };

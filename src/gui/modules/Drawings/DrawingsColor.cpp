@@ -1,7 +1,9 @@
 #include "modules/Drawings/DrawingsColor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 DrawingsColor DrawingsColor::FromString(const std::string& text)
 {
@@ -25,6 +27,12 @@ DrawingsColor DrawingsColor::FromString(const std::string& text)
         return color;
     }
     if (text[0] == '#') {
+        // Eight digits are red, green, blue and alpha, as ToHexString writes them (Qt would read the
+        // alpha first); shorter forms are the usual web ones.
+        const auto isHexDigit = [](unsigned char c) { return std::isxdigit(c) != 0; };
+        if (text.size() == 9 && std::all_of(text.begin() + 1, text.end(), isHexDigit)) {
+            return FromInt(static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16)));
+        }
         const QColor parsed = QColor::fromString(QString::fromStdString(text));
         if (parsed.isValid()) {
             color = DrawingsColor(parsed);

@@ -30,9 +30,10 @@ inline double ReadCoordinate(const nlohmann::json& object, const char* key)
 {
     return ReadNumber(object, key, -kMaxCoordinate, kMaxCoordinate);
 }
+// A width of 0 or less paints nothing, but the shape is kept like any other (and sent on as it came).
 inline double ReadStrokeWidth(const nlohmann::json& object, const char* key)
 {
-    return ReadNumber(object, key, 0.0, kMaxStrokeWidth);
+    return ReadNumber(object, key, -kMaxStrokeWidth, kMaxStrokeWidth);
 }
 
 // The compact text of a value, invalid UTF-8 replaced rather than thrown at (stream IDs and names are

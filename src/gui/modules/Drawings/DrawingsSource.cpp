@@ -136,7 +136,8 @@ void DrawingsSource::AddDrawingsShapes(const std::string& participant, const std
         } catch (const json::exception& error) {
             LOG(Logger::Error, "DrawingsSource", "JSON error parsing %s", error.what());
         } catch (const DrawingsJson::DrawingsValueError& error) {
-            LOG(Logger::Error, "DrawingsSource", "Dropping shape: %s", error.what());
+            // A value of the wrong kind or out of range is a reading error like the library's own.
+            LOG(Logger::Error, "DrawingsSource", "JSON error parsing %s", error.what());
         }
     }
 }

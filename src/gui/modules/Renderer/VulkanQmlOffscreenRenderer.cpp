@@ -29,6 +29,14 @@ constexpr int32_t kMaxPendingSceneRenders = 60;
 // Renders at least this long are logged; a steady scene on a software renderer stays well below.
 constexpr qint64 kSlowSceneRenderMs = 100;
 
+// A failed Vulkan call of the composite's set-up, named by the step it belongs to.
+bool Succeeded(VkResult result, int line, const char* step)
+{
+    if (result != VK_SUCCESS)
+        VulkanTools::LogVkResult(result, __FILE__, line, step);
+    return result == VK_SUCCESS;
+}
+
 // Qt Quick's graphics API is process-wide and must be chosen before the first Qt Quick window exists;
 // on another API the scene would render, but not into our image.
 QQuickRenderControl* WithVulkanScenes(QQuickRenderControl* control)
@@ -249,9 +257,7 @@ void VulkanQmlOffscreenRenderer::UpdateRenderResources(bool force)
     if (renderSettings_->changed)
         damageAll();
     if (renderSettings_->changed && renderSettings_->buffer.buffer) {
-        if (renderSettings_->buffer.Map() != VK_SUCCESS) {
-            LOG(Logger::Error, "Render", "Failed to map the GUI settings buffer");
-        } else {
+        if (Succeeded(renderSettings_->buffer.Map(), __LINE__, "UpdateRenderResources")) {
             std::memcpy(renderSettings_->buffer.mapped, &renderSettings_->guiSettings,
                         std::min<size_t>(renderSettings_->buffer.size, sizeof(RenderSettingsGui)));
             renderSettings_->buffer.UnMap();
@@ -320,7 +326,7 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     const uint32_t imageCount = std::max(1u, host_->GetSwapChainCount());
     bool ok = true;
     VkPipelineCacheCreateInfo cacheInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO, nullptr, 0, 0, nullptr};
-    ok &= f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_) == VK_SUCCESS;
+    ok &= Succeeded(f->vkCreatePipelineCache(d, &cacheInfo, nullptr, &pipelineCache_), __LINE__, "CreatePipelineCache");
 
     VkDescriptorSetLayoutBinding uniform{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
                                          nullptr};
@@ -330,9 +336,11 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     layoutInfo.bindingCount = 1;
     layoutInfo.pBindings = &uniform;
-    ok &= f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &settingsDescriptorSetLayout_) == VK_SUCCESS;
+    ok &= Succeeded(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &settingsDescriptorSetLayout_), __LINE__,
+                    "CreateDescriptorSetLayout");
     layoutInfo.pBindings = &sampler;
-    ok &= f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &guiTextureDescriptorSetLayout_) == VK_SUCCESS;
+    ok &= Succeeded(f->vkCreateDescriptorSetLayout(d, &layoutInfo, nullptr, &guiTextureDescriptorSetLayout_), __LINE__,
+                    "CreateDescriptorSetLayout");
     if (!ok)
         return false;
     VkDescriptorSetLayout setLayouts[2] = {settingsDescriptorSetLayout_, guiTextureDescriptorSetLayout_};
@@ -340,7 +348,8 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     pipelineLayoutInfo.setLayoutCount = 2;
     pipelineLayoutInfo.pSetLayouts = setLayouts;
-    if (f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &pipelineLayout_) != VK_SUCCESS)
+    if (!Succeeded(f->vkCreatePipelineLayout(d, &pipelineLayoutInfo, nullptr, &pipelineLayout_), __LINE__,
+                   "CreateDescriptorSetLayout"))
         return false;
 
     const std::string shaders = ":/halvoren/gui/resources/shaders/";
@@ -352,10 +361,11 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     }
     // Qt Quick's output is premultiplied: "over" is ONE, ONE_MINUS_SRC_ALPHA.
     pipelineEncodes_ = EncodesForTarget();
-    if (VulkanTools::CreateQuadPipeline(device_.get(), pipelineCache_, pipelineLayout_, *host_->GetRenderPass(),
-                                        shaderModules_[0], shaderModules_[1], VulkanTools::QuadBlend::PremultipliedOver,
-                                        true, host_->GetSwapChainExtent(), pipeline_, pipelineEncodes_)
-        != VK_SUCCESS)
+    if (!Succeeded(VulkanTools::CreateQuadPipeline(device_.get(), pipelineCache_, pipelineLayout_, *host_->GetRenderPass(),
+                                                   shaderModules_[0], shaderModules_[1],
+                                                   VulkanTools::QuadBlend::PremultipliedOver, true,
+                                                   host_->GetSwapChainExtent(), pipeline_, pipelineEncodes_),
+                   __LINE__, "CreateRasterPipeline"))
         return false;
 
     VkDescriptorPoolSize poolSizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, imageCount},
@@ -365,16 +375,17 @@ bool VulkanQmlOffscreenRenderer::CreatePipeline()
     poolInfo.maxSets = 2 * imageCount;
     poolInfo.poolSizeCount = 2;
     poolInfo.pPoolSizes = poolSizes;
-    if (f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_) != VK_SUCCESS)
+    if (!Succeeded(f->vkCreateDescriptorPool(d, &poolInfo, nullptr, &descriptorPool_), __LINE__, "CreateDescriptorPool"))
         return false;
     VkDescriptorSetAllocateInfo allocation{};
     allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
     allocation.descriptorPool = descriptorPool_;
     allocation.descriptorSetCount = 1;
     allocation.pSetLayouts = &settingsDescriptorSetLayout_;
-    ok &= f->vkAllocateDescriptorSets(d, &allocation, &settingsDescriptorSet_) == VK_SUCCESS;
+    ok &= Succeeded(f->vkAllocateDescriptorSets(d, &allocation, &settingsDescriptorSet_), __LINE__, "CreateDescriptorSets");
     allocation.pSetLayouts = &guiTextureDescriptorSetLayout_;
-    ok &= f->vkAllocateDescriptorSets(d, &allocation, &guiTextureDescriptorSet_) == VK_SUCCESS;
+    ok &= Succeeded(f->vkAllocateDescriptorSets(d, &allocation, &guiTextureDescriptorSet_), __LINE__,
+                    "CreateDescriptorSets");
     if (!ok)
         return false;
     UpdateRenderResources(true);

@@ -131,7 +131,7 @@ void ForensicWatermark::UpdateWatermarks()
     const std::string roomId = roomId_;
     const auto api = Backend::BackendAPIService::Instance();
     if (!fetch_ && !api) {
-        ApplyFailure(QStringLiteral("no service"));
+        ApplyFetchFailure(QStringLiteral("no service"));
         return;
     }
     fetching_ = true;
@@ -164,13 +164,13 @@ void ForensicWatermark::UpdateWatermarks()
         .onFailed(context,
                   [self, take](const HTTP::Exception& error) {
                       if (take()) {
-                          self->ApplyFailure(QString::fromStdString(error.GetDescription()));
+                          self->ApplyFetchFailure(QString::fromStdString(error.GetDescription()));
                       }
                   })
         .onFailed(context, [self, take] {
             // Any other failure is a failure too: never show the video unmarked.
             if (take()) {
-                self->ApplyFailure(QStringLiteral("unexpected error"));
+                self->ApplyFetchFailure(QStringLiteral("unexpected error"));
             }
         });
 }
@@ -201,6 +201,12 @@ void ForensicWatermark::ApplyFailure(const QString& reason)
         current_.reset();
         Q_EMIT DataChanged();
     }
+}
+
+void ForensicWatermark::ApplyFetchFailure(const QString& reason)
+{
+    ApplyFailure(reason);
+    Q_EMIT FetchFailed();
 }
 
 void ForensicWatermark::SetFailed(bool failed)

@@ -57,6 +57,9 @@ Q_SIGNALS:
     void EnabledChanged(bool enabled);
     void FailedChanged(bool failed);
     void DataChanged();
+    // A fetch that failed (the service refused, the request broke, no service): the room tells the
+    // person, besides blocking the streams. An empty or expired issue is not announced here.
+    void FetchFailed();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -67,6 +70,7 @@ private:
     void ArmTimer(int64_t milliseconds);
     void ApplyReply(const std::vector<Backend::WatermarkEntity>& watermarks);
     void ApplyFailure(const QString& reason);
+    void ApplyFetchFailure(const QString& reason);
     void SetFailed(bool failed);
     QDateTime Now() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
 

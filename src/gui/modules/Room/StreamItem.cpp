@@ -176,6 +176,7 @@ void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
     connect(this, &StreamItem::IsVideoCaptureEnabledChanged, this, &StreamItem::IsVideoDisplayEnabledChanged);
     connect(this, &StreamItem::IsVideoRenderEnabledChanged, this, &StreamItem::IsVideoDisplayEnabledChanged);
     connect(this, &StreamItem::IsSourceReceivingFramesChanged, this, &StreamItem::IsVideoDisplayEnabledChanged);
+    connect(this, &StreamItem::HasVideoSourceChanged, this, &StreamItem::IsVideoDisplayEnabledChanged);
     if (!room) {
         return;
     }
@@ -454,7 +455,10 @@ void StreamItem::SetVideoRenderEnabled(bool on)
 
 bool StreamItem::IsVideoDisplayEnabled() const
 {
-    return IsVideoCaptureEnabled(false) && IsVideoRenderEnabled() && (!IsParticipant() || IsSourceReceivingFrames());
+    // An own camera stream without a camera sends black pictures to keep its track alive: they are no
+    // picture of the person, whose initials show at once.
+    return IsVideoCaptureEnabled(false) && IsVideoRenderEnabled()
+        && (!IsParticipant() || (IsSourceReceivingFrames() && HasVideoSource()));
 }
 
 void StreamItem::SetVideoDisplayEnabled(bool on)

@@ -27,6 +27,7 @@
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Room/DrawingsManager.h"
 #include "modules/Room/ForensicWatermark.h"
+#include "modules/Room/LiveSession.h"
 #include "modules/Room/PinnedStreamsBroadcastHandler.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
@@ -103,6 +104,12 @@ void StreamRoom::StartInit()
                 [this] { forensicWatermark_->SetRoomID(GetRoomID()); });
         connect(this, &StreamRoom::RoomAccessChanged, forensicWatermark_.get(), [this] {
             forensicWatermark_->SetEnabled(roomAccess_ && roomAccess_->IsRoomForensicWatermarkEnabled());
+        });
+        // The blocked tiles say what is wrong; the person is told once per failed fetch.
+        connect(forensicWatermark_.get(), &Halvoren::ForensicWatermark::FetchFailed, this, [this] {
+            if (auto* live = dynamic_cast<LiveSession*>(this)) {
+                live->ShowErrorToast(QStringLiteral("Forensic watermarking failed"));
+            }
         });
     }
 }
@@ -289,6 +296,12 @@ void StreamRoom::Terminate()
     videoQualityAdapter_.reset();
     streamsOrderingHandler_.reset();
     pinnedStreamsHandler_.reset();
+    if (forensicWatermark_) {
+        // Tiles may hold it a while longer; the ended session no longer steers it.
+        disconnect(this, nullptr, forensicWatermark_.get(), nullptr);
+        disconnect(forensicWatermark_.get(), nullptr, this, nullptr);
+        forensicWatermark_.reset();
+    }
     if (drawingsManager_) {
         drawingsManager_->disconnect(this);
         disconnect(drawingsManager_.get(), nullptr, this, nullptr);
@@ -401,7 +414,7 @@ void StreamRoom::ConnectToRoomInteractive()
 void StreamRoom::ConnectToPresenterRoom()
 {
     DisableRoomMedia();
-    LOG(Logger::Debug, kCategory, "Connecting to presenter room ID %s using signaling URL %s", GetRoomID().c_str(),
+    LOG(Logger::Debug, kCategory, "Connecting to Rodazuvur room ID %s using signaling URL %s", GetRoomID().c_str(),
         LoggableUrl(serverParameters_.signalingUrl).c_str());
     if (StartConnection(serverParameters_, genericRoomParameters_, false, {false, false, false}) == -1) {
         LOG(Logger::Error, kCategory, "Connection failed");

@@ -334,6 +334,7 @@ private:
     // The service's word on who publishes which media participant: ours claimed once we are in the
     // room under it, everybody's read for the remote-input handler, then done (also when it failed).
     void ClaimOwnMediaParticipant();
+    void RenewOwnMediaParticipantLater(uint64_t renewals);
     void WithdrawOwnMediaParticipant();
     void ReadVouchedParticipants(std::function<void()> done);
     void ConnectToPresenterRoom();
@@ -352,6 +353,8 @@ private:
     // The room and the media participant the service took our claim for, withdrawn when we leave.
     // GUI thread.
     std::pair<std::string, std::string> mediaClaim_;
+    // Counts claims and withdrawals: a renewal scheduled for an earlier one stops.
+    uint64_t mediaClaimRenewals_ = 0;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
 

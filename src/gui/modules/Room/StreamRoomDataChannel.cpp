@@ -4,7 +4,9 @@
 #include "modules/Room/StreamRoom.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -79,6 +81,7 @@ void StreamRoom::ClaimOwnMediaParticipant()
               [weak, roomId, participantId] {
                   if (const auto self = weak.lock()) {
                       self->mediaClaim_ = {roomId, participantId};
+                      self->RenewOwnMediaParticipantLater(++self->mediaClaimRenewals_);
                       self->ReadVouchedParticipants({});
                   }
               })
@@ -89,9 +92,48 @@ void StreamRoom::ClaimOwnMediaParticipant()
         });
 }
 
+void StreamRoom::RenewOwnMediaParticipantLater(uint64_t renewals)
+{
+    // The service lets a claim lapse after a minute without a renewal.
+    constexpr auto kRenewal = std::chrono::seconds(20);
+    const std::weak_ptr<StreamRoom> weak = weak_from_this();
+    QTimer::singleShot(kRenewal, QCoreApplication::instance(), [weak, renewals] {
+        const auto self = weak.lock();
+        if (!self || self->mediaClaimRenewals_ != renewals || self->mediaClaim_.first.empty()) {
+            return;
+        }
+        const auto claim = self->mediaClaim_;
+        Halvoren::Backend::BackendAPIService::Instance()
+            ->RenewMediaParticipant(claim.first, claim.second)
+            .then(QCoreApplication::instance(),
+                  [weak, renewals] {
+                      if (const auto self = weak.lock(); self && self->mediaClaimRenewals_ == renewals) {
+                          self->RenewOwnMediaParticipantLater(renewals);
+                      }
+                  })
+            .onFailed(QCoreApplication::instance(), [weak, renewals, claim](const Halvoren::HTTP::Exception& error) {
+                const auto self = weak.lock();
+                if (!self || self->mediaClaimRenewals_ != renewals) {
+                    return;
+                }
+                if (error.GetHttpStatusCode() == 404) {
+                    LOG(Halvoren::Logger::Info, "LiveRoom", "Our claim of media participant %s lapsed; claiming it anew",
+                        claim.second.c_str());
+                    self->mediaClaim_ = {};
+                    self->ClaimOwnMediaParticipant();
+                    return;
+                }
+                LOG(Halvoren::Logger::Warning, "LiveRoom", "Could not renew our claim of media participant %s: code=%i, %s",
+                    claim.second.c_str(), error.GetHttpStatusCode(), error.GetDescription().c_str());
+                self->RenewOwnMediaParticipantLater(renewals);
+            });
+    });
+}
+
 void StreamRoom::WithdrawOwnMediaParticipant()
 {
     const auto [roomId, participantId] = std::exchange(mediaClaim_, {});
+    ++mediaClaimRenewals_;
     if (roomId.empty()) {
         return;
     }

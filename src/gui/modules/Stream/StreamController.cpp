@@ -529,8 +529,10 @@ void StreamController::startDeckLinkOutput()
 
 void StreamController::stopDeckLinkOutput()
 {
-    if (item_)
-        item_->DisableDeckLinkOutput();
+    // The room stops the card's playout and hands the card back; only detaching this stream from it
+    // left the card playing its last picture and held by the output it no longer fed.
+    if (const auto room = Room(); room && item_)
+        room->StopDeckLinkOutput(item_->GetKey());
 }
 
 void StreamController::showAppleTvLoginModal()

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "colour/GamutOverlap.h"
+#include "colour/VideoColorCharacteristics.h"
 #include "display/VideoFrameMetadataHandler.h"
 
 using Halvoren::ColorSpacePrimaries;
@@ -118,15 +118,8 @@ StreamInfoPanelController::Cells StreamInfoPanelController::Compute(const Halvor
     const unsigned rankD = GetDisplayPriority(m.displayColorSpacePrimaries);
     const unsigned rankS = GetDisplayPriority(m.sourceColorSpacePrimaries);
     const ColorSpacePrimaries shown = rankD < rankS ? m.displayColorSpacePrimaries : m.sourceColorSpacePrimaries;
-    double overlap = overlapOf ? overlapOf(shown) : 0.0;
-    if (!(overlap > 0)) {
-        // A display the system says nothing about is taken for an sRGB one. The clipping counts shared
-        // edges as outside, so a gamut against itself is set whole rather than computed.
-        overlap = shown == ColorSpacePrimaries::BT709
-                      ? 1.0
-                      : Halvoren::ChromaticitiesForPrimaries(ColorSpacePrimaries::BT709)
-                            .CalculateOverlapWithColorSpace(shown);
-    }
+    // A display the system says nothing about (no profile, no EDID) covers an unknown share: "Unknown".
+    const double overlap = overlapOf ? overlapOf(shown) : 0.0;
     cells[SourceColorSpace] = {Name(Halvoren::GetColorSpacePrimariesName(m.sourceColorSpacePrimaries)), true, true};
     cells[DisplayColorSpace] = {
         overlap > 0 ? Name(Halvoren::GetColorSpacePrimariesName(shown)) + u" "_qs +
@@ -145,13 +138,16 @@ StreamInfoPanelController::Cells StreamInfoPanelController::Compute(const Halvor
     const auto sourceChroma = static_cast<Halvoren::ChromaSubsampling>(m.sourceChromaSubsampling);
     const auto displayChroma = static_cast<Halvoren::ChromaSubsampling>(m.displayChromaSubsampling);
     const unsigned sourceDepth = static_cast<unsigned>(m.sourceBitDepth);
-    const unsigned displayDepth = depth > 0 ? static_cast<unsigned>(depth) : 8u;
+    // A depth not known (0) reads "Unknown" and does the stream justice only when it has no depth either.
+    const unsigned displayDepth = depth > 0 ? static_cast<unsigned>(depth) : 0u;
     cells[SourcePixelFormat] = {QString::number(sourceDepth) + u"-bit "_qs +
                                     Name(Halvoren::GetChromaSubsamplingName(sourceChroma)),
                                 true, true};
-    cells[DisplayPixelFormat] = {QString::number(std::min(displayDepth, sourceDepth)) + u"-bit "_qs +
-                                     Name(Halvoren::GetChromaSubsamplingName(std::min(sourceChroma, displayChroma))),
-                                 true, displayDepth >= sourceDepth};
+    cells[DisplayPixelFormat] = {
+        depth > 0 ? QString::number(std::min(displayDepth, sourceDepth)) + u"-bit "_qs +
+                        Name(Halvoren::GetChromaSubsamplingName(std::min(sourceChroma, displayChroma)))
+                  : u"Unknown"_qs,
+        true, displayDepth >= sourceDepth};
     return cells;
 }
 

@@ -228,7 +228,7 @@ void StreamWindow::exposeEvent(QExposeEvent* event)
 void StreamWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (windowController_)
-        windowController_->SetInactiveMouse(false);
+        windowController_->PointerMoved();
     VulkanWindow::mouseMoveEvent(event);
 }
 

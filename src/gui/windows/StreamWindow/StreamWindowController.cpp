@@ -48,6 +48,12 @@ void StreamWindowController::SetInactiveMouse(bool inactive)
     Q_EMIT inactiveMouseChanged();
 }
 
+void StreamWindowController::PointerMoved()
+{
+    SetInactiveMouse(false);
+    Q_EMIT pointerMoved();
+}
+
 void StreamWindowController::hideWindowStandardButtons()
 {
     if (rootWindow_)

@@ -33,6 +33,8 @@ public:
     void SetFullScreen(bool fullScreen);
     bool IsInactiveMouse() const { return inactiveMouse_; }
     void SetInactiveMouse(bool inactive);
+    // The pointer moved over the window: it is active again, and its rest counts from now.
+    void PointerMoved();
 
     // X11 windows here have no standard buttons of their own to hide (the frame is the document's).
     Q_INVOKABLE void hideWindowStandardButtons();
@@ -42,6 +44,7 @@ Q_SIGNALS:
     void StreamControllerChanged();
     void fullScreenChanged();
     void inactiveMouseChanged();
+    void pointerMoved();
 
 private:
     QPointer<QWindow> rootWindow_;

@@ -153,19 +153,20 @@ Halvoren::Render::VideoFrameFormat BestFrameFormat(const Halvoren::VideoColorCha
     return formats.front();
 }
 
-ToneMappingMode ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
-                                      const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted)
+ToneMappingChoice ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
+                                        const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted)
 {
     using Halvoren::TransferCharacteristic;
     if (!supportsEDR || surfaceFormat.format != VK_FORMAT_R16G16B16A16_SFLOAT
         || surfaceFormat.colorSpace != VK_COLOR_SPACE_BT2020_LINEAR_EXT)
-        return ToneMappingMode::None;
+        return {ToneMappingMode::None, "Disabling tone mapping (not supported by current surface format)"};
     if (preferred.transferCharacteristic == TransferCharacteristic::ARIB_STD_B67)
-        return ToneMappingMode::HLG;
-    if (toneMappingWanted && preferred.transferCharacteristic == TransferCharacteristic::SMPTE_ST2084
-        && preferred.hdrMetadata)
-        return ToneMappingMode::HDR10;
-    return ToneMappingMode::None;
+        return {ToneMappingMode::HLG, "Applying HLG tone mapping"};
+    if (!toneMappingWanted)
+        return {ToneMappingMode::None, "Disabling tone mapping"};
+    if (preferred.transferCharacteristic == TransferCharacteristic::SMPTE_ST2084 && preferred.hdrMetadata)
+        return {ToneMappingMode::HDR10, "Applying HDR10 tone mapping"};
+    return {ToneMappingMode::None, "Disabling tone mapping (no HDR10 metadata)"};
 }
 
 bool IsAcceptableSDRLuminance(float nits)

@@ -54,9 +54,14 @@ Halvoren::Render::VideoFrameFormat BestFrameFormat(const Halvoren::VideoColorCha
 
 // How HDR reaches the display: only an EDR window presenting extended linear BT.2020 in half floats
 // tone-maps; HLG there always, PQ when wanted and the source has mastering metadata.
+// `change` is the log line for a window that comes to this mode from another one.
 enum class ToneMappingMode : int { None = 0, HDR10 = 1, HLG = 2 };
-ToneMappingMode ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
-                                      const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted);
+struct ToneMappingChoice {
+    ToneMappingMode mode;
+    const char* change;
+};
+ToneMappingChoice ChooseToneMappingMode(bool supportsEDR, VkSurfaceFormatKHR surfaceFormat,
+                                        const Halvoren::VideoColorCharacteristics& preferred, bool toneMappingWanted);
 
 // The SDR reference white in cd/m² a window accepts: finite and above zero; anything else is refused
 // (the shaders divide by it).

@@ -84,11 +84,12 @@ void VulkanWindow::SetSDRLuminance(float nits)
 void VulkanWindow::ApplyHDRToneMapping()
 {
     using Mode = SwapChainRules::ToneMappingMode;
-    const Mode mode =
+    const SwapChainRules::ToneMappingChoice choice =
         SwapChainRules::ChooseToneMappingMode(NativeWindowUtils::SupportsEDR(winId()), GetSurfaceFormat(), preferredColour_,
                                               toneMappingWanted_);
+    const Mode mode = choice.mode;
     if (mode != toneMappingMode_)
-        LOG(Logger::Debug, "Render", "Tone mapping mode %d", int(mode));
+        LOG(Logger::Debug, "Render", "%s", choice.change);
     toneMappingMode_ = mode;
     if (mode == Mode::HLG) {
         appliedHDRMetadata_.reset();

@@ -342,10 +342,11 @@ TEST_F(LiveRoomAssetLibraryTest, ALibraryFilePlaysFromTheSidecarForEveryone)
         });
         fake.On("DELETE", "/dam/streams/" + id, [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
     }
+    // The asset sidecar's removals (leaving also withdraws the room's claim of our media participant).
     const auto deletes = [&] {
         std::vector<std::string> paths;
         for (const auto& request : fake.Requests())
-            if (request.method == "DELETE")
+            if (request.method == "DELETE" && request.url.path().startsWith(QStringLiteral("/dam/")))
                 paths.push_back(request.url.path().toStdString());
         return paths;
     };

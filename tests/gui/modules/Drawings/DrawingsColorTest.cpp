@@ -21,6 +21,10 @@ TEST(DrawingsColorTest, ColourTexts)
         {"rgba(1, 2, 3)", false, {}},
         {"rgba(1, 2, 3, nan)", false, {}},
         {"#ff0000", true, QColor(255, 0, 0)},
+        {"#000", true, QColor(0, 0, 0)},
+        // Eight digits in the order ToHexString writes: red, green, blue, alpha.
+        {"#11223344", true, QColor(0x11, 0x22, 0x33, 0x44)},
+        {"#010203FF", true, QColor(1, 2, 3, 255)},
         {"#", false, {}},
         {"red", false, {}},
         {"", false, {}},
@@ -35,6 +39,8 @@ TEST(DrawingsColorTest, ColourTexts)
     EXPECT_EQ(DrawingsColor(QColor(255, 255, 255)).ToRgbaString(), "rgba(255, 255, 255, 1.000000)");
     EXPECT_EQ(DrawingsColor().ToRgbaString(), "rgba(0, 0, 0, 1.000000)");
     EXPECT_EQ(DrawingsColor::FromInt(0x11223344).ToHexString(), "#11223344");
+    const DrawingsColor translucent(QColor(200, 100, 50, 128));
+    EXPECT_EQ(DrawingsColor::FromString(translucent.ToHexString()).rgba(), translucent.rgba()) << "a hex text reads back";
 }
 
 TEST(DrawingsColorTest, ToolStateSavesAndLoads)

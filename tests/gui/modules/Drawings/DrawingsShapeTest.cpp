@@ -125,7 +125,10 @@ TEST(DrawingsShapeTest, ReaderEdges)
         {"coordinate far out", {{"className", "Line"}, {"data", Line({{"x2", huge}})}}, "refused"},
         {"coordinate infinite", {{"className", "Line"}, {"data", Line({{"y1", std::numeric_limits<double>::infinity()}})}},
          "refused"},
-        {"stroke width negative", {{"className", "Line"}, {"data", Line({{"strokeWidth", -1}})}}, "refused"},
+        // Kept as received: a width of 0 or less paints nothing (below) but is no reading error.
+        {"stroke width negative", {{"className", "Line"}, {"data", Line({{"strokeWidth", -1}})}}, "ok"},
+        {"pencil point size negative", {{"className", "LinePath"}, {"data", Pencil({{0, 0}, {5, 5}}, -4)}}, "ok"},
+        {"stroke width far below", {{"className", "Line"}, {"data", Line({{"strokeWidth", -1e9}})}}, "refused"},
         {"stroke width huge", {{"className", "Line"}, {"data", Line({{"strokeWidth", 1e9}})}}, "refused"},
         {"box", {{"className", "Rectangle"}, {"data", Box({})}}, "ok"},
         {"box reaching past the range", {{"className", "Ellipse"}, {"data", Box({{"x", 90000}, {"width", 20000}})}},
@@ -266,7 +269,65 @@ TEST(DrawingsShapeTest, ASourceLogsAndSkipsBadElementsAndKeepsTheRest)
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "d"}));
     EXPECT_TRUE(log.Contains("Attempting to draw unsupported type Circle"));
     EXPECT_TRUE(log.Contains("JSON error parsing"));
-    EXPECT_TRUE(log.Contains("Dropping shape: x1 out of range"));
+    EXPECT_TRUE(log.Contains("JSON error parsing x1 out of range"));
+}
+
+// Shapes whose width is 0 or less are stored as received and paint nothing.
+TEST(DrawingsShapeTest, ANonPositiveWidthIsKeptAndPaintsNothing)
+{
+    const std::vector<json> shapes{
+        {{"className", "Line"}, {"controlId", "line"}, {"data", Line({{"strokeWidth", -3}})}},
+        {{"className", "Rectangle"}, {"controlId", "box"}, {"data", Box({{"strokeWidth", -2}})}},
+        {{"className", "LinePath"}, {"controlId", "dot"}, {"data", Pencil({{40, 40}}, -6)}},
+        {{"className", "LinePath"}, {"controlId", "path"}, {"data", Pencil({{0, 0}, {50, 50}, {90, 10}}, 0)}},
+    };
+    DrawingsSource source;
+    source.AddDrawingsShapes("sender", shapes, false);
+    const auto kept = source.GetParticipantDrawings("sender");
+    ASSERT_EQ(kept.size(), shapes.size());
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const auto& shape : kept) {
+        shape->Paint(&painter);
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+}
+
+// Every element that cannot be read, whatever the reader that refused it, is logged as a reading error
+// and skipped; the next element is read.
+TEST(DrawingsShapeTest, EveryUnreadableElementIsAJsonErrorLine)
+{
+    const struct {
+        const char* name;
+        const char* className;
+        json data;
+    } cases[] = {
+        {"a bare dash length", "Line", Line({{"dash", 5}})},
+        {"a number given as text", "Line", Line({{"x1", "10"}})},
+        {"a boolean for a number", "Rectangle", Box({{"strokeWidth", true}})},
+        {"points that are no array", "LinePath", Pencil(json::object())},
+        {"a point that is no pair", "LinePath", Pencil({{1}, {2, 3}})},
+        {"a font size without digits", "Text",
+         {{"x", 1}, {"y", 2}, {"text", "Hi"}, {"color", kRed}, {"font", "px Arial"}}},
+        {"a member missing", "Ellipse", Box({{"strokeWidth", nullptr}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Halvoren::Test::LogTail log;
+        DrawingsSource source;
+        source.AddDrawingsShapes("sender",
+                                 {{{"className", c.className}, {"controlId", "bad"}, {"data", c.data}},
+                                  {{"className", "Line"}, {"controlId", "good"}, {"data", Line({})}}},
+                                 false);
+        const auto shapes = source.GetParticipantDrawings("sender");
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0]->GetId(), "good");
+        EXPECT_TRUE(log.Contains("JSON error parsing")) << log.Text();
+    }
 }
 
 TEST(DrawingsShapeTest, AParticipantsShapesOnAStreamAreBounded)

@@ -210,6 +210,70 @@ protected:
         // The room's own name of it.
         return room->GetStream(clip) ? room->GetStream(clip)->GetKey() : clip;
     }
+    // The host shares the X server's screen, captured for real (the capture factory unset); its ID.
+    std::string ShareTheScreen()
+    {
+        VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
+        ScreenshareSettings share;
+        share.params.sourceType = 0;
+        share.params.video.sourceID = 0;
+        share.params.video.resolution = k480p;
+        share.params.video.frameRate = 5;
+        const std::string id = share.GenerateStreamID(UserId("host")).ToString(true);
+        EXPECT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, id));
+        EXPECT_TRUE(WaitFor([&] { return room->GetStream(id) != nullptr; }, 20000)) << log.Text();
+        return id;
+    }
+    // The room window at 1280×720 with the stage layout, one stream locked on the stage, once the cover
+    // the screen fades in under has gone (a failure is fatal).
+    void ShowOnTheStage(const std::string& stream, std::shared_ptr<MainWindow>& window, LiveRoomViewController*& screen,
+                        ActiveSpeakerWrapperController*& stage)
+    {
+        room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        window = MainWindow::Create(0ULL);
+        QCursor::setPos(QPoint(5, 5));
+        window->resize(1280, 720);
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
+        // Made by the room, which takes the window full screen with the stage's bar.
+        room->CreateLiveRoomView(window);
+        screen = room->GetLiveRoomView();
+        ASSERT_NE(screen, nullptr);
+        stage = screen->GetActiveSpeakerWrapper();
+        ASSERT_NE(stage, nullptr);
+        room->LockStreamToActiveSpeaker(stream, false);
+        ASSERT_TRUE(WaitFor([&] { return Staged(*stage) == stream; }, 20000)) << Staged(*stage);
+        auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
+        ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    }
+    static std::string Staged(ActiveSpeakerWrapperController& stage)
+    {
+        return stage.GetStreamController() ? stage.GetStreamController()->GetStreamIdAsQString().toStdString()
+                                           : std::string();
+    }
+    // A person's hand at the X server: the pointer over a window's place and its left button.
+    struct Hand {
+        explicit Hand(MainWindow& window)
+        {
+            const auto place = x.PlaceOnScreen(xcb_window_t(window.winId()));
+            origin = QPoint(place.x, place.y);
+        }
+        void PointAt(QPoint at) { x.MovePointerTo(origin.x() + at.x(), origin.y() + at.y()); }
+        void Press()
+        {
+            x.PressLeftButton();
+            QTest::qWait(90);
+            x.ReleaseLeftButton();
+        }
+        void Click(QPoint at)
+        {
+            PointAt(at);
+            QTest::qWait(300);
+            Press();
+        }
+        XWindowClient x;
+        QPoint origin;
+    };
     // The host publishes the 10 s clip as the media-file modal does (8-bit 4:2:0 pictures); its ID.
     std::string PublishClip()
     {
@@ -383,15 +447,9 @@ TEST_F(PlayBarRoomWindowTest, TheBarsOtherFacesShowInTheRoomWindow)
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     const std::string clip = PublishClip();
-    // The host's screen (the X server's), captured for real: its tile's bar has no playback to drive.
-    ScreenshareSettings share;
-    share.params.sourceType = 0;
-    share.params.video.sourceID = 0;
-    share.params.video.resolution = k480p;
-    share.params.video.frameRate = 5;
-    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+    // The host's screen: its tile's bar has no playback to drive.
+    const std::string screenShare = ShareTheScreen();
+    ASSERT_NE(room->GetStream(screenShare), nullptr);
 
     room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::Grid);
     auto window = MainWindow::Create(0ULL);
@@ -703,24 +761,10 @@ TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
     ASSERT_FALSE(MediaClipPath("h264_aac.mp4").empty());
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
     const std::string clip = PublishClip();
-    room->GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-    auto window = MainWindow::Create(0ULL);
-    QCursor::setPos(QPoint(5, 5));
-    window->resize(1280, 720);
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady(); }, 20000));
-    // Made by the room, which takes the window full screen with the stage's bar.
-    room->CreateLiveRoomView(window);
-    auto* screen = room->GetLiveRoomView();
-    ASSERT_NE(screen, nullptr);
-    ActiveSpeakerWrapperController* stage = screen->GetActiveSpeakerWrapper();
-    ASSERT_NE(stage, nullptr);
-    room->LockStreamToActiveSpeaker(clip, false);
-    ASSERT_TRUE(WaitFor([&] {
-        return stage->GetStreamController() && stage->GetStreamController()->GetStreamIdAsQString().toStdString() == clip;
-    }, 20000));
-    auto* cover = screen->findChild<QQuickItem*>(QStringLiteral("enterTransition"));
-    ASSERT_TRUE(!cover || WaitFor([&] { return cover->opacity() == 0.0; }, 10000));
+    std::shared_ptr<MainWindow> window;
+    LiveRoomViewController* screen = nullptr;
+    ActiveSpeakerWrapperController* stage = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheStage(clip, window, screen, stage));
     auto* titleBar = stage->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
     ASSERT_NE(titleBar, nullptr);
     auto* stop = titleBar->findChild<QQuickItem*>(QStringLiteral("stopChip"));
@@ -728,17 +772,9 @@ TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
     auto* draw = screen->findChild<QQuickItem*>(QStringLiteral("drawButton"));
     ASSERT_TRUE(stop && canvas && draw);
 
-    XWindowClient x;
-    const auto place = x.PlaceOnScreen(xcb_window_t(window->winId()));
-    const QPoint origin(place.x, place.y);
-    const auto pointAt = [&](QPoint at) { x.MovePointerTo(origin.x() + at.x(), origin.y() + at.y()); };
-    const auto click = [&](QPoint at) {
-        pointAt(at);
-        QTest::qWait(300);
-        x.PressLeftButton();
-        QTest::qWait(90);
-        x.ReleaseLeftButton();
-    };
+    Hand hand(*window);
+    const auto pointAt = [&](QPoint at) { hand.PointAt(at); };
+    const auto click = [&](QPoint at) { hand.Click(at); };
     // Under the pointer the bar shows the Stop, drawn in its warning red.
     QImage picture;
     int step = 0;
@@ -769,12 +805,12 @@ TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
     ASSERT_TRUE(WaitFor([&] { return stageView->property("overlayVisible").toBool() && !titleBar->isVisible(); }, 5000))
         << "the title bar stays over the stage in draw mode";
     QTest::qWait(300);
-    x.PressLeftButton();
+    hand.x.PressLeftButton();
     for (int i = 1; i <= 15; ++i) {
         pointAt(stopAt + QPoint(i * 12, i * 8));
         QTest::qWait(30);
     }
-    x.ReleaseLeftButton();
+    hand.x.ReleaseLeftButton();
     ASSERT_TRUE(WaitFor([&] { return canvas->property("canUndo").toBool(); }, 5000)) << "no stroke from the bar's place";
     EXPECT_NE(room->GetStream(clip), nullptr) << "the press stopped the clip";
 
@@ -788,6 +824,55 @@ TEST_F(PlayBarRoomWindowTest, TheOwnClipOnTheStageStopsFromItsTitleBar)
     Save(picture, "stage-title-bar-after-drawing");
     click(Centre(stop));
     EXPECT_TRUE(WaitFor([&] { return room->GetStream(clip) == nullptr; }, 20000)) << "Stop did not end the clip";
+
+    QCursor::setPos(QPoint(5, 5));
+    delete screen;
+    window->close();
+    window.reset();
+}
+
+// Two own screens shared, one on the stage, at a person's hand: its Stop ends it and the other takes the
+// stage with its Stop under the pointer; a second click there without moving stops nothing, and once
+// the pointer has moved that Stop ends the other screen.
+TEST_F(PlayBarRoomWindowTest, AStopThatClosesUpUnderAPointerAtRestTakesNoClickUntilItMoves)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
+    const std::vector<std::string> shares{ShareTheScreen(), ShareTheScreen()};
+    ASSERT_TRUE(room->GetStream(shares[0]) && room->GetStream(shares[1]));
+    std::shared_ptr<MainWindow> window;
+    LiveRoomViewController* screen = nullptr;
+    ActiveSpeakerWrapperController* stage = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowOnTheStage(shares[0], window, screen, stage));
+    const auto staged = [&] { return Staged(*stage); };
+    auto* titleBar = stage->findChild<QQuickItem*>(QStringLiteral("stageTitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    auto* stop = titleBar->findChild<QQuickItem*>(QStringLiteral("stopChip"));
+    ASSERT_NE(stop, nullptr);
+
+    Hand hand(*window);
+    int step = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        hand.PointAt(Centre(stage) + QPoint(++step % 2, 0));
+        return titleBar->isVisible() && stop->isVisible() && stop->width() > 0;
+    }, 15000)) << "bar " << titleBar->isVisible() << " stop " << stop->isVisible();
+    const QPoint stopAt = Centre(stop);
+    hand.Click(stopAt);
+    ASSERT_TRUE(WaitFor([&] { return room->GetStream(shares[0]) == nullptr; }, 20000)) << "Stop did not end the screen";
+
+    // The other screen on the stage, its Stop where the pointer rests.
+    ASSERT_TRUE(WaitFor([&] { return staged() == shares[1] && stop->isVisible() && Area(stop).contains(stopAt); }, 20000))
+        << "staged " << staged() << " stop shown " << stop->isVisible() << " at " << Area(stop).x() << "," << Area(stop).y()
+        << " " << Area(stop).width() << "x" << Area(stop).height() << ", the pointer at " << stopAt.x() << "," << stopAt.y();
+    QTest::qWait(500);
+    Save(ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height())), "stage-next-stop-under-the-pointer");
+    hand.Press();
+    QTest::qWait(1500);
+    EXPECT_NE(room->GetStream(shares[1]), nullptr) << "the second click at rest stopped the next screen";
+    Save(ReadWindowImage(window->winId(), QRect(0, 0, window->width(), window->height())), "stage-next-stop-after-a-click-at-rest");
+
+    // Moved, the pointer takes that Stop.
+    hand.Click(stopAt + QPoint(3, 1));
+    EXPECT_TRUE(WaitFor([&] { return room->GetStream(shares[1]) == nullptr; }, 20000)) << "Stop did not end the other screen";
 
     QCursor::setPos(QPoint(5, 5));
     delete screen;
@@ -949,15 +1034,8 @@ TEST_F(PlayBarRoomWindowTest, AControlRequestIsPutOverTheRoomScreen)
     fake.On("POST", QString("/admin-api/api/rooms/") + kRoom + "/mediaParticipants",
             [](const ReceivedRequest&) { return FakeResponse::Data(QJsonObject{}); });
     ASSERT_NO_FATAL_FAILURE(JoinRoom(Media::None));
-    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-    ScreenshareSettings share;
-    share.params.sourceType = 0;
-    share.params.video.sourceID = 0;
-    share.params.video.resolution = k480p;
-    share.params.video.frameRate = 5;
-    const std::string screenShare = share.GenerateStreamID(UserId("host")).ToString(true);
-    ASSERT_TRUE(VideoRoom::Instance()->StartOutgoingStream(share, screenShare));
-    ASSERT_TRUE(WaitFor([&] { return room->GetStream(screenShare) != nullptr; }, 20000)) << log.Text();
+    const std::string screenShare = ShareTheScreen();
+    ASSERT_NE(room->GetStream(screenShare), nullptr);
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
     auto bob = JoinOther("bob", 0, token);

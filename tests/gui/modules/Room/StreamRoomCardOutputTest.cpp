@@ -5,12 +5,16 @@
 
 #include <dlfcn.h>
 
+#include <QQmlEngine>
+
 #include "capture/decklink/DeckLinkDevice.h"
 #include "capture/decklink/DeckLinkManager.h"
 #include "capture/decklink/DeckLinkOutputDevice.h"
 #include "capture/decklink/DeckLinkUtils.h"
 #include "config/Configuration.h"
+#include "Utils.h"
 #include "gui/modules/Room/TestRoom.h"
+#include "modules/Stream/StreamController.h"
 #include "support/WaitFor.h"
 #include "support/videocard/LoopbackCardControl.h"
 #include "video/VideoFrameBuffer.h"
@@ -35,28 +39,49 @@ std::shared_ptr<VideoFrameBuffer> BlackFrame()
     return frame;
 }
 
-TEST(StreamRoomCardOutputTest, AStreamsFramesArePlayedOutOnTheCardUntilStopped)
-{
-    ASSERT_NE(Control(), nullptr) << "loopback driver not loaded from " << HALVOREN_LOOPBACK_CARD_DRIVER;
-    Control()->Reset();
-    Configuration::SetPropertyString(Configuration::VideoCardDriverPathConfigKey, HALVOREN_LOOPBACK_CARD_DRIVER);
-    VideoFrameTransformer::CreateThreadPool();
-    const auto manager = DeckLinkManager::Instance();
-    ASSERT_EQ(manager->Init(), 0);
-    Control()->AddCard({});
-    ASSERT_TRUE(WaitFor([&] { return !manager->GetDeviceList().empty(); }));
-    const uint64_t card = manager->GetDeviceList().back()->GetID();
+// One loopback card, found by the card layer through the driver path, and a room with one stream.
+class StreamRoomCardOutputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(Control(), nullptr) << "loopback driver not loaded from " << HALVOREN_LOOPBACK_CARD_DRIVER;
+        Control()->Reset();
+        Configuration::SetPropertyString(Configuration::VideoCardDriverPathConfigKey, HALVOREN_LOOPBACK_CARD_DRIVER);
+        VideoFrameTransformer::CreateThreadPool();
+        ASSERT_EQ(manager->Init(), 0);
+        Control()->AddCard({});
+        ASSERT_TRUE(WaitFor([&] { return !manager->GetDeviceList().empty(); }));
+        card = manager->GetDeviceList().back()->GetID();
+        room = std::shared_ptr<TestRoom>(new TestRoom(), DeleteOnOwnThread());
+        item = room->AddIncoming("stream-1");
+    }
+    void TearDown() override
+    {
+        item.reset();
+        room.reset();
+        manager->ShutDown();
+        Control()->Reset();
+        VideoFrameTransformer::DestroyThreadPool();
+    }
+    void Start(const std::string& streamId)
+    {
+        room->StartDeckLinkOutput(streamId, card, DeckLinkConnectionType::SDI, DeckLinkSDILinkConfig::Single,
+                                  DeckLinkUtils::GetDisplayMode(FourCC("Hp25"), false), VideoColorCharacteristics(),
+                                  false, false);
+    }
 
-    auto room = std::shared_ptr<TestRoom>(new TestRoom(), DeleteOnOwnThread());
-    const auto item = room->AddIncoming("stream-1");
-    room->StartDeckLinkOutput("stream-1", card, DeckLinkConnectionType::SDI, DeckLinkSDILinkConfig::Single,
-                              DeckLinkUtils::GetDisplayMode(FourCC("Hp25"), false), VideoColorCharacteristics(),
-                              false, false);
+    const std::shared_ptr<DeckLinkManager> manager = DeckLinkManager::Instance();
+    uint64_t card = 0;
+    std::shared_ptr<TestRoom> room;
+    std::shared_ptr<StreamItem> item;
+};
+
+TEST_F(StreamRoomCardOutputTest, AStreamsFramesArePlayedOutOnTheCardUntilStopped)
+{
+    Start("stream-1");
     ASSERT_NE(item->GetDeckLinkOutputDevice(), nullptr);
     // An unknown stream starts nothing.
-    room->StartDeckLinkOutput("stream-2", card, DeckLinkConnectionType::SDI, DeckLinkSDILinkConfig::Single,
-                              DeckLinkUtils::GetDisplayMode(FourCC("Hp25"), false), VideoColorCharacteristics(),
-                              false, false);
+    Start("stream-2");
 
     // The frames the media thread hands the room reach the card's schedule.
     EXPECT_TRUE(WaitFor([&] {
@@ -72,11 +97,32 @@ TEST(StreamRoomCardOutputTest, AStreamsFramesArePlayedOutOnTheCardUntilStopped)
     room->HandleVideoFrame("stream-1", BlackFrame());
     QCoreApplication::processEvents();
     EXPECT_EQ(Control()->Scheduled(0).size(), scheduled);
+}
 
-    room.reset();
-    manager->ShutDown();
-    Control()->Reset();
-    VideoFrameTransformer::DestroyThreadPool();
+// "Stop DeckLink" in a tile's menu stops the card's playout and hands the card back, as the room's own
+// stop does: a new output on the card is a new one, not the one still holding it.
+TEST_F(StreamRoomCardOutputTest, TheTilesStopEndsThePlayoutOnTheCard)
+{
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    Start("stream-1");
+    const auto first = item->GetDeckLinkOutputDevice();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        room->HandleVideoFrame("stream-1", BlackFrame());
+        return first->IsCapturing();
+    }));
+
+    std::unique_ptr<StreamController> tile(StreamController::Create(&engine, item, nullptr, nullptr, false));
+    ASSERT_NE(tile, nullptr);
+    tile->stopDeckLinkOutput();
+    EXPECT_EQ(item->GetDeckLinkOutputDevice(), nullptr);
+    EXPECT_FALSE(first->IsCapturing()) << "the card still plays out";
+    Start("stream-1");
+    EXPECT_NE(item->GetDeckLinkOutputDevice(), first) << "the stopped output still holds the card";
+
+    tile.reset();
+    room->StopDeckLinkOutput("stream-1");
 }
 
 } // namespace

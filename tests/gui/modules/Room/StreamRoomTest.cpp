@@ -20,6 +20,7 @@
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Room/DrawingsManager.h"
+#include "modules/Room/ForensicWatermark.h"
 #include "support/LogTail.h"
 
 using namespace Halvoren;
@@ -295,7 +296,8 @@ TEST_F(StreamRoomTest, PresenterRoomConnectsWithItsOwnParameters)
     EXPECT_EQ(connection.server.serverKind, 2);
     EXPECT_FALSE(connection.publishPrimaryStream);
     EXPECT_FALSE(connection.options.subscribe || connection.options.secondOption || connection.options.thirdOption);
-    EXPECT_TRUE(log.Contains("4321"));
+    EXPECT_TRUE(log.Contains("Connecting to Rodazuvur room ID 4321 using signaling URL wss://presenter.example.test/janus"))
+        << log.Text();
     EXPECT_FALSE(log.Contains("98765"));
     EXPECT_FALSE(log.Contains("api-secret"));
 }
@@ -362,6 +364,9 @@ TEST_F(StreamRoomTest, ServicesComeWithTheirStageAndGoWithTheSession)
             EXPECT_EQ(session->GetFrameIOService()->GetIntegrationType(), DAMIntegrationType::FrameIO);
         }
         const auto metadata = session->GetVideoFrameMetadataManager();
+        const auto watermark = session->GetForensicWatermark();
+        ASSERT_TRUE(watermark);
+        const std::string watermarkRoom = watermark->GetRoomID();
         const auto playback = session->GetStreamPlaybackManager();
         session->RoomConnectionComplete();
         EXPECT_EQ(session->GetStreamPlaybackManager(), playback) << "a reconnection keeps the services";
@@ -373,6 +378,14 @@ TEST_F(StreamRoomTest, ServicesComeWithTheirStageAndGoWithTheSession)
         EXPECT_EQ(session->GetOVLPlaybackManager(), nullptr) << c.name;
         EXPECT_EQ(session->GetBoxService(), nullptr) << c.name;
         EXPECT_EQ(metadata.use_count(), 1) << "the views' copies are the last ones";
+        EXPECT_EQ(session->GetForensicWatermark(), nullptr) << c.name;
+        EXPECT_EQ(watermark.use_count(), 1) << "a tile's copy is the last one";
+        // The ended session steers the copy a tile still holds no more: new access, a new room ID.
+        session->SetRoomAccess(std::make_shared<RoomAccess>());
+        Entity::MinimalRoom other;
+        other.id = "room-2";
+        session->SetRoomInformation(other);
+        EXPECT_EQ(watermark->GetRoomID(), watermarkRoom) << c.name;
     }
 }
 

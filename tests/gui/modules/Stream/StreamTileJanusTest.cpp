@@ -169,7 +169,7 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
     EXPECT_EQ(clickJson.at("u"), room->GetConnectionUserID());
     // The receiver addressed as the application reads it as a left click at that point of its display.
     RemoteInputHandler receiver;
-    receiver.Init(RemoteInputOptions{});
+    receiver.Init(RemoteInputOptions{false, false});
     receiver.SetInputID("app-e2e");
     const auto recorded = std::make_shared<RecordingInput>();
     receiver.SetInputDeviceControl(recorded);

@@ -71,8 +71,10 @@ TEST(StreamInfoPanel, CellTable)
         {"BT.709 at its threshold", [](auto&) {}, 0.98, 8, Panel::DisplayColorSpace, {u"Rec. 709 98%"_qs, true, false}},
         {"BT.2020 above 0.85", [](auto& m) { m.sourceColorSpacePrimaries = m.displayColorSpacePrimaries = P::BT2020; },
          0.86, 8, Panel::DisplayColorSpace, {u"Rec. 2020 86%"_qs, true, true}},
-        // A display the system says nothing about counts as sRGB: it covers BT.709 whole.
-        {"unknown display gamut", [](auto&) {}, 0, 8, Panel::DisplayColorSpace, {u"Rec. 709 100%"_qs, true, true}},
+        // A display the system says nothing about covers an unknown share of any gamut.
+        {"unknown display gamut", [](auto&) {}, 0, 8, Panel::DisplayColorSpace, {u"Unknown"_qs, false, false}},
+        {"unknown display gamut under BT.2020", [](auto& m) { m.sourceColorSpacePrimaries = P::BT2020; }, 0, 8,
+         Panel::DisplayColorSpace, {u"Unknown"_qs, false, false}},
         {"PQ rendered as SDR", [](auto& m) { m.sourceTransferCharacteristic = T::SMPTE_ST2084; }, 1, 8,
          Panel::DisplayTransfer, {QString::fromStdString(GetTransferCharacteristicName(T::BT709)), true, false}},
         {"PQ rendered linear",
@@ -84,9 +86,11 @@ TEST(StreamInfoPanel, CellTable)
          8, Panel::DisplayPixelFormat, {u"8-bit 4:2:2"_qs, true, false}},
         {"10-bit on a 10-bit display", [](auto& m) { m.sourceBitDepth = 10; }, 1, 10, Panel::DisplayPixelFormat,
          {u"10-bit 4:2:0"_qs, true, true}},
-        // Unknown depth counts as 8 bits.
+        // A depth not known is shown as such; it falls short of any stream that has a depth.
         {"unknown depth", [](auto& m) { m.sourceBitDepth = 10; }, 1, 0, Panel::DisplayPixelFormat,
-         {u"8-bit 4:2:0"_qs, true, false}},
+         {u"Unknown"_qs, true, false}},
+        {"unknown depth, a stream without one", [](auto& m) { m.sourceBitDepth = 0; }, 1, 0,
+         Panel::DisplayPixelFormat, {u"Unknown"_qs, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -147,10 +147,12 @@ TEST_F(StreamPanelsTest, InfoPanelShowsTheStreamOnceBoundAndHidesWhenReset)
     EXPECT_EQ(controller->GetSourceFrameRate()->GetValue(), "29.97 fps");
     EXPECT_EQ(controller->GetSourcePixelFormat()->GetValue(), "10-bit 4:2:2");
     EXPECT_EQ(controller->GetSourceTransferFunction()->GetValue(), "PQ (ST 2084)");
-    // Nothing presented yet, on a display not known: 8 bits and sRGB are assumed.
+    // Nothing presented yet, on a display whose gamut and depth are not known: it says so.
     EXPECT_EQ(controller->GetDisplayResolution()->GetValue(), "0%");
-    EXPECT_EQ(controller->GetDisplayPixelFormat()->GetValue(), "8-bit 4:2:2");
+    EXPECT_EQ(controller->GetDisplayPixelFormat()->GetValue(), "Unknown");
     EXPECT_FALSE(controller->GetDisplayPixelFormat()->IsOptimal());
+    EXPECT_EQ(controller->GetDisplayColorSpace()->GetValue(), "Unknown");
+    EXPECT_FALSE(controller->GetDisplayColorSpace()->IsAvailable());
 
     // The view's presentation changes reach the open panel.
     tile->SetDisplayFrameRate({29.5f, 1});

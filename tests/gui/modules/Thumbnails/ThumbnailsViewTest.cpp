@@ -253,6 +253,11 @@ TEST_F(ThumbnailsViewTest, ADragScrollsByTheBarsStep)
     Q_EMIT view->draggingUpdated(5, 4);
     EXPECT_TRUE(WaitFor([&] { return std::abs(flickable->property("contentX").toDouble() - step) < 0.5; }, 5000))
         << flickable->property("contentX").toDouble() << " for " << step;
+    // The strip's scroll view controller has the offset the strip scrolled to.
+    auto* scroll = view->findChild<QQuickItem*>(u"scrollViewController"_qs);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_DOUBLE_EQ(scroll->property("horizontalOffset").toDouble(), flickable->property("contentX").toDouble());
+    EXPECT_DOUBLE_EQ(scroll->property("verticalOffset").toDouble(), 0.0);
 }
 
 // In the grid, a tile shown taller than the adapter's reduced picture by a quarter (240 x 1.25 = 300)

@@ -1,19 +1,31 @@
 // The main window's toasts as a person sees them (Xvfb, lavapipe): heading and colour by kind, one toast at
 // a time (a new one fades the shown one out and then stays its own full time), suppression, "OK" and
 // DismissToast; the remote-application banner, which waits for its window and never hides by itself.
-// The two room notices of the main window's dialogs. Each kind of toast, the banner and both notices are
-// written to the screenshot folder.
+// The two room notices of the main window's dialogs. A web page that no browser took, said in a toast.
+// Each kind of toast, the banner and both notices are written to the screenshot folder.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "DesktopServices.h"
 #include "HalvorenApp.h"
 #include "Interface.h"
 #include "NativeUICaller.h"
 #include "ShellTestHost.h"
+#include "backend/BackendAPIService.h"
+#include "config/ConnectionInfo.h"
 #include "modules/ModalDialogs/ModalDialogController.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/ToastNotifications/ToastNotificationHandler.h"
@@ -247,6 +259,86 @@ TEST_F(ToastNotificationsTest, TheRoomNoticesTellTheRoomAndTheEndedSession)
     // Its title bar's close (the dialog's cancel) closes it as well.
     QMetaObject::invokeMethod(ended, "cancel");
     EXPECT_TRUE(WaitFor([&] { return !ended->property("visible").toBool(); }));
+}
+
+// A web page opened (a recording's page from the menu or a chat message, a link in the chat) that no
+// browser takes is said in a toast; one that a browser took says nothing. The real xdg-open, which here
+// knows no handler for web pages and tries only the browser the environment names.
+TEST_F(ToastNotificationsTest, AWebPageNoBrowserTookIsSaid)
+{
+    // A path without blanks: xdg-open splits the browser it is named at them.
+    QTemporaryDir desktop(QDir::tempPath() + QStringLiteral("/web-pages-XXXXXX"));
+    ASSERT_TRUE(desktop.isValid());
+    const QString opened = desktop.filePath(QStringLiteral("opened"));
+    const QString browser = desktop.filePath(QStringLiteral("browser"));
+    QFile script(browser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "BROWSER"}) {
+        saved.emplace_back(name, qgetenv(name));
+        if (std::string_view(name) != "BROWSER")
+            qputenv(name, desktop.path().toUtf8());
+    }
+    // The application's own opener in front of the test host's recording browser, and back after.
+    HalvorenApp::Instance()->GetWebPageOpener().Register();
+    const auto hostBrowserBack = qScopeGuard([] {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), host, "OpenInBrowser");
+    });
+    const QUrl recordings(QStringLiteral("https://127.0.0.1:9/room/r-1/recordings"));
+    const QUrl chatLink(QStringLiteral("http://127.0.0.1:9/notes?take=3"));
+    const QString failed = QStringLiteral("No web browser could open the page");
+    struct Case {
+        const char* name;
+        QString browser;
+        std::function<void()> open;
+        QUrl url;
+        bool said;
+    };
+    const Case cases[] = {
+        {"the recordings page, no browser starts", QStringLiteral("false"), [&] { DesktopServices::OpenRecordingsURL("r-1"); },
+         recordings, true},
+        {"a chat link, the named browser missing", desktop.filePath(QStringLiteral("none")),
+         [&] { QDesktopServices::openUrl(chatLink); }, chatLink, true},
+        {"the recordings page, a browser takes it", browser, [&] { DesktopServices::OpenRecordingsURL("r-1"); }, recordings, false},
+        {"a chat link, a browser takes it", browser, [&] { QDesktopServices::openUrl(chatLink); }, chatLink, false},
+    };
+    Backend::BackendAPIService::Instance()->OverrideConnectionInfo(
+        Configuration::ConnectionInfo{"127.0.0.1:9", "443", "Halvoren test", 2, {}});
+    for (const Case& c : cases) {
+        qputenv("BROWSER", c.browser.toUtf8());
+        QFile::remove(opened);
+        const size_t before = Handler()->GetShown().size();
+        c.open();
+        const auto toastShown = [&] {
+            const auto& shown = Handler()->GetShown();
+            return std::any_of(shown.begin() + qsizetype(before), shown.end(),
+                               [&](const ToastNotification& toast) { return toast.message == failed; });
+        };
+        if (c.said) {
+            ASSERT_TRUE(WaitFor(toastShown, 10000)) << c.name;
+            EXPECT_EQ(Handler()->GetShown().back().type, Toast::Type::Error) << c.name;
+            if (c.url == recordings)
+                HT::SaveWindowPicture(*window, QStringLiteral(HALVOREN_SCREENSHOT_DIR), QStringLiteral("toast-no-browser"));
+            continue;
+        }
+        QFile taken(opened);
+        EXPECT_TRUE(WaitFor([&] { return taken.exists(); }, 10000)) << c.name << ": the browser was not started";
+        ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QUrl(QString::fromUtf8(taken.readAll().trimmed())), c.url) << c.name;
+        // Longer than xdg-open takes to end once its browser has.
+        WaitFor([] { return false; }, 1000);
+        EXPECT_FALSE(toastShown()) << c.name;
+    }
+    for (const auto& [name, value] : saved) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The forensic watermark against the local fake service: its states, the image URL, the refetch
 // interval (64-bit), failing closed on every kind of missing image, stale replies after a room change
 // or after the feature was switched off, and the tile controller blocking its stream.
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPromise>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "core/backend/FakeServiceFixture.h"
 #include "gui/modules/Room/TestRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Room/ForensicWatermark.h"
 #include "modules/Watermark/ForensicWatermarkController.h"
 
@@ -209,6 +211,47 @@ TEST_F(ForensicWatermarkTest, TheTileBlocksItsStreamWhileFailedAndCamerasShowNot
     EXPECT_FALSE(camera->IsStreamBlocked());
     EXPECT_FALSE(later->IsStreamBlocked());
     EXPECT_FALSE(onContent.IsWatermarkActive());
+}
+
+// A live room that keeps the error toasts it would show in its window.
+class ToastRecordingRoom : public LiveRoom {
+public:
+    void ShowErrorToast(const QString& message) override { toasts << message; }
+    QStringList toasts;
+};
+
+// The room's watermark tells the person when a fetch fails, once per failed fetch; an issue that is
+// empty (or expired) blocks the streams as well, and the blocked tiles say why, without a toast.
+TEST_F(ForensicWatermarkTest, AFailedFetchIsToldInTheRoomOnce)
+{
+    const struct {
+        const char* name;
+        FakeResponse reply;
+        int toasts;
+    } cases[] = {
+        {"refused", FakeResponse::Errors(QJsonObject{{"code", "forbidden"}, {"message", "No"}}, 403), 1},
+        {"broken reply", FakeResponse{200, "{", {}}, 1},
+        {"server error", FakeResponse{503, "<html/>", {}}, 1},
+        {"empty list", List({}), 0},
+        {"an image", List({Image("w1", "iVBOR", kNow.addSecs(60))}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto live = std::shared_ptr<ToastRecordingRoom>(new ToastRecordingRoom(), DeleteOnOwnThread());
+        live->StartInit();
+        const auto roomWatermark = live->GetForensicWatermark();
+        ASSERT_TRUE(roomWatermark);
+        roomWatermark->SetClockForTesting([] { return kNow; });
+        Answer(c.reply);
+        roomWatermark->SetEnabled(true);
+        ASSERT_TRUE(WaitFor([&] { return !roomWatermark->IsFetching(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(live->toasts.size(), c.toasts) << live->toasts.join(" | ").toStdString();
+        if (c.toasts > 0) {
+            EXPECT_EQ(live->toasts[0], QStringLiteral("Forensic watermarking failed"));
+        }
+        live->Terminate();
+    }
 }
 
 } // namespace

@@ -182,6 +182,48 @@ TEST(ReleaseNotesEntries, ShowTheirTextLiterallyAndOpenOnlyHttpsLinks)
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://notes.example.test/4.2"))});
 }
 
+// The tabs: the two pages switch the content; each page of the maker's site opens in the browser from
+// its row and from the row's open-window button alike, and leaves the shown page as it was.
+struct SiteTab {
+    const char* row;
+    const char* page;
+};
+
+class AboutTabs : public testing::TestWithParam<SiteTab> {};
+
+TEST_P(AboutTabs, OpenTheSitesPageFromTheRowAndItsButton)
+{
+    QQmlEngine engine;
+    GUI::PrepareQmlEngine(engine);
+    std::unique_ptr<QQuickItem> about(GUI::CreateItem(engine, QUrl(QStringLiteral("qrc:/halvoren/gui/windows/AboutModal/AboutModal.qml")),
+                                                      nullptr, [&](QQuickItem* item) {
+                                                          item->setSize({640, 504});
+                                                          item->setProperty("webSite", QStringLiteral("https://site.example.test"));
+                                                      }));
+    ASSERT_TRUE(about);
+    QObject* menu = about->findChild<QObject*>(QStringLiteral("menuOptions"));
+    QObject* licences = about->findChild<QObject*>(QStringLiteral("licensesTab"));
+    QObject* row = about->findChild<QObject*>(QLatin1String(GetParam().row));
+    ASSERT_TRUE(menu && licences && row);
+    QMetaObject::invokeMethod(licences, "clicked");
+    ASSERT_EQ(menu->property("selectedTab").toInt(), 1);
+
+    NotesLinkRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    QMetaObject::invokeMethod(row, "clicked");
+    const bool hasButton = QMetaObject::invokeMethod(row, "openWindow");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_TRUE(hasButton) << "the row has no open-window button";
+    const QUrl page(QStringLiteral("https://site.example.test") + QLatin1String(GetParam().page));
+    EXPECT_EQ(browser.opened, (QList<QUrl>{page, page}));
+    EXPECT_EQ(menu->property("selectedTab").toInt(), 1) << "the shown page changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(SitePages, AboutTabs,
+                         testing::Values(SiteTab{"privacyTab", "/privacy"}, SiteTab{"termsTab", "/terms-conditions"},
+                                         SiteTab{"termsOfServiceTab", "/terms-of-service"}),
+                         [](const testing::TestParamInfo<SiteTab>& info) { return std::string(info.param.row); });
+
 TEST(ReleaseNotesAddress, IsThisVersionsFileBelowTheUpdateRoot)
 {
     EXPECT_TRUE(AboutModal::ReleaseNotesUrl().endsWith(QStringLiteral("/desktop-release-notes-4.2.json")));

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "NativeWindowUtils.h"
@@ -53,7 +55,7 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 const QImage shown = Halvoren::Test::ReadWindowImage(modal->winId(), QRect(QPoint(0, 0), modal->size()));
-                return !shown.isNull() && QColor(shown.pixel(10, 200)) == QColor(0x1f, 0x1f, 0x1f) &&
+                return !shown.isNull() && QColor(shown.pixel(10, 200)) == QColor(0x0f, 0x0f, 0x0f) &&
                        ButtonCentre().x() > modal->width() / 2;
             },
             20000))
@@ -145,6 +147,77 @@ TEST_F(AppIntegrationsCardFormTest, TheSettingsButtonShowsAndHidesTheForm)
     EXPECT_TRUE(WaitFor([&] { return Hidden(); }, 10000)) << "the form never hid";
     ClickSettings();
     EXPECT_TRUE(WaitFor([&] { return Shown(); }, 10000)) << "the form did not show a second time";
+}
+
+// The form's switches in the window as a person meets them: each stands on its label's line, the
+// labels are whole at the window's width, the left ones share one edge, and a click on each switch
+// turns its setting over.
+TEST_F(AppIntegrationsCardFormTest, TheSwitchesStandOnTheirLabelsAndTurnTheirSettings)
+{
+    ClickSettings();
+    ASSERT_TRUE(WaitFor([&] { return Shown(); }, 10000)) << State();
+    auto* settings = qobject_cast<DeckLinkSettingsController*>(Item("deckLinkSettingsController"));
+    ASSERT_NE(settings, nullptr);
+    struct Case {
+        const char* row;
+        const char* toggle;
+        const char* setting;
+    };
+    const Case cases[] = {
+        {"approximateGammaRow", "approximateGammaToggle", "allowApproximateGamma"},
+        {"tessalineRow", "tessalineToggle", "enableTessalineScaling"},
+        {"enhanceQualityRow", "enhanceQualityToggle", "enhanceQuality"},
+    };
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    // Laid out once the form's boxes have their entries.
+    QTest::qWait(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        QQuickItem* row = Item(c.row);
+        QQuickItem* toggle = Item(c.toggle);
+        ASSERT_TRUE(row && toggle);
+        auto* label = row->findChild<QQuickItem*>(QStringLiteral("switchLabel"));
+        auto* knob = toggle->findChild<QQuickItem*>(QStringLiteral("knob"));
+        ASSERT_TRUE(label && knob);
+        EXPECT_EQ(label->property("lineCount").toInt(), 1) << label->property("text").toString().toStdString();
+        EXPECT_FALSE(label->property("truncated").toBool()) << "cut at " << label->width();
+        // Where the label's first line is drawn in its box.
+        const QRectF box = sceneRect(label);
+        const qreal content = label->property("contentHeight").toReal();
+        const int lines = std::max(1, label->property("lineCount").toInt());
+        const int alignment = label->property("verticalAlignment").toInt();
+        const qreal top = alignment == Qt::AlignBottom ? box.height() - content
+                          : alignment == Qt::AlignVCenter ? (box.height() - content) / 2 : 0;
+        const qreal firstLine = box.top() + top + content / lines / 2;
+        EXPECT_NEAR(sceneRect(knob).center().y(), firstLine, 1.0) << "the switch is off its label's line";
+        EXPECT_LE(sceneRect(label).right(), sceneRect(Form()).right() + 0.5) << "the label runs out of the form";
+
+        const bool before = settings->property(c.setting).toBool();
+        person.ClickAt(modal->position() + sceneRect(knob).center().toPoint());
+        EXPECT_TRUE(WaitFor([&] { return settings->property(c.setting).toBool() != before; }, 5000))
+            << "a click on the switch changed nothing";
+        EXPECT_TRUE(WaitFor([&] { return toggle->property("checked").toBool() != before; }));
+    }
+    EXPECT_DOUBLE_EQ(sceneRect(Item("approximateGammaToggle")).x(), sceneRect(Item("enhanceQualityToggle")).x())
+        << "the left switches do not line up";
+
+    // On the X server each knob shows its new position: white where the setting is on.
+    QImage shown;
+    const auto knobShown = [&](const Case& c) {
+        QQuickItem* knob = Item(c.toggle)->findChild<QQuickItem*>(QStringLiteral("knob"));
+        const QPoint centre = sceneRect(knob).center().toPoint();
+        const bool white = shown.rect().contains(centre) && qGreen(shown.pixel(centre)) > 0xe0;
+        return white == settings->property(c.setting).toBool();
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shown = Halvoren::Test::ReadWindowImage(modal->winId(), QRect(QPoint(0, 0), modal->size()));
+            return !shown.isNull() && std::all_of(std::begin(cases), std::end(cases), knobShown);
+        },
+        10000))
+        << "the screen does not show the switches as they are";
+    QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+    shown.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-card-form-switches.png"));
 }
 
 // The window goes while its form is shown and the card capture behind the summary runs.

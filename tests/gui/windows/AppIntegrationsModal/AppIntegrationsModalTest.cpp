@@ -5,7 +5,9 @@
 // application quits; a second one for the same application replaces the first.
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,12 +61,12 @@ TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
     EXPECT_EQ(modal->GetController()->GetRoomName(), QStringLiteral("Colour grade review"));
     EXPECT_EQ(modal->size(), QSize(540, 331));
 
-    // On the X server: the window's dark body and the white of its texts.
+    // On the X server: the frame's dark body and the white of its texts.
     QImage shown;
     ASSERT_TRUE(WaitFor(
         [&] {
             shown = Halvoren::Test::ReadWindowImage(modal->winId(), QRect(QPoint(0, 0), modal->size()));
-            if (shown.isNull() || QColor(shown.pixel(10, 200)) != QColor(0x1f, 0x1f, 0x1f))
+            if (shown.isNull() || QColor(shown.pixel(10, 200)) != QColor(0x0f, 0x0f, 0x0f))
                 return false;
             int white = 0;
             for (int y = 40; y < shown.height(); ++y) {
@@ -78,6 +80,72 @@ TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
     QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
     // With the application beneath it, as a user sees them.
     modal->screen()->grabWindow(0, 0, 0, 1280, 720).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-window.png"));
+
+    // The application's chip carries its mark beside its name.
+    const auto root = modal->GetRootItem().lock();
+    ASSERT_TRUE(root);
+    QQuickItem* chip = root->findChild<QQuickItem*>(QStringLiteral("applicationChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->property("chipText").toString(), QStringLiteral("DAVINCI RESOLVE"));
+    QQuickItem* mark = chip->findChild<QQuickItem*>(QStringLiteral("chipIcon"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+
+    // A room name cut at the window's width shows the whole name when the pointer rests on it; one
+    // that fits shows nothing.
+    QQuickItem* name = root->findChild<QQuickItem*>(QStringLiteral("roomName"));
+    QObject* tip = root->findChild<QObject*>(QStringLiteral("roomNameTooltip"));
+    ASSERT_TRUE(name && tip);
+    const auto hoverName = [&] {
+        const QPointF at = name->mapToScene(QPointF(20, name->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, at, modal->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal.data(), &move);
+    };
+    hoverName();
+    QTest::qWait(800);
+    EXPECT_FALSE(tip->property("visible").toBool()) << "a name that fits needs no tooltip";
+    room->SetRoomName("Colour grade review of the second reel, the long version with every shot of the night");
+    ASSERT_TRUE(WaitFor([&] { return name->property("truncated").toBool(); }));
+    hoverName();
+    EXPECT_TRUE(WaitFor([&] { return tip->property("visible").toBool(); })) << "the cut name is shown whole";
+    // Cut inside the window: the row keeps its place for the rest, and the start row its menu button.
+    const QRectF cut = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+    EXPECT_LE(cut.right(), 540);
+    QQuickItem* menuButton = root->findChild<QQuickItem*>(QStringLiteral("streamTypeMenuButton"));
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_EQ(menuButton->width(), 70);
+    hoverName();
+    QTest::qWait(300);
+    modal->screen()->grabWindow(0, 0, 0, 1280, 720).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-long-name.png"));
+
+    // The arrow opens the menu of stream kinds in a window of its own, the window that keeps this
+    // one from minimising while it shows; DaVinci Resolve offers no NDI, and without a card no DeckLink.
+    auto* popup = root->findChild<QQuickWindow*>(QStringLiteral("optionsPopup"));
+    ASSERT_NE(popup, nullptr) << "no menu window for the placement to see";
+    const QPointF arrow = menuButton->mapToScene(QPointF(menuButton->width() / 2, menuButton->height() / 2));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, arrow, modal->mapToGlobal(arrow.toPoint()), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal.data(), &click);
+    }
+    ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+    EXPECT_TRUE(popup->findChild<QQuickItem*>(QStringLiteral("screenshareOnlyRow"))->isVisible());
+    EXPECT_FALSE(popup->findChild<QQuickItem*>(QStringLiteral("deckLinkRow"))->isVisible());
+    EXPECT_FALSE(popup->findChild<QQuickItem*>(QStringLiteral("ndiRow"))->isVisible());
+    // On the screen, above the window it belongs to (which stands outside the window manager's
+    // stacking): the row's white text shows where the menu is.
+    QImage menuShown;
+    EXPECT_TRUE(WaitFor([&] {
+        menuShown = modal->screen()->grabWindow(0, popup->x(), popup->y(), popup->width(), popup->height()).toImage();
+        int white = 0;
+        for (int y = 0; y < menuShown.height(); ++y)
+            for (int x = 0; x < menuShown.width(); ++x)
+                white += qRed(menuShown.pixel(x, y)) > 0xe0 && qGreen(menuShown.pixel(x, y)) > 0xe0 && qBlue(menuShown.pixel(x, y)) > 0xe0;
+        return white > 20;
+    })) << "the menu is hidden under its window";
+    modal->screen()->grabWindow(0, 0, 0, 1280, 720).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/app-integrations-menu.png"));
+    QMetaObject::invokeMethod(popup->findChild<QQuickItem*>(QStringLiteral("screenshareOnlyRow")), "pressed");
+    EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); })) << "a chosen kind closes the menu";
 
     // The application moves: the window follows its corner.
     application.Move(300, 150);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "NativeWindowUtils.h"
@@ -20,6 +21,7 @@
 #include "render/VulkanContext.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
+#include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/StreamWindow/StreamWindow.h"
@@ -79,7 +81,11 @@ protected:
     static QImage WaitForDocument(StreamWindow& window, QSize size)
     {
         const auto root = window.GetRootItem().lock();
-        auto* title = root->findChild<QQuickItem*>(QStringLiteral("streamTitle"));
+        // The window's own chip: the stream view's tile has one of the same name, hidden out here.
+        auto* bar = root->findChild<QQuickItem*>(QStringLiteral("actionBar"));
+        auto* title = bar ? bar->findChild<QQuickItem*>(QStringLiteral("nameChip")) : nullptr;
+        if (!title)
+            return QImage();
         QImage image;
         const bool shown = WaitFor(
             [&] {
@@ -174,7 +180,10 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     EXPECT_NE(window->property("mainDeviceStateController").value<QObject*>(), nullptr);
     const auto root = window->GetRootItem().lock();
     ASSERT_TRUE(root);
-    EXPECT_EQ(Find(root, "streamTitle")->property("text").toString(), QStringLiteral("Alice's screen"));
+    QQuickItem* nameChip = Find(root, "actionBar")->findChild<QQuickItem*>(QStringLiteral("nameChip"));
+    ASSERT_NE(nameChip, nullptr);
+    EXPECT_TRUE(nameChip->isVisible());
+    EXPECT_EQ(nameChip->property("chipText").toString(), QStringLiteral("Alice's screen"));
     EXPECT_FALSE(Find(root, "initials")->isVisible());
     const QImage shown = WaitForDocument(*window, QSize(1792, 1007));
     ASSERT_FALSE(shown.isNull()) << "the window's document never reached the screen";
@@ -234,6 +243,9 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     ASSERT_TRUE(WaitFor([&] { return root->width() == window->width() && window->width() == 1792; }));
     const QRectF windowedTitle(titleBar->position(), titleBar->size());
     const qreal windowedRowWidth = playBarRow->width();
+    auto* deviceActions = root->findChild<QObject*>(QStringLiteral("windowDeviceActions"));
+    ASSERT_NE(deviceActions, nullptr);
+    EXPECT_FALSE(deviceActions->property("active").toBool()) << "the room's devices are on its tool bar while windowed";
 
     // The play bar's button asks for full screen; the window follows it.
     window->GetPlayBar()->toggleFullScreen();
@@ -253,8 +265,18 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     EXPECT_DOUBLE_EQ(playBarRow->y() + playBarRow->height(), stream->height() - 100);
     QQuickItem* playBar = Find(root, "windowPlayBarController");
     ASSERT_NE(playBar, nullptr);
-    const QRectF bar = playBar->mapRectToItem(stream, QRectF(0, 0, playBar->width(), playBar->height()));
-    EXPECT_NEAR(bar.center().x(), stream->width() / 2, 1) << "the play bar stands off the middle";
+    // Beside the play bar, the microphone, camera and speaker of the room's own devices; the two
+    // stand together in the middle.
+    ASSERT_TRUE(deviceActions->property("active").toBool());
+    auto* devices = deviceActions->property("item").value<QQuickItem*>();
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->property("controller").value<QObject*>(), static_cast<QObject*>(room->GetMainDeviceStateController().get()));
+    const auto group = [&] {
+        return devices->mapRectToItem(stream, QRectF(0, 0, devices->width(), devices->height()))
+            .united(playBar->mapRectToItem(stream, QRectF(0, 0, playBar->width(), playBar->height())));
+    };
+    WaitFor([&] { return std::abs(group().center().x() - stream->width() / 2) <= 1; });
+    EXPECT_NEAR(group().center().x(), stream->width() / 2, 1) << "the bars stand off the middle";
     // The whole screen, where the X server has it, also under a window manager that keeps floating
     // tool windows out of full screen.
     const QRect screen(0, 0, 2560, 1440);
@@ -285,11 +307,40 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
             && root->width() == 1792;
     }));
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
+    EXPECT_FALSE(deviceActions->property("active").toBool());
     WaitFor([&] { return QRectF(titleBar->position(), titleBar->size()) == windowedTitle; });
     EXPECT_EQ(QRectF(titleBar->position(), titleBar->size()), windowedTitle);
     // The row is laid out again in a later polish.
     EXPECT_TRUE(WaitFor([&] { return playBarRow->width() == windowedRowWidth; })) << playBarRow->width();
     window->close();
+}
+
+// A remote application popped out: the window's play bar reaches the input that lies over its
+// picture, so control can be asked for, taken and handed over from the window as on the stage.
+TEST_F(StreamWindowTest, APoppedOutRemoteApplicationTakesItsInputInTheWindow)
+{
+    const std::string id =
+        Halvoren::StreamIdentifier(Halvoren::StreamType::RemoteApp, "browser-1", "user-alice", {}).ToString(true);
+    // A browser another participant runs in the room, as its stream arrives.
+    const auto item = StreamItem::CreateIncoming(room, id, "Shared browser", true);
+    room->AddStream(item);
+    item->SetCurrentFrame(Picture(640, 360));
+    item->SetPoppedOut(true);
+    ASSERT_TRUE(WaitFor([&] { return room->GetStreamWindow(id) != nullptr; }));
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(id);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+    const auto root = window->GetRootItem().lock();
+    StreamController* view = window->GetStreamController();
+    ASSERT_NE(view, nullptr);
+    QQuickItem* input = view->findChild<QQuickItem*>(QStringLiteral("remoteAppInputController"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(view->IsRemoteApp());
+    EXPECT_TRUE(input->isVisible()) << "the pointer goes to the application through the view";
+    QObject* bar = Find(root, "windowPlayBarController");
+    EXPECT_EQ(bar->property("remoteInput").value<QObject*>(), static_cast<QObject*>(input))
+        << "the window's play bar has no way to ask for or hand over control";
+    window->close();
+    EXPECT_TRUE(WaitFor([&] { return room->GetStreamWindow(id) == nullptr; }));
 }
 
 // Escape leaves full screen, wherever the keys are: a click on the picture or a bar's button takes
@@ -305,6 +356,52 @@ TEST_F(StreamWindowTest, EscapeLeavesFullScreen)
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return !window->IsFullScreen(); })) << "Escape did not leave full screen";
     EXPECT_FALSE(window->GetPlayBar()->IsFullScreen());
+    window->close();
+}
+
+// A person's pointer, through the X server, over a full-screen pop-out: moved about the picture's
+// middle, clear of both bars, for three times the resting delay, the bars stay shown and never begin
+// to fade; at rest they fade; moved again in the middle they come back.
+TEST_F(StreamWindowTest, InFullScreenThePointerMovingAnywhereKeepsTheBars)
+{
+    Halvoren::Test::PersonAtTheScreen person(Halvoren::Test::Pace{300, 0, 0, 0});
+    person.MoveTo(QPoint(1280, 720));
+    PopOut(kScreenId);
+    const std::shared_ptr<StreamWindow> window = room->GetStreamWindow(kScreenId);
+    ASSERT_TRUE(WaitFor([&] { return window->IsQmlReady() && window->isExposed(); }, 20000));
+    const auto root = window->GetRootItem().lock();
+    QQuickItem* titleBar = Find(root, "actionBar");
+    QQuickItem* playBarRow = Find(root, "playBarContainer");
+    ASSERT_TRUE(titleBar && playBarRow);
+    window->GetPlayBar()->toggleFullScreen();
+    const QRect screen(0, 0, 2560, 1440);
+    ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::GetRectFromWindowId(window->winId()) == screen; }));
+    ASSERT_FALSE(WaitForDocument(*window, screen.size()).isNull());
+
+    const QPoint points[] = {{900, 500}, {1600, 560}, {1200, 900}, {1700, 850}, {1000, 650}};
+    qreal lowest = 1.0;
+    const auto watch = [&](QQuickItem* bar) {
+        return QObject::connect(bar, &QQuickItem::opacityChanged, [&lowest, bar] { lowest = std::min(lowest, bar->opacity()); });
+    };
+    const QMetaObject::Connection watched[] = {watch(titleBar), watch(playBarRow)};
+    QElapsedTimer moving;
+    moving.start();
+    for (int step = 0; moving.elapsed() < 4500; ++step)
+        person.MoveTo(points[step % std::size(points)]);
+    for (const auto& connection : watched)
+        QObject::disconnect(connection);
+    EXPECT_EQ(lowest, 1.0) << "the bars began to fade while the pointer moved";
+    Save(ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size())), "stream-window-full-screen-pointer-moving");
+
+    EXPECT_TRUE(WaitFor([&] { return titleBar->opacity() == 0.0 && playBarRow->opacity() == 0.0; }, 5000))
+        << "the bars stayed with the pointer at rest";
+    // The title's background fades a little later than its text.
+    QTest::qWait(700);
+    Save(ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size())), "stream-window-full-screen-pointer-resting");
+    person.MoveTo(QPoint(1300, 700));
+    EXPECT_TRUE(WaitFor([&] { return titleBar->opacity() == 1.0 && playBarRow->opacity() == 1.0; }, 5000))
+        << "the bars did not come back when the pointer moved in the middle";
+    window->GetPlayBar()->toggleFullScreen();
     window->close();
 }
 

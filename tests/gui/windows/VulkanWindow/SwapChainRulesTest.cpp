@@ -260,14 +260,20 @@ TEST(SwapChainRules, ToneMappingModeAndSDRLuminance)
         T transfer;
         bool metadata, wanted;
         Mode expected;
+        // What the log says of a window that comes to the mode from another.
+        const char* change;
     } cases[] = {
-        {"PQ with metadata on EDR", true, edr, T::SMPTE_ST2084, true, true, Mode::HDR10},
-        {"PQ not wanted", true, edr, T::SMPTE_ST2084, true, false, Mode::None},
-        {"PQ without metadata", true, edr, T::SMPTE_ST2084, false, true, Mode::None},
-        {"HLG even when not wanted", true, edr, T::ARIB_STD_B67, false, false, Mode::HLG},
-        {"SDR source", true, edr, T::BT709, true, true, Mode::None},
-        {"no EDR", false, edr, T::ARIB_STD_B67, true, true, Mode::None},
-        {"another surface format", true, pqSurface, T::SMPTE_ST2084, true, true, Mode::None},
+        {"PQ with metadata on EDR", true, edr, T::SMPTE_ST2084, true, true, Mode::HDR10, "Applying HDR10 tone mapping"},
+        {"PQ not wanted", true, edr, T::SMPTE_ST2084, true, false, Mode::None, "Disabling tone mapping"},
+        {"PQ without metadata", true, edr, T::SMPTE_ST2084, false, true, Mode::None,
+         "Disabling tone mapping (no HDR10 metadata)"},
+        {"HLG even when not wanted", true, edr, T::ARIB_STD_B67, false, false, Mode::HLG, "Applying HLG tone mapping"},
+        {"SDR source", true, edr, T::BT709, true, true, Mode::None, "Disabling tone mapping (no HDR10 metadata)"},
+        {"SDR source, not wanted", true, edr, T::BT709, false, false, Mode::None, "Disabling tone mapping"},
+        {"no EDR", false, edr, T::ARIB_STD_B67, true, true, Mode::None,
+         "Disabling tone mapping (not supported by current surface format)"},
+        {"another surface format", true, pqSurface, T::SMPTE_ST2084, true, true, Mode::None,
+         "Disabling tone mapping (not supported by current surface format)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +282,10 @@ TEST(SwapChainRules, ToneMappingModeAndSDRLuminance)
         preferred.transferCharacteristic = c.transfer;
         if (c.metadata)
             preferred.hdrMetadata = Halvoren::HDRMetadata{{{}, 0.005f, 1000.0f}, 400.0f, 1000.0f};
-        EXPECT_EQ(SwapChainRules::ChooseToneMappingMode(c.supportsEDR, c.surface, preferred, c.wanted), c.expected);
+        const SwapChainRules::ToneMappingChoice choice =
+            SwapChainRules::ChooseToneMappingMode(c.supportsEDR, c.surface, preferred, c.wanted);
+        EXPECT_EQ(choice.mode, c.expected);
+        EXPECT_STREQ(choice.change, c.change);
     }
     for (float refused : {std::nanf(""), INFINITY, -INFINITY, 0.0f, -100.0f})
         EXPECT_FALSE(SwapChainRules::IsAcceptableSDRLuminance(refused)) << refused;

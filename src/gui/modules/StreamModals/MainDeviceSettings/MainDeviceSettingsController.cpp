@@ -101,6 +101,8 @@ MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveSes
     SetModalLayout(modalLayout);
     connect(this, &MainDeviceSettingsController::IsModalLayoutChanged, locked.get(),
             &LiveSession::MainDeviceSettingsOpenedChanged);
+    for (auto change : {&MainDeviceSettingsController::MicsChanged, &MainDeviceSettingsController::SelectedMicIDChanged})
+        connect(this, change, this, &MainDeviceSettingsController::HasMicChanged);
     UpdateCameras();
     UpdateMics();
     UpdateSpeakers();

@@ -65,6 +65,9 @@ class MainDeviceSettingsController : public QQuickItem,
     Q_PROPERTY(int cameraQuality READ GetCameraResolution WRITE WriteCameraResolution NOTIFY CameraResolutionChanged)
     Q_PROPERTY(int backgroundBlur READ GetBackgroundBlur WRITE WriteBackgroundBlur NOTIFY BackgroundBlurChanged)
     Q_PROPERTY(bool isMicEnabled READ IsMicEnabled WRITE SetMicEnabled NOTIFY IsMicEnabledChanged)
+    // Whether the chosen microphone is a device this computer has (the default entry names none when
+    // it has no microphone at all): without one nothing is captured, whatever isMicEnabled says.
+    Q_PROPERTY(bool hasMic READ HasMic NOTIFY HasMicChanged)
     Q_PROPERTY(float micVolume READ GetMicVolume WRITE SetMicVolume NOTIFY MicVolumeChanged)
     Q_PROPERTY(int noiseSuppression READ GetNoiseSuppression WRITE SetNoiseSuppression NOTIFY NoiseSuppressionChanged)
     Q_PROPERTY(bool isSpeakerEnabled READ IsSpeakerEnabled WRITE SetSpeakerEnabled NOTIFY IsSpeakerEnabledChanged)
@@ -138,6 +141,7 @@ public:
     int GetBackgroundBlur() const { return backgroundBlur; }
     void SetBackgroundBlur(int level, bool restart);
     bool IsMicEnabled() const { return isMicEnabled; }
+    bool HasMic() const { return GetAudioCaptureSourceID(selectedMicId) >= 0; }
     void SetMicEnabled(bool on);
     float GetMicVolume() const { return micVolume; }
     void SetMicVolume(float volume);
@@ -199,6 +203,7 @@ Q_SIGNALS:
     void CameraResolutionChanged();
     void BackgroundBlurChanged();
     void IsMicEnabledChanged();
+    void HasMicChanged();
     void MicVolumeChanged();
     void NoiseSuppressionChanged();
     void IsSpeakerEnabledChanged();

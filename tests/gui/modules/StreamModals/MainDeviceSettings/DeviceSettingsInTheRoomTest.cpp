@@ -21,6 +21,8 @@
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "modules/Stream/StreamController.h"
+#include "modules/Thumbnails/ThumbnailsController.h"
 #include "room/stream/VideoQualityAdapter.h"
 #include "support/PulseAudioTestServer.h"
 #include "support/TwoCameras.h"
@@ -414,6 +416,119 @@ TEST_F(DeviceSettingsInTheRoomTest, ACameraSwitchedOffBeforeJoiningIsTurnedOnByI
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(cam));
     EXPECT_TRUE(WaitFor([&] { return !local->IsVideoCaptureEnabled(false); }, 5000));
     EXPECT_TRUE(WaitFor([&] { return cam->property("buttonDown").toBool(); }, 5000));
+    window->hide();
+}
+
+// Joined without a camera (switched off in the lobby, which joins as with none chosen), the own tile shows
+// the initials from its first picture on: the black pictures that keep the stream's track alive are never
+// shown as the person's video.
+TEST_F(DeviceSettingsInTheRoomTest, WithoutACameraTheOwnTileShowsItsInitialsFromTheStart)
+{
+    UseOwnCameraCapture(1);
+    Config::SetPropertyBool(Config::CameraEnabledConfigKey, false);
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
+    ASSERT_TRUE(WaitFor([&] { return outgoing->GetCapture(room->GetLocalParticipantStreamID()) != nullptr; }, 20000));
+    const auto local = room->GetLocalParticipantStream();
+    ASSERT_TRUE(local);
+
+    std::shared_ptr<MainWindow> window;
+    ASSERT_NO_FATAL_FAILURE(ShowTheRoomWindow(window));
+    auto* thumbnails = room->GetLiveRoomView()->GetThumbnailsController();
+    ASSERT_NE(thumbnails, nullptr);
+    QQuickItem* tile = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (tile = thumbnails->GetStreamController(local->GetKey())) != nullptr; }, 10000));
+    auto* initials = tile->findChild<QQuickItem*>(u"initials"_qs);
+    ASSERT_NE(initials, nullptr);
+
+    // Over the time the tile would wait for pictures of a camera that is not there, it shows the initials
+    // throughout, and the window shows them on the tile's grey.
+    bool shownThroughout = true;
+    bool keepAlive = false;
+    bool saved = false;
+    // The room's screen fades in from under its cover.
+    auto* cover = room->GetLiveRoomView()->findChild<QQuickItem*>(u"enterTransition"_qs);
+    for (int look = 0; look < 35; ++look) {
+        // (Until the strip shows it, the tile itself is not on screen.)
+        shownThroughout = shownThroughout && (!tile->isVisible() || initials->isVisible())
+            && !tile->property("videoDisplayEnabled").toBool();
+        keepAlive = keepAlive || local->IsSourceReceivingFrames();
+        if (!saved && (!cover || cover->opacity() == 0.0)) {
+            QTest::qWait(300);
+            QDir().mkpath(QStringLiteral(HALVOREN_SCREENSHOT_DIR));
+            Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/own-tile-without-a-camera.png"));
+            const QImage circle = ReadItem(*window, initials);
+            const QRgb centre = circle.pixel(circle.width() / 2, circle.height() / 2 + 20);
+            EXPECT_GT(qGray(centre), 0x20) << "the tile is black where its initials should be: " << std::hex << centre;
+            saved = true;
+        }
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(keepAlive) << "no keep-alive picture reached the tile";
+    EXPECT_TRUE(shownThroughout) << "the tile showed the keep-alive pictures as video";
+    EXPECT_TRUE(initials->isVisible());
+    window->hide();
+}
+
+// In the room's modal every row shows whole, above CANCEL and SAVE, and a picker's value has the width
+// its pickers leave it: the speaker's value lost a hidden pill's width ("Defaul…"), and the push-to-talk
+// row was squeezed under the pickers.
+TEST_F(DeviceSettingsInTheRoomTest, EveryRowOfTheModalShowsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+    std::shared_ptr<MainWindow> window;
+    QQuickItem* modal = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenInTheRoomWindow(window, modal));
+    QQuickItem* cancel = modal->findChild<QQuickItem*>(u"deviceSettingsCancel"_qs);
+    ASSERT_NE(cancel, nullptr);
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    // Past the modal's first layout and its pickers' lists.
+    QTest::qWait(1000);
+    const QRectF box = sceneRect(modal);
+    const QRectF shown(box.left(), box.top(), box.width(), sceneRect(cancel).top() - box.top());
+    for (const char* name : {"micComboBoxInput", "cameraComboBox", "speakerComboBox", "pushToTalkRow"}) {
+        QQuickItem* row = modal->findChild<QQuickItem*>(QString::fromUtf8(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_TRUE(row->isVisible()) << name;
+        EXPECT_GE(row->height(), row->implicitHeight() - 0.5) << name << ": squeezed to " << row->height();
+        const QRectF place = sceneRect(row);
+        // What clips it shows no more of it than its own rectangle.
+        QRectF visible = shown;
+        for (QQuickItem* above = row->parentItem(); above; above = above->parentItem())
+            if (above->clip())
+                visible &= sceneRect(above);
+        EXPECT_TRUE(visible.contains(place)) << name << " at " << place.top() << ".." << place.bottom() << ", the modal shows "
+                                           << visible.top() << ".." << visible.bottom();
+    }
+    // What the push-to-talk row holds stays inside its box (its icon's button stood out below it).
+    QQuickItem* pushToTalk = modal->findChild<QQuickItem*>(u"pushToTalkRow"_qs);
+    ASSERT_NE(pushToTalk, nullptr);
+    const QRectF rowBox = sceneRect(pushToTalk).adjusted(-0.5, -0.5, 0.5, 0.5);
+    QList<QQuickItem*> held;
+    for (QQuickItem* line : pushToTalk->childItems())
+        held += line->childItems();
+    for (QQuickItem* inside : held) {
+        if (!inside->isVisible() || inside->width() <= 0 || inside->height() <= 0)
+            continue;
+        EXPECT_TRUE(rowBox.contains(sceneRect(inside)))
+                << inside->metaObject()->className() << " " << inside->objectName().toStdString() << " at "
+                << sceneRect(inside).top() << ".." << sceneRect(inside).bottom() << ", the row " << rowBox.top() << ".."
+                << rowBox.bottom();
+    }
+    // A picker that shows no pill of its own beside its value gives the value all the width up to its arrow.
+    for (const char* name : {"micComboBoxInput", "cameraComboBox", "speakerComboBox"}) {
+        QQuickItem* picker = modal->findChild<QQuickItem*>(QString::fromUtf8(name));
+        QQuickItem* value = picker ? picker->findChild<QQuickItem*>(u"valueText"_qs) : nullptr;
+        QObject* loader = picker ? picker->findChild<QObject*>(u"extraSelectedItemContentLoader"_qs) : nullptr;
+        ASSERT_TRUE(value && loader) << name;
+        auto* pill = loader->property("item").value<QQuickItem*>();
+        if (pill && pill->isVisible())
+            continue;
+        EXPECT_GT(sceneRect(value).right(), sceneRect(picker).right() - 60)
+            << name << ": \"" << value->property("text").toString().toStdString() << "\" is given " << value->width()
+            << " px of the picker's " << picker->width();
+    }
+    Read(*window).save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/device-settings-rows-whole.png"));
     window->hide();
 }
 

@@ -37,15 +37,15 @@ Rectangle {
         width: root.width
         spacing: 0
 
-        // Label and input line share the cell's top-left corner; the cell is centred, so the line
-        // lies in the lower half of the field.
+        // Label and input line share the cell's top-left corner. The cell has no height of its own and
+        // is centred, so its corner is the field's middle: the line fills the lower half, and the label
+        // floated above it stays inside the field's upper half.
         Item {
             id: cell
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            implicitHeight: inputArea.height
 
             Text {
                 id: floatingLabel

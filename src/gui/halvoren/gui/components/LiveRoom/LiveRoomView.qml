@@ -43,6 +43,12 @@ LiveRoomViewController {
         return false
     }
 
+    // The window's toasts stand above the tool bar while it shows (a lost connection's notice stays for
+    // as long as the loss, and Exit and the devices must stay in reach meanwhile).
+    readonly property real toastClearance: visible ? Math.max(0, height - toolBar.y) : 0
+    onToastClearanceChanged: ToastPlacement.bottomClearance = toastClearance
+    Component.onDestruction: ToastPlacement.bottomClearance = 0
+
     onMarginStateChanged: {
         animationOverlay.visible = true
         toolBar.closePopups()

@@ -42,6 +42,8 @@ StreamController {
     property bool isAttachedGridView: false
     property bool isDrawMode: false
     property bool isRecordingMode: false
+    // For a play bar outside the tile over the same video (the pop-out window's).
+    readonly property alias remoteAppInputItem: remoteAppInput
 
     readonly property int size: width >= 500 ? Stream.StreamSize.Regular : Stream.StreamSize.Small
     readonly property bool smallLayout: size === Stream.StreamSize.Small

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import gui
+import "qrc:/halvoren/gui/components/Stream/PointerRest.js" as PointerRest
 
 // The chips along the top of a stream: the name, which opens the stream's panel on hover and pins
 // it on click, and the stop chip for a stream the user may stop. Placed by the tile, the stage and
@@ -120,7 +121,17 @@ RowLayout {
         chipType: nameChip.chipType
         Layout.leftMargin: 12
         Layout.rightMargin: 10
-        onClicked: root.streamController.stopStream()
+        // A Stop that the tiles or the stage, closing up, bring under a pointer that has not moved
+        // since the Stop before it takes no click until the pointer moves.
+        onClicked: {
+            if (PointerRest.take(stopChip.mapToGlobal(stopPointer.point.position)))
+                root.streamController.stopStream()
+        }
+
+        HoverHandler {
+            id: stopPointer
+            onPointChanged: PointerRest.moved(stopChip.mapToGlobal(point.position))
+        }
     }
 
     Item {

@@ -85,6 +85,13 @@ ThumbnailsController {
         ScrollBar.horizontal: horizontalBar
     }
 
+    // The strip's scroll offsets, for whoever follows the scroll of the room's tiles.
+    ScrollViewController {
+        objectName: "scrollViewController"
+        horizontalOffset: flickable.contentX
+        verticalOffset: flickable.contentY
+    }
+
     HoverHandler {
         onHoveredChanged: if (hovered) horizontalBar.initialized = true
     }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import gui
 
-// One toast at the bottom centre of the window, above every popup: it fades in, hides itself after 2 s
-// unless persistent, and "OK" removes it at once. Texts show as they are.
+// One toast at the bottom centre of the window, above every popup and clear of the controls the screen
+// keeps along the window's foot: it fades in, hides itself after 2 s unless persistent, and "OK"
+// removes it at once. Texts show as they are.
 Rectangle {
     id: toast
     objectName: "toast"
@@ -29,7 +30,7 @@ Rectangle {
     parent: Overlay.overlay
     z: 1000
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 15
+    anchors.bottomMargin: 15 + ToastPlacement.bottomClearance
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     width: content.width + 2 * horizontalMargin
     height: content.height + 2 * verticalMargin

@@ -20,40 +20,19 @@ Item {
     width: parent ? parent.width : implicitWidth
     height: parent ? parent.height : implicitHeight
 
-    component AboutTab: Rectangle {
-        id: tab
-        property alias text: label.text
+    // A tab of the column; a page of the maker's site opens from the row and from its open-window
+    // button alike.
+    component AboutTab: HVDropdownItem {
         property bool isSelected: false
-        property bool opensWindow: false
-        signal clicked()
         Layout.preferredWidth: 160
+        Layout.maximumWidth: 160
         Layout.preferredHeight: 28
-        radius: 3
-        color: isSelected ? Colors.background_light_5 : (area.containsMouse ? Colors.background_light_10 : Colors.transparent)
-        Text {
-            id: label
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            font: Fonts.text_medium_2
-            color: Colors.text_1
-        }
-        Text {
-            visible: tab.opensWindow
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u2197"
-            font: Fonts.text_medium_2
-            color: Colors.text_6
-        }
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: tab.clicked()
-        }
+        textColor: Colors.text_1
+        backgroundColor: isSelected ? Colors.background_light_5 : Colors.transparent
+    }
+
+    function openPage(path) {
+        Qt.openUrlExternally(root.webSite + path)
     }
 
     Rectangle {
@@ -79,30 +58,37 @@ Item {
                     spacing: 2
 
                     AboutTab {
-                        text: "Release notes"
+                        objectName: "releaseNotesTab"
+                        buttonText: "Release notes"
                         isSelected: menuOptions.selectedTab === AboutModal.Tab.ReleaseNotes
                         onClicked: menuOptions.selectedTab = AboutModal.Tab.ReleaseNotes
                     }
                     AboutTab {
                         objectName: "licensesTab"
-                        text: "Licenses"
+                        buttonText: "Licenses"
                         isSelected: menuOptions.selectedTab === AboutModal.Tab.Licenses
                         onClicked: menuOptions.selectedTab = AboutModal.Tab.Licenses
                     }
                     AboutTab {
-                        text: "Privacy policy"
-                        opensWindow: true
-                        onClicked: Qt.openUrlExternally(root.webSite + "/privacy")
+                        objectName: "privacyTab"
+                        buttonText: "Privacy policy"
+                        style: HVDropdownItem.Style.OpenWindow
+                        onClicked: root.openPage("/privacy")
+                        onOpenWindow: root.openPage("/privacy")
                     }
                     AboutTab {
-                        text: "Terms & conditions"
-                        opensWindow: true
-                        onClicked: Qt.openUrlExternally(root.webSite + "/terms-conditions")
+                        objectName: "termsTab"
+                        buttonText: "Terms & conditions"
+                        style: HVDropdownItem.Style.OpenWindow
+                        onClicked: root.openPage("/terms-conditions")
+                        onOpenWindow: root.openPage("/terms-conditions")
                     }
                     AboutTab {
-                        text: "Terms of service"
-                        opensWindow: true
-                        onClicked: Qt.openUrlExternally(root.webSite + "/terms-of-service")
+                        objectName: "termsOfServiceTab"
+                        buttonText: "Terms of service"
+                        style: HVDropdownItem.Style.OpenWindow
+                        onClicked: root.openPage("/terms-of-service")
+                        onOpenWindow: root.openPage("/terms-of-service")
                     }
                     Item { Layout.fillHeight: true }
                 }
@@ -150,24 +136,12 @@ Item {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Rectangle {
+                HVBackgroundButton {
                     objectName: "okButton"
-                    Layout.preferredWidth: 80
-                    Layout.preferredHeight: 32
-                    radius: 4
-                    color: okArea.containsMouse ? Colors.background_light_80 : Colors.background_light_100
-                    Text {
-                        anchors.centerIn: parent
-                        text: "OK"
-                        font: Fonts.text_medium_2
-                        color: Colors.background_dark_100
-                    }
-                    MouseArea {
-                        id: okArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: if (root.windowController) root.windowController.close()
-                    }
+                    buttonText: "OK"
+                    theme: HVBackgroundButton.Theme.Light
+                    size: HVBackgroundButton.Size.Medium
+                    onClicked: if (root.windowController) root.windowController.close()
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import gui
 
@@ -25,6 +26,9 @@ AppIntegrationsController {
                                       : integrationType === AppIntegrationsModal.AppIntegrationType.AutodeskFlame
                                         ? "Autodesk Flame" : "Unknown"
 
+    readonly property var labelHeaderTextFont: Fonts.small_medium
+    readonly property var labelFooterTextFont: Fonts.title_medium_1
+
     width: integrationsModal.width
     height: integrationsModal.height
 
@@ -32,7 +36,7 @@ AppIntegrationsController {
         id: integrationsModal
         width: 540
         height: deckLinkSettings.visible ? 700 : 331
-        color: Colors.background_theme_light
+        color: Colors.transparent
 
         ColumnLayout {
             anchors.fill: parent
@@ -66,33 +70,44 @@ AppIntegrationsController {
                 Layout.leftMargin: 25
                 Layout.topMargin: 16
                 spacing: 10
-                HVLabel {
-                    text: "Halvoren Studio"
-                    color: Colors.text_1
-                    font.pixelSize: 18
+                HVIcon {
+                    objectName: "productLogo"
+                    source: IconSources.filled.halvoren_logo
+                    width: 113
+                    height: 24
+                    Layout.preferredWidth: 113
+                    Layout.preferredHeight: 24
+                    Layout.leftMargin: 15
+                    Layout.alignment: Qt.AlignHCenter
                 }
                 Item { Layout.fillWidth: true }
-                Rectangle {
+                HVChip {
                     objectName: "applicationChip"
-                    Layout.preferredHeight: 28
-                    Layout.preferredWidth: chipText.implicitWidth + 40
-                    radius: 14
-                    color: Colors.transparent
-                    border.color: Colors.text_1
-                    HVLabel {
-                        id: chipText
-                        anchors.centerIn: parent
-                        color: Colors.text_1
-                        font.pixelSize: 12
-                        text: controller.appName === "Unknown" ? "UNKNOWN" : controller.appName.toUpperCase()
-                    }
+                    chipType: HVChip.ChipType.PanelInfo
+                    borderColor: Colors.text_1
+                    chipFont: Fonts.small_medium
+                    chipBackgroundColor: Colors.transparent
+                    chipHoverBackgroundColor: Colors.transparent
+                    verticalPadding: 10
+                    horizontalPadding: 20
+                    readonly property bool known: controller.appName !== "Unknown"
+                    chipText: known ? controller.appName.toUpperCase() : "UNKNOWN"
+                    showIcon: known
+                    chipIcon: controller.integrationType === AppIntegrationsModal.AppIntegrationType.AutodeskFlame
+                              ? IconSources.filled.flame : IconSources.filled.davinci
                 }
                 Item { Layout.fillWidth: true }
                 HVButtons.IconButton {
+                    objectName: "articleButton"
                     Layout.rightMargin: 30
                     iconSource: IconSources.outline.info_question_mark
                     iconSize: 18
-                    onClicked: controller.openArticlePage()
+                    iconColor: Colors.text_1
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: controller.openArticlePage()
+                    }
                 }
             }
 
@@ -102,13 +117,46 @@ AppIntegrationsController {
                 Layout.topMargin: 12
                 spacing: 10
                 HVLabel {
+                    id: roomLabel
                     objectName: "roomName"
                     Layout.leftMargin: 10
-                    Layout.maximumWidth: 480
+                    // As wide as the name, at most what the row leaves it; cut beyond that.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: implicitWidth
+                    horizontalAlignment: Text.AlignLeft
                     text: controller.roomName
                     color: Colors.text_1
-                    font.pixelSize: 20
+                    font: Fonts.heading_medium_5
                     elide: Text.ElideRight
+                    MouseArea {
+                        id: roomNameArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        acceptedButtons: Qt.NoButton
+                    }
+                    // The whole name, for one cut at the row's width; inside the window, which is all
+                    // the scene has, wrapped where it is longer than the window is wide.
+                    ToolTip {
+                        objectName: "roomNameTooltip"
+                        parent: integrationsModal
+                        x: 6
+                        y: 44
+                        width: Math.min(implicitWidth, integrationsModal.width - 12)
+                        visible: roomNameArea.containsMouse && roomLabel.truncated
+                        delay: 500
+                        contentItem: Text {
+                            text: controller.roomName
+                            textFormat: Text.PlainText
+                            font: Fonts.heading_medium_3
+                            color: Colors.text_1
+                            wrapMode: Text.Wrap
+                        }
+                        background: Rectangle {
+                            color: Colors.background_theme_light
+                            radius: 3
+                        }
+                    }
                 }
                 Item { Layout.fillWidth: true }
                 HVButtons.IconButton {
@@ -117,7 +165,9 @@ AppIntegrationsController {
                     visible: controller.isDeckLinkAvailable && controller.deckLinkSelected
                     iconSource: IconSources.outline.settings
                     iconSize: 18
+                    iconColor: Colors.text_1
                     onClicked: deckLinkSettings.visible = !deckLinkSettings.visible
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }
 
@@ -164,20 +214,16 @@ AppIntegrationsController {
                        ["RESOLUTION", deckLinkSettings.resolutionLabel],
                        ["PIXEL FORMAT", deckLinkSettings.pixelFormatLabel]]
                     : [["SCREEN NAME", controller.appName], ["IMAGE QUALITY", "1080p"], ["FRAME RATE", "30.00"]]
-                component SummaryCell: Column {
+                component SummaryCell: HVInactiveText {
                     property int index
                     visible: index < selectedSettings.cells.length
-                    spacing: 2
-                    HVLabel {
-                        text: parent.visible ? selectedSettings.cells[parent.index][0] : ""
-                        color: Colors.text_5
-                        font.pixelSize: 11
-                    }
-                    HVLabel {
-                        text: parent.visible ? selectedSettings.cells[parent.index][1] : ""
-                        color: Colors.text_1
-                        font.pixelSize: 16
-                    }
+                    type: HVInactiveText.Type.ValueText
+                    // A third of the row; the grid's own width follows its cells.
+                    maxLength: 150
+                    headerText: visible ? selectedSettings.cells[index][0] : ""
+                    footerText: visible ? selectedSettings.cells[index][1] : ""
+                    headerTextFont: controller.labelHeaderTextFont
+                    footerTextFont: controller.labelFooterTextFont
                 }
                 SummaryCell { index: 0 }
                 SummaryCell { index: 1 }
@@ -192,90 +238,83 @@ AppIntegrationsController {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Rectangle {
+                HVActionButton {
                     id: startButton
                     objectName: "startStopButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 80
-                    color: controller.streamActive ? (startArea.containsMouse ? "#D32F2F" : "#FC2C03")
-                                                   : (startArea.containsMouse ? "#388E3C" : "#74CD72")
-                    property string text: controller.streamActive
-                                          ? "Stop stream"
-                                          : "Start stream with " + (controller.deckLinkSelected ? "DeckLink"
-                                                                    : controller.ndiSelected ? "NDI"
-                                                                                              : "screenshare only")
-                    HVLabel {
-                        anchors.centerIn: parent
-                        text: startButton.text
-                        color: Colors.text_1
-                        font.pixelSize: 18
-                    }
-                    MouseArea {
-                        id: startArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: controller.streamActive ? controller.stopStream() : controller.startStream()
-                    }
+                    cornerRadius: 0
+                    customColor: true
+                    textColor: Colors.text_1
+                    font: Fonts.heading_medium_6
+                    colorNormal: "#74CD72"
+                    colorHovered: "#388E3C"
+                    colorActive: "#FC2C03"
+                    colorHoveredActive: "#D32F2F"
+                    clicked: controller.streamActive
+                    actionText: "Start stream with " + (controller.deckLinkSelected ? "DeckLink"
+                                                        : controller.ndiSelected ? "NDI" : "screenshare only")
+                    actionTextClicked: "Stop stream"
+                    onClicked: controller.streamActive ? controller.stopStream() : controller.startStream()
                 }
                 Rectangle {
                     objectName: "streamTypeMenuButton"
                     Layout.preferredWidth: 70
                     Layout.preferredHeight: 80
                     color: Colors.background_light_20
-                    HVLabel {
+                    HVIcon {
+                        id: menuArrow
                         anchors.centerIn: parent
-                        text: "\u25be"
+                        source: IconSources.filled.arrow
+                        size: 14
+                        colorize: true
                         color: Colors.text_1
-                        font.pixelSize: 18
                     }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: menu.visible = !menu.visible
+                        onClicked: optionsPopup.visible ? optionsPopup.close() : optionsPopup.open()
                     }
                 }
             }
         }
 
-        // The stream kinds; choosing one starts or stops nothing.
-        Rectangle {
-            id: menu
-            objectName: "optionsMenu"
-            visible: false
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 80
-            width: 200
-            height: menuColumn.implicitHeight + 8
-            color: Colors.background_dark_100
-            radius: 3
+        // The stream kinds, in a window of its own above the arrow; choosing one starts or stops
+        // nothing. While it shows, the window it belongs to is not minimised (AppIntegrationsModal).
+        HVTooltipWindow {
+            id: optionsPopup
+            objectName: "optionsPopup"
+            anchorItem: menuArrow
+            anchorOffset: Qt.point(menuArrow.width - windowWidth, -windowHeight - 33)
+            // Above its window, which stands outside the window manager's stacking.
+            flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.BypassWindowManagerHint
             Column {
-                id: menuColumn
-                anchors.fill: parent
-                anchors.margins: 4
-                Repeater {
-                    model: [["Screenshare only", controller.screenshareType, true],
-                            ["Start DeckLink", controller.deckLinkType, controller.isDeckLinkAvailable],
-                            ["Start NDI", controller.ndiType,
-                             controller.integrationType === AppIntegrationsModal.AppIntegrationType.AutodeskFlame]]
-                    HVLabel {
-                        visible: modelData[2]
-                        width: menuColumn.width
-                        height: visible ? 32 : 0
-                        verticalAlignment: Text.AlignVCenter
-                        leftPadding: 8
-                        text: modelData[0]
-                        color: Colors.text_1
-                        font.pixelSize: 14
-                        MouseArea {
-                            anchors.fill: parent
-                            onPressed: {
-                                controller.selectedStreamType = modelData[1]
-                                menu.visible = false
-                            }
-                        }
-                    }
+                HVDropdownItem {
+                    objectName: "screenshareOnlyRow"
+                    width: 180
+                    buttonText: "Screenshare only"
+                    onPressed: optionsPopup.choose(controller.screenshareType)
                 }
+                HVDropdownItem {
+                    objectName: "deckLinkRow"
+                    width: 180
+                    visible: controller.isDeckLinkAvailable
+                    buttonText: "Start DeckLink"
+                    textColor: Colors.text_1
+                    onPressed: optionsPopup.choose(controller.deckLinkType)
+                }
+                HVDropdownItem {
+                    objectName: "ndiRow"
+                    width: 180
+                    visible: controller.integrationType === AppIntegrationsModal.AppIntegrationType.AutodeskFlame
+                    buttonText: "Start NDI"
+                    textColor: Colors.text_1
+                    onPressed: optionsPopup.choose(controller.ndiType)
+                }
+            }
+            function choose(type) {
+                controller.selectedStreamType = type
+                close()
             }
         }
     }

@@ -10,6 +10,9 @@ StreamWindowController {
     anchors.fill: parent
 
     readonly property var mainDeviceStateController: rootWindow ? rootWindow.mainDeviceStateController : null
+    // The stream view's own remote-application input, which lies over the picture: the window's play
+    // bar finds it by this name for its remote-control face.
+    readonly property var remoteAppInput: streamController ? streamController.remoteAppInputItem : null
     readonly property bool playBarFullScreen: playBar.isFullScreen
     readonly property int edgeBand: 12
 
@@ -71,13 +74,19 @@ StreamWindowController {
         playBarTimer.restart()
         playBarContainer.opacity = playBarFullScreen ? (inactiveMouse ? 0 : 1) : 1
     }
+    // A pointer that keeps moving never rests: without this the bars would start to fade every
+    // timer period while it moved.
+    onPointerMoved: {
+        if (isFullScreen)
+            playBarTimer.restart()
+    }
 
     Timer {
         id: playBarTimer
         objectName: "playBarTimer"
         interval: 1500
         onTriggered: {
-            if (root.isFullScreen && !playBar.hovered && !titleHover.hovered)
+            if (root.isFullScreen && !playBar.hovered && !actionBar.hovered && !deviceActions.hovered)
                 root.inactiveMouse = true
         }
     }
@@ -193,27 +202,17 @@ StreamWindowController {
         visible: playBar.visible && root.isFullScreen
     }
 
-    // The stream's title over the picture.
-    Item {
+    // The stream's name chip and, for a stream the user may stop, its stop chip.
+    StreamTitleBar {
         id: actionBar
         objectName: "actionBar"
         anchors.top: streamContainer.top
-        height: 28
-        HoverHandler {
-            id: titleHover
-            enabled: root.isFullScreen
-        }
-        HVLabel {
-            objectName: "streamTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.leftMargin: root.isFullScreen ? 8 : 0
-            width: parent.width - 16
-            elide: Text.ElideRight
-            color: Colors.text_1
-            font.pixelSize: 14
-            text: root.streamController ? root.streamController.name : ""
-        }
+        streamController: root.streamController
+        isAttached: false
+        showControls: true
+        showStreamControls: true
+        smallLayout: false
+        hoverEnabled: root.isFullScreen
     }
 
     RowLayout {
@@ -263,6 +262,25 @@ StreamWindowController {
 
         // The bar keeps its own width: in full screen's wider row it stands in the middle.
         Item { Layout.fillWidth: true }
+        // In full screen the room's own microphone, camera and speaker, beside the play bar.
+        Loader {
+            id: deviceActions
+            objectName: "windowDeviceActions"
+            readonly property bool hovered: !!item && (item.hovered || item.isPopupVisible)
+            active: root.playBarFullScreen && !!root.mainDeviceStateController
+                    && !root.mainDeviceStateController.isViewOnlyMode
+            visible: active
+            Layout.fillHeight: true
+            sourceComponent: HVToolbarMainDeviceActions {
+                readonly property bool hovered: deviceActionsHover.hovered
+                controller: root.mainDeviceStateController
+                showDropdownMenus: false
+                opacity: playBarContainer.opacity
+                HoverHandler {
+                    id: deviceActionsHover
+                }
+            }
+        }
         PlayBar {
             id: playBar
             objectName: "windowPlayBarController"

@@ -52,6 +52,8 @@ ItemDelegate {
             color: chip.textColor
             elide: Text.ElideRight
             maxNameLength: chip.maxLength
+            // The chip's area over it takes the hover: a cut text still shows whole in its tooltip.
+            pointerOver: chipMouseArea.containsMouse
         }
     }
 

@@ -222,11 +222,13 @@ ComboBox {
         }
 
         // Always laid out: without content it keeps its margin, which keeps the value clear of the arrow;
-        // a box without arrow or content gives its value the whole width.
+        // a box without arrow or content gives its value the whole width, and content that hides itself
+        // gives its width back to the value.
         Loader {
             id: extraSelectedItemContentLoader
             objectName: "extraSelectedItemContentLoader"
             Layout.rightMargin: comboBox.hideArrow && !comboBox.extraSelectedItemContent ? 0 : comboBox.smallLayout ? 20 : 25
+            Layout.preferredWidth: item && item.visible ? item.implicitWidth : 0
             sourceComponent: comboBox.extraSelectedItemContent
         }
     }

@@ -183,6 +183,8 @@ MenuItem {
             iconHeight: root.smallSize ? 8 : 10
             iconWidth: root.smallSize ? 5 : 6
             Layout.margins: -10
+            // The arrow only marks the row: a click on it is the row's.
+            onClicked: root.clicked()
         }
 
         HVButtons.IconButton {

@@ -14,6 +14,10 @@ Text {
     property bool tooltipEnabled: true
     // Null until the text is first hovered.
     readonly property alias tooltip: tooltipLoader.item
+    // Whether the pointer is over the text. An owner whose own area lies over the text (and so takes
+    // the hover events) binds this to that area.
+    property bool pointerOver: area.containsMouse
+    onPointerOverChanged: if (pointerOver) tooltipLoader.active = true
 
     text: "Undefined"
     textFormat: Text.PlainText
@@ -26,7 +30,6 @@ Text {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        onContainsMouseChanged: if (containsMouse) tooltipLoader.active = true
     }
 
     // Made on the first hover: a grid of names would otherwise build a popup for every one of them.
@@ -38,7 +41,7 @@ Text {
             parent: root
             delay: 300
             // The layout has clamped the text exactly when its width is the maximum.
-            visible: area.containsMouse && root.width === root.maxNameLength && root.tooltipEnabled
+            visible: root.pointerOver && root.width === root.maxNameLength && root.tooltipEnabled
             implicitWidth: root.tooltipWidth > 0 ? root.tooltipWidth : contentItem.implicitWidth + 20
             contentItem: Text {
                 text: root.text

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import gui
 
@@ -21,6 +22,8 @@ ColumnLayout {
         valueRole: "value"
         enabled: content.hasDevice
     }
+    // A switch and its one-line label, the switch standing on the label's line. A label cut by a
+    // narrow form shows itself whole while hovered.
     component SwitchRow: RowLayout {
         id: switchRow
         property string toggleName
@@ -31,6 +34,10 @@ ColumnLayout {
         spacing: 10
         HVToggle {
             objectName: switchRow.toggleName
+            Layout.alignment: Qt.AlignVCenter
+            // The track at the row's edge: the row's spacing already stands before the label.
+            leftPadding: 0
+            rightPadding: 0
             checked: switchRow.checked
             onClicked: switchRow.toggled()
         }
@@ -38,9 +45,16 @@ ColumnLayout {
             id: labelText
             objectName: "switchLabel"
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignVCenter
             font: Fonts.text_medium_2
             color: Colors.text_1
-            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            HoverHandler { id: labelHover }
+            ToolTip.visible: labelHover.hovered && labelText.truncated
+            ToolTip.delay: 500
+            ToolTip.text: labelText.text
         }
     }
 
@@ -146,12 +160,16 @@ ColumnLayout {
             onActivated: content.deckLinkSettingsController.transferCharacteristicSelected = model[currentIndex].value
         }
     }
-    RowLayout {
+    // The two switches side by side; where the form is too narrow for both labels whole, the second
+    // goes below the first, its switch under the first's.
+    Flow {
+        objectName: "colorSwitches"
         Layout.fillWidth: true
         spacing: 10
         SwitchRow {
             objectName: "approximateGammaRow"
-            Layout.preferredWidth: 1
+            // A little more room before the next switch than between a switch and its label.
+            width: Math.min(implicitWidth + 6, parent.width)
             toggleName: "approximateGammaToggle"
             checked: !!content.deckLinkSettingsController && content.deckLinkSettingsController.allowApproximateGamma
             onToggled: content.deckLinkSettingsController.allowApproximateGamma = !content.deckLinkSettingsController.allowApproximateGamma
@@ -159,7 +177,7 @@ ColumnLayout {
         }
         SwitchRow {
             objectName: "tessalineRow"
-            Layout.preferredWidth: 1
+            width: Math.min(implicitWidth, parent.width)
             toggleName: "tessalineToggle"
             checked: !!content.deckLinkSettingsController && content.deckLinkSettingsController.enableTessalineScaling
             onToggled: content.deckLinkSettingsController.enableTessalineScaling = !content.deckLinkSettingsController.enableTessalineScaling

@@ -22,6 +22,7 @@ HVComboBox {
         property var iconNamespace: IconSources.outline
         property var previewMicButton: null
         property var previewCamButton: null
+        property bool micOn: false
     }
 
     Layout.column: settingsView.isSmallLayout ? 0 : 1

@@ -21,6 +21,9 @@ RowLayout {
     // The preview's buttons, which the pickers' icons press too.
     readonly property var previewMicButton: micButton
     readonly property var previewCamButton: camButton
+    // The microphone shows as on only while there is one to hear: the choice alone says nothing on a
+    // computer without a microphone.
+    readonly property bool micOn: handler !== null && handler.hasMic && handler.isMicEnabled
 
     spacing: 0
 
@@ -144,13 +147,12 @@ RowLayout {
                         Layout.leftMargin: deviceSettings.isSmallLayout ? 0 : 9
                         buttonSize: 42
                         iconSize: 20
-                        disabled: !deviceSettings.handler || deviceSettings.handler.selectedMicId === deviceSettings.noneIndex
-                        iconSource: deviceSettings.handler && deviceSettings.handler.isMicEnabled
-                                    ? IconSources.outline.microphone : IconSources.outline.microphone_crossed
-                        buttonDown: deviceSettings.handler ? !deviceSettings.handler.isMicEnabled : false
+                        disabled: !deviceSettings.handler || !deviceSettings.handler.hasMic
+                        iconSource: deviceSettings.micOn ? IconSources.outline.microphone : IconSources.outline.microphone_crossed
+                        buttonDown: deviceSettings.handler ? !deviceSettings.micOn : false
                         micLevel: deviceSettings.handler ? deviceSettings.handler.micVolume : 0
                         // The button flips its own pressed look on a click: it is put back to the handler's.
-                        onIconSourceChanged: buttonDown = deviceSettings.handler ? !deviceSettings.handler.isMicEnabled : false
+                        onIconSourceChanged: buttonDown = deviceSettings.handler ? !deviceSettings.micOn : false
                         onClicked: if (!disabled) deviceSettings.handler.isMicEnabled = !deviceSettings.handler.isMicEnabled
                     }
                     HVToolBarButton {
@@ -291,6 +293,10 @@ RowLayout {
                 HVButtons.IconButton {
                     Layout.leftMargin: 3
                     Layout.rightMargin: 3
+                    // Its icon's size: a button's own ground is higher than the row.
+                    implicitWidth: 12
+                    implicitHeight: 12
+                    noPadding: true
                     iconSource: IconSources.filled.device
                     iconWidth: 12
                     iconHeight: 12

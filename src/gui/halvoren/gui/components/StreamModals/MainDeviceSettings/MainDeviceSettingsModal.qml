@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import gui
 
@@ -20,7 +21,10 @@ MainDeviceSettingsModalController {
     Component.onDestruction: EscapeKey.closed(deviceSettingsModal)
 
     width: 335
-    height: panel.isViewOnlyMode ? 270 : 450
+    // At least its usual height, and as high as its rows need (the fonts here may ask for more), but
+    // never beyond the room's view: there the rows scroll.
+    height: Math.min(Math.max(panel.isViewOnlyMode ? 270 : 450, content.implicitHeight + 2 * content.anchors.margins),
+                     parent ? parent.height - 20 : Number.POSITIVE_INFINITY)
     anchors.centerIn: parent
 
     Rectangle {
@@ -37,6 +41,7 @@ MainDeviceSettingsModalController {
         cursorShape: Qt.ArrowCursor
     }
     ColumnLayout {
+        id: content
         anchors.fill: parent
         anchors.margins: 15
         HVLabel {
@@ -44,12 +49,26 @@ MainDeviceSettingsModalController {
             font: Fonts.text_medium_1
             color: Colors.text_1
         }
-        MainDeviceSettings {
-            id: panel
-            objectName: "modalDeviceSettings"
+        Flickable {
+            id: rows
+            objectName: "deviceSettingsRows"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            handler: deviceSettingsModal.handler
+            implicitHeight: panel.implicitHeight
+            contentHeight: panel.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            ScrollBar.vertical: ScrollBar {
+                policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+            MainDeviceSettings {
+                id: panel
+                objectName: "modalDeviceSettings"
+                width: rows.width
+                height: Math.max(implicitHeight, rows.height)
+                handler: deviceSettingsModal.handler
+            }
         }
         RowLayout {
             Layout.fillWidth: true

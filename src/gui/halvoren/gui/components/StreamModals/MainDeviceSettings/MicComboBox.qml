@@ -16,7 +16,7 @@ DeviceSettingsComboBox {
     enabled: settingsView.isSmallLayout ? settingsView.isConferenceMode : !settingsView.isStreamOnlyMode
     model: settingsView.handler ? settingsView.handler.mics : []
     currentIndex: settingsView.handler ? indexOfValue(settingsView.handler.selectedMicId) : 1
-    iconSource: settingsView.handler && settingsView.handler.isMicEnabled ? settingsView.iconNamespace.microphone : settingsView.iconNamespace.microphone_crossed
+    iconSource: settingsView.micOn ? settingsView.iconNamespace.microphone : settingsView.iconNamespace.microphone_crossed
     isEnabled: settingsView.handler !== null && settingsView.handler.selectedMicId !== settingsView.noneIndex
     Component.onCompleted: if (settingsView.handler) settingsView.handler.emitSelectedMicId()
     onActivated: index => settingsView.handler.selectedMicId = valueAt(index)

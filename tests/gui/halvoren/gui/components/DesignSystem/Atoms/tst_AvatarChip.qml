@@ -115,6 +115,34 @@ Item {
             verify(label.truncated)
         }
 
+        // The chip's own area lies over its text and takes the hover; a cut text still shows whole in
+        // the tooltip of its label, and a click on the text still is the chip's.
+        function test_chip_cut_text_shows_whole_in_its_tooltip_data() {
+            return [
+                { tag: "cut address", text: "a.very.long.address.of.someone@example.invalid.and.more.of.it.here", shows: true },
+                { tag: "whole count", text: "12", shows: false },
+            ]
+        }
+        function test_chip_cut_text_shows_whole_in_its_tooltip(data) {
+            const chip = createTemporaryObject(chipComponent, root, { chipText: data.text })
+            const label = findChild(chip, "chipLabel")
+            mouseMove(root, 600, 300)
+            mouseMove(label, 5, label.height / 2)
+            tryCompare(chip, "hovered", true)
+            if (data.shows) {
+                verify(label.truncated)
+                tryVerify(function() { return label.tooltip !== null && label.tooltip.visible }, 2000)
+                compare(label.tooltip.contentItem.text, data.text)
+                mouseMove(root, 600, 300)
+                tryCompare(label.tooltip, "visible", false)
+            } else {
+                wait(400)
+                verify(label.tooltip === null || !label.tooltip.visible)
+            }
+            mouseClick(label, 5, label.height / 2)
+            compare(chip.clicks, 1)
+        }
+
         function test_chip_icon_takes_no_room_when_hidden() {
             const chip = createTemporaryObject(chipComponent, root, { chipType: HVChip.ChipType.PanelInfo, chipText: "3" })
             tryVerify(function() { return chip.implicitWidth > 16 + 5 })

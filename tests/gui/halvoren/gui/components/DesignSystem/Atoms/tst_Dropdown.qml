@@ -263,6 +263,8 @@ Item {
                 { tag: "right icon", style: HVDropdownItem.Style.Icon, iconPosition: HVDropdownItem.IconPosition.Right, part: "rightIcon", clicks: 1, opens: 0 },
                 { tag: "chip", style: HVDropdownItem.Style.None, chip: IconSources.chips.detected, part: "chip", clicks: 1, opens: 0 },
                 { tag: "toggle", style: HVDropdownItem.Style.Toggle, part: "toggle", clicks: 1, opens: 0 },
+                { tag: "arrow", style: HVDropdownItem.Style.Arrow, part: "arrow", clicks: 1, opens: 0 },
+                { tag: "icon and arrow", style: HVDropdownItem.Style.IconArrow, part: "arrow", clicks: 1, opens: 0 },
                 { tag: "open-window button apart", style: HVDropdownItem.Style.OpenWindow, part: "openWindowButton", clicks: 0, opens: 1 },
             ]
         }

@@ -98,6 +98,38 @@ Item {
             compare(field.text.length, 80)
         }
 
+        // The input line fills the field's lower half; the label rests on it and floats into the upper
+        // half, never over the field's top edge. With the link field's buttons beside it too.
+        function test_floating_label_places_line_and_label_in_the_field_data() {
+            return [
+                { tag: "plain field", component: floatingComponent },
+                { tag: "link field with its buttons", component: linkComponent },
+            ]
+        }
+        function test_floating_label_places_line_and_label_in_the_field(data) {
+            const made = createTemporaryObject(data.component, root)
+            let field = made
+            if (data.component === linkComponent) {
+                mouseClick(findChild(made, "joinButton"))
+                field = findChild(made, "linkField")
+            }
+            const line = findChild(field, "inputLine")
+            const label = findChild(field, "floatingLabel")
+            const lineSize = Fonts.heading_regular_7.pixelSize + 10
+            compare(field.height, 2 * lineSize)
+            const top = function(item) { return item.mapToItem(field, 0, 0).y }
+            tryVerify(function() { return top(line) === lineSize }, 1000, "the line's top: " + top(line))
+            compare(line.height, lineSize)
+            field.text = ""
+            field.focus = false
+            tryVerify(function() { return top(label) === lineSize }, 1000, "the resting label's top: " + top(label))
+            field.text = "Ann"
+            // Floated: 19 above the line's top, 6 below the field's top edge.
+            const floated = lineSize - Fonts.heading_regular_7.pixelSize - 4
+            tryVerify(function() { return top(label) === floated }, 1000, "the floated label's top: " + top(label))
+            verify(floated > 0)
+        }
+
         function test_link_input() {
             const input = createTemporaryObject(linkComponent, root)
             const field = findChild(input, "linkField")
