@@ -215,7 +215,7 @@ public:
     // deleted meanwhile; -1 for a null preview. A preview registered twice gets each frame once.
     int AddSourcePreview(SourcePreview* preview) override;
     void DeleteSourcePreview(int handle) override;
-    bool HasSourcePreviewForDevice(int deviceId);
+    bool HasSourcePreviewForDevice(int deviceId) override;
     // Media threads.
     void HandlePreviewVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     void SourcePreviewQuitAll();

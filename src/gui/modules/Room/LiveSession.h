@@ -98,6 +98,8 @@ public:
     // preview.
     virtual int AddSourcePreview(SourcePreview* preview) = 0;
     virtual void DeleteSourcePreview(int handle) = 0;
+    // Whether a source modal previews this video card now.
+    virtual bool HasSourcePreviewForDevice(int deviceId) = 0;
     // The screen-share modal's thumbnails of screens and windows, while it is open. Any thread.
     virtual std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const = 0;
     // Closed before the stream goes; runs on the room's thread.

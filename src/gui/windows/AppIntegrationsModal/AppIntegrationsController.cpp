@@ -5,6 +5,7 @@
 
 #include "DesktopServices.h"
 #include "capture/StreamUtils.h"
+#include "capture/decklink/DeckLinkManager.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/Room/LiveSession.h"
@@ -72,6 +73,33 @@ QString AppIntegrationsController::GetRoomName() const
 {
     const auto room = room_.lock();
     return room ? QString::fromStdString(room->GetRoomName()) : QString();
+}
+
+bool AppIntegrationsController::IsCapturingDeckLink() const
+{
+    if (room_.expired() || !streams_ || !settings_)
+        return false;
+    const int deviceId = settings_->GetDeviceIDSelected();
+    if (deviceId == -1)
+        return false;
+    const auto device = Halvoren::DeckLinkManager::Instance()->GetDeviceFromId(uint64_t(deviceId));
+    return device && device->GetInputStatus() == Halvoren::DeckLinkInputDeviceStatusCapturing
+           && !streams_->HasSourcePreviewForDevice(deviceId);
+}
+
+void AppIntegrationsController::ReconnectDevice()
+{
+    if (!settings_)
+        return;
+    disconnect(deviceConnection_);
+    connectedDeviceId_ = settings_->GetDeviceIDSelected();
+    if (connectedDeviceId_ == -1)
+        return;
+    if (const auto device = Halvoren::DeckLinkManager::Instance()->GetDeviceFromId(uint64_t(connectedDeviceId_))) {
+        // The card changes its status on the driver's thread: the notification is queued to ours.
+        deviceConnection_ = connect(device.get(), &Halvoren::DeckLinkDevice::InputStatusChanged, this,
+                                    &AppIntegrationsController::IsCapturingDeckLinkChanged);
+    }
 }
 
 bool AppIntegrationsController::IsDeckLinkAvailable() const
@@ -164,8 +192,9 @@ void AppIntegrationsController::PollCaptureState()
     };
     follow(capturingScreenShare_, streams_->IsStreamTypeBeingCaptured(StreamType::Screenshare), *this,
            &AppIntegrationsController::IsCapturingScreenShareChanged);
-    follow(capturingDeckLink_, streams_->IsStreamTypeBeingCaptured(StreamType::DeckLink), *this,
-           &AppIntegrationsController::IsCapturingDeckLinkChanged);
+    // The card's own status change tells of its capture; a source modal's preview of the card
+    // opening or closing only shows here.
+    follow(capturingDeckLink_, IsCapturingDeckLink(), *this, &AppIntegrationsController::IsCapturingDeckLinkChanged);
     follow(capturingNDI_, streams_->IsStreamTypeBeingCaptured(StreamType::NDI), *this,
            &AppIntegrationsController::IsCapturingNDIChanged);
 }
@@ -186,6 +215,7 @@ void AppIntegrationsController::OnDeckLinkDeviceListChanged()
         if (selectedType_ != StreamType::DeckLink) {
             SetSelectedStreamType(StreamType::DeckLink);
             settings_->StartVideoViewIntegrationCapture();
+            ReconnectDevice();
         }
     } else if (selectedType_ == StreamType::DeckLink) {
         SetSelectedStreamType(StreamType::Screenshare);
@@ -199,6 +229,7 @@ void AppIntegrationsController::OnDeviceIdSelectedChanged()
         return;
     settings_->StopVideoViewIntegrationCapture();
     settings_->StartVideoViewIntegrationCapture();
+    ReconnectDevice();
 }
 
 void AppIntegrationsController::OnIntegrationVideoViewStarted()

@@ -42,8 +42,8 @@ public:
     int GetSelectedStreamTypeValue() const { return static_cast<int>(selectedType_); }
     void SetSelectedStreamTypeValue(int type) { SetSelectedStreamType(static_cast<Halvoren::StreamType>(type)); }
     bool IsCapturingScreenShare() const { return capturingScreenShare_; }
-    // A card stream in the room; the window's own preview of the card does not count.
-    bool IsCapturingDeckLink() const { return capturingDeckLink_; }
+    // The chosen card captures, and not for a source modal's preview of it: read anew each time.
+    bool IsCapturingDeckLink() const;
     bool IsCapturingNDI() const { return capturingNDI_; }
     QString GetRoomName() const;
     bool IsDeckLinkAvailable() const;
@@ -84,6 +84,9 @@ protected:
 
 private:
     bool StartDeckLinkStream();
+    // The chosen card's input status changes reach IsCapturingDeckLinkChanged; only the notification
+    // follows the choice, nothing is done to the card.
+    void ReconnectDevice();
 
     std::weak_ptr<LiveSession> room_;
     std::unique_ptr<AppIntegrationsStreams> streams_;
@@ -92,6 +95,8 @@ private:
     AppIntegrationType type_ = AppIntegrationType::DavinciResolve;
     int windowNumber_ = 0;
     int stateTimerId_ = 0;
+    int connectedDeviceId_ = -1;
+    QMetaObject::Connection deviceConnection_;
     bool capturingScreenShare_ = false;
     bool capturingDeckLink_ = false;
     bool capturingNDI_ = false;

@@ -49,6 +49,11 @@ public:
         if (const auto room = room_.lock())
             room->ShowNDIModal();
     }
+    bool HasSourcePreviewForDevice(int deviceId) override
+    {
+        const auto room = room_.lock();
+        return room && room->HasSourcePreviewForDevice(deviceId);
+    }
 
 private:
     std::weak_ptr<LiveSession> room_;

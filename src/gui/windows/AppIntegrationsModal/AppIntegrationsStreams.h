@@ -12,7 +12,8 @@ class StreamSettings;
 
 // What the integration window asks of the room: whether a stream may start, publishing a local stream
 // under an identifier of its own (so that exactly that stream can be stopped again), stopping local
-// streams, and whether a kind is being captured. GUI thread only.
+// streams, whether a kind is being captured, and whether a source modal previews a video card. GUI
+// thread only.
 class AppIntegrationsStreams {
 public:
     virtual ~AppIntegrationsStreams() = default;
@@ -23,6 +24,7 @@ public:
     virtual void StopAllStreamsOfType(Halvoren::StreamType type) = 0;
     virtual bool IsStreamTypeBeingCaptured(Halvoren::StreamType type) = 0;
     virtual void ShowNDIModal() = 0;
+    virtual bool HasSourcePreviewForDevice(int deviceId) = 0;
 };
 
 // The live room's: a viewer may start nothing, else the room's rule (one own stream of each kind unless

@@ -3,11 +3,13 @@
 // The room's side is recorded; the live room is real, the cards those of the loopback card driver.
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "capture/StreamSettings.h"
+#include "capture/decklink/DeckLinkManager.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/LiveRoom/LiveRoom.h"
 #include "support/LogTail.h"
@@ -54,6 +56,8 @@ public:
         return std::any_of(running.begin(), running.end(), [type](const auto& e) { return e.second == type; });
     }
     void ShowNDIModal() override { calls.push_back("ndi modal"); }
+    bool HasSourcePreviewForDevice(int deviceId) override { return previewed.count(deviceId) != 0; }
+    std::set<int> previewed;
     int count = 0;
 };
 
@@ -194,6 +198,47 @@ TEST_F(AppIntegrationsControllerTest, AVideoCardBecomesTheChoiceWhilePresent)
     ASSERT_TRUE(RemoveCard(2));
     EXPECT_FALSE(controller->IsDeckLinkAvailable());
     EXPECT_EQ(controller->GetSelectedStreamType(), StreamType::Screenshare);
+}
+
+// "Capturing DeckLink" is the chosen card's own input status, told as the card changes it: not a card
+// stream of the room's, not another card, and not a source modal's preview of the chosen card.
+TEST_F(AppIntegrationsControllerTest, CapturingDeckLinkIsTheChosenCardCapturingForNoPreview)
+{
+    ASSERT_TRUE(AddCard("Card One"));
+    ASSERT_TRUE(AddCard("Card Two"));
+    const int first = settings->GetDeviceList().front()->GetValue();
+    const int second = settings->GetDeviceList().back()->GetValue();
+    ASSERT_EQ(settings->GetDeviceIDSelected(), first);
+    const auto card = [](int id) { return Halvoren::DeckLinkManager::Instance()->GetDeviceFromId(uint64_t(id)); };
+    ASSERT_TRUE(card(first) && card(second));
+    QSignalSpy changed(controller, &AppIntegrationsController::IsCapturingDeckLinkChanged);
+
+    // A card stream the room counts, while the card itself does not capture.
+    streams->running["s-card"] = StreamType::DeckLink;
+    EXPECT_FALSE(controller->IsCapturingDeckLink());
+
+    card(second)->SetInputStatus(Halvoren::DeckLinkInputDeviceStatusCapturing);
+    EXPECT_FALSE(controller->IsCapturingDeckLink());
+    card(first)->SetInputStatus(Halvoren::DeckLinkInputDeviceStatusCapturing);
+    EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return changed.count() >= 1; }));
+    EXPECT_TRUE(controller->IsCapturingDeckLink());
+
+    streams->previewed.insert(first);
+    EXPECT_FALSE(controller->IsCapturingDeckLink());
+    streams->previewed.clear();
+
+    // Another card chosen: its changes are told, the first card's no longer.
+    settings->SetDeviceIDSelected(second);
+    card(second)->SetInputStatus(Halvoren::DeckLinkInputDeviceStatusInitialized);
+    EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return !controller->IsCapturingDeckLink(); }));
+    QTest::qWait(100);
+    changed.clear();
+    card(first)->SetInputStatus(Halvoren::DeckLinkInputDeviceStatusInitialized);
+    QTest::qWait(100);
+    EXPECT_EQ(changed.count(), 0);
+    card(second)->SetInputStatus(Halvoren::DeckLinkInputDeviceStatusCapturing);
+    EXPECT_TRUE(Halvoren::Test::WaitFor([&] { return changed.count() >= 1; }));
+    EXPECT_TRUE(controller->IsCapturingDeckLink());
 }
 
 TEST_F(AppIntegrationsControllerTest, NothingStartsOnceTheRoomIsGone)
