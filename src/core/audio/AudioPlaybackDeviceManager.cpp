@@ -116,8 +116,12 @@ void AudioPlaybackDeviceManager::Deinit()
 {
     Stop();
     std::lock_guard init(initMutex_);
-    if (!initialized_)
-        return;
+    {
+        // An Init that failed (no sound server) leaves its device thread and module: they go too.
+        std::lock_guard lock(threadMutex_);
+        if (!initialized_ && !deviceThread_)
+            return;
+    }
     LOG(Logger::Debug, kCategory, "Deinitializing audio playback device manager");
     std::shared_ptr<RTC::Thread> thread;
     RTC::scoped_refptr<AudioPlaybackDeviceModule> module;

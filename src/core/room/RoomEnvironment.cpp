@@ -2,9 +2,6 @@
 
 #include <mutex>
 
-#include <QString>
-#include <QSysInfo>
-
 #include "diagnostics/Diagnostics.h"
 
 namespace Halvoren::RoomEnvironment {
@@ -20,14 +17,15 @@ std::string UserAgent()
     return Diagnostics::GetUserAgent();
 }
 
+// As the diagnostics name this client everywhere else.
 std::string AppPlatformAndVersion()
 {
-    return QSysInfo::productType().toStdString() + " " HALVOREN_VERSION;
+    return Diagnostics::GetAppPlatform() + " " + Diagnostics::GetAppVersion();
 }
 
 std::string OperatingSystemAndVersion()
 {
-    return QSysInfo::productType().toStdString() + " " + QSysInfo::productVersion().toStdString();
+    return Diagnostics::GetOperatingSystem() + " " + Diagnostics::GetOSVersion();
 }
 
 void ReportRoomEntryFailure()

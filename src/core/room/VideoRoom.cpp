@@ -43,6 +43,9 @@ void VideoRoom::Init(std::weak_ptr<VideoRoomDelegate> delegate)
     // Every conversion of the room's pictures (views, cards, files) runs on this pool, for as long as
     // the room lives.
     VideoFrameTransformer::CreateThreadPool();
+    // The speakers are listed and played from the room's start, before any connection; a machine
+    // without sound logs why and the room goes on.
+    Stream::AudioPlaybackDeviceManager::Instance()->Init();
     outgoingStreamManager_->Init(delegate);
     incomingStreamManager_->Init(delegate);
 }

@@ -21,8 +21,7 @@ class VideoRoomDelegate;
 // The process-wide entry point of the room core: owns the two stream managers, holds the one
 // current room connection and forwards every room operation to it. Any thread may call; mutex
 // (recursive, as a forwarded call can come back in) guards connection and every call on it.
-// The frame transformer's thread pool lives from Init to Terminate. The playback device manager is
-// started before Init and stopped after Terminate by whoever starts the room.
+// The frame transformer's thread pool and the playback device manager live from Init to Terminate.
 class VideoRoom {
 public:
     static std::shared_ptr<VideoRoom> Instance();

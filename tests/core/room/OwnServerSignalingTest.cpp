@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include <QUuid>
 
 #include "capture/StreamIdentifier.h"
+#include "capture/StreamUtils.h"
 #include "core/room/FakeRoomDelegate.h"
+#include "diagnostics/Diagnostics.h"
 #include "core/room/PublishingDelegate.h"
 #include "core/room/RoomTestSupport.h"
 #include "room/JanusVideoRoomClient.h"
@@ -84,6 +87,23 @@ protected:
         for (const std::string& id : ids)
             publishers.push_back({{"id", id}, {"display", "Phantom"}, {"metadata", {{"stream_id", StreamIdOf(id)}}}});
         Request(through, {{"request", "test_phantoms"}, {"room", room}, {"publishers", publishers}});
+    }
+
+    // The body of the last request of this name the client sent, as the debug log has it; null when none.
+    static json SentBody(const std::string& logText, const std::string& request)
+    {
+        json found;
+        std::istringstream lines(logText);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t open = line.find('{');
+            if (line.find("Sent WebSocket message") == std::string::npos || open == std::string::npos ||
+                line.find("\"request\":\"" + request + "\"") == std::string::npos)
+                continue;
+            const json message = json::parse(line.substr(open), nullptr, false);
+            if (message.is_object() && message.contains("body"))
+                found = message["body"];
+        }
+        return found;
     }
 
     static void End(const std::shared_ptr<VideoRoomConnection>& connection)
@@ -377,6 +397,61 @@ TEST_F(OwnServerSignalingTest, StreamKeyConnectionHidesItsKeyAndOverridesItsIden
     EXPECT_TRUE(log.Contains("\"halvoren_params\":{\"display_override\":\"Remote Screenshare\","
                              "\"id_override\":\"screenshare|core-1|erin\"}"));
     End(connection);
+}
+
+// On the own servers a published stream is announced on the primary handle with its properties, every
+// value a string, and its end is announced when the session goes; a configure there names only the media
+// that are set, and always the data channel.
+TEST_F(OwnServerSignalingTest, APublishedStreamIsAnnouncedAndAConfigureNamesOnlyWhatIsSet)
+{
+    DebugLog log;
+    VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
+    auto gina = std::make_shared<PublishingDelegate>("room-zeta", "gina", StreamIdOf("gina"));
+    auto connection = Join(gina, Backend::AuthToken{Backend::AuthTokenType::Bearer, "user-access-token"}, true);
+    ASSERT_TRUE(WaitFor([&] { return gina->Count("RoomConnectionComplete") == 1; }, 20000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("native_stream_started"); })) << log.Text();
+
+    const json start = SentBody(log.Text(), "start_native_desktop_stream");
+    ASSERT_TRUE(start.is_object()) << log.Text();
+    for (const char* key : {"streamId", "streamType", "resolution", "framerate", "colorSpace", "userId", "roomId",
+                            "platform", "os"})
+        EXPECT_TRUE(start.contains(key) && start[key].is_string()) << key;
+    EXPECT_EQ(start.value("streamId", ""), gina->primaryStreamId);
+    EXPECT_EQ(start.value("streamType", ""), StreamUtils::GetStreamTypeName(StreamType::Participant));
+    EXPECT_EQ(start.value("roomId", ""), "room-zeta");
+    EXPECT_EQ(start.value("client_version", ""), "1.0");
+    const std::string rate = start.value("framerate", "");
+    EXPECT_EQ(rate.size() - rate.find('.'), 7u) << rate; // six digits after the point
+    EXPECT_TRUE(json::parse(start.value("colorSpace", ""), nullptr, false).is_object()) << start.dump();
+    EXPECT_EQ(start.value("platform", ""), Diagnostics::GetAppPlatform() + " " + Diagnostics::GetAppVersion());
+    EXPECT_EQ(start.value("os", ""), Diagnostics::GetOperatingSystem() + " " + Diagnostics::GetOSVersion());
+
+    JanusVideoRoomClient* client = connection->GetSignalingClient();
+    const struct {
+        const char* name;
+        StreamComponentConfiguration configuration;
+        bool restart;
+        json body;
+    } configures[] = {
+        {"video off", {false, std::nullopt}, false,
+         {{"request", "configure"}, {"video", false}, {"data", true}, {"client_version", "1.0"}}},
+        {"both on", {true, true}, false,
+         {{"request", "configure"}, {"video", true}, {"audio", true}, {"data", true}, {"client_version", "1.0"}}},
+        {"nothing set, restart", {std::nullopt, std::nullopt}, true,
+         {{"request", "configure"}, {"data", true}, {"restart", true}, {"client_version", "1.0"}}},
+    };
+    for (const auto& c : configures) {
+        const auto message = client->ComposeStreamConfigureMessage(
+            77, {JanusVideoRoomClient::StreamComponent()}, c.configuration, c.restart);
+        EXPECT_EQ(message.json["body"], c.body) << c.name;
+        EXPECT_EQ(message.json.value("handle_id", uint64_t(0)), 77u) << c.name;
+    }
+
+    End(connection);
+    const json end = SentBody(log.Text(), "end_native_desktop_stream");
+    EXPECT_EQ(end, json({{"request", "end_native_desktop_stream"}, {"streamId", gina->primaryStreamId},
+                         {"client_version", "1.0"}}))
+        << log.Text();
 }
 
 TEST_F(OwnServerSignalingTest, TokenConnectionWithoutTokenOpensNothing)

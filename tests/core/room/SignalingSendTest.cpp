@@ -170,5 +170,60 @@ TEST(SignalingSendTest, ABitrateCapAskedOnAFrameThreadLeavesFromTheClientsThread
     connection->Terminate();
 }
 
+// On a generic video room a configure lists the stream's components: video and audio only when the
+// configuration sets them, the data channel always sent, an unspecified one never; the array is there
+// even when empty. An attach names the video-room plug-in, and an opaque ID only when there is one.
+TEST(SignalingSendTest, AGenericRoomsConfigureAndAttachBodies)
+{
+    RecordingServer server;
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+    auto connection = ConnectTo(server, port);
+    JanusVideoRoomClient* client = connection->GetSignalingClient();
+    ASSERT_NE(client, nullptr);
+    using Component = JanusVideoRoomClient::StreamComponent;
+    using Type = JanusVideoRoomClient::StreamComponentType;
+    const auto component = [](Type type, const char* mid) {
+        Component c;
+        c.type = type;
+        c.mid = mid;
+        return c;
+    };
+    const std::vector<Component> all = {component(Type::Video, "v"), component(Type::Audio, "a"),
+                                        component(Type::Data, "d"), component(Type::Unspecified, "u")};
+    using nlohmann::json;
+    const struct {
+        const char* name;
+        std::vector<Component> components;
+        StreamComponentConfiguration configuration;
+        bool restart;
+        json body;
+    } cases[] = {
+        {"video off, audio unset", all, {false, std::nullopt}, false,
+         {{"request", "configure"},
+          {"streams", json::array({{{"mid", "v"}, {"send", false}}, {{"mid", "d"}, {"send", true}},
+                                   {{"mid", "u"}, {"send", false}}})}}},
+        {"both on, restart", all, {true, true}, true,
+         {{"request", "configure"},
+          {"streams", json::array({{{"mid", "v"}, {"send", true}}, {{"mid", "a"}, {"send", true}},
+                                   {{"mid", "d"}, {"send", true}}, {{"mid", "u"}, {"send", false}}})},
+          {"restart", true}}},
+        {"no components", {}, {true, false}, false, {{"request", "configure"}, {"streams", json::array()}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client->ComposeStreamConfigureMessage(9, c.components, c.configuration, c.restart).json["body"], c.body)
+            << c.name;
+
+    const json attach = client->ComposePluginAttachMessage("").json;
+    EXPECT_EQ(attach.value("janus", ""), "attach");
+    EXPECT_EQ(attach.value("plugin", ""), "janus.plugin.videoroom");
+    EXPECT_FALSE(attach.contains("opaque_id"));
+    EXPECT_FALSE(attach.contains("halvoren_params"));
+    EXPECT_EQ(client->ComposePluginAttachMessage("op-1").json.value("opaque_id", ""), "op-1");
+
+    connection->Disconnect();
+    connection->Terminate();
+}
+
 } // namespace
 } // namespace Halvoren::Test

@@ -12,6 +12,7 @@
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "video/VideoFrameTransformer.h"
+#include "audio/AudioPlaybackDeviceManager.h"
 
 
 #include <thread>
@@ -59,8 +60,9 @@ TEST(VideoRoomTest, WithoutConnectionEveryOperationIsNeutral)
     room->Terminate();
 }
 
-// Pictures are converted on the frame transformer's pool while a room lives, and not outside one.
-TEST(VideoRoomTest, TheFrameTransformersPoolLivesFromInitToTerminate)
+// Pictures are converted on the frame transformer's pool, and the speakers have their device thread,
+// while a room lives, before any connection; neither outside one.
+TEST(VideoRoomTest, ThePoolAndThePlaybackDevicesLiveFromInitToTerminate)
 {
     VideoFrameTransformer::DestroyThreadPool();
     auto room = VideoRoom::Instance();
@@ -70,11 +72,15 @@ TEST(VideoRoomTest, TheFrameTransformersPoolLivesFromInitToTerminate)
     VideoFrameTransformer transformer;
     EXPECT_EQ(VideoFrameTransformer::GetThreadPool(), nullptr);
     EXPECT_EQ(transformer.ConvertFrame(source, 64, 32, kPixelFormatYUV8_444, source->colorCharacteristics), nullptr);
+    const auto playback = Stream::AudioPlaybackDeviceManager::Instance();
+    EXPECT_EQ(playback->DeviceThread(), nullptr);
     room->Init(delegate);
     EXPECT_NE(VideoFrameTransformer::GetThreadPool(), nullptr);
     EXPECT_NE(transformer.ConvertFrame(source, 64, 32, kPixelFormatYUV8_444, source->colorCharacteristics), nullptr);
+    EXPECT_NE(playback->DeviceThread(), nullptr);
     room->Terminate();
     EXPECT_EQ(VideoFrameTransformer::GetThreadPool(), nullptr);
+    EXPECT_EQ(playback->DeviceThread(), nullptr);
 }
 
 TEST(VideoRoomTest, StreamEventsQueuedFromOtherThreadsReachTheDelegateWhoeverCreatedTheRoom)

@@ -61,7 +61,8 @@ public:
     StreamType GetCaptureType() const override { return StreamType::Screenshare; }
     BasicStreamSettings GetBasicStreamSettings() const override;
     StreamSettings* GetStreamSettings() override { return &settings_; }
-    bool ShouldEmulateScreencast() const override { return false; }
+    // The share's quality switch: the picture is sent as screen content.
+    bool ShouldEmulateScreencast() const override { return settings_.params.video.enhanceQuality; }
     bool HasVideoSource() const override { return true; }
     bool HasAudioSource() const override;
     void SetExportNextFrame() override {}

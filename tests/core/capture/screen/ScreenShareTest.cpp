@@ -279,6 +279,18 @@ TEST(ScreenShare, ClosedWindowAsksForTheEnd)
     }
 }
 
+// The share's quality switch is what its video source reports as screen content.
+TEST(ScreenShare, TheQualitySwitchMakesItScreenContent)
+{
+    for (bool enhance : {false, true}) {
+        Share share;
+        ScreenshareSettings settings = Settings();
+        settings.params.video.enhanceQuality = enhance;
+        ASSERT_TRUE(share.capture->Init(settings));
+        EXPECT_EQ(share.capture->ShouldEmulateScreencast(), enhance);
+    }
+}
+
 TEST(ScreenShare, ListsAndTheirErrors)
 {
     Stream::ScreenCapture lister({}, "", [] {
