@@ -163,7 +163,8 @@ Item {
                     Layout.leftMargin: 10
                     Layout.rightMargin: 10
                     content: "Some formats are not supported on all platforms. "
-                    link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:" + Colors.text_1 + ";\">More info</a>."
+                    link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:" + Colors.text_1
+                          + ";\">More info</a>."
                 }
                 SwitchRow {
                     objectName: "tessalineRow"

@@ -154,7 +154,8 @@ ColumnLayout {
         Layout.rightMargin: 10
         content: "Some formats are not supported on all platforms. "
         link: "<a href=\"" + ovlSettingsController.supportRoot
-              + "/hc/en-us/articles/4416202157331-Color-fidelity-capabilities-matrix\" style=\"color:" + Colors.text_1 + ";\">More info</a>."
+              + "/hc/en-us/articles/4416202157331-Color-fidelity-capabilities-matrix\" style=\"color:" + Colors.text_1
+              + ";\">More info</a>."
     }
 
     OVLComboBox {
