@@ -46,7 +46,8 @@ QtObject {
     readonly property color elevation_shadow: "#4d1b1c1e"
     readonly property color elevation_inset: "#2eFFFFFF"
 
-    // Shared by controls in several places.
+    // Shared by controls in several places. A colour first written as fractions stays so: it holds 16 bits a
+    // channel, and the nearest hex would not be the same colour.
     readonly property color tooltip_background: Qt.rgba(0.2, 0.2, 0.2, 0.8)
     readonly property color menu_item_hovered: Qt.rgba(1, 1, 1, 0.12)
     readonly property color dropdown_stroke: "#1eFFFFFF"
@@ -54,7 +55,7 @@ QtObject {
     readonly property color slider_handle: "#D9D9D9"
     readonly property color scrollbar_handle: Qt.rgba(0.69, 0.69, 0.69, 0.5)
 
-    // A button that starts something (a connected app) and, while it runs, stops it.
+    // A button that starts something (a connected app, a stream-only bar's tool) and, while it runs, stops it.
     readonly property color action_start: "#74CD72"
     readonly property color action_start_hovered: "#388E3C"
     readonly property color action_stop: "#FC2C03"
