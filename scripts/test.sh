@@ -20,6 +20,9 @@ test_jobs=${HALVOREN_TEST_JOBS:-$((jobs + 2))}
 # The core's areas and the GUI's folders use each other only downward; the script prints every include
 # that does not.
 python3 "$root/scripts/check-layers.py" "$root"
+# The QML and JavaScript take their colours from the design system's tokens; the script prints every
+# colour written elsewhere.
+python3 "$root/scripts/check-colours.py" "$root"
 
 # ctest counts a test that reports itself skipped (a server that did not start, a privilege that was
 # refused) as passed; here a skip fails the run, naming the tests, so a green run means all of them ran.

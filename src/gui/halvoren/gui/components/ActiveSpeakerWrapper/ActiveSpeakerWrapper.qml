@@ -105,7 +105,7 @@ Item {
             Rectangle {
                 objectName: "stageInitials"
                 anchors.fill: parent
-                color: "#313131"
+                color: Colors.stream_initials_background
                 visible: !!activeSpeakerWrapper.streamController
                          && !activeSpeakerWrapper.streamController.videoDisplayEnabled
 
@@ -114,9 +114,9 @@ Item {
                     width: Math.min(160, parent.height / 2)
                     height: width
                     radius: width / 2
-                    color: "#313131"
+                    color: Colors.stream_initials_background
                     border.width: 4
-                    border.color: Qt.rgba(0.39, 0.39, 0.39, 0.5)
+                    border.color: Colors.stream_initials_stroke
 
                     Text {
                         anchors.centerIn: parent
@@ -125,7 +125,7 @@ Item {
                         text: activeSpeakerWrapper.streamController ? activeSpeakerWrapper.streamController.userNameInitials : ""
                         textFormat: Text.PlainText
                         font.pixelSize: parent.width * 0.3
-                        color: "#C4C4C4"
+                        color: Colors.stream_initials_text
                         elide: Text.ElideRight
                     }
                 }

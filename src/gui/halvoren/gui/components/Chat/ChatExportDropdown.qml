@@ -23,7 +23,7 @@ HVDropdownPopup {
         Rectangle {
             anchors.fill: parent
             border.width: 1
-            border.color: "#1eFFFFFF"
+            border.color: Colors.dropdown_stroke
             color: Colors.background_theme_light
             radius: 6
         }

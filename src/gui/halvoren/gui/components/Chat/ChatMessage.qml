@@ -72,8 +72,9 @@ Item {
         }
         html += escaped(text.substring(from)).replace(/\n/g, "<br/>")
         if (edited)
-            html += " <span style=\"font-size:9px; color:#999\">(edited)</span>"
-        return "<style>a { color: white; text-decoration: none; } a:hover { color: #ccc; text-decoration: underline; }</style>"
+            html += " <span style=\"font-size:9px; color:" + Colors.chat_edited_note + "\">(edited)</span>"
+        return "<style>a { color: white; text-decoration: none; } a:hover { color: " + Colors.chat_link_hovered
+               + "; text-decoration: underline; }</style>"
                + "<div>" + html + "</div>"
     }
 

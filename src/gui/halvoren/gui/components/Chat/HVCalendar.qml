@@ -178,7 +178,7 @@ ColumnLayout {
                 anchors.centerIn: parent
                 text: cell.day
                 font: Fonts.text_regular_2
-                color: cell.endpoint || cell.inside ? "#0E0E0F"
+                color: cell.endpoint || cell.inside ? Colors.calendar_range_day_text
                        : cell.month === calendar.currentMonth ? Colors.text_7 : Colors.background_light_10
             }
             MouseArea {

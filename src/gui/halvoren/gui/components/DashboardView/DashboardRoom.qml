@@ -190,7 +190,7 @@ Rectangle {
             text: "Room owner: " + (roomComponent.roomInfo ? roomComponent.roomInfo.creatorDisplayName : "")
             font.family: "Helvetica"
             font.pointSize: 12
-            color: "#a8a8a8"
+            color: Colors.dashboard_secondary_text
             maxNameLength: roomComponent.implicitWidth - optionsButton.width - 24
         }
     }

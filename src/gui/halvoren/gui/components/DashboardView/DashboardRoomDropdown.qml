@@ -43,7 +43,7 @@ HVDropdownPopup {
     popupContent: Rectangle {
         radius: 6
         border.width: 1
-        border.color: "#1eFFFFFF"
+        border.color: Colors.dropdown_stroke
         color: Colors.background_theme_light
         implicitWidth: rows.width + 2
         implicitHeight: rows.height + 12

@@ -82,7 +82,7 @@ Rectangle {
                     Text {
                         text: "Dashboard"
                         font: Fonts.heading_medium_6
-                        color: "#a8a8a8"
+                        color: Colors.dashboard_secondary_text
                     }
                     Text {
                         objectName: "greeting"
@@ -111,7 +111,7 @@ Rectangle {
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
                     Layout.alignment: Qt.AlignVCenter
-                    color: "#d32f2f"
+                    color: Colors.dashboard_create_room
                     visible: !!dashboardScreen.dashboardState && !dashboardScreen.dashboardState.isUserGuest
                              && dashboardScreen.dashboardState.unusedCreditsCount > 0
                     Rectangle { anchors.centerIn: parent; width: 15; height: 2; color: "white" }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import gui
 
 // The hover area and tooltip an HVLabel loads into itself; it reaches the label by its id.
 Item {
@@ -34,7 +35,7 @@ Item {
         background: Rectangle {
             border.width: 0
             radius: 3
-            color: Qt.rgba(0.2, 0.2, 0.2, 0.8)
+            color: Colors.tooltip_background
         }
         enter: Transition {
             NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; duration: 150 }

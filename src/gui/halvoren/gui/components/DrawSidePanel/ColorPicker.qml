@@ -38,7 +38,8 @@ HVDropdownPopup {
             padding: 8
 
             Repeater {
-                model: [["white", "red", "green", "blue", "#333333"], ["#F0F0F0", "beige", "paleGreen", "orchid", "orange"]]
+                model: [["white", "red", "green", "blue", Colors.drawing_swatch_dark_grey],
+                        [Colors.drawing_swatch_light_grey, "beige", "paleGreen", "orchid", "orange"]]
 
                 Row {
                     required property var modelData

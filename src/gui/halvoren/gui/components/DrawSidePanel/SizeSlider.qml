@@ -61,7 +61,7 @@ RowLayout {
             width: 16
             height: 16
             radius: 10
-            color: "#FFf9fafb"
+            color: Colors.background_light_100
             border.color: Colors.background_light_20
         }
 

@@ -11,7 +11,8 @@ Item {
     id: controller
 
     property int currentColorIndex: 0
-    property var colors: ["#FC0303", "#FC8903", "#FCF203", "#80FC03", "#0384FC", "#6203FC", "#FC03F2"]
+    property var colors: [Colors.landing_edge_1, Colors.landing_edge_2, Colors.landing_edge_3, Colors.landing_edge_4,
+        Colors.landing_edge_5, Colors.landing_edge_6, Colors.landing_edge_7]
     property color fromColor: colors[0]
     property color toColor: colors[1]
     property real progress: 0.0

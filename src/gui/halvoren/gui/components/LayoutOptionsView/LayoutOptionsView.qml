@@ -122,7 +122,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 6
-                        color: "#333333"
+                        color: Colors.layout_option_tile
                     }
                 }
             }
@@ -144,14 +144,14 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 44
                         radius: 6
-                        color: "#333333"
+                        color: Colors.layout_option_tile
                     }
                 }
                 Rectangle {
                     Layout.columnSpan: 5
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    color: "#333333"
+                    color: Colors.layout_option_tile
                 }
             }
 
@@ -214,7 +214,7 @@ Item {
                     width: 8
                     height: 8
                     radius: 4
-                    color: "#D9D9D9"
+                    color: Colors.slider_handle
                 }
             }
         }

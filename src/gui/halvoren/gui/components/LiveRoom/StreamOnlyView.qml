@@ -12,7 +12,7 @@ LiveRoomViewController {
     Rectangle {
         id: background
         anchors.fill: parent
-        color: "#000"
+        color: Colors.stream_only_background
     }
 
     Column {
@@ -29,7 +29,7 @@ LiveRoomViewController {
             width: parent.width
             height: tileCount > 0 ? 160 : 0
             spacing: 6
-            backgroundColor: "#000"
+            backgroundColor: Colors.stream_only_background
         }
 
         ActiveSpeakerWrapper {

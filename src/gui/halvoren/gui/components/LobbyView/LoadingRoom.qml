@@ -18,7 +18,7 @@ Rectangle {
     property bool toTheRight: false
     property int messageNumber: 1
 
-    color: Qt.rgba(0, 0, 0, 1)
+    color: Colors.loading_room_background
 
     // The gradient's colour at a position of the bar (0 to 1 of its current length), fully opaque;
     // beyond the last stop the glow keeps its colour.
@@ -130,7 +130,7 @@ Rectangle {
             Layout.preferredWidth: 480
             Layout.preferredHeight: 10
             radius: 54
-            color: Qt.rgba(1, 1, 1, 0.13)
+            color: Colors.loading_room_track
 
             Rectangle {
                 id: progressBar
@@ -142,10 +142,10 @@ Rectangle {
                 property real secondPos: 0.35 * scale
                 property real thirdPos: 0.63 * scale
                 property real fourthPos: 0.95 * scale
-                property color firstColor: Qt.rgba(255 / 255, 107 / 255, 0, 0.30)
-                property color secondColor: Qt.rgba(255 / 255, 0, 214 / 255, 0.30)
-                property color thirdColor: Qt.rgba(82 / 255, 0, 255 / 255, 0.30)
-                property color fourthColor: Qt.rgba(0, 102 / 255, 255 / 255, 0.30)
+                property color firstColor: Colors.loading_room_bar_1
+                property color secondColor: Colors.loading_room_bar_2
+                property color thirdColor: Colors.loading_room_bar_3
+                property color fourthColor: Colors.loading_room_bar_4
 
                 anchors.left: parent.left
                 anchors.top: parent.top

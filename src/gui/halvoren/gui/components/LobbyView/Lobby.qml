@@ -172,7 +172,7 @@ Rectangle {
     Rectangle {
         objectName: "lobbyFadeIn"
         anchors.fill: parent
-        color: "#000000"
+        color: Colors.lobby_fade_in
         opacity: lobby.controller !== null && lobby.controller.initialized ? 0.0 : 1.0
         Behavior on opacity {
             NumberAnimation { duration: 150 }

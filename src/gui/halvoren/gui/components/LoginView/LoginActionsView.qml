@@ -20,7 +20,7 @@ ColumnLayout {
         HVExternalURLText {
             objectName: "createAccountLink"
             content: "New to Halvoren? "
-            link: "<a href=\"#\" style=\"color:#ffffff;\">Create an account</a>."
+            link: "<a href=\"#\" style=\"color:" + Colors.text_1 + ";\">Create an account</a>."
             overrideLinkHandling: true
             onLinkActivated: loginViewController.signUp()
         }

@@ -76,6 +76,6 @@ Control {
         bottomPadding: 5
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
         contentItem: Text { text: control.shownToolTip; color: "white"; font.pixelSize: 12 }
-        background: Rectangle { radius: 3; color: Qt.rgba(0.2, 0.2, 0.2, 0.8); border.width: 0 }
+        background: Rectangle { radius: 3; color: Colors.tooltip_background; border.width: 0 }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import gui
 
 // The box behind a seek line's frame preview. The frame is drawn beneath the scene, so the box shades
 // it and says so only while the frame is still loading; once it is there only the border shows.
@@ -10,8 +11,8 @@ Rectangle {
     anchors.margins: -2
     radius: 2
     border.width: 2
-    border.color: Qt.rgba(1, 1, 1, 0.5)
-    color: loading ? Qt.rgba(0, 0, 0, 0.5) : "transparent"
+    border.color: Colors.play_bar_preview_stroke
+    color: loading ? Colors.play_bar_preview_loading : "transparent"
 
     Text {
         anchors.centerIn: parent

@@ -36,8 +36,8 @@ Item {
         width: 6
         height: 6
         radius: 3
-        color: "#f6f6f6"
-        border.color: "#bdbebf"
+        color: Colors.play_bar_scrubber_handle
+        border.color: Colors.play_bar_scrubber_handle_stroke
         anchors.verticalCenter: track.verticalCenter
         x: scrubber.progress * (track.width - width)
     }

@@ -39,7 +39,7 @@ PlayBarController {
         y: 3
         width: parent.width
         height: parent.height - 3
-        color: Qt.rgba(0.07, 0.07, 0.07, 0.25)
+        color: Colors.play_bar_band
 
         HVLabel {
             objectName: "streamName"

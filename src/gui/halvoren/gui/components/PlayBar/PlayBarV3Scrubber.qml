@@ -14,7 +14,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(1, 1, 1, 0.25)
+        color: Colors.play_bar_track
     }
     Rectangle {
         objectName: "scrubberProgress"

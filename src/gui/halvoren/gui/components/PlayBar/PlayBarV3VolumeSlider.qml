@@ -32,9 +32,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
         height: slider.contentHeight + 6
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: Colors.volume_background
         border.width: 1
-        border.color: Qt.rgba(0.4, 0.4, 0.4, 0.6)
+        border.color: Colors.volume_stroke
         radius: 3
     }
 
@@ -54,7 +54,7 @@ Item {
                 width: 2
                 height: meter.height
                 radius: 2
-                color: Qt.rgba(1, 1, 1, 0.24)
+                color: Colors.volume_meter_divider
             }
         }
 
@@ -72,12 +72,12 @@ Item {
                     opacity: level === 0 ? 0 : 1
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#06FF00" }
-                        GradientStop { position: 5 * bar.stopScale; color: "#06FF00" }
-                        GradientStop { position: 5.01 * bar.stopScale; color: "#FFB74D" }
-                        GradientStop { position: 8 * bar.stopScale; color: "#FFB74D" }
-                        GradientStop { position: 8.01 * bar.stopScale; color: "#FF003D" }
-                        GradientStop { position: 10 * bar.stopScale; color: "#FF003D" }
+                        GradientStop { position: 0; color: Colors.volume_level_normal }
+                        GradientStop { position: 5 * bar.stopScale; color: Colors.volume_level_normal }
+                        GradientStop { position: 5.01 * bar.stopScale; color: Colors.volume_level_loud }
+                        GradientStop { position: 8 * bar.stopScale; color: Colors.volume_level_loud }
+                        GradientStop { position: 8.01 * bar.stopScale; color: Colors.volume_level_peak }
+                        GradientStop { position: 10 * bar.stopScale; color: Colors.volume_level_peak }
                     }
                 }
             }
@@ -129,7 +129,7 @@ Item {
             topPadding: 2
             bottomPadding: 5
             contentItem: Text { text: "Reset"; color: "white"; font.pixelSize: 12 }
-            background: Rectangle { radius: 3; color: Qt.rgba(0.2, 0.2, 0.2, 0.8); border.width: 0 }
+            background: Rectangle { radius: 3; color: Colors.tooltip_background; border.width: 0 }
         }
     }
 }

@@ -212,7 +212,7 @@ Item {
             objectName: "layoutPreview"
             Layout.fillWidth: true
             Layout.preferredHeight: 171
-            color: "#000000"
+            color: Colors.recording_layout_preview
             radius: 3
             readonly property int layout: content.controller ? content.controller.recordingLayout : 0
 
@@ -308,7 +308,7 @@ Item {
                     width: 8
                     height: 8
                     radius: 4
-                    color: "#D9D9D9"
+                    color: Colors.slider_handle
                 }
             }
         }

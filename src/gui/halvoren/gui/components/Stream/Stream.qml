@@ -212,7 +212,7 @@ StreamController {
                 id: overlay
                 objectName: "tileOverlay"
                 anchors.fill: parent
-                color: initials.visible ? "#313131" : "transparent"
+                color: initials.visible ? Colors.stream_initials_background : "transparent"
                 border.color: streamContent.border.color
                 border.width: streamContent.border.width
 
@@ -227,9 +227,9 @@ StreamController {
                     width: 80
                     height: 80
                     radius: 45
-                    color: "#313131"
+                    color: Colors.stream_initials_background
                     border.width: 4
-                    border.color: Qt.rgba(0.39, 0.39, 0.39, 0.5)
+                    border.color: Colors.stream_initials_stroke
                     visible: !root.videoDisplayEnabled
 
                     Text {
@@ -239,7 +239,7 @@ StreamController {
                         text: root.userNameInitials
                         textFormat: Text.PlainText
                         font.pixelSize: 25
-                        color: "#C4C4C4"
+                        color: Colors.stream_initials_text
                         elide: Text.ElideRight
                     }
                 }

@@ -137,7 +137,7 @@ ColumnLayout {
                 implicitWidth: 6
                 implicitHeight: 6
                 radius: 3
-                color: "#D9D9D9"
+                color: Colors.slider_handle
             }
         }
     }

@@ -14,7 +14,7 @@ Control {
     property url iconSourceDisabled: iconSource
     property int iconWidth: 16
     property int iconHeight: 16
-    property color hoverColor: Qt.rgba(1, 1, 1, 0.12)
+    property color hoverColor: Colors.menu_item_hovered
     property color textColor: Colors.text_1
     property color iconColor: Colors.text_1
     property bool disabled: false

@@ -116,7 +116,7 @@ ThumbnailsController {
         contentItem: Rectangle {
             implicitWidth: 16
             radius: 10
-            color: Qt.rgba(0.69, 0.69, 0.69, 0.5)
+            color: Colors.scrollbar_handle
             visible: thumbnails.verticalBarShown
         }
     }
@@ -139,7 +139,7 @@ ThumbnailsController {
         contentItem: Rectangle {
             implicitHeight: 12
             radius: 10
-            color: Qt.rgba(0.69, 0.69, 0.69, 0.5)
+            color: Colors.scrollbar_handle
             visible: thumbnails.horizontalBarShown
         }
     }

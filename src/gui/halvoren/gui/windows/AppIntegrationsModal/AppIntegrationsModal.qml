@@ -54,8 +54,8 @@ AppIntegrationsController {
                     height: 16
                     radius: 90
                     border.width: 1
-                    border.color: minimizeArea.containsMouse ? "#74CD72" : Colors.background_light_60
-                    color: minimizeArea.containsMouse ? "#388E3C" : "transparent"
+                    border.color: minimizeArea.containsMouse ? Colors.window_minimize_hovered_stroke : Colors.background_light_60
+                    color: minimizeArea.containsMouse ? Colors.window_minimize_hovered : "transparent"
                     MouseArea {
                         id: minimizeArea
                         anchors.fill: parent
@@ -247,10 +247,10 @@ AppIntegrationsController {
                     customColor: true
                     textColor: Colors.text_1
                     font: Fonts.heading_medium_6
-                    colorNormal: "#74CD72"
-                    colorHovered: "#388E3C"
-                    colorActive: "#FC2C03"
-                    colorHoveredActive: "#D32F2F"
+                    colorNormal: Colors.action_start
+                    colorHovered: Colors.action_start_hovered
+                    colorActive: Colors.action_stop
+                    colorHoveredActive: Colors.action_stop_hovered
                     clicked: controller.streamActive
                     actionText: "Start stream with " + (controller.deckLinkSelected ? "DeckLink"
                                                         : controller.ndiSelected ? "NDI" : "screenshare only")

@@ -16,7 +16,7 @@ ScreenshareControlsViewController {
         objectName: "root"
         width: 564
         height: 54
-        color: "#1975d2"
+        color: Colors.screenshare_frame
 
         RowLayout {
             anchors.fill: parent

@@ -4,7 +4,7 @@ import gui
 // Over the shared area: the blue frame, the drawings made on the share, and the floating bar.
 Rectangle {
     color: "transparent"
-    border.color: "#1975d2"
+    border.color: Colors.screenshare_frame
     border.width: 4
 
     DrawingsCanvas {

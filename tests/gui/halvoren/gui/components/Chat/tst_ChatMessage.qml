@@ -36,7 +36,7 @@ Item {
         }
 
         function wrapped(html) {
-            return "<style>a { color: white; text-decoration: none; } a:hover { color: #ccc; text-decoration: underline; }</style>"
+            return "<style>a { color: white; text-decoration: none; } a:hover { color: #cccccc; text-decoration: underline; }</style>"
                    + "<div>" + html + "</div>"
         }
 
@@ -60,7 +60,7 @@ Item {
                 { tag: "line breaks kept", content: "one\ntwo\nhttp://a.com\nthree",
                   html: "one<br/>two<br/><a href=\"http://a.com\">http://a.com</a><br/>three" },
                 { tag: "edited mark", content: "ok", edited: true,
-                  html: "ok <span style=\"font-size:9px; color:#999\">(edited)</span>" },
+                  html: "ok <span style=\"font-size:9px; color:#999999\">(edited)</span>" },
             ]
         }
 

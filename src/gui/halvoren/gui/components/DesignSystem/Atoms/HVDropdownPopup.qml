@@ -35,7 +35,7 @@ Popup {
     contentItem: popupContent
 
     background: Rectangle {
-        color: "#00ffffff"
+        color: Colors.dropdown_popup_background
         visible: true
 
         HoverHandler {

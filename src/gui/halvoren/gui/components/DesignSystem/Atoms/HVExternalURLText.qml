@@ -8,7 +8,7 @@ RowLayout {
     id: root
 
     property string content: "This is a link URL example: "
-    property string link: "<a href=\"https://example.invalid/\" style=\"color:#ffffff;\">example link</a>"
+    property string link: "<a href=\"https://example.invalid/\" style=\"color:" + Colors.text_1 + ";\">example link</a>"
     property bool overrideLinkHandling: false
 
     signal linkActivated()

@@ -43,6 +43,81 @@ QtObject {
     readonly property color comboBox_background: "#252525"
     readonly property color comboBox_hover: "#363635"
 
+    readonly property color elevation_shadow: "#4d1b1c1e"
+    readonly property color elevation_inset: "#2eFFFFFF"
+
+    // Shared by controls in several places. A colour first written as fractions stays so: it holds 16 bits a
+    // channel, and the nearest hex would not be the same colour.
+    readonly property color tooltip_background: Qt.rgba(0.2, 0.2, 0.2, 0.8)
+    readonly property color menu_item_hovered: Qt.rgba(1, 1, 1, 0.12)
+    readonly property color dropdown_stroke: "#1eFFFFFF"
+    readonly property color dropdown_popup_background: "#00ffffff"
+    readonly property color slider_handle: "#D9D9D9"
+    readonly property color scrollbar_handle: Qt.rgba(0.69, 0.69, 0.69, 0.5)
+
+    // A button that starts something (a connected app, a stream-only bar's tool) and, while it runs, stops it.
+    readonly property color action_start: "#74CD72"
+    readonly property color action_start_hovered: "#388E3C"
+    readonly property color action_stop: "#FC2C03"
+    readonly property color action_stop_hovered: "#D32F2F"
+
+    readonly property color window_minimize_hovered: "#388E3C"
+    readonly property color window_minimize_hovered_stroke: "#74CD72"
+
+    // A stream tile without video: the sender's initials in a ring.
+    readonly property color stream_initials_background: "#313131"
+    readonly property color stream_initials_stroke: Qt.rgba(0.39, 0.39, 0.39, 0.5)
+    readonly property color stream_initials_text: "#C4C4C4"
+
+    readonly property color play_bar_band: Qt.rgba(0.07, 0.07, 0.07, 0.25)
+    readonly property color play_bar_track: Qt.rgba(1, 1, 1, 0.25)
+    readonly property color play_bar_scrubber_handle: "#f6f6f6"
+    readonly property color play_bar_scrubber_handle_stroke: "#bdbebf"
+    readonly property color play_bar_preview_stroke: Qt.rgba(1, 1, 1, 0.5)
+    readonly property color play_bar_preview_loading: Qt.rgba(0, 0, 0, 0.5)
+
+    readonly property color volume_background: Qt.rgba(0, 0, 0, 0.6)
+    readonly property color volume_stroke: Qt.rgba(0.4, 0.4, 0.4, 0.6)
+    readonly property color volume_meter_divider: Qt.rgba(1, 1, 1, 0.24)
+    readonly property color volume_level_normal: "#06FF00"
+    readonly property color volume_level_loud: "#FFB74D"
+    readonly property color volume_level_peak: "#FF003D"
+
+    readonly property color stream_only_background: "#000000"
+    readonly property color stream_only_bar_background: Qt.rgba(0, 0, 0, 0.4)
+    readonly property color stream_only_menu_background: "#424242"
+
+    readonly property color lobby_fade_in: "#000000"
+    readonly property color loading_room_background: Qt.rgba(0, 0, 0, 1)
+    readonly property color loading_room_track: Qt.rgba(1, 1, 1, 0.13)
+    readonly property color loading_room_bar_1: Qt.rgba(255 / 255, 107 / 255, 0, 0.30)
+    readonly property color loading_room_bar_2: Qt.rgba(255 / 255, 0, 214 / 255, 0.30)
+    readonly property color loading_room_bar_3: Qt.rgba(82 / 255, 0, 255 / 255, 0.30)
+    readonly property color loading_room_bar_4: Qt.rgba(0, 102 / 255, 255 / 255, 0.30)
+
+    // The landing picture's edge cycles through these, in order.
+    readonly property color landing_edge_1: "#FC0303"
+    readonly property color landing_edge_2: "#FC8903"
+    readonly property color landing_edge_3: "#FCF203"
+    readonly property color landing_edge_4: "#80FC03"
+    readonly property color landing_edge_5: "#0384FC"
+    readonly property color landing_edge_6: "#6203FC"
+    readonly property color landing_edge_7: "#FC03F2"
+
+    // The picker's two greys beside its named colours; a drawing carries the colour itself.
+    readonly property color drawing_swatch_dark_grey: "#333333"
+    readonly property color drawing_swatch_light_grey: "#F0F0F0"
+
+    readonly property color layout_option_tile: "#333333"
+    readonly property color recording_layout_preview: "#000000"
+    readonly property color calendar_range_day_text: "#0E0E0F"
+    readonly property color dashboard_secondary_text: "#a8a8a8"
+    readonly property color dashboard_create_room: "#d32f2f"
+    readonly property color screenshare_frame: "#1975d2"
+    // Read into rich text as #rrggbb.
+    readonly property color chat_edited_note: "#999999"
+    readonly property color chat_link_hovered: "#cccccc"
+
     readonly property color toast_error: "#DC2626"
     readonly property color toast_warning: "#D97706"
     readonly property color toast_success: "#059669"

@@ -98,7 +98,7 @@ RowLayout {
             implicitWidth: 12
             implicitHeight: 12
             radius: 6
-            color: "#FFf9fafb"
+            color: Colors.background_light_100
             border.color: Colors.background_light_20
         }
     }

@@ -124,7 +124,8 @@ ColumnLayout {
         Layout.leftMargin: 10
         Layout.rightMargin: 10
         content: "Some formats are not supported on all platforms. "
-        link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:#ffffff;\">More info</a>."
+        link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:" + Colors.text_1
+              + ";\">More info</a>."
     }
     DeckLinkComboBox {
         id: predefinedColorCodePointsComboBox
@@ -233,7 +234,8 @@ ColumnLayout {
     }
     HVExternalURLText {
         content: "More information and drivers at "
-        link: "<a href=\"https://www.blackmagicdesign.com/support\" style=\"color:#ffffff;\">Blackmagic Design</a>."
+        link: "<a href=\"https://www.blackmagicdesign.com/support\" style=\"color:" + Colors.text_1
+              + ";\">Blackmagic Design</a>."
     }
 
     function isCustomPreset() {

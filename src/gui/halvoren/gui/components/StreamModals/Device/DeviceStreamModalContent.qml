@@ -113,7 +113,8 @@ Item {
             HVExternalURLText {
                 visible: content.isElgato
                 content: "Some formats are not supported on all platforms. "
-                link: "<a href=\"" + (content.controller ? content.controller.colorFormatsHelpLink : "") + "\" style=\"color:#ffffff;\">More Info</a>."
+                link: "<a href=\"" + (content.controller ? content.controller.colorFormatsHelpLink : "") + "\" style=\"color:" + Colors.text_1
+                      + ";\">More Info</a>."
             }
             DeviceComboBox {
                 id: presetBox

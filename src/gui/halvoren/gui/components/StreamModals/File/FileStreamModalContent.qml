@@ -95,7 +95,8 @@ Item {
             HVExternalURLText {
                 visible: content.isURLStream
                 content: "Not all URLs and formats supported "
-                link: "<a href=\"" + (content.controller ? content.controller.helpLink : "") + "\" style=\"color:#ffffff;\">More info</a>."
+                link: "<a href=\"" + (content.controller ? content.controller.helpLink : "") + "\" style=\"color:" + Colors.text_1
+                      + ";\">More info</a>."
             }
 
             Rectangle {

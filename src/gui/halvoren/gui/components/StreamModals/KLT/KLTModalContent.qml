@@ -10,7 +10,7 @@ Rectangle {
     property KLTModalController controller: null
     property bool isStreamKeyHidden: true
     property string hiddenStreamKey: "************************************"
-    property string anchor_css: "'color:#ffffff; text-decoration: underline; font-weight: bold;'"
+    property string anchor_css: "'color:" + Colors.text_1 + "; text-decoration: underline; font-weight: bold;'"
 
     color: Colors.transparent
 

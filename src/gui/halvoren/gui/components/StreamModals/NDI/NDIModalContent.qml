@@ -163,7 +163,8 @@ Item {
                     Layout.leftMargin: 10
                     Layout.rightMargin: 10
                     content: "Some formats are not supported on all platforms. "
-                    link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:#ffffff;\">More info</a>."
+                    link: "<a href=\"https://support.halvoren.studio/hc/articles/color-fidelity\" style=\"color:" + Colors.text_1
+                          + ";\">More info</a>."
                 }
                 SwitchRow {
                     objectName: "tessalineRow"
@@ -220,7 +221,7 @@ Item {
                 }
                 HVExternalURLText {
                     content: "NDI is a registered trademark of NewTek, Inc. More information at "
-                    link: "<a href=\"https://ndi.video\" style=\"color:#ffffff;\">ndi.video</a>."
+                    link: "<a href=\"https://ndi.video\" style=\"color:" + Colors.text_1 + ";\">ndi.video</a>."
                 }
                 Text {
                     Layout.fillWidth: true

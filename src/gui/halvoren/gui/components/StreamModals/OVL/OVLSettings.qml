@@ -154,7 +154,8 @@ ColumnLayout {
         Layout.rightMargin: 10
         content: "Some formats are not supported on all platforms. "
         link: "<a href=\"" + ovlSettingsController.supportRoot
-              + "/hc/en-us/articles/4416202157331-Color-fidelity-capabilities-matrix\" style=\"color:#ffffff;\">More info</a>."
+              + "/hc/en-us/articles/4416202157331-Color-fidelity-capabilities-matrix\" style=\"color:" + Colors.text_1
+              + ";\">More info</a>."
     }
 
     OVLComboBox {
@@ -345,6 +346,6 @@ ColumnLayout {
         content: settingsView.isPremierePro ? "For help setting up OVL with Premiere Pro, click "
                                             : "For help setting up OVL, click "
         link: "<a href=\"" + ovlSettingsController.supportRoot
-              + "/hc/en-us/articles/33792602102931\" style=\"color:#ffffff;\">here</a>."
+              + "/hc/en-us/articles/33792602102931\" style=\"color:" + Colors.text_1 + ";\">here</a>."
     }
 }

@@ -23,7 +23,7 @@ Control {
     property url iconSourceDisabled: iconSource
     property url chipSource: ""
     property real chipAspectRatio: 1.0
-    property color checkedColor: "#fc2c03"
+    property color checkedColor: Colors.action_stop
     property color hoverBorderColor: "white"
     property color textColor: "white"
     property bool longerTextWidth: false
@@ -130,7 +130,7 @@ Control {
         }
         background: Rectangle {
             radius: 3
-            color: Qt.rgba(0.2, 0.2, 0.2, 0.8)
+            color: Colors.tooltip_background
         }
         enter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import gui
 
 // A pop-up menu in the stream-only bar's look, above its button with the right edges aligned; filled
 // with ButtonBarButtonMenuItem rows.
@@ -24,6 +25,6 @@ Popup {
 
     background: Rectangle {
         radius: 4
-        color: "#424242"
+        color: Colors.stream_only_menu_background
     }
 }

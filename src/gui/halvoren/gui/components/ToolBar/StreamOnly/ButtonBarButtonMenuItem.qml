@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import gui
 
 // One row of a ButtonBarButtonMenu: an icon and a label, with the button's click rule.
 Control {
@@ -11,8 +12,8 @@ Control {
     property url iconSourceDisabled: iconSource
     property int iconWidth: 22
     property int iconHeight: 18
-    property color checkedColor: "#fc2c03"
-    property color hoverColor: Qt.rgba(1, 1, 1, 0.12)
+    property color checkedColor: Colors.action_stop
+    property color hoverColor: Colors.menu_item_hovered
     property color textColor: "white"
     property bool disabled: false
     property bool checkable: false

@@ -69,7 +69,7 @@ Item {
         }
 
         background: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.4)
+            color: Colors.stream_only_bar_background
         }
 
         PlayBarV3 {

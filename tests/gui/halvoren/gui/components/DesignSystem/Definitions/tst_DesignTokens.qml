@@ -24,6 +24,40 @@ TestCase {
         compare(Math.round(c.a * 255), data.a)
     }
 
+    // Documents once wrote these colours themselves; the tokens keep every channel as it was, alpha
+    // included, down to the 16 bits a colour made from fractions holds.
+    function test_tokensKeepTheColoursDocumentsHad_data() {
+        return [
+            { tag: "alpha first", token: "dropdown_stroke", colour: "#1eFFFFFF" },
+            { tag: "clear white is not clear black", token: "dropdown_popup_background", colour: "#00ffffff" },
+            { tag: "start", token: "action_start", colour: "#74CD72" },
+            { tag: "stop hovered", token: "action_stop_hovered", colour: "#D32F2F" },
+            { tag: "black", token: "stream_only_background", colour: "#000" },
+            { tag: "tooltip", token: "tooltip_background", colour: Qt.rgba(0.2, 0.2, 0.2, 0.8) },
+            { tag: "fraction between 8-bit steps", token: "volume_meter_divider", colour: Qt.rgba(1, 1, 1, 0.24) },
+            { tag: "thirds of 255", token: "loading_room_bar_3", colour: Qt.rgba(82 / 255, 0, 255 / 255, 0.30) },
+            { tag: "initials ring", token: "stream_initials_stroke", colour: Qt.rgba(0.39, 0.39, 0.39, 0.5) },
+        ]
+    }
+    function test_tokensKeepTheColoursDocumentsHad(data) {
+        const token = Colors[data.token]
+        const colour = typeof data.colour === "string" ? Qt.color(data.colour) : data.colour
+        for (const channel of ["r", "g", "b", "a"])
+            compare(Math.round(token[channel] * 65535), Math.round(colour[channel] * 65535), channel)
+    }
+
+    // Rich text reads a token as CSS: six digits when opaque, as the documents wrote them before.
+    function test_tokensInRichText_data() {
+        return [
+            { tag: "link", token: "text_1", css: "color:#ffffff;" },
+            { tag: "edited mark", token: "chat_edited_note", css: "color:#999999;" },
+            { tag: "hovered link", token: "chat_link_hovered", css: "color:#cccccc;" },
+        ]
+    }
+    function test_tokensInRichText(data) {
+        compare("color:" + Colors[data.token] + ";", data.css)
+    }
+
     function test_toastsEqualTheirRamps_data() {
         return [
             { tag: "error", toast: "toast_error", ramp: "system_warning_4" },
@@ -112,6 +146,7 @@ TestCase {
         const s = Elevation.shadow_inner_blur
         compare(s.box_shadow.radius, 12.0)
         compare(s.box_shadow.color, "#4d1b1c1e")
+        verify(Qt.colorEqual(s.box_shadow.inset_color, "#2eFFFFFF"))
         compare(s.box_shadow.samples, 25)
         compare(s.backdrop_filter, "blur(30px);")
     }
