@@ -52,6 +52,11 @@ struct Simulation {
     int64_t startUs = nowUs;
     uint64_t framesGivenUp = 0;
     uint64_t frames = 0;
+    // A key frame this often (0: none) costs the frames after it: given up as a hold would.
+    int64_t keyFrameEveryUs = 0;
+    int keyFrameCost = 6;
+    int64_t lastKeyUs = 0;
+    int owed = 0;
 
     // Runs for the seconds; target(t) and linkLimited(t) with t in seconds since the start.
     void Run(double seconds, const std::function<int(double)>& target, const std::function<bool(double)>& linkLimited,
@@ -68,9 +73,17 @@ struct Simulation {
             const double needed = neededAtSource(t) * double(size.width * size.height) / double(kSource.width * kSource.height);
             const double kept = linkLimited(t) ? std::min(1.0, double(target(t)) / needed) : 1.0;
             credit += kept;
-            const bool givenUp = credit < 1.0 - 1e-9;
+            bool givenUp = credit < 1.0 - 1e-9;
             if (!givenUp)
                 credit = std::min(credit - 1.0, 1.0);
+            if (keyFrameEveryUs && nowUs - lastKeyUs >= keyFrameEveryUs) {
+                lastKeyUs = nowUs;
+                steps.OnKeyFrame(nowUs);
+                owed = keyFrameCost;
+            } else if (owed > 0) {
+                --owed;
+                givenUp = true;
+            }
             steps.OnFrame(nowUs, givenUp);
             ++frames;
             framesGivenUp += givenUp ? 1 : 0;
@@ -131,6 +144,10 @@ TEST(ResolutionSteps, TargetAboveThePictureNeedsOrNotLinkLimitedNeverSteps)
     sim.Run(60, [](double) { return 100'000; }, [](double) { return false; }, kPicture);
     EXPECT_EQ(sim.steps.Step(), 0);
     // Limited, but the picture fits.
+    sim.Run(60, [](double) { return 450'000; }, kLimited, kPicture);
+    EXPECT_EQ(sim.steps.Step(), 0);
+    // A key frame a second (a receiver asking, a lossy link's refresh), each costing six frames.
+    sim.keyFrameEveryUs = 1'000'000;
     sim.Run(60, [](double) { return 450'000; }, kLimited, kPicture);
     EXPECT_EQ(sim.steps.Step(), 0);
     EXPECT_TRUE(sim.changes.empty());

@@ -344,6 +344,7 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     if (image.IsKey()) {
         ++counters_.keyFramesEncoded;
         lastKeyFrameUs_ = now;
+        steps_.OnKeyFrame(now);
     }
     counters_.width = image._encodedWidth;
     counters_.height = image._encodedHeight;

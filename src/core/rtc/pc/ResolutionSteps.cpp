@@ -33,12 +33,17 @@ void ResolutionSteps::OnFrame(int64_t nowUs, bool givenUp)
 {
     if (firstUs_ < 0)
         firstUs_ = nowUs;
-    // A step's key frame is several frames' worth: the frames given up for it say nothing of the size.
-    if (lastStepUs_ >= 0 && nowUs - lastStepUs_ < kSettleUs)
+    // A key frame is several frames' worth: the frames given up for it say nothing of the size.
+    if ((lastStepUs_ >= 0 && nowUs - lastStepUs_ < kSettleUs) || (lastKeyFrameUs_ >= 0 && nowUs - lastKeyFrameUs_ < kSettleUs))
         return;
     frames_.push_back({nowUs, givenUp});
     while (!frames_.empty() && frames_.front().atUs <= nowUs - kWindowUs)
         frames_.pop_front();
+}
+
+void ResolutionSteps::OnKeyFrame(int64_t nowUs)
+{
+    lastKeyFrameUs_ = nowUs;
 }
 
 double ResolutionSteps::GivenUpShare(int64_t nowUs) const

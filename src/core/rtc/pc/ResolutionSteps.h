@@ -19,7 +19,8 @@ namespace Halvoren::RTC {
 // it for as long. The step-up is judged by the target, never by what went out: a smaller picture's
 // encoder gives out less, so what it sends never says the larger one would fit. None within kRampUs
 // of the first frame (the target is still finding the link then), none within kMinStepIntervalUs of
-// the last step; the frames of the first kSettleUs after a step (its key frame) are not counted. A
+// the last step; the frames of the first kSettleUs after a step or any other key frame are not
+// counted (a key frame is several frames' worth, whatever the size, and a receiver may ask for one). A
 // step up that is followed by a step down within kFailedUpUs doubles the wait before the next step
 // up (kFirstBackoffUs at first, kMostBackoffUs at most), so a link at the edge between two sizes does
 // not make the picture change size every few seconds.
@@ -28,7 +29,7 @@ class ResolutionSteps {
 public:
     static constexpr int64_t kRampUs = 5'000'000;
     static constexpr int64_t kSustainedUs = 2'000'000;
-    static constexpr int64_t kWindowUs = 2'000'000;
+    static constexpr int64_t kWindowUs = 3'000'000;
     static constexpr int64_t kSettleUs = 1'000'000;
     static constexpr int64_t kMinStepIntervalUs = 4'000'000;
     static constexpr int64_t kUpAfterUs = 6'000'000;
@@ -53,6 +54,8 @@ public:
 
     // Each frame of the source as it is decided on: given up before the encoder or encoded.
     void OnFrame(int64_t nowUs, bool givenUp);
+    // A key frame went out.
+    void OnKeyFrame(int64_t nowUs);
     // The target and whether the link decides it, at a frame; returns the step to encode at (0: the
     // source's size). A source of another size keeps the step where that size allows it.
     int Update(int64_t nowUs, Size source, int targetBps, bool linkLimited);
@@ -71,6 +74,7 @@ private:
     int step_ = 0;
     int64_t firstUs_ = -1;
     int64_t lastStepUs_ = -1;
+    int64_t lastKeyFrameUs_ = -1;
     int64_t lastUpUs_ = -1;
     int64_t upBackoffUs_ = 0;
     // Since when the link has limited the target (or not), -1 while it does not (or does).
