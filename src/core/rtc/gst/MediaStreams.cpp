@@ -215,14 +215,17 @@ void VideoSendStream::Run()
             DrainAheadLocked(now);
             const bool givenUp = holdToTarget_ && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6;
             stepBefore = steps_.Step();
+            double share = 0;
             if (resolutionMayFall_ && frame.video_frame_buffer()) {
                 steps_.OnFrame(now, givenUp);
+                share = steps_.GivenUpShare(now);
                 step = steps_.Update(now, {frame.width(), frame.height()}, targetBps_, holdToTarget_);
             }
             if (step != stepBefore) {
                 const auto size = ResolutionSteps::Scaled({frame.width(), frame.height()}, step);
-                LOG(Halvoren::Logger::Info, kCategory, "Link-limited target of %d kbit/s: encoding %dx%d of %dx%d",
-                    targetBps_ / 1000, size.width, size.height, frame.width(), frame.height());
+                LOG(Halvoren::Logger::Info, kCategory, "Target %d kbit/s%s, %.0f %% of the frames given up: encoding %dx%d of %dx%d",
+                    targetBps_ / 1000, holdToTarget_ ? " (the link's)" : "", std::max(0.0, share) * 100, size.width,
+                    size.height, frame.width(), frame.height());
             }
             if (givenUp) {
                 ++counters_.framesDropped;

@@ -69,6 +69,7 @@ void ResolutionSteps::StepTo(int step, int64_t nowUs)
     step_ = step;
     lastStepUs_ = nowUs;
     roomSinceUs_ = -1;
+    tooManySinceUs_ = -1;
     frames_.clear();
 }
 
@@ -101,11 +102,17 @@ int ResolutionSteps::Update(int64_t nowUs, Size source, int targetBps, bool link
     else if (roomSinceUs_ < 0)
         roomSinceUs_ = nowUs;
 
+    const double share = GivenUpShare(nowUs);
+    if (share <= kGivenUpShare)
+        tooManySinceUs_ = -1;
+    else if (tooManySinceUs_ < 0)
+        tooManySinceUs_ = nowUs;
+
     if (nowUs - firstUs_ < kRampUs || (lastStepUs_ >= 0 && nowUs - lastStepUs_ < kMinStepIntervalUs))
         return step_;
 
-    const double share = GivenUpShare(nowUs);
-    if (step_ < most && linkLimited && nowUs - limitedSinceUs_ >= kSustainedUs && share > kGivenUpShare) {
+    if (step_ < most && linkLimited && nowUs - limitedSinceUs_ >= kSustainedUs && tooManySinceUs_ >= 0
+        && nowUs - tooManySinceUs_ >= kSustainedUs) {
         neededBps_[size_t(step_)] = double(targetBps) / std::max(0.1, 1.0 - share);
         if (lastUpUs_ >= 0 && nowUs - lastUpUs_ < kFailedUpUs)
             upBackoffUs_ = upBackoffUs_ ? std::min(2 * upBackoffUs_, kMostBackoffUs) : kFirstBackoffUs;

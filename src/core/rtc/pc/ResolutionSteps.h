@@ -12,8 +12,9 @@ namespace Halvoren::RTC {
 // its coarsest quantizer sends what the picture needs, whatever its target): a smaller picture needs
 // less and keeps the frame rate, as a browser does. Frame skipping stays the last resort below the
 // smallest step.
-// One step down once the link has limited the target for kSustainedUs and, over the last kWindowUs,
-// more than kGivenUpShare of the frames were given up; what the larger size needed at the full frame
+// One step down once the link has limited the target for kSustainedUs and, for as long, more than
+// kGivenUpShare of the last kWindowUs's frames were given up (a dip of the target after an overuse
+// gives up a few frames and passes); what the larger size needed at the full frame
 // rate (the target over the share kept) is kept for the way back. One step up once the target has
 // stood kUpMargin above what the next larger size needed for kUpAfterUs, or the link has not limited
 // it for as long. The step-up is judged by the target, never by what went out: a smaller picture's
@@ -36,8 +37,8 @@ public:
     static constexpr int64_t kFailedUpUs = 20'000'000;
     static constexpr int64_t kFirstBackoffUs = 15'000'000;
     static constexpr int64_t kMostBackoffUs = 120'000'000;
-    static constexpr double kGivenUpShare = 0.03;
-    static constexpr double kUpMargin = 1.3;
+    static constexpr double kGivenUpShare = 0.015;
+    static constexpr double kUpMargin = 1.2;
     // The shorter side of the smallest step.
     static constexpr int kMinSide = 120;
 
@@ -82,6 +83,8 @@ private:
     int64_t freeSinceUs_ = -1;
     // Since when the target has stood above what the next larger step needs.
     int64_t roomSinceUs_ = -1;
+    // Since when the share given up has stood above kGivenUpShare.
+    int64_t tooManySinceUs_ = -1;
     // What each step needed at the full frame rate when it was left downwards; 0: unknown.
     std::vector<double> neededBps_;
 };
