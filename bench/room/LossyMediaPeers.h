@@ -276,6 +276,8 @@ struct VideoCounts {
     uint32_t keyFrameRequests = 0; // our PLIs and FIRs
     uint32_t nacksSent = 0;
     int64_t lostForGood = 0;       // packets the jitter buffer gave up on
+    uint32_t width = 0;            // of the pictures sent last
+    uint32_t height = 0;
 };
 
 inline VideoCounts Read(RTC::PeerConnectionInterface& pc)
@@ -294,6 +296,8 @@ inline VideoCounts Read(RTC::PeerConnectionInterface& pc)
             counts.bytesSent = outbound->bytes_sent.value_or(0);
             counts.resent = outbound->retransmitted_packets_sent.value_or(0);
             counts.nacksReceived = outbound->nack_count.value_or(0);
+            counts.width = outbound->frame_width.value_or(0);
+            counts.height = outbound->frame_height.value_or(0);
         }
     for (const auto* inbound : report->GetStatsOfType<RTC::RTCInboundRtpStreamStats>())
         if (inbound->kind == "video") {

@@ -13,7 +13,7 @@
 // its RTCP (packet types 200-207 in the second byte, which SRTCP leaves clear) in kbit/s; and for each
 // receiver the frames decoded, as a share of those the publisher encoded and of those the same
 // receiver decoded in the no-bottleneck case when that ran first in the same process, and the freezes
-// (gaps of more than 500 ms between pictures). The no-bottleneck case measures through the same
+// (gaps of more than 500 ms between pictures), and the picture size it sent at the end. The no-bottleneck case measures through the same
 // classes at 1 Gbit/s.
 #include <algorithm>
 #include <cstdio>
@@ -324,8 +324,8 @@ void NarrowLink(benchmark::State& state)
         const double seconds = double(to - from) / 1000;
         auto& k = state.counters;
         char line[512];
-        std::snprintf(line, sizeof line, "%-9s %6s %6s %14s %7s %6s  %s\n", "publisher", "sent", "passed", "queue med/p95",
-                      "drops", "rtcp", "decoded by each receiver: of sent / of baseline, freezes (frozen)");
+        std::snprintf(line, sizeof line, "%-9s %6s %6s %14s %7s %6s %8s  %s\n", "publisher", "sent", "passed", "queue med/p95",
+                      "drops", "rtcp", "size", "decoded by each receiver: of sent / of baseline, freezes (frozen)");
         std::string table = line;
         for (int index = 0; index < int(std::size(kPublishers)); ++index) {
             const std::string name = kPublishers[index];
@@ -346,8 +346,20 @@ void NarrowLink(benchmark::State& state)
             k["queue_p95_ms/" + name] = p95;
             k["drops_percent/" + name] = drops;
             k["rtcp_kbps/" + name] = rtcpKbps;
-            std::snprintf(line, sizeof line, "%-9s %6.0f %6.0f %6.0f / %5.0f %6.2f%% %6.1f ", name.c_str(), sentKbps, passedKbps,
-                          median, p95, drops, rtcpKbps);
+            // The size sent at the end of the run.
+            int width = 0, height = 0;
+            if (index == 0) {
+                width = int(atEnd["ours"].width);
+                height = int(atEnd["ours"].height);
+            } else {
+                const auto out = browsers[index - 1]->First("out", to);
+                width = int(Test::Number(out, "frameWidth"));
+                height = int(Test::Number(out, "frameHeight"));
+            }
+            k["width/" + name] = width;
+            const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            std::snprintf(line, sizeof line, "%-9s %6.0f %6.0f %6.0f / %5.0f %6.2f%% %6.1f %8s ", name.c_str(), sentKbps, passedKbps,
+                          median, p95, drops, rtcpKbps, size.c_str());
             table += line;
 
             double frames = 0;

@@ -4,6 +4,7 @@
 // only errors logged, the registered benchmarks run under a Qt application.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include "InTestNamespace.h"
@@ -19,7 +20,13 @@ inline int RunRoomBenchmarks(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     DataLocation::Get();
-    Logger::SetFileLogLevel(Logger::Error);
+    // HALVOREN_BENCH_LOG set: the log at Info, kept after the run.
+    const bool keepLog = qEnvironmentVariableIsSet("HALVOREN_BENCH_LOG");
+    Logger::SetFileLogLevel(keepLog ? Logger::Info : Logger::Error);
+    if (keepLog) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "log: %s\n", Logger::GetLogFilePath().c_str());
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -80,22 +80,42 @@ inline RTC::scoped_refptr<RTC::I420Buffer> NumberedPattern(int width, int height
     return buffer;
 }
 
-inline int ReadFrameNumber(const RTC::I420BufferInterface& picture)
+// A picture may come smaller than the source made it (a sender on a narrow link scales it down): the
+// blocks are read where the scaling put them, and the pattern is compared scaled the same way.
+// source: the size the pattern was made at, {0, 0} for the picture's own.
+struct PatternSize {
+    int width = 0;
+    int height = 0;
+};
+
+inline int ReadFrameNumber(const RTC::I420BufferInterface& picture, PatternSize source = {})
 {
+    const double scale = source.width > 0 ? double(picture.width()) / source.width : 1.0;
     int number = 0;
-    for (int bit = 0; bit < kNumberBits; ++bit)
-        if (picture.DataY()[ptrdiff_t(kNumberBlock / 2) * picture.StrideY() + bit * kNumberBlock + kNumberBlock / 2] > 128)
+    for (int bit = 0; bit < kNumberBits; ++bit) {
+        const int x = int((bit * kNumberBlock + kNumberBlock / 2) * scale);
+        const int y = int(kNumberBlock / 2 * scale);
+        if (picture.DataY()[ptrdiff_t(y) * picture.StrideY() + x] > 128)
             number |= 1 << bit;
+    }
     return number;
 }
 
 // The mean absolute luma difference, below the number, between a decoded picture and the pattern of
 // the number it carries: a few levels for a clean decode, tens for one made from missing references.
-inline double PatternError(const RTC::I420BufferInterface& picture)
+inline double PatternError(const RTC::I420BufferInterface& picture, PatternSize source = {})
 {
-    const auto expected = NumberedPattern(picture.width(), picture.height(), ReadFrameNumber(picture));
+    const bool scaled = source.width > 0 && (source.width != picture.width() || source.height != picture.height());
+    RTC::scoped_refptr<RTC::I420BufferInterface> expected;
+    if (scaled)
+        expected = NumberedPattern(source.width, source.height, ReadFrameNumber(picture, source))
+                       ->Scale(picture.width(), picture.height())
+                       ->ToI420();
+    else
+        expected = NumberedPattern(picture.width(), picture.height(), ReadFrameNumber(picture));
+    const int top = scaled ? int(std::ceil(kNumberBlock * 2.0 * picture.height() / source.height)) : kNumberBlock * 2;
     uint64_t sum = 0, count = 0;
-    for (int y = kNumberBlock * 2; y < picture.height(); ++y)
+    for (int y = top; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x, ++count)
             sum += uint64_t(std::abs(int(picture.DataY()[ptrdiff_t(y) * picture.StrideY() + x])
                                      - int(expected->DataY()[ptrdiff_t(y) * expected->StrideY() + x])));

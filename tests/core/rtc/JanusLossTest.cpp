@@ -51,7 +51,9 @@ struct Pictures : VideoSinkInterface<VideoFrame> {
     void OnFrame(const VideoFrame& frame) override
     {
         const auto picture = frame.video_frame_buffer()->ToI420();
-        const Picture seen {TimeMillis(), Halvoren::Test::ReadFrameNumber(*picture), Halvoren::Test::PatternError(*picture)};
+        const Halvoren::Test::PatternSize made {source.width.load(), source.height.load()};
+        const Picture seen {TimeMillis(), Halvoren::Test::ReadFrameNumber(*picture, made),
+                            Halvoren::Test::PatternError(*picture, made)};
         std::lock_guard lock(mutex);
         all.push_back(seen);
     }
@@ -71,6 +73,11 @@ struct Pictures : VideoSinkInterface<VideoFrame> {
     }
     std::mutex mutex;
     std::vector<Picture> all;
+    // The size the publisher's source makes (a narrow link may have its sender scale it down).
+    struct {
+        std::atomic<int> width {0};
+        std::atomic<int> height {0};
+    } source;
 };
 
 struct LossPeer : Halvoren::Test::JanusPeer {
@@ -146,6 +153,8 @@ protected:
                                                    json {{"type", "offer"}, {"sdp", offer}});
         ASSERT_TRUE(published.contains("jsep")) << published.dump();
         Apply(publisher_, false, CreateSessionDescription(SdpType::kAnswer, published["jsep"].value("sdp", "")).release());
+        subscriber_.pictures.source.width = width;
+        subscriber_.pictures.source.height = height;
         source_->Start(width, height);
         TrickleUntilComplete(publisher_, publisherHandle);
         ASSERT_TRUE(WaitFor(

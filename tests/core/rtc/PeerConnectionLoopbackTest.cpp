@@ -8,6 +8,10 @@
 #include "rtc/pc/PeerConnectionInterface.h"
 #include "rtc/base/RefCountedObject.h"
 #include "rtc/base/Thread.h"
+#include "rtc/base/TimeUtils.h"
+#include "rtc/gst/Transceiver.h"
+#include "rtc/pc/ResolutionSteps.h"
+#include "rtc/video/I420Buffer.h"
 #include "rtc/codecs/VideoDecoderFactory.h"
 #include "rtc/codecs/VideoEncoderFactory.h"
 #include "support/AudioTone.h"
@@ -28,6 +32,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <map>
+#include <random>
 #include <thread>
 
 using namespace Halvoren::RTC;
@@ -682,6 +688,129 @@ TEST_F(PeerConnectionLoopback, H264FlowsInBothPacketizationModes)
         }
         source->Stop();
     }
+}
+
+// A picture no quantizer brings down to a narrow link's rate: new noise every frame.
+struct NoiseSource : AdaptedVideoTrackSource {
+    ~NoiseSource() override { Stop(); }
+    void Start(int width, int height)
+    {
+        running_ = true;
+        thread_ = std::thread([this, width, height] {
+            std::minstd_rand random(7);
+            while (running_) {
+                auto buffer = I420Buffer::Create(width, height);
+                for (uint8_t* plane : {buffer->MutableDataY(), buffer->MutableDataU(), buffer->MutableDataV()}) {
+                    const bool luma = plane == buffer->MutableDataY();
+                    const int rows = luma ? height : buffer->ChromaHeight();
+                    const int stride = luma ? buffer->StrideY() : buffer->StrideU();
+                    for (int i = 0; i < rows * stride; ++i)
+                        plane[i] = uint8_t(random());
+                }
+                OnFrame(VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_us(TimeMicros()).build());
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            }
+        });
+    }
+    void Stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+private:
+    std::atomic<bool> running_ {false};
+    std::thread thread_;
+};
+
+// The decoded pictures by size, in the order the sizes first came.
+struct SizeCounter : VideoSinkInterface<VideoFrame> {
+    void OnFrame(const VideoFrame& frame) override
+    {
+        std::lock_guard lock(mutex);
+        const std::pair<int, int> size {frame.width(), frame.height()};
+        if (!counts.count(size))
+            order.push_back(size);
+        ++counts[size];
+    }
+    int Count(std::pair<int, int> size)
+    {
+        std::lock_guard lock(mutex);
+        return counts.count(size) ? counts[size] : 0;
+    }
+    std::mutex mutex;
+    std::map<std::pair<int, int>, int> counts;
+    std::vector<std::pair<int, int>> order;
+};
+
+// While the link limits the target far below what the picture needs (feedback that says the queue on
+// the way keeps growing), the sender steps its encoder's input down by 3/4 and the receiver decodes the
+// smaller pictures (each step's key frame carries the new size); once the degradation preference keeps
+// the resolution, the full size comes back and is decoded too.
+TEST_F(PeerConnectionLoopback, AResolutionStepReachesTheReceiver)
+{
+    auto source = make_ref_counted<NoiseSource>();
+    auto added = a_.connection->AddTrack(factory_->CreateVideoTrack(source, "camera"), {"stream-a"});
+    ASSERT_TRUE(added.ok());
+    auto* sender = dynamic_cast<Halvoren::RTC::Gst::Sender*>(added.value().get());
+    ASSERT_NE(sender, nullptr);
+    SizeCounter sizes;
+    source->Start(640, 480);
+    Negotiate();
+    ASSERT_TRUE(Connected(a_));
+    ASSERT_TRUE(WaitFor([&] { return b_.RemoteVideo(0) != nullptr; }));
+    b_.RemoteVideo(0)->AddOrUpdateSink(&sizes, VideoSinkWants());
+    ASSERT_TRUE(WaitFor([&] { return sizes.Count({640, 480}) >= 10; }, 10000));
+
+    // The queue on the way grows, feedback after feedback, at about 80 kbit/s arriving.
+    std::atomic<bool> congesting {true};
+    std::thread feedback([&] {
+        int64_t packet = 0;
+        while (congesting) {
+            std::vector<TransportPacketResult> packets;
+            for (int i = 0; i < 20; ++i, ++packet)
+                packets.push_back({packet * 10'000, packet * 20'000, 200});
+            sender->OnTransportFeedback(packets);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    // Few frames of a step fit so narrow a link (the key frame is most of them), and the picture goes
+    // on stepping down: two steps decoded.
+    const bool stepped = WaitFor([&] {
+        std::lock_guard lock(sizes.mutex);
+        return sizes.order.size() >= 3;
+    }, 30000);
+    congesting = false;
+    feedback.join();
+    const auto sent = sender->videoStream() ? sender->videoStream()->counters() : Halvoren::RTC::Gst::VideoSendCounters {};
+    auto seen = [&] {
+        std::lock_guard lock(sizes.mutex);
+        std::string text;
+        for (const auto& [width, height] : sizes.order)
+            text += " " + std::to_string(width) + "x" + std::to_string(height) + ":" + std::to_string(sizes.counts[{width, height}]);
+        return text;
+    };
+    ASSERT_TRUE(stepped) << "decoded" << seen() << "; sent " << sent.framesEncoded << " frames at " << sent.width << "x"
+                         << sent.height << " to a target of " << sent.targetBps << " bit/s, " << sent.framesDropped
+                         << " given up";
+    {
+        const std::string decoded = seen();
+        std::lock_guard lock(sizes.mutex);
+        ASSERT_GE(sizes.order.size(), 2u) << decoded;
+        // The steps in turn, each decoded.
+        for (size_t i = 0; i < sizes.order.size(); ++i) {
+            const auto step = Halvoren::RTC::ResolutionSteps::Scaled({640, 480}, int(i));
+            EXPECT_EQ(sizes.order[i], std::make_pair(step.width, step.height)) << decoded;
+        }
+    }
+
+    RtpParameters parameters = sender->GetParameters();
+    parameters.degradation_preference = DegradationPreference::MAINTAIN_RESOLUTION;
+    ASSERT_TRUE(sender->SetParameters(parameters).ok());
+    const int full = sizes.Count({640, 480});
+    EXPECT_TRUE(WaitFor([&] { return sizes.Count({640, 480}) >= full + 3; }, 15000)) << "the full size did not come back";
+    b_.RemoteVideo(0)->RemoveSink(&sizes);
+    source->Stop();
 }
 
 TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)

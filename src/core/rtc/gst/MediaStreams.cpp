@@ -167,6 +167,12 @@ void VideoSendStream::SetHoldToTarget(bool hold)
     holdToTarget_ = hold;
 }
 
+void VideoSendStream::SetResolutionMayFall(bool allowed)
+{
+    std::lock_guard lock(mutex_);
+    resolutionMayFall_ = allowed;
+}
+
 void VideoSendStream::DrainAheadLocked(int64_t nowUs)
 {
     if (aheadAtUs_ && nowUs > aheadAtUs_)
@@ -196,6 +202,8 @@ void VideoSendStream::Run()
         VideoFrame frame;
         bool key;
         std::optional<int> rate;
+        int step = 0;
+        int stepBefore = 0;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
@@ -203,8 +211,23 @@ void VideoSendStream::Run()
                 break;
             frame = std::move(waiting_.front());
             waiting_.pop_front();
-            DrainAheadLocked(TimeMicros());
-            if (holdToTarget_ && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6) {
+            const int64_t now = TimeMicros();
+            DrainAheadLocked(now);
+            const bool givenUp = holdToTarget_ && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6;
+            stepBefore = steps_.Step();
+            double share = 0;
+            if (resolutionMayFall_ && frame.video_frame_buffer()) {
+                steps_.OnFrame(now, givenUp);
+                share = steps_.GivenUpShare(now);
+                step = steps_.Update(now, {frame.width(), frame.height()}, targetBps_, holdToTarget_);
+            }
+            if (step != stepBefore) {
+                const auto size = ResolutionSteps::Scaled({frame.width(), frame.height()}, step);
+                LOG(Halvoren::Logger::Info, kCategory, "Target %d kbit/s%s, %.0f %% of the frames given up: encoding %dx%d of %dx%d",
+                    targetBps_ / 1000, holdToTarget_ ? " (the link's)" : "", std::max(0.0, share) * 100, size.width,
+                    size.height, frame.width(), frame.height());
+            }
+            if (givenUp) {
                 ++counters_.framesDropped;
                 continue;
             }
@@ -217,6 +240,16 @@ void VideoSendStream::Run()
         }
         if (!frame.video_frame_buffer())
             continue;
+        if (step > 0) {
+            const auto size = ResolutionSteps::Scaled({frame.width(), frame.height()}, step);
+            auto scaled = frame.video_frame_buffer()->Scale(size.width, size.height);
+            if (!scaled) {
+                LOG(Halvoren::Logger::Warning, kCategory, "Could not scale a %dx%d frame to %dx%d: sent at its own size",
+                    frame.width(), frame.height(), size.width, size.height);
+            } else {
+                frame.set_video_frame_buffer(scaled);
+            }
+        }
         const bool setUp = !encoder_ || frame.width() != encoderWidth_ || frame.height() != encoderHeight_;
         if (setUp) {
             if (encoder_)
@@ -314,6 +347,7 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     if (image.IsKey()) {
         ++counters_.keyFramesEncoded;
         lastKeyFrameUs_ = now;
+        steps_.OnKeyFrame(now);
     }
     counters_.width = image._encodedWidth;
     counters_.height = image._encodedHeight;

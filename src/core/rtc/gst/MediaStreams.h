@@ -6,6 +6,7 @@
 #include "rtc/codecs/DecodedImageCallback.h"
 #include "rtc/codecs/EncodedImageCallback.h"
 #include "rtc/pc/MediaTracks.h"
+#include "rtc/pc/ResolutionSteps.h"
 #include "rtc/audio/PushResampler.h"
 #include "rtc/codecs/SdpAudioFormat.h"
 #include "rtc/codecs/SdpVideoFormat.h"
@@ -84,6 +85,11 @@ public:
     // 30 kbit/s), and a key frame is several frames' worth; the skipped frames bring it back to the
     // target. What the encoder gave out before the hold began does not count.
     void SetHoldToTarget(bool hold);
+    // While allowed, a hold that keeps giving frames up steps the encoder's input down to a smaller
+    // size and back up as the target allows (ResolutionSteps): the frame rate stays, as a browser's
+    // does. Each step restarts the encoder with a key frame at the new size (VP8 and H.264 carry the
+    // size in key frames), which the receivers decode like any other.
+    void SetResolutionMayFall(bool allowed);
     void SetActive(bool active);
     VideoSendCounters counters() const;
 
@@ -127,6 +133,8 @@ private:
     // Bits the encoder gave out beyond the target since the hold began, as of aheadAtUs_.
     double aheadBits_ = 0;
     int64_t aheadAtUs_ = 0;
+    bool resolutionMayFall_ = false;
+    ResolutionSteps steps_;
     VideoSendCounters counters_;
     // Only on the encoder thread.
     std::optional<ColorSpace> sentColour_;

@@ -91,6 +91,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
     std::shared_ptr<AudioSendStream> audio;
     int target = 0;
     bool hold = false;
+    bool mayShrink = false;
     {
         std::lock_guard lock(mutex_);
         parameters_.encodings = parameters.encodings;
@@ -99,6 +100,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         const int64_t now = TimeMicros();
         target = rateController_.TargetBps(now);
         hold = rateController_.LinkLimited(now) && FrameRateMayFallLocked();
+        mayShrink = ResolutionMayFallLocked();
         video = videoStream_;
         audio = audioStream_;
     }
@@ -106,6 +108,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         video->SetActive(encoding.active);
         video->SetTargetBitrate(target);
         video->SetHoldToTarget(hold);
+        video->SetResolutionMayFall(mayShrink);
     }
     if (audio)
         audio->SetActive(encoding.active);
@@ -198,12 +201,14 @@ void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
     const bool congested = rateController_.Congested(now);
     const bool linkLimited = rateController_.LinkLimited(now);
     const bool hold = linkLimited && FrameRateMayFallLocked();
+    const bool mayShrink = ResolutionMayFallLocked();
     lock.unlock();
     if (pacer)
         pacer->SetLinkLimited(linkLimited);
     if (video) {
         video->SetTargetBitrate(target);
         video->SetHoldToTarget(hold);
+        video->SetResolutionMayFall(mayShrink);
     }
     if (retransmission)
         retransmission->SetLinkFull(congested);
@@ -213,6 +218,12 @@ bool Sender::FrameRateMayFallLocked() const
 {
     const auto preference = parameters_.degradation_preference;
     return !preference || (*preference != DegradationPreference::DISABLED && *preference != DegradationPreference::MAINTAIN_FRAMERATE);
+}
+
+bool Sender::ResolutionMayFallLocked() const
+{
+    const auto preference = parameters_.degradation_preference;
+    return !preference || (*preference != DegradationPreference::DISABLED && *preference != DegradationPreference::MAINTAIN_RESOLUTION);
 }
 
 void Sender::set_mid(const std::string& mid)
@@ -227,6 +238,7 @@ void Sender::AttachVideo(std::shared_ptr<VideoSendStream> stream)
         std::lock_guard lock(mutex_);
         videoStream_ = std::move(stream);
         videoStream_->SetTargetBitrate(rateController_.TargetBps(TimeMicros()));
+        videoStream_->SetResolutionMayFall(ResolutionMayFallLocked());
     }
     Rewire(nullptr);
 }

@@ -83,6 +83,8 @@ private:
     void ApplyTargetLocked(std::unique_lock<std::mutex>& lock);
     // Whether the degradation preference lets the frame rate fall to hold the target; mutex_ held.
     bool FrameRateMayFallLocked() const;
+    // Whether it lets the picture become smaller for it; mutex_ held.
+    bool ResolutionMayFallLocked() const;
 
     const MediaType kind_;
     const std::string id_;
