@@ -152,12 +152,19 @@ void VulkanQmlOffscreenRenderer::ContinueLoadingQml()
     QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
     rootItem_.reset(item);
     item->setParentItem(contentItem());
-    UpdateSizes();
     item->forceActiveFocus();
     if (!renderControl_->initialize())
         LOG(Logger::Error, "QML", "The offscreen scene could not be set up on the window's device");
     setRenderTarget(QQuickRenderTarget());
     isQmlReady_ = true;
+    // The scene has the window's size from the start and follows it as it changes, not only when a
+    // frame is drawn: the pointer finds its items by that size between frames, and a window whose
+    // size was settled before its first frame would otherwise keep a scene of no size.
+    UpdateSizes();
+    if (hostWindow_) {
+        connect(hostWindow_, &QWindow::widthChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+        connect(hostWindow_, &QWindow::heightChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+    }
     Q_EMIT QmlReady();
 }
 
@@ -196,7 +203,7 @@ void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()
 
 void VulkanQmlOffscreenRenderer::UpdateSizes()
 {
-    if (!isPipelineCreated_ || !isQmlReady_ || !hostWindow_)
+    if (!isQmlReady_ || !hostWindow_)
         return;
     const QSize wanted = hostWindow_->size();
     QWindow* placed = hostWindow_->parent() ? hostWindow_->parent() : hostWindow_;
