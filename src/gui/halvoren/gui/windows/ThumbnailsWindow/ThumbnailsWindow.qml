@@ -39,6 +39,19 @@ ThumbnailsViewController {
     onRootWindowChanged: applySize()
     onUpdateWindowSize: applySize()
 
+    // A window manager may put its own last size on the window after its drag has ended, over the
+    // size the end of the drag asked for: a size the window takes while no drag goes on is fitted
+    // again. A fitted window asks for nothing more.
+    Connections {
+        target: root.rootWindow
+        function onWidthChanged() { root.refitAfterDrag() }
+        function onHeightChanged() { root.refitAfterDrag() }
+    }
+    function refitAfterDrag() {
+        if (windowDragArea.drag === "" && !windowDragArea.pressed)
+            Qt.callLater(applySize)
+    }
+
     Rectangle {
         id: topPanel
         objectName: "topPanel"
