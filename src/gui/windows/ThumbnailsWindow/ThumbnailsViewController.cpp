@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -81,7 +82,13 @@ void ThumbnailsViewController::hideWindowStandardButtons()
 
 bool ThumbnailsViewController::startSystemDrag(int edges)
 {
-    if (!rootWindow_ || !NativeWindowUtils::StartSystemMoveResize(rootWindow_->winId(), Qt::Edges(edges)))
+    if (!rootWindow_)
+        return false;
+    // Off X11 (Wayland) the toolkit's own request: there the compositor, not the window, knows where
+    // the window is, and the gesture needs no place from us. How it ends is left to the document.
+    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return edges ? rootWindow_->startSystemResize(Qt::Edges(edges)) : rootWindow_->startSystemMove();
+    if (!NativeWindowUtils::StartSystemMoveResize(rootWindow_->winId(), Qt::Edges(edges)))
         return false;
     dragEndFilter_ = std::make_unique<DragEndFilter>(*this, rootWindow_->winId());
     return true;
