@@ -215,7 +215,7 @@ bool StartSystemMoveResize(WId view, Qt::Edges edges)
     Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
     if (!pointer)
         return false;
-    // The directions of the window manager specification's move-resize message.
+    // EWMH's move-resize directions: corners and sides clockwise from the top-left, 8 a move.
     const bool top = edges & Qt::TopEdge, bottom = edges & Qt::BottomEdge;
     const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
     uint32_t direction = 8; // move
