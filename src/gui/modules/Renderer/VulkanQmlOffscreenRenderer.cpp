@@ -152,19 +152,12 @@ void VulkanQmlOffscreenRenderer::ContinueLoadingQml()
     QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
     rootItem_.reset(item);
     item->setParentItem(contentItem());
+    UpdateSizes();
     item->forceActiveFocus();
     if (!renderControl_->initialize())
         LOG(Logger::Error, "QML", "The offscreen scene could not be set up on the window's device");
     setRenderTarget(QQuickRenderTarget());
     isQmlReady_ = true;
-    // The scene has the window's size from the start and follows it as it changes, not only when a
-    // frame is drawn: the pointer finds its items by that size between frames, and a window whose
-    // size was settled before its first frame would otherwise keep a scene of no size.
-    UpdateSizes();
-    if (hostWindow_) {
-        connect(hostWindow_, &QWindow::widthChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
-        connect(hostWindow_, &QWindow::heightChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
-    }
     Q_EMIT QmlReady();
 }
 
@@ -203,18 +196,16 @@ void VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded()
 
 void VulkanQmlOffscreenRenderer::UpdateSizes()
 {
-    if (!isQmlReady_ || !hostWindow_)
+    if (!isPipelineCreated_ || !isQmlReady_ || !hostWindow_)
         return;
     const QSize wanted = hostWindow_->size();
     QWindow* placed = hostWindow_->parent() ? hostWindow_->parent() : hostWindow_;
     const QPoint position = placed->framePosition();
-    if (size() == wanted) {
-        if (geometry().topLeft() != position)
-            setGeometry(QRect(position, wanted));
-        return;
-    }
-    setGeometry(QRect(position, wanted));
-    if (rootItem_ && rootItem_->parentItem()) {
+    if (size() != wanted || geometry().topLeft() != position)
+        setGeometry(QRect(position, wanted));
+    // Checked on its own: a scene whose window already had the size could keep a content item of no
+    // size, drawn all the same but taking no pointer.
+    if (rootItem_ && rootItem_->parentItem() && rootItem_->parentItem()->size() != QSizeF(wanted)) {
         rootItem_->parentItem()->setProperty("width", wanted.width());
         rootItem_->parentItem()->setProperty("height", wanted.height());
     }
@@ -234,6 +225,15 @@ void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
     if (isPipelineCreated_)
         DestroyPipeline();
     isPipelineCreated_ = true;
+    // From its first frame on the scene follows each resize of the window as it happens, not only at
+    // the next frame: the pointer finds the scene's items by that size, also in a window that draws
+    // no further frame.
+    if (!followsHostSize_ && hostWindow_) {
+        followsHostSize_ = true;
+        connect(hostWindow_, &QWindow::widthChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+        connect(hostWindow_, &QWindow::heightChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+    }
+    UpdateSizes();
     if (vertexBuffer_.buffer == VK_NULL_HANDLE)
         vertexBuffer_.Create(device_, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,

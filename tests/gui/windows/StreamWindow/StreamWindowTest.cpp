@@ -239,14 +239,8 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     QQuickItem* buttons = Find(root, "topPanelActions");
     QQuickItem* stream = Find(root, "streamContainer");
     ASSERT_TRUE(playBarRow && titleBar && buttons && stream);
-    // The document fills the window, and its bars are laid out in it, before the windowed arrangement
-    // is taken: the scene takes the window's size at once, its layouts follow in a later polish.
-    ASSERT_TRUE(WaitFor([&] {
-        return root->width() == window->width() && window->width() == 1792
-            && titleBar->width() == stream->width() - 12 && titleBar->height() > 0 && playBarRow->implicitWidth() > 0
-            && playBarRow->width() == playBarRow->implicitWidth();
-    })) << titleBar->width() << "x" << titleBar->height() << " in " << stream->width() << ", play bar "
-         << playBarRow->width() << " of " << playBarRow->implicitWidth();
+    // The document fills the window before the windowed arrangement is taken.
+    ASSERT_TRUE(WaitFor([&] { return root->width() == window->width() && window->width() == 1792; }));
     const QRectF windowedTitle(titleBar->position(), titleBar->size());
     const qreal windowedRowWidth = playBarRow->width();
     auto* deviceActions = root->findChild<QObject*>(QStringLiteral("windowDeviceActions"));

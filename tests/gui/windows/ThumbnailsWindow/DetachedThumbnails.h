@@ -18,6 +18,7 @@
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "support/WaitFor.h"
 #include "support/XWindowClient.h"
+#include "support/gui/WindowImage.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
 namespace Halvoren::Test {
@@ -71,6 +72,15 @@ protected:
         })) << "limits " << window->minimumWidth() << "x" << window->minimumHeight() << ", shown at "
             << Shown() << ", Qt has it at " << Asked() << ", mapped " << window->mapToGlobal(QPoint(0, 0)).x() << ","
             << window->mapToGlobal(QPoint(0, 0)).y();
+        // A person drags the window once it shows its document: its title in white on the bar.
+        EXPECT_TRUE(WaitFor([&] {
+            const QImage image = ReadWindowImage(window->winId(), QRect(QPoint(0, 0), window->size()));
+            for (int px = 10; !image.isNull() && px < 90; ++px)
+                if (qRed(image.pixel(px, 18)) > 0xe0 && qGreen(image.pixel(px, 18)) > 0xe0)
+                    return true;
+            return false;
+        })) << "the window's document never reached the screen";
+        EXPECT_EQ(root->size(), QSizeF(window->size())) << "the document does not fill the window";
     }
 
     Place Shown() { return x.PlaceOnScreen(xWindow); }

@@ -74,13 +74,14 @@ TEST_F(ThumbnailsWindowDrag, TheGridsCornerResizesItToItsAspectRatio)
         << container->width() << "x" << container->height();
 }
 
-// The strip cannot change its height: its top edge is part of what drags it.
+// The strip cannot change its height: its top edge is part of what moves it.
 TEST_F(ThumbnailsWindowDrag, AStripsTopEdgeMovesItWithoutResizing)
 {
     Detach(ThumbnailsLayout::Horizontal, kStripMinimum);
     ASSERT_EQ(window->maximumHeight(), kStripMinimum.height());
     const Place start = Shown();
-    Drag({start.width / 2, 2}, {0, -60}, {start.x, start.y - 60, start.width, start.height});
+    // Pressed there and pulled down, the strip goes down whole: no shorter, which a resize would make it.
+    Drag({start.width / 2, 2}, {0, 60}, {start.x, start.y + 60, start.width, start.height});
     EXPECT_EQ(window->height(), kStripMinimum.height());
 }
 

@@ -40,15 +40,15 @@ ThumbnailsViewController {
     onUpdateWindowSize: applySize()
 
     // A window manager may put its own last size on the window after its drag has ended, over the
-    // size the end of the drag asked for: a size the window takes while no drag goes on is fitted
-    // again. A fitted window asks for nothing more.
+    // size the end of the drag asked for: a size the window takes after such a drag, while no other
+    // goes on, is fitted again. A fitted window asks for nothing more.
     Connections {
         target: root.rootWindow
         function onWidthChanged() { root.refitAfterDrag() }
         function onHeightChanged() { root.refitAfterDrag() }
     }
     function refitAfterDrag() {
-        if (windowDragArea.drag === "" && !windowDragArea.pressed)
+        if (windowDragArea.afterSystemDrag && windowDragArea.drag === "" && !windowDragArea.pressed)
             Qt.callLater(applySize)
     }
 
@@ -72,6 +72,7 @@ ThumbnailsViewController {
             property int heldEdges: 0
             property point pressedAt
             property var geometryAt: ({ x: 0, y: 0, width: 0, height: 0 })
+            property bool afterSystemDrag: false
 
             function edgesAt(x, y) {
                 const w = root.rootWindow
@@ -80,6 +81,8 @@ ThumbnailsViewController {
                 return Sizing.edgesAt(x, y, { width: width, height: height }, w, root.layout, root.edgeBand)
             }
             function finish() {
+                if (drag !== "")
+                    afterSystemDrag = drag === "system"
                 drag = ""
                 cursorShape = Qt.ArrowCursor
                 root.applySize()
@@ -130,10 +133,9 @@ ThumbnailsViewController {
             }
             Connections {
                 target: root
-                function onSystemDragEnded() {
-                    if (windowDragArea.drag === "system")
-                        windowDragArea.finish()
-                }
+                // Also when the release reached the window first: the window manager's own last
+                // size comes with the end of its drag, and only a size asked for after it holds.
+                function onSystemDragEnded() { windowDragArea.finish() }
             }
         }
 
