@@ -125,8 +125,11 @@ TEST_F(ThumbnailsWindowDrag, ThePointerShowsWhichEdgesResize)
                 image.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/thumbnails-window-grid.png"));
             }
         }
-        Hover(c.at(window->size()));
-        EXPECT_TRUE(WaitFor([&] { return window->cursor().shape() == c.shape; }))
+        // Over the point where the window now is: a strip just made may still be placed again.
+        EXPECT_TRUE(WaitFor([&] {
+            Hover(c.at(window->size()));
+            return WaitFor([&] { return window->cursor().shape() == c.shape; }, 100);
+        }))
             << "the pointer is " << window->cursor().shape() << ", not " << c.shape;
     }
     // Leaving the window puts the arrow back.
