@@ -46,6 +46,14 @@ void StackBelow(WId view, WId above);
 // The root's child that holds the window: the window manager's frame of a managed window, the window
 // itself when unmanaged; 0 when there is no such window. One round trip per level.
 quint64 GetFrameWindow(WId view);
+// Hands a move (no edges) or a resize on those edges of the window to the window manager, from where
+// the pointer is now, while the left button is held. False when no window manager takes such requests;
+// the caller then moves or resizes the window itself.
+bool StartSystemMoveResize(WId view, Qt::Edges edges);
+// Whether a native event, as an application's native event filter gets it, tells that another
+// client's pointer grab ended with the pointer over the window: how a window manager's move or resize
+// ends for the window, which never sees that button's release.
+bool IsPointerGrabEndOver(const QByteArray& eventType, void* message, WId view);
 // Stacks the unmanaged window directly under a child of the root (a frame as GetFrameWindow gives);
 // no reply is waited for.
 void StackDirectlyBelow(WId view, quint64 sibling);

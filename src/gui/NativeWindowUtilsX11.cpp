@@ -201,6 +201,82 @@ QRect GetRectFromWindowId(quint64 window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+bool StartSystemMoveResize(WId view, Qt::Edges edges)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !view)
+        return false;
+    const xcb_window_t root = Root(c);
+    const xcb_atom_t moveResize = Atom(c, "_NET_WM_MOVERESIZE");
+    if (!Contains(ListProperty(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM), moveResize))
+        return false;
+    // The pointer's own place on the root: the window's place as the toolkit last heard it may lag
+    // behind where the window manager put it, and the gesture would then start from a wrong point.
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    if (!pointer)
+        return false;
+    // EWMH's move-resize directions: corners and sides clockwise from the top-left, 8 a move.
+    const bool top = edges & Qt::TopEdge, bottom = edges & Qt::BottomEdge;
+    const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
+    uint32_t direction = 8; // move
+    if (top)
+        direction = left ? 0 : right ? 2 : 1;
+    else if (bottom)
+        direction = left ? 6 : right ? 4 : 5;
+    else if (left)
+        direction = 7;
+    else if (right)
+        direction = 3;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(view);
+    message.type = moveResize;
+    message.data.data32[0] = uint32_t(pointer->root_x);
+    message.data.data32[1] = uint32_t(pointer->root_y);
+    message.data.data32[2] = direction;
+    message.data.data32[3] = XCB_BUTTON_INDEX_1;
+    message.data.data32[4] = 1; // from an application
+    // The window manager grabs the pointer itself: the press's grab is let go first.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
+}
+
+bool IsPointerGrabEndOver(const QByteArray& eventType, void* message, WId view)
+{
+    if (eventType != "xcb_generic_event_t" || !message || !view)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_ENTER_NOTIFY) {
+        const auto* enter = static_cast<const xcb_enter_notify_event_t*>(message);
+        return enter->event == xcb_window_t(view) && enter->mode == XCB_NOTIFY_MODE_UNGRAB;
+    }
+    if (type != XCB_GE_GENERIC)
+        return false;
+    // The toolkit takes the pointer through the input extension, whose enter event is read here by
+    // its wire layout (no xcb binding of the extension is at hand): the event type at byte 8, the mode
+    // at 18 (2: ungrab, as in the core event) and the event window at 24.
+    static const uint8_t inputOpcode = [] {
+        xcb_connection_t* c = Connection();
+        constexpr char kName[] = "XInputExtension";
+        Reply<xcb_query_extension_reply_t> reply(
+            c ? xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr) : nullptr);
+        return reply && reply->present ? reply->major_opcode : uint8_t(0);
+    }();
+    const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+    constexpr uint16_t kInputEnter = 7;
+    if (inputOpcode == 0 || generic->extension != inputOpcode || generic->event_type != kInputEnter)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(message);
+    uint32_t window = 0;
+    std::memcpy(&window, bytes + 24, sizeof window);
+    return bytes[18] == XCB_NOTIFY_MODE_UNGRAB && window == xcb_window_t(view);
+}
+
 void SetTopMostWindow(WId view)
 {
     xcb_connection_t* c = Connection();

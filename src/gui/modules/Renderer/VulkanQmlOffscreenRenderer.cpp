@@ -201,13 +201,11 @@ void VulkanQmlOffscreenRenderer::UpdateSizes()
     const QSize wanted = hostWindow_->size();
     QWindow* placed = hostWindow_->parent() ? hostWindow_->parent() : hostWindow_;
     const QPoint position = placed->framePosition();
-    if (size() == wanted) {
-        if (geometry().topLeft() != position)
-            setGeometry(QRect(position, wanted));
-        return;
-    }
-    setGeometry(QRect(position, wanted));
-    if (rootItem_ && rootItem_->parentItem()) {
+    if (size() != wanted || geometry().topLeft() != position)
+        setGeometry(QRect(position, wanted));
+    // Checked on its own: a scene whose window already had the size could keep a content item of no
+    // size, drawn all the same but taking no pointer.
+    if (rootItem_ && rootItem_->parentItem() && rootItem_->parentItem()->size() != QSizeF(wanted)) {
         rootItem_->parentItem()->setProperty("width", wanted.width());
         rootItem_->parentItem()->setProperty("height", wanted.height());
     }
@@ -227,6 +225,15 @@ void VulkanQmlOffscreenRenderer::WillRender(uint32_t, bool isRenderPassUpdated)
     if (isPipelineCreated_)
         DestroyPipeline();
     isPipelineCreated_ = true;
+    // From its first frame on the scene follows each resize of the window as it happens, not only at
+    // the next frame: the pointer finds the scene's items by that size, also in a window that draws
+    // no further frame.
+    if (!followsHostSize_ && hostWindow_) {
+        followsHostSize_ = true;
+        connect(hostWindow_, &QWindow::widthChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+        connect(hostWindow_, &QWindow::heightChanged, this, &VulkanQmlOffscreenRenderer::UpdateSizes);
+    }
+    UpdateSizes();
     if (vertexBuffer_.buffer == VK_NULL_HANDLE)
         vertexBuffer_.Create(device_, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,

@@ -68,6 +68,7 @@ private:
     };
 
     void UpdateSizes();
+    bool followsHostSize_ = false;
     void ContinueLoadingQml();
     void DestroyPipeline();
     void UpdateRenderResources(bool force);

@@ -56,3 +56,57 @@ function nextGeometry(window, screen, content, maxContentHeight, layout) {
         y: clamp(screen.y, window.y - offsetY / 2, screen.y + screen.height - newHeight)
     }
 }
+
+// The window's edges under a point of it, as Qt.Edges flags (0: none), within a band of that many
+// pixels. Only the edges along which the window can change size count: top and bottom in the grid and
+// the column, left and right in the grid and the strip.
+function edgesAt(x, y, size, limits, layout, band) {
+    let edges = 0
+    if (limits.minimumHeight < limits.maximumHeight && (layout === Grid || layout === Vertical)) {
+        if (y <= band)
+            edges |= Qt.TopEdge
+        if (y >= size.height - band)
+            edges |= Qt.BottomEdge
+    }
+    if (limits.minimumWidth < limits.maximumWidth && (layout === Grid || layout === Horizontal)) {
+        if (x <= band)
+            edges |= Qt.LeftEdge
+        if (x >= size.width - band)
+            edges |= Qt.RightEdge
+    }
+    return edges
+}
+
+// The pointer's shape over those edges: a corner's diagonal first, then a side's.
+function cursorFor(edges) {
+    const top = edges & Qt.TopEdge, bottom = edges & Qt.BottomEdge
+    const left = edges & Qt.LeftEdge, right = edges & Qt.RightEdge
+    if ((top && left) || (bottom && right))
+        return Qt.SizeFDiagCursor
+    if ((bottom && left) || (top && right))
+        return Qt.SizeBDiagCursor
+    if (left || right)
+        return Qt.SizeHorCursor
+    if (top || bottom)
+        return Qt.SizeVerCursor
+    return Qt.ArrowCursor
+}
+
+// The geometry a window had when the drag began, its held edges moved by the pointer's offset, each
+// size kept within the window's limits; the edges not held stay where they were.
+function resizedGeometry(start, dx, dy, edges, limits) {
+    let x = start.x, y = start.y, width = start.width, height = start.height
+    if (edges & Qt.RightEdge)
+        width = clamp(limits.minimumWidth, start.width + dx, limits.maximumWidth)
+    else if (edges & Qt.LeftEdge) {
+        width = clamp(limits.minimumWidth, start.width - dx, limits.maximumWidth)
+        x = start.x + start.width - width
+    }
+    if (edges & Qt.BottomEdge)
+        height = clamp(limits.minimumHeight, start.height + dy, limits.maximumHeight)
+    else if (edges & Qt.TopEdge) {
+        height = clamp(limits.minimumHeight, start.height - dy, limits.maximumHeight)
+        y = start.y + start.height - height
+    }
+    return { x: x, y: y, width: width, height: height }
+}

@@ -3,7 +3,7 @@ import QtTest
 import "qrc:/halvoren/gui/windows/ThumbnailsWindow/ThumbnailsWindowSizing.js" as Sizing
 
 // The detached thumbnails window's sizing: limits per layout, the screen's clamp, a minimum above the
-// maximum, and the geometry kept on the screen.
+// maximum, the geometry kept on the screen, and the edges that resize the window by hand.
 TestCase {
     name: "ThumbnailsWindowSizing"
 
@@ -61,6 +61,57 @@ TestCase {
     }
     function test_geometry(data) {
         const next = Sizing.nextGeometry(data.window, data.screen || screen, data.content, data.rows, data.layout)
+        compare(next.x, data.expected.x)
+        compare(next.y, data.expected.y)
+        compare(next.width, data.expected.width)
+        compare(next.height, data.expected.height)
+    }
+
+    readonly property var size: ({ width: 400, height: 300 })
+    readonly property var resizable: ({ minimumWidth: 200, maximumWidth: 1920, minimumHeight: 150, maximumHeight: 1080 })
+
+    function test_edges_data() {
+        const fixedHeight = { minimumWidth: 200, maximumWidth: 1920, minimumHeight: 150, maximumHeight: 150 }
+        return [
+            { tag: "gridInside", layout: Sizing.Grid, x: 7, y: 7, edges: 0, cursor: Qt.ArrowCursor },
+            { tag: "gridTopLeft", layout: Sizing.Grid, x: 6, y: 0, edges: Qt.TopEdge | Qt.LeftEdge, cursor: Qt.SizeFDiagCursor },
+            { tag: "gridBottomRight", layout: Sizing.Grid, x: 394, y: 299, edges: Qt.BottomEdge | Qt.RightEdge,
+              cursor: Qt.SizeFDiagCursor },
+            { tag: "gridTopRight", layout: Sizing.Grid, x: 399, y: 3, edges: Qt.TopEdge | Qt.RightEdge, cursor: Qt.SizeBDiagCursor },
+            { tag: "gridBottomLeft", layout: Sizing.Grid, x: 0, y: 294, edges: Qt.BottomEdge | Qt.LeftEdge, cursor: Qt.SizeBDiagCursor },
+            { tag: "gridLeft", layout: Sizing.Grid, x: 2, y: 150, edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+            { tag: "gridBottom", layout: Sizing.Grid, x: 200, y: 297, edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+            // A strip resizes only sideways, a column only up and down.
+            { tag: "stripTop", layout: Sizing.Horizontal, x: 200, y: 1, edges: 0, cursor: Qt.ArrowCursor },
+            { tag: "stripTopRight", layout: Sizing.Horizontal, x: 398, y: 1, edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+            { tag: "columnLeft", layout: Sizing.Vertical, x: 1, y: 150, edges: 0, cursor: Qt.ArrowCursor },
+            { tag: "columnBottomLeft", layout: Sizing.Vertical, x: 1, y: 299, edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+            // A grid the screen holds at its minimum height has no top or bottom edge either.
+            { tag: "gridAtItsHeight", layout: Sizing.Grid, limits: fixedHeight, x: 0, y: 0, edges: Qt.LeftEdge,
+              cursor: Qt.SizeHorCursor }
+        ]
+    }
+    function test_edges(data) {
+        const edges = Sizing.edgesAt(data.x, data.y, size, data.limits || resizable, data.layout, 6)
+        compare(edges, data.edges)
+        compare(Sizing.cursorFor(edges), data.cursor)
+    }
+
+    function test_resized_data() {
+        const start = { x: 100, y: 100, width: 400, height: 300 }
+        return [
+            { tag: "bottomRightGrows", edges: Qt.BottomEdge | Qt.RightEdge, dx: 50, dy: 30,
+              expected: { x: 100, y: 100, width: 450, height: 330 } },
+            { tag: "leftKeepsTheRightEdge", edges: Qt.LeftEdge, dx: -60, dy: 40,
+              expected: { x: 40, y: 100, width: 460, height: 300 } },
+            { tag: "topStopsAtTheMinimum", edges: Qt.TopEdge, dx: 0, dy: 500,
+              expected: { x: 100, y: 250, width: 400, height: 150 } },
+            { tag: "rightStopsAtTheMaximum", edges: Qt.RightEdge, dx: 5000, dy: 0,
+              expected: { x: 100, y: 100, width: 1920, height: 300 } }
+        ].map(row => Object.assign(row, { start: start }))
+    }
+    function test_resized(data) {
+        const next = Sizing.resizedGeometry(data.start, data.dx, data.dy, data.edges, resizable)
         compare(next.x, data.expected.x)
         compare(next.y, data.expected.y)
         compare(next.width, data.expected.width)
