@@ -28,20 +28,24 @@ inline std::ostream& operator<<(std::ostream& out, const XWindowClient::Rectangl
     return out << place.x << "," << place.y << " " << place.width << "x" << place.height;
 }
 
+// A started live room with two others' screen shares in it.
+inline std::shared_ptr<LiveRoom> RoomOfTwoScreens()
+{
+    auto room = LiveRoom::Create();
+    room->StartInit();
+    for (const char* user : {"user-alice", "user-bob"}) {
+        const std::string id =
+            Halvoren::StreamIdentifier(Halvoren::StreamType::Screenshare, "screen-1", user, {}).ToString(true);
+        room->AddStream(StreamItem::CreateIncoming(room, id, std::string(user) + "'s screen", true));
+    }
+    return room;
+}
+
 class DetachedThumbnails : public testing::Test {
 protected:
     using Place = XWindowClient::Rectangle;
 
-    void SetUp() override
-    {
-        room = LiveRoom::Create();
-        room->StartInit();
-        for (const char* user : {"user-alice", "user-bob"}) {
-            const std::string id =
-                Halvoren::StreamIdentifier(Halvoren::StreamType::Screenshare, "screen-1", user, {}).ToString(true);
-            room->AddStream(StreamItem::CreateIncoming(room, id, std::string(user) + "'s screen", true));
-        }
-    }
+    void SetUp() override { room = RoomOfTwoScreens(); }
     void TearDown() override
     {
         window.reset();

@@ -6,15 +6,14 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include "capture/StreamIdentifier.h"
 #include "modules/LiveRoom/LiveRoom.h"
-#include "modules/Room/StreamItem.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "render/VulkanContext.h"
 #include "support/WaitFor.h"
 #include "support/gui/WindowImage.h"
 #include "windows/ThumbnailsWindow/ThumbnailsViewController.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
+#include "DetachedThumbnails.h"
 
 using Halvoren::Test::WaitFor;
 
@@ -22,16 +21,7 @@ namespace {
 
 class ThumbnailsWindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        room = LiveRoom::Create();
-        room->StartInit();
-        for (const char* user : {"user-alice", "user-bob"}) {
-            const std::string id =
-                Halvoren::StreamIdentifier(Halvoren::StreamType::Screenshare, "screen-1", user, {}).ToString(true);
-            room->AddStream(StreamItem::CreateIncoming(room, id, std::string(user) + "'s screen", true));
-        }
-    }
+    void SetUp() override { room = Halvoren::Test::RoomOfTwoScreens(); }
     void TearDown() override
     {
         room->Terminate();
