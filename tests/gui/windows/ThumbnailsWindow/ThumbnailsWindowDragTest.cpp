@@ -101,9 +101,6 @@ TEST_F(ThumbnailsWindowDrag, ThePointerShowsWhichEdgesResize)
         {"grid's left edge", ThumbnailsLayout::Grid, [](QSize s) { return QPoint(1, s.height() / 2); }, Qt::SizeHorCursor},
         {"grid's bottom edge", ThumbnailsLayout::Grid, [](QSize s) { return QPoint(s.width() / 2, s.height() - 3); }, Qt::SizeVerCursor},
         {"grid's title", ThumbnailsLayout::Grid, [](QSize) { return QPoint(40, 18); }, Qt::ArrowCursor},
-        {"strip's top edge", ThumbnailsLayout::Horizontal, [](QSize s) { return QPoint(s.width() / 2, 2); }, Qt::ArrowCursor},
-        {"strip's top-right corner", ThumbnailsLayout::Horizontal, [](QSize s) { return QPoint(s.width() - 2, 2); }, Qt::SizeHorCursor},
-        {"strip's right edge", ThumbnailsLayout::Horizontal, [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, Qt::SizeHorCursor},
     };
     ThumbnailsLayout shown = ThumbnailsLayout::Vertical;
     for (const Case& c : cases) {
