@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include <QUuid>
 
@@ -90,14 +89,12 @@ protected:
     }
 
     // The body of the last request of this name the client sent, as the debug log has it; null when none.
-    static json SentBody(const std::string& logText, const std::string& request)
+    static json SentBody(const DebugLog& log, const std::string& request)
     {
         json found;
-        std::istringstream lines(logText);
-        for (std::string line; std::getline(lines, line);) {
+        for (const std::string& line : log.SentMessages()) {
             const size_t open = line.find('{');
-            if (line.find("Sent WebSocket message") == std::string::npos || open == std::string::npos ||
-                line.find("\"request\":\"" + request + "\"") == std::string::npos)
+            if (open == std::string::npos || line.find("\"request\":\"" + request + "\"") == std::string::npos)
                 continue;
             const json message = json::parse(line.substr(open), nullptr, false);
             if (message.is_object() && message.contains("body"))
@@ -411,7 +408,7 @@ TEST_F(OwnServerSignalingTest, APublishedStreamIsAnnouncedAndAConfigureNamesOnly
     ASSERT_TRUE(WaitFor([&] { return gina->Count("RoomConnectionComplete") == 1; }, 20000)) << log.Text();
     ASSERT_TRUE(WaitFor([&] { return log.Contains("native_stream_started"); })) << log.Text();
 
-    const json start = SentBody(log.Text(), "start_native_desktop_stream");
+    const json start = SentBody(log, "start_native_desktop_stream");
     ASSERT_TRUE(start.is_object()) << log.Text();
     for (const char* key : {"streamId", "streamType", "resolution", "framerate", "colorSpace", "userId", "roomId",
                             "platform", "os"})
@@ -448,7 +445,7 @@ TEST_F(OwnServerSignalingTest, APublishedStreamIsAnnouncedAndAConfigureNamesOnly
     }
 
     End(connection);
-    const json end = SentBody(log.Text(), "end_native_desktop_stream");
+    const json end = SentBody(log, "end_native_desktop_stream");
     EXPECT_EQ(end, json({{"request", "end_native_desktop_stream"}, {"streamId", gina->primaryStreamId},
                          {"client_version", "1.0"}}))
         << log.Text();

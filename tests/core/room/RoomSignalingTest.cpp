@@ -1,7 +1,6 @@
 // Signalling against a real Janus with its stock video-room plug-in (server kinds 2 and 3).
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "core/room/FakeRoomDelegate.h"
 #include "core/room/RoomTestSupport.h"
@@ -96,14 +95,10 @@ TEST_F(RoomSignalingTest, MissingPresenterRoomIsReportedWithSignedTokenAndTokenI
     // Every message carries the token, the keep-alive too, and the secured server takes them all.
     ASSERT_TRUE(WaitFor([&] { return log.Contains("\"janus\":\"keepalive\""); })) << log.Text();
     QTest::qWait(200);
-    std::istringstream lines(log.Text());
-    int sent = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("Sent WebSocket message") != std::string::npos) {
-            ++sent;
-            EXPECT_NE(line.find("\"token\":\"***\""), std::string::npos) << line;
-        }
-    EXPECT_GE(sent, 4);
+    const std::vector<std::string> sent = log.SentMessages();
+    for (const std::string& line : sent)
+        EXPECT_NE(line.find("\"token\":\"***\""), std::string::npos) << line;
+    EXPECT_GE(sent.size(), 4u);
     EXPECT_FALSE(log.Contains("Janus error: 403"));
     connection->Disconnect();
     connection->Terminate();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -23,6 +25,16 @@ public:
         for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
             ++count;
         return count;
+    }
+    // The log lines of the signalling messages the client sent, oldest first.
+    std::vector<std::string> SentMessages() const
+    {
+        std::vector<std::string> sent;
+        std::istringstream lines(Text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("Sent WebSocket message") != std::string::npos)
+                sent.push_back(line);
+        return sent;
     }
 
 private:
