@@ -51,10 +51,10 @@ class StreamWindow;
 class ThumbnailsWindow;
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
-// owns the previews the room routes frames to before its items, keeps the stage's layout controller (active speaker, primary
-// stream, lock) running once connected and relays its choices to the room's signals and the viewer
-// order, shows the lobby and the live room screen in the main window and calls the window back when
-// the connection completes, the room is missing or the user is kicked.
+// owns the previews the room gives frames to before its items, keeps the stage's layout controller
+// (active speaker, primary stream, lock) running once connected and relays its choices to the room's
+// signals and the viewer order, shows the lobby and the live room screen in the main window and calls
+// the window back when the connection completes, the room is missing or the user is kicked.
 class LiveRoom : public LiveSession, public CapturePreviewTarget {
     Q_OBJECT
     QML_ELEMENT

@@ -51,8 +51,9 @@ class StreamsOrderingHandler;
 //
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
-// reference guards a room released meanwhile). The media (StreamMediaHandOff) runs on media threads:
-// HandleVideoFrame and HandleAudioSegment take only streamsMutex_, for the look-up. Locks, taken in this order: initMutex_
+// reference guards a room released meanwhile). The frame and audio ways the room hands the core run on
+// media threads and hold the room while they run (StreamMediaHandOff.h); HandleVideoFrame and
+// HandleAudioSegment take only streamsMutex_, for the look-up. Locks, taken in this order: initMutex_
 // (initialized_ and the service pointers its getters read), infoMutex_ (identity texts, lobby count,
 // local participant stream ID), streamsMutex_ (streams_); neither of the last two is held while a
 // signal is emitted or an item is called.
