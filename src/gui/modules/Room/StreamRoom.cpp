@@ -31,6 +31,7 @@
 #include "modules/Room/PinnedStreamsBroadcastHandler.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "room/ConnectivityStatsClient.h"
 #include "room/LegacyRecordingManager.h"
@@ -70,7 +71,7 @@ QString Describe(const Halvoren::HTTP::Exception& error)
 
 } // namespace
 
-StreamRoom::StreamRoom() = default;
+StreamRoom::StreamRoom() : media_(std::make_unique<StreamMediaHandOff>(*this)) {}
 
 StreamRoom::~StreamRoom() = default;
 
@@ -585,3 +586,58 @@ std::shared_ptr<Halvoren::DAMIntegrationService> StreamRoom::GetFrameIOService()
     std::lock_guard lock(initMutex_);
     return frameIOService_;
 }
+
+// Media, handed to the room's media part.
+
+void StreamRoom::AddPreviewFrameRoute(PreviewFrameRoute* route) { media_->AddPreviewFrameRoute(route); }
+
+Halvoren::VideoRoomDelegate::VideoFrameCallback StreamRoom::GetVideoFrameCallback(const std::string& streamId)
+{
+    return media_->GetVideoFrameCallback(streamId);
+}
+
+Halvoren::VideoRoomDelegate::AudioSampleCallback StreamRoom::GetAudioSampleCallback(const std::string& streamId)
+{
+    return media_->GetAudioSampleCallback(streamId);
+}
+
+Halvoren::VideoRoomDelegate::AudioLevelsCallback StreamRoom::GetAudioLevelsCallback(const std::string&)
+{
+    return {};
+}
+
+void StreamRoom::HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+{
+    media_->HandleVideoFrame(streamId, frame);
+}
+
+void StreamRoom::HandleAudioSegment(const std::string& streamId, const void* samples, int bitsPerSample,
+                                    int sampleRate, size_t channels, size_t frames, int64_t timestamp)
+{
+    media_->HandleAudioSegment(streamId, samples, bitsPerSample, sampleRate, channels, frames, timestamp);
+}
+
+void StreamRoom::ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) { media_->ProcessVideoSourceInfo(info); }
+
+void StreamRoom::StartOutgoingStreams() { media_->StartOutgoingStreams(); }
+
+Halvoren::BasicStreamSettings StreamRoom::ApplyPrimaryOutgoingStreamSettings()
+{
+    return media_->ApplyPrimaryOutgoingStreamSettings();
+}
+
+void StreamRoom::SetUpLocalParticipantStreamProcessing()
+{
+    if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
+        videoQualityAdapter_ = std::move(adapter);
+}
+
+void StreamRoom::StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
+                                     Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
+                                     Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
+                                     bool allowApproximateGamma, bool useTessaline)
+{
+    media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
+}
+
+void StreamRoom::StopDeckLinkOutput(const std::string& streamId) { media_->StopDeckLinkOutput(streamId); }

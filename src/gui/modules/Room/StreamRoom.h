@@ -38,9 +38,11 @@ class DAMSidecarPlaybackManager;
 class DrawingsManager;
 class OVLPlaybackManager;
 class PinnedStreamsBroadcastHandler;
+class PreviewFrameRoute;
 class SharedPlaybackManager;
 class PushToTalkHandler;
 class StreamItem;
+class StreamMediaHandOff;
 class StreamsOrderingHandler;
 
 // The GUI's model of one room session, the object through which the core room calls the interface
@@ -49,8 +51,9 @@ class StreamsOrderingHandler;
 //
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
-// reference guards a room released meanwhile). HandleVideoFrame and HandleAudioSegment run on media
-// threads and take only streamsMutex_, for the look-up. Locks, taken in this order: initMutex_
+// reference guards a room released meanwhile). The frame and audio ways the room hands the core run on
+// media threads and hold the room while they run (StreamMediaHandOff.h); HandleVideoFrame and
+// HandleAudioSegment take only streamsMutex_, for the look-up. Locks, taken in this order: initMutex_
 // (initialized_ and the service pointers its getters read), infoMutex_ (identity texts, lobby count,
 // local participant stream ID), streamsMutex_ (streams_); neither of the last two is held while a
 // signal is emitted or an item is called.
@@ -159,6 +162,13 @@ public:
     std::string GetPrimaryOutgoingStreamName() const override { return GetUserDisplayName(); }
     bool IsPrimaryOutgoingStreamUserCamera() const override { return true; }
 
+    // The way of a stream's received frames, chosen when the core wires it: the first preview route
+    // that claims the stream, else the stream's item. Routes are added on the GUI thread; their owner
+    // keeps them as long as the room.
+    void AddPreviewFrameRoute(PreviewFrameRoute* route);
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
+    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
+    AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
     // Media threads: the item of the stream ID gets the frame or the audio; unknown IDs drop them.
     void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     void HandleAudioSegment(const std::string& streamId, const void* samples, int bitsPerSample, int sampleRate,
@@ -371,6 +381,7 @@ private:
 
     mutable std::mutex streamsMutex_;
     std::unordered_map<std::string, std::shared_ptr<StreamItem>> streams_;
+    const std::unique_ptr<StreamMediaHandOff> media_;
 
     bool roomVideoDisabled_ = false;
     bool roomAudioDisabled_ = false;
