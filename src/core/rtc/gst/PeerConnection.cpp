@@ -11,6 +11,7 @@
 #include "rtc/gst/KeyFrameCatchUp.h"
 #include "rtc/gst/MediaEngine.h"
 #include "rtc/gst/NiceAgent.h"
+#include "rtc/gst/PeerConnectionDescriptions.h"
 #include "rtc/gst/ReceiveChain.h"
 #include "rtc/gst/RetransmissionBuffer.h"
 #include "rtc/gst/RtcpFeedback.h"
@@ -125,7 +126,7 @@ scoped_refptr<PeerConnection> PeerConnection::Create(const RTCConfiguration& con
 PeerConnection::PeerConnection(const RTCConfiguration& configuration, PeerConnectionObserver* observer,
                                Thread* signalingThread, std::shared_ptr<MediaEngine> engine)
     : configuration_(configuration), observer_(observer), signalingThread_(signalingThread), engine_(std::move(engine)),
-      impl_(std::make_unique<Impl>())
+      impl_(std::make_unique<Impl>()), descriptions_(std::make_unique<PeerConnectionDescriptions>(*this))
 {
 }
 
@@ -136,6 +137,26 @@ PeerConnection::~PeerConnection()
         gst_object_unref(jitterBuffer);
     if (impl_->pipeline)
         gst_object_unref(impl_->pipeline);
+}
+
+void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
+{
+    descriptions_->CreateOffer(observer, options);
+}
+
+void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
+{
+    descriptions_->CreateAnswer(observer, options);
+}
+
+void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
+{
+    descriptions_->SetDescription(true, observer, desc);
+}
+
+void PeerConnection::SetRemoteDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
+{
+    descriptions_->SetDescription(false, observer, desc);
 }
 
 static void OnIceCandidateSignal(GstElement*, guint mline, gchar* candidate, gpointer self)

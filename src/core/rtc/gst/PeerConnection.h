@@ -23,6 +23,7 @@ class Thread;
 namespace Halvoren::RTC::Gst {
 
 class MediaEngine;
+class PeerConnectionDescriptions;
 class Sender;
 class Transceiver;
 class DataChannel;
@@ -37,7 +38,7 @@ struct SenderIds {
 // A peer connection on one GstPipeline with webrtcbin. Thread: the API from any thread; webrtcbin's
 // signals arrive on its streaming threads and only post to the signalling thread; observer calls run on
 // the signalling thread and stop once closed_ is set. mutex_ guards transceivers_, channels_, the
-// descriptions and the cached states.
+// descriptions, the cached states and the remote streams of PeerConnectionDescriptions.
 class PeerConnection : public PeerConnectionInterface {
 public:
     static scoped_refptr<PeerConnection> Create(const RTCConfiguration& configuration, PeerConnectionObserver* observer,
@@ -100,10 +101,10 @@ protected:
     ~PeerConnection() override;
 
 private:
+    // Makes and applies the descriptions over the connection's pipeline, transceivers and state.
+    friend class PeerConnectionDescriptions;
+
     bool Build(RTCError* error);
-    void CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart);
-    void SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc);
-    void OnRemoteDescriptionApplied();
     void WatchRtcp();
     void AnswerRetransmissionRequests();
     bool RemoteCertificateVerified();
@@ -122,6 +123,7 @@ private:
     Thread* const signalingThread_;
     const std::shared_ptr<MediaEngine> engine_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<PeerConnectionDescriptions> descriptions_;
 
     mutable std::mutex mutex_;
     std::atomic<bool> closed_ {false};
@@ -152,7 +154,6 @@ private:
     IceConnectionState iceConnectionState_ = kIceConnectionNew;
     PeerConnectionState connectionState_ = PeerConnectionState::kNew;
     IceGatheringState gatheringState_ = kIceGatheringNew;
-    std::map<std::string, scoped_refptr<MediaStreamInterface>> remoteStreams_;
 };
 
 // The GStreamer side of a connection, shared by the files that implement it.
