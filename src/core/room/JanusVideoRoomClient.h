@@ -43,11 +43,14 @@ struct ICECandidate;
 // "recording_stopped", "kick", "mute", "room_reallocated"; plug-in errors 423, 426, 428),
 // "webrtcup", "hangup", "slowlink".
 //
-// The client holds the socket, the sessions, the envelope and the dispatch of answers by
-// transaction; its parts speak the rest: JanusJoinSequence the join ("create" to the primary
-// "join"), JanusParticipants the participants and the subscriptions ("join" as subscriber,
-// "start", "webrtcup", "hangup"), JanusPublishing the published streams ("publish", "configure",
-// the stream metadata), JanusRoomEvents the plug-in's events and errors and the moderation requests.
+// The client holds the socket, the sessions ("keepalive", "destroy"), the envelope, the stream
+// plug-in messages ("attach", "trickle", "configure") and the dispatch of answers by transaction;
+// its parts speak the rest: JanusJoinSequence the join (the session's "create", the room's "exists"
+// and "create", "listparticipants", our camera's "join" as publisher), JanusParticipants the
+// participant lists and the subscriptions ("listparticipants" refreshes, "join" as subscriber,
+// "start", "detach", and what "webrtcup" and "hangup" say of them), JanusPublishing the other
+// published streams ("join" as publisher, "publish", "configure", "detach", the stream metadata),
+// JanusRoomEvents the plug-in's events and errors and the moderation requests.
 //
 // Threads: a QObject of the Qt main thread; the socket, timers, dispatcher, handlers and parts run
 // there. JanusParticipants' lock (recursive) guards the remote participants and the pending

@@ -24,10 +24,10 @@ namespace Halvoren::RTC::Gst {
 
 class MediaEngine;
 class PeerConnectionDescriptions;
+class PeerConnectionRtcp;
 class Sender;
 class Transceiver;
 class DataChannel;
-struct RtcpFeedback;
 
 // The streams and track of a sender, written into the descriptions we create.
 struct SenderIds {
@@ -80,13 +80,9 @@ public:
     void HandleIceCandidate(unsigned mline, const char* candidate);
     void HandleNegotiationNeeded();
     void HandlePadAdded(GstPad* pad);
-    void HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc);
-    // The video sender of the SSRC, when it keeps packets to send again.
-    scoped_refptr<Sender> RetransmittingSenderOf(uint32_t ssrc) const;
     std::string RemoteDescriptionText() const;
     void HandleDataChannel(GstWebRTCDataChannel* channel);
     void HandleStateNotify(const char* property);
-    void HandleRtcpFeedback(RtcpFeedback feedback);
 
     // Runs task on the signalling thread unless the connection is closed by then.
     void Post(std::function<void()> task);
@@ -103,10 +99,10 @@ protected:
 private:
     // Makes and applies the descriptions over the connection's pipeline, transceivers and state.
     friend class PeerConnectionDescriptions;
+    // Watches the bundle's RTP session over the connection's Impl and senders.
+    friend class PeerConnectionRtcp;
 
     bool Build(RTCError* error);
-    void WatchRtcp();
-    void AnswerRetransmissionRequests();
     bool RemoteCertificateVerified();
     void ReportIceConnectionState();
     void FollowIceCredentials(bool answer);
@@ -124,6 +120,7 @@ private:
     const std::shared_ptr<MediaEngine> engine_;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<PeerConnectionDescriptions> descriptions_;
+    std::unique_ptr<PeerConnectionRtcp> rtcp_;
 
     mutable std::mutex mutex_;
     std::atomic<bool> closed_ {false};

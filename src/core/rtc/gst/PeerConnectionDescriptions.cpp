@@ -1,6 +1,7 @@
 #include "rtc/gst/PeerConnectionDescriptions.h"
 
 #include "rtc/gst/PeerConnection.h"
+#include "rtc/gst/PeerConnectionRtcp.h"
 
 #include "log/Logger.h"
 #include "rtc/base/RefCountedObject.h"
@@ -301,7 +302,7 @@ void PeerConnectionDescriptions::SetDescription(bool local, SetSessionDescriptio
                                         // webrtcbin assigns mids and m-line indexes only once both
                                         // descriptions exist, so look again after each one.
                                         self->descriptions_->OnRemoteDescriptionApplied();
-                                        self->WatchRtcp();
+                                        self->rtcp_->WatchRtcp();
                                     }};
     // Freed with its promise, as in CreateDescription.
     GstPromise* promise = gst_promise_new_with_change_func(
