@@ -812,7 +812,6 @@ TEST_F(PeerConnectionLoopback, AResolutionStepReachesTheReceiver)
     b_.RemoteVideo(0)->RemoveSink(&sizes);
     source->Stop();
 }
-
 TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)
 {
     struct Case {

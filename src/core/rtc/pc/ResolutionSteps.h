@@ -8,7 +8,8 @@ namespace Halvoren::RTC {
 
 // The encoder's input size of a video sender whose link decides its target, in steps of 3/4 of the
 // source's width and height (640x480 → 480x360 → 360x270 …, even sizes). A link too narrow for the
-// picture shows as frames given up before the encoder to hold its output to the target (an encoder at
+// picture shows as frames given up before the encoder to hold its output to the target, or for a sender
+// that keeps its frame rate, frames that find the encoder as far above it (an encoder at
 // its coarsest quantizer sends what the picture needs, whatever its target): a smaller picture needs
 // less and keeps the frame rate, as a browser does. Frame skipping stays the last resort below the
 // smallest step.
