@@ -97,7 +97,7 @@ public:
     void SetActive(bool active);
     VideoSendCounters counters() const;
 
-    static constexpr int64_t kMostAheadUs = 100'000;
+    static constexpr int64_t kMostAheadUs = 200'000;
     void Stop();
 
 private:
