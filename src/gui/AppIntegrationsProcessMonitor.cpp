@@ -5,6 +5,16 @@ namespace {
 AppIntegrationsProcessMonitor* monitorInstance = nullptr;
 std::mutex creationMutex;
 
+// The monitor of this platform, over the X11 window list.
+class X11ProcessMonitor final : public AppIntegrationsProcessMonitor {
+public:
+    ~X11ProcessMonitor() override { Stop(); }
+    std::vector<std::pair<AppIntegrationType, std::int64_t>> PollProcesses() override
+    {
+        return ChooseWindows(AppIntegrationsProcessMonitorX11::WindowList());
+    }
+};
+
 } // namespace
 
 QString AppNameForIntegration(AppIntegrationType type)
@@ -31,7 +41,7 @@ AppIntegrationsProcessMonitor* AppIntegrationsProcessMonitor::GetInstance()
 {
     std::lock_guard guard(creationMutex);
     if (!monitorInstance)
-        monitorInstance = new AppIntegrationsProcessMonitorX11();
+        monitorInstance = new X11ProcessMonitor();
     return monitorInstance;
 }
 

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include "AppIntegrationsProcessMonitorX11.h"
+
 // The editing applications whose windows the live room offers to stream.
 enum class AppIntegrationType : std::int32_t {
     DavinciResolve = 0,
@@ -52,6 +54,7 @@ private:
 // thread, so it can block for up to one poll interval.
 class AppIntegrationsProcessMonitor {
 public:
+    // The process's monitor, made on first use over the X11 window list (AppIntegrationsProcessMonitorX11).
     static AppIntegrationsProcessMonitor* GetInstance();
     static void DestroyInstance();
 
@@ -67,14 +70,7 @@ public:
     // ascending by type.
     virtual std::vector<std::pair<AppIntegrationType, std::int64_t>> PollProcesses() = 0;
 
-    // One candidate window of the platform's window list.
-    struct WindowInfo {
-        QString owner;
-        QString title;
-        std::int64_t number = 0;
-        double width = 0;
-        double height = 0;
-    };
+    using WindowInfo = AppIntegrationWindowInfo;
     // The choice rule over a window list in the window system's order: untitled and empty windows are
     // skipped; of each application's windows the largest by area wins, the first among equals.
     static std::vector<std::pair<AppIntegrationType, std::int64_t>> ChooseWindows(const std::vector<WindowInfo>& windows);
@@ -97,12 +93,4 @@ private:
     AppIntegrationWindowMap windows;
     std::map<std::uint64_t, std::shared_ptr<AppIntegrationsProcessMonitorListenerInterface>> listeners;
     const std::chrono::milliseconds interval;
-};
-
-// The X11 window list: owner by WM_CLASS, else the process behind _NET_WM_PID.
-class AppIntegrationsProcessMonitorX11 : public AppIntegrationsProcessMonitor {
-public:
-    AppIntegrationsProcessMonitorX11() = default;
-    ~AppIntegrationsProcessMonitorX11() override;
-    std::vector<std::pair<AppIntegrationType, std::int64_t>> PollProcesses() override;
 };

@@ -106,6 +106,11 @@ void VideoFrameController::HandleHooksDestroyed()
     window_ = nullptr;
 }
 
+void VideoFrameController::OfferRenderSettings(VulkanRenderHost& window, const WindowRenderSettings& settings)
+{
+    window.UpdatePreferredRenderSettings(this, settings);
+}
+
 VideoFrameRenderTarget VideoFrameController::GetRenderTarget()
 {
     return {this, scaleMode_, zOrder_};

@@ -14,6 +14,7 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "modules/Renderer/FrameRateCounter.h"
 #include "modules/Renderer/VideoFrameRenderTarget.h"
+#include "modules/Renderer/VideoFrameRendererSource.h"
 #include "render/RenderUtils.h"
 #include "threading/ThreadSafeQueue.h"
 #include "video/VideoFrameBuffer.h"
@@ -34,7 +35,7 @@ class VulkanRenderHost;
 // guards window_, hooks_ and exportFileName_ (the conversion thread queries the window's fixed format
 // tables under it); hasRenderer_, running_, exportNextFrame_, frameAnnounced_ and firstConvertedAt_
 // are atomics. Each queue has its own lock.
-class VideoFrameController : public QQuickItem {
+class VideoFrameController : public QQuickItem, public VideoFrameRendererSource {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int sourceZOrder READ GetZOrder WRITE SetZOrder NOTIFY ZOrderChanged)
@@ -47,14 +48,6 @@ class VideoFrameController : public QQuickItem {
                    ToneMappingEnabledChanged)
 
 public:
-    // What the view hands its renderer per frame: the frame to draw (converted or as received), and the
-    // bit depth and colour of the frame as received.
-    struct FrameInfo {
-        std::shared_ptr<Halvoren::VideoFrameBuffer> frame;
-        int bitDepth = 0;
-        Halvoren::VideoColorCharacteristics colorCharacteristics;
-    };
-
     static constexpr size_t kInputQueueSize = 2;
     static constexpr size_t kProcessedQueueSize = 3;
     static constexpr int kConversionWaitMs = 100;
@@ -65,17 +58,18 @@ public:
     virtual void SetVulkanWindow(VulkanRenderHost* window, bool isRenderSettingsController);
     virtual void SetScaleMode(FrameScaleMode mode) { scaleMode_ = mode; }
     virtual bool IsRenderSettingsController() const { return isRenderSettingsController_; }
-    virtual VideoFrameRenderTarget GetRenderTarget();
+    VideoFrameRenderTarget GetRenderTarget() override;
 
     void releaseResources() override;
 
     // A frame handed in again (the same buffer, while the view has its renderer) is not converted again.
     void SetCurrentFrame(const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
-    std::optional<FrameInfo> ConsumeProcessedFrame();
+    std::optional<FrameInfo> ConsumeProcessedFrame() override;
     // The view in the log: its stream and whose it is, for a stream's tile; empty for other views.
-    QString DescribeForLog() const;
+    QString DescribeForLog() const override;
     // How many converted frames wait for the renderer (diagnostics, benchmarks).
-    size_t GetProcessedFrameCount() { return processedQueue_.size(); }
+    size_t GetProcessedFrameCount() override { return processedQueue_.size(); }
+    void OfferRenderSettings(VulkanRenderHost& window, const WindowRenderSettings& settings) override;
 
     void SetAdditionalRenderTarget(const VideoFrameRenderTarget& target) { additionalRenderTarget_ = target; }
     const VideoFrameRenderTarget& GetAdditionalRenderTarget() const { return additionalRenderTarget_; }
@@ -85,12 +79,12 @@ public:
     void SetZOrder(int zOrder);
     int GetZOrder() const { return zOrder_; }
     void SetToneMappingEnabled(bool enabled);
-    bool IsToneMappingEnabled() const { return toneMappingEnabled_; }
+    bool IsToneMappingEnabled() const override { return toneMappingEnabled_; }
     bool IsToneMappingAvailable() const;
 
     int GetSourceWidth() const { return sourceWidth_; }
     int GetSourceHeight() const { return sourceHeight_; }
-    Halvoren::PixelFormat GetSourceFormat() const { return sourceFormat_; }
+    Halvoren::PixelFormat GetSourceFormat() const override { return sourceFormat_; }
     const Halvoren::VideoColorCharacteristics& GetSourceColorCharacteristics() const { return sourceColor_; }
     int GetMaxRenderTargetWidth() const { return maxRenderTargetWidth_; }
     int GetMaxRenderTargetHeight() const { return maxRenderTargetHeight_; }

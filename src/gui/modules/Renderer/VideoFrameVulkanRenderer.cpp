@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "log/Logger.h"
-#include "modules/Renderer/VideoFrameController.h"
 #include "render/Device.h"
 #include "render/VulkanTools.h"
 #include "video/VideoFrameBuffer.h"
@@ -40,7 +39,7 @@ bool EnsureStaging(const std::shared_ptr<Device>& device, Buffer& buffer, VkDevi
 
 } // namespace
 
-VideoFrameVulkanRenderer::VideoFrameVulkanRenderer(VideoFrameController* controller) : controller_(controller) {}
+VideoFrameVulkanRenderer::VideoFrameVulkanRenderer(VideoFrameRendererSource* source) : source_(source) {}
 
 VideoFrameVulkanRenderer::~VideoFrameVulkanRenderer()
 {
@@ -68,7 +67,7 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
     // The window's pipelines for the kind the view last showed (8-bit planar before any frame, as
     // decoded remote video is), so that its first frame finds them made.
     if (VideoPipelineStore* store = VideoPipelineStore::Of(window)) {
-        const PixelFormat source = controller_ ? controller_->GetSourceFormat() : kPixelFormatYUV8_420;
+        const PixelFormat source = source_ ? source_->GetSourceFormat() : kPixelFormatYUV8_420;
         store->Prepare(settingsType_ != kRenderSettingsNone ? settingsType_
                                                             : RenderUtils::GetSettingsTypeFromBufferFormat(source));
     }
@@ -78,7 +77,7 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
     connect(hooks_, &RenderHooks::Presented, this, [this] {
         if (std::exchange(firstFrameDrawnPending_, false))
             LOG(Logger::Info, "Renderer", "Video view %s: first frame drawn, %lld ms after it was given its window",
-                controller_ ? qPrintable(controller_->DescribeForLog()) : "", sinceWindow_.elapsed());
+                source_ ? qPrintable(source_->DescribeForLog()) : "", sinceWindow_.elapsed());
     }, Qt::DirectConnection);
     connect(hooks_, &RenderHooks::OnTransferRecording, this, &VideoFrameVulkanRenderer::OnTransferRecording,
             Qt::DirectConnection);
@@ -161,9 +160,9 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
         DestroyEverything();
         device_ = std::move(device);
     }
-    if (!controller_)
+    if (!source_)
         return;
-    std::optional<VideoFrameController::FrameInfo> info = controller_->ConsumeProcessedFrame();
+    std::optional<VideoFrameRendererSource::FrameInfo> info = source_->ConsumeProcessedFrame();
     if (!info || !info->frame)
         return;
     if (!currentFrame_ && sinceWindow_.isValid()) {
@@ -175,14 +174,14 @@ void VideoFrameVulkanRenderer::WillRecreateSwapChainIfNeeded()
     currentFrame_ = info->frame;
     frameShownPending_ = true;
     // One frame a window frame: the ones still queued want the next.
-    if (controller_->GetProcessedFrameCount() > 0)
+    if (source_->GetProcessedFrameCount() > 0)
         RequestFrame();
     if (window) {
         WindowRenderSettings settings;
         settings.bitDepth = info->bitDepth;
         settings.colorCharacteristics = info->colorCharacteristics;
-        settings.toneMappingEnabled = controller_->IsToneMappingEnabled();
-        window->UpdatePreferredRenderSettings(controller_, settings);
+        settings.toneMappingEnabled = source_->IsToneMappingEnabled();
+        source_->OfferRenderSettings(*window, settings);
     }
     Q_EMIT FrameChanged();
 }
@@ -219,8 +218,8 @@ void VideoFrameVulkanRenderer::UpdateRecordingParameters()
         std::lock_guard lock(renderTargetMutex_);
         targets[0] = additionalRenderTarget_;
     }
-    if (controller_)
-        targets[1] = controller_->GetRenderTarget();
+    if (source_)
+        targets[1] = source_->GetRenderTarget();
     // Built in a kept buffer: a frame of unchanged geometry allocates nothing.
     VideoFrameRenderPassRecordingParameters& parameters = nextRecordingParameters_;
     parameters.frameWidth = float(currentFrame_->width);
@@ -313,7 +312,7 @@ void VideoFrameVulkanRenderer::UpdateRenderResources(uint32_t fbIndex, bool forc
     // Settings.
     VulkanRenderHost* window = GetWindow();
     const VideoColorCharacteristics target = GetColorCharacteristics();
-    const bool toneMapping = controller_ && controller_->IsToneMappingEnabled();
+    const bool toneMapping = source_ && source_->IsToneMappingEnabled();
     const float sdr = window ? window->GetSDRLuminance() : 100.0f;
     const float edr = window ? window->GetEDRReferenceMaximum() : 1.0f;
     const void* block = nullptr;

@@ -15,6 +15,7 @@
 #include "modules/Renderer/FrameRateCounter.h"
 #include "modules/Renderer/VideoFrameRenderPass.h"
 #include "modules/Renderer/VideoFrameRenderTarget.h"
+#include "modules/Renderer/VideoFrameRendererSource.h"
 #include "modules/Renderer/VideoPipelineStore.h"
 #include "render/Buffer.h"
 #include "render/RenderUtils.h"
@@ -27,7 +28,6 @@ class Device;
 }
 } // namespace Halvoren
 class RenderHooks;
-class VideoFrameController;
 class VulkanRenderHost;
 
 // Draws one view's frames into its window's render pass, beneath the QML. Plugs into the window's frame
@@ -44,7 +44,8 @@ class VideoFrameVulkanRenderer : public QObject {
     Q_OBJECT
 
 public:
-    explicit VideoFrameVulkanRenderer(VideoFrameController* controller);
+    // The view it draws, which owns it and outlives it.
+    explicit VideoFrameVulkanRenderer(VideoFrameRendererSource* source);
     ~VideoFrameVulkanRenderer() override;
 
     void SetVulkanWindow(VulkanRenderHost* window);
@@ -121,7 +122,7 @@ private:
     void WriteSettingsSet(uint32_t index);
     void MarkStale(int index);
 
-    QPointer<VideoFrameController> controller_;
+    VideoFrameRendererSource* source_ = nullptr;
     std::mutex renderTargetMutex_;
     VideoFrameRenderTarget additionalRenderTarget_;
     VulkanRenderHost* window_ = nullptr;

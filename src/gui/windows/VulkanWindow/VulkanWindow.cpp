@@ -1,6 +1,7 @@
 // VulkanWindow's life and its scene: construction and the device (its loss rebuilds the window), the
-// offscreen QML scene, and the input forwarded to it. The frame loop, the swap chain and the colour
-// settings are in the files beside this one. GUI thread only.
+// offscreen QML scene, and the input forwarded to it; the frame loop, the swap chain and the colour
+// settings are its parts' (VulkanWindowFrameLoop, VulkanWindowSwapChain, VulkanWindowColour). GUI thread
+// only, except what the window's header names.
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 #include <QJSEngine>
@@ -8,27 +9,25 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QThread>
 #include <QVulkanFunctions>
-#include <cstring>
 
 #include "NativeWindowUtils.h"
-#include "config/ConfigurationCore.h"
-#include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
 #include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
 #include "render/Device.h"
 #include "render/VulkanContext.h"
-#include "render/VulkanTools.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
 
 namespace {
 
-// How often a window says how many images it presented (debug level): the figure tests and benchmarks
-// of other processes read.
-constexpr int kPresentLogIntervalMs = 2000;
+std::shared_ptr<VulkanContext> WindowsContext()
+{
+    // Process-wide, before any Qt Quick window: plain Qt Quick windows of the program draw on Vulkan too.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
+    return VulkanContext::GetContext(0);
+}
 
 // The button that has the keyboard because Tab gave it (its policy takes no focus from a click), if any.
 QQuickItem* TabFocusedButton(QQuickWindow& scene)
@@ -59,30 +58,23 @@ void ReleaseTabFocusAfterPress(QQuickWindow& scene, const QPointer<QQuickItem>& 
 } // namespace
 
 VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
-    : VideoFrameMetadataProvidingWindow(parent), qmlDocument_(qmlDocument)
+    : VideoFrameMetadataProvidingWindow(parent),
+      context_(WindowsContext()),
+      swapChain_(*this, context_),
+      colour_(*this, swapChain_),
+      frameLoop_(*this, swapChain_, colour_),
+      qmlDocument_(qmlDocument)
 {
-    // Process-wide, before any Qt Quick window: plain Qt Quick windows of the program draw on Vulkan too.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Vulkan);
-    context_ = VulkanContext::GetContext(0);
     connect(context_.get(), &VulkanContext::DeviceReset, this, &VulkanWindow::OnDeviceReset, Qt::DirectConnection);
-    // Between its checks the event loop runs: socket replies, timers and input are not held up by the GPU.
-    submittedFrameCheck_.setSingleShot(true);
-    submittedFrameCheck_.setInterval(1);
-    submittedFrameCheck_.setTimerType(Qt::PreciseTimer);
-    connect(&submittedFrameCheck_, &QTimer::timeout, this, [this] { PresentSubmittedFrame(false); });
-    continuousFrames_ = qEnvironmentVariableIntValue("HALVOREN_CONTINUOUS_FRAMES") == 1;
-    if (continuousFrames_)
-        LOG(Logger::Info, "Render", "Drawing a frame after every present (HALVOREN_CONTINUOUS_FRAMES)");
-    frameTimer_.setSingleShot(true);
-    frameTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&frameTimer_, &QTimer::timeout, this, [this] {
-        // A frame still drawing presents first, and its present starts the next one.
-        if (!submittedImage_)
-            Render();
+    // The parts reach what a subclass may change through the window's own virtual members.
+    swapChain_.SetRenderPassMaker([this] { return CreateDefaultRenderPass(); });
+    frameLoop_.SetWindowCalls({
+        [this] { return initialised_; },
+        [this] { return qmlReady_; },
+        [this] { return offscreenRenderer_.get(); },
+        [this](uint32_t imageIndex) { BuildCommandBuffers(imageIndex); },
+        [this] { OnFirstScenePresented(); },
     });
-    presentLog_.setInterval(kPresentLogIntervalMs);
-    connect(&presentLog_, &QTimer::timeout, this, &VulkanWindow::LogPresents);
-    presentLog_.start();
     setVulkanInstance(context_->GetInstance());
     setSurfaceType(QSurface::VulkanSurface);
     QSurfaceFormat surfaceFormat = format();
@@ -102,25 +94,6 @@ VulkanWindow::~VulkanWindow()
     ReleaseSwapChain();
 }
 
-bool VulkanWindow::Check(VkResult result, int line, const char* function, std::source_location where)
-{
-    if (result == VK_SUCCESS)
-        return true;
-    const char* file = where.file_name();
-    if (const char* slash = std::strrchr(file, '/'))
-        file = slash + 1;
-    VulkanTools::LogVkResult(result, file, line, function);
-    return false;
-}
-
-bool VulkanWindow::IsOnOwnThread(const char* function) const
-{
-    if (QThread::currentThread() == thread())
-        return true;
-    LOG(Logger::Error, "Render", "%s called on the wrong thread", function);
-    return false;
-}
-
 std::shared_ptr<Device> VulkanWindow::GetDevice()
 {
     return context_ ? context_->GetDevice() : nullptr;
@@ -128,28 +101,17 @@ std::shared_ptr<Device> VulkanWindow::GetDevice()
 
 void VulkanWindow::Init()
 {
-    device_ = context_->GetDevice();
+    swapChain_.SetDevice(context_->GetDevice());
     QVulkanInstance* instance = vulkanInstance();
     initialised_ = instance && instance->isValid();
-    if (device_) {
-        device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.graphics, 0,
-                                                   &graphicsQueue_);
-        device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.transfer, 0,
-                                                   &transferQueue_);
-    } else {
+    if (!swapChain_.GetDevice()) {
         static bool logged = false;
         if (!std::exchange(logged, true))
             LOG(Logger::Error, "Render", "No Vulkan device: the window draws nothing");
     }
     if (initialised_)
         RefreshSupportedSurfaceFormats(QVulkanInstance::surfaceForWindow(this));
-    int nits = -1;
-    Configuration::ConfigurationCore::Get().GetInternalProperty(Configuration::SDRLuminanceKey, &nits);
-    sdrLuminance_ = nits == -1 ? 100.0f : float(nits);
-    if (!SwapChainRules::IsAcceptableSDRLuminance(sdrLuminance_)) {
-        LOG(Logger::Warning, "Render", "Stored SDR luminance %d refused; using 100", nits);
-        sdrLuminance_ = 100.0f;
-    }
+    colour_.LoadSDRLuminance();
 }
 
 void VulkanWindow::InitQml()
@@ -179,18 +141,17 @@ void VulkanWindow::OnQmlReady()
 {
     qmlReady_ = true;
     RequestRenderPassRecording(-1);
-    RequestUpdate("OnQmlReady", __LINE__);
+    frameLoop_.RequestUpdate("OnQmlReady", __LINE__);
     Q_EMIT QmlReady();
 }
 
 void VulkanWindow::OnDeviceReset()
 {
     ReleaseSwapChain();
-    if (device_ && device_->deviceFunctions)
-        device_->deviceFunctions->vkDeviceWaitIdle(device_->logicalDevice);
+    if (const std::shared_ptr<Device>& device = swapChain_.GetDevice(); device && device->deviceFunctions)
+        device->deviceFunctions->vkDeviceWaitIdle(device->logicalDevice);
     InvalidateQml();
-    device_.reset();
-    graphicsQueue_ = transferQueue_ = VK_NULL_HANDLE;
+    swapChain_.SetDevice(nullptr);
     Init();
     InitQml();
     RequestFrame();
@@ -213,14 +174,7 @@ QQuickItem* VulkanWindow::GetActiveFocusItem() const
 
 bool VulkanWindow::CheckDeviceLost(VkResult result)
 {
-    if (result == VK_SUCCESS)
-        return false;
-    Check(result, __LINE__, "CheckDeviceLost");
-    if (result != VK_ERROR_DEVICE_LOST)
-        return false;
-    LOG(Logger::Warning, "Render", "Device lost");
-    context_->ResetDevice();
-    return true;
+    return swapChain_.CheckDeviceLost(result);
 }
 
 void VulkanWindow::SetTransparent(bool transparent)
@@ -231,7 +185,7 @@ void VulkanWindow::SetTransparent(bool transparent)
     surfaceFormat.setAlphaBufferSize(alpha);
     NativeWindowUtils::SetNativeWindowTransparent(winId(), transparent);
     setFormat(surfaceFormat);
-    if (changed && swapChain_)
+    if (changed && swapChain_.HasChain())
         RecreateSwapChain();
 }
 
@@ -323,7 +277,128 @@ void VulkanWindow::exposeEvent(QExposeEvent* event)
         if (!qmlReady_)
             InitQml();
         // What the images held may not be what the screen lost.
-        hooks_.DamageAll();
-        RequestUpdate("exposeEvent", __LINE__);
+        frameLoop_.GetHooks().DamageAll();
+        frameLoop_.RequestUpdate("exposeEvent", __LINE__);
     }
+}
+
+// The swap chain's part of the window.
+
+void VulkanWindow::RecreateSwapChain()
+{
+    frameLoop_.RecreateSwapChain();
+}
+
+void VulkanWindow::ReleaseSwapChain()
+{
+    frameLoop_.ReleaseSwapChain();
+}
+
+bool VulkanWindow::CreateDefaultRenderPass()
+{
+    return swapChain_.CreateRenderPasses(*GetRenderPassDependencies());
+}
+
+std::optional<std::vector<VkSubpassDependency>> VulkanWindow::GetRenderPassDependencies() const
+{
+    return VulkanWindowSwapChain::RenderPassDependencies();
+}
+
+VkSurfaceFormatKHR VulkanWindow::GetSurfaceFormat() const
+{
+    return swapChain_.GetSurfaceFormat();
+}
+
+std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged)
+{
+    return swapChain_.RefreshSupportedSurfaceFormats(surface, logged);
+}
+
+// The frame loop's.
+
+void VulkanWindow::Render()
+{
+    frameLoop_.Render();
+}
+
+void VulkanWindow::RequestFrame()
+{
+    frameLoop_.RequestFrame();
+}
+
+void VulkanWindow::RequestVideoFrame(const void* view)
+{
+    frameLoop_.RequestVideoFrame(view);
+}
+
+void VulkanWindow::RequestRenderPassRecording(int imageIndex)
+{
+    frameLoop_.RequestRenderPassRecording(imageIndex);
+}
+
+void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)
+{
+    frameLoop_.AddToTransferQueueBeforeRender(commandBuffer, imageIndex);
+}
+
+void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
+{
+    frameLoop_.BuildCommandBuffers(imageIndex);
+}
+
+std::chrono::nanoseconds VulkanWindow::GetFrameInterval() const
+{
+    return frameLoop_.GetFrameInterval();
+}
+
+std::chrono::nanoseconds VulkanWindow::FrameIntervalFor(qreal refreshRate)
+{
+    return VulkanWindowFrameLoop::FrameIntervalFor(refreshRate);
+}
+
+// The colour's.
+
+VideoFrameFormat VulkanWindow::GetRenderFrameFormat() const
+{
+    return colour_.GetRenderFrameFormat();
+}
+
+VideoColorCharacteristics VulkanWindow::GetRenderColorCharacteristics() const
+{
+    return colour_.GetRenderColorCharacteristics();
+}
+
+void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings)
+{
+    colour_.UpdatePreferredRenderSettings(controller, settings);
+}
+
+float VulkanWindow::GetEDRReferenceMaximum() const
+{
+    return colour_.GetEDRReferenceMaximum();
+}
+
+bool VulkanWindow::SupportsHDRReferenceRendering() const
+{
+    return colour_.SupportsHDRReferenceRendering();
+}
+
+bool VulkanWindow::SupportsHDRToneMapping() const
+{
+    return colour_.SupportsHDRToneMapping();
+}
+
+std::vector<VideoFrameFormat> VulkanWindow::GetSupportedFrameFormats() const
+{
+    return VulkanWindowColour::GetSupportedFrameFormats();
+}
+
+VideoFrameFormat VulkanWindow::GetBestFrameFormat(const VideoColorCharacteristics& colour) const
+{
+    return VulkanWindowColour::GetBestFrameFormat(colour);
+}
+
+void VulkanWindow::SetSDRLuminance(float nits)
+{
+    colour_.SetSDRLuminance(nits);
 }

@@ -1,29 +1,49 @@
-// VulkanWindow's colour: the format and colour space it renders in, the views' merged wishes the swap
-// chain follows, HDR support and tone-mapping metadata, and the SDR luminance setting. GUI thread only.
-#include "windows/VulkanWindow/VulkanWindow.h"
+// The window's colour: its render format, the views' merged wishes, HDR support and metadata, and the
+// SDR luminance setting. GUI thread only.
+#include "windows/VulkanWindow/VulkanWindowColour.h"
+
+#include <QWindow>
+#include <utility>
 
 #include "NativeWindowUtils.h"
 #include "config/ConfigurationCore.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
 #include "render/RenderUtils.h"
+#include "windows/VulkanWindow/VulkanWindowSwapChain.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
 
-VideoFrameFormat VulkanWindow::GetRenderFrameFormat() const
+VulkanWindowColour::VulkanWindowColour(QWindow& window, const VulkanWindowSwapChain& swapChain)
+    : window_(window), swapChain_(swapChain)
 {
-    return RenderUtils::GetVideoFrameFormat(GetSurfaceFormat(), format().alphaBufferSize() > 0);
 }
 
-VideoColorCharacteristics VulkanWindow::GetRenderColorCharacteristics() const
+void VulkanWindowColour::LoadSDRLuminance()
 {
-    VideoColorCharacteristics colour = RenderUtils::GetColorCharacteristicsForFormat(GetSurfaceFormat());
+    int nits = -1;
+    Configuration::ConfigurationCore::Get().GetInternalProperty(Configuration::SDRLuminanceKey, &nits);
+    sdrLuminance_ = nits == -1 ? 100.0f : float(nits);
+    if (!SwapChainRules::IsAcceptableSDRLuminance(sdrLuminance_)) {
+        LOG(Logger::Warning, "Render", "Stored SDR luminance %d refused; using 100", nits);
+        sdrLuminance_ = 100.0f;
+    }
+}
+
+VideoFrameFormat VulkanWindowColour::GetRenderFrameFormat() const
+{
+    return RenderUtils::GetVideoFrameFormat(swapChain_.GetSurfaceFormat(), window_.format().alphaBufferSize() > 0);
+}
+
+VideoColorCharacteristics VulkanWindowColour::GetRenderColorCharacteristics() const
+{
+    VideoColorCharacteristics colour = RenderUtils::GetColorCharacteristicsForFormat(swapChain_.GetSurfaceFormat());
     colour.hdrMetadata = appliedHDRMetadata_;
     return colour;
 }
 
-void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings)
+void VulkanWindowColour::UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings)
 {
     const WindowRenderSettings merged = renderSettingsController_.UpdatePreferredSettings(controller, settings);
     if (merged.bitDepth != int(preferredBitDepth_) || merged.colorCharacteristics != preferredColour_) {
@@ -42,34 +62,34 @@ void VulkanWindow::UpdatePreferredRenderSettings(VideoFrameController* controlle
     }
 }
 
-float VulkanWindow::GetEDRReferenceMaximum() const
+float VulkanWindowColour::GetEDRReferenceMaximum() const
 {
-    return float(NativeWindowUtils::GetEDRReferenceMaximum(const_cast<VulkanWindow*>(this)->winId()));
+    return float(NativeWindowUtils::GetEDRReferenceMaximum(window_.winId()));
 }
 
-bool VulkanWindow::SupportsHDRReferenceRendering() const
+bool VulkanWindowColour::SupportsHDRReferenceRendering() const
 {
-    return NativeWindowUtils::SupportsEDRReferenceRendering(const_cast<VulkanWindow*>(this)->winId());
+    return NativeWindowUtils::SupportsEDRReferenceRendering(window_.winId());
 }
 
-bool VulkanWindow::SupportsHDRToneMapping() const
+bool VulkanWindowColour::SupportsHDRToneMapping() const
 {
-    const VkSurfaceFormatKHR selected = GetSurfaceFormat();
-    return NativeWindowUtils::SupportsEDR(const_cast<VulkanWindow*>(this)->winId())
+    const VkSurfaceFormatKHR selected = swapChain_.GetSurfaceFormat();
+    return NativeWindowUtils::SupportsEDR(window_.winId())
         && selected.format == VK_FORMAT_R16G16B16A16_SFLOAT && selected.colorSpace == VK_COLOR_SPACE_BT2020_LINEAR_EXT;
 }
 
-std::vector<VideoFrameFormat> VulkanWindow::GetSupportedFrameFormats() const
+std::vector<VideoFrameFormat> VulkanWindowColour::GetSupportedFrameFormats()
 {
     return SwapChainRules::SupportedFrameFormats();
 }
 
-VideoFrameFormat VulkanWindow::GetBestFrameFormat(const VideoColorCharacteristics& colour) const
+VideoFrameFormat VulkanWindowColour::GetBestFrameFormat(const VideoColorCharacteristics& colour)
 {
     return SwapChainRules::BestFrameFormat(colour);
 }
 
-void VulkanWindow::SetSDRLuminance(float nits)
+void VulkanWindowColour::SetSDRLuminance(float nits)
 {
     if (!SwapChainRules::IsAcceptableSDRLuminance(nits)) {
         LOG(Logger::Warning, "Render", "SDR luminance %f refused", double(nits));
@@ -81,11 +101,11 @@ void VulkanWindow::SetSDRLuminance(float nits)
     Configuration::ConfigurationCore::Get().SetInternalProperty(Configuration::SDRLuminanceKey, int(nits));
 }
 
-void VulkanWindow::ApplyHDRToneMapping()
+void VulkanWindowColour::ApplyHDRToneMapping()
 {
     using Mode = SwapChainRules::ToneMappingMode;
     const SwapChainRules::ToneMappingChoice choice =
-        SwapChainRules::ChooseToneMappingMode(NativeWindowUtils::SupportsEDR(winId()), GetSurfaceFormat(), preferredColour_,
+        SwapChainRules::ChooseToneMappingMode(NativeWindowUtils::SupportsEDR(window_.winId()), swapChain_.GetSurfaceFormat(), preferredColour_,
                                               toneMappingWanted_);
     const Mode mode = choice.mode;
     if (mode != toneMappingMode_)
@@ -93,12 +113,12 @@ void VulkanWindow::ApplyHDRToneMapping()
     toneMappingMode_ = mode;
     if (mode == Mode::HLG) {
         appliedHDRMetadata_.reset();
-        NativeWindowUtils::SetEDRMetadataForHLG(winId());
+        NativeWindowUtils::SetEDRMetadataForHLG(window_.winId());
         return;
     }
     if (mode == Mode::None) {
         appliedHDRMetadata_.reset();
-        NativeWindowUtils::ClearEDRMetadata(winId());
+        NativeWindowUtils::ClearEDRMetadata(window_.winId());
         return;
     }
     const HDRMetadata& wanted = *preferredColour_.hdrMetadata;
@@ -120,5 +140,5 @@ void VulkanWindow::ApplyHDRToneMapping()
     hdrMetadata_.minLuminance = wanted.masteringDisplay.minLuminance;
     hdrMetadata_.maxContentLightLevel = wanted.maxCLL;
     hdrMetadata_.maxFrameAverageLightLevel = wanted.maxFALL;
-    NativeWindowUtils::SetEDRMetadata(winId(), hdrMetadata_);
+    NativeWindowUtils::SetEDRMetadata(window_.winId(), hdrMetadata_);
 }

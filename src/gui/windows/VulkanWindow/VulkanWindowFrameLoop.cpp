@@ -1,19 +1,21 @@
-// VulkanWindow's frame loop: frame requests (from any thread, handed to the GUI thread), the pace of
-// frames, and a frame's steps from the acquire through the recording and the submissions to the present
-// once its drawing finished. GUI thread, except RequestFrame, RequestVideoFrame and
-// AddToTransferQueueBeforeRender (any thread; imageLocks_ guards the queued transfer buffers).
-#include "windows/VulkanWindow/VulkanWindow.h"
+// The frame loop: frame requests (from any thread, handed to the GUI thread), the pace of frames, and a
+// frame's steps from the acquire through the recording and the submissions to the present once its
+// drawing finished. GUI thread, except RequestFrame, RequestVideoFrame and AddToTransferQueueBeforeRender
+// (any thread; the swap chain's image locks guard the queued transfer buffers).
+#include "windows/VulkanWindow/VulkanWindowFrameLoop.h"
 
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 #include <QVulkanFunctions>
 #include <QVulkanInstance>
+#include <QWindow>
 #include <cmath>
 
 #include "log/Logger.h"
 #include "modules/Renderer/VulkanQmlOffscreenRenderer.h"
 #include "render/Device.h"
+#include "windows/VulkanWindow/VulkanWindowColour.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
@@ -24,20 +26,69 @@ namespace {
 constexpr VkPipelineStageFlags kDrawStages = VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT
     | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
 
+// How often a window says how many images it presented (debug level): the figure tests and benchmarks
+// of other processes read.
+constexpr int kPresentLogIntervalMs = 2000;
+
 } // namespace
 
-void VulkanWindow::RequestUpdate(const char* function, int line)
+VulkanWindowFrameLoop::VulkanWindowFrameLoop(QWindow& window, VulkanWindowSwapChain& swapChain, VulkanWindowColour& colour)
+    : window_(window), swapChain_(swapChain), colour_(colour)
+{
+    // Between its checks the event loop runs: socket replies, timers and input are not held up by the GPU.
+    submittedFrameCheck_.setSingleShot(true);
+    submittedFrameCheck_.setInterval(1);
+    submittedFrameCheck_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&submittedFrameCheck_, &QTimer::timeout, &window_, [this] { PresentSubmittedFrame(false); });
+    continuousFrames_ = qEnvironmentVariableIntValue("HALVOREN_CONTINUOUS_FRAMES") == 1;
+    if (continuousFrames_)
+        LOG(Logger::Info, "Render", "Drawing a frame after every present (HALVOREN_CONTINUOUS_FRAMES)");
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frameTimer_, &QTimer::timeout, &window_, [this] {
+        // A frame still drawing presents first, and its present starts the next one.
+        if (!submittedImage_)
+            Render();
+    });
+    presentLog_.setInterval(kPresentLogIntervalMs);
+    QObject::connect(&presentLog_, &QTimer::timeout, &window_, [this] { LogPresents(); });
+    presentLog_.start();
+}
+
+bool VulkanWindowFrameLoop::IsOnOwnThread(const char* function) const
+{
+    if (QThread::currentThread() == window_.thread())
+        return true;
+    LOG(Logger::Error, "Render", "%s called on the wrong thread", function);
+    return false;
+}
+
+void VulkanWindowFrameLoop::RecreateSwapChain()
+{
+    IsOnOwnThread("RecreateSwapChain");
+    PresentSubmittedFrame(true);
+    swapChain_.Recreate(colour_.GetPreferredBitDepth(), colour_.GetPreferredColour());
+}
+
+void VulkanWindowFrameLoop::ReleaseSwapChain()
+{
+    IsOnOwnThread("ReleaseSwapChain");
+    PresentSubmittedFrame(true);
+    swapChain_.Release();
+}
+
+void VulkanWindowFrameLoop::RequestUpdate(const char* function, int line)
 {
     LOG(Logger::Debug, "Render", "%s (%d): requesting update", function, line);
     frameWanted_ = true;
     ScheduleFrame();
 }
 
-void VulkanWindow::RequestFrame()
+void VulkanWindowFrameLoop::RequestFrame()
 {
-    if (QThread::currentThread() != thread()) {
+    if (QThread::currentThread() != window_.thread()) {
         if (!frameRequestQueued_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] {
+            QMetaObject::invokeMethod(&window_, [this] {
                 frameRequestQueued_ = false;
                 RequestFrame();
             }, Qt::QueuedConnection);
@@ -47,17 +98,17 @@ void VulkanWindow::RequestFrame()
     ScheduleFrame();
 }
 
-void VulkanWindow::RequestVideoFrame(const void* view)
+void VulkanWindowFrameLoop::RequestVideoFrame(const void* view)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, view] { RequestVideoFrame(view); }, Qt::QueuedConnection);
+    if (QThread::currentThread() != window_.thread()) {
+        QMetaObject::invokeMethod(&window_, [this, view] { RequestVideoFrame(view); }, Qt::QueuedConnection);
         return;
     }
     videoFrames_.Arrived(view, std::chrono::steady_clock::now());
     ScheduleFrame();
 }
 
-void VulkanWindow::ScheduleFrame()
+void VulkanWindowFrameLoop::ScheduleFrame()
 {
     using namespace std::chrono;
     const steady_clock::time_point now = steady_clock::now();
@@ -66,7 +117,7 @@ void VulkanWindow::ScheduleFrame()
     if ((!frameWanted_ && !videoDue) || inFrame_ || submittedImage_)
         return;
     if (continuousFrames_) {
-        requestUpdate();
+        window_.requestUpdate();
         return;
     }
     nanoseconds left = GetFrameInterval() - (now - lastFrameStart_);
@@ -80,46 +131,48 @@ void VulkanWindow::ScheduleFrame()
     frameTimer_.start(ms);
 }
 
-std::chrono::nanoseconds VulkanWindow::FrameIntervalFor(qreal refreshRate)
+std::chrono::nanoseconds VulkanWindowFrameLoop::FrameIntervalFor(qreal refreshRate)
 {
     const qreal rate = std::isfinite(refreshRate) && refreshRate > 0 ? refreshRate : 60.0;
     return std::chrono::nanoseconds(int64_t(std::llround(1e9 / rate)));
 }
 
-std::chrono::nanoseconds VulkanWindow::GetFrameInterval() const
+std::chrono::nanoseconds VulkanWindowFrameLoop::GetFrameInterval() const
 {
-    return FrameIntervalFor(screen() ? screen()->refreshRate() : 0.0);
+    return FrameIntervalFor(window_.screen() ? window_.screen()->refreshRate() : 0.0);
 }
 
-void VulkanWindow::LogPresents()
+void VulkanWindowFrameLoop::LogPresents()
 {
     const uint64_t presents = presents_.load();
     if (presents == std::exchange(loggedPresents_, presents))
         return;
-    LOG(Logger::Debug, "Render", "Window presents (%s): %llu", qPrintable(title()), static_cast<unsigned long long>(presents));
+    LOG(Logger::Debug, "Render", "Window presents (%s): %llu", qPrintable(window_.title()), static_cast<unsigned long long>(presents));
     // How many of those frames rendered the QML scene again: the rest drew only new video under it.
-    if (offscreenRenderer_)
-        LOG(Logger::Debug, "Render", "Window scene renders (%s): %llu", qPrintable(title()),
-            static_cast<unsigned long long>(offscreenRenderer_->GetSceneRenderCount()));
-    LOG(Logger::Debug, "Render", "Window frames drawn in parts (%s): %llu", qPrintable(title()),
+    if (VulkanQmlOffscreenRenderer* scene = calls_.scene())
+        LOG(Logger::Debug, "Render", "Window scene renders (%s): %llu", qPrintable(window_.title()),
+            static_cast<unsigned long long>(scene->GetSceneRenderCount()));
+    LOG(Logger::Debug, "Render", "Window frames drawn in parts (%s): %llu", qPrintable(window_.title()),
         static_cast<unsigned long long>(partsFrames_));
 }
 
-void VulkanWindow::RequestRenderPassRecording(int imageIndex)
+void VulkanWindowFrameLoop::RequestRenderPassRecording(int imageIndex)
 {
-    if (reRecord_.empty())
-        reRecord_.assign(imageCount_, false);
+    std::vector<bool>& reRecord = swapChain_.ReRecord();
+    std::vector<VulkanWindowSwapChain::Image>& images = swapChain_.GetImages();
+    if (reRecord.empty())
+        reRecord.assign(swapChain_.GetImageCount(), false);
     // A new recording may draw anything anywhere: the image is drawn whole once more.
     if (imageIndex < 0) {
-        std::fill(reRecord_.begin(), reRecord_.end(), true);
-        for (FrameBufferImage& image : images_)
+        std::fill(reRecord.begin(), reRecord.end(), true);
+        for (VulkanWindowSwapChain::Image& image : images)
             image.whole = false;
-    } else if (size_t(imageIndex) < reRecord_.size()) {
-        reRecord_[size_t(imageIndex)] = true;
-        if (size_t(imageIndex) < images_.size())
-            images_[size_t(imageIndex)].whole = false;
+    } else if (size_t(imageIndex) < reRecord.size()) {
+        reRecord[size_t(imageIndex)] = true;
+        if (size_t(imageIndex) < images.size())
+            images[size_t(imageIndex)].whole = false;
     } else {
-        LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, imageCount_);
+        LOG(Logger::Warning, "Render", "Re-recording of image %d of %u ignored", imageIndex, swapChain_.GetImageCount());
         return;
     }
     // Asked during a frame, the frame records it itself; the other images follow when they come up.
@@ -127,34 +180,13 @@ void VulkanWindow::RequestRenderPassRecording(int imageIndex)
         RequestFrame();
 }
 
-void VulkanWindow::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)
+void VulkanWindowFrameLoop::AddToTransferQueueBeforeRender(VkCommandBuffer commandBuffer, uint32_t imageIndex)
 {
-    if (imageIndex >= imageLocks_.size()) {
-        LOG(Logger::Warning, "Render", "Transfer for image %u of %zu dropped", imageIndex, imageLocks_.size());
-        return;
-    }
-    {
-        std::lock_guard lock(*imageLocks_[imageIndex]);
-        extraTransferBuffers_[imageIndex].push_back(commandBuffer);
-    }
-    RequestFrame();
+    if (swapChain_.QueueTransfer(commandBuffer, imageIndex))
+        RequestFrame();
 }
 
-bool VulkanWindow::WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss)
-{
-    if (!inUse || fence == VK_NULL_HANDLE)
-        return true;
-    const VkResult result = device_->deviceFunctions->vkWaitForFences(device_->logicalDevice, 1, &fence, VK_TRUE, UINT64_MAX);
-    inUse = false;
-    if (result != VK_SUCCESS) {
-        if (handleDeviceLoss)
-            CheckDeviceLost(result);
-        return false;
-    }
-    return true;
-}
-
-void VulkanWindow::Render()
+void VulkanWindowFrameLoop::Render()
 {
     IsOnOwnThread("Render");
     PresentSubmittedFrame(true);
@@ -170,62 +202,67 @@ void VulkanWindow::Render()
     ScheduleFrame();
 }
 
-void VulkanWindow::RenderFrame()
+void VulkanWindowFrameLoop::RenderFrame()
 {
-    if (!initialised_) {
-        if (isExposed())
+    std::vector<VulkanWindowSwapChain::SynchronizationFrame>& frames = swapChain_.GetFrames();
+    const std::shared_ptr<Device>& device = swapChain_.GetDevice();
+    std::vector<VulkanWindowSwapChain::Image>& images = swapChain_.GetImages();
+    std::vector<bool>& reRecord = swapChain_.ReRecord();
+    if (!calls_.isInitialised()) {
+        if (window_.isExposed())
             RequestUpdate("Render", __LINE__);
         return;
     }
     // A window that is not on screen (closed, minimised, unmapped) may never hand out its next image,
     // and the acquire would wait for ever: frames resume at the next expose.
-    if (!isExposed())
+    if (!window_.isExposed())
         return;
-    if (!qmlReady_ || !handle() || !vulkanInstance()) {
+    if (!calls_.isQmlReady() || !window_.handle() || !window_.vulkanInstance()) {
         RequestUpdate("Render", __LINE__);
         return;
     }
-    if (!device_) {
+    if (!device) {
         // No GPU: nothing is drawn, and no frame loop spins on it.
         return;
     }
-    const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(this);
+    const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(&window_);
     if (surface == VK_NULL_HANDLE) {
         RequestUpdate("Render", __LINE__);
         return;
     }
     Q_EMIT hooks_.WillRecreateSwapChainIfNeeded();
 
-    if (std::exchange(wishChanged_, false) && swapChain_ != VK_NULL_HANDLE && surface == surface_)
-        swapChainOutdated_ |= WishNeedsNewSwapChain();
+    if (colour_.TakeWishChanged() && swapChain_.HasChain() && surface == swapChain_.GetSurface())
+        if (swapChain_.WishNeedsNewSwapChain(colour_.GetPreferredBitDepth(), colour_.GetPreferredColour()))
+            swapChain_.MarkOutdated();
 
     bool renderPassUpdated = false;
-    if (swapChain_ == VK_NULL_HANDLE || surface != surface_ || swapChainOutdated_ || size() != lastSize_
-        || devicePixelRatio() != lastPixelRatio_) {
+    if (!swapChain_.HasChain() || surface != swapChain_.GetSurface() || swapChain_.IsOutdated() || window_.size() != lastSize_
+        || window_.devicePixelRatio() != lastPixelRatio_) {
         RecreateSwapChain();
-        if (swapChain_ == VK_NULL_HANDLE) {
+        if (!swapChain_.HasChain()) {
             RequestUpdate("Render", __LINE__);
             return;
         }
-        lastSize_ = size();
-        lastPixelRatio_ = devicePixelRatio();
+        lastSize_ = window_.size();
+        lastPixelRatio_ = window_.devicePixelRatio();
         renderPassUpdated = true;
     }
-    if (!device_ || frames_.empty() || images_.empty()) {
+    if (!device || frames.empty() || images.empty()) {
         RequestUpdate("Render", __LINE__);
         return;
     }
-    QVulkanDeviceFunctions* f = device_->deviceFunctions;
-    const VkDevice d = device_->logicalDevice;
+    QVulkanDeviceFunctions* f = device->deviceFunctions;
+    const VkDevice d = device->logicalDevice;
 
-    SynchronizationFrame& frame = frames_[currentFrame_ % frames_.size()];
-    if (!WaitForFence(frame.fence, frame.fenceInUse)) {
+    VulkanWindowSwapChain::SynchronizationFrame& frame = frames[swapChain_.CurrentFrame() % frames.size()];
+    if (!swapChain_.WaitForFence(frame.fence, frame.fenceInUse)) {
         RequestUpdate("Render", __LINE__);
         return;
     }
     f->vkResetFences(d, 1, &frame.fence);
     uint32_t imageIndex = 0;
-    VkResult result = device_->vkAcquireNextImageKHR(d, swapChain_, UINT64_MAX, frame.imageAvailable, frame.fence,
+    VkResult result = device->vkAcquireNextImageKHR(d, *swapChain_.GetHandle(), UINT64_MAX, frame.imageAvailable, frame.fence,
                                                      &imageIndex);
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
         frame.fenceInUse = false;
@@ -235,20 +272,19 @@ void VulkanWindow::RenderFrame()
     }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
         frame.fenceInUse = false;
-        CheckDeviceLost(result);
+        swapChain_.CheckDeviceLost(result);
         RequestUpdate("Render", __LINE__);
         return;
     }
     frame.fenceInUse = true;
-    if (imageIndex >= images_.size()) {
-        LOG(Logger::Error, "Render", "Acquired image %u of %zu", imageIndex, images_.size());
-        swapChainOutdated_ = true;
+    if (imageIndex >= images.size()) {
+        LOG(Logger::Error, "Render", "Acquired image %u of %zu", imageIndex, images.size());
+        swapChain_.MarkOutdated();
         RequestUpdate("Render", __LINE__);
         return;
     }
-    currentImage_ = imageIndex;
-    FrameBufferImage& image = images_[imageIndex];
-    if (!WaitForFence(image.fence, image.fenceInUse)) {
+    VulkanWindowSwapChain::Image& image = images[imageIndex];
+    if (!swapChain_.WaitForFence(image.fence, image.fenceInUse)) {
         RequestUpdate("Render", __LINE__);
         return;
     }
@@ -257,18 +293,19 @@ void VulkanWindow::RenderFrame()
     // While the scene stands still, an image that holds a whole frame gets only the views' new pictures
     // drawn over it (with the interface above them): the software driver's cost is per pixel drawn.
     if (const std::vector<VkRect2D> parts = PartsToDraw(image); !parts.empty()) {
-        if (offscreenRenderer_)
-            offscreenRenderer_->beginExternalCommands();
+        VulkanQmlOffscreenRenderer* scene = calls_.scene();
+        if (scene)
+            scene->beginExternalCommands();
         RecordRenderBuffer(imageIndex, parts);
-        if (offscreenRenderer_)
-            offscreenRenderer_->endExternalCommands();
-    } else if ((imageIndex < reRecord_.size() && reRecord_[imageIndex]) || image.recordedParts) {
-        BuildCommandBuffers(imageIndex);
+        if (scene)
+            scene->endExternalCommands();
+    } else if ((imageIndex < reRecord.size() && reRecord[imageIndex]) || image.recordedParts) {
+        calls_.buildCommandBuffers(imageIndex);
     }
     if (image.renderCommandBuffer == VK_NULL_HANDLE) {
         // Recording failed (logged there): the frame ends here, and the next one starts from a new
         // chain, which also takes back the image acquired for nothing.
-        swapChainOutdated_ = true;
+        swapChain_.MarkOutdated();
         RequestUpdate("Render", __LINE__);
         return;
     }
@@ -276,8 +313,8 @@ void VulkanWindow::RenderFrame()
     // Uploads: the one-shot buffers, then the image's own, in one submission.
     bool transferSubmitted = false;
     {
-        std::lock_guard lock(*imageLocks_[imageIndex]);
-        std::vector<VkCommandBuffer>& transfers = extraTransferBuffers_[imageIndex];
+        std::lock_guard lock(swapChain_.ImageLock(imageIndex));
+        std::vector<VkCommandBuffer>& transfers = swapChain_.QueuedTransfers(imageIndex);
         if (image.transferCommandBuffer != VK_NULL_HANDLE)
             transfers.push_back(image.transferCommandBuffer);
         if (!transfers.empty()) {
@@ -292,10 +329,10 @@ void VulkanWindow::RenderFrame()
             submit.signalSemaphoreCount = 1;
             submit.pSignalSemaphores = &frame.transferFinished;
             f->vkResetFences(d, 1, &image.fence);
-            result = f->vkQueueSubmit(transferQueue_, 1, &submit, image.fence);
+            result = f->vkQueueSubmit(*swapChain_.GetTransferQueue(), 1, &submit, image.fence);
             transfers.clear();
             if (result != VK_SUCCESS) {
-                CheckDeviceLost(result);
+                swapChain_.CheckDeviceLost(result);
                 RequestUpdate("Render", __LINE__);
                 return;
             }
@@ -303,7 +340,7 @@ void VulkanWindow::RenderFrame()
             transferSubmitted = true;
         }
     }
-    if (!WaitForFence(image.fence, image.fenceInUse)) {
+    if (!swapChain_.WaitForFence(image.fence, image.fenceInUse)) {
         RequestUpdate("Render", __LINE__);
         return;
     }
@@ -322,9 +359,9 @@ void VulkanWindow::RenderFrame()
     submit.signalSemaphoreCount = 1;
     submit.pSignalSemaphores = &frame.renderFinished;
     f->vkResetFences(d, 1, &image.fence);
-    result = f->vkQueueSubmit(graphicsQueue_, 1, &submit, image.fence);
+    result = f->vkQueueSubmit(*swapChain_.GetGraphicsQueue(), 1, &submit, image.fence);
     if (result != VK_SUCCESS) {
-        CheckDeviceLost(result);
+        swapChain_.CheckDeviceLost(result);
         RequestUpdate("Render", __LINE__);
         return;
     }
@@ -336,18 +373,21 @@ void VulkanWindow::RenderFrame()
     submittedFrameCheck_.start();
 }
 
-void VulkanWindow::PresentSubmittedFrame(bool wait)
+void VulkanWindowFrameLoop::PresentSubmittedFrame(bool wait)
 {
+    const std::shared_ptr<Device>& device = swapChain_.GetDevice();
+    std::vector<VulkanWindowSwapChain::Image>& images = swapChain_.GetImages();
+    std::vector<VulkanWindowSwapChain::SynchronizationFrame>& frames = swapChain_.GetFrames();
     // Taken first: a lost device found below releases the chain, which comes back here.
     const std::optional<uint32_t> submitted = std::exchange(submittedImage_, std::nullopt);
     if (!submitted)
         return;
     submittedFrameCheck_.stop();
-    if (!device_ || *submitted >= images_.size() || frames_.empty())
+    if (!device || *submitted >= images.size() || frames.empty())
         return;
-    FrameBufferImage& image = images_[*submitted];
+    VulkanWindowSwapChain::Image& image = images[*submitted];
     if (!wait && image.fenceInUse) {
-        const VkResult status = device_->deviceFunctions->vkGetFenceStatus(device_->logicalDevice, image.fence);
+        const VkResult status = device->deviceFunctions->vkGetFenceStatus(device->logicalDevice, image.fence);
         if (status == VK_NOT_READY) {
             submittedImage_ = submitted;
             submittedFrameCheck_.start();
@@ -356,113 +396,114 @@ void VulkanWindow::PresentSubmittedFrame(bool wait)
         if (status == VK_SUCCESS)
             image.fenceInUse = false;
     }
-    if (!WaitForFence(image.fence, image.fenceInUse)) {
+    if (!swapChain_.WaitForFence(image.fence, image.fenceInUse)) {
         RequestUpdate("PresentSubmittedFrame", __LINE__);
         return;
     }
 
-    ApplyHDRToneMapping();
+    colour_.ApplyHDRToneMapping();
 
-    SynchronizationFrame& frame = frames_[currentFrame_ % frames_.size()];
+    VulkanWindowSwapChain::SynchronizationFrame& frame = frames[swapChain_.CurrentFrame() % frames.size()];
     const uint32_t imageIndex = *submitted;
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     present.waitSemaphoreCount = 1;
     present.pWaitSemaphores = &frame.renderFinished;
     present.swapchainCount = 1;
-    present.pSwapchains = &swapChain_;
+    present.pSwapchains = swapChain_.GetHandle();
     present.pImageIndices = &imageIndex;
-    vulkanInstance()->presentAboutToBeQueued(this);
-    const VkResult result = device_->vkQueuePresentKHR(graphicsQueue_, &present);
-    currentFrame_ = (currentFrame_ + 1) % uint32_t(frames_.size());
+    window_.vulkanInstance()->presentAboutToBeQueued(&window_);
+    const VkResult result = device->vkQueuePresentKHR(*swapChain_.GetGraphicsQueue(), &present);
+    swapChain_.CurrentFrame() = (swapChain_.CurrentFrame() + 1) % uint32_t(frames.size());
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
         // Made again by the next frame, not here: this may run inside the chain's own release.
-        swapChainOutdated_ = true;
+        swapChain_.MarkOutdated();
         RequestUpdate("PresentSubmittedFrame", __LINE__);
         return;
     }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
         LOG(Logger::Warning, "Render", "Failed to present: %d", int(result));
-        if (CheckDeviceLost(result))
+        if (swapChain_.CheckDeviceLost(result))
             return;
     }
-    vulkanInstance()->presentQueued(this);
+    window_.vulkanInstance()->presentQueued(&window_);
     if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR) {
         ++presents_;
         Q_EMIT hooks_.Presented();
     }
     if (!std::exchange(scenePresented_, true))
-        OnFirstScenePresented();
+        calls_.firstScenePresented();
     // One-shot uploads of other images are still queued: their images come up in the next frames.
-    bool uploadsQueued = false;
-    for (size_t i = 0; i < imageLocks_.size() && !uploadsQueued; ++i) {
-        std::lock_guard lock(*imageLocks_[i]);
-        uploadsQueued = !extraTransferBuffers_[i].empty();
-    }
-    if (continuousFrames_ || uploadsQueued)
+    if (continuousFrames_ || swapChain_.HasQueuedTransfers())
         frameWanted_ = true;
     ScheduleFrame();
 }
 
-void VulkanWindow::BuildCommandBuffers(uint32_t imageIndex)
+void VulkanWindowFrameLoop::BuildCommandBuffers(uint32_t imageIndex)
 {
-    if (!device_ || imageIndex >= images_.size())
+    const std::shared_ptr<Device>& device = swapChain_.GetDevice();
+    std::vector<VulkanWindowSwapChain::Image>& images = swapChain_.GetImages();
+    std::vector<bool>& reRecord = swapChain_.ReRecord();
+    if (!device || imageIndex >= images.size())
         return;
-    QVulkanDeviceFunctions* f = device_->deviceFunctions;
-    const VkDevice d = device_->logicalDevice;
-    FrameBufferImage& image = images_[imageIndex];
-    reRecord_[imageIndex] = false;
-    if (offscreenRenderer_)
-        offscreenRenderer_->beginExternalCommands();
+    QVulkanDeviceFunctions* f = device->deviceFunctions;
+    const VkDevice d = device->logicalDevice;
+    VulkanWindowSwapChain::Image& image = images[imageIndex];
+    reRecord[imageIndex] = false;
+    VulkanQmlOffscreenRenderer* scene = calls_.scene();
+    if (scene)
+        scene->beginExternalCommands();
 
     if (image.transferCommandBuffer)
-        f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
+        f->vkFreeCommandBuffers(d, device->transferCommandPool, 1, &image.transferCommandBuffer);
     image.transferCommandBuffer = VK_NULL_HANDLE;
     // Without listeners there are no uploads, and no submission: the draw then waits for the image.
     if (hooks_.HasTransferListeners())
         image.transferCommandBuffer =
-            device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, device_->transferCommandPool, true);
+            device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, device->transferCommandPool, true);
     if (image.transferCommandBuffer) {
         Q_EMIT hooks_.OnTransferRecording(imageIndex, &image.transferCommandBuffer);
-        if (!Check(f->vkEndCommandBuffer(image.transferCommandBuffer), __LINE__, "BuildCommandBuffers")) {
-            f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
+        if (!VulkanWindowSwapChain::Check(f->vkEndCommandBuffer(image.transferCommandBuffer), __LINE__, "BuildCommandBuffers")) {
+            f->vkFreeCommandBuffers(d, device->transferCommandPool, 1, &image.transferCommandBuffer);
             image.transferCommandBuffer = VK_NULL_HANDLE;
         }
     }
 
     const bool recorded = RecordRenderBuffer(imageIndex, {});
-    if (offscreenRenderer_)
-        offscreenRenderer_->endExternalCommands();
+    if (scene)
+        scene->endExternalCommands();
     if (!recorded)
-        reRecord_[imageIndex] = true;
+        reRecord[imageIndex] = true;
 }
 
-bool VulkanWindow::RecordRenderBuffer(uint32_t imageIndex, const std::vector<VkRect2D>& parts)
+bool VulkanWindowFrameLoop::RecordRenderBuffer(uint32_t imageIndex, const std::vector<VkRect2D>& parts)
 {
-    QVulkanDeviceFunctions* f = device_->deviceFunctions;
-    FrameBufferImage& image = images_[imageIndex];
-    const VkRenderPass pass = parts.empty() ? renderPass_ : partsRenderPass_;
+    const std::shared_ptr<Device>& device = swapChain_.GetDevice();
+    QVulkanDeviceFunctions* f = device->deviceFunctions;
+    VulkanWindowSwapChain::Image& image = swapChain_.GetImages()[imageIndex];
+    const VkRenderPass pass = parts.empty() ? *swapChain_.GetRenderPass() : swapChain_.GetPartsRenderPass();
     if (image.renderCommandBuffer)
-        f->vkFreeCommandBuffers(device_->logicalDevice, device_->commandPool, 1, &image.renderCommandBuffer);
-    image.renderCommandBuffer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
+        f->vkFreeCommandBuffers(device->logicalDevice, device->commandPool, 1, &image.renderCommandBuffer);
+    image.renderCommandBuffer = device->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
     if (image.renderCommandBuffer && image.framebuffer && pass) {
-        hooks_.RecordRenderPass(f, &image.renderCommandBuffer, imageIndex, pass, image.framebuffer, swapChainExtent_,
-                                qmlReady_, parts);
-        if (Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "RecordRenderBuffer")) {
+        hooks_.RecordRenderPass(f, &image.renderCommandBuffer, imageIndex, pass, image.framebuffer, swapChain_.GetExtent(),
+                                calls_.isQmlReady(), parts);
+        if (VulkanWindowSwapChain::Check(f->vkEndCommandBuffer(image.renderCommandBuffer), __LINE__, "RecordRenderBuffer")) {
             image.recordedParts = !parts.empty();
             return true;
         }
     }
     // No pass to record into, or recording failed: no buffer, so the frame ends and retries.
     if (image.renderCommandBuffer)
-        f->vkFreeCommandBuffers(device_->logicalDevice, device_->commandPool, 1, &image.renderCommandBuffer);
+        f->vkFreeCommandBuffers(device->logicalDevice, device->commandPool, 1, &image.renderCommandBuffer);
     image.renderCommandBuffer = VK_NULL_HANDLE;
     image.whole = false;
     return false;
 }
 
-std::vector<VkRect2D> VulkanWindow::PartsToDraw(FrameBufferImage& image)
+std::vector<VkRect2D> VulkanWindowFrameLoop::PartsToDraw(VulkanWindowSwapChain::Image& image)
 {
+    std::vector<VulkanWindowSwapChain::Image>& images = swapChain_.GetImages();
     // More parts than this cost more than their bounds: each is a pass over the tiles it touches.
     constexpr int kMostParts = 8;
     const std::optional<std::vector<VkRect2D>> damage = hooks_.TakeDamage();
@@ -470,16 +511,16 @@ std::vector<VkRect2D> VulkanWindow::PartsToDraw(FrameBufferImage& image)
     if (damage)
         for (const VkRect2D& rect : *damage)
             changed |= QRect(rect.offset.x, rect.offset.y, int(rect.extent.width), int(rect.extent.height));
-    for (FrameBufferImage& each : images_) {
+    for (VulkanWindowSwapChain::Image& each : images) {
         if (!damage)
             each.whole = false;
         each.pending = each.whole ? each.pending | changed : QRegion();
     }
     const QRegion region =
-        std::exchange(image.pending, QRegion()) & QRect(0, 0, int(swapChainExtent_.width), int(swapChainExtent_.height));
-    const auto index = size_t(&image - images_.data());
-    const bool reRecord = index < reRecord_.size() && reRecord_[index];
-    if (!image.whole || reRecord || !partsRenderPass_ || continuousFrames_ || region.isEmpty())
+        std::exchange(image.pending, QRegion()) & QRect(0, 0, int(swapChain_.GetExtent().width), int(swapChain_.GetExtent().height));
+    const auto index = size_t(&image - images.data());
+    const bool reRecord = index < swapChain_.ReRecord().size() && swapChain_.ReRecord()[index];
+    if (!image.whole || reRecord || !swapChain_.GetPartsRenderPass() || continuousFrames_ || region.isEmpty())
         return {};
     std::vector<VkRect2D> parts;
     const auto add = [&](const QRect& r) {

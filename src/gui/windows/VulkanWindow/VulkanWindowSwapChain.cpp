@@ -1,17 +1,20 @@
-// VulkanWindow's swap chain: the surface's formats, the chain made again (for a new size, surface or
-// wish) with its images, passes, framebuffers and synchronisation, and its release. GUI thread only;
-// GetSurfaceFormat reads an atomic and may be called from any thread.
-#include "windows/VulkanWindow/VulkanWindow.h"
+// The swap chain's life: the device and its queues, the surface's formats, the chain made again with
+// its images, passes, framebuffers and synchronisation, its release, and a lost device found on a fence.
+#include "windows/VulkanWindow/VulkanWindowSwapChain.h"
 
 #include <QVulkanFunctions>
 #include <QVulkanInstance>
+#include <QWindow>
+#include <cstring>
 #include <string>
 
 #include "NativeWindowUtils.h"
 #include "log/Logger.h"
+#include "modules/Renderer/VulkanRenderHost.h"
 #include "render/Device.h"
 #include "render/VulkanContext.h"
 #include "render/VulkanTools.h"
+#include "windows/VulkanWindow/SwapChainRules.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Render;
@@ -25,17 +28,92 @@ uint64_t PackFormat(VkSurfaceFormatKHR format)
 
 } // namespace
 
-bool VulkanWindow::WishNeedsNewSwapChain()
+VulkanWindowSwapChain::VulkanWindowSwapChain(QWindow& window, std::shared_ptr<VulkanContext> context)
+    : window_(window), context_(std::move(context))
+{
+}
+
+void VulkanWindowSwapChain::SetDevice(std::shared_ptr<Device> device)
+{
+    device_ = std::move(device);
+    graphicsQueue_ = transferQueue_ = VK_NULL_HANDLE;
+    if (!device_)
+        return;
+    device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.graphics, 0,
+                                               &graphicsQueue_);
+    device_->deviceFunctions->vkGetDeviceQueue(device_->logicalDevice, device_->queueFamilyIndices.transfer, 0,
+                                               &transferQueue_);
+}
+
+bool VulkanWindowSwapChain::Check(VkResult result, int line, const char* function, std::source_location where)
+{
+    if (result == VK_SUCCESS)
+        return true;
+    const char* file = where.file_name();
+    if (const char* slash = std::strrchr(file, '/'))
+        file = slash + 1;
+    VulkanTools::LogVkResult(result, file, line, function);
+    return false;
+}
+
+bool VulkanWindowSwapChain::CheckDeviceLost(VkResult result)
+{
+    if (result == VK_SUCCESS)
+        return false;
+    Check(result, __LINE__, "CheckDeviceLost");
+    if (result != VK_ERROR_DEVICE_LOST)
+        return false;
+    LOG(Logger::Warning, "Render", "Device lost");
+    context_->ResetDevice();
+    return true;
+}
+
+bool VulkanWindowSwapChain::WaitForFence(VkFence fence, bool& inUse, bool handleDeviceLoss)
+{
+    if (!inUse || fence == VK_NULL_HANDLE)
+        return true;
+    const VkResult result = device_->deviceFunctions->vkWaitForFences(device_->logicalDevice, 1, &fence, VK_TRUE, UINT64_MAX);
+    inUse = false;
+    if (result != VK_SUCCESS) {
+        if (handleDeviceLoss)
+            CheckDeviceLost(result);
+        return false;
+    }
+    return true;
+}
+
+bool VulkanWindowSwapChain::QueueTransfer(VkCommandBuffer commandBuffer, uint32_t imageIndex)
+{
+    if (imageIndex >= imageLocks_.size()) {
+        LOG(Logger::Warning, "Render", "Transfer for image %u of %zu dropped", imageIndex, imageLocks_.size());
+        return false;
+    }
+    std::lock_guard lock(*imageLocks_[imageIndex]);
+    extraTransferBuffers_[imageIndex].push_back(commandBuffer);
+    return true;
+}
+
+bool VulkanWindowSwapChain::HasQueuedTransfers()
+{
+    for (size_t i = 0; i < imageLocks_.size(); ++i) {
+        std::lock_guard lock(*imageLocks_[i]);
+        if (!extraTransferBuffers_[i].empty())
+            return true;
+    }
+    return false;
+}
+
+bool VulkanWindowSwapChain::WishNeedsNewSwapChain(uint32_t bitDepth, const VideoColorCharacteristics& colour)
 {
     const bool needed = SwapChainRules::WishNeedsNewSwapChain(
-        RefreshSupportedSurfaceFormats(surface_, false), GetSurfaceFormat(), preferredBitDepth_,
-        format().alphaBufferSize() > 0, preferredColour_, NativeWindowUtils::SupportsEDR(winId()));
+        RefreshSupportedSurfaceFormats(surface_, false), GetSurfaceFormat(), bitDepth,
+        window_.format().alphaBufferSize() > 0, colour, NativeWindowUtils::SupportsEDR(window_.winId()));
     if (!needed)
         LOG(Logger::Debug, "Render", "The surface has no better format for the wish; the swap chain stays");
     return needed;
 }
 
-std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged)
+std::vector<VkSurfaceFormatKHR> VulkanWindowSwapChain::RefreshSupportedSurfaceFormats(VkSurfaceKHR surface, bool logged)
 {
     if (surface == VK_NULL_HANDLE || !device_ || !context_->vkGetPhysicalDeviceSurfaceFormatsKHR)
         return {};
@@ -59,17 +137,15 @@ std::vector<VkSurfaceFormatKHR> VulkanWindow::RefreshSupportedSurfaceFormats(VkS
     };
     if (logged)
         LOG(Logger::Debug, "Render", "%s: all %s", device_->properties.deviceName, describe(formats).c_str());
-    formats = SwapChainRules::UsableSurfaceFormats(std::move(formats), format().alphaBufferSize() > 0);
+    formats = SwapChainRules::UsableSurfaceFormats(std::move(formats), window_.format().alphaBufferSize() > 0);
     if (logged)
         LOG(Logger::Info, "Render", "%s: supported %s", device_->properties.deviceName, describe(formats).c_str());
     return formats;
 }
 
-void VulkanWindow::RecreateSwapChain()
+void VulkanWindowSwapChain::Recreate(uint32_t bitDepth, const VideoColorCharacteristics& colour)
 {
-    IsOnOwnThread("RecreateSwapChain");
-    PresentSubmittedFrame(true);
-    surface_ = QVulkanInstance::surfaceForWindow(this);
+    surface_ = QVulkanInstance::surfaceForWindow(&window_);
     if (surface_ == VK_NULL_HANDLE || !device_)
         return;
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
@@ -79,9 +155,9 @@ void VulkanWindow::RecreateSwapChain()
         return;
 
     LOG(Logger::Debug, "Render", "Recreating swap chain");
-    const bool windowAlpha = format().alphaBufferSize() > 0;
-    const auto chosen = SwapChainRules::BestSurfaceFormat(RefreshSupportedSurfaceFormats(surface_), preferredBitDepth_,
-                                                          windowAlpha, preferredColour_, NativeWindowUtils::SupportsEDR(winId()));
+    const bool windowAlpha = window_.format().alphaBufferSize() > 0;
+    const auto chosen = SwapChainRules::BestSurfaceFormat(RefreshSupportedSurfaceFormats(surface_), bitDepth, windowAlpha,
+                                                          colour, NativeWindowUtils::SupportsEDR(window_.winId()));
     if (!chosen) {
         // Retried when the surface or the wish changes, not logged again for every frame.
         if (!std::exchange(noFormatLogged_, true))
@@ -96,7 +172,7 @@ void VulkanWindow::RecreateSwapChain()
     if (!Check(context_->vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_->physicalDevice, surface_, &capabilities),
                __LINE__, "RecreateSwapChain"))
         return;
-    const auto extent = SwapChainRules::Extent(capabilities, size(), devicePixelRatio());
+    const auto extent = SwapChainRules::Extent(capabilities, window_.size(), window_.devicePixelRatio());
     if (!extent)
         return; // a zero-size surface keeps the chain it has
     swapChainExtent_ = *extent;
@@ -125,25 +201,25 @@ void VulkanWindow::RecreateSwapChain()
     if (result != VK_SUCCESS)
         LOG(Logger::Error, "Render", "Failed to create swap chain: %d", int(result));
     if (swapChain_ != VK_NULL_HANDLE)
-        ReleaseSwapChain();
+        Release();
     swapChain_ = created;
     if (created == VK_NULL_HANDLE)
         return;
     ++swapChainCreations_;
     selectedSurfaceFormat_.store(PackFormat(*chosen));
-    swapChainOutdated_ = false;
+    outdated_ = false;
 
     uint32_t count = 0;
     Check(device_->vkGetSwapchainImagesKHR(d, swapChain_, &count, nullptr), __LINE__, "RecreateSwapChain");
     std::vector<VkImage> swapImages(count);
     Check(device_->vkGetSwapchainImagesKHR(d, swapChain_, &count, swapImages.data()), __LINE__, "RecreateSwapChain");
     imageCount_ = count;
-    const bool passMade = CreateDefaultRenderPass();
+    const bool passMade = makeRenderPasses_ ? makeRenderPasses_() : CreateRenderPasses(RenderPassDependencies());
 
-    images_.assign(count, FrameBufferImage{});
+    images_.assign(count, Image{});
     bool complete = passMade;
     for (uint32_t i = 0; i < count; ++i) {
-        FrameBufferImage& image = images_[i];
+        Image& image = images_[i];
         image.image = swapImages[i];
         VkImageViewCreateInfo viewInfo{};
         viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -169,7 +245,6 @@ void VulkanWindow::RecreateSwapChain()
                               "RecreateSwapChain");
         }
     }
-    currentImage_ = 0;
     currentFrame_ = 0;
     frames_.assign(count, SynchronizationFrame{});
     for (SynchronizationFrame& frame : frames_) {
@@ -187,16 +262,14 @@ void VulkanWindow::RecreateSwapChain()
     if (!complete || count == 0) {
         // Drawing on null handles would crash the driver: drop the chain, and the next frame tries again.
         LOG(Logger::Error, "Render", "Swap chain incomplete; retrying on the next frame");
-        ReleaseSwapChain();
+        Release();
         return;
     }
-    NativeWindowUtils::UpdateDrawableSize(winId(), QSize(int(extent->width), int(extent->height)));
+    NativeWindowUtils::UpdateDrawableSize(window_.winId(), QSize(int(extent->width), int(extent->height)));
 }
 
-void VulkanWindow::ReleaseSwapChain()
+void VulkanWindowSwapChain::Release()
 {
-    IsOnOwnThread("ReleaseSwapChain");
-    PresentSubmittedFrame(true);
     if (!device_ || !device_->deviceFunctions)
         return;
     LOG(Logger::Debug, "Render", "Releasing swap chain");
@@ -222,7 +295,7 @@ void VulkanWindow::ReleaseSwapChain()
         }
         frame = SynchronizationFrame{};
     }
-    for (FrameBufferImage& image : images_) {
+    for (Image& image : images_) {
         if (image.fence) {
             WaitForFence(image.fence, image.fenceInUse, false);
             f->vkDestroyFence(d, image.fence, nullptr);
@@ -235,14 +308,14 @@ void VulkanWindow::ReleaseSwapChain()
             f->vkFreeCommandBuffers(d, device_->commandPool, 1, &image.renderCommandBuffer);
         if (image.transferCommandBuffer)
             f->vkFreeCommandBuffers(d, device_->transferCommandPool, 1, &image.transferCommandBuffer);
-        image = FrameBufferImage{};
+        image = Image{};
     }
     if (swapChain_)
         device_->vkDestroySwapchainKHR(d, swapChain_, nullptr);
     swapChain_ = VK_NULL_HANDLE;
 }
 
-std::optional<std::vector<VkSubpassDependency>> VulkanWindow::GetRenderPassDependencies() const
+std::vector<VkSubpassDependency> VulkanWindowSwapChain::RenderPassDependencies()
 {
     // The image's layout change waits for the semaphore the submission waited on at this stage (the
     // acquire's, or the uploads' that waited for it), not for the top of the pipe.
@@ -256,23 +329,23 @@ std::optional<std::vector<VkSubpassDependency>> VulkanWindow::GetRenderPassDepen
     return std::vector<VkSubpassDependency>{dependency};
 }
 
-bool VulkanWindow::CreateDefaultRenderPass()
+bool VulkanWindowSwapChain::CreateRenderPasses(const std::vector<VkSubpassDependency>& dependencies)
 {
     VkResult result = VK_SUCCESS;
     renderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
-                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, *GetRenderPassDependencies(), &result);
+                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, dependencies, &result);
     if (!Check(result, __LINE__, "CreateDefaultRenderPass"))
         return false;
     // Without it every frame is drawn whole.
     VkResult partsResult = VK_SUCCESS;
     partsRenderPass_ = CreateColourRenderPass(device_->deviceFunctions, device_->logicalDevice, GetSurfaceFormat().format,
-                                              VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, *GetRenderPassDependencies(), &partsResult,
+                                              VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, dependencies, &partsResult,
                                               true);
     Check(partsResult, __LINE__, "CreateDefaultRenderPass");
     return true;
 }
 
-VkSurfaceFormatKHR VulkanWindow::GetSurfaceFormat() const
+VkSurfaceFormatKHR VulkanWindowSwapChain::GetSurfaceFormat() const
 {
     const uint64_t packed = selectedSurfaceFormat_.load();
     return {VkFormat(uint32_t(packed)), VkColorSpaceKHR(uint32_t(packed >> 32))};

@@ -1,8 +1,9 @@
 // The video renderer on the offscreen render host (lavapipe, a float image, validation with
 // synchronisation checks; every message fails the test): the colours the shaders give per the frame's
 // and the window's colour spaces, the frame's place and bars, when command buffers are re-recorded and
-// pipelines rebuilt.
+// pipelines rebuilt; a renderer fed by a source that is not a view.
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,34 @@ protected:
         return WaitFor([&] { return host.RenderFrame(image) && host.GetSettingsRequests().size() > before; });
     }
 
+};
+
+// A source that is no view: what the renderer reads of its view is the source interface alone.
+class ScriptedSource : public VideoFrameRendererSource {
+public:
+    std::deque<FrameInfo> frames;
+    std::vector<WindowRenderSettings> offered;
+    QQuickItem item;
+    bool toneMapping = false;
+
+    std::optional<FrameInfo> ConsumeProcessedFrame() override
+    {
+        if (frames.empty())
+            return std::nullopt;
+        FrameInfo next = frames.front();
+        frames.pop_front();
+        return next;
+    }
+    size_t GetProcessedFrameCount() override { return frames.size(); }
+    PixelFormat GetSourceFormat() const override { return kPixelFormatYUV8_420; }
+    bool IsToneMappingEnabled() const override { return toneMapping; }
+    VideoFrameRenderTarget GetRenderTarget() override { return {&item, kFrameScaleModeStretch, 0}; }
+    QString DescribeForLog() const override { return QStringLiteral("scripted"); }
+    void OfferRenderSettings(VulkanRenderHost& window, const WindowRenderSettings& settings) override
+    {
+        offered.push_back(settings);
+        window.UpdatePreferredRenderSettings(nullptr, settings);
+    }
 };
 
 void ExpectColour(const Pixel& pixel, std::array<double, 3> expected, double tolerance, const char* what = "")
@@ -432,4 +461,44 @@ TEST_F(VideoRenderer, LayersAndTheAdditionalTarget)
     ASSERT_TRUE(host.RenderFrame(0));
     pixels = host.ReadPixels(0);
     ExpectColour(pixels[4 * 32 + 4], {1, 0, 0}, 1e-3, "layer 2 over the view");
+}
+
+TEST_F(VideoRenderer, DrawsWhatItsSourceHandsItAFrameAWindowFrameAndOffersTheWishThroughIt)
+{
+    OffscreenRenderHost host(device, {8, 8}, 1);
+    ScriptedSource source;
+    source.item.setWidth(8);
+    source.item.setHeight(8);
+    const VideoColorCharacteristics bt709 = Colour(P::BT709, T::BT709, M::BT709);
+    const VideoColorCharacteristics pq = Colour(P::BT2020, T::SMPTE_ST2084, M::BT2020_NCL, VideoRange::Limited, Peak(1000));
+    source.frames.push_back({Planar(false, ChromaSubsampling::Subsampling420, 8, 8, Flat(235, 128, 128), bt709), 8, bt709});
+    const auto black = Planar(false, ChromaSubsampling::Subsampling420, 8, 8, Flat(16, 128, 128), bt709);
+    source.frames.push_back({black, 10, pq});
+    VideoFrameVulkanRenderer renderer(&source);
+    renderer.SetVulkanWindow(&host);
+    renderer.SetEnabled(true);
+
+    ASSERT_TRUE(host.RenderFrame(0));
+    ExpectColour(host.ReadPixels(0)[4 * 8 + 4], {1, 1, 1}, 1e-3, "the first frame, white");
+    ASSERT_EQ(source.frames.size(), 1u) << "one frame taken a window frame";
+    ASSERT_EQ(source.offered.size(), 1u);
+    EXPECT_EQ(source.offered[0].bitDepth, 8);
+    EXPECT_EQ(source.offered[0].colorCharacteristics, bt709);
+    EXPECT_FALSE(source.offered[0].toneMappingEnabled);
+    ASSERT_EQ(host.GetSettingsRequests().size(), 1u) << "the wish reaches the window through the source";
+
+    source.toneMapping = true;
+    ASSERT_TRUE(host.RenderFrame(0));
+    ExpectColour(host.ReadPixels(0)[4 * 8 + 4], {0, 0, 0}, 1e-3, "the second frame, black");
+    EXPECT_TRUE(source.frames.empty());
+    ASSERT_EQ(source.offered.size(), 2u);
+    EXPECT_EQ(source.offered[1].bitDepth, 10);
+    EXPECT_EQ(source.offered[1].colorCharacteristics, pq);
+    EXPECT_TRUE(source.offered[1].toneMappingEnabled);
+
+    // Nothing more queued: a frame without a new picture offers nothing and keeps drawing the last one.
+    ASSERT_TRUE(host.RenderFrame(0));
+    EXPECT_EQ(source.offered.size(), 2u);
+    EXPECT_EQ(renderer.GetCurrentFrame(), black);
+    ExpectColour(host.ReadPixels(0)[4 * 8 + 4], {0, 0, 0}, 1e-3, "the last frame kept");
 }
