@@ -21,6 +21,8 @@
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
+#include "room/stream/ScreenCapturePreview.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
@@ -42,9 +44,16 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
     return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
 }
 
-LiveRoom::LiveRoom()
+LiveRoom::LiveRoom() : dialogs_(RoomDialogs::Create())
 {
     FollowStageLayout(&stageLayout_);
+    // The screen-share modal's thumbnails get a fresh, empty preview while it is open.
+    connect(dialogs_.get(), &RoomDialogs::ScreenCapturePreviewWanted, this, [this](bool wanted) {
+        if (!wanted)
+            SetScreenCapturePreview(nullptr);
+        else if (!GetScreenCapturePreview())
+            SetScreenCapturePreview(std::make_shared<Halvoren::ScreenCapturePreview>());
+    });
     // In a grid of tiles a speaker outside the shown ones trades places with the one that spoke least
     // recently; the strip beside the stage keeps its order, the stage shows the speaker.
     connect(this, &StreamRoom::ActiveSpeakerChanged, this,
@@ -84,10 +93,27 @@ LiveRoom::~LiveRoom()
     GUI::DropItem(liveRoomView_);
 }
 
-void LiveRoom::ShowSupportModal()
+std::shared_ptr<RoomDialogRequests> LiveRoom::GetDialogs()
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow_))
-        app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
+    BindDialogs();
+    return dialogs_;
+}
+
+std::shared_ptr<RoomDialogs> LiveRoom::GetRoomDialogs()
+{
+    BindDialogs();
+    return dialogs_;
+}
+
+void LiveRoom::BindDialogs()
+{
+    if (const auto self = weak_from_this().lock())
+        dialogs_->SetSession(std::static_pointer_cast<LiveSession>(self));
+}
+
+std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
+{
+    return dialogs_->GetPreviewTarget();
 }
 
 void LiveRoom::Terminate()
@@ -99,20 +125,21 @@ void LiveRoom::Terminate()
     // The screens show this session only.
     DeleteLobbyView();
     DropPreparedLiveRoomView();
-    CloseStartRecordingModal();
-    CloseKLTModal();
-    CloseAppleTVModal(AppleTVModal::Attach, true);
-    CloseIntegrationsModals();
+    dialogs_->CloseStartRecordingModal();
+    dialogs_->CloseKLTModal();
+    dialogs_->CloseAppleTVModal(AppleTVModal::Attach, true);
+    dialogs_->CloseIntegrationsModals();
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
+    disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, dialogs_.get(), nullptr);
     // The screen's stage controller goes with the screen: it decides nothing more.
     if (viewStageLayout_)
         viewStageLayout_->Stop();
     GUI::DropItem(liveRoomView_);
     liveRoomView_.clear();
-    CloseDeviceSettingsModal();
-    CloseFileStreamModal();
-    if (deviceSettings_)
-        deviceSettings_->terminate();
+    dialogs_->SetView(nullptr);
+    dialogs_->CloseDeviceSettingsModal();
+    dialogs_->CloseFileStreamModal();
+    dialogs_->TerminateDeviceSettings();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
     stageLayout_.Stop();
@@ -125,11 +152,7 @@ void LiveRoom::Terminate()
     StreamRoom::Terminate();
     SourcePreviewQuitAll();
     SetScreenCapturePreview(nullptr);
-    std::shared_ptr<MainDeviceSettingsController> settings;
-    {
-        std::lock_guard lock(deviceSettingsMutex_);
-        settings = std::move(deviceSettings_);
-    }
+    const std::shared_ptr<MainDeviceSettingsController> settings = dialogs_->TakeDeviceSettings();
     pushToTalkHandler_.reset();
 }
 
@@ -138,10 +161,10 @@ void LiveRoom::CompleteInit()
     StreamRoom::CompleteInit();
     // The set-top device requests and answers reach whichever room is bound to the service.
     const auto appleTV = Halvoren::Backend::AppleTVServiceClient::Instance();
-    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginRequested, this,
-            &LiveRoom::ShowAppleTVApproveModal, Qt::UniqueConnection);
-    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginApproved, this,
-            &LiveRoom::ShowAppleTVStatusModal, Qt::UniqueConnection);
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginRequested, dialogs_.get(),
+            &RoomDialogs::ShowAppleTVApproveModal, Qt::UniqueConnection);
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginApproved, dialogs_.get(),
+            &RoomDialogs::ShowAppleTVStatusModal, Qt::UniqueConnection);
     if (const auto moderation = GetModerationService()) {
         connect(moderation.get(), &Halvoren::Backend::ModerationService::RoomSessionEnded, this, [this] {
             if (const auto window = mainWindow_.lock())
@@ -156,7 +179,8 @@ void LiveRoom::CompleteInit()
                         liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
                 });
     }
-    GetMainDeviceStateController();
+    BindDialogs();
+    dialogs_->GetMainDeviceStateController();
 }
 
 int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server,
@@ -287,4 +311,18 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
     if (name.empty())
         name = "Unknown";
     dialogs->RequestControlPermission(name).then(QCoreApplication::instance(), answered);
+}
+
+Halvoren::RecordingStatus LiveRoom::GetRecordingStatus() const
+{
+    const auto recording = GetRecordingManager();
+    return recording ? recording->GetStatus() : Halvoren::RecordingStatus::Idle;
+}
+
+bool LiveRoom::IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access)
+{
+    // The older recordings say nothing while they start; a room not accessed yet is taken as one.
+    if (status == Halvoren::RecordingStatus::Starting)
+        return access && access->IsRoomRecordingV2Enabled();
+    return true;
 }

@@ -10,7 +10,7 @@
 
 #include "StreamUIUtils.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // The start-recording dialog of the live room: the root of both of its documents (the full form of the
@@ -45,9 +45,12 @@ public:
 
     // Null when the window, its scene, the parent or the window's live room is missing, or the
     // document does not load; otherwise the dialog, open.
-    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
-    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
-    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
+    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window,
+                                                   const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
+    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
+                                                       const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
+    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window,
+                                                 const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                  const QString& document);
 
     QList<OptionItem*> GetRecordingLayoutList() const { return recordingLayoutList_; }
@@ -93,7 +96,7 @@ protected Q_SLOTS:
     void componentComplete() override;
 
 private:
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QString recordingName_;
     int recordingLayout_ = 0;

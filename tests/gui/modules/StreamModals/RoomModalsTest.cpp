@@ -35,6 +35,7 @@
 #include "support/WaitFor.h"
 #include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -205,8 +206,8 @@ TEST_F(RoomModalsTest, TheFullRecordingFormStartsOneRecordingWithItsChoices)
     const auto room = EnterRoom();
     const auto recording = room->GetRecordingManager();
     ASSERT_TRUE(recording);
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> modal = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> modal = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(modal);
     ASSERT_TRUE(Shown(modal, "startRecordingModal"));
     QQuickItem* frame = Body(modal, "startRecordingModal");
@@ -295,7 +296,7 @@ TEST_F(RoomModalsTest, TheFullRecordingFormStartsOneRecordingWithItsChoices)
     Click(confirm);
     ASSERT_TRUE(WaitFor([&] { return recording->GetStatus() == RecordingStatus::Starting; }));
     EXPECT_TRUE(WaitFor([&] { return !modal; })) << "the dialog is deleted";
-    EXPECT_EQ(room->GetStartRecordingModal(), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetStartRecordingModal(), nullptr);
     const QJsonObject sent = recording->GetSettings().ToJson();
     EXPECT_EQ(sent, (QJsonObject{{"displayName", "  Reel 4 grade "},
                                  {"screenLayout", RecordingLayoutToString(RecordingLayout::Grid)},
@@ -314,8 +315,8 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     newRecordings = true;
     const auto recording = room->GetRecordingManager();
     ASSERT_TRUE(recording);
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> first = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> first = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(first);
     ASSERT_TRUE(Shown(first, "startRecordingModal"));
     QQuickItem* frame = Body(first, "startRecordingModal");
@@ -325,15 +326,15 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     Picture("start-recording-modal-legacy");
 
     // Opened again: the first is replaced, not stacked. Cancel and the title bar's close start nothing.
-    room->ShowStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
     EXPECT_TRUE(WaitFor([&] { return !first; }));
-    QPointer<StartRecordingModalController> second = room->GetStartRecordingModal();
+    QPointer<StartRecordingModalController> second = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(second);
     ASSERT_TRUE(Shown(second, "startRecordingModal"));
     Click(In(Body(second, "startRecordingModal"), "cancelButton"));
     EXPECT_TRUE(WaitFor([&] { return !second; }));
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> third = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> third = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Shown(third, "startRecordingModal"));
     Click(In(Body(third, "startRecordingModal"), "closeButton"));
     EXPECT_TRUE(WaitFor([&] { return !third; }));
@@ -341,8 +342,8 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     EXPECT_EQ(recording->GetStatus(), RecordingStatus::Idle) << "no request";
 
     // Confirmed: the defaults with the name.
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> fourth = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> fourth = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Shown(fourth, "startRecordingModal"));
     const QString name = fourth->GetRecordingName();
     Click(In(Body(fourth, "startRecordingModal"), "confirmButton"));
@@ -391,8 +392,8 @@ TEST_F(RoomModalsTest, TheDeviceCodeIsKeptWithoutTheBlanksAroundIt)
 TEST_F(RoomModalsTest, AnAttachInTheRoomGoesOverTheChannelAndItsOutcomeIsTold)
 {
     const auto room = EnterRoom();
-    room->ShowAppleTVAttachModal();
-    QPointer<AppleTVAttachModalController> modal = qobject_cast<AppleTVAttachModalController*>(room->GetAppleTVModal());
+    room->GetRoomDialogs()->ShowAppleTVAttachModal();
+    QPointer<AppleTVAttachModalController> modal = qobject_cast<AppleTVAttachModalController*>(room->GetRoomDialogs()->GetAppleTVModal());
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->GetPresentationType(), AppleTVAttachPresentationType::Room);
     ASSERT_TRUE(Shown(modal, "appleTvAttachModal"));
@@ -457,7 +458,7 @@ TEST_F(RoomModalsTest, AnAttachInTheRoomGoesOverTheChannelAndItsOutcomeIsTold)
         EXPECT_EQ(LastToast().message, QString::fromUtf8(c.message));
         if (c.closed) {
             EXPECT_TRUE(WaitFor([&] { return !modal; }));
-            EXPECT_EQ(room->GetAppleTVModal(), nullptr);
+            EXPECT_EQ(room->GetRoomDialogs()->GetAppleTVModal(), nullptr);
         } else {
             EXPECT_TRUE(modal);
             EXPECT_TRUE(WaitFor([&] { return submit->isEnabled(); })) << "another try without editing";
@@ -516,7 +517,7 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
                          + QStringLiteral("/fetched.png\">");
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-1"}, {"deviceName", name}}));
     QPointer<AppleTVRequestModalController> modal;
-    ASSERT_TRUE(WaitFor([&] { return (modal = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal())); }));
+    ASSERT_TRUE(WaitFor([&] { return (modal = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal())); }));
     ASSERT_TRUE(Shown(modal, "appleTvRequestModal"));
     QQuickItem* frame = Body(modal, "appleTvRequestModal");
     EXPECT_EQ(In(frame, "description")->property("text").toString(),
@@ -570,10 +571,10 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
     // request denies it.
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-2"}, {"deviceName", "Den"}}));
     QPointer<AppleTVRequestModalController> second;
-    ASSERT_TRUE(WaitFor([&] { return (second = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal())); }));
+    ASSERT_TRUE(WaitFor([&] { return (second = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal())); }));
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-3"}, {"deviceName", ""}}));
     ASSERT_TRUE(WaitFor([&] { return !second; }));
-    QPointer<AppleTVRequestModalController> third = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal());
+    QPointer<AppleTVRequestModalController> third = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal());
     ASSERT_TRUE(third);
     ASSERT_TRUE(Shown(third, "appleTvRequestModal"));
     EXPECT_EQ(In(Body(third, "appleTvRequestModal"), "description")->property("text").toString(),
@@ -617,8 +618,8 @@ TEST_F(RoomModalsTest, TheStreamKeyComesWithTheConfigurationOrIsCreatedOnce)
         config = [answer](const HT::ReceivedRequest&) -> std::optional<HT::FakeResponse> { return answer; };
         fake->ClearRequests();
         HT::LogTail log;
-        room->ShowKLTModal();
-        QPointer<KLTModalController> modal = room->GetKLTModal();
+        room->GetRoomDialogs()->ShowKLTModal();
+        QPointer<KLTModalController> modal = room->GetRoomDialogs()->GetKLTModal();
         ASSERT_TRUE(modal);
         // The room at once, before any answer.
         EXPECT_EQ(modal->GetServerRoom(), QString::fromUtf8(kRoomId));
@@ -639,7 +640,7 @@ TEST_F(RoomModalsTest, TheStreamKeyComesWithTheConfigurationOrIsCreatedOnce)
     }
     // A second opening replaced the first each time: one dialog.
     EXPECT_EQ(window->GetRoot()->findChildren<KLTModalController*>().size(), 1u);
-    room->CloseKLTModal();
+    room->GetRoomDialogs()->CloseKLTModal();
 }
 
 TEST_F(RoomModalsTest, TheStreamKeyIsMaskedRevealedCopiedAndRefreshedByTheNewestReply)
@@ -650,8 +651,8 @@ TEST_F(RoomModalsTest, TheStreamKeyIsMaskedRevealedCopiedAndRefreshedByTheNewest
                                                                    "does/not/fit/into/its/box/of/the/dialog?room=room-m"},
                                                   {"streamKey", "k1"}});
     };
-    room->ShowKLTModal();
-    QPointer<KLTModalController> modal = room->GetKLTModal();
+    room->GetRoomDialogs()->ShowKLTModal();
+    QPointer<KLTModalController> modal = room->GetRoomDialogs()->GetKLTModal();
     ASSERT_TRUE(modal);
     ASSERT_TRUE(Shown(modal, "kltModal"));
     ASSERT_TRUE(WaitFor([&] { return modal->GetStreamKey() == QStringLiteral("k1"); }));
@@ -764,10 +765,10 @@ TEST_F(RoomModalsTest, TheTopMenuOpensTheRecordingsPageAndTheRecordingDialog)
     ASSERT_EQ(host->browserPages.size(), 1u);
     EXPECT_EQ(host->browserPages.back(), QUrl(QStringLiteral("https://127.0.0.1/room/hash-m/recordings")));
     menu.toggleRecording();
-    QPointer<StartRecordingModalController> modal = room->GetStartRecordingModal();
+    QPointer<StartRecordingModalController> modal = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(modal);
     EXPECT_TRUE(Shown(modal, "startRecordingModal"));
-    room->CloseStartRecordingModal();
+    room->GetRoomDialogs()->CloseStartRecordingModal();
     EXPECT_TRUE(WaitFor([&] { return !modal; }));
 }
 

@@ -17,6 +17,7 @@
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -342,7 +343,7 @@ TEST_F(ToolBarControllerTest, TheDeviceSwitchesFollowTheStreamAndAModeratorsMute
     capture->SetVideoCaptureEnabled(true);
     const auto camera = StreamItem::CreateOutgoing(live, ParticipantId("me"), "Me", capture);
     live->AddStream(camera);
-    state.SetLiveRoom(live);
+    state.SetHost(live->GetRoomDialogs());
     state.SetStream(camera);
     EXPECT_FALSE(state.IsMicNone());
     EXPECT_TRUE(state.IsMicEnabled());

@@ -18,7 +18,8 @@
 #include "modules/Room/SavedDeviceSettings.h"
 
 class DeviceChangeWatcher;
-class LiveSession;
+class RoomModalHost;
+class StreamRoom;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -79,9 +80,10 @@ public:
     static constexpr int kDefaultDevice = SavedDeviceSettings::kDefaultDevice;
     static constexpr int kDefaultSpeaker = 0;
 
-    // Reads the stored settings; without a live room the controller stays empty (no lists, no watcher).
+    // Reads the stored settings; without a host and its room the controller stays empty (no lists, no
+    // watcher).
     // playback: the speaker choice carried over from a previous room, in place of the stored one.
-    explicit MainDeviceSettingsController(std::weak_ptr<LiveSession> liveRoom, bool modalLayout = false,
+    explicit MainDeviceSettingsController(std::weak_ptr<RoomModalHost> host, bool modalLayout = false,
                                           std::optional<Halvoren::AudioPlaybackSettings> playback = std::nullopt);
     ~MainDeviceSettingsController() override;
 
@@ -235,7 +237,9 @@ private:
     // Frees the old items once QML has read the new list: it may still hold the old one until then.
     static void ReplaceList(QList<DeviceInfo*>& list, QList<DeviceInfo*> replacement);
 
-    std::weak_ptr<LiveSession> liveRoom;
+    // The room's dialogs that made the settings.
+    std::weak_ptr<RoomModalHost> host;
+    std::shared_ptr<StreamRoom> Room() const;
     bool isModalLayout = true;
     mutable std::mutex terminateMutex;
     bool terminated = false;

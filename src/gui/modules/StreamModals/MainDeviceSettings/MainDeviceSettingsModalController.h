@@ -5,7 +5,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // The device settings over the live room: the lobby's settings in their compact layout, with CANCEL
@@ -18,10 +18,10 @@ class MainDeviceSettingsModalController : public QQuickItem {
 public:
     // Null without a window, a parent, a scene or a live room, or when the document cannot be made.
     static MainDeviceSettingsModalController* OpenModal(const std::shared_ptr<MainWindowServices>& window,
-                                                        const std::shared_ptr<LiveSession>& room, QQuickItem* parent);
+                                                        const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     Q_INVOKABLE void closeModal();
 
 private:
-    std::weak_ptr<LiveSession> liveRoom;
+    std::weak_ptr<RoomModalHost> host;
 };
