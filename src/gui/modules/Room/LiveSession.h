@@ -43,7 +43,7 @@ class LiveSession : public StreamRoom {
 public:
     // A notice in the room's window; none without it.
     virtual void ShowErrorToast(const QString& message) = 0;
-    // Null once the session ended.
+    // The owner of the room's dialogs, the same for the session's life.
     virtual std::shared_ptr<RoomDialogRequests> GetDialogs() = 0;
 
     // Source previews of the source modals. A handle stays valid until its own delete; -1 for a null

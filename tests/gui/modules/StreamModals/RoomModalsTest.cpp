@@ -22,6 +22,9 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Recordings/StartRecordingModalController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
+#include "modules/StreamModals/File/FileStreamModalController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
 #include "modules/StreamModals/KLT/KLTModalController.h"
@@ -35,7 +38,6 @@
 #include "support/WaitFor.h"
 #include "support/gui/SignedInWindow.h"
 #include "windows/MainWindow/MainWindow.h"
-#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -589,6 +591,87 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
     EXPECT_TRUE(fake->RequestsTo(QStringLiteral("/fetched.png")).empty());
 }
 
+// ---- The dialogs' owner ----
+
+// The owner alone, with the window and no live room: what it opens closes through it, its own state
+// says so, and the dialogs that work on a room are not made without one.
+TEST_F(RoomModalsTest, TheDialogsOwnerClosesWhatItOpenedWithoutALiveRoom)
+{
+    const auto dialogs = RoomDialogs::Create();
+    dialogs->SetWindow(window);
+    dialogs->SetView(window->GetRoot());
+    EXPECT_EQ(dialogs->GetRoom(), nullptr);
+
+    dialogs->ShowAppleTVApproveModal("dc-9", "Den");
+    QPointer<AppleTVRequestModalController> request = qobject_cast<AppleTVRequestModalController*>(dialogs->GetAppleTVModal());
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(Shown(request, "appleTvRequestModal"));
+    // A close of the other kind is not this dialog's: it stays.
+    dialogs->CloseAppleTVModal(AppleTVModal::Attach, false);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), request.data());
+    // The dialog's own close reaches the owner that opened it, which lets it go.
+    Q_EMIT request->CloseAppleTVModal(AppleTVModal::Request);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !request; }));
+
+    // A second one replaces the first; the owner's forced close takes whichever is open.
+    dialogs->ShowAppleTVApproveModal("dc-10", "Den");
+    QPointer<QQuickItem> first = dialogs->GetAppleTVModal();
+    dialogs->ShowAppleTVApproveModal("dc-11", "Den");
+    QPointer<QQuickItem> second = dialogs->GetAppleTVModal();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(WaitFor([&] { return !first; }));
+    dialogs->CloseAppleTVModal(AppleTVModal::Attach, true);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !second; }));
+
+    // Without a room: no stream keys, no source modal, no device settings, no recording.
+    dialogs->ShowKLTModal();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    dialogs->ShowDeckLinkModal();
+    EXPECT_EQ(dialogs->GetSourceModal(RoomDialogs::SourceModal::DeckLink), nullptr);
+    dialogs->ShowFileStreamModal(StreamType::File, false, {}, {});
+    EXPECT_EQ(dialogs->GetFileStreamModal(), nullptr);
+    dialogs->ShowStartRecordingModal();
+    EXPECT_EQ(dialogs->GetStartRecordingModal(), nullptr);
+    dialogs->CreateMainDeviceSettingsController(false);
+    ASSERT_TRUE(dialogs->GetMainDeviceSettingsController());
+    EXPECT_TRUE(dialogs->GetMainDeviceSettingsController()->GetCameras().isEmpty()) << "settings without a room stay empty";
+    HT::LogTail log;
+    dialogs->StartRecordingRequest({});
+    EXPECT_TRUE(log.Contains("Not recording: the room records nothing"));
+}
+
+// The room's dialogs open over its screen and close through the owner the room made, which the tool
+// bar and the top menu are handed.
+TEST_F(RoomModalsTest, TheRoomsDialogsCloseThroughTheOwnerTheRoomHandsOut)
+{
+    const auto room = EnterRoom();
+    const auto dialogs = room->GetRoomDialogs();
+    ASSERT_TRUE(dialogs);
+    EXPECT_EQ(dialogs, room->GetRoomDialogs()) << "one owner for the room's life";
+    EXPECT_EQ(dialogs->GetRoom(), room);
+    ToolBarController bar;
+    bar.SetMainWindow(window);
+    bar.SetLiveRoom(room);
+    bar.SetDialogs(dialogs);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&bar, "showKltStreamSettingsModal"));
+    QPointer<KLTModalController> klt = dialogs->GetKLTModal();
+    ASSERT_TRUE(klt);
+    EXPECT_TRUE(Shown(klt, "kltModal"));
+    klt->closeModal();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !klt; }));
+    // The room's end closes what its owner holds.
+    dialogs->ShowKLTModal();
+    klt = dialogs->GetKLTModal();
+    ASSERT_TRUE(klt);
+    window->QuitLiveRoom();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !klt; }));
+}
+
 // ---- KLT stream keys ----
 
 TEST_F(RoomModalsTest, TheStreamKeyComesWithTheConfigurationOrIsCreatedOnce)
@@ -760,6 +843,7 @@ TEST_F(RoomModalsTest, TheTopMenuOpensTheRecordingsPageAndTheRecordingDialog)
     TopMenuController menu;
     menu.SetMainWindow(window);
     menu.SetLiveRoom(room);
+    menu.SetDialogs(room->GetRoomDialogs());
     host->browserPages.clear();
     menu.showRecordings();
     ASSERT_EQ(host->browserPages.size(), 1u);

@@ -154,6 +154,7 @@ TEST(ToolBarControllerStops, EachStopEndsTheOwnStreamsOfItsKind)
     }
     ToolBarController bar;
     bar.SetLiveRoom(room);
+    bar.SetDialogs(room->GetRoomDialogs());
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].method);
         LogTail log;
@@ -210,6 +211,7 @@ TEST_F(ToolBarControllerTest, TheDocumentsReachTheStreamAndTheRoomsPanelsByName)
 
     auto live = LiveRoom::Create();
     bar.SetLiveRoom(live);
+    bar.SetDialogs(live->GetRoomDialogs());
     for (const char* method : {"showRoomAccess", "showRoomSettings", "detachThumbnails", "attachThumbnails"})
         EXPECT_TRUE(QMetaObject::invokeMethod(&bar, method)) << method;
     EXPECT_TRUE(QMetaObject::invokeMethod(&bar, "showParticipantList", Q_ARG(bool, true)));

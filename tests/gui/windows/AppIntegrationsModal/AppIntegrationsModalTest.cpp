@@ -170,6 +170,7 @@ TEST(AppIntegrationsModal, TheToolBarOpensItWithTheEditorAndClosesItWhenTheEdito
     auto room = LiveRoom::Create();
     ToolBarController bar;
     bar.SetLiveRoom(room);
+    bar.SetDialogs(room->GetRoomDialogs());
     EXPECT_FALSE(bar.IsDaVinciResolveEnabled());
     QPointer<AppIntegrationsModal> first;
     QPointer<AppIntegrationsModal> second;
