@@ -131,8 +131,8 @@ void StartRecordingModalController::SetMaxThumbnailCount(int value)
 
 void StartRecordingModalController::execute()
 {
-    const std::shared_ptr<RoomModalHost> room = host_.lock();
-    if (!room || !IsStartRecordingEnabled())
+    const std::shared_ptr<RoomModalHost> host = host_.lock();
+    if (!host || !IsStartRecordingEnabled())
         return;
     Halvoren::RecordingSettingsEntity settings;
     settings.displayName = recordingName_;
@@ -142,7 +142,7 @@ void StartRecordingModalController::execute()
     settings.frameRate = static_cast<Halvoren::RecordingFrameRate>(frameRate_);
     settings.colorFormat = static_cast<Halvoren::RecordingColorFormat>(colorFormat_);
     settings.audioLayout = static_cast<Halvoren::RecordingAudioChannelLayout>(audioChannelLayout_);
-    room->StartRecordingRequest(settings);
+    host->StartRecordingRequest(settings);
 }
 
 void StartRecordingModalController::closeModal()

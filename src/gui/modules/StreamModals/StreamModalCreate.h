@@ -42,7 +42,7 @@ Controller* Create(const std::shared_ptr<MainWindowServices>& window, const std:
         }));
 }
 
-// Hides a modal the live room holds, takes it from its parents and deletes it on the next turn of the
+// Hides a modal the room's dialogs hold, takes it from its parents and deletes it on the next turn of the
 // loop, so that a handler still running on it (START: close, then execute) finishes first.
 void CloseModal(QPointer<QQuickItem> modal);
 

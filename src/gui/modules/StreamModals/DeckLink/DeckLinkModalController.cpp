@@ -75,10 +75,10 @@ DeckLinkStreamSettings DeckLinkModalController::MakeStreamSettings() const
 
 void DeckLinkModalController::VideoViewStartDeckLinkCapture()
 {
-    const auto room = host_.lock();
-    if (!room || !settings_ || settings_->GetDeviceIDSelected() == -1 || !preview_)
+    const auto host = host_.lock();
+    if (!host || !settings_ || settings_->GetDeviceIDSelected() == -1 || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -143,20 +143,20 @@ void DeckLinkModalController::resetSettings()
 
 void DeckLinkModalController::closeModal()
 {
-    const auto room = host_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseSourceModal(RoomModalHost::SourceModal::DeckLink);
+    host->CloseSourceModal(RoomModalHost::SourceModal::DeckLink);
 }
 
 void DeckLinkModalController::execute()
 {
     StopPreview();
-    const auto room = host_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
-    if (!room->IsStreamStartAllowed(StreamType::DeckLink)) {
+    if (!host->IsStreamStartAllowed(StreamType::DeckLink)) {
         LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
         return;
     }

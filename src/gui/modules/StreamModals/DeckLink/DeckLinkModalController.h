@@ -27,7 +27,7 @@ public:
     explicit DeckLinkModalController(QQuickItem* parent = nullptr);
     ~DeckLinkModalController() override;
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
     static DeckLinkModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     Q_INVOKABLE void execute();

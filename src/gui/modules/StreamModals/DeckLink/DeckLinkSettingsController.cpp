@@ -406,14 +406,14 @@ DeckLinkStreamSettings DeckLinkSettingsController::MakeStreamSettings() const
 
 void DeckLinkSettingsController::StartVideoViewIntegrationCapture()
 {
-    const auto room = host_.lock();
-    if (deviceId_ == -1 || !room)
+    const auto host = host_.lock();
+    if (deviceId_ == -1 || !host)
         return;
     // A restart replaces the running one; its item and registration go first.
     StopVideoViewIntegrationCapture();
     FreeIntegrationPreview();
     integrationPreview_ = std::make_unique<SourcePreview>();
-    integrationIndex_ = room->AddSourcePreview(integrationPreview_.get());
+    integrationIndex_ = host->AddSourcePreview(integrationPreview_.get());
     if (integrationIndex_ < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", integrationIndex_);
         FreeIntegrationPreview();

@@ -22,7 +22,7 @@ class DeckLinkOutputModalController : public QQuickItem {
 public:
     explicit DeckLinkOutputModalController(QQuickItem* parent = nullptr);
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
     static DeckLinkOutputModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                  const std::string& streamId);
 

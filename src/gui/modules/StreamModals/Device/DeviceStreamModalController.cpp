@@ -690,20 +690,20 @@ void DeviceStreamModalController::resetSettings()
 
 void DeviceStreamModalController::closeModal()
 {
-    const auto room = Host();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseSourceModal(RoomModalHost::SourceModal::DeviceStream);
+    host->CloseSourceModal(RoomModalHost::SourceModal::DeviceStream);
 }
 
 void DeviceStreamModalController::execute()
 {
     StopPreview();
-    const auto room = Host();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::Device, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::Device, mainWindow_, kCategory))
         return;
     DeviceStreamSettings stream = settings_;
     if (sourcePreview_)

@@ -73,7 +73,7 @@ public:
     explicit DeviceStreamModalController(QQuickItem* parent = nullptr);
     ~DeviceStreamModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
     static DeviceStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                DeviceStreamSpecialization specialization);
 

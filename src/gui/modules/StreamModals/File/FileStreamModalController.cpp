@@ -565,11 +565,11 @@ bool FileStreamModalController::refuseStart()
 
 void FileStreamModalController::execute()
 {
-    const auto room = Host();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
     // A URL stream counts as a file stream for the room's rule.
-    if (!StreamModals::IsStartAllowed(*room, StreamType::File, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::File, mainWindow_, kCategory))
         return;
     if (location_.path.empty())
         return;

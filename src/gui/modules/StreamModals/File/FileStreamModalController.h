@@ -67,7 +67,7 @@ public:
     explicit FileStreamModalController(QQuickItem* parent = nullptr);
     ~FileStreamModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
     static FileStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent, bool isURL,
                                              bool displayFileName, const std::string& location,
                                              const std::string& displayName);

@@ -28,7 +28,7 @@ class KLTModalController : public QQuickItem {
 public:
     explicit KLTModalController(QQuickItem* parent = nullptr);
 
-    // Null when the window, its scene, the parent or the window's live room is missing, or the
+    // Null when the window, its scene, the parent or the host's room is missing, or the
     // document does not load; otherwise the dialog, open, with its configuration asked for.
     static KLTModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow,
                                       const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);

@@ -44,7 +44,7 @@ public:
 // before the room and the device-settings modal inside it (isModalLayout). It starts from the stored
 // settings (and, in the modal, the room's current switches), keeps the lists current as devices come
 // and go, previews the chosen camera in Conference mode while the camera is on, and, on entering the
-// room or SAVE, applies the settings to the room and stores them. The live room keeps one at a time.
+// room or SAVE, applies the settings to the room and stores them. The room's dialogs keep one at a time.
 // Threads: the GUI thread for everything, except SetCurrentVideoFrame and the microphone's levels,
 // which come on capture threads and are queued to the GUI thread, where the preview item and the meter
 // are. terminateMutex guards terminated, so the preview ends once; captureMutex (recursive: a state

@@ -506,10 +506,10 @@ NDIStreamSettings NDIModalController::MakeStreamSettings(bool preview) const
 
 void NDIModalController::VideoViewStartCapture()
 {
-    const auto room = host_.lock();
-    if (!room || source_.empty() || !preview_)
+    const auto host = host_.lock();
+    if (!host || source_.empty() || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -527,20 +527,20 @@ void NDIModalController::VideoViewStartCapture()
 
 void NDIModalController::closeModal()
 {
-    const auto room = host_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseSourceModal(RoomModalHost::SourceModal::NDI);
+    host->CloseSourceModal(RoomModalHost::SourceModal::NDI);
 }
 
 void NDIModalController::execute()
 {
     StopPreview();
-    const auto room = host_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::NDI, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::NDI, mainWindow_, kCategory))
         return;
     if (source_.empty())
         return;

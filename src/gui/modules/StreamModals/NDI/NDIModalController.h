@@ -75,7 +75,7 @@ public:
     explicit NDIModalController(QQuickItem* parent = nullptr);
     ~NDIModalController() override;
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
     static NDIModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     bool IsStartStreamEnabled() const { return !source_.empty(); }

@@ -141,10 +141,10 @@ void OVLModalController::ReloadPreview()
 
 void OVLModalController::VideoViewStartOVLCapture()
 {
-    const auto room = host_.lock();
-    if (!room || !settings_ || settings_->GetSourceId().isEmpty() || !preview_)
+    const auto host = host_.lock();
+    if (!host || !settings_ || settings_->GetSourceId().isEmpty() || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -186,10 +186,10 @@ void OVLModalController::execute()
 {
     // The preview is itself an editor capture: ended first, it does not count against the room's rule.
     StopPreview();
-    const auto room = host_.lock();
-    if (!room || !settings_)
+    const auto host = host_.lock();
+    if (!host || !settings_)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::OVL, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::OVL, mainWindow_, kCategory))
         return;
     const auto manager = Manager();
     if (!manager || !manager->GetOVLSourceWithID(settings_->GetSourceId().toStdString()))

@@ -33,7 +33,7 @@ public:
     explicit OVLModalController(QQuickItem* parent = nullptr);
     ~OVLModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
     static OVLModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                       OVLSpecialization specialization);
 

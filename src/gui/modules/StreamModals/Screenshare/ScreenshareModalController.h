@@ -63,7 +63,7 @@ public:
     explicit ScreenshareModalController(QQuickItem* parent = nullptr);
     ~ScreenshareModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
     static ScreenshareModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     QList<ScreensharePreviewItemController*> GetPreviews() const;
