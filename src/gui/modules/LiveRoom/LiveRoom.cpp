@@ -17,7 +17,6 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "backend/AppleTVServiceClient.h"
-#include "AppServices.h"
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"

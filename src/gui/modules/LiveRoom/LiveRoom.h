@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,12 +20,9 @@
 #include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
-enum class DAMIntegrationType : int32_t;
 enum class RecordingStatus : int;
-struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 class ScreenshareSettings;
-struct RecordingSettingsEntity;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
 class LiveRoomViewController;
@@ -46,7 +42,8 @@ class ThumbnailsWindow;
 // hands frames and audio to the items, keeps the stage's layout controller (active speaker, primary
 // stream, lock) running once connected and relays its choices to the room's signals and the viewer
 // order, shows the lobby and the live room screen in the main window and calls the window back when
-// the connection completes, the room is missing or the user is kicked.
+// the connection completes, the room is missing or the user is kicked. Its dialogs have an owner of
+// their own (RoomDialogs), which it makes and hands to its screen's tool bar and top menu.
 class LiveRoom : public LiveSession {
     Q_OBJECT
     QML_ELEMENT
