@@ -225,8 +225,8 @@ G1B = G1 + [
     "MainWindowServices", "AppServices",
 ]
 G2 = G1B + ["modules/Renderer", "windows/VulkanWindow", "windows/ModalWindow"]
-# the room's models; the live session's interface (modules/Room/LiveSession.h) is what the room's panels,
-# modals and windows know of the live room
+# the room's models; the live session's interface (modules/Room/LiveSession.h) is what the room's panels
+# and windows know of the live screen
 G3 = G2 + ["modules/ToastNotifications", "modules/ModalDialogs", "modules/AssetLibrary", "modules/DAMStreamMetadata",
            "modules/Drawings", "modules/Playback", "modules/Room"]
 # the parts of the room's screen that a stream tile is made of
@@ -236,9 +236,9 @@ G4 = G4A + ["modules/Stream", "modules/Alerts", "modules/PushToTalkWarning", "mo
             "modules/DebugOverlay", "modules/Login", "modules/TwoFactorAuth", "modules/LinkHandler",
             "DrawSidePanelController", "DrawingsCanvasController", "DrawingsCanvasParticipantController"]
 G5A = G4 + ["modules/StreamModals", "windows/AppIntegrationsModal"]
-G5 = G5A + ["modules/Chat", "modules/ParticipantList", "modules/DAMSidePanel", "modules/ToolBar", "modules/TopMenu",
-            "modules/Thumbnails", "modules/Recordings", "modules/RoomSettings", "modules/RoomAccessSettings",
-            "modules/AccountSettings"]
+G5 = G5A + ["modules/Chat", "modules/ParticipantList", "modules/DAMSidePanel", "modules/RoomDialogs", "modules/ToolBar",
+            "modules/TopMenu", "modules/Thumbnails", "modules/Recordings", "modules/RoomSettings",
+            "modules/RoomAccessSettings", "modules/AccountSettings"]
 # the live room's own windows
 G6 = G5 + ["windows/StreamWindow", "windows/ThumbnailsWindow", "windows/ScreenshareOverlay"]
 G7 = G6 + ["modules/LobbyView", "modules/LiveRoom", "modules/DashboardView", "modules/LoginView",
@@ -279,6 +279,10 @@ GUI_MAY_USE = {
     "modules/StreamModals": G4,
     "windows/AppIntegrationsModal": G4 + ["modules/StreamModals"],
     **gui_layer(G5[len(G5A):], G5A),
+    # the room's dialogs open the recording and room popups; the tool bar and the top menu ask them
+    "modules/RoomDialogs": G5A + ["modules/Recordings", "modules/RoomSettings", "modules/RoomAccessSettings"],
+    "modules/ToolBar": G5A + ["modules/RoomDialogs"],
+    "modules/TopMenu": G5A + ["modules/RoomDialogs"],
     # 6. the live room's windows
     **gui_layer(G6[len(G5):], G5),
     # 7. screens: the room access screen hands over to sign-in

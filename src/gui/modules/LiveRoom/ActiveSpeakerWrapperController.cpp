@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "modules/LiveRoom/LiveRoom.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Stream/StreamController.h"
 
@@ -35,7 +36,7 @@ void ActiveSpeakerWrapperController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
 MainDeviceStateController* ActiveSpeakerWrapperController::GetMainDeviceStateController() const
 {
     const auto room = room_.lock();
-    return room ? room->GetMainDeviceStateController().get() : nullptr;
+    return room ? room->GetRoomDialogs()->GetMainDeviceStateController().get() : nullptr;
 }
 
 void ActiveSpeakerWrapperController::SetStreamController(StreamController* tile)

@@ -17,12 +17,13 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
 #include "backend/AppleTVServiceClient.h"
-#include "AppServices.h"
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceSettingsPreviewRoute.h"
 #include "modules/StreamModals/SourcePreview/SourcePreviewRegistry.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
+#include "room/stream/ScreenCapturePreview.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
@@ -45,13 +46,21 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 }
 
 LiveRoom::LiveRoom()
-    : sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
+    : dialogs_(RoomDialogs::Create()),
+      sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
       deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this))
 {
     // The capture preview of the device settings first, then the source modals' previews.
     AddPreviewFrameRoute(deviceSettingsRoute_.get());
     AddPreviewFrameRoute(sourcePreviews_.get());
     FollowStageLayout(&stageLayout_);
+    // The screen-share modal's thumbnails get a fresh, empty preview while it is open.
+    connect(dialogs_.get(), &RoomDialogs::ScreenCapturePreviewWanted, this, [this](bool wanted) {
+        if (!wanted)
+            SetScreenCapturePreview(nullptr);
+        else
+            sourcePreviews_->MakeScreenCapturePreview();
+    });
     // In a grid of tiles a speaker outside the shown ones trades places with the one that spoke least
     // recently; the strip beside the stage keeps its order, the stage shows the speaker.
     connect(this, &StreamRoom::ActiveSpeakerChanged, this,
@@ -91,10 +100,27 @@ LiveRoom::~LiveRoom()
     GUI::DropItem(liveRoomView_);
 }
 
-void LiveRoom::ShowSupportModal()
+std::shared_ptr<RoomDialogRequests> LiveRoom::GetDialogs()
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow_))
-        app->ShowSupportChatModal(GetRoomName(), GetRoomHash());
+    BindDialogs();
+    return dialogs_;
+}
+
+std::shared_ptr<RoomDialogs> LiveRoom::GetRoomDialogs()
+{
+    BindDialogs();
+    return dialogs_;
+}
+
+void LiveRoom::BindDialogs()
+{
+    if (const auto self = weak_from_this().lock())
+        dialogs_->SetSession(std::static_pointer_cast<LiveSession>(self));
+}
+
+std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
+{
+    return dialogs_->GetPreviewTarget();
 }
 
 void LiveRoom::Terminate()
@@ -106,20 +132,21 @@ void LiveRoom::Terminate()
     // The screens show this session only.
     DeleteLobbyView();
     DropPreparedLiveRoomView();
-    CloseStartRecordingModal();
-    CloseKLTModal();
-    CloseAppleTVModal(AppleTVModal::Attach, true);
-    CloseIntegrationsModals();
+    dialogs_->CloseStartRecordingModal();
+    dialogs_->CloseKLTModal();
+    dialogs_->CloseAppleTVModal(AppleTVModal::Attach, true);
+    dialogs_->CloseIntegrationsModals();
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
+    disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, dialogs_.get(), nullptr);
     // The screen's stage controller goes with the screen: it decides nothing more.
     if (viewStageLayout_)
         viewStageLayout_->Stop();
     GUI::DropItem(liveRoomView_);
     liveRoomView_.clear();
-    CloseDeviceSettingsModal();
-    CloseFileStreamModal();
-    if (deviceSettings_)
-        deviceSettings_->terminate();
+    dialogs_->SetView(nullptr);
+    dialogs_->CloseDeviceSettingsModal();
+    dialogs_->CloseFileStreamModal();
+    dialogs_->TerminateDeviceSettings();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
     stageLayout_.Stop();
@@ -132,11 +159,7 @@ void LiveRoom::Terminate()
     StreamRoom::Terminate();
     SourcePreviewQuitAll();
     SetScreenCapturePreview(nullptr);
-    std::shared_ptr<MainDeviceSettingsController> settings;
-    {
-        std::lock_guard lock(deviceSettingsMutex_);
-        settings = std::move(deviceSettings_);
-    }
+    const std::shared_ptr<MainDeviceSettingsController> settings = dialogs_->TakeDeviceSettings();
     pushToTalkHandler_.reset();
 }
 
@@ -145,10 +168,10 @@ void LiveRoom::CompleteInit()
     StreamRoom::CompleteInit();
     // The set-top device requests and answers reach whichever room is bound to the service.
     const auto appleTV = Halvoren::Backend::AppleTVServiceClient::Instance();
-    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginRequested, this,
-            &LiveRoom::ShowAppleTVApproveModal, Qt::UniqueConnection);
-    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginApproved, this,
-            &LiveRoom::ShowAppleTVStatusModal, Qt::UniqueConnection);
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginRequested, dialogs_.get(),
+            &RoomDialogs::ShowAppleTVApproveModal, Qt::UniqueConnection);
+    connect(appleTV.get(), &Halvoren::Backend::AppleTVServiceClient::OnDeviceLoginApproved, dialogs_.get(),
+            &RoomDialogs::ShowAppleTVStatusModal, Qt::UniqueConnection);
     if (const auto moderation = GetModerationService()) {
         connect(moderation.get(), &Halvoren::Backend::ModerationService::RoomSessionEnded, this, [this] {
             if (const auto window = mainWindow_.lock())
@@ -163,7 +186,8 @@ void LiveRoom::CompleteInit()
                         liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
                 });
     }
-    GetMainDeviceStateController();
+    BindDialogs();
+    dialogs_->GetMainDeviceStateController();
 }
 
 int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server,
@@ -312,4 +336,18 @@ void LiveRoom::SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePr
 std::shared_ptr<Halvoren::ScreenCapturePreview> LiveRoom::GetScreenCapturePreview() const
 {
     return sourcePreviews_->GetScreenCapturePreview();
+}
+
+Halvoren::RecordingStatus LiveRoom::GetRecordingStatus() const
+{
+    const auto recording = GetRecordingManager();
+    return recording ? recording->GetStatus() : Halvoren::RecordingStatus::Idle;
+}
+
+bool LiveRoom::IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access)
+{
+    // The older recordings say nothing while they start; a room not accessed yet is taken as one.
+    if (status == Halvoren::RecordingStatus::Starting)
+        return access && access->IsRoomRecordingV2Enabled();
+    return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,28 +21,20 @@
 #include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
-enum class DAMIntegrationType : int32_t;
 enum class RecordingStatus : int;
-struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 class ScreenshareSettings;
-struct RecordingSettingsEntity;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
-enum class AppIntegrationType : std::int32_t;
-class AppIntegrationsModal;
-class KLTModalController;
-class StartRecordingModalController;
-class FileStreamModalController;
 class LiveRoomViewController;
 class QQuickItem;
 class RoomAccess;
+class RoomDialogs;
 class LobbyController;
 class SourcePreview;
 class SourcePreviewRegistry;
 class DeviceSettingsPreviewRoute;
 class MainDeviceSettingsController;
-class MainDeviceSettingsModalController;
 class MainDeviceStateController;
 class MainWindowServices;
 class ScreenshareOverlayView;
@@ -54,7 +45,9 @@ class ThumbnailsWindow;
 // owns the previews the room gives frames to before its items, keeps the stage's layout controller
 // (active speaker, primary stream, lock) running once connected and relays its choices to the room's
 // signals and the viewer order, shows the lobby and the live room screen in the main window and calls
-// the window back when the connection completes, the room is missing or the user is kicked.
+// the window back when the connection completes, the room is missing or the user is kicked. Its dialogs
+// have an owner of their own (RoomDialogs), which it makes and hands to its screen's tool bar and top
+// menu.
 class LiveRoom : public LiveSession, public CapturePreviewTarget {
     Q_OBJECT
     QML_ELEMENT
@@ -77,7 +70,7 @@ public:
     void CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
                          const std::optional<Halvoren::AudioPlaybackSettings>& playback);
     void InitLobbyView(LobbyController* lobby, bool enterWhenReady);
-    void DeleteLobbyView() override;
+    void DeleteLobbyView();
     void CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window);
     // The screen made ahead is of the window's scene: it goes before the scene does.
     void DropPreparedLiveRoomView();
@@ -85,45 +78,12 @@ public:
     bool IsLiveRoomViewMadeAhead() const;
     // The session start the lobby follows (its failure is shown there).
     void FollowStart(const QFuture<void>& start);
-    LobbyController* GetLobbyView() const override;
-    // The support chat for this room.
-    void ShowSupportModal() override;
-    // The device settings of the lobby or of the in-room modal (modalLayout), one at a time: a new one
-    // replaces the last. Empty before the lobby.
-    void CreateMainDeviceSettingsController(bool modalLayout,
-                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {}) override;
-    std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const override { return deviceSettings_; }
-    // The device-settings modal over the room: a second request replaces the open one.
-    void ShowDeviceSettingsModal() override;
-    void CloseDeviceSettingsModal() override;
-    // The room's dialogs over its screen, one of each kind: a new one replaces the open one. None
-    // without the main window or the room's screen.
-    void ShowStartRecordingModal() override;
-    void CloseStartRecordingModal() override;
-    // Hands the choice to the room's recording manager; nothing in a room that does not record.
-    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings) override;
-    void ShowKLTModal() override;
-    void CloseKLTModal() override;
-    // The set-top device dialogs share one place: attaching one by its code, and a device's request
-    // to join. A dialog's own close names its kind; a forced close takes whichever is open.
-    void ShowAppleTVAttachModal() override;
-    void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
-    void CloseAppleTVModal(AppleTVModal kind, bool force) override;
-    // The admin's answer to the user's own device.
-    void ShowAppleTVStatusModal(const std::string& deviceName, bool approved);
-    StartRecordingModalController* GetStartRecordingModal() const;
-    KLTModalController* GetKLTModal() const;
-    QQuickItem* GetAppleTVModal() const { return appleTVModal_.data(); }
-
-    // The media-file (File) or URL (URL) modal over the room: a second request replaces the open one.
-    void ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
-                             const std::string& displayName) override;
-    void CloseFileStreamModal() override;
-    FileStreamModalController* GetFileStreamModal() const;
+    LobbyController* GetLobbyView() const;
+    // The room's dialogs, the same for the room's life.
+    std::shared_ptr<RoomDialogRequests> GetDialogs() override;
+    std::shared_ptr<RoomDialogs> GetRoomDialogs();
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
-    // The user's own devices as the tool bar and the stream windows show them.
-    std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() override;
     LiveRoomViewController* GetLiveRoomView() const;
 
     void ShowErrorToast(const QString& message) override;
@@ -159,49 +119,10 @@ public:
     void OnMuted() override;
     void RequestControlPermission(const std::string& inputId, const std::string& userId) override;
 
-    // The room's requests from its tool bar, top menu and stream modals (LiveRoomRequests.cpp).
-    // Whether this client streams a source of that type into the room: an outgoing stream of it, or
-    // for the asset library, an asset stream of that integration this user started.
-    using LiveSession::IsStreamTypeBeingCaptured;
-    bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration) override;
-    // One own stream per type, unless the room allows parallel streams.
-    bool IsStreamStartAllowed(Halvoren::StreamType type) override;
-    // Every stream of that type this client sends.
-    void StopCapturesOfType(Halvoren::StreamType type) override;
-    // Through the room's recorder; nothing without one.
-    void StopRecordingRequest() override;
     // 0 without a recorder.
     Halvoren::RecordingStatus GetRecordingStatus() const;
     // Whether the room screen shows a recording status: a start only where the new recordings run.
     static bool IsRecordingStatusShown(Halvoren::RecordingStatus status, const RoomAccess* access);
-    // One popup each: a second request while it is open does nothing.
-    void ShowRoomAccessPopup() override;
-    void CloseRoomAccessPopup();
-    void ShowRoomSettingsPopup() override;
-    void CloseRoomSettingsPopup();
-    QQuickItem* GetRoomAccessPopup() const { return roomAccessPopup_; }
-    QQuickItem* GetRoomSettingsPopup() const { return roomSettingsPopup_; }
-
-    // The stream-source modals, one of each kind: opening one closes the one of its kind that is
-    // open, the stream-keys modal too (an earlier one would stay on screen for good). Each closes
-    // through its own closing operation. The screen-share modal comes with an empty capture preview
-    // for its thumbnails, dropped again by its close, also when no modal is open.
-    void ShowDeckLinkModal() override;
-    void ShowDeckLinkOutputModal(const std::string& streamId) override;
-    void ShowNDIModal() override;
-    void ShowDeviceStreamModal(int specialization) override;
-    void ShowOVLModal(int specialization) override;
-    void ShowScreenshareModal() override;
-    void CloseSourceModal(SourceModal kind) override;
-    QQuickItem* GetSourceModal(SourceModal kind) const;
-
-    // The integration window over each editing application, one per application: a new one closes
-    // the one it replaces (nothing else could close it any more). Null when gone; other types are
-    // ignored. Terminate closes both.
-    AppIntegrationsModal* GetIntegrationsModal(AppIntegrationType type) const override;
-    void SetIntegrationsModal(AppIntegrationsModal* modal, AppIntegrationType type) override;
-    void CloseIntegrationsModals();
-
     // The local camera, microphone and speaker: switched on the local stream when there is one, else
     // kept for it until it is added.
     void SetMainStreamCameraEnabled(bool on);
@@ -289,6 +210,8 @@ protected:
     void OnStreamRemoved(const std::string& streamId) override;
 
 private:
+    // The dialogs are of this session (it is not known to itself while it is made).
+    void BindDialogs();
     // Relays the controller's announcements as the room's, keeping the copies of the IDs.
     void FollowStageLayout(MainViewerLayoutController* layout);
     // Gives the controller the room and the streams, takes the lock (when any) and lets it choose.
@@ -305,17 +228,9 @@ private:
     std::weak_ptr<MainWindowServices> mainWindow_;
     QPointer<LobbyController> lobbyView_;
     QMetaObject::Connection enterWhenReady_;
-    // Written on the GUI thread only; the preview's frames read it on the capture's thread.
-    mutable std::mutex deviceSettingsMutex_;
-    std::shared_ptr<MainDeviceSettingsController> deviceSettings_;
-    QPointer<MainDeviceSettingsModalController> deviceSettingsModal_;
-    QPointer<FileStreamModalController> fileStreamModal_;
-    std::shared_ptr<MainDeviceStateController> deviceState_;
+    // Made with the room, never replaced: the capture thread reads the preview target through it.
+    const std::shared_ptr<RoomDialogs> dialogs_;
     QPointer<LiveRoomViewController> liveRoomView_;
-    QPointer<StartRecordingModalController> startRecordingModal_;
-    QPointer<KLTModalController> kltModal_;
-    QPointer<QQuickItem> appleTVModal_;
-    AppleTVModal appleTVModalKind_ = AppleTVModal::Attach;
     // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
     std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
     std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
@@ -329,8 +244,4 @@ private:
     // The routes the room asks before its items; the room holds itself while a frame passes them.
     const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;
     const std::unique_ptr<DeviceSettingsPreviewRoute> deviceSettingsRoute_;
-    QPointer<QQuickItem> roomAccessPopup_;
-    QPointer<QQuickItem> roomSettingsPopup_;
-    std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;
-    std::array<QPointer<AppIntegrationsModal>, 2> integrationsModals_;
 };

@@ -21,16 +21,19 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 
 #include "MainWindowServices.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
 void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
                                const std::optional<Halvoren::AudioPlaybackSettings>& playback)
 {
     mainWindow_ = window;
+    dialogs_->SetWindow(window);
+    BindDialogs();
     SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
     SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
     GUI::DropItem(lobbyView_);
-    CreateMainDeviceSettingsController(false, playback);
+    dialogs_->CreateMainDeviceSettingsController(false, playback);
     InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
     // connection completes instead of being made only then.
@@ -88,6 +91,8 @@ void LiveRoom::DeleteLobbyView()
 void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window)
 {
     mainWindow_ = window;
+    dialogs_->SetWindow(window);
+    BindDialogs();
     GUI::DropItem(liveRoomView_);
     // Received video and sound stay off from the connection's start until the room is shown. Pictures
     // come first, while the screen is put up unseen: by the entry fade's start its tiles hold them, and
@@ -95,6 +100,7 @@ void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& windo
     SetRoomVideoDisabled(false);
     liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
                                                    std::move(preparedLiveRoomView_));
+    dialogs_->SetView(liveRoomView_);
     QElapsedTimer afterScreen;
     afterScreen.start();
     // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.

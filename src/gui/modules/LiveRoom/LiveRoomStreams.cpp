@@ -9,6 +9,7 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "log/Logger.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 
@@ -159,7 +160,8 @@ void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
     StreamRoom::OnStreamAdded(item);
     GetStageLayout()->OnStreamAdded(item);
     if (item && item->GetID() == GetLocalParticipantStreamID()) {
-        GetMainDeviceStateController()->SetStream(item);
+        BindDialogs();
+        dialogs_->GetMainDeviceStateController()->SetStream(item);
         if (pushToTalkHandler_)
             pushToTalkHandler_->SetStream(item);
     }
@@ -178,8 +180,9 @@ void LiveRoom::OnStreamRemoved(const std::string& streamId)
     CloseScreenshareOverlay(streamId);
     StreamRoom::OnStreamRemoved(streamId);
     GetStageLayout()->OnStreamRemoved(streamId);
-    if (deviceState_ && deviceState_->GetStream() && streamId == GetLocalParticipantStreamID())
-        deviceState_->SetStream(nullptr);
+    const auto deviceState = dialogs_->FindMainDeviceStateController();
+    if (deviceState && deviceState->GetStream() && streamId == GetLocalParticipantStreamID())
+        deviceState->SetStream(nullptr);
 }
 
 void LiveRoom::OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues)

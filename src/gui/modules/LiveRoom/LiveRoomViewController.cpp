@@ -1,4 +1,5 @@
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 
 #include <QElapsedTimer>
@@ -200,6 +201,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         if (created->toolBar) {
             created->toolBar->SetMainWindow(window);
             created->toolBar->SetLiveRoom(room);
+            created->toolBar->SetDialogs(room->GetRoomDialogs());
             created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
             // Connected only now, with the screen whole: a screen made ahead sets its panels up while
             // its bar is not made yet.
@@ -290,6 +292,7 @@ void LiveRoomViewController::BindTopMenu(const std::shared_ptr<LiveRoom>& room)
     }
     menu->SetMainWindow(window);
     menu->SetLiveRoom(room);
+    menu->SetDialogs(room->GetRoomDialogs());
     // The connection menu shows the own camera's connection, whichever stream that is now.
     const std::weak_ptr<LiveRoom> weak = room;
     const auto follow = [menu, weak] {

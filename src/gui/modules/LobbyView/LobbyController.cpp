@@ -71,7 +71,7 @@ void LobbyController::Init()
     if (auto* preview = FindBelow<VideoFrameController>(scene, "capturerController")) {
         preview->SetScaleMode(kFrameScaleModeFit);
         preview->SetVulkanWindow(GUI::WindowOf(main), true);
-        if (const auto settings = room->GetMainDeviceSettingsController())
+        if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
             settings->SetVideoFrameController(preview);
     }
     if (auto* bar = FindBelow<LobbyTopBarController>(scene, "topBarController")) {
@@ -113,7 +113,7 @@ void LobbyController::ShowStartError(const QString& description)
 MainDeviceSettingsController* LobbyController::GetMainDeviceSettingsController() const
 {
     const auto room = liveRoom.lock();
-    return room ? room->GetMainDeviceSettingsController().get() : nullptr;
+    return room ? room->GetDialogs()->GetMainDeviceSettingsController().get() : nullptr;
 }
 
 QString LobbyController::GetRoomName() const
@@ -204,7 +204,7 @@ void LobbyController::OnRoomUpdated()
 void LobbyController::OnRoomModeChanged()
 {
     if (const auto room = liveRoom.lock()) {
-        if (const auto settings = room->GetMainDeviceSettingsController())
+        if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
             settings->UpdateCaptureState(room->GetRoomMode());
     }
     Q_EMIT RoomModeChanged();
@@ -240,7 +240,7 @@ void LobbyController::EnterRoom()
     SetViewState(ViewState::LoadingRoom);
     LOG(Halvoren::Logger::Info, kCategory, "Entering the room");
     // Stored before the connection, whose first join starts the user's camera and microphone from it.
-    if (const auto settings = room->GetMainDeviceSettingsController())
+    if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
         settings->activateSettingsAndTerminate();
     room->ConnectToRoom();
 }
@@ -356,7 +356,7 @@ void LobbyTopBarController::backToDashboard()
 void LobbyTopBarController::showLiveChatModal()
 {
     if (const auto room = liveRoom.lock())
-        room->ShowSupportModal();
+        room->GetDialogs()->ShowSupportModal();
 }
 
 void LobbyTopBarController::showHelpCenterModal()

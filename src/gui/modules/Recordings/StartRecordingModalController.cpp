@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "backend/RecordingSettingsEntity.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "MainWindowServices.h"
 
 namespace {
@@ -43,30 +43,32 @@ StartRecordingModalController::~StartRecordingModalController()
 }
 
 StartRecordingModalController* StartRecordingModalController::CreateV2(const std::shared_ptr<MainWindowServices>& window,
+                                                                       const std::shared_ptr<RoomModalHost>& host,
                                                                        QQuickItem* parent)
 {
-    return Create(window, parent, QString::fromLatin1(kV2Document));
+    return Create(window, host, parent, QString::fromLatin1(kV2Document));
 }
 
 StartRecordingModalController* StartRecordingModalController::CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
+                                                                       const std::shared_ptr<RoomModalHost>& host,
                                                                            QQuickItem* parent)
 {
-    return Create(window, parent, QString::fromLatin1(kLegacyDocument));
+    return Create(window, host, parent, QString::fromLatin1(kLegacyDocument));
 }
 
 StartRecordingModalController* StartRecordingModalController::Create(const std::shared_ptr<MainWindowServices>& window,
+                                                                     const std::shared_ptr<RoomModalHost>& host,
                                                                      QQuickItem* parent, const QString& document)
 {
     if (!window || !parent)
         return nullptr;
     // Without the room there is nothing to record: nothing is made.
-    const std::shared_ptr<LiveSession> room = window->GetLiveSession().lock();
-    if (!room)
+    if (!host || !host->GetRoom())
         return nullptr;
     StartRecordingModalController* modal = GUI::CreateInScene<StartRecordingModalController>(
         window, document, parent, [&](StartRecordingModalController* created) {
             created->mainWindow_ = window;
-            created->liveRoom_ = room;
+            created->host_ = host;
         });
     if (modal)
         QMetaObject::invokeMethod(modal, "open");
@@ -129,8 +131,8 @@ void StartRecordingModalController::SetMaxThumbnailCount(int value)
 
 void StartRecordingModalController::execute()
 {
-    const std::shared_ptr<LiveSession> room = liveRoom_.lock();
-    if (!room || !IsStartRecordingEnabled())
+    const std::shared_ptr<RoomModalHost> host = host_.lock();
+    if (!host || !IsStartRecordingEnabled())
         return;
     Halvoren::RecordingSettingsEntity settings;
     settings.displayName = recordingName_;
@@ -140,11 +142,11 @@ void StartRecordingModalController::execute()
     settings.frameRate = static_cast<Halvoren::RecordingFrameRate>(frameRate_);
     settings.colorFormat = static_cast<Halvoren::RecordingColorFormat>(colorFormat_);
     settings.audioLayout = static_cast<Halvoren::RecordingAudioChannelLayout>(audioChannelLayout_);
-    room->StartRecordingRequest(settings);
+    host->StartRecordingRequest(settings);
 }
 
 void StartRecordingModalController::closeModal()
 {
-    if (const std::shared_ptr<LiveSession> room = liveRoom_.lock())
+    if (const std::shared_ptr<RoomModalHost> room = host_.lock())
         room->CloseStartRecordingModal();
 }

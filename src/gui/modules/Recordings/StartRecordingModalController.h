@@ -10,13 +10,13 @@
 
 #include "StreamUIUtils.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // The start-recording dialog of the live room: the root of both of its documents (the full form of the
 // newer recordings and the name-only legacy form). It holds every value of the form with the option
 // lists and their defaults, says whether the recording may start, and hands the choice to the room's
-// recording manager through the live room. Made open by the live room, which also closes and deletes
+// recording manager through the room's dialogs. Made open by the room's dialogs, which also close and delete
 // it. GUI thread only.
 class StartRecordingModalController : public QQuickItem {
     Q_OBJECT
@@ -43,11 +43,14 @@ public:
     explicit StartRecordingModalController(QQuickItem* parent = nullptr);
     ~StartRecordingModalController() override;
 
-    // Null when the window, its scene, the parent or the window's live room is missing, or the
+    // Null when the window, its scene, the parent or the host's room is missing, or the
     // document does not load; otherwise the dialog, open.
-    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
-    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
-    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
+    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window,
+                                                   const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
+    static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
+                                                       const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
+    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window,
+                                                 const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                  const QString& document);
 
     QList<OptionItem*> GetRecordingLayoutList() const { return recordingLayoutList_; }
@@ -93,7 +96,7 @@ protected Q_SLOTS:
     void componentComplete() override;
 
 private:
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QString recordingName_;
     int recordingLayout_ = 0;

@@ -529,7 +529,7 @@ void StreamController::startDeckLinkOutput()
 {
     auto* live = GetLiveSession();
     if (live && item_)
-        live->ShowDeckLinkOutputModal(item_->GetKey());
+        live->GetDialogs()->ShowDeckLinkOutputModal(item_->GetKey());
 }
 
 void StreamController::stopDeckLinkOutput()
@@ -543,7 +543,7 @@ void StreamController::stopDeckLinkOutput()
 void StreamController::showAppleTvLoginModal()
 {
     if (auto* live = GetLiveSession())
-        live->ShowAppleTVAttachModal();
+        live->GetDialogs()->ShowAppleTVAttachModal();
 }
 
 void StreamController::popoutStream(bool attach)

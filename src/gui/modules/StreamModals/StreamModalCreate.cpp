@@ -7,7 +7,7 @@
 
 #include "QmlItems.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "room/OutgoingStreamManager.h"
@@ -22,9 +22,9 @@ QUrl DocumentUrl(const QString& document)
     return QUrl(QStringLiteral("qrc:/halvoren/gui/components/StreamModals/") + document);
 }
 
-QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, const QUrl& document, QQuickItem* parent,
-                            const QMetaObject& type,
-                            const std::function<void(QQuickItem*, const std::shared_ptr<LiveSession>&)>& bind)
+QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host,
+                            const QUrl& document, QQuickItem* parent, const QMetaObject& type,
+                            const std::function<void(QQuickItem*, const std::shared_ptr<RoomModalHost>&)>& bind)
 {
     if (!window || !parent)
         return nullptr;
@@ -38,8 +38,7 @@ QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, c
         return nullptr;
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
-    const std::shared_ptr<LiveSession> room = window->GetLiveSession().lock();
-    if (!item || !object->metaObject()->inherits(&type) || !room) {
+    if (!item || !object->metaObject()->inherits(&type) || !host || !host->GetRoom()) {
         // A half-made object is completed before it goes, so that its bindings and handlers are let go
         // of in order; unparented, it never shows.
         component.completeCreate();
@@ -50,7 +49,7 @@ QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, c
     item->setParent(parent);
     item->setParentItem(parent);
     if (bind)
-        bind(item, room);
+        bind(item, host);
     component.completeCreate();
     QMetaObject::invokeMethod(item, "open");
     return item;
@@ -75,7 +74,7 @@ void StopSourcePreview(SourcePreview* preview)
     preview->SetStreamID({});
 }
 
-int PreviewRegistration::Register(const std::shared_ptr<LiveSession>& room, SourcePreview* preview)
+int PreviewRegistration::Register(const std::shared_ptr<RoomModalHost>& room, SourcePreview* preview)
 {
     if (handle_ >= 0 && room_.lock() == room)
         return handle_;
@@ -97,10 +96,10 @@ void PreviewRegistration::Remove()
     room_.reset();
 }
 
-bool IsStartAllowed(LiveSession& room, Halvoren::StreamType type, const std::weak_ptr<MainWindowServices>& window,
+bool IsStartAllowed(RoomModalHost& host, Halvoren::StreamType type, const std::weak_ptr<MainWindowServices>& window,
                     const char* category)
 {
-    if (room.IsStreamStartAllowed(type))
+    if (host.IsStreamStartAllowed(type))
         return true;
     LOG(Halvoren::Logger::Error, category, "Attempt to start stream disallowed");
     if (const auto shown = window.lock())

@@ -14,6 +14,7 @@
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
@@ -91,6 +92,12 @@ void ToolBarController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
     liveRoom_ = room;
     SetStreamRoom(room.lock());
+    Q_EMIT MainDeviceStateControllerChanged();
+}
+
+void ToolBarController::SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs)
+{
+    dialogs_ = dialogs;
     Q_EMIT MainDeviceStateControllerChanged();
 }
 
@@ -173,8 +180,8 @@ int ToolBarController::GetParticipantsWaitingCount() const
 
 MainDeviceStateController* ToolBarController::GetMainDeviceStateController() const
 {
-    const auto room = liveRoom_.lock();
-    return room ? room->GetMainDeviceStateController().get() : nullptr;
+    const auto dialogs = dialogs_.lock();
+    return dialogs ? dialogs->GetMainDeviceStateController().get() : nullptr;
 }
 
 void ToolBarController::SetUnreadChatMessages(int count)
@@ -268,18 +275,18 @@ void ToolBarController::PollIntegrations()
 
 void ToolBarController::OnIsIntegrationEnabledChanged(AppIntegrationType type)
 {
-    const auto room = liveRoom_.lock();
-    if (!room)
+    const auto dialogs = dialogs_.lock();
+    if (!dialogs)
         return;
     const bool enabled = (type == AppIntegrationType::DavinciResolve && integrationEnabled_[0]) ||
                          (type == AppIntegrationType::AutodeskFlame && integrationEnabled_[1]);
     if (!enabled) {
-        if (AppIntegrationsModal* open = room->GetIntegrationsModal(type))
+        if (AppIntegrationsModal* open = dialogs->GetIntegrationsModal(type))
             open->close();
         return;
     }
     const int window = integrations_->WindowIdForIntegration(type);
-    AppIntegrationsModal* modal = AppIntegrationsModal::Create(window, room, type);
+    AppIntegrationsModal* modal = AppIntegrationsModal::Create(window, dialogs, type);
     if (!modal) {
         LOG(Halvoren::Logger::Error, kCategory, "The integration window could not be made");
         return;
@@ -288,7 +295,7 @@ void ToolBarController::OnIsIntegrationEnabledChanged(AppIntegrationType type)
         window);
     modal->show();
     modal->SetTransparent(true);
-    room->SetIntegrationsModal(modal, type);
+    dialogs->SetIntegrationsModal(modal, type);
 }
 
 void ToolBarController::PollCaptures()
@@ -306,7 +313,7 @@ void ToolBarController::PollCaptures()
     bool any = false;
     for (size_t kind = 0; kind < capturing_.size(); ++kind) {
         const auto flag = static_cast<Capture>(kind);
-        const bool now = LiveSession::IsStreamTypeBeingCaptured(
+        const bool now = RoomDialogs::IsStreamTypeBeingCaptured(
             *room, TypeOf(flag),
             flag == Capture::FrameIO ? Halvoren::DAMIntegrationType::FrameIO : Halvoren::DAMIntegrationType::Box);
         any = any || now;
@@ -394,14 +401,14 @@ void ToolBarController::showParticipantList(bool show)
 
 void ToolBarController::showRoomAccess()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowRoomAccessPopup();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowRoomAccessPopup();
 }
 
 void ToolBarController::showRoomSettings()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowRoomSettingsPopup();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowRoomSettingsPopup();
 }
 
 void ToolBarController::detachThumbnails()
@@ -452,62 +459,62 @@ void ToolBarController::ShowErrorToast(const QString& message)
 
 void ToolBarController::showKltStreamSettingsModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowKLTModal();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowKLTModal();
 }
 
 void ToolBarController::showScreenShareModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowScreenshareModal();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowScreenshareModal();
 }
 
 void ToolBarController::showDeviceStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowDeviceStreamModal(0);
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowDeviceStreamModal(0);
 }
 
 void ToolBarController::showElgatoStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowDeviceStreamModal(1);
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowDeviceStreamModal(1);
 }
 
 void ToolBarController::showFileStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowFileStreamModal(Halvoren::StreamType::File, false, {}, {});
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowFileStreamModal(Halvoren::StreamType::File, false, {}, {});
 }
 
 void ToolBarController::showURLStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowFileStreamModal(Halvoren::StreamType::URL, false, {}, {});
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowFileStreamModal(Halvoren::StreamType::URL, false, {}, {});
 }
 
 void ToolBarController::showDeckLinkStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowDeckLinkModal();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowDeckLinkModal();
 }
 
 void ToolBarController::showNDIStreamModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowNDIModal();
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowNDIModal();
 }
 
 void ToolBarController::showOVLStreamModal(int specialization)
 {
-    if (const auto room = liveRoom_.lock())
-        room->ShowOVLModal(specialization);
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->ShowOVLModal(specialization);
 }
 
 void ToolBarController::StopCaptures(Halvoren::StreamType type)
 {
-    if (const auto room = liveRoom_.lock())
-        room->StopCapturesOfType(type);
+    if (const auto dialogs = dialogs_.lock())
+        dialogs->StopCapturesOfType(type);
 }
 
 void ToolBarController::stopScreenShare() { StopCaptures(Halvoren::StreamType::Screenshare); }

@@ -14,6 +14,7 @@
 #include "modules/Room/StreamItem.h"
 
 class LiveSession;
+class RoomDialogs;
 class MainDeviceStateController;
 class MainWindowServices;
 class RoomAccess;
@@ -75,6 +76,8 @@ public:
     // Wiring by the live room screen, in this order.
     void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
     void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
+    // The room's dialogs the buttons open, the own devices' state and the integration windows.
+    void SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs);
     void SetMainViewerLayoutController(MainViewerLayoutController* layout);
     // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
@@ -247,6 +250,7 @@ private:
     QMetaObject::Connection fullScreenFollower_;
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomDialogs> dialogs_;
     QPointer<MainViewerLayoutController> layout_;
     HeldRoomAccess access_;
     std::array<bool, static_cast<size_t>(Capture::Count)> capturing_{};

@@ -8,12 +8,12 @@
 #include "DesktopServices.h"
 #include "backend/BackendAPIService.h"
 #include "backend/RecordingManagerInterface.h"
-#include "modules/Room/LiveSession.h"
 #include "backend/Exception.h"
 #include "backend/RecordingManagerInterface.h"
 #include "log/Logger.h"
 #include "modules/ConnectivityPanel/ConnectivityPanelController.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/RoomAccess.h"
@@ -33,6 +33,8 @@ TopMenuController::~TopMenuController()
         disconnect(room.get(), nullptr, this, nullptr);
     if (const auto live = liveRoom_.lock())
         disconnect(live.get(), nullptr, this, nullptr);
+    if (const auto dialogs = dialogs_.lock())
+        disconnect(dialogs.get(), nullptr, this, nullptr);
 }
 
 void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindowServices>& window)
@@ -48,12 +50,19 @@ void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
     const auto live = room.lock();
     // The room model first: binding it drops every earlier connection from the same object.
     SetStreamRoom(live);
-    if (live) {
-        connect(live.get(), &LiveSession::MainDeviceSettingsOpenedChanged, this,
-                &TopMenuController::IsDeviceSettingsOpenedChanged);
-        // Also a recorder made after the bar was bound reports here.
+    // Also a recorder made after the bar was bound reports here.
+    if (live)
         connect(live.get(), &LiveSession::RecordingStatusChanged, this, &TopMenuController::RecordingStatusChanged);
-    }
+}
+
+void TopMenuController::SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs)
+{
+    if (const auto previous = dialogs_.lock())
+        disconnect(previous.get(), nullptr, this, nullptr);
+    dialogs_ = dialogs;
+    if (const auto bound = dialogs.lock())
+        connect(bound.get(), &RoomDialogs::MainDeviceSettingsOpenedChanged, this,
+                &TopMenuController::IsDeviceSettingsOpenedChanged);
     Q_EMIT IsDeviceSettingsOpenedChanged();
 }
 
@@ -204,14 +213,14 @@ int TopMenuController::GetRecordingTime() const
 
 bool TopMenuController::IsDeviceSettingsOpened() const
 {
-    const auto live = liveRoom_.lock();
+    const auto live = dialogs_.lock();
     const auto settings = live ? live->GetMainDeviceSettingsController() : nullptr;
     return settings && settings->IsModalLayout();
 }
 
 void TopMenuController::toggleRecording()
 {
-    const auto live = liveRoom_.lock();
+    const auto live = dialogs_.lock();
     if (!live)
         return;
     if (CanStartRecording())
@@ -222,19 +231,19 @@ void TopMenuController::toggleRecording()
 
 void TopMenuController::showDeviceSettingsModal()
 {
-    if (const auto live = liveRoom_.lock())
+    if (const auto live = dialogs_.lock())
         live->ShowDeviceSettingsModal();
 }
 
 void TopMenuController::showRoomAccess()
 {
-    if (const auto live = liveRoom_.lock())
+    if (const auto live = dialogs_.lock())
         live->ShowRoomAccessPopup();
 }
 
 void TopMenuController::showRoomSettings()
 {
-    if (const auto live = liveRoom_.lock())
+    if (const auto live = dialogs_.lock())
         live->ShowRoomSettingsPopup();
 }
 
@@ -246,7 +255,7 @@ void TopMenuController::showRecordings()
 
 void TopMenuController::showLiveChatModal()
 {
-    if (const auto live = liveRoom_.lock())
+    if (const auto live = dialogs_.lock())
         live->ShowSupportModal();
 }
 

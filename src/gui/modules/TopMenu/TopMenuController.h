@@ -10,6 +10,7 @@
 
 class ConnectivityPanelController;
 class LiveSession;
+class RoomDialogs;
 class MainWindowServices;
 class RoomAccess;
 class StreamItem;
@@ -52,6 +53,8 @@ public:
     void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
     // The live room, for its popups, modals and recording requests; binds its room model too.
     void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
+    // The room's dialogs the menu opens: recording, device settings, room access and settings, support.
+    void SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs);
     // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
     void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
     // The stream whose connection the connection menu shows; held while shown.
@@ -153,6 +156,7 @@ private:
     std::weak_ptr<MainWindowServices> window_;
     std::weak_ptr<StreamRoom> room_;
     std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomDialogs> dialogs_;
     HeldRoomAccess access_;
     std::shared_ptr<StreamItem> stream_;
     QPointer<ConnectivityPanelController> connectivity_;

@@ -8,7 +8,8 @@
 #include "capture/decklink/DeckLinkManager.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
 using Halvoren::StreamType;
@@ -33,7 +34,7 @@ AppIntegrationsController::~AppIntegrationsController()
         settings_->StopVideoViewIntegrationCapture();
 }
 
-void AppIntegrationsController::Init(std::weak_ptr<LiveSession> room, int windowNumber, AppIntegrationType type,
+void AppIntegrationsController::Init(std::weak_ptr<RoomModalHost> room, int windowNumber, AppIntegrationType type,
                                      std::unique_ptr<AppIntegrationsStreams> streams)
 {
     stateTimerId_ = startTimer(30, Qt::CoarseTimer);
@@ -41,12 +42,12 @@ void AppIntegrationsController::Init(std::weak_ptr<LiveSession> room, int window
     windowNumber_ = windowNumber;
     type_ = type;
     streams_ = streams ? std::move(streams) : MakeRoomStreams(room_);
-    if (const auto live = room_.lock())
+    if (const auto host = room_.lock(); const auto live = host ? host->GetRoom() : nullptr)
         connect(live.get(), &StreamRoom::RoomNameChanged, this, &AppIntegrationsController::RoomNameChanged);
     QObject* area = parent() ? parent() : this;
     settings_ = area->findChild<DeckLinkSettingsController*>(QStringLiteral("deckLinkSettingsController"));
     if (settings_) {
-        settings_->SetLiveRoom(room_);
+        settings_->SetHost(room_);
         settings_->Init();
         connect(settings_, &DeckLinkSettingsController::DeviceListChanged, this,
                 &AppIntegrationsController::OnDeckLinkDeviceListChanged, Qt::DirectConnection);
@@ -71,7 +72,8 @@ void AppIntegrationsController::SetSelectedStreamType(StreamType type)
 
 QString AppIntegrationsController::GetRoomName() const
 {
-    const auto room = room_.lock();
+    const auto host = room_.lock();
+    const auto room = host ? host->GetRoom() : nullptr;
     return room ? QString::fromStdString(room->GetRoomName()) : QString();
 }
 

@@ -11,7 +11,7 @@
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
-class LiveSession;
+class RoomModalHost;
 
 // The root item of the integration window's document: streams the editing application's window into
 // the room, alone or with a video card's input or a network source, and stops them again. A stream
@@ -34,7 +34,7 @@ public:
     ~AppIntegrationsController() override;
 
     // Once, by the window, when the document exists. streams defaults to the room's own.
-    void Init(std::weak_ptr<LiveSession> room, int windowNumber, AppIntegrationType type,
+    void Init(std::weak_ptr<RoomModalHost> room, int windowNumber, AppIntegrationType type,
               std::unique_ptr<AppIntegrationsStreams> streams = nullptr);
 
     Halvoren::StreamType GetSelectedStreamType() const { return selectedType_; }
@@ -88,7 +88,7 @@ private:
     // follows the choice, nothing is done to the card.
     void ReconnectDevice();
 
-    std::weak_ptr<LiveSession> room_;
+    std::weak_ptr<RoomModalHost> room_;
     std::unique_ptr<AppIntegrationsStreams> streams_;
     QPointer<DeckLinkSettingsController> settings_;
     Halvoren::StreamType selectedType_ = Halvoren::StreamType::Screenshare;

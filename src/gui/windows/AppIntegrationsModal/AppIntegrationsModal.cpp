@@ -7,7 +7,8 @@
 
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/ModalWindow/ModalWindowContainer.h"
 
@@ -21,7 +22,7 @@ Observation Observe(quint64 applicationWindow)
 
 } // namespace AppIntegrationsPlacement
 
-AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_ptr<LiveSession> room,
+AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_ptr<RoomModalHost> room,
                                                    AppIntegrationType type)
 {
     QPointer<AppIntegrationsModal> window = new AppIntegrationsModal(windowNumber, std::move(room), type);
@@ -29,7 +30,7 @@ AppIntegrationsModal* AppIntegrationsModal::Create(int windowNumber, std::weak_p
     return window;
 }
 
-AppIntegrationsModal::AppIntegrationsModal(int windowNumber, std::weak_ptr<LiveSession> room, AppIntegrationType type)
+AppIntegrationsModal::AppIntegrationsModal(int windowNumber, std::weak_ptr<RoomModalHost> room, AppIntegrationType type)
     : room_(std::move(room))
     , type_(type)
     , windowNumber_(windowNumber)

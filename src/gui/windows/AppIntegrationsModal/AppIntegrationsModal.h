@@ -9,7 +9,7 @@
 #include "windows/ModalWindow/ModalVulkanWindowController.h"
 
 class AppIntegrationsController;
-class LiveSession;
+class RoomModalHost;
 class QQuickWindow;
 
 // The small floating window over a running editing application from which its window, a video card or
@@ -20,9 +20,9 @@ class QQuickWindow;
 class AppIntegrationsModal : public ModalVulkanWindowController {
     Q_OBJECT
 public:
-    static AppIntegrationsModal* Create(int windowNumber, std::weak_ptr<LiveSession> room, AppIntegrationType type);
+    static AppIntegrationsModal* Create(int windowNumber, std::weak_ptr<RoomModalHost> room, AppIntegrationType type);
 
-    AppIntegrationsModal(int windowNumber, std::weak_ptr<LiveSession> room, AppIntegrationType type);
+    AppIntegrationsModal(int windowNumber, std::weak_ptr<RoomModalHost> room, AppIntegrationType type);
     ~AppIntegrationsModal() override;
 
     // One step of following the application (the timer's).
@@ -40,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::weak_ptr<LiveSession> room_;
+    std::weak_ptr<RoomModalHost> room_;
     QPointer<AppIntegrationsController> controller_;
     AppIntegrationType type_;
     QPointer<QQuickWindow> optionsPopup_;

@@ -2,7 +2,8 @@
 
 #include "backend/DAMIntegrationType.h"
 #include "capture/StreamSettings.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Room/RoomAccess.h"
 #include "room/VideoRoom.h"
 
@@ -10,22 +11,24 @@ namespace {
 
 class RoomStreams : public AppIntegrationsStreams {
 public:
-    explicit RoomStreams(std::weak_ptr<LiveSession> room) : room_(std::move(room)) {}
+    explicit RoomStreams(std::weak_ptr<RoomModalHost> room) : room_(std::move(room)) {}
 
     bool IsStreamStartAllowed(Halvoren::StreamType type) override
     {
-        const auto room = room_.lock();
+        const auto host = room_.lock();
+        const auto room = host ? host->GetRoom() : nullptr;
         if (!room)
             return false;
         const auto access = room->GetRoomAccess();
         if (access && access->UserIsViewerOnly())
             return false;
         // The room's own rule, as its tool bar asks it: one per kind unless parallel streams run.
-        return room->IsStreamStartAllowed(type);
+        return host->IsStreamStartAllowed(type);
     }
     std::string StartOutgoingStream(const Halvoren::StreamSettings& settings) override
     {
-        const auto room = room_.lock();
+        const auto host = room_.lock();
+        const auto room = host ? host->GetRoom() : nullptr;
         if (!room)
             return {};
         const std::string id = settings.GenerateStreamID(room->GetUserID()).ToString(true);
@@ -56,12 +59,12 @@ public:
     }
 
 private:
-    std::weak_ptr<LiveSession> room_;
+    std::weak_ptr<RoomModalHost> room_;
 };
 
 } // namespace
 
-std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveSession> room)
+std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<RoomModalHost> room)
 {
     return std::make_unique<RoomStreams>(std::move(room));
 }

@@ -5,7 +5,7 @@
 
 #include "capture/StreamIdentifier.h"
 
-class LiveSession;
+class RoomModalHost;
 namespace Halvoren {
 class StreamSettings;
 }
@@ -29,4 +29,4 @@ public:
 
 // The live room's: a viewer may start nothing, else the room's rule (one own stream of each kind unless
 // the room allows parallel streams).
-std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<LiveSession> room);
+std::unique_ptr<AppIntegrationsStreams> MakeRoomStreams(std::weak_ptr<RoomModalHost> room);

@@ -190,7 +190,7 @@ void StreamWindow::SetFullScreen(bool fullScreen)
 QObject* StreamWindow::GetMainDeviceStateController() const
 {
     const auto room = room_.lock();
-    return room ? room->GetMainDeviceStateController().get() : nullptr;
+    return room ? room->GetDialogs()->GetMainDeviceStateController().get() : nullptr;
 }
 
 void StreamWindow::SetMaximized(bool maximized)

@@ -28,6 +28,7 @@
 #include "support/FakeModeration.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -518,7 +519,7 @@ TEST_F(LiveRoomChatTest, TheChatPanelInTheRoomWindow)
     // joins, then recording with the clock from the service's in-progress recording; the REC button
     // stops it.
     agentJoined = QDateTime::currentDateTimeUtc().addSecs(-60);
-    room->StartRecordingRequest(Halvoren::RecordingSettingsEntity());
+    room->GetRoomDialogs()->StartRecordingRequest(Halvoren::RecordingSettingsEntity());
     ASSERT_TRUE(WaitFor([&] { return !fake.RequestsTo(kRecordings + "start").empty(); }, 20000)) << log.Text();
     EXPECT_TRUE(topMenu->IsRecordingLoading());
     JoinOther("agent", 0, token, "RecordingAgent|core|agent");

@@ -22,6 +22,7 @@
 #include "support/gui/PersonAtTheScreen.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -217,40 +218,40 @@ TEST_F(LiveRoomControlsTest, TheRoomKeepsOneModalOfEachKind)
     room->CreateLiveRoomView(window);
     auto* screen = room->GetLiveRoomView();
     ASSERT_NE(screen, nullptr);
-    using Kind = LiveRoom::SourceModal;
+    using Kind = RoomDialogs::SourceModal;
     const auto gone = [](const QPointer<QQuickItem>& item) { return WaitFor([&] { return item.isNull(); }, 5000); };
 
     for (const Kind kind : {Kind::NDI, Kind::DeckLink}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        const auto show = [&] { kind == Kind::NDI ? room->ShowNDIModal() : room->ShowDeckLinkModal(); };
+        const auto show = [&] { kind == Kind::NDI ? room->GetRoomDialogs()->ShowNDIModal() : room->GetRoomDialogs()->ShowDeckLinkModal(); };
         show();
-        QPointer<QQuickItem> first = room->GetSourceModal(kind);
+        QPointer<QQuickItem> first = room->GetRoomDialogs()->GetSourceModal(kind);
         ASSERT_FALSE(first.isNull());
         show();
-        QPointer<QQuickItem> second = room->GetSourceModal(kind);
+        QPointer<QQuickItem> second = room->GetRoomDialogs()->GetSourceModal(kind);
         ASSERT_FALSE(second.isNull());
         EXPECT_NE(first, second);
         EXPECT_TRUE(gone(first)) << "the first one goes before the second comes";
         // Its own OK closes it through the room.
         ASSERT_TRUE(QMetaObject::invokeMethod(second, "closeModal"));
-        EXPECT_EQ(room->GetSourceModal(kind), nullptr);
+        EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(kind), nullptr);
         EXPECT_TRUE(gone(second));
     }
 
     // The bar's NDI row opens the room's NDI modal.
     screen->GetToolBar()->showNDIStreamModal();
-    EXPECT_NE(room->GetSourceModal(Kind::NDI), nullptr);
-    room->CloseSourceModal(Kind::NDI);
+    EXPECT_NE(room->GetRoomDialogs()->GetSourceModal(Kind::NDI), nullptr);
+    room->GetRoomDialogs()->CloseSourceModal(Kind::NDI);
 
     // The screen-share modal comes with an empty preview, and its close drops it, modal or not.
-    room->ShowScreenshareModal();
-    EXPECT_NE(room->GetSourceModal(Kind::Screenshare), nullptr);
+    room->GetRoomDialogs()->ShowScreenshareModal();
+    EXPECT_NE(room->GetRoomDialogs()->GetSourceModal(Kind::Screenshare), nullptr);
     EXPECT_NE(room->GetScreenCapturePreview(), nullptr);
-    room->CloseScreenshareModal();
-    EXPECT_EQ(room->GetSourceModal(Kind::Screenshare), nullptr);
+    room->GetRoomDialogs()->CloseScreenshareModal();
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(Kind::Screenshare), nullptr);
     EXPECT_EQ(room->GetScreenCapturePreview(), nullptr);
     room->SetScreenCapturePreview(std::make_shared<ScreenCapturePreview>());
-    room->CloseScreenshareModal();
+    room->GetRoomDialogs()->CloseScreenshareModal();
     EXPECT_EQ(room->GetScreenCapturePreview(), nullptr) << "dropped without a modal open too";
     window->AdoptLiveRoom(nullptr);
     window->hide();

@@ -15,6 +15,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/stream/ScreenCapturePreview.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -84,7 +85,7 @@ TEST(LiveRoomFrameRoutesRaceTest, ReplacedDeviceSettingsAreDestroyedOnTheGuiThre
     const auto room = LiveRoom::Create();
     room->StartInit();
     room->SetUserID(UserId("me"));
-    room->CreateMainDeviceSettingsController(false, std::nullopt);
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(false, std::nullopt);
     std::promise<std::shared_ptr<MainDeviceSettingsController>> taken;
     std::promise<void> replaced;
     std::thread media([&] {
@@ -99,7 +100,7 @@ TEST(LiveRoomFrameRoutesRaceTest, ReplacedDeviceSettingsAreDestroyedOnTheGuiThre
     QObject::connect(heldByMedia.get(), &QObject::destroyed, [&destroyedOn] { destroyedOn = QThread::currentThread(); });
     QObject* const watched = heldByMedia.get();
     heldByMedia.reset();
-    room->CreateMainDeviceSettingsController(false, std::nullopt);
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(false, std::nullopt);
     ASSERT_NE(room->GetPreviewTarget().get(), watched);
     replaced.set_value();
     media.join();

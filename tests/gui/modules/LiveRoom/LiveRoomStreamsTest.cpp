@@ -24,6 +24,7 @@
 #include "support/FrameSink.h"
 #include "support/TestCapture.h"
 #include "room/stream/VideoQualityAdapter.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -171,11 +172,11 @@ TEST(LiveRoomStreamsTest, AModalsPreviewIsRegisteredOnceWhateverItsRestarts)
     const int othersHandle = room->AddSourcePreview(&other);
     {
         StreamModals::PreviewRegistration registration;
-        EXPECT_EQ(registration.Register(room, nullptr), -1);
-        const int handle = registration.Register(room, &mine);
+        EXPECT_EQ(registration.Register(room->GetRoomDialogs(), nullptr), -1);
+        const int handle = registration.Register(room->GetRoomDialogs(), &mine);
         ASSERT_GE(handle, 0);
         for (int restart = 0; restart < 3; ++restart)
-            EXPECT_EQ(registration.Register(room, &mine), handle);
+            EXPECT_EQ(registration.Register(room->GetRoomDialogs(), &mine), handle);
         room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
         EXPECT_EQ(mine.GetFrameCount(), 1);
         registration.Remove();
@@ -183,7 +184,7 @@ TEST(LiveRoomStreamsTest, AModalsPreviewIsRegisteredOnceWhateverItsRestarts)
         room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
         EXPECT_EQ(mine.GetFrameCount(), 1) << "removed on close";
         EXPECT_EQ(other.GetFrameCount(), 2) << "the other modal's registration stays";
-        registration.Register(room, &mine);
+        registration.Register(room->GetRoomDialogs(), &mine);
     }
     room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
     EXPECT_EQ(mine.GetFrameCount(), 1) << "the registration's end removes it";
@@ -363,7 +364,7 @@ TEST(LiveRoomStreamsTest, TerminateTwice)
     room->AddSourcePreview(&preview);
     room->Terminate();
     EXPECT_TRUE(room->GetStreams().empty());
-    EXPECT_FALSE(room->GetMainDeviceSettingsController());
+    EXPECT_FALSE(room->GetRoomDialogs()->GetMainDeviceSettingsController());
     EXPECT_FALSE(room->GetScreenCapturePreview());
     room->GetSourcePreviews().HandlePreviewVideoFrame("capture-card", SmallFrame());
     EXPECT_EQ(preview.GetFrameCount(), 0);

@@ -17,6 +17,7 @@
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "support/LogTail.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -216,10 +217,10 @@ TEST(LiveRoomTest, AStreamStartsUnlessItsTypeRunsWithoutParallelStreams)
             room->AddStream(StreamItem::CreateOutgoing(room, ScreenshareId("s", "me"), "Mine", nullptr));
         if (c.othersScreenShare)
             room->AddStream(StreamItem::CreateIncoming(room, ScreenshareId("s", "alice"), "Alice's", true));
-        EXPECT_EQ(room->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
-        EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::NDI)) << "another type is free";
+        EXPECT_EQ(room->GetRoomDialogs()->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
+        EXPECT_TRUE(room->GetRoomDialogs()->IsStreamStartAllowed(StreamType::NDI)) << "another type is free";
         // The integration window over an editing application asks the room the same.
-        const auto integration = MakeRoomStreams(room);
+        const auto integration = MakeRoomStreams(room->GetRoomDialogs());
         EXPECT_EQ(integration->IsStreamStartAllowed(StreamType::Screenshare), c.allowed);
         EXPECT_EQ(integration->IsStreamTypeBeingCaptured(StreamType::Screenshare), c.ownScreenShare);
         room->Terminate();
@@ -229,8 +230,8 @@ TEST(LiveRoomTest, AStreamStartsUnlessItsTypeRunsWithoutParallelStreams)
     room->StartInit();
     room->SetUserID(UserId("me"));
     room->SetRoomAccess(MakeAccess({Feature::AllowParallelStreams}, {}, false));
-    EXPECT_TRUE(room->IsStreamStartAllowed(StreamType::Screenshare));
-    EXPECT_FALSE(MakeRoomStreams(room)->IsStreamStartAllowed(StreamType::Screenshare));
+    EXPECT_TRUE(room->GetRoomDialogs()->IsStreamStartAllowed(StreamType::Screenshare));
+    EXPECT_FALSE(MakeRoomStreams(room->GetRoomDialogs())->IsStreamStartAllowed(StreamType::Screenshare));
     room->Terminate();
 }
 
@@ -256,7 +257,7 @@ TEST(LiveRoomTest, ARecordingStartIsShownOnlyWithTheNewRecordings)
     // Without a recorder the room reads idle and asks nothing.
     const auto room = LiveRoom::Create();
     EXPECT_EQ(room->GetRecordingStatus(), RecordingStatus::Idle);
-    room->StopRecordingRequest();
+    room->GetRoomDialogs()->StopRecordingRequest();
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "support/gui/WindowImage.h"
 #include "video/VideoFrameBuffer.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 // Named: the test programs compile several test files as one unit.
@@ -190,8 +191,8 @@ protected:
     std::string PublishThroughTheModal(const char* name)
     {
         VideoRoom::Instance()->GetOutgoingStreamManager()->SetCaptureFactory({});
-        room->ShowFileStreamModal(StreamType::File, false, {}, {});
-        QPointer<FileStreamModalController> modal = room->GetFileStreamModal();
+        room->GetRoomDialogs()->ShowFileStreamModal(StreamType::File, false, {}, {});
+        QPointer<FileStreamModalController> modal = room->GetRoomDialogs()->GetFileStreamModal();
         EXPECT_TRUE(modal);
         if (!modal)
             return {};
@@ -206,7 +207,7 @@ protected:
             clip = streams.empty() ? std::string() : streams.front()->streamId;
             return !clip.empty() && room->GetStream(clip) != nullptr;
         }, 20000)) << log.Text();
-        room->CloseFileStreamModal();
+        room->GetRoomDialogs()->CloseFileStreamModal();
         // The room's own name of it.
         return room->GetStream(clip) ? room->GetStream(clip)->GetKey() : clip;
     }

@@ -12,6 +12,7 @@
 #include "backend/RecordingSettingsEntity.h"
 #include "modules/Recordings/StartRecordingModalController.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -87,15 +88,15 @@ TEST_F(RecordingStartTest, TheDialogsChoicesReachTheServicesStartOnce)
     ASSERT_NE(live->GetLiveRoomView(), nullptr);
 
     // Cancelled: nothing is asked.
-    live->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> cancelled = live->GetStartRecordingModal();
+    live->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> cancelled = live->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Open(cancelled));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, Centre(Button(cancelled, "cancelButton")));
     ASSERT_TRUE(WaitFor([&] { return !cancelled; }));
 
     // Confirmed with choices of every box.
-    live->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> modal = live->GetStartRecordingModal();
+    live->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> modal = live->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Open(modal));
     modal->SetRecordingName(QStringLiteral(" Reel 4 / grade "));
     modal->SetResolution(0);

@@ -22,6 +22,9 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
 #include "modules/Recordings/StartRecordingModalController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
+#include "modules/StreamModals/File/FileStreamModalController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
 #include "modules/StreamModals/AppleTV/AppleTVRequestModalController.h"
 #include "modules/StreamModals/KLT/KLTModalController.h"
@@ -205,8 +208,8 @@ TEST_F(RoomModalsTest, TheFullRecordingFormStartsOneRecordingWithItsChoices)
     const auto room = EnterRoom();
     const auto recording = room->GetRecordingManager();
     ASSERT_TRUE(recording);
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> modal = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> modal = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(modal);
     ASSERT_TRUE(Shown(modal, "startRecordingModal"));
     QQuickItem* frame = Body(modal, "startRecordingModal");
@@ -295,7 +298,7 @@ TEST_F(RoomModalsTest, TheFullRecordingFormStartsOneRecordingWithItsChoices)
     Click(confirm);
     ASSERT_TRUE(WaitFor([&] { return recording->GetStatus() == RecordingStatus::Starting; }));
     EXPECT_TRUE(WaitFor([&] { return !modal; })) << "the dialog is deleted";
-    EXPECT_EQ(room->GetStartRecordingModal(), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetStartRecordingModal(), nullptr);
     const QJsonObject sent = recording->GetSettings().ToJson();
     EXPECT_EQ(sent, (QJsonObject{{"displayName", "  Reel 4 grade "},
                                  {"screenLayout", RecordingLayoutToString(RecordingLayout::Grid)},
@@ -314,8 +317,8 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     newRecordings = true;
     const auto recording = room->GetRecordingManager();
     ASSERT_TRUE(recording);
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> first = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> first = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(first);
     ASSERT_TRUE(Shown(first, "startRecordingModal"));
     QQuickItem* frame = Body(first, "startRecordingModal");
@@ -325,15 +328,15 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     Picture("start-recording-modal-legacy");
 
     // Opened again: the first is replaced, not stacked. Cancel and the title bar's close start nothing.
-    room->ShowStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
     EXPECT_TRUE(WaitFor([&] { return !first; }));
-    QPointer<StartRecordingModalController> second = room->GetStartRecordingModal();
+    QPointer<StartRecordingModalController> second = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(second);
     ASSERT_TRUE(Shown(second, "startRecordingModal"));
     Click(In(Body(second, "startRecordingModal"), "cancelButton"));
     EXPECT_TRUE(WaitFor([&] { return !second; }));
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> third = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> third = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Shown(third, "startRecordingModal"));
     Click(In(Body(third, "startRecordingModal"), "closeButton"));
     EXPECT_TRUE(WaitFor([&] { return !third; }));
@@ -341,8 +344,8 @@ TEST_F(RoomModalsTest, TheLegacyFormAsksTheNameOnlyAndCancelStartsNothing)
     EXPECT_EQ(recording->GetStatus(), RecordingStatus::Idle) << "no request";
 
     // Confirmed: the defaults with the name.
-    room->ShowStartRecordingModal();
-    QPointer<StartRecordingModalController> fourth = room->GetStartRecordingModal();
+    room->GetRoomDialogs()->ShowStartRecordingModal();
+    QPointer<StartRecordingModalController> fourth = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(Shown(fourth, "startRecordingModal"));
     const QString name = fourth->GetRecordingName();
     Click(In(Body(fourth, "startRecordingModal"), "confirmButton"));
@@ -391,8 +394,8 @@ TEST_F(RoomModalsTest, TheDeviceCodeIsKeptWithoutTheBlanksAroundIt)
 TEST_F(RoomModalsTest, AnAttachInTheRoomGoesOverTheChannelAndItsOutcomeIsTold)
 {
     const auto room = EnterRoom();
-    room->ShowAppleTVAttachModal();
-    QPointer<AppleTVAttachModalController> modal = qobject_cast<AppleTVAttachModalController*>(room->GetAppleTVModal());
+    room->GetRoomDialogs()->ShowAppleTVAttachModal();
+    QPointer<AppleTVAttachModalController> modal = qobject_cast<AppleTVAttachModalController*>(room->GetRoomDialogs()->GetAppleTVModal());
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->GetPresentationType(), AppleTVAttachPresentationType::Room);
     ASSERT_TRUE(Shown(modal, "appleTvAttachModal"));
@@ -457,7 +460,7 @@ TEST_F(RoomModalsTest, AnAttachInTheRoomGoesOverTheChannelAndItsOutcomeIsTold)
         EXPECT_EQ(LastToast().message, QString::fromUtf8(c.message));
         if (c.closed) {
             EXPECT_TRUE(WaitFor([&] { return !modal; }));
-            EXPECT_EQ(room->GetAppleTVModal(), nullptr);
+            EXPECT_EQ(room->GetRoomDialogs()->GetAppleTVModal(), nullptr);
         } else {
             EXPECT_TRUE(modal);
             EXPECT_TRUE(WaitFor([&] { return submit->isEnabled(); })) << "another try without editing";
@@ -516,7 +519,7 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
                          + QStringLiteral("/fetched.png\">");
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-1"}, {"deviceName", name}}));
     QPointer<AppleTVRequestModalController> modal;
-    ASSERT_TRUE(WaitFor([&] { return (modal = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal())); }));
+    ASSERT_TRUE(WaitFor([&] { return (modal = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal())); }));
     ASSERT_TRUE(Shown(modal, "appleTvRequestModal"));
     QQuickItem* frame = Body(modal, "appleTvRequestModal");
     EXPECT_EQ(In(frame, "description")->property("text").toString(),
@@ -570,10 +573,10 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
     // request denies it.
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-2"}, {"deviceName", "Den"}}));
     QPointer<AppleTVRequestModalController> second;
-    ASSERT_TRUE(WaitFor([&] { return (second = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal())); }));
+    ASSERT_TRUE(WaitFor([&] { return (second = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal())); }));
     moderation->Push(Message("device", "deviceAttached", {{"deviceCodeId", "dc-3"}, {"deviceName", ""}}));
     ASSERT_TRUE(WaitFor([&] { return !second; }));
-    QPointer<AppleTVRequestModalController> third = qobject_cast<AppleTVRequestModalController*>(room->GetAppleTVModal());
+    QPointer<AppleTVRequestModalController> third = qobject_cast<AppleTVRequestModalController*>(room->GetRoomDialogs()->GetAppleTVModal());
     ASSERT_TRUE(third);
     ASSERT_TRUE(Shown(third, "appleTvRequestModal"));
     EXPECT_EQ(In(Body(third, "appleTvRequestModal"), "description")->property("text").toString(),
@@ -586,6 +589,87 @@ TEST_F(RoomModalsTest, ADevicesRequestIsDecidedOnceAndItsCloseWaitsForThePending
     moderation->Push(Message("device", "deviceCodeAccepted"));
     EXPECT_TRUE(WaitFor([&] { return !third; }));
     EXPECT_TRUE(fake->RequestsTo(QStringLiteral("/fetched.png")).empty());
+}
+
+// ---- The dialogs' owner ----
+
+// The owner alone, with the window and no live room: what it opens closes through it, its own state
+// says so, and the dialogs that work on a room are not made without one.
+TEST_F(RoomModalsTest, TheDialogsOwnerClosesWhatItOpenedWithoutALiveRoom)
+{
+    const auto dialogs = RoomDialogs::Create();
+    dialogs->SetWindow(window);
+    dialogs->SetView(window->GetRoot());
+    EXPECT_EQ(dialogs->GetRoom(), nullptr);
+
+    dialogs->ShowAppleTVApproveModal("dc-9", "Den");
+    QPointer<AppleTVRequestModalController> request = qobject_cast<AppleTVRequestModalController*>(dialogs->GetAppleTVModal());
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(Shown(request, "appleTvRequestModal"));
+    // A close of the other kind is not this dialog's: it stays.
+    dialogs->CloseAppleTVModal(AppleTVModal::Attach, false);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), request.data());
+    // The dialog's own close reaches the owner that opened it, which lets it go.
+    Q_EMIT request->CloseAppleTVModal(AppleTVModal::Request);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !request; }));
+
+    // A second one replaces the first; the owner's forced close takes whichever is open.
+    dialogs->ShowAppleTVApproveModal("dc-10", "Den");
+    QPointer<QQuickItem> first = dialogs->GetAppleTVModal();
+    dialogs->ShowAppleTVApproveModal("dc-11", "Den");
+    QPointer<QQuickItem> second = dialogs->GetAppleTVModal();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(WaitFor([&] { return !first; }));
+    dialogs->CloseAppleTVModal(AppleTVModal::Attach, true);
+    EXPECT_EQ(dialogs->GetAppleTVModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !second; }));
+
+    // Without a room: no stream keys, no source modal, no device settings, no recording.
+    dialogs->ShowKLTModal();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    dialogs->ShowDeckLinkModal();
+    EXPECT_EQ(dialogs->GetSourceModal(RoomDialogs::SourceModal::DeckLink), nullptr);
+    dialogs->ShowFileStreamModal(StreamType::File, false, {}, {});
+    EXPECT_EQ(dialogs->GetFileStreamModal(), nullptr);
+    dialogs->ShowStartRecordingModal();
+    EXPECT_EQ(dialogs->GetStartRecordingModal(), nullptr);
+    dialogs->CreateMainDeviceSettingsController(false);
+    ASSERT_TRUE(dialogs->GetMainDeviceSettingsController());
+    EXPECT_TRUE(dialogs->GetMainDeviceSettingsController()->GetCameras().isEmpty()) << "settings without a room stay empty";
+    HT::LogTail log;
+    dialogs->StartRecordingRequest({});
+    EXPECT_TRUE(log.Contains("Not recording: the room records nothing"));
+}
+
+// The room's dialogs open over its screen and close through the owner the room made, which the tool
+// bar and the top menu are handed.
+TEST_F(RoomModalsTest, TheRoomsDialogsCloseThroughTheOwnerTheRoomHandsOut)
+{
+    const auto room = EnterRoom();
+    const auto dialogs = room->GetRoomDialogs();
+    ASSERT_TRUE(dialogs);
+    EXPECT_EQ(dialogs, room->GetRoomDialogs()) << "one owner for the room's life";
+    EXPECT_EQ(dialogs->GetRoom(), room);
+    ToolBarController bar;
+    bar.SetMainWindow(window);
+    bar.SetLiveRoom(room);
+    bar.SetDialogs(dialogs);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&bar, "showKltStreamSettingsModal"));
+    QPointer<KLTModalController> klt = dialogs->GetKLTModal();
+    ASSERT_TRUE(klt);
+    EXPECT_TRUE(Shown(klt, "kltModal"));
+    klt->closeModal();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !klt; }));
+    // The room's end closes what its owner holds.
+    dialogs->ShowKLTModal();
+    klt = dialogs->GetKLTModal();
+    ASSERT_TRUE(klt);
+    window->QuitLiveRoom();
+    EXPECT_EQ(dialogs->GetKLTModal(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !klt; }));
 }
 
 // ---- KLT stream keys ----
@@ -617,8 +701,8 @@ TEST_F(RoomModalsTest, TheStreamKeyComesWithTheConfigurationOrIsCreatedOnce)
         config = [answer](const HT::ReceivedRequest&) -> std::optional<HT::FakeResponse> { return answer; };
         fake->ClearRequests();
         HT::LogTail log;
-        room->ShowKLTModal();
-        QPointer<KLTModalController> modal = room->GetKLTModal();
+        room->GetRoomDialogs()->ShowKLTModal();
+        QPointer<KLTModalController> modal = room->GetRoomDialogs()->GetKLTModal();
         ASSERT_TRUE(modal);
         // The room at once, before any answer.
         EXPECT_EQ(modal->GetServerRoom(), QString::fromUtf8(kRoomId));
@@ -639,7 +723,7 @@ TEST_F(RoomModalsTest, TheStreamKeyComesWithTheConfigurationOrIsCreatedOnce)
     }
     // A second opening replaced the first each time: one dialog.
     EXPECT_EQ(window->GetRoot()->findChildren<KLTModalController*>().size(), 1u);
-    room->CloseKLTModal();
+    room->GetRoomDialogs()->CloseKLTModal();
 }
 
 TEST_F(RoomModalsTest, TheStreamKeyIsMaskedRevealedCopiedAndRefreshedByTheNewestReply)
@@ -650,8 +734,8 @@ TEST_F(RoomModalsTest, TheStreamKeyIsMaskedRevealedCopiedAndRefreshedByTheNewest
                                                                    "does/not/fit/into/its/box/of/the/dialog?room=room-m"},
                                                   {"streamKey", "k1"}});
     };
-    room->ShowKLTModal();
-    QPointer<KLTModalController> modal = room->GetKLTModal();
+    room->GetRoomDialogs()->ShowKLTModal();
+    QPointer<KLTModalController> modal = room->GetRoomDialogs()->GetKLTModal();
     ASSERT_TRUE(modal);
     ASSERT_TRUE(Shown(modal, "kltModal"));
     ASSERT_TRUE(WaitFor([&] { return modal->GetStreamKey() == QStringLiteral("k1"); }));
@@ -759,15 +843,16 @@ TEST_F(RoomModalsTest, TheTopMenuOpensTheRecordingsPageAndTheRecordingDialog)
     TopMenuController menu;
     menu.SetMainWindow(window);
     menu.SetLiveRoom(room);
+    menu.SetDialogs(room->GetRoomDialogs());
     host->browserPages.clear();
     menu.showRecordings();
     ASSERT_EQ(host->browserPages.size(), 1u);
     EXPECT_EQ(host->browserPages.back(), QUrl(QStringLiteral("https://127.0.0.1/room/hash-m/recordings")));
     menu.toggleRecording();
-    QPointer<StartRecordingModalController> modal = room->GetStartRecordingModal();
+    QPointer<StartRecordingModalController> modal = room->GetRoomDialogs()->GetStartRecordingModal();
     ASSERT_TRUE(modal);
     EXPECT_TRUE(Shown(modal, "startRecordingModal"));
-    room->CloseStartRecordingModal();
+    room->GetRoomDialogs()->CloseStartRecordingModal();
     EXPECT_TRUE(WaitFor([&] { return !modal; }));
 }
 

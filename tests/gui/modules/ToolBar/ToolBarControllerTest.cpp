@@ -17,6 +17,7 @@
 #include "support/LogTail.h"
 #include "support/TestCapture.h"
 #include "support/WaitFor.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -153,6 +154,7 @@ TEST(ToolBarControllerStops, EachStopEndsTheOwnStreamsOfItsKind)
     }
     ToolBarController bar;
     bar.SetLiveRoom(room);
+    bar.SetDialogs(room->GetRoomDialogs());
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].method);
         LogTail log;
@@ -209,6 +211,7 @@ TEST_F(ToolBarControllerTest, TheDocumentsReachTheStreamAndTheRoomsPanelsByName)
 
     auto live = LiveRoom::Create();
     bar.SetLiveRoom(live);
+    bar.SetDialogs(live->GetRoomDialogs());
     for (const char* method : {"showRoomAccess", "showRoomSettings", "detachThumbnails", "attachThumbnails"})
         EXPECT_TRUE(QMetaObject::invokeMethod(&bar, method)) << method;
     EXPECT_TRUE(QMetaObject::invokeMethod(&bar, "showParticipantList", Q_ARG(bool, true)));
@@ -342,7 +345,7 @@ TEST_F(ToolBarControllerTest, TheDeviceSwitchesFollowTheStreamAndAModeratorsMute
     capture->SetVideoCaptureEnabled(true);
     const auto camera = StreamItem::CreateOutgoing(live, ParticipantId("me"), "Me", capture);
     live->AddStream(camera);
-    state.SetLiveRoom(live);
+    state.SetHost(live->GetRoomDialogs());
     state.SetStream(camera);
     EXPECT_FALSE(state.IsMicNone());
     EXPECT_TRUE(state.IsMicEnabled());

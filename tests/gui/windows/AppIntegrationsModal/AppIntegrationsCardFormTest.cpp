@@ -21,6 +21,7 @@
 #include "support/videocard/LoopbackCards.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using Halvoren::Test::WaitFor;
 
@@ -42,7 +43,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return NativeWindowUtils::IsTopMostWindow(application); }, 10000));
         room = LiveRoom::Create();
         room->SetRoomName("Card form");
-        modal = AppIntegrationsModal::Create(int(application), room, AppIntegrationType::DavinciResolve);
+        modal = AppIntegrationsModal::Create(int(application), room->GetRoomDialogs(), AppIntegrationType::DavinciResolve);
         ASSERT_TRUE(modal);
         modal->show();
         modal->SetTransparent(true);

@@ -17,6 +17,7 @@
 #include "support/videocard/LoopbackCards.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ protected:
         controller = new AppIntegrationsController(&area);
         auto owned = std::make_unique<RecordingStreams>();
         streams = owned.get();
-        controller->Init(room, 4242, AppIntegrationType::AutodeskFlame, std::move(owned));
+        controller->Init(room->GetRoomDialogs(), 4242, AppIntegrationType::AutodeskFlame, std::move(owned));
     }
     void TearDown() override { Halvoren::Test::LoopbackCards()->Reset(); }
     // Waits for the card list to reach the controller.

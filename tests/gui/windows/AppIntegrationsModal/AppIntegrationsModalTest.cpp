@@ -21,6 +21,7 @@
 #include "support/gui/WindowImage.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using Halvoren::Test::WaitFor;
 
@@ -51,7 +52,7 @@ TEST(AppIntegrationsModal, FollowsTheApplicationAndShowsItsStreams)
     auto room = LiveRoom::Create();
     room->SetRoomName("Colour grade review");
     QPointer<AppIntegrationsModal> modal =
-        AppIntegrationsModal::Create(int(application.window), room, AppIntegrationType::DavinciResolve);
+        AppIntegrationsModal::Create(int(application.window), room->GetRoomDialogs(), AppIntegrationType::DavinciResolve);
     ASSERT_TRUE(modal);
     modal->show();
     modal->SetTransparent(true);
@@ -169,6 +170,7 @@ TEST(AppIntegrationsModal, TheToolBarOpensItWithTheEditorAndClosesItWhenTheEdito
     auto room = LiveRoom::Create();
     ToolBarController bar;
     bar.SetLiveRoom(room);
+    bar.SetDialogs(room->GetRoomDialogs());
     EXPECT_FALSE(bar.IsDaVinciResolveEnabled());
     QPointer<AppIntegrationsModal> first;
     QPointer<AppIntegrationsModal> second;
@@ -176,11 +178,11 @@ TEST(AppIntegrationsModal, TheToolBarOpensItWithTheEditorAndClosesItWhenTheEdito
         Halvoren::Test::OtherProcessWindow editor(QStringLiteral(HALVOREN_X11_WINDOW_PROCESS),
                                                   {"120", "90", "900", "600", "class=DaVinci Resolve", "title=Edit"});
         ASSERT_NE(editor.Id(), 0u);
-        ASSERT_TRUE(WaitFor([&] { return (first = room->GetIntegrationsModal(resolve)) != nullptr; }, 10000))
+        ASSERT_TRUE(WaitFor([&] { return (first = room->GetRoomDialogs()->GetIntegrationsModal(resolve)) != nullptr; }, 10000))
             << "the bar opens the window once the monitor knows the editor's";
         EXPECT_TRUE(bar.IsDaVinciResolveEnabled());
         EXPECT_FALSE(bar.IsAutodeskFlameEnabled());
-        EXPECT_EQ(room->GetIntegrationsModal(AppIntegrationType::AutodeskFlame), nullptr);
+        EXPECT_EQ(room->GetRoomDialogs()->GetIntegrationsModal(AppIntegrationType::AutodeskFlame), nullptr);
         EXPECT_EQ(bar.GetIntegrationsListener()->WindowIdForIntegration(resolve), int(editor.Id()));
         ASSERT_TRUE(WaitFor([&] { return first && first->isVisible() && first->IsQmlReady(); }, 20000));
         EXPECT_TRUE(WaitFor([&] {
@@ -188,16 +190,16 @@ TEST(AppIntegrationsModal, TheToolBarOpensItWithTheEditorAndClosesItWhenTheEdito
         })) << "at the editor's corner";
 
         // Another window for the same editor takes the first one's place: the first closes.
-        second = AppIntegrationsModal::Create(int(editor.Id()), room, resolve);
+        second = AppIntegrationsModal::Create(int(editor.Id()), room->GetRoomDialogs(), resolve);
         second->show();
-        room->SetIntegrationsModal(second, resolve);
+        room->GetRoomDialogs()->SetIntegrationsModal(second, resolve);
         EXPECT_TRUE(WaitFor([&] { return first.isNull(); })) << "the replaced window closes";
-        EXPECT_EQ(room->GetIntegrationsModal(resolve), second.data());
+        EXPECT_EQ(room->GetRoomDialogs()->GetIntegrationsModal(resolve), second.data());
     }
     // The editor quit: the window it had goes with it.
     EXPECT_TRUE(WaitFor([&] { return !bar.IsDaVinciResolveEnabled(); }, 10000));
     EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
-    EXPECT_EQ(room->GetIntegrationsModal(resolve), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetIntegrationsModal(resolve), nullptr);
     AppIntegrationsProcessMonitor::GetInstance()->DisableMonitoring();
 }
 

@@ -26,6 +26,7 @@
 #include "video/VideoFrameBuffer.h"
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/StreamWindow/StreamWindowController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using Halvoren::Test::ReadWindowImage;
 using Halvoren::Test::WaitFor;
@@ -176,7 +177,7 @@ TEST_F(StreamWindowTest, APoppedOutStreamShowsItsPictureAtOnceAndGoesBackWhenClo
     ASSERT_NE(window->GetPlayBar(), nullptr);
     EXPECT_TRUE(window->GetPlayBar()->IsPlayBarPoppedOut());
     // The full-screen bar's microphone, camera and speaker buttons act on the room's own devices.
-    EXPECT_EQ(window->property("mainDeviceStateController").value<QObject*>(), static_cast<QObject*>(room->GetMainDeviceStateController().get()));
+    EXPECT_EQ(window->property("mainDeviceStateController").value<QObject*>(), static_cast<QObject*>(room->GetRoomDialogs()->GetMainDeviceStateController().get()));
     EXPECT_NE(window->property("mainDeviceStateController").value<QObject*>(), nullptr);
     const auto root = window->GetRootItem().lock();
     ASSERT_TRUE(root);
@@ -270,7 +271,7 @@ TEST_F(StreamWindowTest, FullScreenMovesTheBarsAndTheyFadeWhenThePointerRests)
     ASSERT_TRUE(deviceActions->property("active").toBool());
     auto* devices = deviceActions->property("item").value<QQuickItem*>();
     ASSERT_NE(devices, nullptr);
-    EXPECT_EQ(devices->property("controller").value<QObject*>(), static_cast<QObject*>(room->GetMainDeviceStateController().get()));
+    EXPECT_EQ(devices->property("controller").value<QObject*>(), static_cast<QObject*>(room->GetRoomDialogs()->GetMainDeviceStateController().get()));
     const auto group = [&] {
         return devices->mapRectToItem(stream, QRectF(0, 0, devices->width(), devices->height()))
             .united(playBar->mapRectToItem(stream, QRectF(0, 0, playBar->width(), playBar->height())));

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/LoadableState/LoadableState.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 
 class MainWindowServices;
 struct ToastNotification;

@@ -2,7 +2,7 @@
 
 #include "capture/StreamIdentifier.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
@@ -27,11 +27,11 @@ DeckLinkModalController::~DeckLinkModalController()
     registration_.Remove();
 }
 
-DeckLinkModalController* DeckLinkModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
+DeckLinkModalController* DeckLinkModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent)
 {
     auto* modal = StreamModals::Create<DeckLinkModalController>(
-        mainWindow, StreamModals::DocumentUrl(QStringLiteral("DeckLink/DeckLinkModal.qml")), parent,
-        [](DeckLinkModalController* created, const std::shared_ptr<LiveSession>& room) { created->liveRoom_ = room; });
+        mainWindow, host, StreamModals::DocumentUrl(QStringLiteral("DeckLink/DeckLinkModal.qml")), parent,
+        [](DeckLinkModalController* created, const std::shared_ptr<RoomModalHost>& opener) { created->host_ = opener; });
     if (!modal)
         return nullptr;
     modal->preview_ = modal->findChild<SourcePreview*>(QStringLiteral("sourcePreview"));
@@ -45,7 +45,7 @@ DeckLinkModalController* DeckLinkModalController::Create(const std::shared_ptr<M
     DeckLinkSettingsController* settings = modal->settings_;
     if (modal->preview_)
         settings->SetSourcePreview(modal->preview_);
-    settings->SetLiveRoom(modal->liveRoom_);
+    settings->SetHost(modal->host_);
     connect(settings, &DeckLinkSettingsController::DeviceIDSelectedChanged, modal,
             &DeckLinkModalController::StartStreamEnabledChanged);
     connect(settings, &DeckLinkSettingsController::DevicesReady, modal, &DeckLinkModalController::OnDeviceListChanged);
@@ -75,10 +75,10 @@ DeckLinkStreamSettings DeckLinkModalController::MakeStreamSettings() const
 
 void DeckLinkModalController::VideoViewStartDeckLinkCapture()
 {
-    const auto room = liveRoom_.lock();
-    if (!room || !settings_ || settings_->GetDeviceIDSelected() == -1 || !preview_)
+    const auto host = host_.lock();
+    if (!host || !settings_ || settings_->GetDeviceIDSelected() == -1 || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -143,20 +143,20 @@ void DeckLinkModalController::resetSettings()
 
 void DeckLinkModalController::closeModal()
 {
-    const auto room = liveRoom_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseDeckLinkModal();
+    host->CloseSourceModal(RoomModalHost::SourceModal::DeckLink);
 }
 
 void DeckLinkModalController::execute()
 {
     StopPreview();
-    const auto room = liveRoom_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
-    if (!room->IsStreamStartAllowed(StreamType::DeckLink)) {
+    if (!host->IsStreamStartAllowed(StreamType::DeckLink)) {
         LOG(Logger::Error, kCategory, "Attempt to start stream disallowed");
         return;
     }

@@ -11,7 +11,7 @@
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // "Stream DeckLink": a card input with its signal settings beside a live preview of that input;
@@ -27,8 +27,8 @@ public:
     explicit DeckLinkModalController(QQuickItem* parent = nullptr);
     ~DeckLinkModalController() override;
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
-    static DeckLinkModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
+    static DeckLinkModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     Q_INVOKABLE void execute();
     Q_INVOKABLE void resetSettings();
@@ -55,7 +55,7 @@ private Q_SLOTS:
 private:
     void VideoViewStartDeckLinkCapture();
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     QPointer<SourcePreview> preview_;
     QPointer<DeckLinkSettingsController> settings_;
     StreamModals::PreviewRegistration registration_;

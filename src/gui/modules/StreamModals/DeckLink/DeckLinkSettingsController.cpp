@@ -13,7 +13,7 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
@@ -406,14 +406,14 @@ DeckLinkStreamSettings DeckLinkSettingsController::MakeStreamSettings() const
 
 void DeckLinkSettingsController::StartVideoViewIntegrationCapture()
 {
-    const auto room = liveRoom_.lock();
-    if (deviceId_ == -1 || !room)
+    const auto host = host_.lock();
+    if (deviceId_ == -1 || !host)
         return;
     // A restart replaces the running one; its item and registration go first.
     StopVideoViewIntegrationCapture();
     FreeIntegrationPreview();
     integrationPreview_ = std::make_unique<SourcePreview>();
-    integrationIndex_ = room->AddSourcePreview(integrationPreview_.get());
+    integrationIndex_ = host->AddSourcePreview(integrationPreview_.get());
     if (integrationIndex_ < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", integrationIndex_);
         FreeIntegrationPreview();
@@ -437,7 +437,7 @@ void DeckLinkSettingsController::StartVideoViewIntegrationCapture()
 
 void DeckLinkSettingsController::StopVideoViewIntegrationCapture()
 {
-    if (integrationIndex_ < 0 || liveRoom_.expired())
+    if (integrationIndex_ < 0 || host_.expired())
         return;
     VideoRoom::Instance()->GetOutgoingStreamManager()->EndCapture(
         StreamUtils::GetStreamIDForVideoView(integrationIndex_, StreamType::DeckLink), true);
@@ -447,7 +447,7 @@ void DeckLinkSettingsController::StopVideoViewIntegrationCapture()
 void DeckLinkSettingsController::FreeIntegrationPreview()
 {
     if (integrationIndex_ >= 0) {
-        if (const auto room = liveRoom_.lock())
+        if (const auto room = host_.lock())
             room->DeleteSourcePreview(integrationIndex_);
     }
     integrationIndex_ = -1;

@@ -20,7 +20,7 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "video/StreamPixelFormat.h"
 
-class LiveSession;
+class RoomModalHost;
 class SourcePreview;
 
 // The input of a video I/O card as the card forms set it up: which card, connection, display mode,
@@ -83,7 +83,7 @@ public:
     explicit DeckLinkSettingsController(QQuickItem* parent = nullptr);
     ~DeckLinkSettingsController() override;
 
-    void SetLiveRoom(std::weak_ptr<LiveSession> room) { liveRoom_ = std::move(room); }
+    void SetHost(std::weak_ptr<RoomModalHost> host) { host_ = std::move(host); }
     void SetSourcePreview(SourcePreview* preview);
     void Init();
 
@@ -170,7 +170,7 @@ private:
                                 Halvoren::StreamPixelFormat& format, Halvoren::VideoColorCharacteristics& colour);
     void FreeIntegrationPreview();
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     int integrationIndex_ = -1;
     // Ours; the live room holds it only while registered.
     std::unique_ptr<SourcePreview> integrationPreview_;

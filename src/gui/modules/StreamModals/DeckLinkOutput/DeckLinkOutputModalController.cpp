@@ -1,6 +1,7 @@
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "MainWindowServices.h"
 
@@ -9,17 +10,17 @@ DeckLinkOutputModalController::DeckLinkOutputModalController(QQuickItem* parent)
 {
 }
 
-DeckLinkOutputModalController* DeckLinkOutputModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow,
+DeckLinkOutputModalController* DeckLinkOutputModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host,
                                                                      QQuickItem* parent, const std::string& streamId)
 {
     auto* modal = StreamModals::Create<DeckLinkOutputModalController>(
-        mainWindow, StreamModals::DocumentUrl(QStringLiteral("DeckLinkOutput/DeckLinkOutputModal.qml")), parent,
-        [](DeckLinkOutputModalController* created, const std::shared_ptr<LiveSession>& room) { created->liveRoom_ = room; });
+        mainWindow, host, StreamModals::DocumentUrl(QStringLiteral("DeckLinkOutput/DeckLinkOutputModal.qml")), parent,
+        [](DeckLinkOutputModalController* created, const std::shared_ptr<RoomModalHost>& opener) { created->host_ = opener; });
     if (!modal)
         return nullptr;
     modal->settings_ = modal->findChild<DeckLinkOutputSettingsController*>(QStringLiteral("deckLinkOutputSettingsController"));
     if (DeckLinkOutputSettingsController* settings = modal->settings_) {
-        settings->SetLiveRoom(modal->liveRoom_);
+        settings->SetLiveRoom(host->GetRoom());
         settings->SetStreamID(streamId);
         connect(settings, &DeckLinkOutputSettingsController::DeviceIDSelectedChanged, modal,
                 &DeckLinkOutputModalController::StartStreamEnabledChanged);
@@ -35,7 +36,8 @@ bool DeckLinkOutputModalController::IsStartStreamEnabled() const
 
 void DeckLinkOutputModalController::execute()
 {
-    const auto room = liveRoom_.lock();
+    const auto host = host_.lock();
+    const auto room = host ? host->GetRoom() : nullptr;
     if (!room || !settings_)
         return;
     const std::string streamId = settings_->GetStreamID();
@@ -49,6 +51,6 @@ void DeckLinkOutputModalController::execute()
 
 void DeckLinkOutputModalController::closeModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->CloseDeckLinkOutputModal();
+    if (const auto room = host_.lock())
+        room->CloseSourceModal(RoomModalHost::SourceModal::DeckLinkOutput);
 }

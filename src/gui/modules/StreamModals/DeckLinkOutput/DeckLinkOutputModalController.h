@@ -9,7 +9,7 @@
 
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputSettingsController.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // "Output to DeckLink": plays one room stream out on a video I/O card with the card and format the
@@ -22,8 +22,8 @@ class DeckLinkOutputModalController : public QQuickItem {
 public:
     explicit DeckLinkOutputModalController(QQuickItem* parent = nullptr);
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
-    static DeckLinkOutputModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent,
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
+    static DeckLinkOutputModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                  const std::string& streamId);
 
     Q_INVOKABLE void execute();
@@ -35,6 +35,6 @@ Q_SIGNALS:
     void StartStreamEnabledChanged();
 
 private:
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     QPointer<DeckLinkOutputSettingsController> settings_;
 };

@@ -16,7 +16,8 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/ToastNotifications/ToastNotification.h"
@@ -118,15 +119,15 @@ DeviceStreamModalController::~DeviceStreamModalController()
         qDeleteAll(*list);
 }
 
-DeviceStreamModalController* DeviceStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window,
+DeviceStreamModalController* DeviceStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host,
                                                                  QQuickItem* parent,
                                                                  DeviceStreamSpecialization specialization)
 {
     return StreamModals::Create<DeviceStreamModalController>(
-        window, StreamModals::DocumentUrl(QStringLiteral("Device/DeviceStreamModal.qml")), parent,
-        [&](DeviceStreamModalController* created, const std::shared_ptr<LiveSession>& room) {
+        window, host, StreamModals::DocumentUrl(QStringLiteral("Device/DeviceStreamModal.qml")), parent,
+        [&](DeviceStreamModalController* created, const std::shared_ptr<RoomModalHost>& opener) {
             created->mainWindow_ = window;
-            created->liveRoom_ = room;
+            created->host_ = opener;
             created->specialization_ = specialization;
         });
 }
@@ -522,10 +523,11 @@ void DeviceStreamModalController::ReloadPreview()
 
 void DeviceStreamModalController::VideoViewStartCapture()
 {
-    const auto room = Room();
+    const auto host = Host();
+    const auto room = host ? host->GetRoom() : nullptr;
     if (!room || !sourcePreview_)
         return;
-    const int handle = registration_.Register(room, sourcePreview_);
+    const int handle = registration_.Register(host, sourcePreview_);
     if (handle < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", handle);
         return;
@@ -688,20 +690,20 @@ void DeviceStreamModalController::resetSettings()
 
 void DeviceStreamModalController::closeModal()
 {
-    const auto room = Room();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseSourceModal(LiveSession::SourceModal::DeviceStream);
+    host->CloseSourceModal(RoomModalHost::SourceModal::DeviceStream);
 }
 
 void DeviceStreamModalController::execute()
 {
     StopPreview();
-    const auto room = Room();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::Device, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::Device, mainWindow_, kCategory))
         return;
     DeviceStreamSettings stream = settings_;
     if (sourcePreview_)

@@ -17,7 +17,7 @@
 #include "video/StreamPixelFormat.h"
 
 class DeviceChangeWatcher;
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 class SourcePreview;
 
@@ -73,8 +73,8 @@ public:
     explicit DeviceStreamModalController(QQuickItem* parent = nullptr);
     ~DeviceStreamModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
-    static DeviceStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
+    static DeviceStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                DeviceStreamSpecialization specialization);
 
     // The whole name holds "elgato", "el gato" (one white space between) or "game", in any case.
@@ -200,9 +200,9 @@ private:
     void StorePreset(PredefinedColorCodePoints preset);
     void ApplyDefaultBitRate();
     QString Filter() const;
-    std::shared_ptr<LiveSession> Room() const { return liveRoom_.lock(); }
+    std::shared_ptr<RoomModalHost> Host() const { return host_.lock(); }
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     int specialization_ = Generic;
     bool reloadPreview_ = false;

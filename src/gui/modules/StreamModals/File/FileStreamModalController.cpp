@@ -16,7 +16,8 @@
 #include "config/PersistenceEntity.h"
 #include "Version.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "modules/ToastNotifications/ToastNotification.h"
@@ -84,16 +85,16 @@ FileStreamModalController::~FileStreamModalController()
         qDeleteAll(*list);
 }
 
-FileStreamModalController* FileStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window,
+FileStreamModalController* FileStreamModalController::Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host,
                                                              QQuickItem* parent, bool isURL, bool displayFileName,
                                                              const std::string& location,
                                                              const std::string& displayName)
 {
     auto* modal = StreamModals::Create<FileStreamModalController>(
-        window, StreamModals::DocumentUrl(QStringLiteral("File/FileStreamModal.qml")), parent,
-        [&](FileStreamModalController* created, const std::shared_ptr<LiveSession>& room) {
+        window, host, StreamModals::DocumentUrl(QStringLiteral("File/FileStreamModal.qml")), parent,
+        [&](FileStreamModalController* created, const std::shared_ptr<RoomModalHost>& opener) {
             created->mainWindow_ = window;
-            created->liveRoom_ = room;
+            created->host_ = opener;
             created->isURL_ = isURL;
             created->displayFileName_ = displayFileName;
             created->location_ = FileLocation{location, {}};
@@ -138,7 +139,8 @@ void FileStreamModalController::componentComplete()
 
 bool FileStreamModalController::IsStreamOnlyMode() const
 {
-    const auto room = Room();
+    const auto host = Host();
+    const auto room = host ? host->GetRoom() : nullptr;
     return room && room->GetRoomMode() == RoomMode::StreamOnly;
 }
 
@@ -548,7 +550,7 @@ void FileStreamModalController::SetPathDialog(PathDialog dialog) { FilePathDialo
 
 void FileStreamModalController::closeModal()
 {
-    if (const auto room = Room())
+    if (const auto room = Host())
         room->CloseFileStreamModal();
 }
 
@@ -563,11 +565,11 @@ bool FileStreamModalController::refuseStart()
 
 void FileStreamModalController::execute()
 {
-    const auto room = Room();
-    if (!room)
+    const auto host = Host();
+    if (!host)
         return;
     // A URL stream counts as a file stream for the room's rule.
-    if (!StreamModals::IsStartAllowed(*room, StreamType::File, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::File, mainWindow_, kCategory))
         return;
     if (location_.path.empty())
         return;

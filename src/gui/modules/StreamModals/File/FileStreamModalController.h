@@ -18,7 +18,7 @@
 #include "platform/FileLocation.h"
 #include "video/StreamPixelFormat.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 class SourcePreview;
 
@@ -67,8 +67,8 @@ public:
     explicit FileStreamModalController(QQuickItem* parent = nullptr);
     ~FileStreamModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
-    static FileStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent, bool isURL,
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
+    static FileStreamModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent, bool isURL,
                                              bool displayFileName, const std::string& location,
                                              const std::string& displayName);
 
@@ -164,7 +164,7 @@ private:
     void ReplaceFirst(QList<OptionItem*>& list, const QString& detectedName, int value);
     void OnProbed(const std::string& path, const std::optional<Halvoren::VideoFileMetadata>& metadata, bool setValues);
     QString Filter() const;
-    std::shared_ptr<LiveSession> Room() const { return liveRoom_.lock(); }
+    std::shared_ptr<RoomModalHost> Host() const { return host_.lock(); }
 
     struct ProbeGuard {
         std::mutex mutex;
@@ -173,7 +173,7 @@ private:
     std::shared_ptr<ProbeGuard> probeGuard_;
     int probesInFlight_ = 0;
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QPointer<SourcePreview> sourcePreview_;
     std::optional<Halvoren::VideoFileMetadata> lastMetadata_;

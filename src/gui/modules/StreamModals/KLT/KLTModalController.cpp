@@ -8,7 +8,8 @@
 #include "backend/Exception.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "MainWindowServices.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 
@@ -37,17 +38,18 @@ KLTModalController::KLTModalController(QQuickItem* parent)
 {
 }
 
-KLTModalController* KLTModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
+KLTModalController* KLTModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow,
+                                               const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent)
 {
     if (!mainWindow || !parent)
         return nullptr;
-    const std::shared_ptr<LiveSession> room = mainWindow->GetLiveSession().lock();
-    if (!room)
+    // Without the room there are no stream keys to show: nothing is made.
+    if (!host || !host->GetRoom())
         return nullptr;
     KLTModalController* modal = GUI::CreateInScene<KLTModalController>(
         mainWindow, QStringLiteral("components/StreamModals/KLT/KLTModal.qml"), parent, [&](KLTModalController* created) {
             created->mainWindow_ = mainWindow;
-            created->liveRoom_ = room;
+            created->host_ = host;
         });
     if (!modal)
         return nullptr;
@@ -86,7 +88,8 @@ QString KLTModalController::GetHelpUrl()
 
 void KLTModalController::fetchStreamConfig()
 {
-    const std::shared_ptr<LiveSession> room = liveRoom_.lock();
+    const std::shared_ptr<RoomModalHost> host = host_.lock();
+    const std::shared_ptr<StreamRoom> room = host ? host->GetRoom() : nullptr;
     if (!room)
         return;
     const std::string roomId = room->GetRoomID();
@@ -162,6 +165,6 @@ void KLTModalController::ShowErrorToast(const QString& message)
 
 void KLTModalController::closeModal()
 {
-    if (const auto room = liveRoom_.lock())
+    if (const auto room = host_.lock())
         room->CloseKLTModal();
 }

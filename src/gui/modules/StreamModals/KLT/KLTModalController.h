@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 
 // The stream-key dialog of the KLT broadcasting software: the server name, the room and the stream key
@@ -28,9 +28,10 @@ class KLTModalController : public QQuickItem {
 public:
     explicit KLTModalController(QQuickItem* parent = nullptr);
 
-    // Null when the window, its scene, the parent or the window's live room is missing, or the
+    // Null when the window, its scene, the parent or the host's room is missing, or the
     // document does not load; otherwise the dialog, open, with its configuration asked for.
-    static KLTModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
+    static KLTModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow,
+                                      const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     QString GetServerName() const { return serverName_; }
     void SetServerName(const QString& name);
@@ -54,7 +55,7 @@ private:
     void fetchStreamConfig();
     void ShowErrorToast(const QString& message);
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QString serverName_;
     QString serverRoom_;

@@ -12,7 +12,8 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
@@ -91,16 +92,16 @@ void Change(MainDeviceSettingsController* self, Value& member, const Value& valu
 
 } // namespace
 
-MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<LiveSession> room, bool modalLayout,
+MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<RoomModalHost> owner, bool modalLayout,
                                                            std::optional<Halvoren::AudioPlaybackSettings> playback)
-    : liveRoom(std::move(room))
+    : host(std::move(owner))
 {
-    const auto locked = liveRoom.lock();
-    if (!locked)
+    const auto locked = host.lock();
+    if (!locked || !locked->GetRoom())
         return;
     SetModalLayout(modalLayout);
     connect(this, &MainDeviceSettingsController::IsModalLayoutChanged, locked.get(),
-            &LiveSession::MainDeviceSettingsOpenedChanged);
+            &RoomModalHost::MainDeviceSettingsOpenedChanged);
     for (auto change : {&MainDeviceSettingsController::MicsChanged, &MainDeviceSettingsController::SelectedMicIDChanged})
         connect(this, change, this, &MainDeviceSettingsController::HasMicChanged);
     UpdateCameras();
@@ -219,7 +220,7 @@ void MainDeviceSettingsController::InitSettings(const std::optional<Halvoren::Au
     bool camera = true;
     bool microphone = true;
     bool speakerOn = true;
-    const auto room = liveRoom.lock();
+    const auto room = Room();
     if (isModalLayout) {
         if (room) {
             const auto own = room->GetLocalParticipantStream();
@@ -247,9 +248,15 @@ void MainDeviceSettingsController::SetModalLayout(bool modal)
     Change(this, isModalLayout, modal, &MainDeviceSettingsController::IsModalLayoutChanged);
 }
 
+std::shared_ptr<StreamRoom> MainDeviceSettingsController::Room() const
+{
+    const auto locked = host.lock();
+    return locked ? locked->GetRoom() : nullptr;
+}
+
 RoomMode MainDeviceSettingsController::GetRoomMode() const
 {
-    const auto room = liveRoom.lock();
+    const auto room = Room();
     return room ? room->GetRoomMode() : RoomMode::Conference;
 }
 
@@ -506,7 +513,7 @@ void MainDeviceSettingsController::StoreSettings() const
 
 void MainDeviceSettingsController::activateSettingsAndTerminate()
 {
-    const auto room = liveRoom.lock();
+    const auto room = Room();
     if (!room)
         return;
     if (isModalLayout) {

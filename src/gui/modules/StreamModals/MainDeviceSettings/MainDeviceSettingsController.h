@@ -18,7 +18,8 @@
 #include "modules/Room/SavedDeviceSettings.h"
 
 class DeviceChangeWatcher;
-class LiveSession;
+class RoomModalHost;
+class StreamRoom;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -43,7 +44,7 @@ public:
 // before the room and the device-settings modal inside it (isModalLayout). It starts from the stored
 // settings (and, in the modal, the room's current switches), keeps the lists current as devices come
 // and go, previews the chosen camera in Conference mode while the camera is on, and, on entering the
-// room or SAVE, applies the settings to the room and stores them. The live room keeps one at a time.
+// room or SAVE, applies the settings to the room and stores them. The room's dialogs keep one at a time.
 // Threads: the GUI thread for everything, except SetCurrentVideoFrame and the microphone's levels,
 // which come on capture threads and are queued to the GUI thread, where the preview item and the meter
 // are. terminateMutex guards terminated, so the preview ends once; captureMutex (recursive: a state
@@ -79,9 +80,10 @@ public:
     static constexpr int kDefaultDevice = SavedDeviceSettings::kDefaultDevice;
     static constexpr int kDefaultSpeaker = 0;
 
-    // Reads the stored settings; without a live room the controller stays empty (no lists, no watcher).
+    // Reads the stored settings; without a host and its room the controller stays empty (no lists, no
+    // watcher).
     // playback: the speaker choice carried over from a previous room, in place of the stored one.
-    explicit MainDeviceSettingsController(std::weak_ptr<LiveSession> liveRoom, bool modalLayout = false,
+    explicit MainDeviceSettingsController(std::weak_ptr<RoomModalHost> host, bool modalLayout = false,
                                           std::optional<Halvoren::AudioPlaybackSettings> playback = std::nullopt);
     ~MainDeviceSettingsController() override;
 
@@ -235,7 +237,9 @@ private:
     // Frees the old items once QML has read the new list: it may still hold the old one until then.
     static void ReplaceList(QList<DeviceInfo*>& list, QList<DeviceInfo*> replacement);
 
-    std::weak_ptr<LiveSession> liveRoom;
+    // The room's dialogs that made the settings.
+    std::weak_ptr<RoomModalHost> host;
+    std::shared_ptr<StreamRoom> Room() const;
     bool isModalLayout = true;
     mutable std::mutex terminateMutex;
     bool terminated = false;

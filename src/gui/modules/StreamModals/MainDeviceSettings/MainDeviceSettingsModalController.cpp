@@ -1,26 +1,28 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
 
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "MainWindowServices.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
-// The settings are the room's that asked: the window's own room may be another by then.
+// The settings are those of the dialogs that asked: the window's own room may be another by then.
 MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(const std::shared_ptr<MainWindowServices>& window,
-                                                                                const std::shared_ptr<LiveSession>& room,
+                                                                                const std::shared_ptr<RoomModalHost>& host,
                                                                                 QQuickItem* parent)
 {
+    const auto room = host ? host->GetRoom() : nullptr;
     if (!window || !room || !parent)
         return nullptr;
     std::shared_ptr<MainDeviceSettingsController> settings;
     auto* modal = GUI::CreateInScene<MainDeviceSettingsModalController>(
         window, QStringLiteral("components/StreamModals/MainDeviceSettings/MainDeviceSettingsModal.qml"), parent,
         [&](MainDeviceSettingsModalController* created) {
-            created->liveRoom = room;
+            created->host = host;
             created->setParent(parent);
-            room->CreateMainDeviceSettingsController(true);
-            settings = room->GetMainDeviceSettingsController();
+            host->CreateMainDeviceSettingsController(true);
+            settings = host->GetMainDeviceSettingsController();
             created->setProperty("handler", QVariant::fromValue(settings.get()));
         });
     if (!modal)
@@ -38,6 +40,6 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
 
 void MainDeviceSettingsModalController::closeModal()
 {
-    if (const auto room = liveRoom.lock())
-        room->CloseDeviceSettingsModal();
+    if (const auto opener = host.lock())
+        opener->CloseDeviceSettingsModal();
 }

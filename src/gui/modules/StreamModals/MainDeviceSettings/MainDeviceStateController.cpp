@@ -1,7 +1,8 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 
 #include "capture/StreamSettings.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/Room/StreamRoom.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Room/SavedDeviceSettings.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
@@ -22,11 +23,11 @@ MainDeviceStateController::MainDeviceStateController(QObject* parent) : QObject(
 
 MainDeviceStateController::~MainDeviceStateController() = default;
 
-void MainDeviceStateController::SetLiveRoom(std::weak_ptr<LiveSession> room)
+void MainDeviceStateController::SetHost(std::weak_ptr<RoomModalHost> host)
 {
-    room_ = std::move(room);
-    if (const auto locked = room_.lock())
-        connect(locked.get(), &LiveSession::MainDeviceSettingsOpenedChanged, this,
+    host_ = std::move(host);
+    if (const auto locked = host_.lock())
+        connect(locked.get(), &RoomModalHost::MainDeviceSettingsOpenedChanged, this,
                 &MainDeviceStateController::IsDeviceSettingsOpenedChanged, Qt::UniqueConnection);
 }
 
@@ -60,14 +61,15 @@ void MainDeviceStateController::SetStream(std::shared_ptr<StreamItem> stream)
 
 bool MainDeviceStateController::IsViewOnlyMode() const
 {
-    const auto room = room_.lock();
+    const auto host = host_.lock();
+    const auto room = host ? host->GetRoom() : nullptr;
     return room && room->GetRoomMode() == RoomMode::ViewOnly;
 }
 
 bool MainDeviceStateController::IsDeviceSettingsOpened() const
 {
-    const auto room = room_.lock();
-    const auto settings = room ? room->GetMainDeviceSettingsController() : nullptr;
+    const auto host = host_.lock();
+    const auto settings = host ? host->GetMainDeviceSettingsController() : nullptr;
     return settings && settings->IsModalLayout();
 }
 
@@ -110,7 +112,8 @@ void MainDeviceStateController::SetCamEnabled(bool on)
 
 void MainDeviceStateController::OpenStoredCamera()
 {
-    const auto room = room_.lock();
+    const auto host = host_.lock();
+    const auto room = host ? host->GetRoom() : nullptr;
     const int camera = StoredCameraSource();
     if (!room || camera < 0)
         return;
@@ -143,6 +146,6 @@ void MainDeviceStateController::SetSpeakerEnabled(bool on)
 
 void MainDeviceStateController::showDeviceSettingsModal()
 {
-    if (const auto room = room_.lock())
-        room->ShowDeviceSettingsModal();
+    if (const auto host = host_.lock())
+        host->ShowDeviceSettingsModal();
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class LiveSession;
+class RoomModalHost;
 class StreamItem;
 
 // The user's own microphone, camera and speaker as the tool bar, the full-screen stage and the
@@ -29,7 +29,7 @@ public:
     ~MainDeviceStateController() override;
 
     // The room's device settings opening and closing are relayed from here on.
-    void SetLiveRoom(std::weak_ptr<LiveSession> room);
+    void SetHost(std::weak_ptr<RoomModalHost> host);
     // The same stream again changes nothing; another one is announced as a change of every device.
     void SetStream(std::shared_ptr<StreamItem> stream);
     StreamItem* GetStream() const { return stream_.get(); }
@@ -63,6 +63,6 @@ private:
     // The running participant stream takes the stored camera as its source.
     void OpenStoredCamera();
 
-    std::weak_ptr<LiveSession> room_;
+    std::weak_ptr<RoomModalHost> host_;
     std::shared_ptr<StreamItem> stream_;
 };

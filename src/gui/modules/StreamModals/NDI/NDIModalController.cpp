@@ -16,7 +16,7 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "room/OutgoingStreamManager.h"
@@ -92,13 +92,13 @@ NDIModalController::~NDIModalController()
         qDeleteAll(*list);
 }
 
-NDIModalController* NDIModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent)
+NDIModalController* NDIModalController::Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent)
 {
     return StreamModals::Create<NDIModalController>(
-        mainWindow, StreamModals::DocumentUrl(QStringLiteral("NDI/NDIModal.qml")), parent,
-        [&](NDIModalController* created, const std::shared_ptr<LiveSession>& room) {
+        mainWindow, host, StreamModals::DocumentUrl(QStringLiteral("NDI/NDIModal.qml")), parent,
+        [&](NDIModalController* created, const std::shared_ptr<RoomModalHost>& opener) {
             created->mainWindow_ = mainWindow;
-            created->liveRoom_ = room;
+            created->host_ = opener;
         });
 }
 
@@ -506,10 +506,10 @@ NDIStreamSettings NDIModalController::MakeStreamSettings(bool preview) const
 
 void NDIModalController::VideoViewStartCapture()
 {
-    const auto room = liveRoom_.lock();
-    if (!room || source_.empty() || !preview_)
+    const auto host = host_.lock();
+    if (!host || source_.empty() || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -527,20 +527,20 @@ void NDIModalController::VideoViewStartCapture()
 
 void NDIModalController::closeModal()
 {
-    const auto room = liveRoom_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
     registration_.Remove();
-    room->CloseSourceModal(LiveSession::SourceModal::NDI);
+    host->CloseSourceModal(RoomModalHost::SourceModal::NDI);
 }
 
 void NDIModalController::execute()
 {
     StopPreview();
-    const auto room = liveRoom_.lock();
-    if (!room)
+    const auto host = host_.lock();
+    if (!host)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::NDI, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::NDI, mainWindow_, kCategory))
         return;
     if (source_.empty())
         return;

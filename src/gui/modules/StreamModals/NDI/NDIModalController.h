@@ -18,7 +18,7 @@
 #include "colour/VideoColorCharacteristics.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 class SourcePreview;
 
@@ -75,8 +75,8 @@ public:
     explicit NDIModalController(QQuickItem* parent = nullptr);
     ~NDIModalController() override;
 
-    // Null without the window's scene, the parent or a live room, or when the document fails.
-    static NDIModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, QQuickItem* parent);
+    // Null without the window's scene, the parent or a host with a room, or when the document fails.
+    static NDIModalController* Create(const std::shared_ptr<MainWindowServices>& mainWindow, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     bool IsStartStreamEnabled() const { return !source_.empty(); }
     static bool IsRuntimeAvailable();
@@ -175,7 +175,7 @@ private:
     void ApplyDefaultBitRate();
     void StoreFrameRate(double rate);
 
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QPointer<SourcePreview> preview_;
     StreamModals::PreviewRegistration registration_;

@@ -4,7 +4,7 @@
 #include "capture/StreamSettings.h"
 #include "capture/StreamUtils.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
@@ -47,16 +47,16 @@ OVLModalController::~OVLModalController()
         settings_->SetSourcePreview(nullptr);
 }
 
-OVLModalController* OVLModalController::Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
+OVLModalController* OVLModalController::Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                                OVLSpecialization specialization)
 {
     auto* modal = StreamModals::Create<OVLModalController>(
-        window, StreamModals::DocumentUrl(QStringLiteral("OVL/OVLModal.qml")), parent,
-        [&](OVLModalController* created, const std::shared_ptr<LiveSession>& room) {
+        window, host, StreamModals::DocumentUrl(QStringLiteral("OVL/OVLModal.qml")), parent,
+        [&](OVLModalController* created, const std::shared_ptr<RoomModalHost>& opener) {
             // Before completion: the title binds to it.
             created->specialization_ = specialization;
             created->mainWindow_ = window;
-            created->liveRoom_ = room;
+            created->host_ = opener;
         });
     if (modal)
         modal->Wire();
@@ -141,10 +141,10 @@ void OVLModalController::ReloadPreview()
 
 void OVLModalController::VideoViewStartOVLCapture()
 {
-    const auto room = liveRoom_.lock();
-    if (!room || !settings_ || settings_->GetSourceId().isEmpty() || !preview_)
+    const auto host = host_.lock();
+    if (!host || !settings_ || settings_->GetSourceId().isEmpty() || !preview_)
         return;
-    const int index = registration_.Register(room, preview_);
+    const int index = registration_.Register(host, preview_);
     if (index < 0) {
         LOG(Logger::Warning, kCategory, "Invalid video view ID requested: %d", index);
         return;
@@ -186,10 +186,10 @@ void OVLModalController::execute()
 {
     // The preview is itself an editor capture: ended first, it does not count against the room's rule.
     StopPreview();
-    const auto room = liveRoom_.lock();
-    if (!room || !settings_)
+    const auto host = host_.lock();
+    if (!host || !settings_)
         return;
-    if (!StreamModals::IsStartAllowed(*room, StreamType::OVL, mainWindow_, kCategory))
+    if (!StreamModals::IsStartAllowed(*host, StreamType::OVL, mainWindow_, kCategory))
         return;
     const auto manager = Manager();
     if (!manager || !manager->GetOVLSourceWithID(settings_->GetSourceId().toStdString()))
@@ -212,6 +212,6 @@ void OVLModalController::resetSettings()
 void OVLModalController::closeModal()
 {
     registration_.Remove();
-    if (const auto room = liveRoom_.lock())
-        room->CloseSourceModal(LiveSession::SourceModal::OVL);
+    if (const auto room = host_.lock())
+        room->CloseSourceModal(RoomModalHost::SourceModal::OVL);
 }

@@ -10,7 +10,7 @@
 #include "modules/StreamModals/OVL/OVLSettingsController.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 class SourcePreview;
 
@@ -33,8 +33,8 @@ public:
     explicit OVLModalController(QQuickItem* parent = nullptr);
     ~OVLModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
-    static OVLModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
+    static OVLModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
                                       OVLSpecialization specialization);
 
     void SetSpecialization(OVLSpecialization specialization) { specialization_ = specialization; }
@@ -67,7 +67,7 @@ private:
 
     OVLSpecialization specialization_ = OVLSpecialization::Generic;
     std::weak_ptr<MainWindowServices> mainWindow_;
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     QPointer<OVLSettingsController> settings_;
     QPointer<SourcePreview> preview_;
     // One registration of the preview with the room however often it restarts.

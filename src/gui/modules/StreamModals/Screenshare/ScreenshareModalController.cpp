@@ -10,7 +10,7 @@
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
 #include "modules/StreamModals/Screenshare/ScreensharePreviewListModel.h"
 #include "modules/StreamModals/StreamModalCreate.h"
@@ -60,15 +60,16 @@ ScreenshareModalController::~ScreenshareModalController()
         qDeleteAll(std::exchange(*list, {}));
 }
 
-ScreenshareModalController* ScreenshareModalController::Create(const std::shared_ptr<MainWindowServices>& window,
+ScreenshareModalController* ScreenshareModalController::Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host,
                                                                QQuickItem* parent)
 {
     auto* modal = StreamModals::Create<ScreenshareModalController>(
-        window, StreamModals::DocumentUrl(QStringLiteral("Screenshare/ScreenshareModal.qml")), parent,
-        [&](ScreenshareModalController* created, const std::shared_ptr<LiveSession>& room) {
+        window, host, StreamModals::DocumentUrl(QStringLiteral("Screenshare/ScreenshareModal.qml")), parent,
+        [&](ScreenshareModalController* created, const std::shared_ptr<RoomModalHost>& opener) {
             created->mainWindow_ = window;
-            created->liveRoom_ = room;
+            created->host_ = opener;
             created->model_ = std::make_shared<ScreensharePreviewListModel>(window);
+            created->model_->SetHost(opener);
         });
     // The dialog's body may be made only as it opens; the first list is applied later on this thread,
     // so its tiles go into the grid all the same.
@@ -370,6 +371,6 @@ void ScreenshareModalController::resetSettings()
 
 void ScreenshareModalController::closeModal()
 {
-    if (const auto room = liveRoom_.lock())
-        room->CloseScreenshareModal();
+    if (const auto room = host_.lock())
+        room->CloseSourceModal(RoomModalHost::SourceModal::Screenshare);
 }

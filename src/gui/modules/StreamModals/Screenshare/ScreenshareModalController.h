@@ -15,7 +15,7 @@
 #include "video/StreamPixelFormat.h"
 
 class DeviceChangeWatcher;
-class LiveSession;
+class RoomModalHost;
 class MainWindowServices;
 class ScreensharePreviewListModel;
 
@@ -63,8 +63,8 @@ public:
     explicit ScreenshareModalController(QQuickItem* parent = nullptr);
     ~ScreenshareModalController() override;
 
-    // Null without window, parent, engine or live room, or when the document cannot be made.
-    static ScreenshareModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
+    // Null without window, parent, engine or a host with a room, or when the document cannot be made.
+    static ScreenshareModalController* Create(const std::shared_ptr<MainWindowServices>& window, const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
 
     QList<ScreensharePreviewItemController*> GetPreviews() const;
     QList<OptionItem*> GetResolutionsList() const { return resolutionsList_; }
@@ -132,7 +132,7 @@ private:
     static double ClampFrameRate(double rate);
 
     std::weak_ptr<MainWindowServices> mainWindow_;
-    std::weak_ptr<LiveSession> liveRoom_;
+    std::weak_ptr<RoomModalHost> host_;
     std::shared_ptr<ScreensharePreviewListModel> model_;
     DeviceChangeWatcher* devices_ = nullptr; // a child
     QPointer<QQuickItem> grid_;

@@ -2,7 +2,7 @@
 
 #include "QmlItems.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
+#include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "MainWindowServices.h"
@@ -13,6 +13,7 @@ ScreensharePreviewItemController::ScreensharePreviewItemController(QQuickItem* p
 ScreensharePreviewItemController::~ScreensharePreviewItemController() = default;
 
 ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const std::weak_ptr<MainWindowServices>& window,
+                                                                           const std::weak_ptr<RoomModalHost>& host,
                                                                            const ScreenshareSourceItem& item,
                                                                            QObject* parent, QQuickItem* parentItem)
 {
@@ -25,6 +26,7 @@ ScreensharePreviewItemController* ScreensharePreviewItemController::Create(const
         parentItem, [&](ScreensharePreviewItemController* tile) {
             tile->setParent(parent);
             tile->mainWindow = window;
+            tile->host = host;
             tile->sourceID = item.sourceID;
             tile->name = QString::fromStdString(item.name);
             tile->isWindow = item.isWindow;
@@ -36,8 +38,8 @@ void ScreensharePreviewItemController::componentComplete()
 {
     QQuickItem::componentComplete();
     const std::shared_ptr<MainWindowServices> main = mainWindow.lock();
-    const std::shared_ptr<LiveSession> room = main ? main->GetLiveSession().lock() : nullptr;
-    if (!room)
+    const std::shared_ptr<RoomModalHost> opener = main ? host.lock() : nullptr;
+    if (!opener || !opener->GetRoom())
         return;
     videoFrame = findChild<VideoFrameController*>(QStringLiteral("videoFrameController"));
     if (!videoFrame) {
@@ -49,7 +51,7 @@ void ScreensharePreviewItemController::componentComplete()
     videoFrame->setVisible(false);
     videoFrame->SetVideoFrameEnabled(false);
     // Empty while the room has no modal that asked for thumbnails: such a tile never captures.
-    previewService = room->GetScreenCapturePreview();
+    previewService = opener->GetScreenCapturePreview();
     if (chosenOnDesktop && LastStill(isWindow)) {
         hasStill = true;
         ShowPicture(LastStill(isWindow));

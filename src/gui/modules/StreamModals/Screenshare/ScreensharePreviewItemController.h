@@ -9,6 +9,7 @@
 #include "modules/StreamModals/Screenshare/ScreenshareSourceItem.h"
 
 class MainWindowServices;
+class RoomModalHost;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -43,6 +44,7 @@ public:
 
     // Null when the window, its engine or the document is not there (logged).
     static ScreensharePreviewItemController* Create(const std::weak_ptr<MainWindowServices>& window,
+                                                    const std::weak_ptr<RoomModalHost>& host,
                                                     const ScreenshareSourceItem& item, QObject* parent,
                                                     QQuickItem* parentItem);
 
@@ -77,6 +79,8 @@ private:
 
     QPointer<VideoFrameController> videoFrame;
     std::weak_ptr<MainWindowServices> mainWindow;
+    // The dialogs' owner of the modal the tile is in: the room's capture preview is had through it.
+    std::weak_ptr<RoomModalHost> host;
     std::shared_ptr<Halvoren::ScreenCapturePreview> previewService;
     std::shared_ptr<Halvoren::ScreenCapturePreviewFrameProvider> frameProvider;
     int sourceID = -1;

@@ -120,7 +120,7 @@ void ScreensharePreviewListModel::UpdateSources(const Sources& screens, const So
 
 ScreensharePreviewItemController* ScreensharePreviewListModel::CreateTile(const Item& item)
 {
-    auto* tile = ScreensharePreviewItemController::Create(mainWindow, item, this, listParentItem.data());
+    auto* tile = ScreensharePreviewItemController::Create(mainWindow, host, item, this, listParentItem.data());
     if (!tile)
         return nullptr;
     const ScreenshareSourceKey key = item.Key();

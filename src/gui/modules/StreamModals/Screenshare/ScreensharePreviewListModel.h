@@ -16,6 +16,7 @@
 #include "modules/StreamModals/Screenshare/ScreenshareSourceItem.h"
 
 class MainWindowServices;
+class RoomModalHost;
 class QQuickItem;
 class ScreensharePreviewItemController;
 
@@ -34,6 +35,8 @@ public:
     using Lister = std::function<QFuture<Sources>(bool windows)>;
 
     explicit ScreensharePreviewListModel(std::weak_ptr<MainWindowServices> window, Lister lister = {});
+    // The dialogs' owner of the modal the list is in: its tiles take the room's capture preview from it.
+    void SetHost(std::weak_ptr<RoomModalHost> owner) { host = std::move(owner); }
     ~ScreensharePreviewListModel() override;
 
     // One reload of both lists; returns at once. Two reloads in flight each apply when they arrive.
@@ -60,6 +63,7 @@ private:
     void Drop(ScreensharePreviewItemController* tile);
 
     std::weak_ptr<MainWindowServices> mainWindow;
+    std::weak_ptr<RoomModalHost> host;
     Lister lister;
     const bool chosenOnDesktop;
     QPointer<QQuickItem> listParentItem;

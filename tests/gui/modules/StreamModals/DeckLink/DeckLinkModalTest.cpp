@@ -19,6 +19,7 @@
 #include "support/gui/WindowImage.h"
 #include "support/videocard/LoopbackCards.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -84,7 +85,7 @@ protected:
     void TearDown() override
     {
         if (room)
-            room->CloseDeckLinkModal();
+            room->GetRoomDialogs()->CloseDeckLinkModal();
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -98,8 +99,8 @@ protected:
 
     DeckLinkModalController* Open()
     {
-        room->ShowDeckLinkModal();
-        auto* modal = qobject_cast<DeckLinkModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeckLink));
+        room->GetRoomDialogs()->ShowDeckLinkModal();
+        auto* modal = qobject_cast<DeckLinkModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeckLink));
         if (modal) {
             // Every preview start sets a stream ID on the preview.
             QObject::connect(modal->GetSourcePreview(), &SourcePreview::streamIdChanged, modal, [this, modal] {
@@ -295,7 +296,7 @@ TEST_F(DeckLinkModalTest, ANewCardListAppliesTheSavedDefaultWhenThereIsOne)
         ASSERT_TRUE(WaitFor([&] { return modal->IsStartStreamEnabled(); }));
         ASSERT_TRUE(WaitFor([&] { return modal->GetSourcePreview()->GetResetOnNextMetadataChange(); }));
         EXPECT_FALSE(modal->GetSettingsController()->IsSettingsOverriddenByUser());
-        room->CloseDeckLinkModal();
+        room->GetRoomDialogs()->CloseDeckLinkModal();
         ASSERT_TRUE(WaitFor([&] { return modal.isNull(); }));
     }
     Configuration::DeckLinkSettingsEntity saved;

@@ -23,6 +23,7 @@
 #include "support/LogTail.h"
 #include "support/WaitFor.h"
 #include "support/videocard/LoopbackCards.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -280,7 +281,7 @@ TEST_F(DeckLinkSettingsControllerTest, TheIntegrationCaptureOwnsOnePreviewAndFre
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
     outgoing->SetCaptureFactory(GeneratedCapture::Factory(160, 120));
     auto room = LiveRoom::Create();
-    controller->SetLiveRoom(room);
+    controller->SetHost(room->GetRoomDialogs());
     controller->Init();
     AddCard(Card("Card"));
     ASSERT_TRUE(WaitFor([&] { return controller->GetDeviceIDSelected() != -1; }));

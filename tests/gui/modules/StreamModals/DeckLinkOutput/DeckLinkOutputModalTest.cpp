@@ -19,6 +19,7 @@
 #include "support/gui/WindowImage.h"
 #include "support/videocard/LoopbackCards.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -43,8 +44,8 @@ protected:
     void TearDown() override
     {
         if (room) {
-            room->CloseDeckLinkOutputModal();
-            room->CloseDeckLinkModal();
+            room->GetRoomDialogs()->CloseDeckLinkOutputModal();
+            room->GetRoomDialogs()->CloseDeckLinkModal();
         }
         QCoreApplication::processEvents();
         if (window) {
@@ -58,8 +59,8 @@ protected:
     }
     DeckLinkOutputModalController* Open(const std::string& streamId)
     {
-        room->ShowDeckLinkOutputModal(streamId);
-        return qobject_cast<DeckLinkOutputModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeckLinkOutput));
+        room->GetRoomDialogs()->ShowDeckLinkOutputModal(streamId);
+        return qobject_cast<DeckLinkOutputModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeckLinkOutput));
     }
     int AddCard(const std::string& name)
     {
@@ -285,9 +286,9 @@ TEST_F(DeckLinkOutputModalTest, APlayoutCapturedOnTheOtherCardReachesTheSecondPa
     ASSERT_TRUE(WaitFor([&] { return room->GetStream(camera)->IsDeckLinkOutputActive(); })) << log.Text();
 
     // The second card's input, captured by the card capture dialog at the same mode.
-    room->ShowDeckLinkModal();
+    room->GetRoomDialogs()->ShowDeckLinkModal();
     QPointer<DeckLinkModalController> capture =
-        qobject_cast<DeckLinkModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeckLink));
+        qobject_cast<DeckLinkModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeckLink));
     ASSERT_TRUE(capture);
     DeckLinkSettingsController* input = capture->GetSettingsController();
     ASSERT_TRUE(WaitFor([&] { return input->GetDeviceList().size() == 2; }));

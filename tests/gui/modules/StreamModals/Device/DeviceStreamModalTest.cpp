@@ -27,6 +27,7 @@
 #include "support/PulseAudioTestServer.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -111,7 +112,7 @@ protected:
     {
         DeviceStreamModalController::SetPathDialog({});
         if (room)
-            room->CloseSourceModal(LiveRoom::SourceModal::DeviceStream);
+            room->GetRoomDialogs()->CloseSourceModal(RoomDialogs::SourceModal::DeviceStream);
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -124,8 +125,8 @@ protected:
 
     DeviceStreamModalController* Open(DeviceStreamModalController::DeviceStreamSpecialization kind)
     {
-        room->ShowDeviceStreamModal(kind);
-        return qobject_cast<DeviceStreamModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeviceStream));
+        room->GetRoomDialogs()->ShowDeviceStreamModal(kind);
+        return qobject_cast<DeviceStreamModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeviceStream));
     }
     // The modal as START leaves it: closed, then its stream started.
     void Start(DeviceStreamModalController* modal)
@@ -276,7 +277,7 @@ TEST_F(DeviceStreamModalTest, SettingsComeBackWithTheirColour)
     modal->setProperty("colorSpacePrimariesSelected", 9);
 
     Start(modal);
-    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::DeviceStream), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeviceStream), nullptr);
     std::shared_ptr<OutgoingStreamManager::OutgoingStream> started;
     ASSERT_TRUE(WaitFor([&] {
         const auto streams = outgoing->GetStreamsWithTypes({StreamType::Elgato});
@@ -395,7 +396,7 @@ TEST_F(DeviceStreamModalTest, ThePreviewFollowsItsDevices)
     ASSERT_NE(toolBar, nullptr);
     toolBar->showElgatoStreamModal();
     QPointer<DeviceStreamModalController> modal =
-        qobject_cast<DeviceStreamModalController*>(room->GetSourceModal(LiveRoom::SourceModal::DeviceStream));
+        qobject_cast<DeviceStreamModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::DeviceStream));
     ASSERT_TRUE(modal);
     SourcePreview* preview = modal->GetSourcePreview();
     ASSERT_NE(preview, nullptr);

@@ -23,6 +23,7 @@
 #include "support/LogTail.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -118,7 +119,7 @@ protected:
     {
         FileStreamModalController::SetPathDialog({});
         if (room)
-            room->CloseFileStreamModal();
+            room->GetRoomDialogs()->CloseFileStreamModal();
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -131,8 +132,8 @@ protected:
 
     FileStreamModalController* Open(StreamType type)
     {
-        room->ShowFileStreamModal(type, false, {}, {});
-        return room->GetFileStreamModal();
+        room->GetRoomDialogs()->ShowFileStreamModal(type, false, {}, {});
+        return room->GetRoomDialogs()->GetFileStreamModal();
     }
     static bool Probed(FileStreamModalController* modal, int timeoutMs = 20000)
     {
@@ -203,7 +204,8 @@ TEST_F(FileStreamModalTest, AModalIsMadeOnlyWithAllItNeedsAndLeavesNothingWhenNo
         if (!c.withRoom)
             window->AdoptLiveRoom(nullptr);
         LogTail log;
-        auto* made = StreamModals::Create<FileStreamModalController>(c.window, c.document, c.parent);
+        auto* made = StreamModals::Create<FileStreamModalController>(
+            c.window, c.withRoom ? room->GetRoomDialogs() : nullptr, c.document, c.parent);
         EXPECT_EQ(made, nullptr);
         if (c.logLine) {
             EXPECT_TRUE(log.Contains(c.logLine)) << log.Text();
@@ -225,7 +227,7 @@ TEST_F(FileStreamModalTest, AModalIsMadeOnlyWithAllItNeedsAndLeavesNothingWhenNo
     EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
     // CANCEL closes through the controller, which is gone on the next turn of the loop.
     QMetaObject::invokeMethod(second->findChild<QObject*>("fileStreamModal"), "cancel");
-    EXPECT_EQ(room->GetFileStreamModal(), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetFileStreamModal(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
 }
 
@@ -296,7 +298,7 @@ TEST_F(FileStreamModalTest, EachClipFillsTheFormAfterItsProbe)
     EXPECT_TRUE(modal->GetFileLocation().isEmpty());
     EXPECT_TRUE(modal->IsStartStreamEnabled());
     QMetaObject::invokeMethod(modal->findChild<QObject*>("fileStreamModal"), "confirm");
-    ASSERT_EQ(room->GetFileStreamModal(), modal);
+    ASSERT_EQ(room->GetRoomDialogs()->GetFileStreamModal(), modal);
     EXPECT_EQ(modal->GetLocationProblem(), u"Choose a video file to stream."_qs);
     auto* problem = modal->findChild<QQuickItem*>("urlProblem");
     ASSERT_NE(problem, nullptr);
@@ -467,7 +469,7 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     auto* toolBar = room->GetLiveRoomView()->findChild<ToolBarController*>("toolBarController");
     ASSERT_NE(toolBar, nullptr);
     toolBar->showFileStreamModal();
-    QPointer<FileStreamModalController> modal = room->GetFileStreamModal();
+    QPointer<FileStreamModalController> modal = room->GetRoomDialogs()->GetFileStreamModal();
     ASSERT_TRUE(modal);
     modal->SetFileLocation(QString::fromStdString(MediaClipPath("h264_aac.mp4")));
     modal->readVideoFileMetadata(true);
@@ -484,7 +486,7 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     field->forceActiveFocus();
     field->setProperty("text", "4321");
     QMetaObject::invokeMethod(modal->findChild<QObject*>("fileStreamModal"), "confirm");
-    EXPECT_EQ(room->GetFileStreamModal(), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetFileStreamModal(), nullptr);
     const auto outgoing = VideoRoom::Instance()->GetOutgoingStreamManager();
     std::string fileStream;
     ASSERT_TRUE(WaitFor([&] {
@@ -521,7 +523,7 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
     // runs one at a time, refuses it beside the file stream.
     FileStreamModalController* url = Open(StreamType::URL);
     ASSERT_NE(url, nullptr);
-    EXPECT_FALSE(room->IsStreamStartAllowed(StreamType::File));
+    EXPECT_FALSE(room->GetRoomDialogs()->IsStreamStartAllowed(StreamType::File));
     {
         LogTail refusedUrl;
         url->execute();
@@ -560,7 +562,7 @@ TEST_F(FileStreamModalTest, AFileStartedFromTheModalReachesTheOtherParticipant)
         if (pasted.screenshot)
             Screenshot(pasted.screenshot);
     }
-    room->CloseFileStreamModal();
+    room->GetRoomDialogs()->CloseFileStreamModal();
     FileStreamModalController* again = Open(StreamType::File);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetBitRate(), 4321);

@@ -28,6 +28,7 @@
 #include "support/TwoCameras.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
     std::shared_ptr<MainWindow> window;
     QQuickItem* modal = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenInTheRoomWindow(window, modal));
-    auto settings = room->GetMainDeviceSettingsController();
+    auto settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings && settings->IsModalLayout());
     ASSERT_TRUE(WaitFor([&] { return settings->IsPreviewRunning(); }, 10000)) << "the modal's preview runs";
     // The preview's picture moves in the window, and the microphone's level with it.
@@ -238,7 +239,7 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
     ClickButton(*window, modal, "deviceSettingsSave");
     EXPECT_TRUE(WaitFor([&] { return OwnResolution() == k1080p; }, 10000)) << "SAVE did not start the stream again in 1080p: " << OwnResolution();
     EXPECT_NE(outgoing->GetCapture(own), nullptr) << "the stream runs on";
-    EXPECT_TRUE(WaitFor([&] { return !room->GetMainDeviceSettingsController() || !room->GetMainDeviceSettingsController()->IsModalLayout(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !room->GetRoomDialogs()->GetMainDeviceSettingsController() || !room->GetRoomDialogs()->GetMainDeviceSettingsController()->IsModalLayout(); }, 5000));
     EXPECT_TRUE(WaitFor([&] { return !settings->IsPreviewRunning(); }, 5000));
     EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), 2);
     const auto local = room->GetLocalParticipantStream();
@@ -251,7 +252,7 @@ TEST_F(DeviceSettingsInTheRoomTest, OpenedFromTheToolBarItPreviewsAndSaveRestart
     QTest::mouseMove(window.get(), QPoint(5, 5));
     modal = OpenFromTheCameraMenu(*window, *room->GetLiveRoomView());
     ASSERT_NE(modal, nullptr);
-    settings = room->GetMainDeviceSettingsController();
+    settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->GetCameraResolution(), 1080) << "the modal starts from the running stream";
     settings->setProperty("cameraQuality", 480);
@@ -320,7 +321,7 @@ TEST_F(DeviceSettingsInTheRoomTest, SaveOpensTheOtherCameraOnTheRunningCapture)
     std::shared_ptr<MainWindow> window;
     QQuickItem* modal = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenInTheRoomWindow(window, modal));
-    auto settings = room->GetMainDeviceSettingsController();
+    auto settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings);
     // The modal's picture of the real camera, and the level of a tone played where the microphone
     // hears it (the sound server's microphone is the default output's monitor).

@@ -13,6 +13,7 @@
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
 #include "support/WaitFor.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using Halvoren::Test::WaitFor;
@@ -51,8 +52,8 @@ TEST_F(LobbyPreviewTest, ThePreviewRunsInConferenceModeAndShowsTheCameraWhileItI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->CreateMainDeviceSettingsController(false);
-        const auto settings = room->GetMainDeviceSettingsController();
+        room->GetRoomDialogs()->CreateMainDeviceSettingsController(false);
+        const auto settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
         VideoFrameController preview;
         settings->SetSelectedCameraID(c.camera);
         settings->SetCameraEnabled(c.cameraOn);

@@ -29,6 +29,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "room/stream/StreamSourceUtils.h"
 #include "support/TwoCameras.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -91,7 +92,7 @@ TEST_F(MainDeviceSettingsTest, NamesAndListIdsTable)
 
 TEST_F(MainDeviceSettingsTest, ListsStartWithNoneAndTheDefault)
 {
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     const QString front = QString::number(Camera("Front Cam"));
     const QString desk = QString::number(Camera("Desk Cam"));
     EXPECT_EQ(Names(settings.GetCameras()),
@@ -108,7 +109,7 @@ TEST_F(MainDeviceSettingsTest, ListsStartWithNoneAndTheDefault)
     EXPECT_TRUE(settings.IsCameraEnabled());
     EXPECT_TRUE(settings.IsMicEnabled());
 
-    MainDeviceSettingsController roomless(std::weak_ptr<LiveRoom>{});
+    MainDeviceSettingsController roomless(std::weak_ptr<RoomModalHost>{});
     EXPECT_TRUE(roomless.GetCameras().isEmpty()) << "without a room the controller stays empty";
 }
 
@@ -140,7 +141,7 @@ TEST_F(MainDeviceSettingsTest, TheChoiceIsStoredOnEnteringAndTheJoinUsesIt)
     };
     for (const Case& c : cases) {
         SetUp();
-        MainDeviceSettingsController settings(room);
+        MainDeviceSettingsController settings(room->GetRoomDialogs());
         settings.setProperty("selectedCameraId", c.camera);
         settings.setProperty("isCameraEnabled", c.cameraOn);
         settings.setProperty("selectedMicId", c.mic);
@@ -157,7 +158,7 @@ TEST_F(MainDeviceSettingsTest, TheChoiceIsStoredOnEnteringAndTheJoinUsesIt)
         EXPECT_EQ(join.audio.sourceID, c.joinMic) << c.name;
 
         // The next lobby starts from it.
-        MainDeviceSettingsController next(room);
+        MainDeviceSettingsController next(room->GetRoomDialogs());
         EXPECT_EQ(next.GetSelectedCameraID(), c.camera) << c.name;
         EXPECT_EQ(next.IsCameraEnabled(), c.cameraOn) << c.name;
         EXPECT_EQ(next.GetSelectedMicID(), c.mic) << c.name;
@@ -168,7 +169,7 @@ TEST_F(MainDeviceSettingsTest, TheChoiceIsStoredOnEnteringAndTheJoinUsesIt)
 TEST_F(MainDeviceSettingsTest, LeavingOtherwiseStoresNothing)
 {
     {
-        MainDeviceSettingsController settings(room);
+        MainDeviceSettingsController settings(room->GetRoomDialogs());
         settings.SetSelectedCameraID(Camera("Desk Cam"));
         settings.terminate();
         settings.activateSettingsAndTerminate(); // entering after all still stores
@@ -176,12 +177,12 @@ TEST_F(MainDeviceSettingsTest, LeavingOtherwiseStoresNothing)
     EXPECT_EQ(Config::GetPropertyString(Config::CameraNameConfigKey, "(unset)"), "Desk Cam");
     SetUp();
     {
-        MainDeviceSettingsController settings(room);
+        MainDeviceSettingsController settings(room->GetRoomDialogs());
         settings.SetSelectedCameraID(Camera("Desk Cam"));
         settings.terminate();
     }
     EXPECT_FALSE(Config::GetPropertyMaybeString(Config::CameraNameConfigKey));
-    MainDeviceSettingsController roomless(std::weak_ptr<LiveRoom>{});
+    MainDeviceSettingsController roomless(std::weak_ptr<RoomModalHost>{});
     roomless.activateSettingsAndTerminate();
     EXPECT_FALSE(Config::GetPropertyMaybeString(Config::CameraNameConfigKey)) << "without a room nothing is applied";
 }
@@ -190,7 +191,7 @@ TEST_F(MainDeviceSettingsTest, LeavingOtherwiseStoresNothing)
 // preview's buttons switch the devices.
 TEST_F(MainDeviceSettingsTest, TheDocumentShowsAndWritesTheChoice)
 {
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     settings.SetSelectedCameraID(Camera("Desk Cam"));
     settings.SetMicEnabled(false);
     QQuickView view;
@@ -247,7 +248,7 @@ TEST_F(MainDeviceSettingsTest, SpeakersByNameAndListId)
 {
     using C = MainDeviceSettingsController;
     ScopedSink second("second", 2);
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     const auto outputs = Stream::AudioPlaybackDeviceManager::Instance()->GetDevices();
     ASSERT_GE(outputs.size(), 2u) << "the default and the test's sinks";
     const Halvoren::AudioPlaybackDeviceInfo& named = outputs.back();
@@ -291,7 +292,7 @@ TEST_F(MainDeviceSettingsTest, WithoutAnyOutputTheSpeakerIsTheDefaultOfNone)
 {
     Stream::AudioPlaybackDeviceManager::Instance()->Deinit();
     {
-        MainDeviceSettingsController settings(room);
+        MainDeviceSettingsController settings(room->GetRoomDialogs());
         EXPECT_EQ(Names(settings.GetSpeakers()), QStringList({"-1 None", "0 Default: None"}));
         EXPECT_EQ(settings.GetSelectedSpeakerID(), MainDeviceSettingsController::kDefaultSpeaker);
         EXPECT_EQ(settings.GetSelectedSpeakerName(), u"Default: None"_qs);
@@ -319,7 +320,7 @@ TEST_F(MainDeviceSettingsTest, DevicesComingAndGoing)
 {
     auto cameras = std::make_shared<PluggableCameras>();
     CameraBackend::SetCurrent(cameras);
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     VideoFrameController preview;
     settings.SetVideoFrameController(&preview);
     settings.setProperty("selectedCameraId", Camera("Desk Cam"));
@@ -372,7 +373,7 @@ TEST_F(MainDeviceSettingsTest, DevicesComingAndGoing)
 // default devices and no push-to-talk key.
 TEST_F(MainDeviceSettingsTest, DefaultsFromAnEmptyConfig)
 {
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     EXPECT_EQ(settings.GetPreviewSettings().video.resolution, k720p);
     EXPECT_EQ(settings.GetPreviewSettings().video.frameRate, 30);
     EXPECT_EQ(settings.GetBackgroundBlur(), 0);
@@ -392,7 +393,7 @@ TEST_F(MainDeviceSettingsTest, DefaultsFromAnEmptyConfig)
 TEST_F(MainDeviceSettingsTest, StoredKeysTable)
 {
     {
-        MainDeviceSettingsController settings(room);
+        MainDeviceSettingsController settings(room->GetRoomDialogs());
         settings.SetSelectedCameraID(Camera("Desk Cam"));
         settings.SetCameraEnabled(false);
         settings.SetCameraResolution(1080, false);
@@ -429,7 +430,7 @@ TEST_F(MainDeviceSettingsTest, StoredKeysTable)
                                        : std::to_string(Config::GetPropertyInt(c.key, -100));
         EXPECT_EQ(stored, c.value) << c.key;
     }
-    MainDeviceSettingsController next(room);
+    MainDeviceSettingsController next(room->GetRoomDialogs());
     EXPECT_EQ(next.GetPreviewSettings().video.resolution, k1080p);
     EXPECT_EQ(next.GetBackgroundBlur(), 40);
     EXPECT_EQ(next.GetNoiseSuppression(), 2);
@@ -442,7 +443,7 @@ TEST_F(MainDeviceSettingsTest, StoredKeysTable)
 // pill.
 TEST_F(MainDeviceSettingsTest, NoiseSuppressionAndKeyNames)
 {
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     struct Step {
         int choose;
         int expect;
@@ -459,9 +460,9 @@ TEST_F(MainDeviceSettingsTest, NoiseSuppressionAndKeyNames)
 // In the modal, the quality waits for SAVE; CANCEL ends the settings without storing, once.
 TEST_F(MainDeviceSettingsTest, TheModalsQualityWaitsForSaveAndCancelStoresNothing)
 {
-    QSignalSpy opened(room.get(), &LiveRoom::MainDeviceSettingsOpenedChanged);
-    room->CreateMainDeviceSettingsController(true);
-    auto settings = room->GetMainDeviceSettingsController();
+    QSignalSpy opened(room->GetRoomDialogs().get(), &RoomDialogs::MainDeviceSettingsOpenedChanged);
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(true);
+    auto settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
     ASSERT_TRUE(settings && settings->IsModalLayout());
     EXPECT_EQ(opened.count(), 1);
     settings->SetCameraResolution(1080, true);
@@ -473,8 +474,8 @@ TEST_F(MainDeviceSettingsTest, TheModalsQualityWaitsForSaveAndCancelStoresNothin
     EXPECT_EQ(opened.count(), 2) << "closed once";
     EXPECT_FALSE(Config::GetPropertyMaybeString(Config::CameraQualityPresetConfigKey));
 
-    room->CreateMainDeviceSettingsController(true);
-    settings = room->GetMainDeviceSettingsController();
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(true);
+    settings = room->GetRoomDialogs()->GetMainDeviceSettingsController();
     settings->SetCameraResolution(1080, true);
     settings->activateSettingsAndTerminate();
     EXPECT_EQ(Config::GetPropertyInt(Config::CameraQualityPresetConfigKey, -1), 2) << "SAVE stores the new quality";
@@ -487,7 +488,7 @@ TEST_F(MainDeviceSettingsTest, TheModalsQualityWaitsForSaveAndCancelStoresNothin
 // chosen while another comes and goes, and "None" is left when the chosen one is unplugged.
 TEST_F(MainDeviceSettingsTest, AudioDevicesPluggedInAndOutOfTheSoundServer)
 {
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     const auto listed = [&](const QString& name) {
         const auto mics = settings.GetMics();
         return std::any_of(mics.begin(), mics.end(), [&](const DeviceInfo* mic) { return mic->name == name; });
@@ -531,7 +532,7 @@ TEST_F(MainDeviceSettingsTest, AudioDevicesPluggedInAndOutOfTheSoundServer)
 TEST_F(MainDeviceSettingsTest, TheTestSoundPlaysOnTheChosenSpeaker)
 {
     ScopedSink bell("bell", 2);
-    MainDeviceSettingsController settings(room);
+    MainDeviceSettingsController settings(room->GetRoomDialogs());
     int bellId = MainDeviceSettingsController::kNoDevice;
     ASSERT_TRUE(WaitFor([&] {
         bellId = MainDeviceSettingsController::GetAudioPlaybackDeviceIndexWithName(u"bellSink"_qs);

@@ -10,6 +10,7 @@
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 using namespace Halvoren;
 
@@ -99,15 +100,15 @@ TEST_F(MainDeviceStateControllerTest, WithoutAStreamEveryDeviceIsNoneAndOff)
 // The modal's open state follows each settings controller the room makes and ends.
 TEST_F(MainDeviceStateControllerTest, TheSettingsModalsOpenStateFollowsTheRoom)
 {
-    const auto controller = room->GetMainDeviceStateController();
+    const auto controller = room->GetRoomDialogs()->GetMainDeviceStateController();
     QSignalSpy changes(controller.get(), &C::IsDeviceSettingsOpenedChanged);
-    room->CreateMainDeviceSettingsController(false);
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(false);
     EXPECT_FALSE(controller->IsDeviceSettingsOpened()) << "the lobby's settings";
-    room->CreateMainDeviceSettingsController(true);
+    room->GetRoomDialogs()->CreateMainDeviceSettingsController(true);
     EXPECT_TRUE(controller->IsDeviceSettingsOpened());
     const int opened = changes.count();
     EXPECT_GE(opened, 1);
-    room->GetMainDeviceSettingsController()->terminate();
+    room->GetRoomDialogs()->GetMainDeviceSettingsController()->terminate();
     EXPECT_FALSE(controller->IsDeviceSettingsOpened());
     EXPECT_GT(changes.count(), opened);
 }

@@ -25,6 +25,7 @@
 #include "support/gui/WindowImage.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -66,7 +67,7 @@ protected:
     void TearDown() override
     {
         if (room)
-            room->CloseSourceModal(LiveRoom::SourceModal::NDI);
+            room->GetRoomDialogs()->CloseSourceModal(RoomDialogs::SourceModal::NDI);
         QCoreApplication::processEvents();
         if (window) {
             window->AdoptLiveRoom(nullptr);
@@ -78,7 +79,7 @@ protected:
     }
     NDIModalController* Modal() const
     {
-        return qobject_cast<NDIModalController*>(room->GetSourceModal(LiveRoom::SourceModal::NDI));
+        return qobject_cast<NDIModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::NDI));
     }
     // The window's picture once the dialog has faded in with the state asked for and the screen has
     // stopped changing (the same picture read many times over).
@@ -107,7 +108,7 @@ TEST_F(NDIModalTest, TheSourceIsPreviewedAndStartPublishesIt)
 {
     ASSERT_NO_FATAL_FAILURE(JoinRoom());
     // The integration window's choice of a network source opens the room's dialog.
-    MakeRoomStreams(room)->ShowNDIModal();
+    MakeRoomStreams(room->GetRoomDialogs())->ShowNDIModal();
     QPointer<NDIModalController> modal = Modal();
     ASSERT_TRUE(modal);
     ASSERT_TRUE(WaitFor([&] { return modal->GetSourceSelected() == "Studio"; })) << log.Text();
@@ -188,7 +189,7 @@ TEST_F(NDIModalTest, WithoutTheRuntimeTheFormSaysWhyNoSourceComes)
     // The process has loaded the test driver already: it finds nothing, as no runtime would.
     driver.Sources({});
     NDIRuntime::SetDriverPath("/nonexistent/libndi.so");
-    MakeRoomStreams(room)->ShowNDIModal();
+    MakeRoomStreams(room->GetRoomDialogs())->ShowNDIModal();
     QPointer<NDIModalController> modal = Modal();
     ASSERT_TRUE(modal);
     EXPECT_FALSE(modal->property("runtimeAvailable").toBool());

@@ -20,6 +20,7 @@
 #include "support/XWindowClient.h"
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         if (room)
-            room->CloseSourceModal(LiveRoom::SourceModal::OVL);
+            room->GetRoomDialogs()->CloseSourceModal(RoomDialogs::SourceModal::OVL);
         OVLSourceManager::Instance()->SetChannelPrefix({});
         QCoreApplication::processEvents();
         if (window) {
@@ -57,8 +58,8 @@ protected:
 
     OVLModalController* Open(int kind)
     {
-        room->ShowOVLModal(kind);
-        return qobject_cast<OVLModalController*>(room->GetSourceModal(LiveRoom::SourceModal::OVL));
+        room->GetRoomDialogs()->ShowOVLModal(kind);
+        return qobject_cast<OVLModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::OVL));
     }
     QObject* Find(OVLModalController* modal, const char* name)
     {
@@ -304,7 +305,7 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
         Configuration::GetInternalFilePath(Configuration::OVLSettingsEntity::DefaultFileName));
     QFile::remove(saved);
     QMetaObject::invokeMethod(Find(modal, "ovlStreamModal"), "confirm");
-    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::OVL), nullptr);
     const auto published = [&] {
         std::vector<std::string> ids;
         for (const auto& stream : manager->GetStreamsWithTypes({StreamType::OVL}))
@@ -344,7 +345,7 @@ TEST_F(OVLModalTest, ThePreviewItsRestartsThePublicationAndTheRefusal)
     LogTail refused;
     const size_t toasts = window->GetToastHandler()->GetShown().size();
     QMetaObject::invokeMethod(Find(second, "ovlStreamModal"), "confirm");
-    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::OVL), nullptr);
     EXPECT_TRUE(refused.Contains("Attempt to start stream disallowed"));
     EXPECT_TRUE(WaitFor([&] {
         const auto& shown = window->GetToastHandler()->GetShown();
@@ -393,7 +394,7 @@ TEST_F(OVLModalTest, StartAfterTheSourceWentAwayPublishesNothing)
     LogTail started;
     const std::string previewId = modal->GetPreviewStreamID();
     QMetaObject::invokeMethod(Find(modal, "ovlStreamModal"), "confirm");
-    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::OVL), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::OVL), nullptr);
     EXPECT_FALSE(started.Contains("Starting capture")) << started.Text();
     EXPECT_FALSE(started.Contains("Attempt to start stream disallowed")) << "the room allowed it";
     // The preview's own record may stay filed without a capture; nothing else is there.
@@ -407,9 +408,9 @@ TEST_F(OVLModalTest, StartAfterTheSourceWentAwayPublishesNothing)
 // each one's frame takes input once it has faded in, and a modal under another keeps it.
 TEST_F(OVLModalTest, ModalsOpenedOneAfterAnotherTakeInput)
 {
-    using Kind = LiveRoom::SourceModal;
+    using Kind = RoomDialogs::SourceModal;
     const auto takesInput = [&](Kind kind) {
-        auto* modal = room->GetSourceModal(kind);
+        auto* modal = room->GetRoomDialogs()->GetSourceModal(kind);
         if (!modal)
             return false;
         const auto frames = modal->findChildren<QQuickItem*>(u"modalFrame"_qs);
@@ -422,18 +423,18 @@ TEST_F(OVLModalTest, ModalsOpenedOneAfterAnotherTakeInput)
     };
     const std::vector<Step> steps = {
         {"two editor modals at once", [&] { Open(0), Open(2); }, {Kind::OVL}},
-        {"a device modal over it", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
-        {"the device modal again", [&] { room->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"a device modal over it", [&] { room->GetRoomDialogs()->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
+        {"the device modal again", [&] { room->GetRoomDialogs()->ShowDeviceStreamModal(0); }, {Kind::DeviceStream, Kind::OVL}},
         {"an editor modal after the device one closed",
-         [&] { room->CloseSourceModal(Kind::DeviceStream), Open(1); }, {Kind::OVL}},
-        {"the screen-share modal", [&] { room->ShowScreenshareModal(); }, {Kind::Screenshare, Kind::OVL}},
+         [&] { room->GetRoomDialogs()->CloseSourceModal(Kind::DeviceStream), Open(1); }, {Kind::OVL}},
+        {"the screen-share modal", [&] { room->GetRoomDialogs()->ShowScreenshareModal(); }, {Kind::Screenshare, Kind::OVL}},
     };
     for (const Step& step : steps) {
         step.open();
         for (const Kind kind : step.enabled)
             EXPECT_TRUE(takesInput(kind)) << step.what << ": modal " << int(kind);
     }
-    room->CloseScreenshareModal();
+    room->GetRoomDialogs()->CloseScreenshareModal();
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "support/gui/WindowImage.h"
 #include "windows/MainWindow/MainWindow.h"
 #include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -149,7 +150,7 @@ protected:
     void TearDown() override
     {
         if (room) {
-            room->CloseScreenshareModal();
+            room->GetRoomDialogs()->CloseScreenshareModal();
             room->CloseAllScreenshareOverlays();
         }
         QCoreApplication::processEvents();
@@ -165,8 +166,8 @@ protected:
 
     ScreenshareModalController* Open()
     {
-        room->ShowScreenshareModal();
-        return qobject_cast<ScreenshareModalController*>(room->GetSourceModal(LiveRoom::SourceModal::Screenshare));
+        room->GetRoomDialogs()->ShowScreenshareModal();
+        return qobject_cast<ScreenshareModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::Screenshare));
     }
     // A window of the test, painted one colour and named, as the list would show it.
     xcb_window_t NamedWindow(const char* name, int left, int top, int width, int height, uint32_t rgb)
@@ -468,7 +469,7 @@ TEST_F(ScreenshareModalTest, TheAudioChoiceAcrossDeviceChangesAndFromTheSavedSet
     QProcess::execute("pactl", {"unload-module", module});
     ASSERT_TRUE(WaitFor([&] { return !names().join(",").contains("AaaSecond"); }, 10000));
     EXPECT_EQ(modal->GetSelectedAudioSourceIndex(), ScreenshareModalController::kDesktopAudio);
-    room->CloseScreenshareModal();
+    room->GetRoomDialogs()->CloseScreenshareModal();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Saved settings: taken as they are, but a device that is not there is none, and the rate clamped.
@@ -496,7 +497,7 @@ TEST_F(ScreenshareModalTest, TheAudioChoiceAcrossDeviceChangesAndFromTheSavedSet
         EXPECT_EQ(reopened->GetAudioChannelLayout(), 6);
         EXPECT_EQ(reopened->GetSelectedAudioSourceIndex(), s.wantAudio);
         EXPECT_EQ(reopened->GetBitRate(), s.wantBitRate) << "the saved rate, whatever the resolution";
-        room->CloseScreenshareModal();
+        room->GetRoomDialogs()->CloseScreenshareModal();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -518,7 +519,7 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     ASSERT_NE(toolBar, nullptr);
     toolBar->showScreenShareModal();
     QPointer<ScreenshareModalController> modal =
-        qobject_cast<ScreenshareModalController*>(room->GetSourceModal(LiveRoom::SourceModal::Screenshare));
+        qobject_cast<ScreenshareModalController*>(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::Screenshare));
     ASSERT_TRUE(modal);
     ASSERT_TRUE(WaitFor([&] { return Tile(modal, "Shared window", true) != nullptr; }, 15000));
     ScreensharePreviewItemController* tile = Tile(modal, "Shared window", true);
@@ -538,7 +539,7 @@ TEST_F(ScreenshareModalTest, AWindowAndTheScreenReachTheOtherParticipant)
     Screenshot("ScreenshareModal.png");
 
     QMetaObject::invokeMethod(modal->findChild<QObject*>("screenshareStreamModal"), "confirm");
-    EXPECT_EQ(room->GetSourceModal(LiveRoom::SourceModal::Screenshare), nullptr);
+    EXPECT_EQ(room->GetRoomDialogs()->GetSourceModal(RoomDialogs::SourceModal::Screenshare), nullptr);
     std::string windowShare;
     ASSERT_TRUE(WaitFor([&] {
         const auto shares = Shares();

@@ -21,6 +21,7 @@
 #include "support/SwayDesktop.h"
 #include "support/WaitFor.h"
 #include "windows/MainWindow/MainWindow.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 
 namespace Halvoren::Test {
 namespace {
@@ -81,7 +82,7 @@ TEST(ScreenshareModalOnWayland, TheDesktopsPickerIsOneEntryWithAStillOnceChosen)
         });
     const auto open = [&] {
         room->SetScreenCapturePreview(std::make_shared<ScreenCapturePreview>());
-        return ScreenshareModalController::Create(window, window->GetRoot());
+        return ScreenshareModalController::Create(window, room->GetRoomDialogs(), window->GetRoot());
     };
 
     QPointer<ScreenshareModalController> modal = open();
@@ -120,7 +121,7 @@ TEST(ScreenshareModalOnWayland, TheDesktopsPickerIsOneEntryWithAStillOnceChosen)
     screen.save(QStringLiteral(HALVOREN_SCREENSHOT_DIR "/wayland-screenshare-still.png"));
 
     // Opened again, the entry shows the desktop's last choice at once, without asking again.
-    room->CloseScreenshareModal();
+    room->GetRoomDialogs()->CloseScreenshareModal();
     delete modal.data();
     modal = open();
     ASSERT_TRUE(modal);

@@ -14,6 +14,7 @@
 #include "modules/LiveRoom/LiveRoom.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/StreamModals/Screenshare/ScreensharePreviewItemController.h"
+#include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/StreamModals/Screenshare/ScreensharePreviewListModel.h"
 #include "room/stream/ScreenCapturePreview.h"
 #include "support/LogTail.h"
@@ -48,6 +49,8 @@ protected:
         }
         room->SetScreenCapturePreview(preview);
         model = std::make_shared<Model>(window);
+        // The tiles take the room's thumbnail service from the dialogs that opened their list.
+        model->SetHost(room->GetRoomDialogs());
         model->SetListParentItem(window->GetRoot());
     }
     void TearDown() override
