@@ -107,8 +107,14 @@ public:
     void UpdateRoomInformation();
     void HandleRoomAccessResponse(const Halvoren::Backend::RoomAccessEntity& response);
     void SetRoomAccess(std::shared_ptr<RoomAccess> access) { information_->SetRoomAccess(std::move(access)); }
-    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::MinimalRoom& room) { information_->SetRoomInformation(room); }
-    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::FullRoom& room) { information_->SetRoomInformation(room); }
+    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::MinimalRoom& room)
+    {
+        information_->SetRoomInformation(room);
+    }
+    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::FullRoom& room)
+    {
+        information_->SetRoomInformation(room);
+    }
     void UpdateRoomMode(bool consultList);
 
     // Identity (the information's, passed on).
@@ -147,7 +153,10 @@ public:
     int DnDGetParticipantsWaitingCount() const { return moderation_->DnDGetParticipantsWaitingCount(); }
     bool MuteAllForRoom() { return moderation_->MuteAllForRoom(); }
     bool EndRoomSession() { return moderation_->EndRoomSession(); }
-    void RoomEndSessionAccepted(const std::vector<std::string>& adminIds) { moderation_->RoomEndSessionAccepted(adminIds); }
+    void RoomEndSessionAccepted(const std::vector<std::string>& adminIds)
+    {
+        moderation_->RoomEndSessionAccepted(adminIds);
+    }
 
     // Room audio.
     void SetRoomAudioDisabled(bool disabled);
@@ -193,7 +202,10 @@ public:
     std::shared_ptr<StreamItem> GetPrimaryStream();
     std::string GetLocalParticipantStreamID() const { return information_->GetLocalParticipantStreamID(); }
     std::shared_ptr<StreamItem> GetLocalParticipantStream() { return roomStreams_->GetLocalParticipantStream(); }
-    std::shared_ptr<StreamItem> GetParticipantStreamForUser(const std::string& userId) { return roomStreams_->GetParticipantStreamForUser(userId); }
+    std::shared_ptr<StreamItem> GetParticipantStreamForUser(const std::string& userId)
+    {
+        return roomStreams_->GetParticipantStreamForUser(userId);
+    }
     bool HasDAMStream(const std::string& streamId, Halvoren::DAMIntegrationType type) override;
     std::string GetDisplayNameForUser(const std::string& userId) { return roomStreams_->GetDisplayNameForUser(userId); }
     std::string GetDisplayNameOfStreamOwner(const std::string& streamId) override;
