@@ -218,7 +218,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
         done("chat");
-        DAMSidePanelController::BindLiveRoom(*created, window, room->GetRoomAccess(), room->GetRoomStreams(), room);
+        DAMSidePanelController::BindLiveRoom(*created, window, room->GetRoomAccess(), room->GetStreamList(), room);
         created->BindParticipants(room);
         done("asset library and people");
         created->BindTopMenu(room);
@@ -304,7 +304,7 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
 {
     participantList = findChild<ParticipantListController*>(QStringLiteral("participantListController"));
     if (participantList) {
-        participantList->SetRoom(room->GetRoomStreams(), room->GetModeration());
+        participantList->SetRoom(room->GetStreamList(), room->GetModeration());
         participantList->SetMainWindow(window);
         // Its rows are whole tiles, one per person, and the panel opens closed: they are made once the
         // entry fade is over (or the panel opens), not while the screen and its first pictures are put up.

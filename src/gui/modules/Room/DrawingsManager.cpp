@@ -83,9 +83,9 @@ void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessa
     try {
         const std::string streamId = value["streamId"].get<std::string>();
         const bool asset = value.contains("streamType") && value["streamType"] == "DAM";
-        std::shared_ptr<StreamItem> target = asset ? room->GetRoomStreams()->GetDAMStream(streamId) : room->GetStream(streamId);
+        std::shared_ptr<StreamItem> target = asset ? room->GetStreamList()->GetDAMStream(streamId) : room->GetStream(streamId);
         if (!target && !asset) {
-            target = room->GetRoomStreams()->GetDAMStream(streamId);
+            target = room->GetStreamList()->GetDAMStream(streamId);
         }
         if (!target) {
             return;

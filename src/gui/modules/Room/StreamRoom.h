@@ -80,7 +80,7 @@ public:
 
     // The parts, each kept alive with the room while held.
     std::shared_ptr<RoomInformation> GetInformation() const { return Hand(information_.get()); }
-    std::shared_ptr<RoomStreamList> GetRoomStreams() const { return Hand(roomStreams_.get()); }
+    std::shared_ptr<RoomStreamList> GetStreamList() const { return Hand(roomStreams_.get()); }
     std::shared_ptr<RoomModeration> GetModeration() const { return Hand(moderation_.get()); }
     std::shared_ptr<RoomDrawings> GetDrawings() const { return Hand(drawings_.get()); }
     std::shared_ptr<RoomDataChannel> GetDataChannel() const { return Hand(dataChannel_.get()); }

@@ -98,7 +98,7 @@ protected:
 
     void Bind()
     {
-        Panel()->SetRoom(room->GetRoomStreams(), room->GetModeration());
+        Panel()->SetRoom(room->GetStreamList(), room->GetModeration());
         Panel()->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
     }
 
@@ -209,7 +209,7 @@ TEST_F(ParticipantListTest, RowsMadeInSlicesComeOneATurnOrAllWhenAsked)
         SCOPED_TRACE(opened ? "the panel opens" : "left closed");
         ASSERT_NO_FATAL_FAILURE(Load());
         ParticipantListController* list = Panel();
-        list->SetRoom(room->GetRoomStreams(), room->GetModeration());
+        list->SetRoom(room->GetStreamList(), room->GetModeration());
         list->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler(),
                                         ParticipantListController::RowMaking::InSlices);
         EXPECT_EQ(rows(), 1u);
